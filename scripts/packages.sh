@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Debian packages the build and the tests need; sourced by run.sh and test.sh.
+
+BUILD_PACKAGES=(
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev qt6-serialport-dev qt6-charts-dev qt6-multimedia-dev libqt6sql6-sqlite libgl-dev
+  libzip-dev libxlsxwriter-dev libfreexl-dev libvorbis-dev libogg-dev libssl-dev pxlib-dev
+  fonts-noto-cjk
+)
+
+TEST_PACKAGES=(
+  socat python3 python3-gammu python3-aiosmtpd python3-lunardate python3-openpyxl python3-xlrd
+  openssl poppler-utils desktop-file-utils
+)
+
+# Installs whatever of the named packages is missing; silent when all are there.
+ensure_packages() {
+  local missing=() pkg
+  for pkg in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$pkg")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  echo "Installing: ${missing[*]}"
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# Configures and builds into build/ (Ninja, RelWithDebInfo).
+build_tavoli() {
+  local root
+  root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+  if [ ! -f "$root/build/build.ninja" ]; then
+    cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  fi
+  cmake --build "$root/build" --parallel "$(nproc)"
+}

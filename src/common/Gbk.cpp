@@ -1,0 +1,41 @@
+#include "Gbk.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace Gbk {
+
+bool isAvailable()
+{
+    return QStringDecoder("GBK").isValid() && QStringEncoder("GBK").isValid();
+}
+
+QString decode(const QByteArray &bytes)
+{
+    QStringDecoder decoder("GBK");
+    return decoder.decode(bytes);
+}
+
+QByteArray encode(const QString &text)
+{
+    QStringEncoder encoder("GBK");
+    return encoder.encode(text);
+}
+
+int byteLength(const QString &text)
+{
+    return int(encode(text).size());
+}
+
+QString decodeUtf8OrGbk(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.mid(3));
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    return decode(bytes);
+}
+
+} // namespace Gbk

@@ -1,0 +1,203 @@
+#include "Sql.h"
+
+#include "Database.h"
+#include "common/Money.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+bool prepareAndRun(QSqlQuery &query, const QString &sql, const QVariantList &args, QString *error)
+{
+    query.setForwardOnly(true);
+    if (!query.prepare(sql)) {
+        if (error)
+            *error = query.lastError().text();
+        return false;
+    }
+    for (const QVariant &arg : args)
+        query.addBindValue(arg);
+    if (!query.exec()) {
+        if (error)
+            *error = query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+QString noConnection()
+{
+    return QStringLiteral("数据库没有连接。");
+}
+
+} // namespace
+
+namespace Sql {
+
+SqlResult exec(QSqlDatabase db, const QString &sql, const QVariantList &args)
+{
+    SqlResult result;
+    if (!db.isOpen()) {
+        result.error = noConnection();
+        return result;
+    }
+    QSqlQuery query(db);
+    if (!prepareAndRun(query, sql, args, &result.error))
+        return result;
+    result.ok = true;
+    result.rowsAffected = query.numRowsAffected();
+    result.lastInsertId = query.lastInsertId();
+    return result;
+}
+
+SqlResult exec(const QString &sql, const QVariantList &args)
+{
+    return exec(Database::connection(), sql, args);
+}
+
+QVariant scalar(QSqlDatabase db, const QString &sql, const QVariantList &args, QString *error)
+{
+    if (!db.isOpen()) {
+        if (error)
+            *error = noConnection();
+        return {};
+    }
+    QSqlQuery query(db);
+    if (!prepareAndRun(query, sql, args, error))
+        return {};
+    return query.next() ? query.value(0) : QVariant();
+}
+
+QVariant scalar(const QString &sql, const QVariantList &args, QString *error)
+{
+    return scalar(Database::connection(), sql, args, error);
+}
+
+QList<QSqlRecord> rows(QSqlDatabase db, const QString &sql, const QVariantList &args, QString *error)
+{
+    QList<QSqlRecord> out;
+    if (!db.isOpen()) {
+        if (error)
+            *error = noConnection();
+        return out;
+    }
+    QSqlQuery query(db);
+    if (!prepareAndRun(query, sql, args, error))
+        return out;
+    while (query.next())
+        out.append(query.record());
+    return out;
+}
+
+QList<QSqlRecord> rows(const QString &sql, const QVariantList &args, QString *error)
+{
+    return rows(Database::connection(), sql, args, error);
+}
+
+} // namespace Sql
+
+SqlResult execSQL(const QString &sql, const QVariantList &args)
+{
+    return Sql::exec(sql, args);
+}
+
+SqlTransaction::SqlTransaction(QSqlDatabase db, Kind kind)
+    : m_db(db)
+{
+    const SqlResult begun = Sql::exec(m_db, kind == Kind::Immediate ? QStringLiteral("BEGIN IMMEDIATE")
+                                                                     : QStringLiteral("BEGIN"));
+    m_active = begun.ok;
+    m_error = begun.error;
+}
+
+SqlTransaction::~SqlTransaction()
+{
+    rollback();
+}
+
+bool SqlTransaction::commit()
+{
+    if (!m_active)
+        return false;
+    const SqlResult done = Sql::exec(m_db, QStringLiteral("COMMIT"));
+    if (!done) {
+        m_error = done.error;
+        rollback();
+        return false;
+    }
+    m_active = false;
+    return true;
+}
+
+void SqlTransaction::rollback()
+{
+    if (!m_active)
+        return;
+    Sql::exec(m_db, QStringLiteral("ROLLBACK"));
+    m_active = false;
+}
+
+namespace DbValue {
+
+QVariant dateTime(const QDateTime &moment)
+{
+    if (!moment.isValid())
+        return QVariant(QMetaType::fromType<QString>());
+    return moment.toString(QLatin1String(dateTimeFormat));
+}
+
+QVariant date(const QDate &day)
+{
+    if (!day.isValid())
+        return QVariant(QMetaType::fromType<QString>());
+    return dayStart(day);
+}
+
+QDateTime toDateTime(const QVariant &stored)
+{
+    if (stored.isNull())
+        return {};
+    if (stored.metaType().id() == QMetaType::QDateTime)
+        return stored.toDateTime();
+    const QString text = stored.toString().trimmed();
+    QDateTime moment = QDateTime::fromString(text, QLatin1String(dateTimeFormat));
+    if (!moment.isValid()) {
+        const QDate day = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+        if (day.isValid() && text.size() == 10)
+            moment = day.startOfDay();
+    }
+    return moment;
+}
+
+QDate toDate(const QVariant &stored)
+{
+    return toDateTime(stored).date();
+}
+
+int boolean(bool value)
+{
+    return value ? 1 : 0;
+}
+
+bool toBool(const QVariant &stored)
+{
+    if (stored.isNull())
+        return false;
+    const QString text = stored.toString().trimmed().toLower();
+    if (text == QLatin1String("true") || text == QLatin1String("yes"))
+        return true;
+    return stored.toLongLong() != 0;
+}
+
+double money(double amount)
+{
+    return roundMoney(amount);
+}
+
+QString dayStart(const QDate &day)
+{
+    return day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
+}
+
+} // namespace DbValue

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QString>
+#include <QVariant>
+
+// Bound-parameter statements. Values always travel as parameters ("?" placeholders);
+// no text from a user, a file, a device or the network is ever pasted into SQL.
+struct SqlResult {
+    bool ok = false;
+    QString error;
+    int rowsAffected = 0;
+    QVariant lastInsertId;
+    explicit operator bool() const { return ok; }
+};
+
+namespace Sql {
+
+SqlResult exec(QSqlDatabase db, const QString &sql, const QVariantList &args = {});
+// Runs on this thread's connection.
+SqlResult exec(const QString &sql, const QVariantList &args = {});
+
+// First column of the first row; a null QVariant when there is no row or on error.
+QVariant scalar(QSqlDatabase db, const QString &sql, const QVariantList &args = {}, QString *error = nullptr);
+QVariant scalar(const QString &sql, const QVariantList &args = {}, QString *error = nullptr);
+
+// Every row at once, so no statement keeps a read lock open.
+QList<QSqlRecord> rows(QSqlDatabase db, const QString &sql, const QVariantList &args = {}, QString *error = nullptr);
+QList<QSqlRecord> rows(const QString &sql, const QVariantList &args = {}, QString *error = nullptr);
+
+} // namespace Sql
+
+// The data module's one-statement helper: runs one statement on this thread's connection.
+SqlResult execSQL(const QString &sql, const QVariantList &args = {});
+
+// A transaction that rolls back unless committed. Immediate takes the write lock at once,
+// for saves that draw a number from the table they write.
+class SqlTransaction
+{
+public:
+    enum class Kind { Deferred, Immediate };
+    explicit SqlTransaction(QSqlDatabase db, Kind kind = Kind::Deferred);
+    ~SqlTransaction();
+    SqlTransaction(const SqlTransaction &) = delete;
+    SqlTransaction &operator=(const SqlTransaction &) = delete;
+
+    bool isActive() const { return m_active; }
+    const QString &error() const { return m_error; }
+    bool commit();
+    void rollback();
+
+private:
+    QSqlDatabase m_db;
+    bool m_active = false;
+    QString m_error;
+};
+
+// Stored forms of values: dates and times as "yyyy-MM-dd HH:mm:ss" text (midnight for a date
+// alone) so text order is time order; yes/no as 0/1; money rounded to cents.
+namespace DbValue {
+
+QVariant dateTime(const QDateTime &moment);   // null for an invalid moment
+QVariant date(const QDate &day);              // the day at 00:00:00; null for an invalid day
+QDateTime toDateTime(const QVariant &stored); // invalid for null or unreadable text
+QDate toDate(const QVariant &stored);
+int boolean(bool value);
+bool toBool(const QVariant &stored);
+double money(double amount);
+
+// Bounds of a day range on a timestamp column: >= dayStart(first) and < dayStart(last + 1).
+QString dayStart(const QDate &day);
+
+inline constexpr const char *dateTimeFormat = "yyyy-MM-dd HH:mm:ss";
+
+} // namespace DbValue

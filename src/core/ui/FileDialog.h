@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// Every file and folder dialog of the program. Tests queue the names the user "chooses";
+// an empty name stands for Cancel.
+class FileDialog
+{
+public:
+    static QString getOpenFileName(QWidget *parent, const QString &caption, const QString &dir = {},
+                                   const QString &filter = {});
+    static QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir = {},
+                                   const QString &filter = {});
+    static QString getExistingDirectory(QWidget *parent, const QString &caption, const QString &dir = {});
+
+    // Test seam: while names are queued (or recording is on) no dialog shows.
+    static void setRecording(bool on);
+    static void setNextFileName(const QString &name);
+    static QString lastCaption();
+    static void clear();
+
+private:
+    enum class Kind { Open, Save, Folder };
+    static QString choose(Kind kind, QWidget *parent, const QString &caption, const QString &dir,
+                          const QString &filter);
+};

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds Tavoli and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/packages.sh
+ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+build_tavoli
+cd build
+ctest --output-on-failure --parallel "$(nproc)" "$@"

@@ -1,0 +1,167 @@
+#include "core/Database.h"
+#include "core/Sql.h"
+
+#include "TestSupport.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QThread>
+#include <QtTest>
+
+namespace {
+
+// An empty SQLite file; the database layer never creates one itself.
+QString makeDatabase(const TempProgramFolder &folder, const QString &name)
+{
+    const QString path = folder.file(name);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("maker"));
+        db.setDatabaseName(path);
+        db.open();
+        QSqlQuery(db).exec(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                          "name TEXT COLLATE NOCASE, at TEXT, flag INTEGER, amount REAL)"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("maker"));
+    return path;
+}
+
+} // namespace
+
+class TestDatabase : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup()
+    {
+        Database::closeAll();
+    }
+
+    void opensWithJournalMode_data()
+    {
+        QTest::addColumn<int>("journal");
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("local") << int(Database::Journal::Wal) << QStringLiteral("wal");
+        QTest::newRow("shared") << int(Database::Journal::Rollback) << QStringLiteral("delete");
+    }
+    void opensWithJournalMode()
+    {
+        QFETCH(int, journal);
+        QFETCH(QString, mode);
+        TempProgramFolder folder;
+        const QString path = makeDatabase(folder, QStringLiteral("RovirUVU.mdb"));
+        QVERIFY(Database::open(path, Database::Journal(journal)));
+        QCOMPARE(Sql::scalar(QStringLiteral("PRAGMA journal_mode")).toString(), mode);
+        QCOMPARE(Sql::scalar(QStringLiteral("PRAGMA busy_timeout")).toInt(), Database::busyTimeoutMs);
+        QCOMPARE(Database::filePath(), path);
+    }
+
+    void missingFileIsNeverCreated()
+    {
+        TempProgramFolder folder;
+        const QString path = folder.file(QStringLiteral("absent.mdb"));
+        const auto result = Database::open(path);
+        QVERIFY(!result);
+        QVERIFY(!result.error.isEmpty());
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void fileThatIsNoDatabaseIsRefused()
+    {
+        TempProgramFolder folder;
+        folder.write(QStringLiteral("junk.mdb"), QByteArray(4096, 'x'));
+        QVERIFY(!Database::open(folder.file(QStringLiteral("junk.mdb"))));
+    }
+
+    void valuesAreBoundNeverPasted()
+    {
+        TempProgramFolder folder;
+        QVERIFY(Database::open(makeDatabase(folder, QStringLiteral("db.mdb"))));
+        const QString hostile = QStringLiteral("x'); DROP TABLE t; --");
+        const SqlResult inserted = Sql::exec(QStringLiteral("INSERT INTO t (name) VALUES (?)"), {hostile});
+        QVERIFY2(inserted, qPrintable(inserted.error));
+        QCOMPARE(inserted.lastInsertId.toInt(), 1);
+        QCOMPARE(Sql::scalar(QStringLiteral("SELECT name FROM t WHERE id = ?"), {1}).toString(), hostile);
+        // Text compares without regard to case, as the old database did.
+        QCOMPARE(Sql::scalar(QStringLiteral("SELECT count(*) FROM t WHERE name = ?"), {hostile.toUpper()}).toInt(), 1);
+
+        const SqlResult bad = execSQL(QStringLiteral("INSERT INTO missing VALUES (1)"));
+        QVERIFY(!bad);
+        QVERIFY(bad.error.contains(QStringLiteral("missing")));
+    }
+
+    void storedValueForms()
+    {
+        const QDateTime moment(QDate(2025, 1, 29), QTime(8, 5, 3));
+        QCOMPARE(DbValue::dateTime(moment).toString(), QStringLiteral("2025-01-29 08:05:03"));
+        QCOMPARE(DbValue::date(QDate(2025, 1, 9)).toString(), QStringLiteral("2025-01-09 00:00:00"));
+        QVERIFY(DbValue::dateTime(QDateTime()).isNull());
+        QCOMPARE(DbValue::toDateTime(QStringLiteral("2025-01-29 08:05:03")), moment);
+        QCOMPARE(DbValue::toDate(QStringLiteral("2025-01-29")), QDate(2025, 1, 29));
+        QVERIFY(!DbValue::toDateTime(QStringLiteral("29/01/2025")).isValid());
+        QVERIFY(!DbValue::toDateTime(QVariant()).isValid());
+        QCOMPARE(DbValue::boolean(true), 1);
+        QVERIFY(DbValue::toBool(1) && DbValue::toBool(QStringLiteral("-1")) && DbValue::toBool(QStringLiteral("True")));
+        QVERIFY(!DbValue::toBool(0) && !DbValue::toBool(QVariant()));
+        QCOMPARE(DbValue::money(2.345), 2.35);
+    }
+
+    void transactionRollsBackUnlessCommitted()
+    {
+        TempProgramFolder folder;
+        QVERIFY(Database::open(makeDatabase(folder, QStringLiteral("db.mdb"))));
+        {
+            SqlTransaction tx(Database::connection(), SqlTransaction::Kind::Immediate);
+            QVERIFY(tx.isActive());
+            QVERIFY(Sql::exec(QStringLiteral("INSERT INTO t (name) VALUES (?)"), {QStringLiteral("lost")}));
+        }
+        QCOMPARE(Sql::scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 0);
+        {
+            SqlTransaction tx(Database::connection());
+            QVERIFY(Sql::exec(QStringLiteral("INSERT INTO t (name) VALUES (?)"), {QStringLiteral("kept")}));
+            QVERIFY(tx.commit());
+        }
+        QCOMPARE(Sql::scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 1);
+    }
+
+    void workerThreadHasItsOwnConnection()
+    {
+        TempProgramFolder folder;
+        QVERIFY(Database::open(makeDatabase(folder, QStringLiteral("db.mdb"))));
+        const QString mainName = Database::connection().connectionName();
+
+        QString workerName;
+        bool workerWrote = false;
+        QThread *worker = QThread::create([&] {
+            ThreadConnection connection;
+            workerName = connection.db().connectionName();
+            workerWrote = Sql::exec(connection.db(), QStringLiteral("INSERT INTO t (name) VALUES (?)"),
+                                    {QStringLiteral("from worker")}).ok;
+        });
+        worker->start();
+        QVERIFY(worker->wait(10000));
+        delete worker;
+
+        QVERIFY(workerWrote);
+        QVERIFY(!workerName.isEmpty());
+        QVERIFY(workerName != mainName);
+        QVERIFY2(!QSqlDatabase::contains(workerName), "the worker's connection outlived its run");
+        QCOMPARE(Sql::scalar(QStringLiteral("SELECT name FROM t")).toString(), QStringLiteral("from worker"));
+    }
+
+    void separateConnectionLeavesTheLiveOneAlone()
+    {
+        TempProgramFolder folder;
+        const QString live = makeDatabase(folder, QStringLiteral("live.mdb"));
+        const QString other = makeDatabase(folder, QStringLiteral("other.mdb"));
+        QVERIFY(Database::open(live));
+        QVERIFY(Database::openNamed(QStringLiteral("probe"), other, Database::Journal::Rollback));
+        Database::closeNamed(QStringLiteral("probe"));
+        QVERIFY(!QSqlDatabase::contains(QStringLiteral("probe")));
+        QCOMPARE(Database::filePath(), live);
+        QVERIFY(Database::connection().isOpen());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDatabase)
+#include "test_database.moc"
