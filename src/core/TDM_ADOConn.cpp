@@ -1,0 +1,66 @@
+#include "TDM_ADOConn.h"
+
+#include "AppIdentity.h"
+#include "Database.h"
+#include "Sql.h"
+#include "common/AppPaths.h"
+
+#include <QDir>
+#include <QFile>
+
+TDM_ADOConn &TDM_ADOConn::instance()
+{
+    static TDM_ADOConn module;
+    return module;
+}
+
+QString TDM_ADOConn::getPhoneType() const
+{
+    const QString type = m_cache.deviceSettings().phoneType;
+    return type.isEmpty() ? QStringLiteral("常规") : type;
+}
+
+void TDM_ADOConn::reset()
+{
+    m_titleName.clear();
+    m_hasOldSales = false;
+    m_isDiscountNumeric = true;
+    m_cache.clear();
+}
+
+StartupReport TDM_ADOConn::DataModuleCreate()
+{
+    StartupReport report;
+    auto fail = [&](const QString &text) {
+        report.messages.append({StartupMessage::Error, text});
+        report.ok = false;
+        return report;
+    };
+
+    Database::closeAll();
+    const QString folder = AppPaths::programFolder();
+    QDir::setCurrent(folder);
+
+    const QString databasePath = AppPaths::file(databaseFileName());
+    if (!QFile::exists(databasePath)) {
+        const QString templatePath = AppPaths::file(templateFileName());
+        if (!QFile::exists(templatePath))
+            report.messages.append({StartupMessage::Error, QStringLiteral("不存在原表文件")});
+        if (!QFile::rename(templatePath, databasePath))
+            return fail(QStringLiteral("建立数据库文件出错。"));
+    }
+
+    const Database::OpenResult opened = Database::open(databasePath, Database::Journal::Wal);
+    if (!opened)
+        return fail(QStringLiteral("连接数据库出错。") + opened.error);
+
+    const QList<QSqlRecord> company = Sql::rows(QStringLiteral("SELECT CompanyName FROM s_companyName"));
+    if (!company.isEmpty())
+        m_titleName = company.first().value(0).toString();
+
+    // schema steps go here
+
+    updateRegistry();
+    report.ok = true;
+    return report;
+}

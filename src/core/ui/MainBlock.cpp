@@ -1,0 +1,64 @@
+#include "MainBlock.h"
+
+#include "Prompt.h"
+#include "ShowHook.h"
+#include "TFLogo.h"
+#include "core/AppIdentity.h"
+#include "core/SingleInstance.h"
+#include "core/TDM_ADOConn.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
+
+MainBlock::MainBlock() = default;
+
+MainBlock::~MainBlock()
+{
+    delete m_mainWindow.data();
+}
+
+bool MainBlock::start()
+{
+    m_instance = std::make_unique<SingleInstance>();
+    if (!m_instance->isFirst()) {
+        Prompt::error(nullptr, alreadyRunningText());
+        m_exitCode = 0;
+        return false;
+    }
+
+    QApplication::setApplicationDisplayName(getAppTitle());
+    ShowHook::install();
+
+    const StartupReport report = DM_ADOConn().DataModuleCreate();
+    for (const StartupMessage &message : report.messages) {
+        if (message.kind == StartupMessage::Error)
+            Prompt::error(nullptr, message.text);
+        else
+            Prompt::info(nullptr, message.text);
+    }
+    if (!report.ok) {
+        m_exitCode = 1;
+        return false;
+    }
+
+    auto *splash = new TFLogo;
+    splash->setAttribute(Qt::WA_DeleteOnClose);
+    splash->show();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+
+    // Until the main window lands, a plain window carries the program's caption.
+    auto *window = new QMainWindow;
+    window->setObjectName(QStringLiteral("TFMainFrm"));
+    window->setWindowTitle(getProductTitle() + QStringLiteral("单机版") + getVersion());
+    window->setCentralWidget(new QLabel(DM_ADOConn().getTitleName(), window));
+    window->resize(1024, 700);
+    m_mainWindow = window;
+    QCoreApplication::processEvents();
+
+    QApplication::restoreOverrideCursor();
+    window->show();
+    splash->close();
+    QCoreApplication::processEvents();
+    return true;
+}
