@@ -54,6 +54,7 @@ QString moneyToChinese(double amount)
             if ((unit == QStringLiteral("圆") || unit == QStringLiteral("万") || unit == QStringLiteral("亿")) && !emptyWan)
                 piece.prepend(unit);
         } else if (c == QLatin1Char('.')) {
+            // The point reads as nothing; 圆 comes with the units digit.
         } else if (c == QLatin1Char('-')) {
             piece = QStringLiteral("负");
         } else {
