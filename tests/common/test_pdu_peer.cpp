@@ -127,6 +127,8 @@ private slots:
                                      << international;
         QTest::newRow("national number") << QStringLiteral("10086") << QStringLiteral("cx") << "Default" << 0
                                          << QStringLiteral("10086");
+        QTest::newRow("alphanumeric sender") << QStringLiteral("Tavoli") << QStringLiteral("hi") << "Default" << 0
+                                             << QStringLiteral("Tavoli");
         QTest::newRow("ucs2") << international << QStringLiteral("你好") << "Unicode" << 0 << international;
         QTest::newRow("ucs2 surrogate pair") << international << QStringLiteral("笑😀") << "Unicode" << 0
                                              << international;
