@@ -36,5 +36,8 @@ build_tavoli() {
   if [ ! -f "$root/build/build.ninja" ]; then
     cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   fi
+  # Sources are globbed: automoc misses a new Q_OBJECT header in an existing build unless its
+  # stamps go; it re-scans only what changed, so this costs little.
+  find "$root/build" -path '*_autogen/timestamp' -delete 2>/dev/null || true
   cmake --build "$root/build" --parallel "$(nproc)"
 }

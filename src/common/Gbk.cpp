@@ -22,6 +22,15 @@ QByteArray encode(const QString &text)
     return encoder.encode(text);
 }
 
+QByteArray encodeExact(const QString &text, bool *ok)
+{
+    QStringEncoder encoder("GBK");
+    QByteArray bytes = encoder.encode(text);
+    if (ok)
+        *ok = encoder.isValid() && !encoder.hasError();
+    return bytes;
+}
+
 int byteLength(const QString &text)
 {
     return int(encode(text).size());

@@ -10,6 +10,8 @@ namespace Gbk {
 bool isAvailable();
 QString decode(const QByteArray &bytes);
 QByteArray encode(const QString &text);
+// As encode, but *ok turns false when a character has no GBK form (encode writes "?" for it).
+QByteArray encodeExact(const QString &text, bool *ok);
 int byteLength(const QString &text);
 
 // Our own list and settings files are UTF-8; older ones were written in GBK.

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+// The shared progress window of long loops on the interface thread. One dialog serves one
+// loop: the loop creates it, shows it (not modal), advances the bar with stepTo and stops
+// when isCanceled turns true; nothing clears the cancel flag once set.
+//
+//   TfrmShowProgress progress;
+//   progress.setTitle(…);
+//   progress.show();
+//   progress.start(steps);
+//   progress.setCancelEnabled(true);
+//   for (int i = 0; i < steps; ++i) {
+//       doStep(i);
+//       progress.stepTo(i + 1);
+//       if (progress.isCanceled())
+//           break;
+//   }
+class TfrmShowProgress : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmShowProgress(QWidget *parent = nullptr);
+
+    void setTitle(const QString &text);
+    void setPrompt(const QString &text);
+    void setBarVisible(bool visible);
+    void setCancelEnabled(bool enabled);
+
+    // The bar's maximum to steps and its position to 0, then a repaint.
+    void start(int steps);
+    // The bar's position, a repaint, and the pending events (a click on 取消 among them).
+    void stepTo(int position);
+
+    bool isCanceled() const { return m_canceled; }
+
+public slots:
+    // Esc is the 取消 button while it is enabled; the dialog stays until its loop ends.
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void BcancelClick();
+
+    QLabel *m_title;
+    QLabel *m_prompt;
+    QProgressBar *m_bar;
+    QPushButton *m_cancel;
+    bool m_canceled = false;
+};
