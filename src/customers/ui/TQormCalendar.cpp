@@ -353,6 +353,8 @@ void TQormCalendar::updateHint(const QPoint &point, const QPoint &globalPoint)
 
 void TQormCalendar::mouseDoubleClickEvent(QMouseEvent *event)
 {
+    // The second press of a double click selects as any press does.
+    mousePressEvent(event);
     if (event->button() == Qt::LeftButton)
         emit OnDblClick();
 }
