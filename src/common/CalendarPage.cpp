@@ -106,6 +106,22 @@ LunarCellText lunarCellText(const QDate &date, bool chineseEar)
     return {GetLunarDayName(lunar.Day), false};
 }
 
+PlacedTexts placeTexts(const CellAreas &areas, const QString &lunar, const QString &festival)
+{
+    PlacedTexts placed;
+    if (areas.festival.isNull() || areas.festival != areas.lunar) {
+        if (!areas.lunar.isNull())
+            placed.lunar = lunar;
+        if (!areas.festival.isNull())
+            placed.festival = festival;
+    } else if (!festival.isEmpty()) {
+        placed.festival = festival;
+    } else {
+        placed.lunar = lunar;
+    }
+    return placed;
+}
+
 QString hintText(const TFestivalList &festivals, const QDate &date, bool iso8601)
 {
     static const QLocale chinese(QLocale::Chinese, QLocale::China);

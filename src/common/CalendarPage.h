@@ -44,6 +44,14 @@ struct LunarCellText {
 // on a month's first day, or the lunar day. Empty outside the lunar table.
 LunarCellText lunarCellText(const QDate &date, bool chineseEar);
 
+// What a cell writes in its lunar and festival areas. Sharing one area, the festival wins
+// and the lunar text (a solar term included) only shows on a day without one.
+struct PlacedTexts {
+    QString lunar;      // for the lunar area
+    QString festival;   // for the festival area
+};
+PlacedTexts placeTexts(const CellAreas &areas, const QString &lunar, const QString &festival);
+
 // The lines of the day hint, each "label= value".
 QString hintText(const TFestivalList &festivals, const QDate &date, bool iso8601);
 

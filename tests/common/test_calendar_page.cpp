@@ -115,6 +115,28 @@ private slots:
         QCOMPARE(cell.isTerm, isTerm);
     }
 
+    void termAndFestivalInOneCell()
+    {
+        const QString term = QStringLiteral("清明");
+        const QString festival = QStringLiteral("世界卫生日");
+        const CellAreas shared = CalendarPage::cellAreas(csBottom, csBottom, 100, 40, 2.5, 4.0);
+        PlacedTexts placed = placeTexts(shared, term, festival);
+        QCOMPARE(placed.festival, festival);
+        QCOMPARE(placed.lunar, QString());
+        placed = placeTexts(shared, term, QString());
+        QCOMPARE(placed.lunar, term);
+
+        const CellAreas apart = CalendarPage::cellAreas(csRight, csBottom, 100, 40, 2.5, 4.0);
+        placed = placeTexts(apart, term, festival);
+        QCOMPARE(placed.lunar, term);
+        QCOMPARE(placed.festival, festival);
+
+        const CellAreas noFestival = CalendarPage::cellAreas(csRight, csNone, 100, 40, 2.5, 4.0);
+        placed = placeTexts(noFestival, term, festival);
+        QCOMPARE(placed.lunar, term);
+        QCOMPARE(placed.festival, QString());
+    }
+
     void titles()
     {
         QCOMPARE(titleText(QDate(2011, 2, 5), false, false), QStringLiteral("2011年2月"));

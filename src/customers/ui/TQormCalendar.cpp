@@ -581,20 +581,13 @@ void TQormCalendar::paintCell(QPainter &painter, int index)
     const QFont lunarFont = m_layoutFonts[TQormCalColors::LunarTextFont];
     const QFont festivalFont = m_layoutFonts[TQormCalColors::FtvTextFont];
 
-    if (m_areas.festival.isNull() || m_areas.festival != m_areas.lunar) {
-        if (!m_areas.lunar.isNull())
-            drawAreaText(painter, m_areas.lunar.translated(cell.topLeft()), m_lunarStyle == csRight, lunar.text,
-                         lunarColor, lunarFont);
-        if (!m_areas.festival.isNull())
-            drawAreaText(painter, m_areas.festival.translated(cell.topLeft()), m_festivalStyle == csRight,
-                         festivalText, festivalColor, festivalFont);
-    } else if (!festivalText.isEmpty()) {
-        drawAreaText(painter, m_areas.festival.translated(cell.topLeft()), m_festivalStyle == csRight, festivalText,
-                     festivalColor, festivalFont);
-    } else {
-        drawAreaText(painter, m_areas.lunar.translated(cell.topLeft()), m_lunarStyle == csRight, lunar.text,
+    const CalendarPage::PlacedTexts placed = CalendarPage::placeTexts(m_areas, lunar.text, festivalText);
+    if (!placed.lunar.isEmpty())
+        drawAreaText(painter, m_areas.lunar.translated(cell.topLeft()), m_lunarStyle == csRight, placed.lunar,
                      lunarColor, lunarFont);
-    }
+    if (!placed.festival.isEmpty())
+        drawAreaText(painter, m_areas.festival.translated(cell.topLeft()), m_festivalStyle == csRight,
+                     placed.festival, festivalColor, festivalFont);
 }
 
 void TQormCalendar::paintEvent(QPaintEvent *)
