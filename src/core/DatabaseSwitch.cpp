@@ -1,0 +1,144 @@
+#include "DatabaseSwitch.h"
+
+#include "Database.h"
+#include "Sql.h"
+#include "TDM_ADOConn.h"
+#include "common/AppPaths.h"
+#include "common/PickList.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace DatabaseSwitch {
+
+bool isArchiveFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(4);
+    return head.startsWith("PK") || head == "Rar!";
+}
+
+QString localDatabasePath()
+{
+    return AppPaths::file(TDM_ADOConn::databaseFileName());
+}
+
+bool autoOpenAtStart()
+{
+    return QFile::exists(AppPaths::file(autoOpenFlagName()));
+}
+
+bool setAutoOpenAtStart(bool on)
+{
+    QFile flag(AppPaths::file(autoOpenFlagName()));
+    if (on)
+        return flag.exists() || flag.open(QIODevice::WriteOnly);
+    return !flag.exists() || flag.remove();
+}
+
+bool testOpenDB(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return false;
+    // The live file needs no test, and a second connection could not change its journal.
+    const QString live = Database::filePath();
+    if (!live.isEmpty() && QFileInfo(live).canonicalFilePath() == info.canonicalFilePath())
+        return true;
+
+    static const QString name = QStringLiteral("tavoli-test-open");
+    bool ok = false;
+    if (Database::openNamed(name, path, Database::Journal::Rollback)) {
+        // An empty or foreign SQLite file opens too, but no one could log in to it.
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        QString error;
+        Sql::scalar(db, QStringLiteral("SELECT count(*) FROM S_User"), {}, &error);
+        // A read-only file opens as well; the program could not save anything in it.
+        ok = error.isEmpty() && Sql::exec(db, QStringLiteral("BEGIN IMMEDIATE"));
+        if (ok)
+            Sql::exec(db, QStringLiteral("ROLLBACK"));
+    }
+    Database::closeNamed(name);
+    return ok;
+}
+
+Choice checkChoice(const QString &path)
+{
+    const QString file = path.trimmed();
+    if (file.isEmpty())
+        return Choice::Empty;
+    if (isArchiveFile(file))
+        return Choice::Archive;
+    if (!QFileInfo(file).isFile())
+        return Choice::Missing;
+    if (!testOpenDB(file))
+        return Choice::NotDatabase;
+    return Choice::Ok;
+}
+
+QString choiceText(Choice choice)
+{
+    switch (choice) {
+    case Choice::Ok: return {};
+    case Choice::Empty: return QStringLiteral("请选择文件");
+    case Choice::Archive: return QStringLiteral("该文件已压缩，请先解压。");
+    case Choice::Missing:
+        return QStringLiteral("该文件不存在，请浏览找到正确的文件。\r\n如果是局域网共享文件，请确保能正常访问该文件夹。");
+    case Choice::NotDatabase:
+        return QStringLiteral("该文件不是有效的数据库。\r\n如果是局域网共享文件，请确保共享文件夹有写权限。");
+    }
+    return {};
+}
+
+bool connectShared(const QString &path)
+{
+    Database::closeAll();
+    if (Database::open(path, Database::Journal::Rollback))
+        return true;
+    connectLocal();
+    return false;
+}
+
+bool connectLocal()
+{
+    Database::closeAll();
+    return Database::open(localDatabasePath(), Database::Journal::Wal).ok;
+}
+
+} // namespace DatabaseSwitch
+
+void DatabaseHistory::load()
+{
+    m_lines = PickList::load(AppPaths::file(DatabaseSwitch::historyFileName()));
+    m_changed = false;
+}
+
+void DatabaseHistory::add(const QString &path)
+{
+    for (const QString &line : std::as_const(m_lines)) {
+        if (line.compare(path, Qt::CaseInsensitive) == 0)
+            return;
+    }
+    m_lines.append(path);
+    m_changed = true;
+}
+
+void DatabaseHistory::removeAt(int index)
+{
+    if (index < 0 || index >= m_lines.size())
+        return;
+    m_lines.removeAt(index);
+    m_changed = true;
+}
+
+bool DatabaseHistory::saveIfChanged()
+{
+    if (!m_changed)
+        return true;
+    if (!PickList::save(AppPaths::file(DatabaseSwitch::historyFileName()), m_lines))
+        return false;
+    m_changed = false;
+    return true;
+}

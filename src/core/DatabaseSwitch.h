@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Running the program on a database file other than the program folder's RovirUVU.mdb: a
+// shared file in a network folder, opened in rollback-journal mode.
+namespace DatabaseSwitch {
+
+inline QString sharedMark() { return QStringLiteral("[共享数据库]"); }
+inline QString historyFileName() { return QStringLiteral("ListDB.ini"); }
+inline QString autoOpenFlagName() { return QStringLiteral("ChangDBFlag.ini"); }
+
+// True when the file starts with the Zip signature "PK" or the RAR signature "Rar!"; a file
+// that cannot be read is no archive.
+bool isArchiveFile(const QString &path);
+
+QString localDatabasePath(); // the program folder's RovirUVU.mdb
+
+// ChangDBFlag.ini: open the switch dialog at every start.
+bool autoOpenAtStart();
+// False when the flag could not be made or removed.
+bool setAutoOpenAtStart(bool on);
+
+// Opens path on a connection of its own and reads the user table; the program's connection
+// is not touched, whichever database it is on.
+bool testOpenDB(const QString &path);
+
+// The checks of a chosen file, in order.
+enum class Choice { Ok, Empty, Archive, Missing, NotDatabase };
+Choice checkChoice(const QString &path);
+QString choiceText(Choice choice);
+
+// Puts the program's connection on path (rollback journal). When that fails the connection
+// goes back to the local database, so the program never runs without one.
+bool connectShared(const QString &path);
+// Back on the program folder's database in WAL mode.
+bool connectLocal();
+
+} // namespace DatabaseSwitch
+
+// ListDB.ini: the databases chosen before, one path a line in the order added.
+class DatabaseHistory
+{
+public:
+    void load();
+    const QStringList &lines() const { return m_lines; }
+    bool isChanged() const { return m_changed; }
+
+    // Adds path unless a line holds it already, letters of either case being equal.
+    void add(const QString &path);
+    void removeAt(int index);
+    // Writes the file only when the list changed; false when writing failed.
+    bool saveIfChanged();
+
+private:
+    QStringList m_lines;
+    bool m_changed = false;
+};

@@ -1,0 +1,250 @@
+#include "VersionCheck.h"
+
+#include "AppIdentity.h"
+#include "Sql.h"
+#include "common/AppPaths.h"
+#include "common/Clock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkInformation>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSettings>
+
+namespace {
+
+std::function<bool()> &networkProbe()
+{
+    static std::function<bool()> probe;
+    return probe;
+}
+
+// Only a backend that positively reports no network stops the check; without one we try.
+bool systemHasNetwork()
+{
+    if (!QNetworkInformation::instance() && !QNetworkInformation::loadDefaultBackend())
+        return true;
+    return QNetworkInformation::instance()->reachability() != QNetworkInformation::Reachability::Disconnected;
+}
+
+// One key of an ini text, sections and keys without regard to case as Windows reads them.
+QString iniValue(const QByteArray &content, const QString &section, const QString &key)
+{
+    QString current;
+    const QStringList lines = QString::fromUtf8(content).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    for (QString line : lines) {
+        line = line.trimmed();
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            current = line.mid(1, line.size() - 2).trimmed();
+            continue;
+        }
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals <= 0 || current.compare(section, Qt::CaseInsensitive) != 0)
+            continue;
+        if (line.left(equals).trimmed().compare(key, Qt::CaseInsensitive) == 0)
+            return line.mid(equals + 1);
+    }
+    return {};
+}
+
+} // namespace
+
+QString VersionReminder::dateText(const QDate &day)
+{
+    return day.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QDate VersionReminder::parseDate(const QString &text)
+{
+    static const QRegularExpression form(QRegularExpression::anchoredPattern(
+        QStringLiteral("(\\d{4})[-/.](\\d{1,2})[-/.](\\d{1,2})(?:\\s+\\d{1,2}:\\d{2}(?::\\d{2})?)?")));
+    const QRegularExpressionMatch match = form.match(text.trimmed());
+    if (!match.hasMatch())
+        return {};
+    return QDate(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+}
+
+VersionReminder VersionReminder::check()
+{
+    VersionReminder reminder;
+    const QList<QSqlRecord> rows = Sql::rows(QStringLiteral("SELECT UserDefField1 FROM s_DBInfo"));
+    if (rows.isEmpty())
+        return reminder;
+
+    const QDate today = Clock::today();
+    auto storeToday = [&] {
+        Sql::exec(QStringLiteral("UPDATE s_DBInfo SET UserDefField1 = ?"), {dateText(today)});
+    };
+    reminder.lastDate = rows.first().value(0).toString().trimmed();
+    const QDate last = parseDate(reminder.lastDate);
+    if (!last.isValid()) {
+        storeToday();
+        reminder.outcome = Outcome::StoredToday;
+        return reminder;
+    }
+    reminder.days = last.daysTo(today);
+    if (reminder.days < intervalDays) {
+        reminder.outcome = Outcome::NotDue;
+        return reminder;
+    }
+    storeToday();
+    reminder.outcome = Outcome::Ask;
+    return reminder;
+}
+
+QString VersionReminder::question() const
+{
+    return QStringLiteral("您上次检查新版本的时间为：") + lastDate + QLatin1Char('\n')
+        + QStringLiteral("距今天已有 ") + QString::number(days) + QStringLiteral(" 天") + QLatin1Char('\n')
+        + QStringLiteral("现在检查新版本？");
+}
+
+PublishedVersion comparePublishedVersion(const QString &published, const QString &local)
+{
+    const QString version = published.trimmed();
+    if (version == QLatin1String("0"))
+        return PublishedVersion::ServerUpdating;
+    if (version == local.trimmed())
+        return PublishedVersion::Same;
+    return PublishedVersion::Different;
+}
+
+VersionCheck::VersionCheck(QObject *parent)
+    : QObject(parent)
+    , m_network(new QNetworkAccessManager(this))
+{
+}
+
+VersionCheck::~VersionCheck()
+{
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+    }
+}
+
+void VersionCheck::setNetworkProbe(std::function<bool()> probe)
+{
+    networkProbe() = std::move(probe);
+}
+
+void VersionCheck::start()
+{
+    if (isRunning())
+        return;
+    const bool online = networkProbe() ? networkProbe()() : systemHasNetwork();
+    if (!online) {
+        finish(Outcome::NoNetwork);
+        return;
+    }
+    m_stopped = false;
+    m_published.clear();
+    emit lineAdded(QString());
+    emit lineAdded(QStringLiteral("已连接，正在检测程序版本......"));
+    emit lineAdded(QStringLiteral("目前本机程序版本：") + getVersion());
+
+    QString base = getUpdateUrl();
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    QNetworkRequest request(QUrl(base + QStringLiteral("ver.ini")));
+    request.setRawHeader("Accept", "*/*");
+    request.setRawHeader("Cache-Control", "no-cache");
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setTransferTimeout(m_transferTimeoutMs);
+    m_reply = m_network->get(request);
+    connect(m_reply, &QNetworkReply::downloadProgress, this, &VersionCheck::progress);
+    connect(m_reply, &QNetworkReply::finished, this, &VersionCheck::downloadFinished);
+}
+
+void VersionCheck::stop()
+{
+    m_stopped = true;
+    if (m_reply)
+        m_reply->abort();
+}
+
+void VersionCheck::downloadFinished()
+{
+    QNetworkReply *reply = m_reply;
+    m_reply = nullptr;
+    if (!reply)
+        return;
+    reply->deleteLater();
+
+    const QString localFile = AppPaths::file(localVersionFile());
+    if (m_stopped) {
+        finish(Outcome::Stopped);
+        return;
+    }
+    // An error page is no version file: only a whole, successful answer is written.
+    if (reply->error() != QNetworkReply::NoError) {
+        finish(Outcome::DownloadFailed);
+        return;
+    }
+    const QByteArray content = reply->readAll();
+    QSaveFile file(localFile);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
+        finish(Outcome::DownloadFailed);
+        return;
+    }
+
+    QFile saved(localFile);
+    const QByteArray stored = saved.open(QIODevice::ReadOnly) ? saved.readAll() : QByteArray();
+    saved.close();
+    m_published = iniValue(stored, QStringLiteral("VersionInfo"), QStringLiteral("VersionNo"));
+    QFile::remove(localFile);
+    if (m_published.isEmpty()) {
+        finish(Outcome::NoVersion);
+        return;
+    }
+
+    switch (comparePublishedVersion(m_published, getVersion())) {
+    case PublishedVersion::Same: finish(Outcome::SameVersion); return;
+    case PublishedVersion::ServerUpdating: finish(Outcome::ServerUpdating); return;
+    case PublishedVersion::Different: break;
+    }
+    if (!QFileInfo(AppPaths::file(updateFolder())).isDir()) {
+        finish(Outcome::NoUpdateFolder);
+        return;
+    }
+    finish(Outcome::NewVersion);
+}
+
+void VersionCheck::finish(Outcome outcome)
+{
+    emit finished(outcome);
+}
+
+UpdaterLaunch UpdaterLaunch::prepare()
+{
+    UpdaterLaunch launch;
+    const QDir folder(AppPaths::file(VersionCheck::updateFolder()));
+    QFile::remove(folder.filePath(QStringLiteral("history.txt")));
+    QFile::remove(folder.filePath(QStringLiteral("update.data")));
+
+    const QString configPath = folder.filePath(configName());
+    {
+        QSettings config(configPath, QSettings::IniFormat);
+        const QList<std::pair<QString, QString>> values = {
+            {QStringLiteral("UPDATE/title"), getProductTitle()},
+            {QStringLiteral("UPDATE/HttpPath"), getUpdateUrl()},
+        };
+        for (const auto &[key, value] : values) {
+            if (config.value(key).toString() != value)
+                config.setValue(key, value);
+        }
+        config.sync();
+    }
+    if (!QFileInfo(configPath).isFile()) {
+        launch.result = Result::NoConfig;
+        return launch;
+    }
+    launch.program = folder.filePath(updaterName());
+    launch.result = QFileInfo(launch.program).isFile() ? Result::Ready : Result::NoUpdater;
+    return launch;
+}

@@ -1,0 +1,229 @@
+#include "core/Database.h"
+#include "core/DatabaseSwitch.h"
+#include "core/Sql.h"
+
+#include "SchemaFixture.h"
+#include "TestSupport.h"
+
+#include <QSqlDatabase>
+#include <QtTest>
+
+namespace {
+
+// A second database made from the template, marked so the test can tell the files apart.
+QString sharedDatabase(const TempProgramFolder &folder, const QString &name)
+{
+    const QString path = folder.file(name);
+    QFile::copy(QStringLiteral(TAVOLI_PROGRAM_DIR "/RovirUVU.emp"), path);
+    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    return path;
+}
+
+QString journalMode()
+{
+    return Sql::scalar(QStringLiteral("PRAGMA journal_mode")).toString().toLower();
+}
+
+} // namespace
+
+class TestDatabaseSwitch : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup()
+    {
+        Database::closeAll();
+    }
+
+    void isArchiveFile_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("archive");
+        QTest::newRow("zip") << QByteArray("PK\x03\x04rest", 8) << true;
+        QTest::newRow("only the zip signature") << QByteArray("PK") << true;
+        QTest::newRow("rar") << QByteArray("Rar!\x1a\x07\x00", 7) << true;
+        QTest::newRow("rar lower case") << QByteArray("rar!\x1a\x07") << false;
+        QTest::newRow("one byte") << QByteArray("P") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("sqlite") << QByteArray("SQLite format 3\0", 16) << false;
+    }
+    void isArchiveFile()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, archive);
+        TempProgramFolder folder;
+        folder.write(QStringLiteral("x.mdb"), content);
+        QCOMPARE(DatabaseSwitch::isArchiveFile(folder.file(QStringLiteral("x.mdb"))), archive);
+    }
+
+    void unreadableFileIsNoArchive()
+    {
+        TempProgramFolder folder;
+        QVERIFY(!DatabaseSwitch::isArchiveFile(folder.file(QStringLiteral("missing.zip"))));
+        QVERIFY(!DatabaseSwitch::isArchiveFile(folder.path()));
+    }
+
+    void checkChoice_data()
+    {
+        QTest::addColumn<QString>("name"); // in the temporary folder; "" stays empty
+        QTest::addColumn<QByteArray>("content"); // "-" no file, "db" a database
+        QTest::addColumn<int>("choice");
+        using C = DatabaseSwitch::Choice;
+        QTest::newRow("empty") << QString() << QByteArray("-") << int(C::Empty);
+        QTest::newRow("zip named .mdb") << QStringLiteral("a.mdb") << QByteArray("PK\x03\x04") << int(C::Archive);
+        QTest::newRow("missing") << QStringLiteral("none.mdb") << QByteArray("-") << int(C::Missing);
+        QTest::newRow("a folder") << QStringLiteral(".") << QByteArray("-") << int(C::Missing);
+        QTest::newRow("text file") << QStringLiteral("t.mdb") << QByteArray("hello, not a database at all") << int(C::NotDatabase);
+        QTest::newRow("empty file") << QStringLiteral("e.mdb") << QByteArray("") << int(C::NotDatabase);
+        QTest::newRow("database") << QStringLiteral("共享.mdb") << QByteArray("db") << int(C::Ok);
+    }
+    void checkChoice()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(int, choice);
+        TempProgramFolder folder;
+        QVERIFY(Database::open(databaseFromTemplate(folder)));
+        const QString live = Database::filePath();
+        QString path;
+        if (!name.isEmpty())
+            path = folder.file(name);
+        if (content == "db")
+            sharedDatabase(folder, name);
+        else if (content != "-")
+            folder.write(name, content);
+
+        QCOMPARE(int(DatabaseSwitch::checkChoice(QStringLiteral("  ") + path + QStringLiteral(" "))), choice);
+        // Nothing was made where nothing was, and the live connection is as it was.
+        if (content == "-" && !name.isEmpty() && name != QLatin1String("."))
+            QVERIFY(!QFile::exists(path));
+        if (content.isEmpty())
+            QCOMPARE(QFileInfo(path).size(), 0);
+        QCOMPARE(Database::filePath(), live);
+        QCOMPARE(journalMode(), QStringLiteral("wal"));
+        QVERIFY(!QSqlDatabase::contains(QStringLiteral("tavoli-test-open")));
+    }
+
+    void testOpenLeavesASharedConnectionAlone()
+    {
+        TempProgramFolder folder;
+        databaseFromTemplate(folder);
+        const QString shared = sharedDatabase(folder, QStringLiteral("shared.mdb"));
+        const QString other = sharedDatabase(folder, QStringLiteral("other.mdb"));
+        QVERIFY(DatabaseSwitch::connectShared(shared));
+        QVERIFY(DatabaseSwitch::testOpenDB(other));
+        QCOMPARE(Database::filePath(), shared);
+        // The live file itself passes without a second connection fighting over its journal.
+        QVERIFY(DatabaseSwitch::testOpenDB(shared));
+        QVERIFY(Sql::exec(QStringLiteral("UPDATE s_DBInfo SET UserDefField2 = ?"), {QStringLiteral("still here")}));
+    }
+
+    void readOnlyDatabaseIsRefused()
+    {
+        TempProgramFolder folder;
+        const QString path = sharedDatabase(folder, QStringLiteral("ro.mdb"));
+        QFile(path).setPermissions(QFile::ReadOwner);
+        if (QFileInfo(path).isWritable())
+            QSKIP("running as a user that can write any file");
+        QCOMPARE(DatabaseSwitch::checkChoice(path), DatabaseSwitch::Choice::NotDatabase);
+    }
+
+    void sqliteFileOfAnotherProgramIsRefused()
+    {
+        TempProgramFolder folder;
+        const QString path = folder.file(QStringLiteral("foreign.mdb"));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("maker"));
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QVERIFY(Sql::exec(db, QStringLiteral("CREATE TABLE t (x)")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("maker"));
+        QCOMPARE(DatabaseSwitch::checkChoice(path), DatabaseSwitch::Choice::NotDatabase);
+    }
+
+    void switchToSharedAndBack()
+    {
+        TempProgramFolder folder;
+        const QString local = databaseFromTemplate(folder);
+        QVERIFY(Database::open(local));
+        const QString shared = sharedDatabase(folder, QStringLiteral("shared.mdb"));
+
+        QVERIFY(DatabaseSwitch::connectShared(shared));
+        QCOMPARE(Database::filePath(), shared);
+        QCOMPARE(Database::journal(), Database::Journal::Rollback);
+        QCOMPARE(journalMode(), QStringLiteral("delete"));
+        QVERIFY(Sql::exec(QStringLiteral("UPDATE s_DBInfo SET UserDefField2 = 'shared'")));
+
+        QVERIFY(DatabaseSwitch::connectLocal());
+        QCOMPARE(Database::filePath(), local);
+        QCOMPARE(journalMode(), QStringLiteral("wal"));
+        QVERIFY(Sql::scalar(QStringLiteral("SELECT UserDefField2 FROM s_DBInfo")).toString().isEmpty());
+    }
+
+    void failedSwitchFallsBackToTheLocalDatabase_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // "-": the file vanished after the test-open
+        QTest::newRow("missing") << QByteArray("-");
+        QTest::newRow("not a database") << QByteArray("garbage garbage garbage garbage");
+    }
+    void failedSwitchFallsBackToTheLocalDatabase()
+    {
+        QFETCH(QByteArray, content);
+        TempProgramFolder folder;
+        const QString local = databaseFromTemplate(folder);
+        const QString shared = sharedDatabase(folder, QStringLiteral("shared.mdb"));
+        QVERIFY(DatabaseSwitch::connectShared(shared));
+        const QString target = folder.file(QStringLiteral("gone.mdb"));
+        if (content != "-")
+            folder.write(QStringLiteral("gone.mdb"), content);
+
+        QVERIFY(!DatabaseSwitch::connectShared(target));
+        QCOMPARE(Database::filePath(), local);
+        QCOMPARE(journalMode(), QStringLiteral("wal"));
+        QCOMPARE(QFile::exists(target), content != "-");
+    }
+
+    void history()
+    {
+        TempProgramFolder folder;
+        DatabaseHistory history;
+        history.load();
+        QVERIFY(history.lines().isEmpty());
+        history.add(QStringLiteral("/srv/共享/RovirUVU.mdb"));
+        history.add(QStringLiteral("/srv/b.mdb"));
+        QVERIFY(history.saveIfChanged());
+        const QByteArray written = folder.read(QStringLiteral("ListDB.ini"));
+        QCOMPARE(written, QByteArray("/srv/共享/RovirUVU.mdb\r\n/srv/b.mdb\r\n"));
+
+        // The same path in other letters is already there: the file is not touched.
+        folder.write(QStringLiteral("ListDB.ini"), "/srv/共享/RovirUVU.mdb\n/srv/b.mdb\n");
+        history.load();
+        history.add(QStringLiteral("/SRV/B.MDB"));
+        QVERIFY(!history.isChanged());
+        QVERIFY(history.saveIfChanged());
+        QCOMPARE(folder.read(QStringLiteral("ListDB.ini")), QByteArray("/srv/共享/RovirUVU.mdb\n/srv/b.mdb\n"));
+
+        history.removeAt(0);
+        history.add(QStringLiteral("/srv/c.mdb"));
+        QVERIFY(history.saveIfChanged());
+        QCOMPARE(folder.read(QStringLiteral("ListDB.ini")), QByteArray("/srv/b.mdb\r\n/srv/c.mdb\r\n"));
+    }
+
+    void autoOpenFlag()
+    {
+        TempProgramFolder folder;
+        QVERIFY(!DatabaseSwitch::autoOpenAtStart());
+        QVERIFY(DatabaseSwitch::setAutoOpenAtStart(true));
+        QVERIFY(QFile::exists(folder.file(QStringLiteral("ChangDBFlag.ini"))));
+        QCOMPARE(QFileInfo(folder.file(QStringLiteral("ChangDBFlag.ini"))).size(), 0);
+        QVERIFY(DatabaseSwitch::setAutoOpenAtStart(true));
+        QVERIFY(DatabaseSwitch::setAutoOpenAtStart(false));
+        QVERIFY(!DatabaseSwitch::autoOpenAtStart());
+        QVERIFY(DatabaseSwitch::setAutoOpenAtStart(false));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDatabaseSwitch)
+#include "test_database_switch.moc"
