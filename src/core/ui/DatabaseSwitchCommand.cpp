@@ -1,0 +1,69 @@
+#include "DatabaseSwitchCommand.h"
+
+#include "LoginDialog.h"
+#include "Prompt.h"
+#include "TFSelectDB.h"
+#include "core/DatabaseSwitch.h"
+
+#include <QDialog>
+#include <QWidget>
+
+DatabaseSwitchCommand::DatabaseSwitchCommand(QWidget *mainWindow)
+    : QObject(mainWindow)
+    , m_mainWindow(mainWindow)
+{
+}
+
+void DatabaseSwitchCommand::setMark(const QString &mark)
+{
+    m_mark = mark;
+    emit markChanged(m_mark);
+}
+
+void DatabaseSwitchCommand::backToLocal()
+{
+    DatabaseSwitch::connectLocal();
+    m_current.clear();
+    setMark(QString());
+    emit databaseChanged();
+}
+
+void DatabaseSwitchCommand::run()
+{
+    auto *dialog = new TFSelectDB(m_mainWindow);
+    connect(dialog, &TFSelectDB::databaseChosen, this, &DatabaseSwitchCommand::setSelectedDB);
+    if (dialog->exec() != QDialog::Accepted)
+        return;
+
+    if (!DatabaseSwitch::connectShared(m_selected)) {
+        // The connection is back on the program folder's database; say so in the caption.
+        if (!m_current.isEmpty()) {
+            m_current.clear();
+            setMark(QString());
+            emit databaseChanged();
+        }
+        Prompt::warn(m_mainWindow, QStringLiteral("切换数据库失败！"), QStringLiteral("警告"));
+        return;
+    }
+    setMark(DatabaseSwitch::sharedMark());
+    emit databaseChanged();
+
+    QDialog *login = LoginDialog::create(nullptr);
+    bool loggedIn = false;
+    if (login) {
+        login->setWindowTitle(loginCaption());
+        loggedIn = login->exec() == QDialog::Accepted;
+        delete login;
+    }
+    if (!loggedIn) {
+        backToLocal();
+        Prompt::warn(m_mainWindow,
+                     QStringLiteral("共享数据库用户登录失败！\r\n系统将正常运行在本地数据库系统中。"),
+                     QStringLiteral("提示"));
+        return;
+    }
+    setMark(DatabaseSwitch::sharedMark());
+    m_current = m_selected;
+    emit switched();
+    Prompt::info(m_mainWindow, QStringLiteral("切换数据库完成。"), QStringLiteral("提示"));
+}

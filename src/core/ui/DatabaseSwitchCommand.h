@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QWidget;
+
+// The main window's "切换数据库(&G)": choose a file, connect to it, log in against its users;
+// a failed or cancelled login puts the program back on its own database.
+class DatabaseSwitchCommand : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DatabaseSwitchCommand(QWidget *mainWindow);
+
+    void setSelectedDB(const QString &path) { m_selected = path; }
+    QString selectedDB() const { return m_selected; }
+    // Empty while the program runs on the program folder's database.
+    QString currentDbPath() const { return m_current; }
+    // "" or "[共享数据库]", the end of the main caption.
+    QString sharedMark() const { return m_mark; }
+
+    static QString loginCaption() { return QStringLiteral("共享数据库用户登录"); }
+
+    void run();
+
+signals:
+    // The caption is to be rebuilt with the current mark.
+    void markChanged(const QString &mark);
+    // The connection is on another file: windows that show its data reload.
+    void databaseChanged();
+    // A login on the shared database succeeded: counters and the date line are refreshed.
+    void switched();
+
+private:
+    void setMark(const QString &mark);
+    void backToLocal();
+
+    QPointer<QWidget> m_mainWindow;
+    QString m_selected;
+    QString m_current;
+    QString m_mark;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <functional>
+
+class QDialog;
+class QWidget;
+
+// The login dialog that the screen lock and the database switch show. Tests put their own.
+namespace LoginDialog {
+
+using Factory = std::function<QDialog *(QWidget *parent)>;
+
+void setFactory(Factory factory);
+// A new dialog (the caller shows and frees it); null when no login can be made, which the
+// callers treat as a failed login.
+QDialog *create(QWidget *parent = nullptr);
+
+} // namespace LoginDialog
