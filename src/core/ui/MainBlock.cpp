@@ -3,13 +3,12 @@
 #include "Prompt.h"
 #include "ShowHook.h"
 #include "TFLogo.h"
+#include "TFMainFrm.h"
 #include "core/AppIdentity.h"
 #include "core/SingleInstance.h"
 #include "core/TDM_ADOConn.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
 
 MainBlock::MainBlock() = default;
 
@@ -48,12 +47,7 @@ bool MainBlock::start()
     splash->show();
     QApplication::setOverrideCursor(Qt::WaitCursor);
 
-    // Until the main window lands, a plain window carries the program's caption.
-    auto *window = new QMainWindow;
-    window->setObjectName(QStringLiteral("TFMainFrm"));
-    window->setWindowTitle(getProductTitle() + QStringLiteral("单机版") + getVersion());
-    window->setCentralWidget(new QLabel(DM_ADOConn().getTitleName(), window));
-    window->resize(1024, 700);
+    auto *window = new TFMainFrm;
     m_mainWindow = window;
     QCoreApplication::processEvents();
 
