@@ -2,6 +2,8 @@
 
 #include "AppIdentity.h"
 #include "Database.h"
+#include "Schema.h"
+#include "SchemaUpgrade.h"
 #include "Sql.h"
 #include "common/AppPaths.h"
 
@@ -28,6 +30,24 @@ void TDM_ADOConn::reset()
     m_cache.clear();
     m_rights.clear();
 }
+
+namespace {
+
+// Moves the upgrade's messages not yet reported into the start-up report, in order.
+void takeMessages(const SchemaUpgrade &upgrade, int &taken, StartupReport &report)
+{
+    const auto &messages = upgrade.messages();
+    for (; taken < messages.size(); ++taken) {
+        const auto &message = messages.at(taken);
+        const StartupMessage::Kind kind = message.kind == SchemaUpgrade::Message::Kind::Error
+            ? StartupMessage::Error
+            : message.kind == SchemaUpgrade::Message::Kind::Warning ? StartupMessage::Warning
+                                                                   : StartupMessage::Information;
+        report.messages.append({kind, message.text});
+    }
+}
+
+} // namespace
 
 StartupReport TDM_ADOConn::DataModuleCreate()
 {
@@ -59,9 +79,33 @@ StartupReport TDM_ADOConn::DataModuleCreate()
     if (!company.isEmpty())
         m_titleName = company.first().value(0).toString();
 
-    // schema steps go here
+    SchemaUpgrade upgrade(Database::connection());
+    int reported = 0;
+    if (upgrade.version() == QLatin1String("3.0"))
+        upgrade.step30to31();
+    const bool rightsMissing = upgrade.flag(QStringLiteral("UserDefField3")).isEmpty();
+    if (upgrade.version() == QLatin1String("3.1"))
+        upgrade.step31to32();
 
+    m_hasOldSales = Sql::scalar(QStringLiteral("SELECT count(*) FROM s_CustomSale")).toInt() > 0;
     updateRegistry();
+    dealLastDate();
+
+    if (rightsMissing)
+        upgrade.addRightsColumns();
+    upgrade.makeQuantitiesReal();
+    m_isDiscountNumeric = upgrade.makeDiscountInteger();
+    upgrade.addCallLogColumns();
+    takeMessages(upgrade, reported, report);
+
+    if (!loadComSetup())
+        report.messages.append({StartupMessage::Error, QStringLiteral("请进行通讯设置。")});
+    loadDefaultSort();
+
+    if (upgrade.version() != Schema::currentVersion)
+        upgrade.runChain();
+    takeMessages(upgrade, reported, report);
+
     report.ok = true;
     return report;
 }

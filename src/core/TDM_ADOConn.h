@@ -8,7 +8,7 @@
 
 // What start-up has to tell the user, in order.
 struct StartupMessage {
-    enum Kind { Information, Error };
+    enum Kind { Information, Warning, Error };
     Kind kind;
     QString text;
 };

@@ -6,9 +6,13 @@
 #include "core/ui/MainBlock.h"
 #include "core/ui/Prompt.h"
 
+#include "SchemaFixture.h"
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QThread>
+
+#include <atomic>
 #include <QSettings>
 #include <QtTest>
 
@@ -25,6 +29,96 @@ private slots:
     void cleanup()
     {
         Database::closeAll();
+    }
+
+    void firstStartMakesTheDatabaseFromTheTemplate()
+    {
+        TempProgramFolder folder;
+        QVERIFY(QFile::copy(QStringLiteral(TAVOLI_PROGRAM_DIR "/RovirUVU.emp"), folder.file(QStringLiteral("RovirUVU.emp"))));
+        MainBlock block;
+        QVERIFY(block.start());
+        QVERIFY(block.mainWindow());
+        QVERIFY(block.mainWindow()->isVisible());
+        QVERIFY(QFile::exists(folder.file(QStringLiteral("RovirUVU.mdb"))));
+        QVERIFY(!QFile::exists(folder.file(QStringLiteral("RovirUVU.emp"))));
+        QCOMPARE(Sql::scalar(QStringLiteral("SELECT DBVersion FROM s_DBInfo")).toString(), QStringLiteral("3.9"));
+        QCOMPARE(QDir::currentPath(), QDir(folder.path()).absolutePath());
+        const auto shown = Prompt::history();
+        for (const auto &message : shown)
+            QFAIL(qPrintable(QStringLiteral("unexpected message: ") + message.text));
+        const auto registry = openRegistry();
+        QCOMPARE(registry->value(QStringLiteral("path")).toString(), getApplicationPath());
+        QCOMPARE(DM_ADOConn().getPhoneType(), QStringLiteral("常规"));
+    }
+
+    void daysWithoutContactBecomeAnInteger_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("text") << QVariant(QStringLiteral("abc")) << QStringLiteral("60");
+        QTest::newRow("empty") << QVariant(QString()) << QStringLiteral("60");
+        QTest::newRow("null") << QVariant(QMetaType::fromType<QString>()) << QStringLiteral("60");
+        QTest::newRow("zero stays") << QVariant(QStringLiteral("0")) << QStringLiteral("0");
+        QTest::newRow("a year stays") << QVariant(QStringLiteral("365")) << QStringLiteral("365");
+    }
+    void daysWithoutContactBecomeAnInteger()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QString, after);
+        TempProgramFolder folder;
+        const QString path = databaseFromTemplate(folder);
+        QVERIFY(Database::open(path));
+        QVERIFY(Sql::exec(QStringLiteral("UPDATE S_ComSetup SET userDefField1 = ?"), {stored}));
+        Database::closeAll();
+
+        MainBlock block;
+        QVERIFY(block.start());
+        QCOMPARE(Sql::scalar(QStringLiteral("SELECT userDefField1 FROM S_ComSetup")).toString(), after);
+    }
+
+    void withoutDeviceSettingsTheProgramStillStarts()
+    {
+        TempProgramFolder folder;
+        const QString path = databaseFromTemplate(folder);
+        QVERIFY(Database::open(path));
+        QVERIFY(Sql::exec(QStringLiteral("DELETE FROM S_ComSetup")));
+        Database::closeAll();
+
+        MainBlock block;
+        QVERIFY(block.start());
+        QCOMPARE(Prompt::lastText(), QStringLiteral("请进行通讯设置。"));
+        QVERIFY(DM_ADOConn().getComPort().isEmpty());
+        QCOMPARE(DM_ADOConn().getComRate(), 0);
+        QCOMPARE(DM_ADOConn().getPhoneType(), QStringLiteral("常规"));
+    }
+
+    void deviceSettingsReloadWhileAWorkerReads()
+    {
+        TempProgramFolder folder;
+        QVERIFY(Database::open(databaseFromTemplate(folder)));
+        QVERIFY(Sql::exec(QStringLiteral("UPDATE S_ComSetup SET Comport = ?, ComRate = ?, userDefField2 = ?"),
+                          {QStringLiteral("COM3"), 115200, QStringLiteral("安卓(Wifi)")}));
+        std::atomic<bool> stop = false;
+        std::atomic<int> torn = 0;
+        QThread *reader = QThread::create([&] {
+            while (!stop) {
+                const DeviceSettings s = DM_ADOConn().deviceSettings();
+                // Either the empty cache or the loaded row, never half of each.
+                if (s.comPort.isEmpty() != (s.comRate == 0))
+                    ++torn;
+            }
+        });
+        reader->start();
+        for (int i = 0; i < 200; ++i) {
+            DM_ADOConn().reset();
+            QVERIFY(DM_ADOConn().loadComSetup());
+        }
+        stop = true;
+        reader->wait();
+        delete reader;
+        QCOMPARE(torn.load(), 0);
+        QCOMPARE(DM_ADOConn().getComPort(), QStringLiteral("COM3"));
+        QCOMPARE(DM_ADOConn().getPhoneType(), QStringLiteral("安卓(Wifi)"));
     }
 
     void withoutDatabaseOrTemplateTheProgramEnds()

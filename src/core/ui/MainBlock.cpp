@@ -32,10 +32,11 @@ bool MainBlock::start()
 
     const StartupReport report = DM_ADOConn().DataModuleCreate();
     for (const StartupMessage &message : report.messages) {
-        if (message.kind == StartupMessage::Error)
-            Prompt::error(nullptr, message.text);
-        else
-            Prompt::info(nullptr, message.text);
+        switch (message.kind) {
+        case StartupMessage::Error: Prompt::error(nullptr, message.text); break;
+        case StartupMessage::Warning: Prompt::warn(nullptr, message.text); break;
+        case StartupMessage::Information: Prompt::info(nullptr, message.text); break;
+        }
     }
     if (!report.ok) {
         m_exitCode = 1;

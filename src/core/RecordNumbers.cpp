@@ -1,0 +1,66 @@
+#include "RecordNumbers.h"
+
+#include "Sql.h"
+
+namespace RecordNumbers {
+
+namespace {
+
+constexpr int serialDigits = 4;
+constexpr int lastSerial = 9999;
+
+} // namespace
+
+Drawn nextOrderNumber(QSqlDatabase db, Book book, const QDate &day)
+{
+    Drawn drawn;
+    if (!day.isValid()) {
+        drawn.error = QStringLiteral("invalid day");
+        return drawn;
+    }
+    const QString prefix = day.toString(QStringLiteral("yyyyMMdd"));
+    // Lines count too: a line whose header was lost must not join a new sale.
+    const QString sql = book == Book::Sales
+        ? QStringLiteral("SELECT max(CAST(substr(n, 9) AS INTEGER)) FROM "
+                         "(SELECT SaleNo AS n FROM S_SaleMaster UNION ALL SELECT SaleNo FROM S_SaleSlave) "
+                         "WHERE length(n) = 12 AND substr(n, 1, 8) = ? AND substr(n, 9) GLOB '[0-9][0-9][0-9][0-9]'")
+        : QStringLiteral("SELECT max(CAST(substr(n, 9) AS INTEGER)) FROM "
+                         "(SELECT BuyNo AS n FROM S_BuyMaster UNION ALL SELECT BuyNo FROM S_BuySlave) "
+                         "WHERE length(n) = 12 AND substr(n, 1, 8) = ? AND substr(n, 9) GLOB '[0-9][0-9][0-9][0-9]'");
+    QString error;
+    const QVariant largest = Sql::scalar(db, sql, {prefix}, &error);
+    if (!error.isEmpty()) {
+        drawn.error = error;
+        return drawn;
+    }
+    const int next = largest.isNull() ? 1 : largest.toInt() + 1;
+    // A fifth digit would make a number the rule no longer counts, and the next draw would repeat it.
+    if (next > lastSerial) {
+        drawn.error = QStringLiteral("%1 的单号已经用完。").arg(prefix);
+        return drawn;
+    }
+    drawn.ok = true;
+    drawn.number = prefix + QStringLiteral("%1").arg(next, serialDigits, 10, QLatin1Char('0'));
+    return drawn;
+}
+
+Serial nextMailSerial(QSqlDatabase db)
+{
+    Serial serial;
+    QString error;
+    // The body table counts too, so a body left behind is never joined to a new mailing.
+    const QVariant largest = Sql::scalar(db,
+                                         QStringLiteral("SELECT max(m) FROM (SELECT max(SerialNo) AS m FROM S_EmailWait "
+                                                        "UNION ALL SELECT max(serialNo) FROM S_EmailResult "
+                                                        "UNION ALL SELECT max(serialNo) FROM S_EmailBody)"),
+                                         {}, &error);
+    if (!error.isEmpty()) {
+        serial.error = error;
+        return serial;
+    }
+    serial.ok = true;
+    serial.value = largest.isNull() ? 1 : largest.toInt() + 1;
+    return serial;
+}
+
+} // namespace RecordNumbers

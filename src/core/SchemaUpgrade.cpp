@@ -1,0 +1,524 @@
+#include "SchemaUpgrade.h"
+
+#include "Schema.h"
+#include "ScheduleImport.h"
+#include "Sql.h"
+#include "TableRebuild.h"
+#include "TradeMigrations.h"
+#include "common/AppPaths.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSqlRecord>
+
+namespace {
+
+const QString crlf = QStringLiteral("\r\n");
+const QString yes = QStringLiteral("yes");
+
+using Schema::Column;
+
+// Runs statements in order and returns the first error, or an empty text.
+class Batch
+{
+public:
+    explicit Batch(QSqlDatabase db)
+        : m_db(db)
+    {
+    }
+    Batch &create(const QString &table)
+    {
+        if (m_error.isEmpty())
+            take(Schema::createTable(m_db, table));
+        return *this;
+    }
+    Batch &add(const QString &table, const Column &column)
+    {
+        if (m_error.isEmpty())
+            take(Schema::addColumn(m_db, table, column));
+        return *this;
+    }
+    Batch &add(const QString &table, const QList<Column> &columns)
+    {
+        for (const Column &column : columns)
+            add(table, column);
+        return *this;
+    }
+    Batch &retype(const QString &table, const QString &column, const QString &type)
+    {
+        if (m_error.isEmpty())
+            take(TableRebuild::changeColumnType(m_db, table, column, type));
+        return *this;
+    }
+    Batch &exec(const QString &sql, const QVariantList &args = {})
+    {
+        if (m_error.isEmpty())
+            take(Sql::exec(m_db, sql, args));
+        return *this;
+    }
+    Batch &setVersion(const QString &version)
+    {
+        return exec(QStringLiteral("UPDATE s_DBInfo SET DBVersion = ?"), {version});
+    }
+    QString error() const { return m_error; }
+
+private:
+    void take(const SqlResult &result)
+    {
+        if (!result)
+            m_error = result.error.isEmpty() ? QStringLiteral("?") : result.error;
+    }
+    QSqlDatabase m_db;
+    QString m_error;
+};
+
+bool isNumericText(const QString &text)
+{
+    bool ok = false;
+    text.trimmed().toDouble(&ok);
+    return ok;
+}
+
+} // namespace
+
+SchemaUpgrade::SchemaUpgrade(QSqlDatabase db)
+    : m_db(db)
+{
+}
+
+QString SchemaUpgrade::version() const
+{
+    return Sql::scalar(m_db, QStringLiteral("SELECT DBVersion FROM s_DBInfo ORDER BY DBInfoID LIMIT 1")).toString();
+}
+
+QString SchemaUpgrade::flag(const QString &column) const
+{
+    static const QStringList flags = {QStringLiteral("UserDefField2"), QStringLiteral("UserDefField3"),
+                                      QStringLiteral("UserDefField5")};
+    if (!flags.contains(column))
+        return {};
+    return Sql::scalar(m_db, QStringLiteral("SELECT %1 FROM s_DBInfo ORDER BY DBInfoID LIMIT 1").arg(column)).toString();
+}
+
+void SchemaUpgrade::report(Message::Kind kind, const QString &text)
+{
+    m_messages.append({kind, text});
+}
+
+void SchemaUpgrade::deleteLayoutFile(const QString &name)
+{
+    // Saved grid layouts name the old columns; their owners fall back to the default layout.
+    QFile::remove(AppPaths::file(name));
+}
+
+SchemaUpgrade::StepOutcome SchemaUpgrade::runStep(const QString &from, const QString &to, const QString &errorPrefix,
+                                                  const std::function<QString()> &statements)
+{
+    SqlTransaction tx(m_db, SqlTransaction::Kind::Immediate);
+    if (!tx.isActive()) {
+        report(Message::Kind::Error, errorPrefix + tx.error());
+        return StepOutcome::Failed;
+    }
+    // Two installations on one shared file may start together: the second finds the step done.
+    if (version() != from)
+        return StepOutcome::Skipped;
+    QString error = statements();
+    if (error.isEmpty()) {
+        Batch finish(m_db);
+        finish.setVersion(to);
+        error = finish.error();
+    }
+    if (error.isEmpty() && tx.commit())
+        return StepOutcome::Done;
+    if (error.isEmpty())
+        error = tx.error();
+    tx.rollback();
+    report(Message::Kind::Error, errorPrefix + error);
+    return StepOutcome::Failed;
+}
+
+bool SchemaUpgrade::step30to31()
+{
+    SqlTransaction tx(m_db, SqlTransaction::Kind::Immediate);
+    if (!tx.isActive() || version() != QLatin1String("3.0"))
+        return false;
+    Batch batch(m_db);
+    batch.setVersion(QStringLiteral("3.1"))
+        .retype(QStringLiteral("S_CustomInfo"), QStringLiteral("customMemo"), Schema::memo())
+        .retype(QStringLiteral("S_CustomSale"), QStringLiteral("Remark"), Schema::memo());
+    if (batch.error().isEmpty() && tx.commit())
+        return true;
+    tx.rollback();
+    report(Message::Kind::Error, QStringLiteral("客户资料备注字段仍旧为100字节。"));
+    return false;
+}
+
+bool SchemaUpgrade::step31to32()
+{
+    const StepOutcome outcome = runStep(QStringLiteral("3.1"), QStringLiteral("3.2"), QStringLiteral("升级数据库出错。") + crlf, [this] {
+        const QString text255 = Schema::text(255);
+        Batch batch(m_db);
+        for (const char *table : {"S_GoodsLib", "S_GoodsType", "S_GoodsProvider", "S_BuyMaster", "S_BuySlave",
+                                  "S_SaleMaster", "S_SaleSlave", "S_NotesType", "S_NotesDes"})
+            batch.create(QLatin1String(table));
+        const QString customers = QStringLiteral("S_CustomInfo");
+        batch.add(customers, {{QStringLiteral("totalPoint"), Schema::real()},
+                              {QStringLiteral("NowPoint"), Schema::real()},
+                              {QStringLiteral("realDef1"), Schema::real()},
+                              {QStringLiteral("realDef2"), Schema::real()},
+                              {QStringLiteral("intDef"), Schema::integer()}})
+            .add(customers, Schema::numbered(QStringLiteral("StrDef"), 1, 3, text255));
+        const QString company = QStringLiteral("s_companyName");
+        batch.add(company, {{QStringLiteral("CompanyAddress"), text255},
+                            {QStringLiteral("CompanyTel"), text255},
+                            {QStringLiteral("CompanyFax"), text255}})
+            .add(company, Schema::numbered(QStringLiteral("StrDef"), 1, 3, text255));
+        return batch.error();
+    });
+    return outcome == StepOutcome::Done;
+}
+
+bool SchemaUpgrade::step32to33()
+{
+    const StepOutcome outcome = runStep(QStringLiteral("3.2"), QStringLiteral("3.3"), QStringLiteral("升级数据库出错33。") + crlf, [this] {
+        Batch batch(m_db);
+        for (const char *table : {"S_PayoutType", "S_PayoutList", "S_IncomeList", "S_TempMonth", "Resources",
+                                  "RecordIDS", "Events", "S_MyField"})
+            batch.create(QLatin1String(table));
+        batch.add(QStringLiteral("S_CustomInfo"), Schema::numbered(QStringLiteral("MyField"), 1, 12, Schema::text(255)));
+        return batch.error();
+    });
+    if (outcome == StepOutcome::Skipped)
+        return false;
+
+    // The owner and the captions are seeded whether or not the tables were just made.
+    {
+        SqlTransaction tx(m_db);
+        Batch batch(m_db);
+        batch.exec(QStringLiteral("INSERT INTO Resources (ResourceID, Description) VALUES (1, 'Admin')"));
+        if (!batch.error().isEmpty() || !tx.commit()) {
+            const QString error = batch.error().isEmpty() ? tx.error() : batch.error();
+            tx.rollback();
+            report(Message::Kind::Error, QStringLiteral("添加资源出错:v3.3。") + crlf + error);
+        }
+    }
+    {
+        SqlTransaction tx(m_db);
+        Batch batch(m_db);
+        for (int n = 1; n <= 9; ++n) {
+            const QString caption = QStringLiteral("自定义字段%1").arg(n);
+            batch.exec(QStringLiteral("INSERT INTO S_MyField (MyFieldName, MyFieldDefault, MyFieldShow, IsShow) VALUES (?, ?, ?, 1)"),
+                       {QStringLiteral("MyField%1").arg(n), caption, caption});
+        }
+        if (!batch.error().isEmpty() || !tx.commit()) {
+            const QString error = batch.error().isEmpty() ? tx.error() : batch.error();
+            tx.rollback();
+            report(Message::Kind::Error, QStringLiteral("Self Errocode:v3.3。") + crlf + error);
+        }
+    }
+    const QString oldSchedule = ScheduleImport::findEventsFile(AppPaths::file(QStringLiteral("Data")));
+    if (!oldSchedule.isEmpty()) {
+        const ScheduleImport::Outcome imported = ScheduleImport::importParadoxEvents(m_db, oldSchedule);
+        if (!imported.ok)
+            report(Message::Kind::Warning, QStringLiteral("添加事件出错。") + crlf + imported.error);
+    }
+    deleteLayoutFile(QStringLiteral("GLCustomInfo.ini"));
+    return outcome == StepOutcome::Done;
+}
+
+bool SchemaUpgrade::step33to34()
+{
+    const StepOutcome outcome = runStep(QStringLiteral("3.3"), QStringLiteral("3.4"), QStringLiteral("升级数据库出错3.4。") + crlf, [this] {
+        Batch batch(m_db);
+        batch.add(QStringLiteral("S_CustomInfo"), {{QStringLiteral("RemainCount"), Schema::integer()},
+                                                   {QStringLiteral("SupplyMoney"), Schema::real()},
+                                                   {QStringLiteral("RemainMoney"), Schema::real()},
+                                                   {QStringLiteral("CnBirthYear"), Schema::integer()},
+                                                   {QStringLiteral("CnBirthMonth"), Schema::integer()},
+                                                   {QStringLiteral("CnBirthDay"), Schema::integer()}})
+            .add(QStringLiteral("S_CustomInfo"), Schema::numbered(QStringLiteral("MyInt"), 1, 3, Schema::integer()));
+        return batch.error();
+    });
+    if (outcome != StepOutcome::Skipped)
+        deleteLayoutFile(QStringLiteral("GLCustomInfo.ini"));
+    return outcome == StepOutcome::Done;
+}
+
+bool SchemaUpgrade::step34to35()
+{
+    const StepOutcome outcome = runStep(QStringLiteral("3.4"), QStringLiteral("3.5"), QStringLiteral("升级数据库出错3.5。") + crlf, [this] {
+        Batch batch(m_db);
+        batch.add(QStringLiteral("Temp_Ready_sms"), Schema::numbered(QStringLiteral("StrDef"), 1, 3, Schema::text(255)));
+        return batch.error();
+    });
+    return outcome == StepOutcome::Done;
+}
+
+bool SchemaUpgrade::step35to36()
+{
+    const StepOutcome outcome = runStep(QStringLiteral("3.5"), QStringLiteral("3.6"), QStringLiteral("升级数据库出错3.6。") + crlf, [this] {
+        Batch batch(m_db);
+        batch.create(QStringLiteral("S_MoneyLog"));
+        const QString sales = QStringLiteral("S_SaleMaster");
+        batch.add(sales, {{QStringLiteral("invoiceDate"), Schema::date()},
+                          {QStringLiteral("DecMoney"), Schema::real()},
+                          {QStringLiteral("DecCounter"), Schema::integer()},
+                          {QStringLiteral("IsDecOK"), Schema::integer()},
+                          {QStringLiteral("IncPoint"), Schema::real()}})
+            .add(sales, Schema::numbered(QStringLiteral("mrefDef"), 1, 3, Schema::real()))
+            .add(sales, Schema::numbered(QStringLiteral("mintDef"), 1, 3, Schema::integer()));
+        batch.add(QStringLiteral("S_SaleSlave"), Schema::numbered(QStringLiteral("srefDef"), 1, 3, Schema::real()))
+            .add(QStringLiteral("S_SaleSlave"), Schema::numbered(QStringLiteral("sintDef"), 1, 3, Schema::integer()));
+        const QString customers = QStringLiteral("S_CustomInfo");
+        batch.add(customers, {{QStringLiteral("LastEmailDate"), Schema::date()},
+                              {QStringLiteral("LastSmsDate"), Schema::date()},
+                              {QStringLiteral("LastTraceDate"), Schema::date()},
+                              {QStringLiteral("LastSaleDate"), Schema::date()}})
+            .add(customers, Schema::numbered(QStringLiteral("LastDefDate"), 1, 3, Schema::date()));
+        return batch.error();
+    });
+    if (outcome == StepOutcome::Skipped)
+        return false;
+    deleteLayoutFile(QStringLiteral("GLCustomInfo.ini"));
+    deleteLayoutFile(QStringLiteral("GLGoodsLib.ini"));
+    deleteLayoutFile(QStringLiteral("BillStyle.ini"));
+    if (outcome != StepOutcome::Done)
+        return false;
+    migrateCostAndProfit();
+    return true;
+}
+
+bool SchemaUpgrade::step36to37()
+{
+    const StepOutcome outcome = runStep(QStringLiteral("3.6"), QStringLiteral("3.7"), QStringLiteral("升级数据库出错3.7。") + crlf, [this] {
+        Batch batch(m_db);
+        batch.add(QStringLiteral("S_CustomInfo"), {{QStringLiteral("cardPass"), Schema::text(100)},
+                                                   {QStringLiteral("County"), Schema::text(50)},
+                                                   {QStringLiteral("MyDbField1"), Schema::text(50)},
+                                                   {QStringLiteral("MyDbField2"), Schema::text(50)}})
+            .add(QStringLiteral("S_CustomInfo"), Schema::numbered(QStringLiteral("MyDbField"), 3, 5, Schema::text(255)));
+        return batch.error();
+    });
+    if (outcome != StepOutcome::Skipped)
+        deleteLayoutFile(QStringLiteral("GLCustomInfo.ini"));
+    return outcome == StepOutcome::Done;
+}
+
+bool SchemaUpgrade::step37to38()
+{
+    const StepOutcome outcome = runStep(QStringLiteral("3.7"), QStringLiteral("3.8"), QStringLiteral("升级数据库出错3.8。") + crlf, [this] {
+        Batch batch(m_db);
+        batch.add(QStringLiteral("S_GoodsLib"), {QStringLiteral("LastSaleDate"), Schema::date()});
+        return batch.error();
+    });
+    if (outcome != StepOutcome::Skipped)
+        deleteLayoutFile(QStringLiteral("GLGoodsLib.ini"));
+    return outcome == StepOutcome::Done;
+}
+
+bool SchemaUpgrade::step38to39()
+{
+    // Every text column here takes the empty string, so the step is whole in one transaction:
+    // it commits with its version or leaves nothing behind (no undo is needed).
+    const StepOutcome outcome = runStep(QStringLiteral("3.8"), QStringLiteral("3.9"), QStringLiteral("升级数据库出错3.9。") + crlf, [this] {
+        Batch batch(m_db);
+        batch.add(QStringLiteral("S_CustomInfo"), {{QStringLiteral("CUSTOMNATION"), Schema::text(200)},
+                                                   {QStringLiteral("CUSTOMREGION"), Schema::text(200)}})
+            .add(QStringLiteral("S_GoodsLib"), {QStringLiteral("GOODSPY"), Schema::text(100)})
+            .add(QStringLiteral("S_SaleMaster"), {{QStringLiteral("RECIEVEMONEY"), Schema::real()},
+                                                  {QStringLiteral("NOTRECIEVEMONEY"), Schema::real()},
+                                                  {QStringLiteral("RECIEVEFLAG"), Schema::integer()},
+                                                  {QStringLiteral("CONTRACTNO"), Schema::text(255)},
+                                                  {QStringLiteral("SELFDEF1"), Schema::text(255)}})
+            .create(QStringLiteral("S_RECIEVELIST"));
+        return batch.error();
+    });
+    if (outcome != StepOutcome::Done)
+        return false;
+    deleteLayoutFile(QStringLiteral("GLGoodsLib.ini"));
+    deleteLayoutFile(QStringLiteral("GLCustomInfo.ini"));
+    fillGoodsPinyin();
+    migrateReceipts();
+    return true;
+}
+
+void SchemaUpgrade::runChain()
+{
+    using Step = bool (SchemaUpgrade::*)();
+    static const QList<QPair<QString, Step>> chain = {
+        {QStringLiteral("3.2"), &SchemaUpgrade::step32to33}, {QStringLiteral("3.3"), &SchemaUpgrade::step33to34},
+        {QStringLiteral("3.4"), &SchemaUpgrade::step34to35}, {QStringLiteral("3.5"), &SchemaUpgrade::step35to36},
+        {QStringLiteral("3.6"), &SchemaUpgrade::step36to37}, {QStringLiteral("3.7"), &SchemaUpgrade::step37to38},
+        {QStringLiteral("3.8"), &SchemaUpgrade::step38to39},
+    };
+    for (const auto &[from, step] : chain) {
+        if (version() == from)
+            (this->*step)();
+    }
+}
+
+bool SchemaUpgrade::addRightsColumns()
+{
+    SqlTransaction tx(m_db, SqlTransaction::Kind::Immediate);
+    if (!tx.isActive() || !flag(QStringLiteral("UserDefField3")).isEmpty())
+        return false;
+    Batch batch(m_db);
+    batch.add(QStringLiteral("S_User"), Schema::numbered(QStringLiteral("L"), 1, 30, Schema::yesNo()))
+        .exec(QStringLiteral("UPDATE s_DBInfo SET UserDefField3 = ?"), {yes});
+    if (batch.error().isEmpty() && tx.commit())
+        return true;
+    const QString error = batch.error().isEmpty() ? tx.error() : batch.error();
+    tx.rollback();
+    report(Message::Kind::Error, QStringLiteral("升级数据库出错。") + crlf + error);
+    return false;
+}
+
+bool SchemaUpgrade::makeQuantitiesReal()
+{
+    SqlTransaction tx(m_db, SqlTransaction::Kind::Immediate);
+    if (!tx.isActive() || flag(QStringLiteral("UserDefField2")) == yes)
+        return false;
+    Batch batch(m_db);
+    batch.exec(QStringLiteral("UPDATE s_DBInfo SET UserDefField2 = ?"), {yes})
+        .retype(QStringLiteral("S_SaleSlave"), QStringLiteral("SaleSlaveAmount"), Schema::real())
+        .retype(QStringLiteral("S_BuySlave"), QStringLiteral("BuySlaveAmount"), Schema::real())
+        .retype(QStringLiteral("S_GoodsLib"), QStringLiteral("SaleAmount"), Schema::real())
+        .retype(QStringLiteral("S_GoodsLib"), QStringLiteral("GoodsStock"), Schema::real())
+        .retype(QStringLiteral("S_GoodsLib"), QStringLiteral("riskyStock"), Schema::real());
+    if (batch.error().isEmpty() && tx.commit())
+        return true;
+    tx.rollback();
+    report(Message::Kind::Information, QStringLiteral("进销存的数量字段仍旧为整型。"));
+    return false;
+}
+
+bool SchemaUpgrade::makeDiscountInteger()
+{
+    const QString table = QStringLiteral("S_CustomSale");
+    const QString column = QStringLiteral("DisCountMoney");
+    const QString type = Schema::declaredType(m_db, table, column).toUpper();
+    if (type.isEmpty())
+        return false;
+    const bool isText = !type.contains(QLatin1String("INT"))
+        && (type.contains(QLatin1String("CHAR")) || type.contains(QLatin1String("TEXT")) || type.contains(QLatin1String("CLOB")));
+    if (!isText)
+        return true;
+
+    SqlTransaction tx(m_db, SqlTransaction::Kind::Immediate);
+    if (!tx.isActive())
+        return false;
+    QString error;
+    const QList<QSqlRecord> values = Sql::rows(m_db, QStringLiteral("SELECT DisCountMoney FROM S_CustomSale"), {}, &error);
+    if (!error.isEmpty())
+        return false;
+    for (const QSqlRecord &row : values) {
+        const QVariant value = row.value(0);
+        if (!value.isNull() && !value.toString().trimmed().isEmpty() && !isNumericText(value.toString()))
+            return false;
+    }
+    Batch batch(m_db);
+    // An empty rebate is no rebate; trimmed numbers become numbers in the integer column.
+    batch.exec(QStringLiteral("UPDATE S_CustomSale SET DisCountMoney = NULL WHERE trim(DisCountMoney) = ''"))
+        .exec(QStringLiteral("UPDATE S_CustomSale SET DisCountMoney = trim(DisCountMoney) WHERE DisCountMoney IS NOT NULL"))
+        .retype(table, column, Schema::integer());
+    if (batch.error().isEmpty() && tx.commit())
+        return true;
+    tx.rollback();
+    return false;
+}
+
+bool SchemaUpgrade::addCallLogColumns()
+{
+    SqlTransaction tx(m_db, SqlTransaction::Kind::Immediate);
+    if (!tx.isActive() || flag(QStringLiteral("UserDefField5")) == yes)
+        return false;
+    Batch batch(m_db);
+    batch.add(QStringLiteral("S_TelRecord"), Schema::numbered(QStringLiteral("userDefField"), 6, 9, Schema::text(255)))
+        .add(QStringLiteral("S_TelRecord"), {QStringLiteral("userDefField10"), Schema::date()})
+        .exec(QStringLiteral("UPDATE s_DBInfo SET UserDefField5 = ?"), {yes});
+    if (batch.error().isEmpty() && tx.commit())
+        return true;
+    const QString error = batch.error().isEmpty() ? tx.error() : batch.error();
+    tx.rollback();
+    report(Message::Kind::Error, QStringLiteral("升级数据库出错。") + crlf + error);
+    return false;
+}
+
+bool SchemaUpgrade::migrateCostAndProfit()
+{
+    SqlResult done = TradeMigrations::fillGoodsCostFromPurchasePrice(m_db);
+    if (!done) {
+        report(Message::Kind::Error, QStringLiteral("更新商品库成本单价出错。") + crlf + done.error);
+        return false;
+    }
+    done = TradeMigrations::fillSaleLineCosts(m_db);
+    if (!done) {
+        report(Message::Kind::Error, QStringLiteral("更新销售明细成本单价出错。") + crlf + done.error);
+        return false;
+    }
+    bool ok = true;
+    {
+        SqlTransaction tx(m_db);
+        done = TradeMigrations::storeSaleProfits(m_db);
+        if (!done || !tx.commit()) {
+            report(Message::Kind::Error, QStringLiteral("更新销售单利润出错。") + crlf + (done ? tx.error() : done.error));
+            ok = false;
+        }
+    }
+    {
+        SqlTransaction tx(m_db);
+        done = TradeMigrations::storeSaleFees(m_db);
+        if (!done || !tx.commit()) {
+            report(Message::Kind::Error, QStringLiteral("更新销售费用出错。") + crlf + (done ? tx.error() : done.error));
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+bool SchemaUpgrade::fillGoodsPinyin()
+{
+    SqlTransaction tx(m_db);
+    const SqlResult done = TradeMigrations::fillGoodsPinyin(m_db);
+    if (done && tx.commit())
+        return true;
+    report(Message::Kind::Error, QStringLiteral("PY出错:v3.9。") + crlf + (done ? tx.error() : done.error));
+    return false;
+}
+
+bool SchemaUpgrade::migrateReceipts()
+{
+    SqlTransaction tx(m_db);
+    const SqlResult done = TradeMigrations::makeReceiptsFromSales(m_db);
+    if (done && tx.commit())
+        return true;
+    report(Message::Kind::Error, QStringLiteral("更新RecieveList出错3.9。") + crlf + (done ? tx.error() : done.error));
+    return false;
+}
+
+SchemaUpgrade::Result SchemaUpgrade::run(QSqlDatabase db)
+{
+    SchemaUpgrade upgrade(db);
+    if (upgrade.version() == QLatin1String("3.0"))
+        upgrade.step30to31();
+    const bool rightsMissing = upgrade.flag(QStringLiteral("UserDefField3")).isEmpty();
+    if (upgrade.version() == QLatin1String("3.1"))
+        upgrade.step31to32();
+    if (rightsMissing)
+        upgrade.addRightsColumns();
+    upgrade.makeQuantitiesReal();
+    Result result;
+    result.isDiscountNumeric = upgrade.makeDiscountInteger();
+    upgrade.addCallLogColumns();
+    if (upgrade.version() != Schema::currentVersion)
+        upgrade.runChain();
+
+    result.version = upgrade.version();
+    result.messages = upgrade.messages();
+    result.ok = result.messages.isEmpty();
+    QStringList texts;
+    for (const Message &message : result.messages)
+        texts.append(message.text);
+    result.error = texts.join(QLatin1Char('\n'));
+    return result;
+}

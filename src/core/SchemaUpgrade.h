@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <functional>
+
+// Brings a database of any earlier version, or one just made from the template, to the
+// schema the program needs: the version steps "3.0" → … → "3.9", each committed with its
+// version, and the one-off migrations guarded by flags in s_DBInfo. Start-up calls run() on the
+// open connection before any window opens and shows the messages it returns ("提示").
+class SchemaUpgrade
+{
+public:
+    struct Message {
+        enum class Kind { Error, Warning, Information };
+        Kind kind;
+        QString text;
+    };
+
+    struct Result {
+        bool ok = true;        // every step and migration that ran succeeded
+        QString error;         // the messages' texts, one a line
+        QList<Message> messages;
+        QString version;       // DBVersion at the end
+        bool isDiscountNumeric = true;
+        explicit operator bool() const { return ok; }
+    };
+
+    // The schema part of start-up, in its order: 3.0 → 3.1, 3.1 → 3.2, the rights columns, the
+    // real quantities, the numeric discount, the call-log columns, then the chain 3.2 → 3.9.
+    // A version above "3.9" or unknown is left alone.
+    static Result run(QSqlDatabase db);
+
+    explicit SchemaUpgrade(QSqlDatabase db);
+
+    QString version() const;
+    QString flag(const QString &column) const; // UserDefField2, UserDefField3 or UserDefField5
+
+    // Each step runs only when the stored version equals its start; true when it committed.
+    bool step30to31();
+    bool step31to32();
+    bool step32to33();
+    bool step33to34();
+    bool step34to35();
+    bool step35to36();
+    bool step36to37();
+    bool step37to38();
+    bool step38to39();
+    // 3.2 → 3.9, each step only at its own start, so a failed step stops the ones after it.
+    void runChain();
+
+    bool addRightsColumns();
+    bool makeQuantitiesReal();
+    bool makeDiscountInteger(); // the result is isDiscountNumeric
+    bool addCallLogColumns();
+    bool migrateCostAndProfit();
+    bool fillGoodsPinyin();
+    bool migrateReceipts();
+
+    const QList<Message> &messages() const { return m_messages; }
+
+private:
+    enum class StepOutcome { Done, Failed, Skipped };
+    StepOutcome runStep(const QString &from, const QString &to, const QString &errorPrefix,
+                        const std::function<QString()> &statements);
+    void report(Message::Kind kind, const QString &text);
+    void deleteLayoutFile(const QString &name);
+
+    QSqlDatabase m_db;
+    QList<Message> m_messages;
+};

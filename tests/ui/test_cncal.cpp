@@ -1,0 +1,237 @@
+#include "common/Clock.h"
+#include "core/ui/Prompt.h"
+#include "customers/ui/DropDownComboBox.h"
+#include "customers/ui/TFCnCal.h"
+#include "customers/ui/TQormCalendar.h"
+
+#include <QDateEdit>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+// Stands in for the customer editor, which takes the date through setReturnDate.
+class TFEditPerson : public QWidget
+{
+    Q_OBJECT
+public:
+    QDate returned;
+public slots:
+    void setReturnDate(const QDate &date) { returned = date; }
+};
+
+// An opener that is no editor: the date goes nowhere but the signal.
+class TFMain : public QWidget
+{
+    Q_OBJECT
+public:
+    QDate returned;
+public slots:
+    void setReturnDate(const QDate &date) { returned = date; }
+};
+
+class TestCnCal : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        Clock::setFixed(QDateTime(QDate(2012, 3, 10), QTime(9, 0)));
+        Prompt::setRecording(true);
+        Prompt::clearHistory();
+    }
+    void cleanup()
+    {
+        Clock::reset();
+    }
+
+    void showsTheDayOfTheCalendar()
+    {
+        QPointer<TFCnCal> window = new TFCnCal;
+        QCOMPARE(window->windowTitle(), QStringLiteral("万年历"));
+        window->setDate(QDate(2012, 1, 22));
+        window->show();
+        auto *calendar = window->findChild<TQormCalendar *>(QStringLiteral("CnBirth"));
+        QTRY_VERIFY(calendar->isEnabled() && calendar->isVisible());
+        QCOMPARE(calendar->Date(), QDate(2012, 1, 22));
+        QCOMPARE(label(window, "lblNZ"), QStringLiteral("二零一一年腊月廿九"));
+        QCOMPARE(label(window, "lblGZ"), QStringLiteral("辛卯(兔)年辛丑月壬午日"));
+        QCOMPARE(label(window, "lblStar"), QStringLiteral("水瓶座   "));
+        QCOMPARE(label(window, "lblFest"), QStringLiteral("节日或者纪念日：除夕"));
+        QCOMPARE(list(window, "cbbHzYear")->currentText(), QStringLiteral("2011"));
+        QCOMPARE(list(window, "cbbHzMonth")->currentText(), QStringLiteral("12"));
+        QCOMPARE(list(window, "cbbHZDay")->currentText(), QStringLiteral("29"));
+
+        // Moving in the calendar moves the solar entry.
+        calendar->setFocus();
+        QTest::keyClick(calendar, Qt::Key_Right);
+        QCOMPARE(window->findChild<QDateEdit *>(QStringLiteral("cxDE_Birth"))->date(), QDate(2012, 1, 23));
+        QCOMPARE(label(window, "lblFest"), QStringLiteral("节日或者纪念日：春节"));
+        QCOMPARE(list(window, "cbbHZDay")->currentText(), QStringLiteral("1"));
+        window->close();
+        QTRY_VERIFY(window.isNull());
+    }
+
+    void lunarEntry_data()
+    {
+        QTest::addColumn<QString>("year");
+        QTest::addColumn<QString>("month");
+        QTest::addColumn<QString>("day");
+        QTest::addColumn<QDate>("solar");
+        QTest::addColumn<QString>("message");
+        const QString invalid = QStringLiteral("该日期不是个合法的农历日期：");
+        // 2012 repeats month 4; the lists name the ordinary month.
+        QTest::newRow("ordinary month 4, never the leap one")
+            << QStringLiteral("2012") << QStringLiteral("4") << QStringLiteral("1") << QDate(2012, 4, 21) << QString();
+        QTest::newRow("day 30 of a 29-day month") << QStringLiteral("2012") << QStringLiteral("6")
+                                                  << QStringLiteral("30") << QDate(2012, 3, 10) << invalid;
+        QTest::newRow("year 1900") << QStringLiteral("1900") << QStringLiteral("6") << QStringLiteral("1")
+                                   << QDate(2012, 3, 10) << invalid;
+        QTest::newRow("month 0") << QStringLiteral("2012") << QStringLiteral("0") << QStringLiteral("1")
+                                 << QDate(2012, 3, 10) << invalid;
+        QTest::newRow("not a number") << QStringLiteral("2012") << QStringLiteral("x") << QStringLiteral("1")
+                                      << QDate(2012, 3, 10) << invalid;
+    }
+    void lunarEntry()
+    {
+        QFETCH(QString, year);
+        QFETCH(QString, month);
+        QFETCH(QString, day);
+        QFETCH(QDate, solar);
+        QFETCH(QString, message);
+        QPointer<TFCnCal> window = new TFCnCal;
+        window->setDate(QDate(2012, 3, 10));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+
+        list(window, "cbbHzYear")->setEditText(year);
+        list(window, "cbbHzMonth")->setEditText(month);
+        // Nothing happens until a list closes its drop-down.
+        list(window, "cbbHZDay")->setEditText(day);
+        QCOMPARE(window->findChild<TQormCalendar *>(QStringLiteral("CnBirth"))->Date(), QDate(2012, 3, 10));
+        list(window, "cbbHZDay")->hidePopup();
+
+        QCOMPARE(window->findChild<QDateEdit *>(QStringLiteral("cxDE_Birth"))->date(), solar);
+        QCOMPARE(window->findChild<TQormCalendar *>(QStringLiteral("CnBirth"))->Date(), solar);
+        QCOMPARE(Prompt::lastText(), message);
+        if (!message.isEmpty()) {
+            QCOMPARE(Prompt::history().last().kind, Prompt::Warning);
+            QCOMPARE(Prompt::history().last().caption, QStringLiteral("提示"));
+        }
+        window->close();
+    }
+
+    void returnDateGoesToTheEditor()
+    {
+        TFEditPerson editor;
+        QPointer<TFCnCal> window = new TFCnCal(&editor);
+        window->findChild<QPushButton *>(QStringLiteral("btnReturn"))->show();
+        window->setDate(QDate(1985, 7, 3));
+        QSignalSpy returned(window.data(), &TFCnCal::dateReturned);
+        QSignalSpy finished(window.data(), &QDialog::finished);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+
+        QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("btnReturn")), Qt::LeftButton);
+        QCOMPARE(editor.returned, QDate(1985, 7, 3));
+        QCOMPARE(returned.count(), 1);
+        QCOMPARE(returned.first().first().toDate(), QDate(1985, 7, 3));
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.first().first().toInt(), int(TFCnCal::ResultReturned));
+        QTRY_VERIFY(window.isNull());
+    }
+
+    void closingReturnsCancel()
+    {
+        TFEditPerson editor;
+        QPointer<TFCnCal> window = new TFCnCal(&editor);
+        window->setDate(QDate(1985, 7, 3));
+        QSignalSpy finished(window.data(), &QDialog::finished);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("btnClose")), Qt::LeftButton);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.first().first().toInt(), int(TFCnCal::ResultCancelled));
+        QVERIFY(!editor.returned.isValid());
+        QTRY_VERIFY(window.isNull());
+
+        window = new TFCnCal(&editor);
+        QSignalSpy escaped(window.data(), &QDialog::finished);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QCOMPARE(escaped.count(), 1);
+        QCOMPARE(escaped.first().first().toInt(), int(TFCnCal::ResultCancelled));
+    }
+
+    void doubleClickReturnsOnlyWhenOpenedToPick()
+    {
+        TFMain main;
+        QPointer<TFCnCal> fromMain = new TFCnCal(&main);
+        fromMain->setDate(QDate(2012, 3, 10));
+        fromMain->show();
+        auto *calendar = fromMain->findChild<TQormCalendar *>(QStringLiteral("CnBirth"));
+        QTRY_VERIFY(calendar->isEnabled());
+        QTest::mouseClick(calendar, Qt::LeftButton, {}, calendar->cellRect(20).center());
+        QTest::mouseDClick(calendar, Qt::LeftButton, {}, calendar->cellRect(20).center());
+        QVERIFY(!fromMain.isNull());
+        QVERIFY(fromMain->isVisible());
+        fromMain->close();
+
+        TFEditPerson editor;
+        QPointer<TFCnCal> fromEditor = new TFCnCal(&editor);
+        fromEditor->findChild<QPushButton *>(QStringLiteral("btnReturn"))->show();
+        fromEditor->setDate(QDate(2012, 3, 10));
+        fromEditor->show();
+        calendar = fromEditor->findChild<TQormCalendar *>(QStringLiteral("CnBirth"));
+        QTRY_VERIFY(calendar->isEnabled());
+        const QDate picked = calendar->FirstDate().addDays(20);
+        QTest::mouseDClick(calendar, Qt::LeftButton, {}, calendar->cellRect(20).center());
+        QCOMPARE(editor.returned, picked);
+        QTRY_VERIFY(fromEditor.isNull());
+    }
+
+    void anotherOwnerGetsOnlyTheSignal()
+    {
+        TFMain main;
+        QPointer<TFCnCal> window = new TFCnCal(&main);
+        window->findChild<QPushButton *>(QStringLiteral("btnReturn"))->show();
+        window->setDate(QDate(2012, 3, 10));
+        QSignalSpy returned(window.data(), &TFCnCal::dateReturned);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        window->findChild<QPushButton *>(QStringLiteral("btnReturn"))->click();
+        QCOMPARE(returned.count(), 1);
+        QVERIFY(!main.returned.isValid());
+    }
+
+    void emptyDateIsRefused()
+    {
+        TFEditPerson editor;
+        QPointer<TFCnCal> window = new TFCnCal(&editor);
+        window->findChild<QPushButton *>(QStringLiteral("btnReturn"))->show();
+        QSignalSpy returned(window.data(), &TFCnCal::dateReturned);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        window->findChild<QPushButton *>(QStringLiteral("btnReturn"))->click();
+        QCOMPARE(Prompt::lastText(), QStringLiteral("请选择日期！"));
+        QCOMPARE(returned.count(), 0);
+        QVERIFY(!window.isNull());
+        QVERIFY(window->isVisible());
+        window->close();
+    }
+
+private:
+    static QString label(TFCnCal *window, const char *name)
+    {
+        return window->findChild<QLabel *>(QString::fromLatin1(name))->text();
+    }
+    static DropDownComboBox *list(TFCnCal *window, const char *name)
+    {
+        return window->findChild<DropDownComboBox *>(QString::fromLatin1(name));
+    }
+};
+
+QTEST_MAIN(TestCnCal)
+#include "test_cncal.moc"
