@@ -30,19 +30,37 @@ int count()
     return Sql::scalar(QStringLiteral("SELECT count(*) FROM S_User")).toInt();
 }
 
-std::optional<UserRecord> load(int userId)
+static UserRecord fromRow(const QSqlRecord &row)
 {
-    const QList<QSqlRecord> found = Sql::rows(QStringLiteral("SELECT * FROM S_User WHERE User_Id = ?"), {userId});
-    if (found.isEmpty())
-        return std::nullopt;
-    const QSqlRecord &row = found.first();
     UserRecord user;
-    user.id = userId;
+    user.id = row.value(QStringLiteral("User_Id")).toInt();
     user.name = row.value(QStringLiteral("user_name")).toString();
     user.password = row.value(QStringLiteral("user_Pass")).toString();
     for (int n = 1; n <= UserRights::flagCount; ++n)
         user.flags[n - 1] = DbValue::toBool(row.value(flagColumn(n)));
     return user;
+}
+
+std::optional<UserRecord> load(int userId)
+{
+    const QList<QSqlRecord> found = Sql::rows(QStringLiteral("SELECT * FROM S_User WHERE User_Id = ?"), {userId});
+    if (found.isEmpty())
+        return std::nullopt;
+    return fromRow(found.first());
+}
+
+QList<UserRecord> records()
+{
+    QList<UserRecord> out;
+    for (const QSqlRecord &row : Sql::rows(QStringLiteral("SELECT * FROM S_User ORDER BY User_Id")))
+        out.append(fromRow(row));
+    return out;
+}
+
+bool isFirstUse()
+{
+    const QList<UserEntry> users = list();
+    return users.size() == 1 && checkPassword(users.first().id, QString());
 }
 
 bool checkPassword(int userId, const QString &typed)

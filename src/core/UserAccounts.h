@@ -28,6 +28,10 @@ struct UserRecord {
 // In table order, as the login list shows them.
 QList<UserEntry> list();
 int count();
+// Every user with name, password and flags, in table order.
+QList<UserRecord> records();
+// A new installation: exactly one user, and that one has no password.
+bool isFirstUse();
 std::optional<UserRecord> load(int userId);
 
 // The typed password with its outer blanks removed must equal the stored one, letter case

@@ -2,6 +2,7 @@
 
 #include "Prompt.h"
 #include "ShowHook.h"
+#include "TFLogin.h"
 #include "TFLogo.h"
 #include "core/AppIdentity.h"
 #include "core/SingleInstance.h"
@@ -11,7 +12,10 @@
 #include <QLabel>
 #include <QMainWindow>
 
-MainBlock::MainBlock() = default;
+MainBlock::MainBlock(const QStringList &arguments)
+    : m_arguments(arguments)
+{
+}
 
 MainBlock::~MainBlock()
 {
@@ -57,7 +61,14 @@ bool MainBlock::start()
     m_mainWindow = window;
     QCoreApplication::processEvents();
 
+    auto *login = new TFLogin(m_arguments);
     QApplication::restoreOverrideCursor();
+    if (login->exec() != QDialog::Accepted) {
+        splash->close();
+        delete window;
+        m_exitCode = 0;
+        return false;
+    }
     window->show();
     splash->close();
     QCoreApplication::processEvents();
