@@ -25,6 +25,7 @@ public:
     }
 
     QPointer<TFLogin> seen;
+    QString seenCaption; // kept after the dialog freed itself
 
 private:
     void poll()
@@ -34,6 +35,7 @@ private:
             if (!login || !login->isVisible())
                 continue;
             seen = login;
+            seenCaption = login->windowTitle();
             m_timer.stop();
             if (m_action == Watch)
                 return;
