@@ -2,6 +2,7 @@
 
 #include "Prompt.h"
 #include "ShowHook.h"
+#include "TFLogin.h"
 #include "TFLogo.h"
 #include "TFMainFrm.h"
 #include "core/AppIdentity.h"
@@ -10,7 +11,10 @@
 
 #include <QApplication>
 
-MainBlock::MainBlock() = default;
+MainBlock::MainBlock(const QStringList &arguments)
+    : m_arguments(arguments)
+{
+}
 
 MainBlock::~MainBlock()
 {
@@ -51,7 +55,14 @@ bool MainBlock::start()
     m_mainWindow = window;
     QCoreApplication::processEvents();
 
+    auto *login = new TFLogin(m_arguments);
     QApplication::restoreOverrideCursor();
+    if (login->exec() != QDialog::Accepted) {
+        splash->close();
+        delete window;
+        m_exitCode = 0;
+        return false;
+    }
     window->show();
     splash->close();
     QCoreApplication::processEvents();
