@@ -116,3 +116,30 @@ QStringList shownItems(List list, bool hasOldSales, const MainWindowRestrictions
 }
 
 } // namespace Launcher
+
+#include "RightsTable.h"
+
+MainWindowRestrictions mainWindowRestrictions(const std::function<bool(const QString &code)> &flag)
+{
+    MainWindowRestrictions out;
+    const auto effects = RightsTable::effectsOn(QStringLiteral("TFMainFrm"));
+    for (const auto &[code, effect] : effects) {
+        if (!flag(code))
+            continue;
+        switch (effect.action) {
+        case RightEffect::HideMenuItems:
+            out.hiddenMenuItems += effect.targets;
+            out.hideBackupSeparator = out.hideBackupSeparator || effect.withSeparator;
+            break;
+        case RightEffect::RemoveLauncherItems: out.removedLauncherItems += effect.targets; break;
+        case RightEffect::EmptyLauncherList: out.emptiedLists += effect.targets; break;
+        case RightEffect::DisableControls:
+            if (effect.targets.contains(QStringLiteral("sales counters")))
+                out.salesCountersDisabled = true;
+            break;
+        case RightEffect::NoBackupOnExit: out.noBackupOnExit = true; break;
+        default: break;
+        }
+    }
+    return out;
+}

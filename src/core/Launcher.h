@@ -35,3 +35,8 @@ QStringList oldSaleItems();
 QStringList shownItems(List list, bool hasOldSales, const MainWindowRestrictions &restrictions);
 
 } // namespace Launcher
+
+#include <functional>
+
+// What the rights table hides in the main window for a user; forbidden(code) is the user's flag.
+MainWindowRestrictions mainWindowRestrictions(const std::function<bool(const QString &code)> &flag);

@@ -63,6 +63,7 @@ bool MainBlock::start()
         m_exitCode = 0;
         return false;
     }
+    window->setUserName(DM_ADOConn().getUserName());
     window->show();
     splash->close();
     QCoreApplication::processEvents();

@@ -2,7 +2,9 @@
 
 #include "LauncherArt.h"
 #include "Prompt.h"
+#include "TFChangePass.h"
 #include "TFEditComapny.h"
+#include "TFManUserRight.h"
 #include "TFStatWin.h"
 #include "TFabout.h"
 #include "WindowRegistry.h"
@@ -328,8 +330,16 @@ void TFMainFrm::buildMenus()
     addMenuAction(file, "N_backDB", QStringLiteral("备份数据库(&B)"), false);
     addMenuAction(file, "N_restoreDB", QStringLiteral("恢复数据库(&R)"), false);
     file->addSeparator();
-    addMenuAction(file, "N_UserRight", QStringLiteral("管理用户权限(&U)"), false);
-    addMenuAction(file, "N_changePass", QStringLiteral("修改密码(&C)"), false);
+    QAction *users = addMenuAction(file, "N_UserRight", QStringLiteral("管理用户权限(&U)"), true);
+    connect(users, &QAction::triggered, this, [this] {
+        TFManUserRight window(this);
+        window.exec();
+    });
+    QAction *password = addMenuAction(file, "N_changePass", QStringLiteral("修改密码(&C)"), true);
+    connect(password, &QAction::triggered, this, [this] {
+        TFChangePass window(this);
+        window.exec();
+    });
     addMenuAction(file, "N_InputCardSN", QStringLiteral("查询会员卡号"), false);
     addMenuAction(file, "N_ImportTaobaoB", QStringLiteral("导入淘宝买家资料"), false);
     addMenuAction(file, "N_SimBook", QStringLiteral("手机号码薄"), false);
@@ -489,22 +499,22 @@ void TFMainFrm::setUserName(const QString &name)
 {
     m_userName = name;
     lblToday->setText(MainWindowTexts::dateLine(name, Clock::now()));
+    applyRestrictions(mainWindowRestrictions([](const QString &code) { return DM_ADOConn().getRightFlag(code); }));
 }
 
 void TFMainFrm::applyRestrictions(const MainWindowRestrictions &restrictions)
 {
+    // A later login (the unlock) may be another user: what the last one hid comes back first.
     m_restrictions = restrictions;
-    const auto actions = findChildren<QAction *>();
-    for (QAction *action : actions) {
-        if (action->isSeparator())
-            continue;
-        if (restrictions.hiddenMenuItems.contains(action->text()))
-            action->setVisible(false);
+    const auto menus = menuBar()->findChildren<QMenu *>();
+    for (QMenu *menu : menus) {
+        for (QAction *action : menu->actions()) {
+            if (!action->isSeparator())
+                action->setVisible(!restrictions.hiddenMenuItems.contains(action->text()));
+        }
     }
-    if (restrictions.hideBackupSeparator) {
-        if (auto *separator = findChild<QAction *>(QStringLiteral("N_sepBackup")))
-            separator->setVisible(false);
-    }
+    if (auto *separator = findChild<QAction *>(QStringLiteral("N_sepBackup")))
+        separator->setVisible(!restrictions.hideBackupSeparator);
     for (int p = 0; p < 3; ++p)
         m_counters[2][p]->setEnabled(!restrictions.salesCountersDisabled);
     fillLaunchers();
