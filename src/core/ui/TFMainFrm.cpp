@@ -792,6 +792,7 @@ void TFMainFrm::closeEvent(QCloseEvent *event)
         }
     }
     if (allowed && m_exitRequested) {
+        m_closedForGood = true;
         event->accept();
         QCoreApplication::quit();
     } else {

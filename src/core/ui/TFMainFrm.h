@@ -101,6 +101,8 @@ public:
     // The exit command: asks, offers a backup when data changed, then closes for good.
     void N_exitClick();
     bool exitRequested() const { return m_exitRequested; }
+    // A close went through: the program is ending.
+    bool closedForGood() const { return m_closedForGood; }
     // Log-off or shutdown: the window may really close.
     void endSession();
 
@@ -203,6 +205,7 @@ private:
     bool m_locked = false;
     bool m_dataChanged = false;
     bool m_exitRequested = false;
+    bool m_closedForGood = false;
     bool m_printCover = false;
     bool m_groupEmail = false;
     bool m_noF3 = false;
