@@ -3,11 +3,13 @@
 #include "core/MainWindowTexts.h"
 #include "core/Sql.h"
 #include "core/TDM_ADOConn.h"
+#include "core/ui/MainBlock.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/TFEditComapny.h"
 #include "core/ui/TFMainFrm.h"
 #include "core/ui/WindowRegistry.h"
 
+#include "LoginDriver.h"
 #include "SchemaFixture.h"
 #include "TestSupport.h"
 
@@ -151,6 +153,30 @@ private slots:
         QCOMPARE(window.windowTitle(), QStringLiteral("Tavoli客户关系管理系统单机版3.4.3[共享数据库]"));
         window.setSharedDatabaseMark(QString());
         QCOMPARE(window.windowTitle(), QStringLiteral("Tavoli客户关系管理系统单机版3.4.3"));
+    }
+
+    void afterLoginTheMainWindowGreetsAndHidesWhatTheRightsForbid()
+    {
+        QVERIFY(QFile::copy(QStringLiteral(TAVOLI_PROGRAM_DIR "/RovirUVU.emp"), m_folder->file(QStringLiteral("RovirUVU.emp"))));
+        {
+            // First start makes the database; forbid backups for the template's user before the real start.
+            MainBlock first({QStringLiteral("tavoli")});
+            LoginDriver driver(LoginDriver::Login);
+            QVERIFY(first.start());
+        }
+        QVERIFY(Sql::exec(QStringLiteral("UPDATE S_User SET L12 = 1")));
+        Database::closeAll();
+        DM_ADOConn().reset();
+        MainBlock block({QStringLiteral("tavoli")});
+        LoginDriver driver(LoginDriver::Login);
+        QVERIFY(block.start());
+        auto *window = qobject_cast<TFMainFrm *>(block.mainWindow());
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->getUserName(), DM_ADOConn().getUserName());
+        QCOMPARE(label(window, "lblToday")->text(), QStringLiteral("早上好，admin　今天是2024-5-2，星期四"));
+        QCOMPARE(label(window, "lblTodayCustom")->text(), QStringLiteral("今天新增客户（0）"));
+        QVERIFY(!action(window, "N_backDB")->isVisible());
     }
 
     void bannerKeepsItsDesignTextWithoutACompanyRow()
