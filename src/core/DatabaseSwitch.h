@@ -7,7 +7,6 @@
 // shared file in a network folder, opened in rollback-journal mode.
 namespace DatabaseSwitch {
 
-inline QString sharedMark() { return QStringLiteral("[共享数据库]"); }
 inline QString historyFileName() { return QStringLiteral("ListDB.ini"); }
 inline QString autoOpenFlagName() { return QStringLiteral("ChangDBFlag.ini"); }
 

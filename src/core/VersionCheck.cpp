@@ -1,6 +1,7 @@
 #include "VersionCheck.h"
 
 #include "AppIdentity.h"
+#include "MainWindowTexts.h"
 #include "Sql.h"
 #include "common/AppPaths.h"
 #include "common/Clock.h"
@@ -56,7 +57,7 @@ QString iniValue(const QByteArray &content, const QString &section, const QStrin
 
 QString VersionReminder::dateText(const QDate &day)
 {
-    return day.toString(QStringLiteral("yyyy-MM-dd"));
+    return MainWindowTexts::shortDate(day);
 }
 
 QDate VersionReminder::parseDate(const QString &text)

@@ -20,7 +20,7 @@ struct VersionReminder {
         Ask,        // today is stored; ask whether to check now
     };
     Outcome outcome = Outcome::NoInfoRow;
-    QString lastDate; // as it was stored
+    QString lastDate; // as it was stored (the short date form)
     qint64 days = 0;
 
     static constexpr int intervalDays = 100;

@@ -36,15 +36,15 @@ private slots:
         QTest::addColumn<QString>("after");
         const QDate today(2024, 5, 20);
         const auto outcome = [](VersionReminder::Outcome o) { return int(o); };
-        QTest::newRow("never checked") << QVariant(QMetaType::fromType<QString>()) << outcome(VersionReminder::Outcome::StoredToday) << QStringLiteral("2024-05-20");
-        QTest::newRow("blank") << QVariant(QStringLiteral("  ")) << outcome(VersionReminder::Outcome::StoredToday) << QStringLiteral("2024-05-20");
-        QTest::newRow("not a date") << QVariant(QStringLiteral("2024-13-40")) << outcome(VersionReminder::Outcome::StoredToday) << QStringLiteral("2024-05-20");
+        QTest::newRow("never checked") << QVariant(QMetaType::fromType<QString>()) << outcome(VersionReminder::Outcome::StoredToday) << QStringLiteral("2024-5-20");
+        QTest::newRow("blank") << QVariant(QStringLiteral("  ")) << outcome(VersionReminder::Outcome::StoredToday) << QStringLiteral("2024-5-20");
+        QTest::newRow("not a date") << QVariant(QStringLiteral("2024-13-40")) << outcome(VersionReminder::Outcome::StoredToday) << QStringLiteral("2024-5-20");
         const QString ninetyNine = today.addDays(-99).toString(QStringLiteral("yyyy-MM-dd"));
         QTest::newRow("99 days") << QVariant(ninetyNine) << outcome(VersionReminder::Outcome::NotDue) << ninetyNine;
         QTest::newRow("100 days") << QVariant(today.addDays(-100).toString(QStringLiteral("yyyy-MM-dd")))
-                                  << outcome(VersionReminder::Outcome::Ask) << QStringLiteral("2024-05-20");
+                                  << outcome(VersionReminder::Outcome::Ask) << QStringLiteral("2024-5-20");
         QTest::newRow("100 days, slashes, blanks") << QVariant(QStringLiteral(" 2024/2/10 "))
-                                                   << outcome(VersionReminder::Outcome::Ask) << QStringLiteral("2024-05-20");
+                                                   << outcome(VersionReminder::Outcome::Ask) << QStringLiteral("2024-5-20");
     }
     void reminder()
     {

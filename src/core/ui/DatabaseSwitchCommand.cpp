@@ -4,6 +4,7 @@
 #include "Prompt.h"
 #include "TFSelectDB.h"
 #include "core/DatabaseSwitch.h"
+#include "core/MainWindowTexts.h"
 
 #include <QDialog>
 #include <QWidget>
@@ -20,10 +21,16 @@ void DatabaseSwitchCommand::setMark(const QString &mark)
     emit markChanged(m_mark);
 }
 
+void DatabaseSwitchCommand::setCurrent(const QString &path)
+{
+    m_current = path;
+    emit currentDbPathChanged(m_current);
+}
+
 void DatabaseSwitchCommand::backToLocal()
 {
     DatabaseSwitch::connectLocal();
-    m_current.clear();
+    setCurrent(QString());
     setMark(QString());
     emit databaseChanged();
 }
@@ -31,29 +38,32 @@ void DatabaseSwitchCommand::backToLocal()
 void DatabaseSwitchCommand::run()
 {
     auto *dialog = new TFSelectDB(m_mainWindow);
-    connect(dialog, &TFSelectDB::databaseChosen, this, &DatabaseSwitchCommand::setSelectedDB);
+    connect(dialog, &TFSelectDB::databaseChosen, this, [this](const QString &path) {
+        setSelectedDB(path);
+        emit selectedDBChanged(path);
+    });
     if (dialog->exec() != QDialog::Accepted)
         return;
 
     if (!DatabaseSwitch::connectShared(m_selected)) {
         // The connection is back on the program folder's database; say so in the caption.
         if (!m_current.isEmpty()) {
-            m_current.clear();
+            setCurrent(QString());
             setMark(QString());
             emit databaseChanged();
         }
         Prompt::warn(m_mainWindow, QStringLiteral("切换数据库失败！"), QStringLiteral("警告"));
         return;
     }
-    setMark(DatabaseSwitch::sharedMark());
+    setMark(MainWindowTexts::sharedDatabaseMark());
     emit databaseChanged();
 
-    QDialog *login = LoginDialog::create(nullptr);
+    QPointer<QDialog> login = LoginDialog::create(nullptr);
     bool loggedIn = false;
     if (login) {
         login->setWindowTitle(loginCaption());
         loggedIn = login->exec() == QDialog::Accepted;
-        delete login;
+        delete login.data(); // the login may free itself on closing
     }
     if (!loggedIn) {
         backToLocal();
@@ -62,8 +72,8 @@ void DatabaseSwitchCommand::run()
                      QStringLiteral("提示"));
         return;
     }
-    setMark(DatabaseSwitch::sharedMark());
-    m_current = m_selected;
+    setMark(MainWindowTexts::sharedDatabaseMark());
+    setCurrent(m_selected);
     emit switched();
     Prompt::info(m_mainWindow, QStringLiteral("切换数据库完成。"), QStringLiteral("提示"));
 }

@@ -28,6 +28,9 @@ public:
 signals:
     // The caption is to be rebuilt with the current mark.
     void markChanged(const QString &mark);
+    void selectedDBChanged(const QString &path);
+    // Empty again when the program went back to its own database.
+    void currentDbPathChanged(const QString &path);
     // The connection is on another file: windows that show its data reload.
     void databaseChanged();
     // A login on the shared database succeeded: counters and the date line are refreshed.
@@ -35,6 +38,7 @@ signals:
 
 private:
     void setMark(const QString &mark);
+    void setCurrent(const QString &path);
     void backToLocal();
 
     QPointer<QWidget> m_mainWindow;

@@ -1,5 +1,7 @@
 #include "LoginDialog.h"
 
+#include "TFLogin.h"
+
 #include <QDialog>
 
 namespace {
@@ -19,5 +21,6 @@ QDialog *LoginDialog::create(QWidget *parent)
 {
     if (factory())
         return factory()(parent);
-    return nullptr;
+    // No command line: the "/install" switch must never log in by itself behind a lock.
+    return new TFLogin(QStringList(), parent);
 }

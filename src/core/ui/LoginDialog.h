@@ -11,8 +11,8 @@ namespace LoginDialog {
 using Factory = std::function<QDialog *(QWidget *parent)>;
 
 void setFactory(Factory factory);
-// A new dialog (the caller shows and frees it); null when no login can be made, which the
-// callers treat as a failed login.
+// A new TFLogin (the caller shows and frees it); a null from a test's factory counts as a
+// failed login.
 QDialog *create(QWidget *parent = nullptr);
 
 } // namespace LoginDialog

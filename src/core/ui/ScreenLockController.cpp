@@ -193,6 +193,7 @@ void ScreenLockController::NTrayopenClick()
                 m_mainWindow->activateWindow();
             }
             showWindows();
+            emit unlocked();
         }
     }
     m_unlocking = false;

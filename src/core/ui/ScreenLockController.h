@@ -36,6 +36,10 @@ public:
     // Test seam: whether a tray can show the locked program; unset asks the desktop.
     static void setTrayAvailable(std::optional<bool> available);
 
+signals:
+    // A login opened the program again (maybe as another user).
+    void unlocked();
+
 private:
     void lockedChanged(bool locked);
     void hideWindows();

@@ -138,15 +138,18 @@ void TFCheckVer::startUpdater()
     emit programEnding();
 }
 
-void TFCheckVer::runCheck(QWidget *parent)
+void TFCheckVer::runCheck(QWidget *parent, const std::function<void()> &endProgram)
 {
     auto *check = new TFCheckVer(parent);
     check->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(check, &TFCheckVer::programEnding, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    QObject::connect(check, &TFCheckVer::programEnding, check, [endProgram] {
+        if (endProgram)
+            endProgram();
+    }, Qt::QueuedConnection);
     check->exec();
 }
 
-void TFCheckVer::versionReminder(QWidget *parent)
+void TFCheckVer::versionReminder(QWidget *parent, const std::function<void()> &endProgram)
 {
     const VersionReminder reminder = VersionReminder::check();
     switch (reminder.outcome) {
@@ -160,5 +163,5 @@ void TFCheckVer::versionReminder(QWidget *parent)
         break;
     }
     if (Prompt::ask(parent, reminder.question(), QStringLiteral("检查新版本提示")) == Prompt::Yes)
-        runCheck(parent);
+        runCheck(parent, endProgram);
 }

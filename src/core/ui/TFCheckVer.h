@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -22,9 +24,9 @@ public:
     void btnStopClick();
 
     // The version reminder at start-up; Yes opens the check.
-    static void versionReminder(QWidget *parent);
-    // The menu command "检测新版本(&C)".
-    static void runCheck(QWidget *parent);
+    static void versionReminder(QWidget *parent, const std::function<void()> &endProgram);
+    // The menu command "检测新版本(&C)"; endProgram runs when the updater has started.
+    static void runCheck(QWidget *parent, const std::function<void()> &endProgram);
 
 signals:
     // The updater runs: the program is to end.

@@ -1,7 +1,10 @@
 #include "TFMainFrm.h"
 
+#include "DatabaseSwitchCommand.h"
 #include "LauncherArt.h"
 #include "Prompt.h"
+#include "ScreenLockController.h"
+#include "TFCheckVer.h"
 #include "TFChangePass.h"
 #include "TFEditComapny.h"
 #include "TFManUserRight.h"
@@ -14,9 +17,11 @@
 #include "core/AppIdentity.h"
 #include "core/CompanyData.h"
 #include "core/Database.h"
+#include "core/DatabaseSwitch.h"
 #include "core/DefaultNode.h"
 #include "core/MainWindowTexts.h"
 #include "core/NoticeHook.h"
+#include "core/ScreenLock.h"
 #include "core/TDM_ADOConn.h"
 #include "customers/ui/TFCnCal.h"
 
@@ -115,9 +120,26 @@ TFMainFrm::TFMainFrm(QWidget *parent)
     m_noF3 = QFile::exists(AppPaths::file(QStringLiteral("f3no.txt")));
     m_applicationPath = ::getApplicationPath();
 
-    tmrIdle = new QTimer(this);
-    tmrIdle->setObjectName(QStringLiteral("tmrIdle"));
-    tmrIdle->setInterval(70000);
+    m_screenLock = new ScreenLock(this);
+    tmrIdle = m_screenLock->tmrIdle();
+    m_screenLock->idleClock()->watchApplication();
+    m_databaseSwitch = new DatabaseSwitchCommand(this);
+    connect(m_databaseSwitch, &DatabaseSwitchCommand::markChanged, this, &TFMainFrm::setSharedDatabaseMark);
+    connect(m_databaseSwitch, &DatabaseSwitchCommand::selectedDBChanged, this, &TFMainFrm::setSelectedDB);
+    connect(m_databaseSwitch, &DatabaseSwitchCommand::currentDbPathChanged, this, &TFMainFrm::setCurrentDbPath);
+    connect(m_databaseSwitch, &DatabaseSwitchCommand::databaseChanged, this, [] {
+        if (QWidget *outbox = WindowRegistry::byClass(QStringLiteral("TFSmsState")))
+            QMetaObject::invokeMethod(outbox, "refreshGrid");
+    });
+    connect(m_databaseSwitch, &DatabaseSwitchCommand::switched, this, [this] {
+        // The shared database's login may be another user with other rights.
+        m_userName = DM_ADOConn().getUserName();
+        applyRestrictions(mainWindowRestrictions([](const QString &code) { return DM_ADOConn().getRightFlag(code); }));
+        refreshCounters(false);
+        const QDate today = Clock::today();
+        lblToday->setText(QStringLiteral("今天是") + MainWindowTexts::shortDate(today) + QStringLiteral("，")
+                          + MainWindowTexts::weekdayText(today));
+    });
 
     auto *central = new MainPanel(this);
     central->setObjectName(QStringLiteral("mainPanel"));
@@ -140,6 +162,10 @@ TFMainFrm::TFMainFrm(QWidget *parent)
     buildMenus();
     buildTray();
 
+    // A shared installation opens its shared database before anything is read.
+    if (DatabaseSwitch::autoOpenAtStart())
+        N_ChangeDBClick();
+
     CompanyData company;
     if (CompanyStore::load(Database::connection(), &company))
         AALTitle->setText(company.companyName);
@@ -147,6 +173,10 @@ TFMainFrm::TFMainFrm(QWidget *parent)
     setWindowTitle(MainWindowTexts::mainCaption(m_sharedMark));
     registerHotkeys();
     fillLaunchers();
+
+    QMetaObject::invokeMethod(this, &TFMainFrm::versionReminder, Qt::QueuedConnection);
+    setIdleLimit(ScreenLock::noAutoLockSeconds);
+    loadLockSettings();
 
     setFixedSize(807, 600);
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -323,7 +353,8 @@ void TFMainFrm::buildMenus()
     // Items whose windows come with later work stay visible but disabled until then.
     QMenu *file = bar->addMenu(QStringLiteral("文件管理(&F)"));
     addMenuAction(file, "N_import", QStringLiteral("导入客户资料(&I)"), false);
-    addMenuAction(file, "N_ChangeDB", QStringLiteral("切换数据库(&G)"), false);
+    QAction *changeDb = addMenuAction(file, "N_ChangeDB", QStringLiteral("切换数据库(&G)"), true);
+    connect(changeDb, &QAction::triggered, this, &TFMainFrm::N_ChangeDBClick);
     QAction *backupSeparator = file->addSeparator();
     backupSeparator->setObjectName(QStringLiteral("N_sepBackup"));
     backupSeparator->setParent(this);
@@ -358,7 +389,8 @@ void TFMainFrm::buildMenus()
     QMenu *help = bar->addMenu(QStringLiteral("帮助(&H)"));
     QAction *topics = addMenuAction(help, "N_helpTopic", QStringLiteral("帮助主题(&T)"), true);
     connect(topics, &QAction::triggered, this, &TFMainFrm::N_helpTopicClick);
-    addMenuAction(help, "N_CheckVer", QStringLiteral("检测新版本(&C)"), false);
+    QAction *checkVer = addMenuAction(help, "N_CheckVer", QStringLiteral("检测新版本(&C)"), true);
+    connect(checkVer, &QAction::triggered, this, [this] { TFCheckVer::runCheck(this, [this] { endSession(); }); });
     QAction *about = addMenuAction(help, "N_about", QStringLiteral("关于(&A)"), true);
     connect(about, &QAction::triggered, this, &TFMainFrm::N_aboutClick);
 }
@@ -372,9 +404,13 @@ void TFMainFrm::buildTray()
     menu->setObjectName(QStringLiteral("pmTray"));
     QAction *open = addMenuAction(menu, "NTrayopen", QStringLiteral("打开(&O)"), true);
     connect(open, &QAction::triggered, this, &TFMainFrm::NTrayopenClick);
-    // The screen lock brings these two to life.
-    addMenuAction(menu, "N_LockSetup", QStringLiteral("锁定界面设置(&S)"), false);
-    addMenuAction(menu, "N_LockMain", QStringLiteral("立即锁定界面(&L)"), false);
+    QAction *lockSetup = addMenuAction(menu, "N_LockSetup", QStringLiteral("锁定界面设置(&S)"), true);
+    QAction *lockMain = addMenuAction(menu, "N_LockMain", QStringLiteral("立即锁定界面(&L)"), true);
+    m_lockController = new ScreenLockController(this, m_screenLock);
+    m_lockController->setTray(CoolTrayIcon1, LauncherArt::trayIcon(false), LauncherArt::trayIcon(true));
+    m_lockController->setMenuItems(lockSetup, lockMain);
+    connect(m_lockController, &ScreenLockController::unlocked, this,
+            [this] { setUserName(DM_ADOConn().getUserName()); });
     menu->addSeparator();
     QAction *about = addMenuAction(menu, "N_TrayAbout", QStringLiteral("关于(&A)"), true);
     connect(about, &QAction::triggered, this, [this] { findChild<QAction *>(QStringLiteral("N_about"))->trigger(); });
@@ -540,10 +576,34 @@ void TFMainFrm::setSharedDatabaseMark(const QString &mark)
     setWindowTitle(MainWindowTexts::mainCaption(m_sharedMark));
 }
 
-void TFMainFrm::setLocked(bool locked)
+int TFMainFrm::idleLimit() const
 {
-    m_locked = locked;
-    CoolTrayIcon1->setIcon(LauncherArt::trayIcon(locked));
+    return m_screenLock->idleLimit();
+}
+
+void TFMainFrm::setIdleLimit(int seconds)
+{
+    m_screenLock->setIdleLimit(seconds);
+}
+
+bool TFMainFrm::isLocked() const
+{
+    return m_screenLock->isLocked();
+}
+
+void TFMainFrm::loadLockSettings()
+{
+    m_screenLock->loadLockSettings();
+}
+
+void TFMainFrm::N_ChangeDBClick()
+{
+    m_databaseSwitch->run();
+}
+
+void TFMainFrm::versionReminder()
+{
+    TFCheckVer::versionReminder(this, [this] { endSession(); });
 }
 
 void TFMainFrm::setBanner(const QString &companyName)
@@ -739,10 +799,8 @@ void TFMainFrm::showMainForm()
 
 void TFMainFrm::NTrayopenClick()
 {
-    // A login under way (the unlock) keeps the window where it is.
-    if (WindowRegistry::exists(QStringLiteral("TFLogin"), QStringLiteral("系统登录")))
-        return;
-    showMainForm();
+    // A login under way (the unlock) keeps the window where it is; a locked program asks for one.
+    m_lockController->NTrayopenClick();
 }
 
 void TFMainFrm::N_exitClick()

@@ -19,6 +19,9 @@ class QShortcut;
 class QStatusBar;
 class QSystemTrayIcon;
 class QTimer;
+class DatabaseSwitchCommand;
+class ScreenLock;
+class ScreenLockController;
 class myImage1;
 
 // The program's home window: banner, greeting, launcher, dashboard, menus, hotkeys and tray.
@@ -66,11 +69,16 @@ public:
     int backupTarget() const { return m_backupTarget; }
     QString backupFolder() const { return m_backupFolder; }
 
+    // The database switch command "切换数据库(&G)".
+    DatabaseSwitchCommand *databaseSwitch() const { return m_databaseSwitch; }
+
     // Screen lock state.
-    int idleLimit() const { return m_idleLimit; }
-    void setIdleLimit(int seconds) { m_idleLimit = seconds; }
-    bool isLocked() const { return m_locked; }
-    void setLocked(bool locked);
+    int idleLimit() const;
+    void setIdleLimit(int seconds);
+    bool isLocked() const;
+    void loadLockSettings();
+    ScreenLock *screenLock() const { return m_screenLock; }
+    ScreenLockController *lockController() const { return m_lockController; }
     QTimer *tmrIdle;
 
     // Dashboard refreshers (safe from any thread).
@@ -166,6 +174,8 @@ private:
     void capturePageText();
     void quickSale();
     void NTrayopenClick();
+    void N_ChangeDBClick();
+    void versionReminder();
     void N_aboutClick();
     void N_companyNameClick();
     void N_helpTopicClick();
@@ -193,6 +203,9 @@ private:
     QList<QShortcut *> m_hotkeys;
     QList<QLabel *> m_whiteLabels;
 
+    ScreenLock *m_screenLock;
+    ScreenLockController *m_lockController = nullptr;
+    DatabaseSwitchCommand *m_databaseSwitch = nullptr;
     QString m_userName;
     QString m_applicationPath;
     QString m_sharedMark;
@@ -201,8 +214,6 @@ private:
     QString m_backupFolder;
     int m_backupTarget = 0;
     int m_pbSource = -1;
-    int m_idleLimit = 360000;
-    bool m_locked = false;
     bool m_dataChanged = false;
     bool m_exitRequested = false;
     bool m_closedForGood = false;
