@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QApplication>
+#include <QList>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+// Answers modal windows the code under test opens: every new visible top-level window of
+// class T is handed once to the action, in the order they appear.
+template<typename T>
+class WindowDriver
+{
+public:
+    explicit WindowDriver(std::function<void(T *, int index)> action)
+        : m_action(std::move(action))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { poll(); });
+        m_timer.start(10);
+    }
+    int seen() const { return m_seen; }
+
+private:
+    void poll()
+    {
+        const auto windows = QApplication::topLevelWidgets();
+        for (QWidget *w : windows) {
+            auto *window = qobject_cast<T *>(w);
+            if (!window || !window->isVisible() || m_handled.contains(window))
+                continue;
+            m_handled.append(window);
+            m_action(window, m_seen++);
+            return;
+        }
+    }
+
+    std::function<void(T *, int)> m_action;
+    QTimer m_timer;
+    QList<QPointer<T>> m_handled;
+    int m_seen = 0;
+};
