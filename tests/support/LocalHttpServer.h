@@ -30,7 +30,11 @@ public:
         return QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(folder);
     }
 
-    void serve(const QByteArray &path, const QByteArray &body) { m_files.insert(path, body); }
+    void serve(const QByteArray &path, const QByteArray &body)
+    {
+        m_stalled.removeAll(path);
+        m_files.insert(path, body);
+    }
     // Sends the headers and the first bytes of a larger body, then waits forever.
     void stall(const QByteArray &path) { m_stalled.append(path); }
     int requests() const { return m_requests; }
