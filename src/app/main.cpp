@@ -8,7 +8,7 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("TVTech"));
     QApplication::setApplicationName(QStringLiteral("TVCRM"));
 
-    MainBlock block;
+    MainBlock block(QApplication::arguments());
     if (!block.start())
         return block.exitCode();
     return app.exec();

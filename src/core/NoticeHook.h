@@ -6,3 +6,8 @@
 // Until the scheduler sets its refresher, it does nothing.
 void refreshNoticeWin();
 void setNoticeRefresher(std::function<void()> refresher);
+
+// Reminder pop-ups pause (1) and resume (0) around the program's own questions. Until the
+// scheduler sets its pauser, it does nothing.
+void setPauseAlert(int pause);
+void setAlertPauser(std::function<void(int)> pauser);

@@ -28,6 +28,7 @@ void TDM_ADOConn::reset()
     m_hasOldSales = false;
     m_isDiscountNumeric = true;
     m_cache.clear();
+    m_rights.clear();
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SettingsCache.h"
+#include "UserRights.h"
 
 #include <QList>
 #include <QString>
@@ -62,6 +63,15 @@ public:
 
     static bool dealLastDate() { return SettingsCache::dealLastDate(); }
 
+    // The rights of the user who logs in, kept until the next login. False when the user is gone.
+    bool loadUserRights(int userId) { return m_rights.load(userId); }
+    // "L1" … "L19" exactly; true forbids, except "L19", which allows. Any other code: false.
+    bool getRightFlag(const QString &code) const { return m_rights.flag(code); }
+    // The user of the last successful login (0 and empty before any).
+    int getUserId() const { return m_rights.userId(); }
+    QString getUserName() const { return m_rights.userName(); }
+    void setUserName(const QString &name) { m_rights.setUserName(name); }
+
     static QString databaseFileName() { return QStringLiteral("RovirUVU.mdb"); }
     static QString templateFileName() { return QStringLiteral("RovirUVU.emp"); }
 
@@ -75,6 +85,7 @@ private:
     bool m_hasOldSales = false;
     bool m_isDiscountNumeric = true;
     SettingsCache m_cache;
+    UserRights m_rights;
 };
 
 inline TDM_ADOConn &DM_ADOConn()

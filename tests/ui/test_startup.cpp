@@ -7,6 +7,7 @@
 #include "core/ui/Prompt.h"
 
 #include "SchemaFixture.h"
+#include "LoginDriver.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -36,6 +37,7 @@ private slots:
         TempProgramFolder folder;
         QVERIFY(QFile::copy(QStringLiteral(TAVOLI_PROGRAM_DIR "/RovirUVU.emp"), folder.file(QStringLiteral("RovirUVU.emp"))));
         MainBlock block;
+        LoginDriver login(LoginDriver::Login);
         QVERIFY(block.start());
         QVERIFY(block.mainWindow());
         QVERIFY(block.mainWindow()->isVisible());
@@ -72,6 +74,7 @@ private slots:
         Database::closeAll();
 
         MainBlock block;
+        LoginDriver login(LoginDriver::Login);
         QVERIFY(block.start());
         QCOMPARE(Sql::scalar(QStringLiteral("SELECT userDefField1 FROM S_ComSetup")).toString(), after);
     }
@@ -85,6 +88,7 @@ private slots:
         Database::closeAll();
 
         MainBlock block;
+        LoginDriver login(LoginDriver::Login);
         QVERIFY(block.start());
         QCOMPARE(Prompt::lastText(), QStringLiteral("请进行通讯设置。"));
         QVERIFY(DM_ADOConn().getComPort().isEmpty());

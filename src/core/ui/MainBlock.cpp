@@ -2,16 +2,19 @@
 
 #include "Prompt.h"
 #include "ShowHook.h"
+#include "TFLogin.h"
 #include "TFLogo.h"
+#include "TFMainFrm.h"
 #include "core/AppIdentity.h"
 #include "core/SingleInstance.h"
 #include "core/TDM_ADOConn.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
 
-MainBlock::MainBlock() = default;
+MainBlock::MainBlock(const QStringList &arguments)
+    : m_arguments(arguments)
+{
+}
 
 MainBlock::~MainBlock()
 {
@@ -48,16 +51,19 @@ bool MainBlock::start()
     splash->show();
     QApplication::setOverrideCursor(Qt::WaitCursor);
 
-    // Until the main window lands, a plain window carries the program's caption.
-    auto *window = new QMainWindow;
-    window->setObjectName(QStringLiteral("TFMainFrm"));
-    window->setWindowTitle(getProductTitle() + QStringLiteral("单机版") + getVersion());
-    window->setCentralWidget(new QLabel(DM_ADOConn().getTitleName(), window));
-    window->resize(1024, 700);
+    auto *window = new TFMainFrm;
     m_mainWindow = window;
     QCoreApplication::processEvents();
 
+    auto *login = new TFLogin(m_arguments);
     QApplication::restoreOverrideCursor();
+    if (login->exec() != QDialog::Accepted) {
+        splash->close();
+        delete window;
+        m_exitCode = 0;
+        return false;
+    }
+    window->setUserName(DM_ADOConn().getUserName());
     window->show();
     splash->close();
     QCoreApplication::processEvents();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
@@ -13,7 +14,8 @@ class TFLogo;
 class MainBlock
 {
 public:
-    MainBlock();
+    // arguments: the program's command line, program name first ("/install" logs in by itself).
+    explicit MainBlock(const QStringList &arguments = {});
     ~MainBlock();
 
     // False when the program must end now; exitCode() says with which code.
@@ -24,6 +26,7 @@ public:
     static QString alreadyRunningText() { return QStringLiteral("系统 已经启动！\r\r系统 已经运行！"); }
 
 private:
+    QStringList m_arguments;
     std::unique_ptr<SingleInstance> m_instance;
     QPointer<QWidget> m_mainWindow;
     int m_exitCode = 0;

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+// The one row of s_companyName: the banner of the main window and the head of printed bills.
+struct CompanyData {
+    QString companyName;
+    QString companyTel;
+    QString companyFax;
+    QString email;   // StrDef1, also the backup mailbox
+    QString remark;  // CompanyRemark, where the table has that column
+    QString companyAddress;
+};
+
+namespace CompanyStore {
+
+// False when the table has no row (the banner keeps its design text then).
+bool load(QSqlDatabase db, CompanyData *out);
+// Updates the first row, or adds one when the table is empty. Error text on failure.
+bool save(QSqlDatabase db, const CompanyData &data, QString *error = nullptr);
+// Older databases were made without CompanyRemark; the editor offers it only where it exists.
+bool hasRemarkColumn(QSqlDatabase db);
+
+} // namespace CompanyStore

@@ -1,0 +1,176 @@
+#include "UserAccounts.h"
+
+#include "Database.h"
+
+#include <QSqlRecord>
+
+namespace UserAccounts {
+
+namespace {
+
+QString flagColumn(int number)
+{
+    return QStringLiteral("L%1").arg(number);
+}
+
+} // namespace
+
+QList<UserEntry> list()
+{
+    QList<UserEntry> out;
+    const QList<QSqlRecord> found =
+        Sql::rows(QStringLiteral("SELECT User_Id, user_name FROM S_User ORDER BY User_Id"));
+    for (const QSqlRecord &row : found)
+        out.append({row.value(0).toInt(), row.value(1).toString()});
+    return out;
+}
+
+int count()
+{
+    return Sql::scalar(QStringLiteral("SELECT count(*) FROM S_User")).toInt();
+}
+
+static UserRecord fromRow(const QSqlRecord &row)
+{
+    UserRecord user;
+    user.id = row.value(QStringLiteral("User_Id")).toInt();
+    user.name = row.value(QStringLiteral("user_name")).toString();
+    user.password = row.value(QStringLiteral("user_Pass")).toString();
+    for (int n = 1; n <= UserRights::flagCount; ++n)
+        user.flags[n - 1] = DbValue::toBool(row.value(flagColumn(n)));
+    return user;
+}
+
+std::optional<UserRecord> load(int userId)
+{
+    const QList<QSqlRecord> found = Sql::rows(QStringLiteral("SELECT * FROM S_User WHERE User_Id = ?"), {userId});
+    if (found.isEmpty())
+        return std::nullopt;
+    return fromRow(found.first());
+}
+
+QList<UserRecord> records()
+{
+    QList<UserRecord> out;
+    for (const QSqlRecord &row : Sql::rows(QStringLiteral("SELECT * FROM S_User ORDER BY User_Id")))
+        out.append(fromRow(row));
+    return out;
+}
+
+bool isFirstUse()
+{
+    const QList<UserEntry> users = list();
+    return users.size() == 1 && checkPassword(users.first().id, QString());
+}
+
+bool checkPassword(int userId, const QString &typed)
+{
+    const QString password = typed.trimmed();
+    // The column compares without regard to case; a password must not.
+    const QVariant found = password.isEmpty()
+        ? Sql::scalar(QStringLiteral("SELECT User_Id FROM S_User WHERE User_Id = ? "
+                                     "AND (user_Pass IS NULL OR user_Pass = '')"),
+                      {userId})
+        : Sql::scalar(QStringLiteral("SELECT User_Id FROM S_User WHERE User_Id = ? "
+                                     "AND user_Pass = ? COLLATE BINARY"),
+                      {userId, password});
+    return !found.isNull();
+}
+
+bool nameExists(const QString &name)
+{
+    return !Sql::scalar(QStringLiteral("SELECT User_Id FROM S_User WHERE user_name = ?"), {name}).isNull();
+}
+
+SqlResult save(UserRecord &user)
+{
+    QStringList columns{QStringLiteral("user_name"), QStringLiteral("user_Pass")};
+    QVariantList values{user.name, user.password};
+    for (int n = 1; n <= UserRights::flagCount; ++n) {
+        columns.append(flagColumn(n));
+        values.append(DbValue::boolean(user.flags[n - 1]));
+    }
+    if (user.id == 0) {
+        const QString marks = QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", "));
+        const SqlResult result = Sql::exec(
+            QStringLiteral("INSERT INTO S_User (%1) VALUES (%2)").arg(columns.join(QStringLiteral(", ")), marks),
+            values);
+        if (result)
+            user.id = result.lastInsertId.toInt();
+        return result;
+    }
+    QStringList sets;
+    for (const QString &column : columns)
+        sets.append(column + QStringLiteral(" = ?"));
+    values.append(user.id);
+    SqlResult result = Sql::exec(
+        QStringLiteral("UPDATE S_User SET %1 WHERE User_Id = ?").arg(sets.join(QStringLiteral(", "))), values);
+    if (result && result.rowsAffected == 0) {
+        result.ok = false;
+        result.error = QStringLiteral("no such user");
+    }
+    return result;
+}
+
+int managerCount()
+{
+    return Sql::scalar(QStringLiteral("SELECT count(*) FROM S_User WHERE IFNULL(L11, 0) = 0")).toInt();
+}
+
+bool isOnlyManager(int userId)
+{
+    const QVariant barred = Sql::scalar(QStringLiteral("SELECT IFNULL(L11, 0) FROM S_User WHERE User_Id = ?"), {userId});
+    return !barred.isNull() && barred.toInt() == 0 && managerCount() < 2;
+}
+
+DeleteOutcome remove(int userId, QString *error)
+{
+    QSqlDatabase db = Database::connection();
+    SqlTransaction tx(db, SqlTransaction::Kind::Immediate);
+    if (!tx.isActive()) {
+        if (error)
+            *error = tx.error();
+        return DeleteOutcome::Failed;
+    }
+    if (Sql::scalar(db, QStringLiteral("SELECT User_Id FROM S_User WHERE User_Id = ?"), {userId}).isNull())
+        return DeleteOutcome::Missing;
+    if (count() <= 1)
+        return DeleteOutcome::LastUser;
+    if (isOnlyManager(userId))
+        return DeleteOutcome::OnlyManager;
+    const SqlResult deleted = Sql::exec(db, QStringLiteral("DELETE FROM S_User WHERE User_Id = ?"), {userId});
+    if (!deleted || !tx.commit()) {
+        if (error)
+            *error = deleted ? tx.error() : deleted.error;
+        return DeleteOutcome::Failed;
+    }
+    return DeleteOutcome::Deleted;
+}
+
+std::optional<ChangeProblem> checkPasswordChange(int userId, const PasswordChange &change)
+{
+    if (change.userName.trimmed().isEmpty())
+        return ChangeProblem{QStringLiteral("请填写用户名！"), ChangeField::UserName};
+    if (change.newPassword.trimmed().isEmpty())
+        return ChangeProblem{QStringLiteral("请填写新口令！"), ChangeField::NewPassword};
+    if (change.repeated.trimmed().isEmpty())
+        return ChangeProblem{QStringLiteral("请再输入一遍新口令！"), ChangeField::Repeated};
+    if (!checkPassword(userId, change.oldPassword))
+        return ChangeProblem{QStringLiteral("原口令错误！"), ChangeField::OldPassword};
+    if (change.newPassword.trimmed() != change.repeated.trimmed())
+        return ChangeProblem{QStringLiteral("两次输入的密码不同！"), ChangeField::NewPassword};
+    return std::nullopt;
+}
+
+SqlResult changePassword(int userId, const PasswordChange &change)
+{
+    SqlResult result = Sql::exec(QStringLiteral("UPDATE S_User SET user_Pass = ?, user_name = ? WHERE User_Id = ?"),
+                                 {change.newPassword.trimmed(), change.userName.trimmed(), userId});
+    if (result && result.rowsAffected == 0) {
+        result.ok = false;
+        result.error = QStringLiteral("no such user");
+    }
+    return result;
+}
+
+} // namespace UserAccounts

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "Sql.h"
+#include "UserRights.h"
+
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+// The login users of S_User: the login check, the password change and the user editor's saves,
+// with the safeguards that keep at least one user who may manage users.
+namespace UserAccounts {
+
+struct UserEntry {
+    int id = 0;
+    QString name;
+};
+
+struct UserRecord {
+    int id = 0; // 0: not saved yet
+    QString name;
+    QString password;
+    std::array<bool, UserRights::flagCount> flags{}; // L1 … L19
+};
+
+// In table order, as the login list shows them.
+QList<UserEntry> list();
+int count();
+// Every user with name, password and flags, in table order.
+QList<UserRecord> records();
+// A new installation: exactly one user, and that one has no password.
+bool isFirstUse();
+std::optional<UserRecord> load(int userId);
+
+// The typed password with its outer blanks removed must equal the stored one, letter case
+// included; an empty one matches a user without a password (null or empty).
+bool checkPassword(int userId, const QString &typed);
+
+// Whether a user of that name exists (names compare without regard to case).
+bool nameExists(const QString &name);
+
+// Inserts (id 0, the new id is set) or updates the user's name, password and L1 … L19.
+SqlResult save(UserRecord &user);
+
+// Users whose L11 is not set; a null L11 reads as false, as the rights do.
+int managerCount();
+// The user may manage users and no one else may.
+bool isOnlyManager(int userId);
+
+enum class DeleteOutcome { Deleted, Missing, LastUser, OnlyManager, Failed };
+// Deletes the user unless that would leave no user or nobody who may manage users; the checks
+// and the delete run in one transaction.
+DeleteOutcome remove(int userId, QString *error = nullptr);
+
+// The password change of the logged-in user.
+struct PasswordChange {
+    QString userName;
+    QString oldPassword;
+    QString newPassword;
+    QString repeated;
+};
+enum class ChangeField { UserName, OldPassword, NewPassword, Repeated };
+struct ChangeProblem {
+    QString text;
+    ChangeField field;
+};
+// The old password is checked against the logged-in user's own row only.
+std::optional<ChangeProblem> checkPasswordChange(int userId, const PasswordChange &change);
+// Writes the new password and the name into that user's row only.
+SqlResult changePassword(int userId, const PasswordChange &change);
+
+} // namespace UserAccounts

@@ -1,0 +1,820 @@
+#include "TFMainFrm.h"
+
+#include "LauncherArt.h"
+#include "Prompt.h"
+#include "TFChangePass.h"
+#include "TFEditComapny.h"
+#include "TFManUserRight.h"
+#include "TFStatWin.h"
+#include "TFabout.h"
+#include "WindowRegistry.h"
+#include "myImage1.h"
+#include "common/AppPaths.h"
+#include "common/Clock.h"
+#include "core/AppIdentity.h"
+#include "core/CompanyData.h"
+#include "core/Database.h"
+#include "core/DefaultNode.h"
+#include "core/MainWindowTexts.h"
+#include "core/NoticeHook.h"
+#include "core/TDM_ADOConn.h"
+#include "customers/ui/TFCnCal.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFile>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QScreen>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+using DashboardCounters::PeriodKind;
+using DashboardCounters::Subject;
+
+namespace {
+
+const QColor counterColour(Qt::yellow);
+const QColor topLabelColour(Qt::white);
+const QColor hoverColour(0x80, 0x00, 0x00); // maroon
+
+// The window's backdrop behind banner, launcher and dashboard.
+class MainPanel : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        QLinearGradient sky(0, 0, 0, height());
+        sky.setColorAt(0, QColor(0x1c, 0x4e, 0x8c));
+        sky.setColorAt(1, QColor(0x0b, 0x2a, 0x55));
+        p.fillRect(rect(), sky);
+    }
+};
+
+void setLabelColour(QLabel *label, const QColor &colour, bool bold)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x9a, 0x9a, 0x9a));
+    label->setPalette(palette);
+    QFont font = label->font();
+    font.setBold(bold);
+    label->setFont(font);
+}
+
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const QColor &colour)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    setLabelColour(label, colour, false);
+    return label;
+}
+
+const char *counterNames[5][3] = {
+    {"lblTodayCustom", "lblWeekCustom", "lblMonthCustom"},
+    {"lblTodayHis", "lblWeekHis", "lblMonthHis"},
+    {"lblTodaySale", "lblWeekSale", "lblMonthSale"},
+    {"lblTodayEmail", "lblWeekEmail", "lblMonthEmail"},
+    {"lblTodaySms", "lblWeekSms", "lblMonthSms"},
+};
+
+constexpr Subject subjects[5] = {Subject::Customers, Subject::Contacts, Subject::Sales, Subject::SentEmails,
+                                 Subject::SentSms};
+constexpr PeriodKind periods[3] = {PeriodKind::Today, PeriodKind::Week, PeriodKind::Month};
+
+Launcher::List listAt(int index)
+{
+    return Launcher::List(index + 1);
+}
+
+} // namespace
+
+TFMainFrm::TFMainFrm(QWidget *parent)
+    : QMainWindow(parent, Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("TFMainFrm"));
+    WindowRegistry::add(this);
+    // Hidden to the tray, the program lives on after its last visible window closes.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    m_noF3 = QFile::exists(AppPaths::file(QStringLiteral("f3no.txt")));
+    m_applicationPath = ::getApplicationPath();
+
+    tmrIdle = new QTimer(this);
+    tmrIdle->setObjectName(QStringLiteral("tmrIdle"));
+    tmrIdle->setInterval(70000);
+
+    auto *central = new MainPanel(this);
+    central->setObjectName(QStringLiteral("mainPanel"));
+    setCentralWidget(central);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(10, 6, 10, 6);
+    layout->setSpacing(4);
+    buildBanner(central);
+    buildLauncher(central);
+    buildDashboard(central);
+
+    SB_Main = new QStatusBar(this);
+    SB_Main->setObjectName(QStringLiteral("SB_Main"));
+    SB_Main->setSizeGripEnabled(false);
+    m_statusPanel = new QLabel(QStringLiteral("正在初始化相关端口......"), SB_Main);
+    m_statusPanel->setObjectName(QStringLiteral("SB_MainPanel0"));
+    SB_Main->addWidget(m_statusPanel, 1);
+    setStatusBar(SB_Main);
+
+    buildMenus();
+    buildTray();
+
+    CompanyData company;
+    if (CompanyStore::load(Database::connection(), &company))
+        AALTitle->setText(company.companyName);
+
+    setWindowTitle(MainWindowTexts::mainCaption(m_sharedMark));
+    registerHotkeys();
+    fillLaunchers();
+
+    setFixedSize(807, 600);
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+    }
+
+    refreshCounters();
+}
+
+TFMainFrm::~TFMainFrm()
+{
+    WindowRegistry::remove(this);
+}
+
+TFMainFrm *TFMainFrm::instance()
+{
+    return WindowRegistry::get<TFMainFrm>();
+}
+
+QString TFMainFrm::getTitleStr() const
+{
+    return MainWindowTexts::titleSuffix();
+}
+
+void TFMainFrm::buildBanner(QWidget *central)
+{
+    auto *top = new QHBoxLayout;
+    AALTitle = makeLabel(central, "AALTitle", MainWindowTexts::bannerDefault(), topLabelColour);
+    QFont bannerFont = AALTitle->font();
+    bannerFont.setPixelSize(24);
+    bannerFont.setBold(true);
+    AALTitle->setFont(bannerFont);
+    AALTitle->setToolTip(QStringLiteral("双击修改公司名称"));
+    AALTitle->installEventFilter(this);
+    top->addWidget(AALTitle, 1);
+
+    lblWaitSms = makeLabel(central, "lblWaitSms", DashboardCounters::waitingSmsCaption(0), topLabelColour);
+    lblWaitEmail = makeLabel(central, "lblWaitEmail", DashboardCounters::waitingEmailCaption(0), topLabelColour);
+    lblShedule = makeLabel(central, "lblShedule", QStringLiteral("日程安排"), topLabelColour);
+    lblShutDown = makeLabel(central, "lblShutDown", QStringLiteral("关闭"), topLabelColour);
+    for (QLabel *label : {lblWaitSms, lblWaitEmail, lblShedule, lblShutDown}) {
+        m_whiteLabels << label;
+        top->addSpacing(8);
+        top->addWidget(label);
+    }
+    static_cast<QVBoxLayout *>(central->layout())->addLayout(top);
+
+    auto *second = new QHBoxLayout;
+    lblToday = makeLabel(central, "lblToday", QString(), QColor(0xdd, 0xee, 0xff));
+    second->addWidget(lblToday, 1);
+    lblTodayTel = makeLabel(central, "lblTodayTel", DashboardCounters::incomingCaption(0), topLabelColour);
+    lblTodayCall = makeLabel(central, "lblTodayCall", DashboardCounters::outgoingCaption(0), topLabelColour);
+    for (QLabel *label : {lblTodayTel, lblTodayCall}) {
+        m_whiteLabels << label;
+        second->addSpacing(8);
+        second->addWidget(label);
+    }
+    static_cast<QVBoxLayout *>(central->layout())->addLayout(second);
+
+    for (QLabel *label : std::as_const(m_whiteLabels))
+        label->installEventFilter(this);
+    lblShutDown->setCursor(Qt::PointingHandCursor);
+}
+
+void TFMainFrm::buildLauncher(QWidget *central)
+{
+    auto *middle = new QHBoxLayout;
+    auto *buttons = new QVBoxLayout;
+    buttons->setSpacing(4);
+    for (int i = 0; i < Launcher::listCount; ++i) {
+        const Launcher::List list = listAt(i);
+        auto *button = new myImage1(central);
+        button->setObjectName(Launcher::buttonName(list));
+        button->setToolTip(Launcher::buttonCaption(list));
+        button->setPixmap(LauncherArt::buttonPicture(Launcher::pictureName(list, false), Launcher::buttonCaption(list)));
+        connect(button, &myImage1::clicked, this, [this, i] { showListView(i + 1); });
+        buttons->addWidget(button);
+        m_buttons[i] = button;
+    }
+    buttons->addStretch();
+    middle->addLayout(buttons);
+
+    auto *lists = new QWidget(central);
+    lists->setObjectName(QStringLiteral("launcherArea"));
+    auto *listLayout = new QVBoxLayout(lists);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    for (int i = 0; i < Launcher::listCount; ++i) {
+        const Launcher::List list = listAt(i);
+        auto *view = new QListWidget(lists);
+        view->setObjectName(Launcher::objectName(list));
+        view->setViewMode(QListView::IconMode);
+        view->setIconSize(QSize(48, 48));
+        view->setGridSize(QSize(108, 84));
+        view->setMovement(QListView::Static);
+        view->setResizeMode(QListView::Adjust);
+        view->setWordWrap(true);
+        view->setSelectionMode(QAbstractItemView::SingleSelection);
+        view->setStyleSheet(QStringLiteral("QListWidget { background: rgba(255,255,255,235); border-radius: 6px; }"));
+        view->hide();
+        connect(view, &QListWidget::itemDoubleClicked, this,
+                [this, list](QListWidgetItem *item) { launcherDoubleClicked(list, item); });
+        listLayout->addWidget(view);
+        m_lists[i] = view;
+    }
+    middle->addWidget(lists, 1);
+    static_cast<QVBoxLayout *>(central->layout())->addLayout(middle, 1);
+}
+
+void TFMainFrm::buildDashboard(QWidget *central)
+{
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(18);
+    grid->setVerticalSpacing(2);
+    for (int s = 0; s < 5; ++s) {
+        for (int p = 0; p < 3; ++p) {
+            QLabel *label = makeLabel(central, counterNames[s][p],
+                                      DashboardCounters::counterCaption(subjects[s], periods[p], 0), counterColour);
+            label->installEventFilter(this);
+            grid->addWidget(label, s, p);
+            m_counters[s][p] = label;
+        }
+    }
+    auto *box = static_cast<QVBoxLayout *>(central->layout());
+    box->addLayout(grid);
+
+    lblTotal1 = makeLabel(central, "lblTotal1", QString(), topLabelColour);
+    lblTotal2 = makeLabel(central, "lblTotal2", QString(), topLabelColour);
+    auto *totals = new QHBoxLayout;
+    totals->addWidget(lblTotal1);
+    totals->addWidget(lblTotal2);
+    totals->addStretch();
+    box->addLayout(totals);
+
+    auto *rewards = new QHBoxLayout;
+    rewards->setSpacing(2);
+    lblGuerdon = makeLabel(central, "lblGuerdon", QStringLiteral("奖励："), counterColour);
+    lblGuerdon->setToolTip(DashboardCounters::rewardLabelHint());
+    lblGuerdon->hide();
+    rewards->addWidget(lblGuerdon);
+    for (int i = 0; i < DashboardCounters::rewardSlotCount; ++i) {
+        auto *slot = new QLabel(central);
+        slot->setObjectName(QStringLiteral("Image%1").arg(i + 1));
+        slot->setFixedSize(20, 20);
+        rewards->addWidget(slot);
+        m_rewardSlots[i] = slot;
+    }
+    rewards->addStretch();
+    imgMoney = new QLabel(central);
+    imgMoney->setObjectName(QStringLiteral("imgMoney"));
+    imgMoney->setPixmap(LauncherArt::purse());
+    imgMoney->hide();
+    imgDiamond = new QLabel(central);
+    imgDiamond->setObjectName(QStringLiteral("imgDiamond"));
+    imgDiamond->setPixmap(LauncherArt::diamond());
+    imgDiamond->hide();
+    box->addLayout(rewards);
+}
+
+QAction *TFMainFrm::addMenuAction(QMenu *menu, const char *name, const QString &caption, bool enabled)
+{
+    auto *action = new QAction(caption, this);
+    action->setObjectName(QLatin1String(name));
+    action->setEnabled(enabled);
+    menu->addAction(action);
+    return action;
+}
+
+void TFMainFrm::buildMenus()
+{
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu_Sms"));
+
+    // Items whose windows come with later work stay visible but disabled until then.
+    QMenu *file = bar->addMenu(QStringLiteral("文件管理(&F)"));
+    addMenuAction(file, "N_import", QStringLiteral("导入客户资料(&I)"), false);
+    addMenuAction(file, "N_ChangeDB", QStringLiteral("切换数据库(&G)"), false);
+    QAction *backupSeparator = file->addSeparator();
+    backupSeparator->setObjectName(QStringLiteral("N_sepBackup"));
+    backupSeparator->setParent(this);
+    addMenuAction(file, "N_backDB", QStringLiteral("备份数据库(&B)"), false);
+    addMenuAction(file, "N_restoreDB", QStringLiteral("恢复数据库(&R)"), false);
+    file->addSeparator();
+    QAction *users = addMenuAction(file, "N_UserRight", QStringLiteral("管理用户权限(&U)"), true);
+    connect(users, &QAction::triggered, this, [this] {
+        TFManUserRight window(this);
+        window.exec();
+    });
+    QAction *password = addMenuAction(file, "N_changePass", QStringLiteral("修改密码(&C)"), true);
+    connect(password, &QAction::triggered, this, [this] {
+        TFChangePass window(this);
+        window.exec();
+    });
+    addMenuAction(file, "N_InputCardSN", QStringLiteral("查询会员卡号"), false);
+    addMenuAction(file, "N_ImportTaobaoB", QStringLiteral("导入淘宝买家资料"), false);
+    addMenuAction(file, "N_SimBook", QStringLiteral("手机号码薄"), false);
+    addMenuAction(file, "N_mobile", QStringLiteral("设备信息(&I)"), false);
+    file->addSeparator();
+    QAction *exit = addMenuAction(file, "N_exit", QStringLiteral("退出系统(&X)"), true);
+    connect(exit, &QAction::triggered, this, &TFMainFrm::N_exitClick);
+
+    QMenu *system = bar->addMenu(QStringLiteral("系统设置(&S)"));
+    addMenuAction(system, "N_comSetup", QStringLiteral("通讯设置(&C)"), false);
+    N_EmailSetup = addMenuAction(system, "N_EmailSetup", QStringLiteral("邮件设置(&M)"), false);
+    QAction *company = addMenuAction(system, "N_companyName", QStringLiteral("公司名称设置"), true);
+    connect(company, &QAction::triggered, this, &TFMainFrm::N_companyNameClick);
+    addMenuAction(system, "N_TestLink", QStringLiteral("测试手机连接(&T)"), false);
+
+    QMenu *help = bar->addMenu(QStringLiteral("帮助(&H)"));
+    QAction *topics = addMenuAction(help, "N_helpTopic", QStringLiteral("帮助主题(&T)"), true);
+    connect(topics, &QAction::triggered, this, &TFMainFrm::N_helpTopicClick);
+    addMenuAction(help, "N_CheckVer", QStringLiteral("检测新版本(&C)"), false);
+    QAction *about = addMenuAction(help, "N_about", QStringLiteral("关于(&A)"), true);
+    connect(about, &QAction::triggered, this, &TFMainFrm::N_aboutClick);
+}
+
+void TFMainFrm::buildTray()
+{
+    CoolTrayIcon1 = new QSystemTrayIcon(LauncherArt::trayIcon(false), this);
+    CoolTrayIcon1->setObjectName(QStringLiteral("CoolTrayIcon1"));
+    CoolTrayIcon1->setToolTip(getProductTitle());
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("pmTray"));
+    QAction *open = addMenuAction(menu, "NTrayopen", QStringLiteral("打开(&O)"), true);
+    connect(open, &QAction::triggered, this, &TFMainFrm::NTrayopenClick);
+    // The screen lock brings these two to life.
+    addMenuAction(menu, "N_LockSetup", QStringLiteral("锁定界面设置(&S)"), false);
+    addMenuAction(menu, "N_LockMain", QStringLiteral("立即锁定界面(&L)"), false);
+    menu->addSeparator();
+    QAction *about = addMenuAction(menu, "N_TrayAbout", QStringLiteral("关于(&A)"), true);
+    connect(about, &QAction::triggered, this, [this] { findChild<QAction *>(QStringLiteral("N_about"))->trigger(); });
+    QAction *exit = addMenuAction(menu, "N_TrayExit", QStringLiteral("退出(&X)"), true);
+    connect(exit, &QAction::triggered, this, [this] { findChild<QAction *>(QStringLiteral("N_exit"))->trigger(); });
+    CoolTrayIcon1->setContextMenu(menu);
+    connect(CoolTrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+            NTrayopenClick();
+    });
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        CoolTrayIcon1->show();
+
+    // Log-off or shutdown: let the session end and close for good.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { endSession(); });
+}
+
+void TFMainFrm::registerHotkeys()
+{
+    struct Key {
+        const char *name;
+        QKeySequence keys;
+        void (TFMainFrm::*action)();
+    };
+    const Key keys[] = {
+        {"kwqhotkeyF2", QKeySequence(Qt::Key_F2), &TFMainFrm::hotkeyF2},
+        {"kwqhotkeyF3", QKeySequence(Qt::Key_F3), &TFMainFrm::hotkeyF3},
+        {"kwqhotkeyF6", QKeySequence(Qt::Key_F6), &TFMainFrm::inputCardNo},
+        {"kwqctrlF2", QKeySequence(Qt::CTRL | Qt::Key_F2), &TFMainFrm::capturePageText},
+        {"kwqctrlF9", QKeySequence(Qt::CTRL | Qt::Key_F9), &TFMainFrm::quickSale},
+    };
+    for (const Key &key : keys) {
+        // With f3no.txt beside the program, F3 is left to other programs.
+        if (m_noF3 && qstrcmp(key.name, "kwqhotkeyF3") == 0)
+            continue;
+        auto *shortcut = new QShortcut(key.keys, this);
+        shortcut->setObjectName(QLatin1String(key.name));
+        shortcut->setContext(Qt::ApplicationShortcut);
+        connect(shortcut, &QShortcut::activated, this, key.action);
+        m_hotkeys << shortcut;
+        if (qstrcmp(key.name, "kwqhotkeyF3") == 0)
+            m_f3Registered = true;
+    }
+}
+
+void TFMainFrm::fillLaunchers()
+{
+    const bool oldSales = DM_ADOConn().hasOldSales();
+    for (int i = 0; i < Launcher::listCount; ++i) {
+        const Launcher::List list = listAt(i);
+        QListWidget *view = m_lists[i];
+        view->clear();
+        for (const QString &caption : Launcher::shownItems(list, oldSales, m_restrictions)) {
+            auto *item = new QListWidgetItem(LauncherArt::itemIcon(caption), caption, view);
+            item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
+            if (!launcherItemAvailable(caption))
+                item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
+        }
+    }
+}
+
+bool TFMainFrm::launcherItemAvailable(const QString &caption) const
+{
+    // Each window joins this list as it is built.
+    static const QStringList available{QStringLiteral("万年历"), QStringLiteral("销售统计")};
+    return available.contains(caption);
+}
+
+void TFMainFrm::showListView(int n)
+{
+    if (n < 1 || n > Launcher::listCount)
+        return;
+    for (QListWidget *view : m_lists)
+        view->hide();
+    for (int i = 0; i < Launcher::listCount; ++i) {
+        if (m_buttons[i]->Tag == 1) {
+            const Launcher::List list = listAt(i);
+            m_buttons[i]->setPixmap(LauncherArt::buttonPicture(Launcher::pictureName(list, false), Launcher::buttonCaption(list)));
+            m_buttons[i]->Tag = 0;
+        }
+    }
+    const Launcher::List list = listAt(n - 1);
+    m_lists[n - 1]->show();
+    m_buttons[n - 1]->setPixmap(LauncherArt::buttonPicture(Launcher::pictureName(list, true), Launcher::buttonCaption(list)));
+    m_buttons[n - 1]->Tag = 1;
+}
+
+void TFMainFrm::launcherDoubleClicked(Launcher::List, QListWidgetItem *item)
+{
+    if (!item || !(item->flags() & Qt::ItemIsEnabled))
+        return;
+    openLauncherItem(item->text());
+}
+
+void TFMainFrm::openLauncherItem(const QString &caption)
+{
+    if (!launcherItemAvailable(caption))
+        return;
+    if (caption == QStringLiteral("万年历"))
+        openCalendar();
+    else if (caption == QStringLiteral("销售统计"))
+        openStatWin();
+}
+
+void TFMainFrm::openCalendar()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    auto *calendar = new TFCnCal(nullptr);
+    calendar->setAttribute(Qt::WA_DeleteOnClose);
+    QApplication::restoreOverrideCursor();
+    calendar->show();
+    calendar->setDate(Clock::today());
+}
+
+void TFMainFrm::openStatWin()
+{
+    TFStatWin window;
+    window.exec();
+}
+
+void TFMainFrm::setUserName(const QString &name)
+{
+    m_userName = name;
+    lblToday->setText(MainWindowTexts::dateLine(name, Clock::now()));
+    applyRestrictions(mainWindowRestrictions([](const QString &code) { return DM_ADOConn().getRightFlag(code); }));
+}
+
+void TFMainFrm::applyRestrictions(const MainWindowRestrictions &restrictions)
+{
+    // A later login (the unlock) may be another user: what the last one hid comes back first.
+    m_restrictions = restrictions;
+    const auto menus = menuBar()->findChildren<QMenu *>();
+    for (QMenu *menu : menus) {
+        for (QAction *action : menu->actions()) {
+            if (!action->isSeparator())
+                action->setVisible(!restrictions.hiddenMenuItems.contains(action->text()));
+        }
+    }
+    if (auto *separator = findChild<QAction *>(QStringLiteral("N_sepBackup")))
+        separator->setVisible(!restrictions.hideBackupSeparator);
+    for (int p = 0; p < 3; ++p)
+        m_counters[2][p]->setEnabled(!restrictions.salesCountersDisabled);
+    fillLaunchers();
+}
+
+bool TFMainFrm::getDefaultNode(int &classId, QString &nodeName)
+{
+    const DefaultNode node = DefaultNodeFile::read(Database::connection(), AppPaths::programFolder());
+    if (node.readError) {
+        Prompt::error(this, DefaultNodeFile::readErrorText());
+        return false;
+    }
+    if (!node.found)
+        return false;
+    classId = node.classId;
+    nodeName = node.nodeName;
+    return true;
+}
+
+void TFMainFrm::setSharedDatabaseMark(const QString &mark)
+{
+    m_sharedMark = mark;
+    setWindowTitle(MainWindowTexts::mainCaption(m_sharedMark));
+}
+
+void TFMainFrm::setLocked(bool locked)
+{
+    m_locked = locked;
+    CoolTrayIcon1->setIcon(LauncherArt::trayIcon(locked));
+}
+
+void TFMainFrm::setBanner(const QString &companyName)
+{
+    AALTitle->setText(companyName);
+}
+
+// Dashboard -----------------------------------------------------------------------------------
+
+void TFMainFrm::showCounts(Subject subject)
+{
+    const int s = int(subject);
+    const auto counts = DashboardCounters::count(Database::connection(), subject, Clock::today());
+    for (int p = 0; p < 3; ++p)
+        m_counters[s][p]->setText(DashboardCounters::counterCaption(subject, periods[p], counts.of(periods[p])));
+    if (subject == Subject::Sales)
+        showRewardIcons(counts.month);
+}
+
+void TFMainFrm::statCustom()
+{
+    if (onInterfaceThread([this] { statCustom(); }))
+        showCounts(Subject::Customers);
+}
+
+void TFMainFrm::statHistory()
+{
+    if (onInterfaceThread([this] { statHistory(); }))
+        showCounts(Subject::Contacts);
+}
+
+void TFMainFrm::statSale()
+{
+    if (onInterfaceThread([this] { statSale(); }))
+        showCounts(Subject::Sales);
+}
+
+void TFMainFrm::statSms()
+{
+    if (onInterfaceThread([this] { statSms(); }))
+        showCounts(Subject::SentSms);
+}
+
+void TFMainFrm::statSentEmail()
+{
+    if (onInterfaceThread([this] { statSentEmail(); }))
+        showCounts(Subject::SentEmails);
+}
+
+void TFMainFrm::statTotal()
+{
+    if (!onInterfaceThread([this] { statTotal(); }))
+        return;
+    const auto totals = DashboardCounters::totals(Database::connection());
+    lblTotal1->setText(DashboardCounters::totalLine1(totals));
+    lblTotal2->setText(DashboardCounters::totalLine2(totals));
+}
+
+void TFMainFrm::statEmail()
+{
+    if (onInterfaceThread([this] { statEmail(); }))
+        lblWaitEmail->setText(DashboardCounters::waitingEmailCaption(DashboardCounters::waitingEmails(Database::connection())));
+}
+
+void TFMainFrm::statCall()
+{
+    if (!onInterfaceThread([this] { statCall(); }))
+        return;
+    const auto calls = DashboardCounters::todayCalls(Database::connection(), Clock::today());
+    lblTodayTel->setText(DashboardCounters::incomingCaption(calls.incoming));
+    lblTodayCall->setText(DashboardCounters::outgoingCaption(calls.outgoing));
+}
+
+void TFMainFrm::refreshCounters(bool withWaitingEmails)
+{
+    statCustom();
+    statHistory();
+    statSale();
+    statSentEmail();
+    statSms();
+    statTotal();
+    if (withWaitingEmails)
+        statEmail();
+    statCall();
+}
+
+void TFMainFrm::showRewardIcons(int monthSales)
+{
+    lblGuerdon->setVisible(DashboardCounters::rewardLabelVisible(monthSales));
+    const auto icons = DashboardCounters::rewardSlots(monthSales);
+    for (int i = 0; i < DashboardCounters::rewardSlotCount; ++i) {
+        QLabel *slot = m_rewardSlots[i];
+        switch (icons[i]) {
+        case DashboardCounters::Reward::Diamond:
+            slot->setPixmap(imgDiamond->pixmap());
+            slot->setProperty("reward", QStringLiteral("diamond"));
+            break;
+        case DashboardCounters::Reward::Purse:
+            slot->setPixmap(imgMoney->pixmap());
+            slot->setProperty("reward", QStringLiteral("purse"));
+            break;
+        case DashboardCounters::Reward::None:
+            slot->clear();
+            slot->setProperty("reward", QString());
+            break;
+        }
+    }
+}
+
+void TFMainFrm::setStatusText(const QString &text)
+{
+    if (!onInterfaceThread([this, text] { setStatusText(text); }))
+        return;
+    m_statusPanel->setText(text);
+    SB_Main->setToolTip(text);
+}
+
+void TFMainFrm::setWaitSmsText(const QString &text)
+{
+    if (onInterfaceThread([this, text] { setWaitSmsText(text); }))
+        lblWaitSms->setText(text);
+}
+
+// Labels -------------------------------------------------------------------------------------
+
+bool TFMainFrm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == AALTitle && event->type() == QEvent::MouseButtonDblClick) {
+        N_companyNameClick();
+        return true;
+    }
+    auto *label = qobject_cast<QLabel *>(watched);
+    if (label && label != AALTitle) {
+        switch (event->type()) {
+        case QEvent::Enter: setLabelHover(label, true); break;
+        case QEvent::Leave: setLabelHover(label, false); break;
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && label->isEnabled())
+                labelClicked(label);
+            break;
+        default: break;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TFMainFrm::setLabelHover(QLabel *label, bool hover)
+{
+    if (hover)
+        setLabelColour(label, hoverColour, true);
+    else
+        setLabelColour(label, m_whiteLabels.contains(label) ? topLabelColour : counterColour, false);
+}
+
+void TFMainFrm::labelClicked(QLabel *label)
+{
+    // The counters open their lists once those windows exist; the outbox and scheduler labels
+    // likewise.
+    if (label == lblShutDown)
+        N_exitClick();
+}
+
+// Hotkeys ------------------------------------------------------------------------------------
+
+void TFMainFrm::hotkeyF2()
+{
+    // The customer editor opens here once it exists; before the login nothing happens.
+    if (m_userName.isEmpty() || WindowRegistry::exists(QStringLiteral("TFEditPerson")))
+        return;
+}
+
+void TFMainFrm::hotkeyF3()
+{
+    if (m_userName.isEmpty() || WindowRegistry::exists(QStringLiteral("TFSearchPerson")))
+        return;
+}
+
+void TFMainFrm::inputCardNo() {}
+void TFMainFrm::capturePageText() {}
+void TFMainFrm::quickSale() {}
+
+// Tray and closing ----------------------------------------------------------------------------
+
+void TFMainFrm::showMainForm()
+{
+    if (!onInterfaceThread([this] { showMainForm(); }))
+        return;
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TFMainFrm::NTrayopenClick()
+{
+    // A login under way (the unlock) keeps the window where it is.
+    if (WindowRegistry::exists(QStringLiteral("TFLogin"), QStringLiteral("系统登录")))
+        return;
+    showMainForm();
+}
+
+void TFMainFrm::N_exitClick()
+{
+    setPauseAlert(1);
+    if (Prompt::ask(this, exitQuestion()) == Prompt::Yes) {
+        if (m_dataChanged && !m_restrictions.noBackupOnExit) {
+            if (Prompt::ask(this, backupQuestion()) == Prompt::Yes) {
+                if (auto *backup = findChild<QAction *>(QStringLiteral("N_backDB")))
+                    backup->trigger();
+            }
+        }
+        m_exitRequested = true;
+        close();
+    }
+    setPauseAlert(0);
+}
+
+void TFMainFrm::endSession()
+{
+    m_exitRequested = true;
+    close();
+}
+
+void TFMainFrm::closeEvent(QCloseEvent *event)
+{
+    if (CoolTrayIcon1->isVisible())
+        CoolTrayIcon1->showMessage(balloonTitle(), balloonText(), QSystemTrayIcon::Information, 10000);
+    // Without a tray (a bare X server) a hidden window could not be reached again.
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        hide();
+    else
+        showMinimized();
+
+    bool allowed = true;
+    if (QWidget *outbox = WindowRegistry::byClass(QStringLiteral("TFSmsState"))) {
+        auto *deal = outbox->findChild<QAbstractButton *>(QStringLiteral("BB_DealSms"));
+        if (deal && !deal->isEnabled()) {
+            setPauseAlert(1);
+            if (Prompt::ask(this, busyQuestion()) == Prompt::Yes) {
+                if (auto *stop = outbox->findChild<QAbstractButton *>(QStringLiteral("BB_stop")))
+                    stop->click();
+            } else {
+                allowed = false;
+            }
+            setPauseAlert(0);
+        }
+    }
+    if (allowed && m_exitRequested) {
+        m_closedForGood = true;
+        event->accept();
+        QCoreApplication::quit();
+    } else {
+        event->ignore();
+    }
+}
+
+// Menu commands --------------------------------------------------------------------------------
+
+void TFMainFrm::N_aboutClick()
+{
+    TFabout about;
+    about.exec();
+}
+
+void TFMainFrm::N_companyNameClick()
+{
+    TFEditComapny editor;
+    editor.exec();
+}
+
+void TFMainFrm::N_helpTopicClick()
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(AppPaths::file(QStringLiteral("Help.chm"))));
+}

@@ -1,0 +1,214 @@
+#pragma once
+
+#include "core/DashboardCounters.h"
+#include "core/Launcher.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+#include <QThread>
+
+#include <array>
+
+class QAction;
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QMenu;
+class QShortcut;
+class QStatusBar;
+class QSystemTrayIcon;
+class QTimer;
+class myImage1;
+
+// The program's home window: banner, greeting, launcher, dashboard, menus, hotkeys and tray.
+// Created hidden by the start-up, shown after the login, and alive until the program ends.
+//
+// Other threads may call the counter refreshers, setStatusText, setWaitSmsText and
+// showMainForm: the work is handed to the interface thread.
+class TFMainFrm : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TFMainFrm(QWidget *parent = nullptr);
+    ~TFMainFrm() override;
+
+    // The one main window (FMainFrm), or nullptr before it exists.
+    static TFMainFrm *instance();
+
+    // Login: stores the name, writes the greeting and hides what the user's rights forbid.
+    void setUserName(const QString &name);
+    QString getUserName() const { return m_userName; }
+    QString getTitleStr() const;
+    QString getApplicationPath() const { return m_applicationPath; }
+
+    void setDataChanged(bool changed) { m_dataChanged = changed; }
+    bool isDataChanged() const { return m_dataChanged; }
+
+    // The default category for new customers (nodeid.ini); "error code:006" when unreadable.
+    bool getDefaultNode(int &classId, QString &nodeName);
+
+    void setPbSource(int source) { m_pbSource = source; }
+    int pbSource() const { return m_pbSource; }
+    void setIsPrintCover(bool on) { m_printCover = on; }
+    bool getIsPrintCover() const { return m_printCover; }
+    void setIsGroupEmail(bool on) { m_groupEmail = on; }
+    bool getIsGroupEmail() const { return m_groupEmail; }
+
+    // Database switch and backup state.
+    void setSharedDatabaseMark(const QString &mark); // "" or "[共享数据库]"; rewrites the caption
+    QString sharedDatabaseMark() const { return m_sharedMark; }
+    void setCurrentDbPath(const QString &path) { m_currentDbPath = path; }
+    QString currentDbPath() const { return m_currentDbPath; }
+    void setSelectedDB(const QString &path) { m_selectedDb = path; }
+    QString selectedDB() const { return m_selectedDb; }
+    void setBackupTarget(int target, const QString &folder = {}) { m_backupTarget = target; m_backupFolder = folder; }
+    int backupTarget() const { return m_backupTarget; }
+    QString backupFolder() const { return m_backupFolder; }
+
+    // Screen lock state.
+    int idleLimit() const { return m_idleLimit; }
+    void setIdleLimit(int seconds) { m_idleLimit = seconds; }
+    bool isLocked() const { return m_locked; }
+    void setLocked(bool locked);
+    QTimer *tmrIdle;
+
+    // Dashboard refreshers (safe from any thread).
+    void statCustom();
+    void statHistory();
+    void statSale();
+    void statSms();
+    void statSentEmail();
+    void statTotal();
+    void statEmail();
+    void statCall();
+    // Every refresher in the creation order; after a database switch without statEmail.
+    void refreshCounters(bool withWaitingEmails = true);
+    void showRewardIcons(int monthSales);
+
+    // Status bar panel 0 and its hint; the outbox's waiting-SMS label (safe from any thread).
+    void setStatusText(const QString &text);
+    void setWaitSmsText(const QString &text);
+
+    // The tray icon's show-main-form: restore, show, bring to the front (safe from any thread).
+    void showMainForm();
+
+    void showListView(int n);
+    void setBanner(const QString &companyName);
+    void applyRestrictions(const MainWindowRestrictions &restrictions);
+    const MainWindowRestrictions &restrictions() const { return m_restrictions; }
+
+    // The exit command: asks, offers a backup when data changed, then closes for good.
+    void N_exitClick();
+    bool exitRequested() const { return m_exitRequested; }
+    // A close went through: the program is ending.
+    bool closedForGood() const { return m_closedForGood; }
+    // Log-off or shutdown: the window may really close.
+    void endSession();
+
+    bool f3Registered() const { return m_f3Registered; }
+
+    // Controls other windows use.
+    QStatusBar *SB_Main;
+    QLabel *lblWaitSms;
+    QLabel *lblWaitEmail;
+    QLabel *AALTitle;
+    QSystemTrayIcon *CoolTrayIcon1;
+    QAction *N_EmailSetup;
+
+    static QString exitQuestion() { return QStringLiteral("确定要退出吗？"); }
+    static QString backupQuestion()
+    {
+        return QStringLiteral("客户资料已变更，现在进行备份吗？\r\n(强烈建议养成定期备份到安全地方的习惯！)");
+    }
+    static QString busyQuestion() { return QStringLiteral("系统正在处理数据，确定要退出吗？"); }
+    static QString balloonTitle() { return QStringLiteral("Tavoli提示您"); }
+    static QString balloonText() { return QStringLiteral("祝您工作愉快，财源广进！"); }
+    static QString oldSalesQuestion()
+    {
+        return QStringLiteral("该功能是为与以前版本兼容保留，强烈推荐使用进销存中的相关功能！\r\n\r\n新版进销存的入口："
+                              "点击主界面的图标按钮“进销存”即可进入。\r\n\r\n继续使用旧版本吗？");
+    }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildMenus();
+    void buildTray();
+    void buildBanner(QWidget *central);
+    void buildLauncher(QWidget *central);
+    void buildDashboard(QWidget *central);
+    void registerHotkeys();
+    void fillLaunchers();
+
+    // True when already on the interface thread; otherwise queues call there.
+    template<typename F>
+    bool onInterfaceThread(F call)
+    {
+        if (QThread::currentThread() == thread())
+            return true;
+        QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+        return false;
+    }
+
+    void showCounts(DashboardCounters::Subject subject);
+    void launcherDoubleClicked(Launcher::List list, QListWidgetItem *item);
+    void openLauncherItem(const QString &caption);
+    bool launcherItemAvailable(const QString &caption) const;
+    void labelClicked(QLabel *label);
+    void setLabelHover(QLabel *label, bool hover);
+
+    void hotkeyF2();
+    void hotkeyF3();
+    void inputCardNo();
+    void capturePageText();
+    void quickSale();
+    void NTrayopenClick();
+    void N_aboutClick();
+    void N_companyNameClick();
+    void N_helpTopicClick();
+    void openCalendar();
+    void openStatWin();
+
+    QAction *addMenuAction(QMenu *menu, const char *name, const QString &caption, bool enabled);
+
+    QLabel *lblToday;
+    QLabel *lblShedule;
+    QLabel *lblShutDown;
+    QLabel *lblTodayTel;
+    QLabel *lblTodayCall;
+    QLabel *lblTotal1;
+    QLabel *lblTotal2;
+    QLabel *lblGuerdon;
+    QLabel *imgMoney;
+    QLabel *imgDiamond;
+    QLabel *m_statusPanel;
+    std::array<QLabel *, DashboardCounters::rewardSlotCount> m_rewardSlots{};
+    // [subject][period]
+    std::array<std::array<QLabel *, 3>, 5> m_counters{};
+    std::array<myImage1 *, Launcher::listCount> m_buttons{};
+    std::array<QListWidget *, Launcher::listCount> m_lists{};
+    QList<QShortcut *> m_hotkeys;
+    QList<QLabel *> m_whiteLabels;
+
+    QString m_userName;
+    QString m_applicationPath;
+    QString m_sharedMark;
+    QString m_currentDbPath;
+    QString m_selectedDb;
+    QString m_backupFolder;
+    int m_backupTarget = 0;
+    int m_pbSource = -1;
+    int m_idleLimit = 360000;
+    bool m_locked = false;
+    bool m_dataChanged = false;
+    bool m_exitRequested = false;
+    bool m_closedForGood = false;
+    bool m_printCover = false;
+    bool m_groupEmail = false;
+    bool m_noF3 = false;
+    bool m_f3Registered = false;
+    MainWindowRestrictions m_restrictions;
+};

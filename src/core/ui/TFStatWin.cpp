@@ -1,0 +1,30 @@
+#include "TFStatWin.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+
+TFStatWin::TFStatWin(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TFStatWin"));
+    setWindowTitle(QStringLiteral("销售统计"));
+    auto *layout = new QHBoxLayout(this);
+    auto add = [&](const char *name, const QString &caption) {
+        auto *button = new QPushButton(caption, this);
+        button->setObjectName(QLatin1String(name));
+        button->setFlat(true);
+        button->setMinimumSize(96, 56);
+        layout->addWidget(button);
+        return button;
+    };
+    // The statistics windows come with the trade windows; until then their buttons stay off.
+    SpeedButton1 = add("SpeedButton1", QStringLiteral("商品销售统计"));
+    SpeedButton2 = add("SpeedButton2", QStringLiteral("客户销售统计"));
+    SpeedButton3 = add("SpeedButton3", QStringLiteral("月份销售统计"));
+    SpeedButton5 = add("SpeedButton5", QStringLiteral("会员卡统计"));
+    SpeedButton6 = add("SpeedButton6", QStringLiteral("省份销售统计"));
+    SpeedButton4 = add("SpeedButton4", QStringLiteral("关闭"));
+    for (QPushButton *button : {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton5, SpeedButton6})
+        button->setEnabled(false);
+    connect(SpeedButton4, &QPushButton::clicked, this, &QDialog::reject);
+}

@@ -1,0 +1,236 @@
+#include "core/Database.h"
+#include "core/Sql.h"
+#include "core/TDM_ADOConn.h"
+#include "core/UserAccounts.h"
+#include "core/ui/Prompt.h"
+#include "core/ui/TFEditUserRight.h"
+#include "core/ui/TFManUserRight.h"
+
+#include "SchemaFixture.h"
+#include "TestSupport.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QtTest>
+
+#include <functional>
+
+// Runs action on the first visible window of class T, once it is there (a modal dialog in its own loop).
+template<typename T>
+class WhenShown : public QObject
+{
+public:
+    explicit WhenShown(std::function<void(T *)> action)
+        : m_action(std::move(action))
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (auto *window = qobject_cast<T *>(w); window && window->isVisible()) {
+                    m_timer.stop();
+                    m_action(window);
+                    done = true;
+                    return;
+                }
+            }
+        });
+        m_timer.start(10);
+    }
+    bool done = false;
+
+private:
+    std::function<void(T *)> m_action;
+    QTimer m_timer;
+};
+
+class TestUserRights : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TempProgramFolder> m_folder;
+    int m_admin = 0;
+
+    int addUser(const QString &name, bool barredFromUsers)
+    {
+        UserAccounts::UserRecord user;
+        user.name = name;
+        user.flags[10] = barredFromUsers;
+        UserAccounts::save(user);
+        return user.id;
+    }
+    static void click(QWidget *window, const char *name)
+    {
+        auto *button = window->findChild<QPushButton *>(QString::fromLatin1(name));
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    static QTableView *grid(TFManUserRight *list) { return list->findChild<QTableView *>(QStringLiteral("DBGrid1")); }
+    static void selectRowOf(TFManUserRight *list, int userId)
+    {
+        QAbstractItemModel *model = grid(list)->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->index(row, 0).data(Qt::UserRole).toInt() == userId)
+                grid(list)->setCurrentIndex(model->index(row, 0));
+        }
+    }
+
+private slots:
+    void init()
+    {
+        Prompt::setRecording(true);
+        Prompt::clearHistory();
+        m_folder = std::make_unique<TempProgramFolder>();
+        QVERIFY(!databaseFromTemplate(*m_folder).isEmpty());
+        DM_ADOConn().reset();
+        QVERIFY(DM_ADOConn().DataModuleCreate().ok);
+        m_admin = UserAccounts::list().first().id;
+        Prompt::clearHistory();
+    }
+    void cleanup()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            delete w;
+        Database::closeAll();
+        m_folder.reset();
+    }
+
+    void theListShowsTheRightsInItsOrder()
+    {
+        addUser(QStringLiteral("clerk"), true);
+        auto *list = new TFManUserRight;
+        list->show();
+        QAbstractItemModel *model = grid(list)->model();
+        QCOMPARE(model->columnCount(), 18);
+        QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("用户名"));
+        QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("禁止管理用户"));
+        QCOMPARE(model->headerData(2, Qt::Horizontal).toString(), QStringLiteral("禁止删除客户资料"));
+        QCOMPARE(model->rowCount(), 2);
+        QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("clerk"));
+        QCOMPARE(model->index(1, 1).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QCOMPARE(model->index(0, 1).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    }
+
+    void theLastUserIsNotDeleted()
+    {
+        auto *list = new TFManUserRight;
+        list->show();
+        click(list, "BB_del");
+        QCOMPARE(Prompt::lastText(), QStringLiteral("请不要删光所有用户！"));
+        QCOMPARE(Prompt::pendingAnswers(), 0);
+        QCOMPARE(UserAccounts::count(), 1);
+    }
+
+    void theOnlyManagerIsNotDeleted()
+    {
+        const int clerk = addUser(QStringLiteral("clerk"), true);
+        auto *list = new TFManUserRight;
+        list->show();
+        selectRowOf(list, m_admin);
+        Prompt::setNextAnswer(Prompt::Yes);
+        click(list, "BB_del");
+        QCOMPARE(Prompt::history().at(0).text, QStringLiteral("确定要删除所选记录吗？"));
+        QCOMPARE(Prompt::lastText(), QStringLiteral("该用户目前唯一具有管理用户权限，\n\r请不要删出！"));
+        QCOMPARE(UserAccounts::count(), 2);
+
+        // No leaves it; Yes on the barred user deletes it.
+        selectRowOf(list, clerk);
+        Prompt::clearHistory();
+        Prompt::setNextAnswer(Prompt::No);
+        click(list, "BB_del");
+        QCOMPARE(UserAccounts::count(), 2);
+        Prompt::setNextAnswer(Prompt::Yes);
+        click(list, "BB_del");
+        QCOMPARE(UserAccounts::count(), 1);
+        QCOMPARE(grid(list)->model()->rowCount(), 1);
+        QSignalSpy done(list, &QDialog::finished);
+        click(list, "BB_close");
+        QCOMPARE(done.first().first().toInt(), int(QDialog::Accepted));
+    }
+
+    void closingNeedsSomeoneWhoManagesUsers()
+    {
+        QVERIFY(Sql::exec(QStringLiteral("UPDATE S_User SET L11 = 1")));
+        QPointer<TFManUserRight> list = new TFManUserRight;
+        QSignalSpy done(list.data(), &QDialog::finished);
+        list->show();
+        click(list, "BB_close");
+        QCOMPARE(Prompt::lastText(), QStringLiteral("不存在具有管理用户权限的用户，请选定\n\r一用户，取消其“禁止管理用户”！"));
+        QVERIFY(list->isVisible());
+        list->close(); // the title bar's close is refused as well
+        QVERIFY(list->isVisible());
+        QCOMPARE(done.size(), 0);
+
+        // Untick the flag through the editor, then the list closes.
+        WhenShown<TFEditUserRight> edit([](TFEditUserRight *editor) {
+            auto *flag = editor->findChild<QCheckBox *>(QStringLiteral("L11"));
+            QVERIFY(flag->isChecked());
+            QVERIFY(!editor->findChild<QPushButton *>(QStringLiteral("BB_new"))->isVisibleTo(editor));
+            flag->click();
+            click(editor, "BB_save");
+            click(editor, "BB_close");
+        });
+        click(list, "BB_edit");
+        QVERIFY(edit.done);
+        QCOMPARE(Prompt::lastText(), QStringLiteral("保存完成！"));
+        click(list, "BB_close");
+        QCOMPARE(done.size(), 1);
+        QCOMPARE(done.first().first().toInt(), int(QDialog::Accepted));
+    }
+
+    void addingAUserThroughTheEditor()
+    {
+        auto *list = new TFManUserRight;
+        list->show();
+        WhenShown<TFEditUserRight> add([](TFEditUserRight *editor) {
+            auto *name = editor->findChild<QLineEdit *>(QStringLiteral("DBEdit1"));
+            click(editor, "BB_save");
+            QCOMPARE(Prompt::lastText(), QStringLiteral("请填写用户名。"));
+            // A taken name is refused when the field is left (names compare without case).
+            name->setFocus();
+            name->setText(QStringLiteral("ADMIN"));
+            emit name->editingFinished();
+            QCOMPARE(Prompt::lastText(), QStringLiteral("该用户名已存在。"));
+            name->setText(QStringLiteral("clerk"));
+            editor->findChild<QLineEdit *>(QStringLiteral("DBEdit2"))->setText(QStringLiteral("Pw"));
+            click(editor, "BB_all");
+            editor->findChild<QCheckBox *>(QStringLiteral("L19"))->click();
+            click(editor, "BB_save");
+            QCOMPARE(Prompt::lastText(), QStringLiteral("保存完成！"));
+            QVERIFY(!editor->isNewMode());
+            // Saving again updates the same row.
+            click(editor, "BB_none");
+            click(editor, "BB_save");
+            click(editor, "BB_close");
+        });
+        click(list, "BB_add");
+        QVERIFY(add.done);
+        const auto users = UserAccounts::records();
+        QCOMPARE(users.size(), 2);
+        QCOMPARE(users.last().name, QStringLiteral("clerk"));
+        QCOMPARE(users.last().password, QStringLiteral("Pw"));
+        for (bool flag : users.last().flags)
+            QVERIFY(!flag);
+        QCOMPARE(grid(list)->model()->rowCount(), 2);
+    }
+
+    void aFailedSaveSaysSoAndGivesCancel()
+    {
+        QVERIFY(Sql::exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON S_User BEGIN SELECT RAISE(ABORT, 'no'); END")));
+        QPointer<TFEditUserRight> editor = new TFEditUserRight;
+        QSignalSpy done(editor.data(), &QDialog::finished);
+        editor->show();
+        editor->findChild<QLineEdit *>(QStringLiteral("DBEdit1"))->setText(QStringLiteral("clerk"));
+        click(editor, "BB_save");
+        QCOMPARE(Prompt::lastText(), QStringLiteral("无法保存数据信息。\n\r\n\r保存出错。"));
+        QCOMPARE(Prompt::history().last().kind, Prompt::Error);
+        QVERIFY(editor->isNewMode());
+        click(editor, "BB_close");
+        QCOMPARE(done.first().first().toInt(), int(QDialog::Rejected));
+    }
+};
+
+QTEST_MAIN(TestUserRights)
+#include "test_user_rights.moc"
