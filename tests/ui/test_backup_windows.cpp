@@ -8,11 +8,14 @@
 #include "core/ui/Prompt.h"
 #include "core/ui/ScheduledBackupTimer.h"
 #include "core/ui/TFAutoBackup.h"
+#include "core/ui/TFMainFrm.h"
 #include "core/ui/TFSelectBack.h"
+#include "core/TDM_ADOConn.h"
 
 #include "SchemaFixture.h"
 #include "TestSupport.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -296,9 +299,12 @@ private slots:
         const QString other = program.folder.file(QStringLiteral("other.mdb"));
         QVERIFY(QFile::copy(program.db, other));
         QVERIFY(Database::openNamed(QStringLiteral("other"), other, Database::Journal::Rollback));
-        const QSqlDatabase otherDb = QSqlDatabase::database(QStringLiteral("other"), false);
-        if (Sql::exec(otherDb, QStringLiteral("UPDATE s_companyName SET CompanyName = ?"), {QStringLiteral("别的库")}).rowsAffected == 0)
-            QVERIFY(Sql::exec(otherDb, QStringLiteral("INSERT INTO s_companyName (CompanyName) VALUES (?)"), {QStringLiteral("别的库")}));
+        {
+            const QSqlDatabase otherDb = QSqlDatabase::database(QStringLiteral("other"), false);
+            const QString name = QStringLiteral("别的库");
+            if (Sql::exec(otherDb, QStringLiteral("UPDATE s_companyName SET CompanyName = ?"), {name}).rowsAffected == 0)
+                QVERIFY(Sql::exec(otherDb, QStringLiteral("INSERT INTO s_companyName (CompanyName) VALUES (?)"), {name}));
+        }
         Database::closeNamed(QStringLiteral("other"));
         program.folder.write(QStringLiteral("Data/名片.txt"), "stays");
 
@@ -408,6 +414,54 @@ private slots:
         QVERIFY(QFile::exists(program.backups + QStringLiteral("/客户资料备份(张三20240508091000)")));
         QVERIFY(program.folder.read(QStringLiteral("Autoback.ini")).contains("LastTime=2024-5-8 9:10:00"));
         QVERIFY(Prompt::history().isEmpty());
+    }
+
+    void mainWindowRunsTheBackupCommands()
+    {
+        Program program;
+        DM_ADOConn().reset();
+        Database::closeAll();
+        QVERIFY(DM_ADOConn().DataModuleCreate().ok);
+        program.folder.write(QStringLiteral("Autoback.ini"), "[IsAuto]\nIsNeedAuto=1\nIsNeedAutoHD=1\n");
+        Clock::setFixed(QDateTime(QDate(2024, 5, 6), QTime(10, 0)));
+        TFMainFrm window;
+        auto *timer = window.findChild<QTimer *>(QStringLiteral("tmrAutoBackup"));
+        QVERIFY(timer);
+        QVERIFY(timer->isActive());
+        QCOMPARE(timer->interval(), 600000);
+
+        // The exit command's offer runs the backup first.
+        window.show();
+        window.setDataChanged(true);
+        const QString archive = program.backups + QStringLiteral("/on-exit");
+        FileDialog::setNextFileName(archive);
+        Prompt::setNextAnswer(Prompt::Yes);
+        Prompt::setNextAnswer(Prompt::Yes);
+        onNextModal([](QWidget *dialog) { click(dialog, "btnOK"); });
+        window.findChild<QAction *>(QStringLiteral("N_exit"))->trigger();
+        QVERIFY(QFile::exists(archive));
+        QVERIFY(!window.isDataChanged());
+        QCOMPARE(window.backupTarget(), int(TFSelectBack::Disk));
+        QCOMPARE(window.backupFolder(), program.backups);
+        QVERIFY(window.closedForGood());
+    }
+
+    void restoreFromTheMenuEndsTheProgram()
+    {
+        Program program;
+        DM_ADOConn().reset();
+        Database::closeAll();
+        QVERIFY(DM_ADOConn().DataModuleCreate().ok);
+        const QString archive = program.backups + QStringLiteral("/backup");
+        QVERIFY(BackupArchive::writeBackup(archive, program.db, program.folder.file(QStringLiteral("Data"))));
+        TFMainFrm window;
+        window.show();
+        QVERIFY(window.findChild<QAction *>(QStringLiteral("N_restoreDB"))->isEnabled());
+        Prompt::setNextAnswer(Prompt::Yes);
+        FileDialog::setNextFileName(archive);
+        window.findChild<QAction *>(QStringLiteral("N_restoreDB"))->trigger();
+        QCOMPARE(Prompt::lastText(), QStringLiteral("恢复数据库完成。请重新运行软件。"));
+        QTRY_VERIFY(window.closedForGood());
     }
 
     void failedScheduledBackupIsRetried()

@@ -9,6 +9,7 @@
 #include "core/BackupFiles.h"
 #include "core/Database.h"
 #include "core/DatabaseRestore.h"
+#include "core/NoticeHook.h"
 
 #include <QApplication>
 #include <QDir>
@@ -40,6 +41,7 @@ void BackupCommands::setBackupTarget(int target, const QString &folder)
 {
     m_target = target;
     m_folder = folder;
+    emit backupTargetChanged(target, folder);
 }
 
 void BackupCommands::N_backDBClick()
@@ -76,8 +78,10 @@ void BackupCommands::backupToDisk(const QString &sourceDatabase)
         Prompt::warn(m_window, QStringLiteral("压缩失败！"));
         return;
     }
+    setPauseAlert(1);
     Prompt::info(m_window, QStringLiteral("备份数据库完成。\r\n\r\n建议定期刻录成光盘、保存到邮箱等。"),
                  QStringLiteral("提示"));
+    setPauseAlert(0);
     emit backupDone();
 }
 

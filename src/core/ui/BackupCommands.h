@@ -29,6 +29,7 @@ public:
     QString backupFolder() const { return m_folder; }
 
 signals:
+    void backupTargetChanged(int target, const QString &folder);
     // A backup to disk succeeded: the data-changed mark goes.
     void backupDone();
     // The scheduled-backup settings were saved from the backup dialog.

@@ -10,6 +10,7 @@
 
 #include <array>
 
+class BackupCommands;
 class QAction;
 class QLabel;
 class QListWidget;
@@ -19,6 +20,7 @@ class QShortcut;
 class QStatusBar;
 class QSystemTrayIcon;
 class QTimer;
+class ScheduledBackupTimer;
 class myImage1;
 
 // The program's home window: banner, greeting, launcher, dashboard, menus, hotkeys and tray.
@@ -65,6 +67,14 @@ public:
     void setBackupTarget(int target, const QString &folder = {}) { m_backupTarget = target; m_backupFolder = folder; }
     int backupTarget() const { return m_backupTarget; }
     QString backupFolder() const { return m_backupFolder; }
+
+    // Backup and restore; the scheduled backup's timer tmrAutoBackup.
+    void N_backDBClick();
+    void N_restoreDBClick();
+    void loadBackupSettings();
+    void checkScheduledBackup();
+    bool runScheduledBackup();
+    QTimer *tmrAutoBackup() const;
 
     // Screen lock state.
     int idleLimit() const { return m_idleLimit; }
@@ -211,4 +221,6 @@ private:
     bool m_noF3 = false;
     bool m_f3Registered = false;
     MainWindowRestrictions m_restrictions;
+    BackupCommands *m_backup = nullptr;
+    ScheduledBackupTimer *m_scheduledBackup = nullptr;
 };
