@@ -143,8 +143,10 @@ Outcome snapshotDatabase(const QString &source, const QString &target)
 Outcome writeBackup(const QString &archivePath, const QString &databasePath, const QString &dataFolder)
 {
     Outcome outcome;
-    if (QFileInfo::exists(archivePath) && !QFile::remove(archivePath)) {
-        outcome.error = QStringLiteral("无法删除旧文件：%1").arg(archivePath);
+    // Saving the backup over the database itself would delete the only copy.
+    const QString canonicalDatabase = QFileInfo(databasePath).canonicalFilePath();
+    if (!canonicalDatabase.isEmpty() && QFileInfo(archivePath).canonicalFilePath() == canonicalDatabase) {
+        outcome.error = QStringLiteral("备份文件不能是数据库本身：%1").arg(archivePath);
         return outcome;
     }
     QTemporaryDir work;
@@ -157,6 +159,10 @@ Outcome writeBackup(const QString &archivePath, const QString &databasePath, con
     if (!outcome)
         return outcome;
     outcome.ok = false;
+    if (QFileInfo::exists(archivePath) && !QFile::remove(archivePath)) {
+        outcome.error = QStringLiteral("无法删除旧文件：%1").arg(archivePath);
+        return outcome;
+    }
 
     int code = 0;
     zip_t *archive = zip_open(nativePath(archivePath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);

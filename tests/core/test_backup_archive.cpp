@@ -352,6 +352,15 @@ private slots:
                  DatabaseRestore::Source::InvalidArchive);
     }
 
+    void backupOverTheDatabaseItselfIsRefused()
+    {
+        TempProgramFolder folder;
+        const QString db = databaseFromTemplate(folder);
+        const QByteArray before = folder.read(QStringLiteral("RovirUVU.mdb"));
+        QVERIFY(!BackupArchive::writeBackup(folder.file(QStringLiteral("./RovirUVU.mdb")), db, {}));
+        QCOMPARE(folder.read(QStringLiteral("RovirUVU.mdb")), before);
+    }
+
     void backupOfAMissingDatabaseFails()
     {
         TempProgramFolder folder;
