@@ -24,6 +24,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -159,6 +160,24 @@ private slots:
         QCOMPARE(chosen.first().at(0).toInt(), int(TFSelectBack::Disk));
         QCOMPARE(chosen.first().at(1).toString(), missing);
         QVERIFY(!dialog.isVisible());
+    }
+
+    void theDefaultFolderIsMadeOnFirstUse()
+    {
+        Program program;
+        QFile::remove(program.folder.file(QStringLiteral("BackDir.ini")));
+        QTemporaryDir home;
+        const QByteArray previousHome = qgetenv("HOME");
+        qputenv("HOME", home.path().toUtf8());
+        TFSelectBack dialog;
+        dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+        QSignalSpy chosen(&dialog, &TFSelectBack::backupTargetChosen);
+        dialog.show();
+        click(&dialog, "btnOK");
+        qputenv("HOME", previousHome);
+        QCOMPARE(chosen.count(), 1);
+        QCOMPARE(chosen.first().at(1).toString(), home.path() + QStringLiteral("/Tavoli客户系统备份"));
+        QVERIFY(QFileInfo(home.path() + QStringLiteral("/Tavoli客户系统备份")).isDir());
     }
 
     void backupCommandWritesTheArchive()

@@ -3,8 +3,10 @@
 #include "FileDialog.h"
 #include "Prompt.h"
 #include "TFAutoBackup.h"
+#include "core/AppIdentity.h"
 #include "core/BackupFiles.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -110,6 +112,9 @@ void TFSelectBack::btnOKClick()
         return;
     }
     const QString folder = m_folder->text().trimmed();
+    // The default folder lives in the user's home and is made on first use.
+    if (folder == getDefaultBackDir())
+        QDir().mkpath(folder);
     if (QFileInfo(folder).isDir()) {
         emit backupTargetChosen(Disk, folder);
         accept();
