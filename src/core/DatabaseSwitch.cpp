@@ -1,5 +1,6 @@
 #include "DatabaseSwitch.h"
 
+#include "BackupArchive.h"
 #include "Database.h"
 #include "Sql.h"
 #include "TDM_ADOConn.h"
@@ -10,15 +11,6 @@
 #include <QFileInfo>
 
 namespace DatabaseSwitch {
-
-bool isArchiveFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = file.read(4);
-    return head.startsWith("PK") || head == "Rar!";
-}
 
 QString localDatabasePath()
 {
@@ -69,7 +61,7 @@ Choice checkChoice(const QString &path)
     const QString file = path.trimmed();
     if (file.isEmpty())
         return Choice::Empty;
-    if (isArchiveFile(file))
+    if (BackupArchive::isArchiveFile(file))
         return Choice::Archive;
     if (!QFileInfo(file).isFile())
         return Choice::Missing;

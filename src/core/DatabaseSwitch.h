@@ -10,10 +10,6 @@ namespace DatabaseSwitch {
 inline QString historyFileName() { return QStringLiteral("ListDB.ini"); }
 inline QString autoOpenFlagName() { return QStringLiteral("ChangDBFlag.ini"); }
 
-// True when the file starts with the Zip signature "PK" or the RAR signature "Rar!"; a file
-// that cannot be read is no archive.
-bool isArchiveFile(const QString &path);
-
 QString localDatabasePath(); // the program folder's RovirUVU.mdb
 
 // ChangDBFlag.ini: open the switch dialog at every start.

@@ -35,34 +35,6 @@ private slots:
         Database::closeAll();
     }
 
-    void isArchiveFile_data()
-    {
-        QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<bool>("archive");
-        QTest::newRow("zip") << QByteArray("PK\x03\x04rest", 8) << true;
-        QTest::newRow("only the zip signature") << QByteArray("PK") << true;
-        QTest::newRow("rar") << QByteArray("Rar!\x1a\x07\x00", 7) << true;
-        QTest::newRow("rar lower case") << QByteArray("rar!\x1a\x07") << false;
-        QTest::newRow("one byte") << QByteArray("P") << false;
-        QTest::newRow("empty") << QByteArray() << false;
-        QTest::newRow("sqlite") << QByteArray("SQLite format 3\0", 16) << false;
-    }
-    void isArchiveFile()
-    {
-        QFETCH(QByteArray, content);
-        QFETCH(bool, archive);
-        TempProgramFolder folder;
-        folder.write(QStringLiteral("x.mdb"), content);
-        QCOMPARE(DatabaseSwitch::isArchiveFile(folder.file(QStringLiteral("x.mdb"))), archive);
-    }
-
-    void unreadableFileIsNoArchive()
-    {
-        TempProgramFolder folder;
-        QVERIFY(!DatabaseSwitch::isArchiveFile(folder.file(QStringLiteral("missing.zip"))));
-        QVERIFY(!DatabaseSwitch::isArchiveFile(folder.path()));
-    }
-
     void checkChoice_data()
     {
         QTest::addColumn<QString>("name"); // in the temporary folder; "" stays empty

@@ -103,21 +103,21 @@ void compareWithExpected(QSqlDatabase db)
 bool writeParadoxEvents(const QString &path)
 {
     pxdoc_t *doc = PX_new();
-    struct Spec {
+    struct FieldDef {
         const char *name;
         char type;
         int length;
     };
-    const Spec specs[] = {{"RecordID", pxfLong, 4},      {"StartTime", pxfTimestamp, 8}, {"EndTime", pxfTimestamp, 8},
-                          {"ResourceID", pxfLong, 4},    {"Description", pxfAlpha, 60},  {"AllDayEvent", pxfLogical, 1},
-                          {"UserField0", pxfAlpha, 10}};
-    const int fieldCount = int(std::size(specs));
+    const FieldDef columns[] = {{"RecordID", pxfLong, 4},      {"StartTime", pxfTimestamp, 8}, {"EndTime", pxfTimestamp, 8},
+                           {"ResourceID", pxfLong, 4},    {"Description", pxfAlpha, 60},  {"AllDayEvent", pxfLogical, 1},
+                           {"UserField0", pxfAlpha, 10}};
+    const int fieldCount = int(std::size(columns));
     auto *fields = static_cast<pxfield_t *>(doc->malloc(doc, sizeof(pxfield_t) * fieldCount, "fields"));
     for (int i = 0; i < fieldCount; ++i) {
-        fields[i].px_fname = static_cast<char *>(doc->malloc(doc, std::strlen(specs[i].name) + 1, "name"));
-        std::strcpy(fields[i].px_fname, specs[i].name);
-        fields[i].px_ftype = specs[i].type;
-        fields[i].px_flen = specs[i].length;
+        fields[i].px_fname = static_cast<char *>(doc->malloc(doc, std::strlen(columns[i].name) + 1, "name"));
+        std::strcpy(fields[i].px_fname, columns[i].name);
+        fields[i].px_ftype = columns[i].type;
+        fields[i].px_flen = columns[i].length;
         fields[i].px_fdc = 0;
     }
     if (PX_create_file(doc, fields, fieldCount, QFile::encodeName(path).constData(), pxfFileTypNonIndexDB) < 0)

@@ -1,8 +1,10 @@
 #include "TFMainFrm.h"
 
+#include "BackupCommands.h"
 #include "DatabaseSwitchCommand.h"
 #include "LauncherArt.h"
 #include "Prompt.h"
+#include "ScheduledBackupTimer.h"
 #include "ScreenLockController.h"
 #include "TFCheckVer.h"
 #include "TFChangePass.h"
@@ -141,6 +143,16 @@ TFMainFrm::TFMainFrm(QWidget *parent)
                           + MainWindowTexts::weekdayText(today));
     });
 
+    const BackupContext backupContext{[this] { return m_userName; }, [this] { return m_currentDbPath; }};
+    m_backup = new BackupCommands(this, backupContext, this);
+    m_scheduledBackup = new ScheduledBackupTimer(this, backupContext, this);
+    connect(m_backup, &BackupCommands::backupTargetChanged, this,
+            [this](int target, const QString &folder) { setBackupTarget(target, folder); });
+    connect(m_backup, &BackupCommands::backupDone, this, [this] { setDataChanged(false); });
+    connect(m_backup, &BackupCommands::scheduleChanged, this, &TFMainFrm::loadBackupSettings);
+    // The replaced database is read afresh only by a new start.
+    connect(m_backup, &BackupCommands::restoreDone, this, &TFMainFrm::endSession, Qt::QueuedConnection);
+
     auto *central = new MainPanel(this);
     central->setObjectName(QStringLiteral("mainPanel"));
     setCentralWidget(central);
@@ -185,6 +197,7 @@ TFMainFrm::TFMainFrm(QWidget *parent)
     }
 
     refreshCounters();
+    loadBackupSettings();
 }
 
 TFMainFrm::~TFMainFrm()
@@ -358,8 +371,10 @@ void TFMainFrm::buildMenus()
     QAction *backupSeparator = file->addSeparator();
     backupSeparator->setObjectName(QStringLiteral("N_sepBackup"));
     backupSeparator->setParent(this);
-    addMenuAction(file, "N_backDB", QStringLiteral("备份数据库(&B)"), false);
-    addMenuAction(file, "N_restoreDB", QStringLiteral("恢复数据库(&R)"), false);
+    connect(addMenuAction(file, "N_backDB", QStringLiteral("备份数据库(&B)"), true), &QAction::triggered, this,
+            &TFMainFrm::N_backDBClick);
+    connect(addMenuAction(file, "N_restoreDB", QStringLiteral("恢复数据库(&R)"), true), &QAction::triggered, this,
+            &TFMainFrm::N_restoreDBClick);
     file->addSeparator();
     QAction *users = addMenuAction(file, "N_UserRight", QStringLiteral("管理用户权限(&U)"), true);
     connect(users, &QAction::triggered, this, [this] {
@@ -817,6 +832,36 @@ void TFMainFrm::N_exitClick()
         close();
     }
     setPauseAlert(0);
+}
+
+void TFMainFrm::N_backDBClick()
+{
+    m_backup->N_backDBClick();
+}
+
+void TFMainFrm::N_restoreDBClick()
+{
+    m_backup->N_restoreDBClick();
+}
+
+void TFMainFrm::loadBackupSettings()
+{
+    m_scheduledBackup->loadBackupSettings();
+}
+
+void TFMainFrm::checkScheduledBackup()
+{
+    m_scheduledBackup->checkScheduledBackup();
+}
+
+bool TFMainFrm::runScheduledBackup()
+{
+    return m_scheduledBackup->runScheduledBackup();
+}
+
+QTimer *TFMainFrm::tmrAutoBackup() const
+{
+    return m_scheduledBackup->timer();
 }
 
 void TFMainFrm::endSession()

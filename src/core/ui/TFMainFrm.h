@@ -10,6 +10,7 @@
 
 #include <array>
 
+class BackupCommands;
 class QAction;
 class QLabel;
 class QListWidget;
@@ -22,6 +23,7 @@ class QTimer;
 class DatabaseSwitchCommand;
 class ScreenLock;
 class ScreenLockController;
+class ScheduledBackupTimer;
 class myImage1;
 
 // The program's home window: banner, greeting, launcher, dashboard, menus, hotkeys and tray.
@@ -71,6 +73,14 @@ public:
 
     // The database switch command "切换数据库(&G)".
     DatabaseSwitchCommand *databaseSwitch() const { return m_databaseSwitch; }
+
+    // Backup and restore; the scheduled backup's timer tmrAutoBackup.
+    void N_backDBClick();
+    void N_restoreDBClick();
+    void loadBackupSettings();
+    void checkScheduledBackup();
+    bool runScheduledBackup();
+    QTimer *tmrAutoBackup() const;
 
     // Screen lock state.
     int idleLimit() const;
@@ -222,4 +232,6 @@ private:
     bool m_noF3 = false;
     bool m_f3Registered = false;
     MainWindowRestrictions m_restrictions;
+    BackupCommands *m_backup = nullptr;
+    ScheduledBackupTimer *m_scheduledBackup = nullptr;
 };

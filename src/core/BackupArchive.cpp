@@ -1,0 +1,351 @@
+#include "BackupArchive.h"
+
+#include "common/Gbk.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <zip.h>
+
+namespace BackupArchive {
+
+namespace {
+
+constexpr zip_uint32_t deflateLevel = 6;
+
+QByteArray nativePath(const QString &path)
+{
+    return QFile::encodeName(QDir::toNativeSeparators(path));
+}
+
+QString zipErrorText(zip_t *archive)
+{
+    return QString::fromLocal8Bit(zip_strerror(archive));
+}
+
+QString openErrorText(int code)
+{
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    const QString text = QString::fromLocal8Bit(zip_error_strerror(&error));
+    zip_error_fini(&error);
+    return text;
+}
+
+bool addFile(zip_t *archive, const QString &entryName, const QString &filePath, QString *error)
+{
+    zip_source_t *source = zip_source_file(archive, nativePath(filePath).constData(), 0, -1);
+    if (!source) {
+        *error = zipErrorText(archive);
+        return false;
+    }
+    const QByteArray name = entryName.toUtf8();
+    const zip_int64_t index = zip_file_add(archive, name.constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        zip_source_free(source);
+        *error = zipErrorText(archive);
+        return false;
+    }
+    zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, deflateLevel);
+    const QDateTime modified = QFileInfo(filePath).lastModified();
+    if (modified.isValid())
+        zip_file_set_mtime(archive, zip_uint64_t(index), time_t(modified.toSecsSinceEpoch()), 0);
+    return true;
+}
+
+QString decodedName(zip_t *archive, zip_uint64_t index)
+{
+    const char *raw = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
+    if (!raw)
+        return {};
+    const QByteArray bytes(raw);
+    bool ascii = true;
+    for (const char c : bytes)
+        ascii = ascii && uchar(c) < 0x80;
+    if (ascii)
+        return QString::fromLatin1(bytes);
+    // Read strictly, a name flagged as UTF-8 comes back unchanged; an unflagged one is
+    // converted from CP437, which no archive we meet really uses: Chinese Windows tools
+    // write GBK there, newer ones UTF-8 without the flag.
+    const char *strict = zip_get_name(archive, index, ZIP_FL_ENC_STRICT);
+    if (strict && bytes == QByteArray(strict))
+        return QString::fromUtf8(bytes);
+    return Gbk::decodeUtf8OrGbk(bytes);
+}
+
+bool isInside(const QString &folder, const QString &path)
+{
+    const QString root = QDir::cleanPath(QDir(folder).absolutePath()) + QLatin1Char('/');
+    return QDir::cleanPath(path).startsWith(root);
+}
+
+UnzipOutcome failure(UnzipOutcome outcome, const QString &error)
+{
+    outcome.ok = false;
+    outcome.error = error;
+    return outcome;
+}
+
+} // namespace
+
+QString databaseEntryName()
+{
+    return QStringLiteral("RovirUVU.mdb");
+}
+
+bool isArchiveFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(4);
+    return head.startsWith("PK") || head == "Rar!";
+}
+
+Outcome snapshotDatabase(const QString &source, const QString &target)
+{
+    Outcome outcome;
+    // Opening a missing file would make an empty database.
+    if (!QFileInfo(source).isFile()) {
+        outcome.error = QStringLiteral("数据库文件不存在：%1").arg(source);
+        return outcome;
+    }
+    const QString name = QStringLiteral("tavoli-snapshot-%1").arg(quintptr(QThread::currentThread()), 0, 16);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(source);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!db.open()) {
+            outcome.error = db.lastError().text();
+        } else {
+            QSqlQuery query(db);
+            if (query.prepare(QStringLiteral("VACUUM INTO ?"))) {
+                query.addBindValue(target);
+                outcome.ok = query.exec();
+            }
+            if (!outcome.ok)
+                outcome.error = query.lastError().text();
+            query.finish();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return outcome;
+}
+
+Outcome writeBackup(const QString &archivePath, const QString &databasePath, const QString &dataFolder)
+{
+    Outcome outcome;
+    // Saving the backup over the database itself would delete the only copy.
+    const QString canonicalDatabase = QFileInfo(databasePath).canonicalFilePath();
+    if (!canonicalDatabase.isEmpty() && QFileInfo(archivePath).canonicalFilePath() == canonicalDatabase) {
+        outcome.error = QStringLiteral("备份文件不能是数据库本身：%1").arg(archivePath);
+        return outcome;
+    }
+    QTemporaryDir work;
+    if (!work.isValid()) {
+        outcome.error = work.errorString();
+        return outcome;
+    }
+    const QString snapshot = work.filePath(databaseEntryName());
+    outcome = snapshotDatabase(databasePath, snapshot);
+    if (!outcome)
+        return outcome;
+    outcome.ok = false;
+    if (QFileInfo::exists(archivePath) && !QFile::remove(archivePath)) {
+        outcome.error = QStringLiteral("无法删除旧文件：%1").arg(archivePath);
+        return outcome;
+    }
+
+    int code = 0;
+    zip_t *archive = zip_open(nativePath(archivePath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!archive) {
+        outcome.error = openErrorText(code);
+        return outcome;
+    }
+    bool ok = addFile(archive, databaseEntryName(), snapshot, &outcome.error);
+    if (ok && !dataFolder.isEmpty()) {
+        // Hidden and system files stay out, as do subfolders.
+        const QFileInfoList files = QDir(dataFolder).entryInfoList(QDir::Files, QDir::Name);
+        for (const QFileInfo &file : files) {
+            if (!addFile(archive, QStringLiteral("Data/") + file.fileName(), file.absoluteFilePath(), &outcome.error)) {
+                ok = false;
+                break;
+            }
+        }
+    }
+    if (!ok) {
+        zip_discard(archive);
+        return outcome;
+    }
+    // libzip writes a temporary file and renames it: a failure here leaves no half archive.
+    if (zip_close(archive) != 0) {
+        outcome.error = zipErrorText(archive);
+        zip_discard(archive);
+        return outcome;
+    }
+    outcome.ok = true;
+    return outcome;
+}
+
+QStringList entryNames(const QString &archivePath, QString *error)
+{
+    QStringList names;
+    int code = 0;
+    zip_t *archive = zip_open(nativePath(archivePath).constData(), ZIP_RDONLY, &code);
+    if (!archive) {
+        if (error)
+            *error = openErrorText(code);
+        return names;
+    }
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i)
+        names.append(decodedName(archive, zip_uint64_t(i)));
+    zip_discard(archive);
+    return names;
+}
+
+QString safeRelativePath(const QString &entryName)
+{
+    QString name = entryName;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (name.startsWith(QLatin1Char('/')) || (name.size() >= 2 && name.at(1) == QLatin1Char(':')))
+        return {};
+    QStringList parts;
+    for (const QString &part : name.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String(".."))
+            return {};
+        if (part != QLatin1String("."))
+            parts.append(part);
+    }
+    return parts.isEmpty() ? QStringLiteral(".") : parts.join(QLatin1Char('/'));
+}
+
+UnzipOutcome unzipTo(const QString &folder, const QString &archivePath, bool overwrite, bool createFolder)
+{
+    UnzipOutcome outcome;
+    QDir dir(folder);
+    bool folderReady = true;
+    if (createFolder && !dir.exists()) {
+        folderReady = QDir().mkpath(folder);
+    } else {
+        if (!deleteFolderFiles(folder))
+            outcome.notices.append(QStringLiteral("删除失败"));
+        const QStringList subfolders = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+        for (const QString &sub : subfolders) {
+            if (sub.compare(QLatin1String("data"), Qt::CaseInsensitive) != 0)
+                continue;
+            outcome.notices.append(QStringLiteral("存在data目录"));
+            if (!deleteFolderFiles(dir.filePath(sub)))
+                outcome.notices.append(QStringLiteral("删除data失败"));
+        }
+    }
+    if (!folderReady)
+        return failure(outcome, QStringLiteral("Cannot create ") + folder);
+    if (!QFileInfo(archivePath).isFile())
+        return failure(outcome, QStringLiteral("文件不存在：%1").arg(archivePath));
+
+    int code = 0;
+    zip_t *archive = zip_open(nativePath(archivePath).constData(), ZIP_RDONLY, &code);
+    if (!archive)
+        return failure(outcome, openErrorText(code));
+    const auto finish = [&](const QString &error) {
+        zip_discard(archive);
+        return failure(outcome, error);
+    };
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    if (count <= 0)
+        return finish(QStringLiteral("压缩文件为空"));
+
+    // Every name is checked before the first byte is written.
+    struct Entry {
+        zip_uint64_t index;
+        QString path;
+        bool isFolder;
+    };
+    QList<Entry> entries;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const QString name = decodedName(archive, zip_uint64_t(i));
+        const QString relative = safeRelativePath(name);
+        const bool isFolder = name.endsWith(QLatin1Char('/')) || name.endsWith(QLatin1Char('\\'));
+        if (relative == QLatin1String("."))
+            continue;
+        const QString target = dir.absoluteFilePath(relative);
+        if (relative.isEmpty() || !isInside(folder, target))
+            return finish(QStringLiteral("压缩文件中的路径不安全：%1").arg(name));
+        entries.append({zip_uint64_t(i), target, isFolder});
+    }
+
+    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    for (const Entry &entry : std::as_const(entries)) {
+        if (entry.isFolder) {
+            if (!QDir().mkpath(entry.path))
+                return finish(QStringLiteral("Cannot create ") + entry.path);
+            continue;
+        }
+        if (!QDir().mkpath(QFileInfo(entry.path).absolutePath()))
+            return finish(QStringLiteral("Cannot create ") + QFileInfo(entry.path).absolutePath());
+        if (QFileInfo::exists(entry.path) && !overwrite)
+            continue;
+        zip_file_t *source = zip_fopen_index(archive, entry.index, 0);
+        if (!source)
+            return finish(zipErrorText(archive));
+        QFile out(entry.path);
+        bool ok = out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        while (ok) {
+            const zip_int64_t got = zip_fread(source, buffer.data(), zip_uint64_t(buffer.size()));
+            if (got < 0)
+                ok = false;
+            else if (got == 0)
+                break;
+            else
+                ok = out.write(buffer.constData(), got) == got;
+        }
+        const QString error = ok ? QString() : QString::fromLocal8Bit(zip_file_strerror(source));
+        zip_fclose(source);
+        out.close();
+        if (!ok || out.error() != QFileDevice::NoError) {
+            out.remove();
+            return finish(error.isEmpty() ? out.errorString() : error);
+        }
+    }
+    zip_discard(archive);
+    outcome.ok = true;
+    return outcome;
+}
+
+bool deleteFolderFiles(const QString &folder)
+{
+    QDir dir(folder);
+    if (!dir.exists())
+        return true;
+    bool ok = true;
+    for (const QFileInfo &file : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+        ok = QFile::remove(file.absoluteFilePath()) && ok;
+    return ok;
+}
+
+bool copyFolderFiles(const QString &source, const QString &target)
+{
+    if (!QDir().mkpath(target))
+        return false;
+    bool ok = true;
+    for (const QFileInfo &file : QDir(source).entryInfoList(QDir::Files | QDir::Hidden)) {
+        const QString to = QDir(target).filePath(file.fileName());
+        if (QFileInfo::exists(to) && !QFile::remove(to)) {
+            ok = false;
+            continue;
+        }
+        ok = QFile::copy(file.absoluteFilePath(), to) && ok;
+    }
+    return ok;
+}
+
+} // namespace BackupArchive

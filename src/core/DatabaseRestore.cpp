@@ -1,0 +1,139 @@
+#include "DatabaseRestore.h"
+
+#include "BackupArchive.h"
+#include "BackupFiles.h"
+#include "Database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+
+#include <cstdio>
+
+namespace DatabaseRestore {
+
+SafetyCopy saveSafetyCopy(const QDateTime &moment)
+{
+    SafetyCopy copy;
+    const QString folder = BackupFiles::safetyCopyFolder();
+    if (!QDir().mkpath(folder)) {
+        copy.result = SafetyCopy::CannotCreateFolder;
+        copy.path = folder;
+        return copy;
+    }
+    copy.path = BackupFiles::safetyCopyPath(moment);
+    // The Data files go in too: the restore may overwrite them.
+    if (!BackupArchive::writeBackup(copy.path, BackupFiles::localDatabase(), BackupFiles::dataFolder()))
+        copy.result = SafetyCopy::ZipFailed;
+    return copy;
+}
+
+Source prepareSource(const QString &chosenFile)
+{
+    Source source;
+    if (!BackupArchive::isArchiveFile(chosenFile)) {
+        source.databasePath = chosenFile;
+        return source;
+    }
+    const QString folder = BackupFiles::unzipFolder();
+    const BackupArchive::UnzipOutcome unzipped = BackupArchive::unzipTo(folder, chosenFile, true, true);
+    source.notices = unzipped.notices;
+    if (!unzipped) {
+        source.result = Source::InvalidArchive;
+        return source;
+    }
+    const QDir dir(folder);
+    for (const QFileInfo &entry : dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (entry.isFile() && entry.fileName().compare(QLatin1String("RovirUvu.mdb"), Qt::CaseInsensitive) == 0)
+            source.databasePath = entry.absoluteFilePath();
+        else if (entry.isDir() && entry.fileName().compare(QLatin1String("Data"), Qt::CaseInsensitive) == 0)
+            source.dataFolder = entry.absoluteFilePath();
+    }
+    if (source.databasePath.isEmpty())
+        source.result = Source::NoDatabaseInArchive;
+    return source;
+}
+
+bool isUsableDatabase(const QString &path, QString *error)
+{
+    if (!QFileInfo(path).isFile()) {
+        if (error)
+            *error = QStringLiteral("数据库文件不存在：%1").arg(path);
+        return false;
+    }
+    const QString name = QStringLiteral("tavoli-restore-check-%1").arg(quintptr(QThread::currentThread()), 0, 16);
+    bool usable = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery query(db);
+            // SQLite takes any empty file for an empty database: ask for a table the program has.
+            usable = query.exec(QStringLiteral("PRAGMA quick_check")) && query.next()
+                && query.value(0).toString() == QLatin1String("ok");
+            if (usable) {
+                usable = query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' "
+                                                   "AND name = 's_DBInfo' COLLATE NOCASE"))
+                    && query.next() && query.value(0).toInt() == 1;
+            }
+            if (!usable && error)
+                *error = query.lastError().text();
+            query.finish();
+            db.close();
+        } else if (error) {
+            *error = db.lastError().text();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return usable;
+}
+
+Staged stage(const QString &newDatabase, const QString &target)
+{
+    Staged staged;
+    staged.path = target + QStringLiteral(".restoring");
+    removeJournals(staged.path);
+    QFile::remove(staged.path);
+    if (!QFile::copy(newDatabase, staged.path)) {
+        staged.result = Staged::CopyFailed;
+        return staged;
+    }
+    QFile(staged.path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    const bool usable = isUsableDatabase(staged.path);
+    removeJournals(staged.path);
+    if (!usable) {
+        QFile::remove(staged.path);
+        staged.result = Staged::Invalid;
+    }
+    return staged;
+}
+
+bool removeJournals(const QString &target)
+{
+    bool ok = true;
+    for (const char *suffix : {"-wal", "-shm", "-journal"}) {
+        const QString journal = target + QLatin1String(suffix);
+        if (QFileInfo::exists(journal))
+            ok = QFile::remove(journal) && ok;
+    }
+    return ok;
+}
+
+bool commit(const QString &stagedPath, const QString &target)
+{
+    // The last connection to close checkpoints the log into the old file; what is left
+    // beside it afterwards must not be replayed into the new one.
+    Database::closeAll();
+    // rename(2) replaces the target in one step, so a crash leaves the old or the new file.
+    if (removeJournals(target)
+        && std::rename(QFile::encodeName(stagedPath).constData(), QFile::encodeName(target).constData()) == 0)
+        return true;
+    QFile::remove(stagedPath);
+    return false;
+}
+
+} // namespace DatabaseRestore

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+// The steps of a restore, in the order the restore command runs them. Each step reports its
+// outcome; the command shows the messages and decides whether to go on.
+namespace DatabaseRestore {
+
+struct SafetyCopy {
+    enum Result { Saved, CannotCreateFolder, ZipFailed };
+    Result result = Saved;
+    QString path; // the archive, or the folder that could not be made
+};
+
+// Zips the local database (never a shared one) and the Data files into BackLast.
+SafetyCopy saveSafetyCopy(const QDateTime &moment);
+
+struct Source {
+    enum Result { Ready, InvalidArchive, NoDatabaseInArchive };
+    Result result = Ready;
+    QString databasePath;
+    QString dataFolder;    // empty: no Data files to copy
+    QStringList notices;   // from emptying tempUnzip
+};
+
+// A bare database file is itself the source; an archive is extracted into tempUnzip and must
+// hold RovirUVU.mdb at its top level (any letter case).
+Source prepareSource(const QString &chosenFile);
+
+// A file that opens as an SQLite database, passes a quick check and has the program's tables.
+bool isUsableDatabase(const QString &path, QString *error = nullptr);
+
+struct Staged {
+    enum Result { Ready, CopyFailed, Invalid };
+    Result result = Ready;
+    QString path;
+};
+
+// Copies the new database beside the target under a temporary name and test-opens that copy on
+// a connection of its own: the live connection is not touched.
+Staged stage(const QString &newDatabase, const QString &target);
+
+// Closes every connection, removes the journals beside target and renames the staged copy over
+// it in one step. The caller reopens the connection.
+bool commit(const QString &stagedPath, const QString &target);
+
+// Removes target's -wal, -shm and -journal files.
+bool removeJournals(const QString &target);
+
+} // namespace DatabaseRestore

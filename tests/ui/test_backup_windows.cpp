@@ -1,0 +1,503 @@
+#include "common/Clock.h"
+#include "core/AppIdentity.h"
+#include "core/BackupArchive.h"
+#include "core/Database.h"
+#include "core/Sql.h"
+#include "core/ui/BackupCommands.h"
+#include "core/ui/FileDialog.h"
+#include "core/ui/Prompt.h"
+#include "core/ui/ScheduledBackupTimer.h"
+#include "core/ui/TFAutoBackup.h"
+#include "core/ui/TFMainFrm.h"
+#include "core/ui/TFSelectBack.h"
+#include "core/TDM_ADOConn.h"
+
+#include "SchemaFixture.h"
+#include "TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Runs action on the modal dialog that the next exec() shows.
+void onNextModal(std::function<void(QWidget *)> action)
+{
+    QTimer::singleShot(0, [action] {
+        QWidget *modal = QApplication::activeModalWidget();
+        QVERIFY(modal);
+        action(modal);
+    });
+}
+
+void click(QWidget *window, const char *name)
+{
+    auto *button = window->findChild<QAbstractButton *>(QString::fromLatin1(name));
+    QVERIFY2(button, name);
+    QVERIFY2(button->isEnabled(), name);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+QString companyName()
+{
+    return Sql::scalar(QStringLiteral("SELECT CompanyName FROM s_companyName ORDER BY CompanyNameID LIMIT 1")).toString();
+}
+
+void setCompanyName(const QString &name)
+{
+    if (Sql::scalar(QStringLiteral("SELECT count(*) FROM s_companyName")).toInt() == 0)
+        QVERIFY(Sql::exec(QStringLiteral("INSERT INTO s_companyName (CompanyName, StrDef1) VALUES (?, ?)"),
+                          {name, QStringLiteral("box@example.com")}));
+    else
+        QVERIFY(Sql::exec(QStringLiteral("UPDATE s_companyName SET CompanyName = ?"), {name}));
+}
+
+QStringList shownTexts()
+{
+    QStringList texts;
+    for (const auto &shown : Prompt::history())
+        texts.append(shown.text);
+    return texts;
+}
+
+// A program folder with its database open, a Data file and a backup folder in BackDir.ini.
+struct Program {
+    TempProgramFolder folder;
+    QString db;
+    QString backups;
+    BackupContext context{[] { return QStringLiteral("张三"); }, [] { return QString(); }};
+
+    Program()
+    {
+        db = databaseFromTemplate(folder);
+        Database::open(db);
+        QDir().mkpath(folder.file(QStringLiteral("Data")));
+        folder.write(QStringLiteral("Data/名片.txt"), "card");
+        backups = folder.file(QStringLiteral("备份"));
+        QDir().mkpath(backups);
+        folder.write(QStringLiteral("BackDir.ini"), backups.toUtf8());
+    }
+};
+
+} // namespace
+
+class TestBackupWindows : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        Prompt::setRecording(true);
+        Prompt::clearHistory();
+        FileDialog::setRecording(true);
+        FileDialog::clear();
+    }
+    void cleanup()
+    {
+        Clock::reset();
+        Database::closeAll();
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+    }
+
+    void backupDialogShowsTheFolder()
+    {
+        Program program;
+        QFile::remove(program.folder.file(QStringLiteral("BackDir.ini")));
+        auto *dialog = new TFSelectBack;
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("请选择数据库备份方式"));
+        QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("Edit1"))->text(), getDefaultBackDir());
+        QVERIFY(dialog->findChild<QRadioButton *>(QStringLiteral("rbDisk"))->isChecked());
+        QVERIFY(!dialog->findChild<QRadioButton *>(QStringLiteral("rbEmail"))->isEnabled());
+        QVERIFY(!dialog->findChild<QLineEdit *>(QStringLiteral("DBEdit3"))->isEnabled());
+        delete dialog;
+
+        program.folder.write(QStringLiteral("BackDir.ini"), "  " + program.backups.toUtf8() + "\r\n");
+        TFSelectBack second;
+        second.setAttribute(Qt::WA_DeleteOnClose, false);
+        QCOMPARE(second.findChild<QLineEdit *>(QStringLiteral("Edit1"))->text(), program.backups);
+    }
+
+    void setupWritesBackDir()
+    {
+        Program program;
+        TFSelectBack dialog;
+        dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+        const QString chosen = program.folder.file(QStringLiteral("新目录"));
+        QDir().mkpath(chosen);
+        FileDialog::setNextFileName(chosen);
+        click(&dialog, "btnSetup");
+        QCOMPARE(FileDialog::lastCaption(), QStringLiteral("选择路径："));
+        QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("Edit1"))->text(), chosen);
+        QCOMPARE(program.folder.read(QStringLiteral("BackDir.ini")), chosen.toUtf8());
+    }
+
+    void okNeedsAnExistingFolder()
+    {
+        Program program;
+        const QString missing = program.folder.file(QStringLiteral("没有"));
+        program.folder.write(QStringLiteral("BackDir.ini"), missing.toUtf8());
+        TFSelectBack dialog;
+        dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+        QSignalSpy chosen(&dialog, &TFSelectBack::backupTargetChosen);
+        dialog.show();
+        click(&dialog, "btnOK");
+        QCOMPARE(Prompt::lastText(), QStringLiteral("默认的备份路径不存在：") + missing + QStringLiteral("\r\n请重新设置。"));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(chosen.count(), 0);
+
+        QDir().mkpath(missing);
+        click(&dialog, "btnOK");
+        QCOMPARE(chosen.count(), 1);
+        QCOMPARE(chosen.first().at(0).toInt(), int(TFSelectBack::Disk));
+        QCOMPARE(chosen.first().at(1).toString(), missing);
+        QVERIFY(!dialog.isVisible());
+    }
+
+    void theDefaultFolderIsMadeOnFirstUse()
+    {
+        Program program;
+        QFile::remove(program.folder.file(QStringLiteral("BackDir.ini")));
+        QTemporaryDir home;
+        const QByteArray previousHome = qgetenv("HOME");
+        qputenv("HOME", home.path().toUtf8());
+        TFSelectBack dialog;
+        dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+        QSignalSpy chosen(&dialog, &TFSelectBack::backupTargetChosen);
+        dialog.show();
+        click(&dialog, "btnOK");
+        qputenv("HOME", previousHome);
+        QCOMPARE(chosen.count(), 1);
+        QCOMPARE(chosen.first().at(1).toString(), home.path() + QStringLiteral("/Tavoli客户系统备份"));
+        QVERIFY(QFileInfo(home.path() + QStringLiteral("/Tavoli客户系统备份")).isDir());
+    }
+
+    void backupCommandWritesTheArchive()
+    {
+        Program program;
+        Clock::setFixed(QDateTime(QDate(2024, 5, 6), QTime(10, 0)));
+        BackupCommands commands(nullptr, program.context);
+        QSignalSpy done(&commands, &BackupCommands::backupDone);
+        const QString archive = program.backups + QStringLiteral("/客户资料备份(张三2024-5-6)");
+        FileDialog::setNextFileName(archive);
+        onNextModal([](QWidget *dialog) { click(dialog, "btnOK"); });
+        commands.N_backDBClick();
+
+        QCOMPARE(commands.backupTarget(), int(TFSelectBack::Disk));
+        QCOMPARE(commands.backupFolder(), program.backups);
+        QCOMPARE(Prompt::lastText(), QStringLiteral("备份数据库完成。\r\n\r\n建议定期刻录成光盘、保存到邮箱等。"));
+        QCOMPARE(done.count(), 1);
+        QStringList names = BackupArchive::entryNames(archive);
+        names.sort();
+        QCOMPARE(names, (QStringList{QStringLiteral("Data/名片.txt"), QStringLiteral("RovirUVU.mdb")}));
+    }
+
+    void closedBackupDialogDoesNothing()
+    {
+        Program program;
+        BackupCommands commands(nullptr, program.context);
+        QSignalSpy done(&commands, &BackupCommands::backupDone);
+        onNextModal([](QWidget *dialog) { click(dialog, "btnClose"); });
+        commands.N_backDBClick();
+        QCOMPARE(commands.backupTarget(), 0);
+        QCOMPARE(done.count(), 0);
+        QVERIFY(Prompt::history().isEmpty());
+    }
+
+    void backupOfASharedDatabaseTakesThatFile()
+    {
+        Program program;
+        const QString shared = program.folder.file(QStringLiteral("shared.mdb"));
+        QVERIFY(QFile::copy(program.db, shared));
+        QVERIFY(Database::open(shared, Database::Journal::Rollback));
+        setCompanyName(QStringLiteral("共享库"));
+        program.context.currentDatabase = [shared] { return shared; };
+        BackupCommands commands(nullptr, program.context);
+        const QString archive = program.backups + QStringLiteral("/shared-backup");
+        FileDialog::setNextFileName(archive);
+        onNextModal([](QWidget *dialog) { click(dialog, "btnOK"); });
+        commands.N_backDBClick();
+
+        const QString out = program.folder.file(QStringLiteral("out"));
+        QVERIFY(BackupArchive::unzipTo(out, archive, true, true));
+        QVERIFY(Database::openNamed(QStringLiteral("peek"), out + QStringLiteral("/RovirUVU.mdb"), Database::Journal::Wal));
+        QCOMPARE(Sql::scalar(QSqlDatabase::database(QStringLiteral("peek"), false),
+                             QStringLiteral("SELECT CompanyName FROM s_companyName")).toString(),
+                 QStringLiteral("共享库"));
+        Database::closeNamed(QStringLiteral("peek"));
+    }
+
+    void restoreFromABackup()
+    {
+        Program program;
+        setCompanyName(QStringLiteral("备份时"));
+        const QString archive = program.backups + QStringLiteral("/backup");
+        QVERIFY(BackupArchive::writeBackup(archive, program.db, program.folder.file(QStringLiteral("Data"))));
+        setCompanyName(QStringLiteral("备份后"));
+        program.folder.write(QStringLiteral("Data/名片.txt"), "changed");
+
+        BackupCommands commands(nullptr, program.context);
+        QSignalSpy done(&commands, &BackupCommands::restoreDone);
+        Prompt::setNextAnswer(Prompt::Yes);
+        FileDialog::setNextFileName(archive);
+        commands.N_restoreDBClick();
+
+        QCOMPARE(Prompt::history().first().text, QStringLiteral("恢复数据操作将覆盖目前的数据库，确定吗？"));
+        QCOMPARE(Prompt::history().first().caption, QStringLiteral("警告"));
+        QCOMPARE(FileDialog::lastCaption(), QStringLiteral("请选择文件"));
+        QCOMPARE(Prompt::lastText(), QStringLiteral("恢复数据库完成。请重新运行软件。"));
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(companyName(), QStringLiteral("备份时"));
+        QCOMPARE(Sql::scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QCOMPARE(program.folder.read(QStringLiteral("Data/名片.txt")), QByteArray("card"));
+        const QStringList safety = QDir(program.folder.file(QStringLiteral("BackLast"))).entryList(QDir::Files);
+        QCOMPARE(safety.size(), 1);
+
+        // A second restore finds the first one's files in tempUnzip.
+        Prompt::clearHistory();
+        Prompt::setNextAnswer(Prompt::Yes);
+        FileDialog::setNextFileName(archive);
+        commands.N_restoreDBClick();
+        QVERIFY(shownTexts().contains(QStringLiteral("存在data目录")));
+        QCOMPARE(Prompt::lastText(), QStringLiteral("恢复数据库完成。请重新运行软件。"));
+    }
+
+    void restoreRefusals_data()
+    {
+        QTest::addColumn<QString>("file");   // written in the program folder by the test
+        QTest::addColumn<QString>("message");
+        QTest::newRow("archive without the database") << QStringLiteral("nodb") << QStringLiteral("该压缩文件不存在RovirUvu.mdb文件！");
+        QTest::newRow("entry outside the folder") << QStringLiteral("slip") << QStringLiteral("该压缩文件无效！");
+        QTest::newRow("rar") << QStringLiteral("rar") << QStringLiteral("该压缩文件无效！");
+        QTest::newRow("not a database") << QStringLiteral("text") << QStringLiteral("该数据库无效！");
+    }
+    void restoreRefusals()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, message);
+        Program program;
+        setCompanyName(QStringLiteral("原样"));
+        const QString path = program.folder.file(file);
+        if (file == QLatin1String("rar")) {
+            program.folder.write(file, "Rar!\x1a\x07\x00 rest");
+        } else if (file == QLatin1String("text")) {
+            program.folder.write(file, "plain words, not a database");
+        } else {
+            const QString second = file == QLatin1String("slip") ? QStringLiteral("../evil.txt") : QStringLiteral("Data/a.txt");
+            QProcess python;
+            python.start(systemPython(), {QStringLiteral("-c"), QStringLiteral(
+                "import sys, zipfile\n"
+                "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                "    z.writestr(zipfile.ZipInfo('Data/b.txt'), 'b')\n"
+                "    z.writestr(zipfile.ZipInfo(sys.argv[2]), 'x')\n"), path, second});
+            QVERIFY(python.waitForFinished(30000) && python.exitCode() == 0);
+        }
+        BackupCommands commands(nullptr, program.context);
+        QSignalSpy done(&commands, &BackupCommands::restoreDone);
+        Prompt::setNextAnswer(Prompt::Yes);
+        FileDialog::setNextFileName(path);
+        commands.N_restoreDBClick();
+        QCOMPARE(Prompt::lastText(), message);
+        QCOMPARE(Prompt::history().last().caption, QStringLiteral("警告"));
+        QCOMPARE(done.count(), 0);
+        QCOMPARE(companyName(), QStringLiteral("原样"));
+        QVERIFY(!QFile::exists(program.folder.file(QStringLiteral("evil.txt"))));
+    }
+
+    void restoreFromABareDatabaseLeavesData()
+    {
+        Program program;
+        const QString other = program.folder.file(QStringLiteral("other.mdb"));
+        QVERIFY(QFile::copy(program.db, other));
+        QVERIFY(Database::openNamed(QStringLiteral("other"), other, Database::Journal::Rollback));
+        {
+            const QSqlDatabase otherDb = QSqlDatabase::database(QStringLiteral("other"), false);
+            const QString name = QStringLiteral("别的库");
+            if (Sql::exec(otherDb, QStringLiteral("UPDATE s_companyName SET CompanyName = ?"), {name}).rowsAffected == 0)
+                QVERIFY(Sql::exec(otherDb, QStringLiteral("INSERT INTO s_companyName (CompanyName) VALUES (?)"), {name}));
+        }
+        Database::closeNamed(QStringLiteral("other"));
+        program.folder.write(QStringLiteral("Data/名片.txt"), "stays");
+
+        BackupCommands commands(nullptr, program.context);
+        Prompt::setNextAnswer(Prompt::Yes);
+        FileDialog::setNextFileName(other);
+        commands.N_restoreDBClick();
+        QCOMPARE(Prompt::lastText(), QStringLiteral("恢复数据库完成。请重新运行软件。"));
+        QCOMPARE(companyName(), QStringLiteral("别的库"));
+        QCOMPARE(program.folder.read(QStringLiteral("Data/名片.txt")), QByteArray("stays"));
+        QVERIFY(QFile::exists(other)); // the chosen file is copied, not moved
+    }
+
+    void restoreAnsweredNoDoesNothing()
+    {
+        Program program;
+        BackupCommands commands(nullptr, program.context);
+        Prompt::setNextAnswer(Prompt::No);
+        commands.N_restoreDBClick();
+        QCOMPARE(Prompt::history().size(), 1);
+        QVERIFY(!QDir(program.folder.file(QStringLiteral("BackLast"))).exists());
+    }
+
+    void autoBackupDialogOpensOnTheFile_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<bool>("boxesEnabled");
+        QTest::newRow("no file") << QByteArray() << QStringLiteral("rbNotAuto") << false;
+        QTest::newRow("to folder") << QByteArray("[IsAuto]\nIsNeedAuto=1\nIsNeedAutoHD=1\n[AutoBackup]\nAutoDay=3\nAutoTime=4\n")
+                                   << QStringLiteral("rbAutoHD") << true;
+        QTest::newRow("by mail") << QByteArray("[IsAuto]\nIsNeedAuto=1\nIsNeedAutoHD=0\n") << QStringLiteral("rbAuto") << true;
+        QTest::newRow("off after to folder") << QByteArray("[IsAuto]\nIsNeedAuto=0\nIsNeedAutoHD=1\n")
+                                             << QStringLiteral("rbNotAuto") << false;
+    }
+    void autoBackupDialogOpensOnTheFile()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, selected);
+        QFETCH(bool, boxesEnabled);
+        TempProgramFolder folder;
+        if (!file.isEmpty())
+            folder.write(QStringLiteral("Autoback.ini"), file);
+        TFAutoBackup dialog;
+        dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("定时备份设置"));
+        QVERIFY(dialog.findChild<QRadioButton *>(selected)->isChecked());
+        QCOMPARE(dialog.findChild<QComboBox *>(QStringLiteral("cbbDay"))->isEnabled(), boxesEnabled);
+        QCOMPARE(dialog.findChild<QComboBox *>(QStringLiteral("cbbTime"))->isEnabled(), boxesEnabled);
+        if (selected == QLatin1String("rbAutoHD")) {
+            QCOMPARE(dialog.findChild<QComboBox *>(QStringLiteral("cbbDay"))->currentText(), QStringLiteral("每星期三"));
+            QCOMPARE(dialog.findChild<QComboBox *>(QStringLiteral("cbbTime"))->currentText(), QStringLiteral("4:00"));
+        }
+    }
+
+    void advancedSavesTheScheduleAndReloadsIt()
+    {
+        Program program;
+        ScheduledBackupTimer scheduler(nullptr, program.context);
+        scheduler.loadBackupSettings();
+        QVERIFY(!scheduler.timer()->isActive());
+
+        BackupCommands commands(nullptr, program.context);
+        connect(&commands, &BackupCommands::scheduleChanged, &scheduler, &ScheduledBackupTimer::loadBackupSettings);
+        onNextModal([](QWidget *select) {
+            onNextModal([select](QWidget *settings) {
+                QCOMPARE(settings->objectName(), QStringLiteral("TFAutoBackup"));
+                settings->findChild<QRadioButton *>(QStringLiteral("rbAutoHD"))->setChecked(true);
+                settings->findChild<QComboBox *>(QStringLiteral("cbbDay"))->setCurrentIndex(7);
+                settings->findChild<QComboBox *>(QStringLiteral("cbbTime"))->setCurrentIndex(22);
+                click(settings, "btnOK");
+                QTimer::singleShot(0, [select] { click(select, "btnClose"); });
+            });
+            click(select, "btnAdvanced");
+        });
+        commands.N_backDBClick();
+
+        QCOMPARE(Prompt::lastText(), QStringLiteral("设置完成！"));
+        QVERIFY(scheduler.timer()->isActive());
+        QCOMPARE(scheduler.timer()->interval(), 600000);
+        QCOMPARE(scheduler.schedule().day(), 7);
+        QCOMPARE(scheduler.schedule().hour(), 22);
+        const QByteArray ini = program.folder.read(QStringLiteral("Autoback.ini"));
+        QVERIFY(ini.contains("IsNeedAuto=1"));
+        QVERIFY(ini.contains("IsNeedAutoHD=1"));
+        QVERIFY(!ini.contains("LastTime"));
+    }
+
+    void timerRunsTheBackupWhenDue()
+    {
+        Program program;
+        program.folder.write(QStringLiteral("Autoback.ini"),
+                             "[IsAuto]\nIsNeedAuto=1\nIsNeedAutoHD=1\n[AutoBackup]\nAutoDay=3\nAutoTime=3\n"
+                             "[LastBackup]\nLastTime=2024-5-1 3:10:00\n");
+        ScheduledBackupTimer scheduler(nullptr, program.context);
+        scheduler.loadBackupSettings();
+        QVERIFY(scheduler.timer()->isActive());
+
+        Clock::setFixed(QDateTime(QDate(2024, 5, 7), QTime(9, 10))); // a Tuesday
+        scheduler.checkScheduledBackup();
+        QVERIFY(scheduler.timer()->isActive());
+        QVERIFY(QDir(program.backups).isEmpty());
+
+        Clock::setFixed(QDateTime(QDate(2024, 5, 8), QTime(9, 10)));
+        scheduler.checkScheduledBackup();
+        QVERIFY(scheduler.timer()->isActive());
+        QVERIFY(QFile::exists(program.backups + QStringLiteral("/客户资料备份(张三20240508091000)")));
+        QVERIFY(program.folder.read(QStringLiteral("Autoback.ini")).contains("LastTime=2024-5-8 9:10:00"));
+        QVERIFY(Prompt::history().isEmpty());
+    }
+
+    void mainWindowRunsTheBackupCommands()
+    {
+        Program program;
+        DM_ADOConn().reset();
+        Database::closeAll();
+        QVERIFY(DM_ADOConn().DataModuleCreate().ok);
+        program.folder.write(QStringLiteral("Autoback.ini"), "[IsAuto]\nIsNeedAuto=1\nIsNeedAutoHD=1\n");
+        Clock::setFixed(QDateTime(QDate(2024, 5, 6), QTime(10, 0)));
+        TFMainFrm window;
+        auto *timer = window.findChild<QTimer *>(QStringLiteral("tmrAutoBackup"));
+        QVERIFY(timer);
+        QVERIFY(timer->isActive());
+        QCOMPARE(timer->interval(), 600000);
+
+        // The exit command's offer runs the backup first.
+        window.show();
+        window.setDataChanged(true);
+        const QString archive = program.backups + QStringLiteral("/on-exit");
+        FileDialog::setNextFileName(archive);
+        Prompt::setNextAnswer(Prompt::Yes);
+        Prompt::setNextAnswer(Prompt::Yes);
+        onNextModal([](QWidget *dialog) { click(dialog, "btnOK"); });
+        window.findChild<QAction *>(QStringLiteral("N_exit"))->trigger();
+        QVERIFY(QFile::exists(archive));
+        QVERIFY(!window.isDataChanged());
+        QCOMPARE(window.backupTarget(), int(TFSelectBack::Disk));
+        QCOMPARE(window.backupFolder(), program.backups);
+        QVERIFY(window.closedForGood());
+    }
+
+    void restoreFromTheMenuEndsTheProgram()
+    {
+        Program program;
+        DM_ADOConn().reset();
+        Database::closeAll();
+        QVERIFY(DM_ADOConn().DataModuleCreate().ok);
+        const QString archive = program.backups + QStringLiteral("/backup");
+        QVERIFY(BackupArchive::writeBackup(archive, program.db, program.folder.file(QStringLiteral("Data"))));
+        TFMainFrm window;
+        window.show();
+        QVERIFY(window.findChild<QAction *>(QStringLiteral("N_restoreDB"))->isEnabled());
+        Prompt::setNextAnswer(Prompt::Yes);
+        FileDialog::setNextFileName(archive);
+        window.findChild<QAction *>(QStringLiteral("N_restoreDB"))->trigger();
+        QCOMPARE(Prompt::lastText(), QStringLiteral("恢复数据库完成。请重新运行软件。"));
+        QTRY_VERIFY(window.closedForGood());
+    }
+
+    void failedScheduledBackupIsRetried()
+    {
+        Program program;
+        program.folder.write(QStringLiteral("BackDir.ini"), program.folder.file(QStringLiteral("gone")).toUtf8());
+        program.folder.write(QStringLiteral("Autoback.ini"), "[IsAuto]\nIsNeedAuto=1\nIsNeedAutoHD=1\n");
+        ScheduledBackupTimer scheduler(nullptr, program.context);
+        scheduler.loadBackupSettings();
+        Clock::setFixed(QDateTime(QDate(2024, 5, 8), QTime(9, 10)));
+        scheduler.checkScheduledBackup();
+        QVERIFY(scheduler.timer()->isActive());
+        QVERIFY(Prompt::history().isEmpty()); // a failed move shows nothing
+        QVERIFY(!program.folder.read(QStringLiteral("Autoback.ini")).contains("LastTime"));
+        QCOMPARE(scheduler.schedule().lastTime(), AutoBackupSettings::defaultLastTime());
+    }
+};
+
+QTEST_MAIN(TestBackupWindows)
+#include "test_backup_windows.moc"
