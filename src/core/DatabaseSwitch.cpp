@@ -109,10 +109,9 @@ void DatabaseHistory::load()
 
 void DatabaseHistory::add(const QString &path)
 {
-    for (const QString &line : std::as_const(m_lines)) {
-        if (line.compare(path, Qt::CaseInsensitive) == 0)
-            return;
-    }
+    // File names here are case-sensitive: two spellings are two files.
+    if (m_lines.contains(path))
+        return;
     m_lines.append(path);
     m_changed = true;
 }

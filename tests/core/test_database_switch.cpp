@@ -169,14 +169,18 @@ private slots:
         const QByteArray written = folder.read(QStringLiteral("ListDB.ini"));
         QCOMPARE(written, QByteArray("/srv/共享/RovirUVU.mdb\r\n/srv/b.mdb\r\n"));
 
-        // The same path in other letters is already there: the file is not touched.
+        // A path already there leaves the file untouched; the same letters in another case
+        // name another file.
         folder.write(QStringLiteral("ListDB.ini"), "/srv/共享/RovirUVU.mdb\n/srv/b.mdb\n");
         history.load();
-        history.add(QStringLiteral("/SRV/B.MDB"));
+        history.add(QStringLiteral("/srv/b.mdb"));
         QVERIFY(!history.isChanged());
         QVERIFY(history.saveIfChanged());
         QCOMPARE(folder.read(QStringLiteral("ListDB.ini")), QByteArray("/srv/共享/RovirUVU.mdb\n/srv/b.mdb\n"));
+        history.add(QStringLiteral("/SRV/B.MDB"));
+        QVERIFY(history.isChanged());
 
+        history.load();
         history.removeAt(0);
         history.add(QStringLiteral("/srv/c.mdb"));
         QVERIFY(history.saveIfChanged());

@@ -126,16 +126,15 @@ private slots:
     {
         QVERIFY(start());
         const QString shared = copyOfTemplate(QStringLiteral("Shared.mdb"));
-        const QString otherCase = shared.toUpper();
-        const QByteArray before = "/srv/old.mdb\n" + otherCase.toUtf8() + "\n";
+        const QByteArray before = "/srv/old.mdb\n" + shared.toUtf8() + "\n";
         m_folder->write(QStringLiteral("ListDB.ini"), before);
 
-        // Already in the list (other letter case): nothing is rewritten.
+        // Already in the list: nothing is rewritten.
         {
             auto *dialog = new TFSelectDB;
             QSignalSpy chosen(dialog, &TFSelectDB::databaseChosen);
             dialog->show();
-            QCOMPARE(lines(child<QListWidget>(dialog, "lstHis")), (QStringList{QStringLiteral("/srv/old.mdb"), otherCase}));
+            QCOMPARE(lines(child<QListWidget>(dialog, "lstHis")), (QStringList{QStringLiteral("/srv/old.mdb"), shared}));
             child<QLineEdit>(dialog, "edtFileName")->setText(shared);
             click(dialog, "btnOK");
             QCOMPARE(chosen.count(), 1);
@@ -162,10 +161,9 @@ private slots:
             dialog->N_deleteClick();
             // A click on a line copies it into the name.
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
-            QCOMPARE(child<QLineEdit>(dialog, "edtFileName")->text(), otherCase);
-            child<QLineEdit>(dialog, "edtFileName")->setText(shared);
+            QCOMPARE(child<QLineEdit>(dialog, "edtFileName")->text(), shared);
             click(dialog, "btnOK");
-            QCOMPARE(m_folder->read(QStringLiteral("ListDB.ini")), otherCase.toUtf8() + "\r\n");
+            QCOMPARE(m_folder->read(QStringLiteral("ListDB.ini")), shared.toUtf8() + "\r\n");
         }
     }
 
