@@ -73,6 +73,18 @@ private slots:
         QTRY_VERIFY(window.isNull());
     }
 
+    void opensOnTodayWithItsLabels()
+    {
+        QPointer<TFCnCal> window = new TFCnCal;
+        window->show();
+        window->setDate(Clock::today());
+        QCOMPARE(label(window, "lblNZ"), QStringLiteral("二零一二年二月十八"));
+        QCOMPARE(label(window, "lblStar"), QStringLiteral("双鱼座   "));
+        QCOMPARE(list(window, "cbbHzYear")->currentText(), QStringLiteral("2012"));
+        window->close();
+        QTRY_VERIFY(window.isNull());
+    }
+
     void lunarEntry_data()
     {
         QTest::addColumn<QString>("year");

@@ -152,6 +152,10 @@ TFCnCal::TFCnCal(QWidget *owner)
 void TFCnCal::setDate(const QDate &date)
 {
     cxDE_Birth->setDate(date);
+    // The calendar starts on today, and a date it already shows raises no change: fill the
+    // labels all the same.
+    if (CnBirth->Date() == date)
+        CnBirthChange();
 }
 
 void TFCnCal::showEvent(QShowEvent *event)
