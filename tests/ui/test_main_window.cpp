@@ -22,6 +22,7 @@
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QThread>
+#include <QMenu>
 #include <QtTest>
 
 #include <memory>
@@ -419,6 +420,17 @@ private slots:
             else
                 QVERIFY(window.isMinimized());
         }
+    }
+
+    void lockCommandsStayReachable()
+    {
+        QVERIFY(start());
+        TFMainFrm window;
+        auto *settings = window.findChild<QMenu *>(QStringLiteral("N_system"));
+        const bool inSettings = settings->actions().contains(action(&window, "N_LockMain"))
+            && settings->actions().contains(action(&window, "N_LockSetup"));
+        // The tray menu holds them; without a tray the settings menu does.
+        QCOMPARE(inSettings, !QSystemTrayIcon::isSystemTrayAvailable());
     }
 
     void endOfSessionClosesForGood()

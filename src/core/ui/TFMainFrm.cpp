@@ -395,6 +395,7 @@ void TFMainFrm::buildMenus()
     connect(exit, &QAction::triggered, this, &TFMainFrm::N_exitClick);
 
     QMenu *system = bar->addMenu(QStringLiteral("系统设置(&S)"));
+    system->setObjectName(QStringLiteral("N_system"));
     addMenuAction(system, "N_comSetup", QStringLiteral("通讯设置(&C)"), false);
     N_EmailSetup = addMenuAction(system, "N_EmailSetup", QStringLiteral("邮件设置(&M)"), false);
     QAction *company = addMenuAction(system, "N_companyName", QStringLiteral("公司名称设置"), true);
@@ -436,8 +437,14 @@ void TFMainFrm::buildTray()
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
             NTrayopenClick();
     });
-    if (QSystemTrayIcon::isSystemTrayAvailable())
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
         CoolTrayIcon1->show();
+    } else if (auto *system = findChild<QMenu *>(QStringLiteral("N_system"))) {
+        // Without a tray its menu is out of reach: the lock commands join the settings menu.
+        system->addSeparator();
+        system->addAction(lockSetup);
+        system->addAction(lockMain);
+    }
 
     // Log-off or shutdown: let the session end and close for good.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { endSession(); });
