@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QAbstractItemView>
 #include <QtTest>
 
 // Stands in for the customer editor, which takes the date through setReturnDate.
@@ -122,7 +123,10 @@ private slots:
         // Nothing happens until a list closes its drop-down.
         list(window, "cbbHZDay")->setEditText(day);
         QCOMPARE(window->findChild<TQormCalendar *>(QStringLiteral("CnBirth"))->Date(), QDate(2012, 3, 10));
-        list(window, "cbbHZDay")->hidePopup();
+        auto *days = list(window, "cbbHZDay");
+        days->showPopup();
+        QTRY_VERIFY(days->view()->isVisible());
+        days->hidePopup();
 
         QCOMPARE(window->findChild<QDateEdit *>(QStringLiteral("cxDE_Birth"))->date(), solar);
         QCOMPARE(window->findChild<TQormCalendar *>(QStringLiteral("CnBirth"))->Date(), solar);

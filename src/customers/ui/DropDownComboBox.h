@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractItemView>
 #include <QComboBox>
 
 // A combo box that reports the closing of its drop-down list, as the quick-entry lists act
@@ -10,10 +11,14 @@ class DropDownComboBox : public QComboBox
 public:
     using QComboBox::QComboBox;
 
+    // Qt also calls this when the box itself hides (its window closing or being destroyed):
+    // only a drop-down that was open closes up.
     void hidePopup() override
     {
+        const bool wasOpen = view() && view()->isVisible();
         QComboBox::hidePopup();
-        emit closedUp();
+        if (wasOpen)
+            emit closedUp();
     }
 
 signals:
