@@ -44,9 +44,8 @@ private slots:
     void init()
     {
         m_folder = std::make_unique<TempProgramFolder>();
-        QVERIFY(!databaseFromTemplate(*m_folder).isEmpty());
         DM_ADOConn().reset();
-        QVERIFY(DM_ADOConn().DataModuleCreate().ok);
+        QVERIFY(startDataModule(*m_folder));
         const QList<UserEntry> users = list();
         QCOMPARE(users.size(), 1);
         m_admin = users.first().id;

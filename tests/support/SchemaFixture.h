@@ -2,6 +2,7 @@
 
 #include "core/Database.h"
 #include "core/Sql.h"
+#include "core/TDM_ADOConn.h"
 
 #include "TestSupport.h"
 
@@ -20,6 +21,12 @@ inline QString databaseFromTemplate(const TempProgramFolder &folder)
         return {};
     QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     return path;
+}
+
+// The data module started, as the program starts it, on a fresh database from the template.
+inline bool startDataModule(const TempProgramFolder &folder)
+{
+    return !databaseFromTemplate(folder).isEmpty() && DM_ADOConn().DataModuleCreate().ok;
 }
 
 // table (lower case) -> column (lower case) -> type as the expected list writes it.

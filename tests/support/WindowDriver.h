@@ -8,6 +8,18 @@
 
 #include <functional>
 
+// Deletes every window a test left open; a window owned by another goes with its owner.
+inline void deleteTopLevelWindows()
+{
+    QList<QPointer<QWidget>> tops;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (!w->parentWidget())
+            tops << w;
+    }
+    for (const QPointer<QWidget> &w : tops)
+        delete w.data();
+}
+
 // Answers modal windows the code under test opens: every new visible top-level window of
 // class T is handed once to the action, in the order they appear.
 template<typename T>

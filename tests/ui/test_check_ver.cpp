@@ -163,9 +163,8 @@ private slots:
         QFETCH(bool, asked);
         const QDate today(2024, 5, 2);
         Clock::setFixed(QDateTime(today, QTime(9, 30)));
-        QVERIFY(!databaseFromTemplate(*m_folder).isEmpty());
         DM_ADOConn().reset();
-        QVERIFY(DM_ADOConn().DataModuleCreate().ok);
+        QVERIFY(startDataModule(*m_folder));
         const QString last = MainWindowTexts::shortDate(today.addDays(-daysAgo));
         QVERIFY(Sql::exec(QStringLiteral("UPDATE s_DBInfo SET UserDefField1 = ?"), {last}));
         Prompt::setNextAnswer(Prompt::No);

@@ -14,6 +14,7 @@
 #include "LoginDriver.h"
 #include "SchemaFixture.h"
 #include "TestSupport.h"
+#include "WindowDriver.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -69,9 +70,8 @@ private slots:
         Prompt::setRecording(true);
         Prompt::clearHistory();
         m_folder = std::make_unique<TempProgramFolder>();
-        QVERIFY(!databaseFromTemplate(*m_folder).isEmpty());
         DM_ADOConn().reset();
-        QVERIFY(DM_ADOConn().DataModuleCreate().ok);
+        QVERIFY(startDataModule(*m_folder));
         m_admin = UserAccounts::list().first().id;
         openRegistry()->clear();
         QFile::remove(AutoStart::entryPath());
@@ -79,8 +79,7 @@ private slots:
     }
     void cleanup()
     {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            delete w;
+        deleteTopLevelWindows();
         Database::closeAll();
         m_folder.reset();
     }

@@ -12,6 +12,7 @@
 #include "LoginDriver.h"
 #include "SchemaFixture.h"
 #include "TestSupport.h"
+#include "WindowDriver.h"
 
 #include <QAction>
 #include <QLabel>
@@ -86,9 +87,7 @@ private:
     // A started data module on a fresh database; files first, when the test needs them.
     bool start()
     {
-        if (databaseFromTemplate(*m_folder).isEmpty())
-            return false;
-        return DM_ADOConn().DataModuleCreate().ok;
+        return startDataModule(*m_folder);
     }
 
     bool loginWith(const QStringList &forbidden)
@@ -112,13 +111,7 @@ private slots:
     }
     void cleanup()
     {
-        QList<QPointer<QWidget>> tops;
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (!w->parentWidget())
-                tops << w;
-        }
-        for (const QPointer<QWidget> &w : tops)
-            delete w.data();
+        deleteTopLevelWindows();
         Database::closeAll();
         m_folder.reset();
         Clock::reset();

@@ -70,7 +70,7 @@ private:
 
     bool start()
     {
-        if (databaseFromTemplate(*m_folder).isEmpty() || !DM_ADOConn().DataModuleCreate().ok)
+        if (!startDataModule(*m_folder))
             return false;
         const int id = Sql::scalar(QStringLiteral("SELECT MIN(User_Id) FROM S_User")).toInt();
         return DM_ADOConn().loadUserRights(id);
@@ -87,13 +87,7 @@ private slots:
     }
     void cleanup()
     {
-        QList<QPointer<QWidget>> tops;
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (!w->parentWidget())
-                tops << w;
-        }
-        for (const QPointer<QWidget> &w : tops)
-            delete w.data();
+        deleteTopLevelWindows();
         Database::closeAll();
         m_folder.reset();
         ScreenLockController::setTrayAvailable(std::nullopt);

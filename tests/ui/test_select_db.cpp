@@ -60,7 +60,7 @@ private:
     }
     bool start()
     {
-        return !databaseFromTemplate(*m_folder).isEmpty() && DM_ADOConn().DataModuleCreate().ok;
+        return startDataModule(*m_folder);
     }
 
 private slots:
@@ -75,13 +75,7 @@ private slots:
     }
     void cleanup()
     {
-        QList<QPointer<QWidget>> tops;
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (!w->parentWidget())
-                tops << w;
-        }
-        for (const QPointer<QWidget> &w : tops)
-            delete w.data();
+        deleteTopLevelWindows();
         Database::closeAll();
         m_folder.reset();
     }

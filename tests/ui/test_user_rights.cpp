@@ -8,6 +8,7 @@
 
 #include "SchemaFixture.h"
 #include "TestSupport.h"
+#include "WindowDriver.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -83,16 +84,14 @@ private slots:
         Prompt::setRecording(true);
         Prompt::clearHistory();
         m_folder = std::make_unique<TempProgramFolder>();
-        QVERIFY(!databaseFromTemplate(*m_folder).isEmpty());
         DM_ADOConn().reset();
-        QVERIFY(DM_ADOConn().DataModuleCreate().ok);
+        QVERIFY(startDataModule(*m_folder));
         m_admin = UserAccounts::list().first().id;
         Prompt::clearHistory();
     }
     void cleanup()
     {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            delete w;
+        deleteTopLevelWindows();
         Database::closeAll();
         m_folder.reset();
     }
