@@ -112,6 +112,31 @@ SqlResult save(UserRecord &user)
     return result;
 }
 
+SqlResult saveAll(QList<UserRecord> &users)
+{
+    QList<int> ids;
+    for (const UserRecord &user : std::as_const(users))
+        ids.append(user.id);
+    SqlTransaction transaction(Database::connection());
+    SqlResult result;
+    result.ok = transaction.isActive();
+    result.error = transaction.error();
+    for (UserRecord &user : users) {
+        if (!result)
+            break;
+        result = save(user);
+    }
+    if (result && !transaction.commit()) {
+        result.ok = false;
+        result.error = transaction.error();
+    }
+    if (!result) {
+        for (int i = 0; i < users.size(); ++i)
+            users[i].id = ids.at(i);
+    }
+    return result;
+}
+
 int managerCount()
 {
     return Sql::scalar(QStringLiteral("SELECT count(*) FROM S_User WHERE IFNULL(L11, 0) = 0")).toInt();

@@ -43,6 +43,8 @@ bool nameExists(const QString &name);
 
 // Inserts (id 0, the new id is set) or updates the user's name, password and L1 … L19.
 SqlResult save(UserRecord &user);
+// Saves every user of the list in one transaction: all or none (new ones keep id 0 then).
+SqlResult saveAll(QList<UserRecord> &users);
 
 // Users whose L11 is not set; a null L11 reads as false, as the rights do.
 int managerCount();

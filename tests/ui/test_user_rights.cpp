@@ -215,6 +215,34 @@ private slots:
         QCOMPARE(grid(list)->model()->rowCount(), 2);
     }
 
+    void usersEnteredBeforeNewAreSavedTogether_data()
+    {
+        QTest::addColumn<bool>("refuseSecond");
+        QTest::newRow("both saved") << false;
+        QTest::newRow("neither saved") << true;
+    }
+    void usersEnteredBeforeNewAreSavedTogether()
+    {
+        QFETCH(bool, refuseSecond);
+        if (refuseSecond)
+            QVERIFY(Sql::exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON S_User WHEN NEW.user_name = 'cashier' "
+                                             "BEGIN SELECT RAISE(ABORT, 'no'); END")));
+        QPointer<TFEditUserRight> editor = new TFEditUserRight;
+        editor->show();
+        auto *name = editor->findChild<QLineEdit *>(QStringLiteral("DBEdit1"));
+        name->setText(QStringLiteral("clerk"));
+        click(editor, "BB_new");
+        QVERIFY(name->text().isEmpty());
+        name->setText(QStringLiteral("cashier"));
+        click(editor, "BB_save");
+        const int saved = Sql::scalar(QStringLiteral("SELECT count(*) FROM S_User WHERE user_name IN ('clerk', 'cashier')")).toInt();
+        QCOMPARE(saved, refuseSecond ? 0 : 2);
+        QCOMPARE(Prompt::lastText(), refuseSecond ? QStringLiteral("无法保存数据信息。\n\r\n\r保存出错。")
+                                                  : QStringLiteral("保存完成！"));
+        QCOMPARE(editor->isNewMode(), refuseSecond);
+        click(editor, "BB_close");
+    }
+
     void aFailedSaveSaysSoAndGivesCancel()
     {
         QVERIFY(Sql::exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON S_User BEGIN SELECT RAISE(ABORT, 'no'); END")));

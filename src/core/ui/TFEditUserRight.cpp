@@ -69,7 +69,7 @@ TFEditUserRight::TFEditUserRight(QWidget *parent)
 
     connect(BB_all, &QPushButton::clicked, this, [this] { setAllFlags(true); });
     connect(BB_none, &QPushButton::clicked, this, [this] { setAllFlags(false); });
-    connect(BB_new, &QPushButton::clicked, this, &TFEditUserRight::newRecord);
+    connect(BB_new, &QPushButton::clicked, this, &TFEditUserRight::BB_newClick);
     connect(BB_save, &QPushButton::clicked, this, &TFEditUserRight::BB_saveClick);
     connect(BB_close, &QPushButton::clicked, this, &QDialog::close);
     connect(DBEdit1, &QLineEdit::editingFinished, this, &TFEditUserRight::nameLeft);
@@ -82,6 +82,14 @@ void TFEditUserRight::newRecord()
     m_user = {};
     showRecord();
     DBEdit1->setFocus();
+}
+
+void TFEditUserRight::BB_newClick()
+{
+    readForm();
+    if (isNewMode() && !m_user.name.trimmed().isEmpty())
+        m_pending.append(m_user);
+    newRecord();
 }
 
 void TFEditUserRight::EditState(int userId)
@@ -134,13 +142,15 @@ void TFEditUserRight::BB_saveClick()
         DBEdit1->setFocus();
         return;
     }
-    const int before = m_user.id;
-    const SqlResult saved = UserAccounts::save(m_user);
+    QList<UserAccounts::UserRecord> users = m_pending;
+    users.append(m_user);
+    const SqlResult saved = UserAccounts::saveAll(users);
     if (!saved) {
-        m_user.id = before;
         Prompt::error(this, QStringLiteral("无法保存数据信息。\n\r\n\r保存出错。"));
         return;
     }
+    m_pending.clear();
+    m_user = users.constLast();
     m_saved = true;
     Prompt::info(this, QStringLiteral("保存完成！"));
 }

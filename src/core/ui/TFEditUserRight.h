@@ -25,6 +25,7 @@ public:
 
 private:
     void newRecord();
+    void BB_newClick();
     void showRecord();
     void readForm();
     void setAllFlags(bool value);
@@ -41,5 +42,7 @@ private:
     QPushButton *BB_close;
 
     UserAccounts::UserRecord m_user;
+    // New users entered before 新增 was pressed again; the next save writes them with the current one.
+    QList<UserAccounts::UserRecord> m_pending;
     bool m_saved = false;
 };
