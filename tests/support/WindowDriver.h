@@ -1,12 +1,34 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QListWidget>
+#include <QStringList>
+#include <QtTest>
 #include <QList>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
 #include <functional>
+
+// Clicks the button of that object name, which must exist and be enabled.
+inline void clickButton(QWidget *window, const char *name)
+{
+    auto *button = window->findChild<QAbstractButton *>(QString::fromLatin1(name));
+    QVERIFY2(button, name);
+    QVERIFY2(button->isEnabled(), name);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// The texts of a list's items, in order.
+inline QStringList itemTexts(const QListWidget *list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
 
 // Deletes every window a test left open; a window owned by another goes with its owner.
 inline void deleteTopLevelWindows()

@@ -14,6 +14,7 @@
 
 #include "SchemaFixture.h"
 #include "TestSupport.h"
+#include "WindowDriver.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,14 +38,6 @@ void onNextModal(std::function<void(QWidget *)> action)
         QVERIFY(modal);
         action(modal);
     });
-}
-
-void click(QWidget *window, const char *name)
-{
-    auto *button = window->findChild<QAbstractButton *>(QString::fromLatin1(name));
-    QVERIFY2(button, name);
-    QVERIFY2(button->isEnabled(), name);
-    QTest::mouseClick(button, Qt::LeftButton);
 }
 
 QString companyName()
@@ -134,7 +127,7 @@ private slots:
         const QString chosen = program.folder.file(QStringLiteral("新目录"));
         QDir().mkpath(chosen);
         FileDialog::setNextFileName(chosen);
-        click(&dialog, "btnSetup");
+        clickButton(&dialog, "btnSetup");
         QCOMPARE(FileDialog::lastCaption(), QStringLiteral("选择路径："));
         QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("Edit1"))->text(), chosen);
         QCOMPARE(program.folder.read(QStringLiteral("BackDir.ini")), chosen.toUtf8());
@@ -149,13 +142,13 @@ private slots:
         dialog.setAttribute(Qt::WA_DeleteOnClose, false);
         QSignalSpy chosen(&dialog, &TFSelectBack::backupTargetChosen);
         dialog.show();
-        click(&dialog, "btnOK");
+        clickButton(&dialog, "btnOK");
         QCOMPARE(Prompt::lastText(), QStringLiteral("默认的备份路径不存在：") + missing + QStringLiteral("\r\n请重新设置。"));
         QVERIFY(dialog.isVisible());
         QCOMPARE(chosen.count(), 0);
 
         QDir().mkpath(missing);
-        click(&dialog, "btnOK");
+        clickButton(&dialog, "btnOK");
         QCOMPARE(chosen.count(), 1);
         QCOMPARE(chosen.first().at(0).toInt(), int(TFSelectBack::Disk));
         QCOMPARE(chosen.first().at(1).toString(), missing);
@@ -173,7 +166,7 @@ private slots:
         dialog.setAttribute(Qt::WA_DeleteOnClose, false);
         QSignalSpy chosen(&dialog, &TFSelectBack::backupTargetChosen);
         dialog.show();
-        click(&dialog, "btnOK");
+        clickButton(&dialog, "btnOK");
         qputenv("HOME", previousHome);
         QCOMPARE(chosen.count(), 1);
         QCOMPARE(chosen.first().at(1).toString(), home.path() + QStringLiteral("/Tavoli客户系统备份"));
@@ -188,7 +181,7 @@ private slots:
         QSignalSpy done(&commands, &BackupCommands::backupDone);
         const QString archive = program.backups + QStringLiteral("/客户资料备份(张三2024-5-6)");
         FileDialog::setNextFileName(archive);
-        onNextModal([](QWidget *dialog) { click(dialog, "btnOK"); });
+        onNextModal([](QWidget *dialog) { clickButton(dialog, "btnOK"); });
         commands.N_backDBClick();
 
         QCOMPARE(commands.backupTarget(), int(TFSelectBack::Disk));
@@ -205,7 +198,7 @@ private slots:
         Program program;
         BackupCommands commands(nullptr, program.context);
         QSignalSpy done(&commands, &BackupCommands::backupDone);
-        onNextModal([](QWidget *dialog) { click(dialog, "btnClose"); });
+        onNextModal([](QWidget *dialog) { clickButton(dialog, "btnClose"); });
         commands.N_backDBClick();
         QCOMPARE(commands.backupTarget(), 0);
         QCOMPARE(done.count(), 0);
@@ -223,7 +216,7 @@ private slots:
         BackupCommands commands(nullptr, program.context);
         const QString archive = program.backups + QStringLiteral("/shared-backup");
         FileDialog::setNextFileName(archive);
-        onNextModal([](QWidget *dialog) { click(dialog, "btnOK"); });
+        onNextModal([](QWidget *dialog) { clickButton(dialog, "btnOK"); });
         commands.N_backDBClick();
 
         const QString out = program.folder.file(QStringLiteral("out"));
@@ -394,10 +387,10 @@ private slots:
                 settings->findChild<QRadioButton *>(QStringLiteral("rbAutoHD"))->setChecked(true);
                 settings->findChild<QComboBox *>(QStringLiteral("cbbDay"))->setCurrentIndex(7);
                 settings->findChild<QComboBox *>(QStringLiteral("cbbTime"))->setCurrentIndex(22);
-                click(settings, "btnOK");
-                QTimer::singleShot(0, [select] { click(select, "btnClose"); });
+                clickButton(settings, "btnOK");
+                QTimer::singleShot(0, [select] { clickButton(select, "btnClose"); });
             });
-            click(select, "btnAdvanced");
+            clickButton(select, "btnAdvanced");
         });
         commands.N_backDBClick();
 
@@ -456,7 +449,7 @@ private slots:
         FileDialog::setNextFileName(archive);
         Prompt::setNextAnswer(Prompt::Yes);
         Prompt::setNextAnswer(Prompt::Yes);
-        onNextModal([](QWidget *dialog) { click(dialog, "btnOK"); });
+        onNextModal([](QWidget *dialog) { clickButton(dialog, "btnOK"); });
         window.findChild<QAction *>(QStringLiteral("N_exit"))->trigger();
         QVERIFY(QFile::exists(archive));
         QVERIFY(!window.isDataChanged());

@@ -53,10 +53,6 @@ class TestLogin : public QObject
             qFatal("no %s", name);
         return found;
     }
-    static void click(QWidget *window, const char *name)
-    {
-        QTest::mouseClick(child<QPushButton>(window, name), Qt::LeftButton);
-    }
     static void selectUser(TFLogin *login, int id)
     {
         auto *list = child<QComboBox>(login, "DBLCB_user");
@@ -92,7 +88,7 @@ private slots:
         QCOMPARE(child<QComboBox>(login, "DBLCB_user")->currentText(), QStringLiteral("admin"));
         QVERIFY(child<QLabel>(login, "L_passShow")->isVisibleTo(login));
         QSignalSpy done(login.data(), &QDialog::finished);
-        click(login, "BB_OK");
+        clickButton(login, "BB_OK");
         QCOMPARE(done.size(), 1);
         QCOMPARE(done.first().first().toInt(), int(QDialog::Accepted));
         QVERIFY(Prompt::history().isEmpty());
@@ -119,14 +115,14 @@ private slots:
         login->show();
         QVERIFY(!child<QLabel>(login, "L_passShow")->isVisibleTo(login));
         child<QLineEdit>(login, "Epass")->setText(typed);
-        click(login, "BB_OK");
+        clickButton(login, "BB_OK");
         QCOMPARE(Prompt::lastText(), QStringLiteral("密码错误！"));
         QCOMPARE(Prompt::history().last().kind, Prompt::Warning);
         QVERIFY(login->isVisible());
         QCOMPARE(DM_ADOConn().getUserId(), 0);
         // Another try with the right password, blanks around it, gets in.
         child<QLineEdit>(login, "Epass")->setText(QStringLiteral("  secret "));
-        click(login, "BB_OK");
+        clickButton(login, "BB_OK");
         QCOMPARE(login->result(), int(QDialog::Accepted));
         QCOMPARE(DM_ADOConn().getUserId(), m_admin);
     }
@@ -136,7 +132,7 @@ private slots:
         QVERIFY(Sql::exec(QStringLiteral("DELETE FROM S_User")));
         auto *login = new TFLogin({});
         login->show();
-        click(login, "BB_OK");
+        clickButton(login, "BB_OK");
         QCOMPARE(Prompt::lastText(), QStringLiteral("请选择用户！"));
         QVERIFY(login->isVisible());
     }
@@ -150,7 +146,7 @@ private slots:
             selectUser(login, clerk);
             child<QLineEdit>(login, "Epass")->setText(QStringLiteral("ab"));
             child<QCheckBox>(login, "cbAutoLog")->click();
-            click(login, "BB_OK");
+            clickButton(login, "BB_OK");
             QCOMPARE(login->result(), int(QDialog::Accepted));
         }
         const QByteArray stored = openRegistry()->value(QStringLiteral("Info1")).toByteArray();
@@ -165,7 +161,7 @@ private slots:
         QVERIFY(child<QCheckBox>(again, "cbAutoLog")->isChecked());
         // Unticking forgets it.
         child<QCheckBox>(again, "cbAutoLog")->click();
-        click(again, "BB_OK");
+        clickButton(again, "BB_OK");
         QVERIFY(!RememberedLogin::read());
     }
 
@@ -174,7 +170,7 @@ private slots:
         auto *login = new TFLogin({});
         login->show();
         child<QCheckBox>(login, "cbAutoLog")->click();
-        click(login, "BB_OK");
+        clickButton(login, "BB_OK");
         QCOMPARE(openRegistry()->value(QStringLiteral("Info1")).toByteArray(), QByteArray("E"));
         auto *again = new TFLogin({});
         again->show();
@@ -225,7 +221,7 @@ private slots:
             login->show();
             QVERIFY(!child<QCheckBox>(login, "cbAutoRun")->isChecked());
             child<QCheckBox>(login, "cbAutoRun")->click();
-            click(login, "BB_OK");
+            clickButton(login, "BB_OK");
         }
         QVERIFY(QFile::exists(AutoStart::entryPath()));
         QVERIFY(QFile(AutoStart::entryPath()).open(QIODevice::ReadOnly));
@@ -239,14 +235,14 @@ private slots:
         untouched->show();
         QVERIFY(child<QCheckBox>(untouched, "cbAutoRun")->isChecked());
         QFile::remove(AutoStart::entryPath());
-        click(untouched, "BB_OK");
+        clickButton(untouched, "BB_OK");
         QVERIFY(!QFile::exists(AutoStart::entryPath()));
 
         QVERIFY(AutoStart::apply(true, QCoreApplication::applicationFilePath()));
         auto *off = new TFLogin({});
         off->show();
         child<QCheckBox>(off, "cbAutoRun")->click();
-        click(off, "BB_OK");
+        clickButton(off, "BB_OK");
         QVERIFY(!QFile::exists(AutoStart::entryPath()));
     }
 
@@ -255,7 +251,7 @@ private slots:
         auto *login = new TFLogin({});
         QSignalSpy done(login, &QDialog::finished);
         login->show();
-        click(login, "BB_exit");
+        clickButton(login, "BB_exit");
         QCOMPARE(done.first().first().toInt(), int(QDialog::Rejected));
         QCOMPARE(DM_ADOConn().getUserId(), 0);
     }
@@ -278,7 +274,7 @@ private slots:
         old->setText(QStringLiteral("theirs"));
         fresh->setText(QStringLiteral("new"));
         repeat->setText(QStringLiteral("new"));
-        click(dialog, "BB_OK");
+        clickButton(dialog, "BB_OK");
         QCOMPARE(Prompt::lastText(), QStringLiteral("原口令错误！"));
 
         repeat->setText(QStringLiteral("neW"));
@@ -287,7 +283,7 @@ private slots:
         QCOMPARE(Prompt::lastText(), QStringLiteral("两次输入的密码不同！"));
 
         repeat->setText(QStringLiteral("new"));
-        click(dialog, "BB_OK");
+        clickButton(dialog, "BB_OK");
         QCOMPARE(Prompt::lastText(), QStringLiteral("修改完成！"));
         QCOMPARE(Prompt::history().last().kind, Prompt::Information);
         QVERIFY(dialog->isVisible());

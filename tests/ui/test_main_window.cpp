@@ -68,14 +68,6 @@ QListWidget *list(QWidget *window, const char *name)
     return window->findChild<QListWidget *>(QLatin1String(name));
 }
 
-QStringList captions(QListWidget *view)
-{
-    QStringList out;
-    for (int i = 0; i < view->count(); ++i)
-        out << view->item(i)->text();
-    return out;
-}
-
 } // namespace
 
 class TestMainWindow : public QObject
@@ -207,7 +199,7 @@ private slots:
         QVERIFY(action(&window, "N_exit")->isVisible());
         QCOMPARE(list(&window, "lvSMS")->count(), 0);
         QCOMPARE(list(&window, "lvEmail")->count(), 4);
-        QCOMPARE(captions(list(&window, "LvJxc")), (QStringList{QStringLiteral("商品信息"), QStringLiteral("销售登记")}));
+        QCOMPARE(itemTexts(list(&window, "LvJxc")), (QStringList{QStringLiteral("商品信息"), QStringLiteral("销售登记")}));
         QCOMPARE(list(&window, "lvPayout")->count(), 5);
         for (const char *name : {"lblTodaySale", "lblWeekSale", "lblMonthSale"})
             QVERIFY(!label(&window, name)->isEnabled());

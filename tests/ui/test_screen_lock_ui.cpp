@@ -38,11 +38,6 @@ QAction *action(QWidget *window, const char *name)
     return window->findChild<QAction *>(QLatin1String(name));
 }
 
-void clickButton(QWidget *window, const char *name)
-{
-    QTest::mouseClick(window->findChild<QPushButton *>(QLatin1String(name)), Qt::LeftButton);
-}
-
 // Cancels the first `cancels` logins, then logs in; tries to open a second login each time.
 struct UnlockDriver {
     explicit UnlockDriver(TFMainFrm *window, int cancels)

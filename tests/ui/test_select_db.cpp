@@ -30,19 +30,6 @@ T *child(QWidget *window, const char *name)
     return window->findChild<T *>(QLatin1String(name));
 }
 
-void click(QWidget *window, const char *name)
-{
-    QTest::mouseClick(child<QPushButton>(window, name), Qt::LeftButton);
-}
-
-QStringList lines(QListWidget *list)
-{
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        out << list->item(i)->text();
-    return out;
-}
-
 } // namespace
 
 class TestSelectDB : public QObject
@@ -105,7 +92,7 @@ private slots:
         QSignalSpy chosen(&dialog, &TFSelectDB::databaseChosen);
         dialog.show();
         child<QLineEdit>(&dialog, "edtFileName")->setText(name.isEmpty() ? QStringLiteral("  ") : m_folder->file(name));
-        click(&dialog, "btnOK");
+        clickButton(&dialog, "btnOK");
         QCOMPARE(Prompt::lastText(), message);
         QCOMPARE(Prompt::history().last().caption, QStringLiteral("提示"));
         QCOMPARE(Prompt::history().last().kind, Prompt::Warning);
@@ -128,9 +115,9 @@ private slots:
             auto *dialog = new TFSelectDB;
             QSignalSpy chosen(dialog, &TFSelectDB::databaseChosen);
             dialog->show();
-            QCOMPARE(lines(child<QListWidget>(dialog, "lstHis")), (QStringList{QStringLiteral("/srv/old.mdb"), shared}));
+            QCOMPARE(itemTexts(child<QListWidget>(dialog, "lstHis")), (QStringList{QStringLiteral("/srv/old.mdb"), shared}));
             child<QLineEdit>(dialog, "edtFileName")->setText(shared);
-            click(dialog, "btnOK");
+            clickButton(dialog, "btnOK");
             QCOMPARE(chosen.count(), 1);
             QCOMPARE(chosen.first().first().toString(), shared);
             QCOMPARE(m_folder->read(QStringLiteral("ListDB.ini")), before);
@@ -143,7 +130,7 @@ private slots:
             list->setCurrentRow(0);
             dialog->N_deleteClick();
             QCOMPARE(list->count(), 1);
-            click(dialog, "btnCancel");
+            clickButton(dialog, "btnCancel");
             QCOMPARE(m_folder->read(QStringLiteral("ListDB.ini")), before);
         }
         // Deleting and then choosing writes the list without the deleted line.
@@ -156,7 +143,7 @@ private slots:
             // A click on a line copies it into the name.
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
             QCOMPARE(child<QLineEdit>(dialog, "edtFileName")->text(), shared);
-            click(dialog, "btnOK");
+            clickButton(dialog, "btnOK");
             QCOMPARE(m_folder->read(QStringLiteral("ListDB.ini")), shared.toUtf8() + "\r\n");
         }
     }
@@ -167,11 +154,11 @@ private slots:
         TFSelectDB dialog;
         dialog.show();
         FileDialog::setNextFileName(QStringLiteral("/mnt/共享/RovirUVU.mdb"));
-        click(&dialog, "btnBrowse");
+        clickButton(&dialog, "btnBrowse");
         QCOMPARE(FileDialog::lastCaption(), QStringLiteral("请选择数据库文件"));
         QCOMPARE(child<QLineEdit>(&dialog, "edtFileName")->text(), QStringLiteral("/mnt/共享/RovirUVU.mdb"));
         FileDialog::setNextFileName(QString()); // cancelled: the name stays
-        click(&dialog, "btnBrowse");
+        clickButton(&dialog, "btnBrowse");
         QCOMPARE(child<QLineEdit>(&dialog, "edtFileName")->text(), QStringLiteral("/mnt/共享/RovirUVU.mdb"));
 
         auto *autoOpen = child<QCheckBox>(&dialog, "chkAutoOpen");
@@ -207,12 +194,12 @@ private slots:
         QString loginUser;
         WindowDriver<TFSelectDB> chooser([&](TFSelectDB *dialog, int) {
             child<QLineEdit>(dialog, "edtFileName")->setText(shared);
-            click(dialog, "btnOK");
+            clickButton(dialog, "btnOK");
         });
         WindowDriver<TFLogin> login([&](TFLogin *dialog, int) {
             loginCaption = dialog->windowTitle();
             loginUser = dialog->findChild<QComboBox *>(QStringLiteral("DBLCB_user"))->currentText();
-            click(dialog, loginAnswer == 0 ? "BB_OK" : "BB_exit");
+            clickButton(dialog, loginAnswer == 0 ? "BB_OK" : "BB_exit");
         });
 
         window.findChild<QAction *>(QStringLiteral("N_ChangeDB"))->trigger();
@@ -241,7 +228,7 @@ private slots:
         QVERIFY(start());
         const QString local = Database::filePath();
         m_folder->write(QStringLiteral("ChangDBFlag.ini"), QByteArray());
-        WindowDriver<TFSelectDB> chooser([](TFSelectDB *dialog, int) { click(dialog, "btnCancel"); });
+        WindowDriver<TFSelectDB> chooser([](TFSelectDB *dialog, int) { clickButton(dialog, "btnCancel"); });
         TFMainFrm window;
         QCOMPARE(chooser.seen(), 1);
         QCOMPARE(Database::filePath(), local);

@@ -62,12 +62,6 @@ class TestUserRights : public QObject
         UserAccounts::save(user);
         return user.id;
     }
-    static void click(QWidget *window, const char *name)
-    {
-        auto *button = window->findChild<QPushButton *>(QString::fromLatin1(name));
-        QVERIFY(button);
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
     static QTableView *grid(TFManUserRight *list) { return list->findChild<QTableView *>(QStringLiteral("DBGrid1")); }
     static void selectRowOf(TFManUserRight *list, int userId)
     {
@@ -116,7 +110,7 @@ private slots:
     {
         auto *list = new TFManUserRight;
         list->show();
-        click(list, "BB_del");
+        clickButton(list, "BB_del");
         QCOMPARE(Prompt::lastText(), QStringLiteral("请不要删光所有用户！"));
         QCOMPARE(Prompt::pendingAnswers(), 0);
         QCOMPARE(UserAccounts::count(), 1);
@@ -129,7 +123,7 @@ private slots:
         list->show();
         selectRowOf(list, m_admin);
         Prompt::setNextAnswer(Prompt::Yes);
-        click(list, "BB_del");
+        clickButton(list, "BB_del");
         QCOMPARE(Prompt::history().at(0).text, QStringLiteral("确定要删除所选记录吗？"));
         QCOMPARE(Prompt::lastText(), QStringLiteral("该用户目前唯一具有管理用户权限，\n\r请不要删出！"));
         QCOMPARE(UserAccounts::count(), 2);
@@ -138,14 +132,14 @@ private slots:
         selectRowOf(list, clerk);
         Prompt::clearHistory();
         Prompt::setNextAnswer(Prompt::No);
-        click(list, "BB_del");
+        clickButton(list, "BB_del");
         QCOMPARE(UserAccounts::count(), 2);
         Prompt::setNextAnswer(Prompt::Yes);
-        click(list, "BB_del");
+        clickButton(list, "BB_del");
         QCOMPARE(UserAccounts::count(), 1);
         QCOMPARE(grid(list)->model()->rowCount(), 1);
         QSignalSpy done(list, &QDialog::finished);
-        click(list, "BB_close");
+        clickButton(list, "BB_close");
         QCOMPARE(done.first().first().toInt(), int(QDialog::Accepted));
     }
 
@@ -155,7 +149,7 @@ private slots:
         QPointer<TFManUserRight> list = new TFManUserRight;
         QSignalSpy done(list.data(), &QDialog::finished);
         list->show();
-        click(list, "BB_close");
+        clickButton(list, "BB_close");
         QCOMPARE(Prompt::lastText(), QStringLiteral("不存在具有管理用户权限的用户，请选定\n\r一用户，取消其“禁止管理用户”！"));
         QVERIFY(list->isVisible());
         list->close(); // the title bar's close is refused as well
@@ -168,13 +162,13 @@ private slots:
             QVERIFY(flag->isChecked());
             QVERIFY(!editor->findChild<QPushButton *>(QStringLiteral("BB_new"))->isVisibleTo(editor));
             flag->click();
-            click(editor, "BB_save");
-            click(editor, "BB_close");
+            clickButton(editor, "BB_save");
+            clickButton(editor, "BB_close");
         });
-        click(list, "BB_edit");
+        clickButton(list, "BB_edit");
         QVERIFY(edit.done);
         QCOMPARE(Prompt::lastText(), QStringLiteral("保存完成！"));
-        click(list, "BB_close");
+        clickButton(list, "BB_close");
         QCOMPARE(done.size(), 1);
         QCOMPARE(done.first().first().toInt(), int(QDialog::Accepted));
     }
@@ -185,7 +179,7 @@ private slots:
         list->show();
         WhenShown<TFEditUserRight> add([](TFEditUserRight *editor) {
             auto *name = editor->findChild<QLineEdit *>(QStringLiteral("DBEdit1"));
-            click(editor, "BB_save");
+            clickButton(editor, "BB_save");
             QCOMPARE(Prompt::lastText(), QStringLiteral("请填写用户名。"));
             // A taken name is refused when the field is left (names compare without case).
             name->setFocus();
@@ -194,17 +188,17 @@ private slots:
             QCOMPARE(Prompt::lastText(), QStringLiteral("该用户名已存在。"));
             name->setText(QStringLiteral("clerk"));
             editor->findChild<QLineEdit *>(QStringLiteral("DBEdit2"))->setText(QStringLiteral("Pw"));
-            click(editor, "BB_all");
+            clickButton(editor, "BB_all");
             editor->findChild<QCheckBox *>(QStringLiteral("L19"))->click();
-            click(editor, "BB_save");
+            clickButton(editor, "BB_save");
             QCOMPARE(Prompt::lastText(), QStringLiteral("保存完成！"));
             QVERIFY(!editor->isNewMode());
             // Saving again updates the same row.
-            click(editor, "BB_none");
-            click(editor, "BB_save");
-            click(editor, "BB_close");
+            clickButton(editor, "BB_none");
+            clickButton(editor, "BB_save");
+            clickButton(editor, "BB_close");
         });
-        click(list, "BB_add");
+        clickButton(list, "BB_add");
         QVERIFY(add.done);
         const auto users = UserAccounts::records();
         QCOMPARE(users.size(), 2);
@@ -231,16 +225,16 @@ private slots:
         editor->show();
         auto *name = editor->findChild<QLineEdit *>(QStringLiteral("DBEdit1"));
         name->setText(QStringLiteral("clerk"));
-        click(editor, "BB_new");
+        clickButton(editor, "BB_new");
         QVERIFY(name->text().isEmpty());
         name->setText(QStringLiteral("cashier"));
-        click(editor, "BB_save");
+        clickButton(editor, "BB_save");
         const int saved = Sql::scalar(QStringLiteral("SELECT count(*) FROM S_User WHERE user_name IN ('clerk', 'cashier')")).toInt();
         QCOMPARE(saved, refuseSecond ? 0 : 2);
         QCOMPARE(Prompt::lastText(), refuseSecond ? QStringLiteral("无法保存数据信息。\n\r\n\r保存出错。")
                                                   : QStringLiteral("保存完成！"));
         QCOMPARE(editor->isNewMode(), refuseSecond);
-        click(editor, "BB_close");
+        clickButton(editor, "BB_close");
     }
 
     void aFailedSaveSaysSoAndGivesCancel()
@@ -250,11 +244,11 @@ private slots:
         QSignalSpy done(editor.data(), &QDialog::finished);
         editor->show();
         editor->findChild<QLineEdit *>(QStringLiteral("DBEdit1"))->setText(QStringLiteral("clerk"));
-        click(editor, "BB_save");
+        clickButton(editor, "BB_save");
         QCOMPARE(Prompt::lastText(), QStringLiteral("无法保存数据信息。\n\r\n\r保存出错。"));
         QCOMPARE(Prompt::history().last().kind, Prompt::Error);
         QVERIFY(editor->isNewMode());
-        click(editor, "BB_close");
+        clickButton(editor, "BB_close");
         QCOMPARE(done.first().first().toInt(), int(QDialog::Rejected));
     }
 };
