@@ -11,6 +11,7 @@
 #include "WindowDriver.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -104,6 +105,19 @@ private slots:
         QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("clerk"));
         QCOMPARE(model->index(1, 1).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
         QCOMPARE(model->index(0, 1).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    }
+
+    void everyColumnTitleShowsWhole()
+    {
+        auto *list = new TFManUserRight;
+        list->show();
+        QVERIFY(QTest::qWaitForWindowExposed(list));
+        QHeaderView *header = grid(list)->horizontalHeader();
+        const QFontMetrics metrics(header->font());
+        for (int i = 0; i < header->count(); ++i) {
+            const QString title = grid(list)->model()->headerData(i, Qt::Horizontal).toString();
+            QVERIFY2(header->sectionSize(i) >= metrics.horizontalAdvance(title), qPrintable(title));
+        }
     }
 
     void theLastUserIsNotDeleted()

@@ -27,6 +27,8 @@ TFManUserRight::TFManUserRight(QWidget *parent)
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The right titles are long; a column narrower than its title cuts it at both ends.
+    DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
     auto button = [this](const char *name, const QString &text) {
         auto *b = new QPushButton(text, this);
