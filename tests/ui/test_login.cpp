@@ -291,6 +291,21 @@ private slots:
         QVERIFY(UserAccounts::checkPassword(clerk, QStringLiteral("theirs")));
     }
 
+    void passwordsShowAsStars()
+    {
+        auto *login = new TFLogin({});
+        login->show();
+        auto *dialog = new TFChangePass;
+        dialog->show();
+        const QList<QLineEdit *> edits{child<QLineEdit>(login, "Epass"), child<QLineEdit>(dialog, "E_oldPass"),
+                                       child<QLineEdit>(dialog, "E_newPass"), child<QLineEdit>(dialog, "E_newPass2")};
+        for (QLineEdit *edit : edits) {
+            edit->setText(QStringLiteral("ab1"));
+            QCOMPARE(edit->displayText(), QStringLiteral("***"));
+            QCOMPARE(edit->text(), QStringLiteral("ab1"));
+        }
+    }
+
     void mainBlockShowsTheLoginAndEndsWhenItIsCancelled()
     {
         Database::closeAll();

@@ -1,5 +1,6 @@
 #include "TFChangePass.h"
 
+#include "PasswordEcho.h"
 #include "Prompt.h"
 #include "core/TDM_ADOConn.h"
 #include "core/UserAccounts.h"
@@ -23,7 +24,7 @@ TFChangePass::TFChangePass(QWidget *parent)
         auto *e = new QLineEdit(this);
         e->setObjectName(QString::fromLatin1(name));
         if (password)
-            e->setEchoMode(QLineEdit::Password);
+            PasswordEcho::useStars(e);
         connect(e, &QLineEdit::returnPressed, this, &TFChangePass::BB_OKClick);
         return e;
     };

@@ -1,5 +1,6 @@
 #include "TFLogin.h"
 
+#include "PasswordEcho.h"
 #include "Prompt.h"
 #include "core/AutoStart.h"
 #include "core/RememberedLogin.h"
@@ -30,7 +31,7 @@ TFLogin::TFLogin(const QStringList &arguments, QWidget *parent)
     DBLCB_user->setObjectName(QStringLiteral("DBLCB_user"));
     Epass = new QLineEdit(this);
     Epass->setObjectName(QStringLiteral("Epass"));
-    Epass->setEchoMode(QLineEdit::Password);
+    PasswordEcho::useStars(Epass);
     cbAutoRun = new QCheckBox(QStringLiteral("开机自动运行"), this);
     cbAutoRun->setObjectName(QStringLiteral("cbAutoRun"));
     cbAutoLog = new QCheckBox(QStringLiteral("记住密码"), this);
