@@ -444,6 +444,21 @@ bool SchemaUpgrade::addCallLogColumns()
     return false;
 }
 
+bool SchemaUpgrade::addCompanyRemark()
+{
+    // No version step ever added it, so a database of any age may lack it.
+    const QString table = QStringLiteral("s_companyName");
+    const QString column = QStringLiteral("CompanyRemark");
+    if (!Schema::hasTable(m_db, table))
+        return false;
+    if (Schema::hasColumn(m_db, table, column))
+        return true;
+    const SqlResult added = Schema::addColumn(m_db, table, {column, Schema::text(255)});
+    if (!added)
+        report(Message::Kind::Error, QStringLiteral("升级数据库出错。") + crlf + added.error);
+    return added.ok;
+}
+
 bool SchemaUpgrade::migrateCostAndProfit()
 {
     SqlResult done = TradeMigrations::fillGoodsCostFromPurchasePrice(m_db);
@@ -510,6 +525,7 @@ SchemaUpgrade::Result SchemaUpgrade::run(QSqlDatabase db)
     Result result;
     result.isDiscountNumeric = upgrade.makeDiscountInteger();
     upgrade.addCallLogColumns();
+    upgrade.addCompanyRemark();
     if (upgrade.version() != Schema::currentVersion)
         upgrade.runChain();
 

@@ -29,8 +29,8 @@ public:
     };
 
     // The schema part of start-up, in its order: 3.0 → 3.1, 3.1 → 3.2, the rights columns, the
-    // real quantities, the numeric discount, the call-log columns, then the chain 3.2 → 3.9.
-    // A version above "3.9" or unknown is left alone.
+    // real quantities, the numeric discount, the call-log columns, the company remark, then the
+    // chain 3.2 → 3.9. A version above "3.9" or unknown is left alone, but for the remark.
     static Result run(QSqlDatabase db);
 
     explicit SchemaUpgrade(QSqlDatabase db);
@@ -55,6 +55,7 @@ public:
     bool makeQuantitiesReal();
     bool makeDiscountInteger(); // the result is isDiscountNumeric
     bool addCallLogColumns();
+    bool addCompanyRemark(); // true when the column is there afterwards
     bool migrateCostAndProfit();
     bool fillGoodsPinyin();
     bool migrateReceipts();

@@ -96,6 +96,7 @@ StartupReport TDM_ADOConn::DataModuleCreate()
     upgrade.makeQuantitiesReal();
     m_isDiscountNumeric = upgrade.makeDiscountInteger();
     upgrade.addCallLogColumns();
+    upgrade.addCompanyRemark();
     takeMessages(upgrade, reported, report);
 
     if (!loadComSetup())

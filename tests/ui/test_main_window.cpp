@@ -495,6 +495,23 @@ private slots:
         QCOMPARE(Sql::scalar(QStringLiteral("SELECT StrDef1 FROM s_companyName")).toString(), QStringLiteral("bak@example.org"));
     }
 
+    void companyEditorStoresTheRemark()
+    {
+        QVERIFY(start());
+        {
+            TFEditComapny editor;
+            editor.show();
+            auto *remark = editor.findChild<QLineEdit *>(QStringLiteral("DBE_CompanyRemark"));
+            QVERIFY(remark->isVisible());
+            remark->setText(QStringLiteral("周一休息"));
+            QTest::mouseClick(editor.findChild<QPushButton *>(QStringLiteral("BB_Save")), Qt::LeftButton);
+            QCOMPARE(Prompt::lastText(), QStringLiteral("保存完成！"));
+        }
+        QCOMPARE(Sql::scalar(QStringLiteral("SELECT CompanyRemark FROM s_companyName")).toString(), QStringLiteral("周一休息"));
+        TFEditComapny again;
+        QCOMPARE(again.findChild<QLineEdit *>(QStringLiteral("DBE_CompanyRemark"))->text(), QStringLiteral("周一休息"));
+    }
+
     void companyEditorKeepsItsEditsWhenTheSaveFails()
     {
         QVERIFY(start());
