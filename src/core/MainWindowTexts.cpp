@@ -53,4 +53,9 @@ QString bannerDefault()
     return QStringLiteral("您的公司名称(请在系统设置里面填写)");
 }
 
+QString bannerText(const QString &companyName)
+{
+    return companyName.trimmed().isEmpty() ? bannerDefault() : companyName;
+}
+
 } // namespace MainWindowTexts

@@ -23,5 +23,7 @@ QString sharedDatabaseMark(); // "[共享数据库]"
 QString mainCaption(const QString &sharedMark);
 
 QString bannerDefault(); // shown while s_CompanyName has no row
+// The company name, or the default while no name is filled in (a new database has an empty one).
+QString bannerText(const QString &companyName);
 
 } // namespace MainWindowTexts

@@ -165,10 +165,23 @@ private slots:
         QVERIFY(!action(window, "N_backDB")->isVisible());
     }
 
-    void bannerKeepsItsDesignTextWithoutACompanyRow()
+    void bannerShowsItsDesignTextWithoutACompanyName_data()
     {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QVariantList>("args");
+        QTest::newRow("no row") << QStringLiteral("DELETE FROM s_companyName") << QVariantList();
+        QTest::newRow("empty name (a new database)") << QStringLiteral("UPDATE s_companyName SET CompanyName = ?")
+                                                     << QVariantList{QStringLiteral("")};
+        QTest::newRow("no name") << QStringLiteral("UPDATE s_companyName SET CompanyName = NULL") << QVariantList();
+        QTest::newRow("blanks") << QStringLiteral("UPDATE s_companyName SET CompanyName = ?")
+                                << QVariantList{QStringLiteral("  ")};
+    }
+    void bannerShowsItsDesignTextWithoutACompanyName()
+    {
+        QFETCH(QString, change);
+        QFETCH(QVariantList, args);
         QVERIFY(start());
-        QVERIFY(Sql::exec(QStringLiteral("DELETE FROM s_companyName")));
+        QVERIFY(Sql::exec(change, args));
         TFMainFrm window;
         QCOMPARE(window.AALTitle->text(), QStringLiteral("您的公司名称(请在系统设置里面填写)"));
     }
@@ -472,12 +485,14 @@ private slots:
     void companyEditorRenamesTheBannerAtOnce_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::newRow("a name") << QStringLiteral("新兴贸易");
-        QTest::newRow("empty") << QString();
+        QTest::addColumn<QString>("banner");
+        QTest::newRow("a name") << QStringLiteral("新兴贸易") << QStringLiteral("新兴贸易");
+        QTest::newRow("empty") << QString() << QStringLiteral("您的公司名称(请在系统设置里面填写)");
     }
     void companyEditorRenamesTheBannerAtOnce()
     {
         QFETCH(QString, name);
+        QFETCH(QString, banner);
         QVERIFY(start());
         QVERIFY(Sql::exec(QStringLiteral("UPDATE s_companyName SET CompanyName = ?"), {QStringLiteral("旧名")}));
         TFMainFrm window;
@@ -490,7 +505,7 @@ private slots:
         QTest::mouseClick(editor.findChild<QPushButton *>(QStringLiteral("BB_Save")), Qt::LeftButton);
         QCOMPARE(Prompt::lastText(), QStringLiteral("保存完成！"));
         QCOMPARE(editor.result(), int(QDialog::Accepted));
-        QCOMPARE(window.AALTitle->text(), name);
+        QCOMPARE(window.AALTitle->text(), banner);
         QCOMPARE(DM_ADOConn().getTitleName(), name);
         QCOMPARE(Sql::scalar(QStringLiteral("SELECT StrDef1 FROM s_companyName")).toString(), QStringLiteral("bak@example.org"));
     }

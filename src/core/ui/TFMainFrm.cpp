@@ -179,8 +179,8 @@ TFMainFrm::TFMainFrm(QWidget *parent)
         N_ChangeDBClick();
 
     CompanyData company;
-    if (CompanyStore::load(Database::connection(), &company))
-        AALTitle->setText(company.companyName);
+    CompanyStore::load(Database::connection(), &company);
+    setBanner(company.companyName);
 
     setWindowTitle(MainWindowTexts::mainCaption(m_sharedMark));
     registerHotkeys();
@@ -630,7 +630,7 @@ void TFMainFrm::versionReminder()
 
 void TFMainFrm::setBanner(const QString &companyName)
 {
-    AALTitle->setText(companyName);
+    AALTitle->setText(MainWindowTexts::bannerText(companyName));
 }
 
 // Dashboard -----------------------------------------------------------------------------------
