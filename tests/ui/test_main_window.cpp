@@ -542,6 +542,15 @@ private slots:
         QVERIFY(window.AALTitle->text() != QStringLiteral("不会保存"));
     }
 
+    void helpTopicsSayWhenTheHelpFileIsMissing()
+    {
+        QVERIFY(start());
+        TFMainFrm window;
+        action(&window, "N_helpTopic")->trigger();
+        QCOMPARE(Prompt::lastText(), QStringLiteral("帮助文件 Help.chm 不存在。"));
+        QCOMPARE(Prompt::history().last().kind, Prompt::Warning);
+    }
+
     // TAVOLI_SCREENSHOT=/path.png writes a picture of the logged-in main window.
     void screenshot()
     {

@@ -926,5 +926,11 @@ void TFMainFrm::N_companyNameClick()
 
 void TFMainFrm::N_helpTopicClick()
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(AppPaths::file(QStringLiteral("Help.chm"))));
+    const QString help = AppPaths::file(QStringLiteral("Help.chm"));
+    if (!QFile::exists(help)) {
+        Prompt::warn(this, QStringLiteral("帮助文件 Help.chm 不存在。"));
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(help)))
+        Prompt::warn(this, QStringLiteral("没有能打开帮助文件 Help.chm 的程序。"));
 }
