@@ -14,6 +14,10 @@
 
 #include <zip.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 namespace BackupArchive {
 
 namespace {
@@ -159,13 +163,19 @@ Outcome writeBackup(const QString &archivePath, const QString &databasePath, con
     if (!outcome)
         return outcome;
     outcome.ok = false;
-    if (QFileInfo::exists(archivePath) && !QFile::remove(archivePath)) {
-        outcome.error = QStringLiteral("无法删除旧文件：%1").arg(archivePath);
+
+    // The new archive is built in a folder of its own beside the old one and renamed over it
+    // only when complete: a backup that fails, on a full disk say, leaves the old one as it was.
+    // The folder also takes whatever libzip's own temporary file leaves behind.
+    const QFileInfo target(archivePath);
+    QTemporaryDir staging(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral("-XXXXXX"));
+    if (!staging.isValid()) {
+        outcome.error = staging.errorString();
         return outcome;
     }
-
+    const QString partial = staging.filePath(QStringLiteral("backup.zip"));
     int code = 0;
-    zip_t *archive = zip_open(nativePath(archivePath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    zip_t *archive = zip_open(nativePath(partial).constData(), ZIP_CREATE | ZIP_EXCL, &code);
     if (!archive) {
         outcome.error = openErrorText(code);
         return outcome;
@@ -185,10 +195,14 @@ Outcome writeBackup(const QString &archivePath, const QString &databasePath, con
         zip_discard(archive);
         return outcome;
     }
-    // libzip writes a temporary file and renames it: a failure here leaves no half archive.
     if (zip_close(archive) != 0) {
         outcome.error = zipErrorText(archive);
         zip_discard(archive);
+        return outcome;
+    }
+    // rename(2) replaces the old archive in one step.
+    if (std::rename(nativePath(partial).constData(), nativePath(archivePath).constData()) != 0) {
+        outcome.error = QString::fromLocal8Bit(std::strerror(errno));
         return outcome;
     }
     outcome.ok = true;

@@ -31,7 +31,8 @@ bool isArchiveFile(const QString &path);
 Outcome snapshotDatabase(const QString &source, const QString &target);
 
 // Replaces archivePath with a new archive of the database's snapshot and, when dataFolder is
-// not empty, that folder's files. Names are UTF-8 with the language-encoding flag.
+// not empty, that folder's files. Names are UTF-8 with the language-encoding flag. An existing
+// archive is replaced only once the new one is complete; on failure it stays as it was.
 Outcome writeBackup(const QString &archivePath, const QString &databasePath, const QString &dataFolder);
 
 // Entry names as stored paths ("Data/x.txt"), read as UTF-8 when flagged, else UTF-8 or GBK.

@@ -5,6 +5,7 @@
 #include "core/DatabaseRestore.h"
 #include "core/Sql.h"
 
+#include "DiskFixture.h"
 #include "SchemaFixture.h"
 #include "TestSupport.h"
 
@@ -12,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QtTest>
 
 namespace {
@@ -70,6 +72,14 @@ for stand_in, raw in swaps:
 open(sys.argv[1], 'wb').write(blob)
 )"), archive, QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact))});
     return python.waitForFinished(30000) && python.exitCode() == 0;
+}
+
+QByteArray incompressible(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(7);
+    generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / qsizetype(sizeof(quint32)));
+    return bytes;
 }
 
 QString integrity(const QString &path)
@@ -350,6 +360,36 @@ private slots:
         folder.write(QStringLiteral("x.rar"), QByteArray("Rar!\x1a\x07\x00 and then some bytes"));
         QCOMPARE(DatabaseRestore::prepareSource(folder.file(QStringLiteral("x.rar"))).result,
                  DatabaseRestore::Source::InvalidArchive);
+    }
+
+    void failedBackupKeepsTheOldArchive()
+    {
+        TempProgramFolder folder;
+        const QString db = databaseFromTemplate(folder);
+        QVERIFY(QDir().mkpath(BackupFiles::dataFolder()));
+        folder.write(QStringLiteral("Data/a.txt"), "first");
+        QVERIFY(QDir().mkpath(folder.file(QStringLiteral("backups"))));
+        const QString archive = folder.file(QStringLiteral("backups/客户资料备份(张三2024-5-6)"));
+        QVERIFY(BackupArchive::writeBackup(archive, db, BackupFiles::dataFolder()));
+        const QByteArray before = folder.read(QStringLiteral("backups/客户资料备份(张三2024-5-6)"));
+
+        // The second backup of the day outgrows what the disk takes; the snapshot still fits.
+        folder.write(QStringLiteral("Data/big.bin"), incompressible(1024 * 1024));
+        BackupArchive::Outcome second;
+        {
+            FileSizeLimit limit(QFileInfo(db).size() + 256 * 1024);
+            QVERIFY(limit.isSet());
+            second = BackupArchive::writeBackup(archive, db, BackupFiles::dataFolder());
+        }
+        QVERIFY(!second);
+        QVERIFY2(second.error.contains(FileSizeLimit::errorText()), qPrintable(second.error));
+        QCOMPARE(folder.read(QStringLiteral("backups/客户资料备份(张三2024-5-6)")), before);
+        QStringList names;
+        for (const ZipEntry &entry : listWithPython(archive))
+            names.append(entry.name);
+        QCOMPARE(names, (QStringList{QStringLiteral("RovirUVU.mdb"), QStringLiteral("Data/a.txt")}));
+        QCOMPARE(QDir(folder.file(QStringLiteral("backups"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QFileInfo(archive).fileName()}); // no half-written file beside it
     }
 
     void backupOverTheDatabaseItselfIsRefused()

@@ -12,6 +12,7 @@
 #include "core/ui/TFSelectBack.h"
 #include "core/TDM_ADOConn.h"
 
+#include "DiskFixture.h"
 #include "SchemaFixture.h"
 #include "TestSupport.h"
 #include "WindowDriver.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTimer>
@@ -187,6 +189,37 @@ private slots:
         QCOMPARE(commands.backupTarget(), int(TFSelectBack::Disk));
         QCOMPARE(commands.backupFolder(), program.backups);
         QCOMPARE(Prompt::lastText(), QStringLiteral("备份数据库完成。\r\n\r\n建议定期刻录成光盘、保存到邮箱等。"));
+        QCOMPARE(done.count(), 1);
+        QStringList names = BackupArchive::entryNames(archive);
+        names.sort();
+        QCOMPARE(names, (QStringList{QStringLiteral("Data/名片.txt"), QStringLiteral("RovirUVU.mdb")}));
+    }
+
+    void failedBackupKeepsTheOldOneAndSaysWhy()
+    {
+        Program program;
+        Clock::setFixed(QDateTime(QDate(2024, 5, 6), QTime(10, 0)));
+        BackupCommands commands(nullptr, program.context);
+        QSignalSpy done(&commands, &BackupCommands::backupDone);
+        const QString archive = program.backups + QStringLiteral("/客户资料备份(张三2024-5-6)");
+        FileDialog::setNextFileName(archive);
+        onNextModal([](QWidget *dialog) { clickButton(dialog, "btnOK"); });
+        commands.N_backDBClick();
+        QCOMPARE(done.count(), 1);
+
+        // The second backup of the day, under the same name, no longer fits on the disk.
+        QByteArray noise(1024 * 1024, Qt::Uninitialized);
+        QRandomGenerator(3).fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+        program.folder.write(QStringLiteral("Data/扫描件.bin"), noise);
+        {
+            FileSizeLimit limit(QFileInfo(program.db).size() + 256 * 1024);
+            QVERIFY(limit.isSet());
+            FileDialog::setNextFileName(archive);
+            onNextModal([](QWidget *dialog) { clickButton(dialog, "btnOK"); });
+            commands.N_backDBClick();
+        }
+        QVERIFY2(Prompt::lastText().startsWith(QStringLiteral("压缩失败！\r\n")), qPrintable(Prompt::lastText()));
+        QVERIFY(Prompt::lastText().contains(FileSizeLimit::errorText()));
         QCOMPARE(done.count(), 1);
         QStringList names = BackupArchive::entryNames(archive);
         names.sort();

@@ -69,13 +69,13 @@ void BackupCommands::backupToDisk(const QString &sourceDatabase)
     const QString archive = FileDialog::getSaveFileName(m_window, QString(), proposed, allFiles);
     if (archive.isEmpty())
         return;
-    bool zipped = false;
+    BackupArchive::Outcome zipped;
     {
         WaitCursor wait;
-        zipped = BackupArchive::writeBackup(archive, sourceDatabase, BackupFiles::dataFolder()).ok;
+        zipped = BackupArchive::writeBackup(archive, sourceDatabase, BackupFiles::dataFolder());
     }
     if (!zipped) {
-        Prompt::warn(m_window, QStringLiteral("压缩失败！"));
+        Prompt::warn(m_window, QStringLiteral("压缩失败！\r\n") + zipped.error);
         return;
     }
     setPauseAlert(1);
