@@ -392,6 +392,63 @@ private slots:
                  QStringList{QFileInfo(archive).fileName()}); // no half-written file beside it
     }
 
+    void extractionStopsBeforeTheDiskFills_data()
+    {
+        QTest::addColumn<qint64>("declared");
+        QTest::addColumn<qint64>("actual");
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<QString>("error");
+        const qint64 mb = 1024 * 1024;
+        QTest::newRow("declares more than the disk holds")
+            << (qint64(1) << 50) << qint64(1024) << int(BackupArchive::UnzipOutcome::CannotWrite)
+            << QStringLiteral("磁盘空间不足，无法恢复：需要 1073741824.0 MB");
+        QTest::newRow("expands beyond its declared size")
+            << qint64(1000) << 4 * mb << int(BackupArchive::UnzipOutcome::BadArchive)
+            << QStringLiteral("压缩文件中的文件大小与记录不符：RovirUVU.mdb");
+        QTest::newRow("disk fills while writing")
+            << 4 * mb << 4 * mb << int(BackupArchive::UnzipOutcome::CannotWrite) << FileSizeLimit::errorText();
+    }
+    void extractionStopsBeforeTheDiskFills()
+    {
+        QFETCH(qint64, declared);
+        QFETCH(qint64, actual);
+        QFETCH(int, failure);
+        QFETCH(QString, error);
+        TempProgramFolder folder;
+        const QString archive = folder.file(QStringLiteral("bomb.zip"));
+        QVERIFY(writeZipDeclaring(archive, QStringLiteral("RovirUVU.mdb"), declared, actual));
+        const QString target = folder.file(QStringLiteral("tempUnzip"));
+        BackupArchive::UnzipOutcome outcome;
+        {
+            FileSizeLimit limit(256 * 1024);
+            QVERIFY(limit.isSet());
+            outcome = BackupArchive::unzipTo(target, archive, true, true);
+        }
+        QVERIFY(!outcome);
+        QCOMPARE(int(outcome.failure), failure);
+        QVERIFY2(outcome.error.contains(error), qPrintable(outcome.error));
+        QVERIFY(!QFile::exists(target + QStringLiteral("/RovirUVU.mdb")));
+    }
+
+    void stagingReportsWhyTheCopyFailed()
+    {
+        TempProgramFolder folder;
+        const QString db = databaseFromTemplate(folder);
+        const QString bigger = folder.file(QStringLiteral("bigger.mdb"));
+        folder.write(QStringLiteral("bigger.mdb"), QByteArray(2 * 1024 * 1024, 'x'));
+        const QByteArray before = folder.read(QStringLiteral("RovirUVU.mdb"));
+        DatabaseRestore::Staged staged;
+        {
+            FileSizeLimit limit(1024 * 1024);
+            QVERIFY(limit.isSet());
+            staged = DatabaseRestore::stage(bigger, db);
+        }
+        QCOMPARE(staged.result, DatabaseRestore::Staged::CopyFailed);
+        QVERIFY2(staged.error.contains(FileSizeLimit::errorText()), qPrintable(staged.error));
+        QVERIFY(!QFile::exists(staged.path));
+        QCOMPARE(folder.read(QStringLiteral("RovirUVU.mdb")), before);
+    }
+
     void backupOverTheDatabaseItselfIsRefused()
     {
         TempProgramFolder folder;

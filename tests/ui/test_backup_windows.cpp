@@ -338,6 +338,25 @@ private slots:
         QVERIFY(!QFile::exists(program.folder.file(QStringLiteral("evil.txt"))));
     }
 
+    void restoreThatDoesNotFitIsRefused()
+    {
+        Program program;
+        setCompanyName(QStringLiteral("原样"));
+        const QString archive = program.backups + QStringLiteral("/bomb");
+        QVERIFY(writeZipDeclaring(archive, QStringLiteral("RovirUVU.mdb"), qint64(1) << 50, 1024));
+        BackupCommands commands(nullptr, program.context);
+        QSignalSpy done(&commands, &BackupCommands::restoreDone);
+        Prompt::setNextAnswer(Prompt::Yes);
+        FileDialog::setNextFileName(archive);
+        commands.N_restoreDBClick();
+        QVERIFY2(Prompt::lastText().startsWith(QStringLiteral("磁盘空间不足，无法恢复：需要 1073741824.0 MB")),
+                 qPrintable(Prompt::lastText()));
+        QCOMPARE(Prompt::history().last().caption, QStringLiteral("警告"));
+        QCOMPARE(done.count(), 0);
+        QCOMPARE(companyName(), QStringLiteral("原样"));
+        QVERIFY(QDir(program.folder.file(QStringLiteral("tempUnzip"))).isEmpty());
+    }
+
     void restoreFromABareDatabaseLeavesData()
     {
         Program program;
