@@ -9,10 +9,17 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <zip.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
 
 namespace BackupArchive {
 
@@ -86,14 +93,32 @@ bool isInside(const QString &folder, const QString &path)
     return QDir::cleanPath(path).startsWith(root);
 }
 
-UnzipOutcome failure(UnzipOutcome outcome, const QString &error)
+UnzipOutcome failure(UnzipOutcome outcome, UnzipOutcome::Failure kind, const QString &error)
 {
     outcome.ok = false;
+    outcome.failure = kind;
     outcome.error = error;
     return outcome;
 }
 
+QString megabytes(double bytes, bool roundUp)
+{
+    const double tenths = bytes / (1024.0 * 1024.0) * 10.0;
+    return QString::number((roundUp ? std::ceil(tenths) : std::floor(tenths)) / 10.0, 'f', 1);
+}
+
 } // namespace
+
+QString spaceShortage(const QString &folder, quint64 bytes)
+{
+    const QStorageInfo storage(folder);
+    const qint64 available = storage.isValid() ? storage.bytesAvailable() : -1;
+    if (available < 0 || bytes <= quint64(available))
+        return {};
+    // Need rounded up and room down: the two figures never look equal.
+    return QStringLiteral("磁盘空间不足，无法恢复：需要 %1 MB，%2 所在磁盘可用 %3 MB。")
+        .arg(megabytes(double(bytes), true), QDir::toNativeSeparators(folder), megabytes(double(available), false));
+}
 
 QString databaseEntryName()
 {
@@ -159,13 +184,19 @@ Outcome writeBackup(const QString &archivePath, const QString &databasePath, con
     if (!outcome)
         return outcome;
     outcome.ok = false;
-    if (QFileInfo::exists(archivePath) && !QFile::remove(archivePath)) {
-        outcome.error = QStringLiteral("无法删除旧文件：%1").arg(archivePath);
+
+    // The new archive is built in a folder of its own beside the old one and renamed over it
+    // only when complete: a backup that fails, on a full disk say, leaves the old one as it was.
+    // The folder also takes whatever libzip's own temporary file leaves behind.
+    const QFileInfo target(archivePath);
+    QTemporaryDir staging(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral("-XXXXXX"));
+    if (!staging.isValid()) {
+        outcome.error = staging.errorString();
         return outcome;
     }
-
+    const QString partial = staging.filePath(QStringLiteral("backup.zip"));
     int code = 0;
-    zip_t *archive = zip_open(nativePath(archivePath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    zip_t *archive = zip_open(nativePath(partial).constData(), ZIP_CREATE | ZIP_EXCL, &code);
     if (!archive) {
         outcome.error = openErrorText(code);
         return outcome;
@@ -185,10 +216,14 @@ Outcome writeBackup(const QString &archivePath, const QString &databasePath, con
         zip_discard(archive);
         return outcome;
     }
-    // libzip writes a temporary file and renames it: a failure here leaves no half archive.
     if (zip_close(archive) != 0) {
         outcome.error = zipErrorText(archive);
         zip_discard(archive);
+        return outcome;
+    }
+    // rename(2) replaces the old archive in one step.
+    if (std::rename(nativePath(partial).constData(), nativePath(archivePath).constData()) != 0) {
+        outcome.error = QString::fromLocal8Bit(std::strerror(errno));
         return outcome;
     }
     outcome.ok = true;
@@ -248,29 +283,32 @@ UnzipOutcome unzipTo(const QString &folder, const QString &archivePath, bool ove
         }
     }
     if (!folderReady)
-        return failure(outcome, QStringLiteral("Cannot create ") + folder);
+        return failure(outcome, UnzipOutcome::CannotWrite, QStringLiteral("Cannot create ") + folder);
     if (!QFileInfo(archivePath).isFile())
-        return failure(outcome, QStringLiteral("文件不存在：%1").arg(archivePath));
+        return failure(outcome, UnzipOutcome::BadArchive, QStringLiteral("文件不存在：%1").arg(archivePath));
 
     int code = 0;
     zip_t *archive = zip_open(nativePath(archivePath).constData(), ZIP_RDONLY, &code);
     if (!archive)
-        return failure(outcome, openErrorText(code));
-    const auto finish = [&](const QString &error) {
+        return failure(outcome, UnzipOutcome::BadArchive, openErrorText(code));
+    const auto finish = [&](UnzipOutcome::Failure kind, const QString &error) {
         zip_discard(archive);
-        return failure(outcome, error);
+        return failure(outcome, kind, error);
     };
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     if (count <= 0)
-        return finish(QStringLiteral("压缩文件为空"));
+        return finish(UnzipOutcome::BadArchive, QStringLiteral("压缩文件为空"));
 
-    // Every name is checked before the first byte is written.
+    // Every name and size is checked before the first byte is written.
     struct Entry {
         zip_uint64_t index;
+        QString name;
         QString path;
         bool isFolder;
+        quint64 size;
     };
     QList<Entry> entries;
+    quint64 needed = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         const QString name = decodedName(archive, zip_uint64_t(i));
         const QString relative = safeRelativePath(name);
@@ -279,41 +317,73 @@ UnzipOutcome unzipTo(const QString &folder, const QString &archivePath, bool ove
             continue;
         const QString target = dir.absoluteFilePath(relative);
         if (relative.isEmpty() || !isInside(folder, target))
-            return finish(QStringLiteral("压缩文件中的路径不安全：%1").arg(name));
-        entries.append({zip_uint64_t(i), target, isFolder});
+            return finish(UnzipOutcome::BadArchive, QStringLiteral("压缩文件中的路径不安全：%1").arg(name));
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive, zip_uint64_t(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+            return finish(UnzipOutcome::BadArchive, zipErrorText(archive));
+        entries.append({zip_uint64_t(i), name, target, isFolder, stat.size});
+        if (!isFolder && (overwrite || !QFileInfo::exists(target)))
+            needed = stat.size > std::numeric_limits<quint64>::max() - needed ? std::numeric_limits<quint64>::max()
+                                                                              : needed + stat.size;
     }
+    // A small archive may expand to fill the disk.
+    const QString shortage = spaceShortage(folder, needed);
+    if (!shortage.isEmpty())
+        return finish(UnzipOutcome::CannotWrite, shortage);
 
     QByteArray buffer(64 * 1024, Qt::Uninitialized);
     for (const Entry &entry : std::as_const(entries)) {
         if (entry.isFolder) {
             if (!QDir().mkpath(entry.path))
-                return finish(QStringLiteral("Cannot create ") + entry.path);
+                return finish(UnzipOutcome::CannotWrite, QStringLiteral("Cannot create ") + entry.path);
             continue;
         }
         if (!QDir().mkpath(QFileInfo(entry.path).absolutePath()))
-            return finish(QStringLiteral("Cannot create ") + QFileInfo(entry.path).absolutePath());
+            return finish(UnzipOutcome::CannotWrite, QStringLiteral("Cannot create ") + QFileInfo(entry.path).absolutePath());
         if (QFileInfo::exists(entry.path) && !overwrite)
             continue;
         zip_file_t *source = zip_fopen_index(archive, entry.index, 0);
         if (!source)
-            return finish(zipErrorText(archive));
+            return finish(UnzipOutcome::BadArchive, zipErrorText(archive));
         QFile out(entry.path);
-        bool ok = out.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        while (ok) {
-            const zip_int64_t got = zip_fread(source, buffer.data(), zip_uint64_t(buffer.size()));
-            if (got < 0)
-                ok = false;
-            else if (got == 0)
-                break;
-            else
-                ok = out.write(buffer.constData(), got) == got;
+        UnzipOutcome::Failure kind = UnzipOutcome::None;
+        QString error;
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            kind = UnzipOutcome::CannotWrite;
+            error = out.errorString();
         }
-        const QString error = ok ? QString() : QString::fromLocal8Bit(zip_file_strerror(source));
+        // The free space was checked against the declared sizes: an entry that expands beyond
+        // its size is cut off before the surplus is written.
+        quint64 left = entry.size;
+        while (kind == UnzipOutcome::None) {
+            const zip_int64_t got = zip_fread(source, buffer.data(), zip_uint64_t(buffer.size()));
+            if (got == 0)
+                break;
+            if (got < 0) {
+                kind = UnzipOutcome::BadArchive;
+                error = QString::fromLocal8Bit(zip_file_strerror(source));
+            } else if (quint64(got) > left) {
+                kind = UnzipOutcome::BadArchive;
+                error = QStringLiteral("压缩文件中的文件大小与记录不符：%1").arg(entry.name);
+            } else if (out.write(buffer.constData(), got) != got) {
+                kind = UnzipOutcome::CannotWrite;
+                error = out.errorString();
+            } else {
+                left -= quint64(got);
+            }
+        }
         zip_fclose(source);
         out.close();
-        if (!ok || out.error() != QFileDevice::NoError) {
+        if (kind == UnzipOutcome::None && out.error() != QFileDevice::NoError) {
+            kind = UnzipOutcome::CannotWrite;
+            error = out.errorString();
+        }
+        if (kind != UnzipOutcome::None) {
             out.remove();
-            return finish(error.isEmpty() ? out.errorString() : error);
+            if (kind == UnzipOutcome::CannotWrite)
+                error = QStringLiteral("无法写入文件：%1\r\n%2").arg(QDir::toNativeSeparators(entry.path), error);
+            return finish(kind, error);
         }
     }
     zip_discard(archive);

@@ -14,7 +14,11 @@ struct Outcome {
 };
 
 struct UnzipOutcome {
+    // BadArchive: the archive cannot be read or is not to be trusted; CannotWrite: the disk
+    // has no room for it or refused a write.
+    enum Failure { None, BadArchive, CannotWrite };
     bool ok = false;
+    Failure failure = None;
     QString error;
     QStringList notices; // messages to show, in order, whatever the result
     explicit operator bool() const { return ok; }
@@ -31,7 +35,8 @@ bool isArchiveFile(const QString &path);
 Outcome snapshotDatabase(const QString &source, const QString &target);
 
 // Replaces archivePath with a new archive of the database's snapshot and, when dataFolder is
-// not empty, that folder's files. Names are UTF-8 with the language-encoding flag.
+// not empty, that folder's files. Names are UTF-8 with the language-encoding flag. An existing
+// archive is replaced only once the new one is complete; on failure it stays as it was.
 Outcome writeBackup(const QString &archivePath, const QString &databasePath, const QString &dataFolder);
 
 // Entry names as stored paths ("Data/x.txt"), read as UTF-8 when flagged, else UTF-8 or GBK.
@@ -39,8 +44,14 @@ QStringList entryNames(const QString &archivePath, QString *error = nullptr);
 
 // Extracts every entry into folder, recreating stored subfolders. createFolder: a missing folder
 // is made; otherwise the folder's files, and those of a "data" subfolder, are deleted first.
-// An archive with an entry that would land outside folder is refused before anything is written.
+// An archive with an entry that would land outside folder, or whose entries' sizes exceed the
+// free space, is refused before anything is written; an entry that holds more than its
+// recorded size is cut off there.
 UnzipOutcome unzipTo(const QString &folder, const QString &archivePath, bool overwrite, bool createFolder);
+
+// The message refusing a restore when bytes do not fit on folder's disk; empty when they fit or
+// the free space cannot be told.
+QString spaceShortage(const QString &folder, quint64 bytes);
 
 // The files (not subfolders) of one folder.
 bool deleteFolderFiles(const QString &folder);

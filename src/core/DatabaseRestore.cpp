@@ -16,6 +16,47 @@
 
 namespace DatabaseRestore {
 
+namespace {
+
+// QFile::copy tells no more than "cannot write"; a full disk should say so.
+bool copyFile(const QString &from, const QString &to, QString *error)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *error = in.errorString();
+        return false;
+    }
+    QFile out(to);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        *error = out.errorString();
+        return false;
+    }
+    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    bool ok = true;
+    while (ok) {
+        const qint64 got = in.read(buffer.data(), buffer.size());
+        if (got == 0)
+            break;
+        if (got < 0) {
+            *error = in.errorString();
+            ok = false;
+        } else if (out.write(buffer.constData(), got) != got) {
+            *error = out.errorString();
+            ok = false;
+        }
+    }
+    out.close();
+    if (ok && out.error() != QFileDevice::NoError) {
+        *error = out.errorString();
+        ok = false;
+    }
+    if (!ok)
+        out.remove();
+    return ok;
+}
+
+} // namespace
+
 SafetyCopy saveSafetyCopy(const QDateTime &moment)
 {
     SafetyCopy copy;
@@ -27,8 +68,12 @@ SafetyCopy saveSafetyCopy(const QDateTime &moment)
     }
     copy.path = BackupFiles::safetyCopyPath(moment);
     // The Data files go in too: the restore may overwrite them.
-    if (!BackupArchive::writeBackup(copy.path, BackupFiles::localDatabase(), BackupFiles::dataFolder()))
+    const BackupArchive::Outcome zipped =
+        BackupArchive::writeBackup(copy.path, BackupFiles::localDatabase(), BackupFiles::dataFolder());
+    if (!zipped) {
         copy.result = SafetyCopy::ZipFailed;
+        copy.error = zipped.error;
+    }
     return copy;
 }
 
@@ -43,7 +88,9 @@ Source prepareSource(const QString &chosenFile)
     const BackupArchive::UnzipOutcome unzipped = BackupArchive::unzipTo(folder, chosenFile, true, true);
     source.notices = unzipped.notices;
     if (!unzipped) {
-        source.result = Source::InvalidArchive;
+        source.result = unzipped.failure == BackupArchive::UnzipOutcome::CannotWrite ? Source::CannotExtract
+                                                                                     : Source::InvalidArchive;
+        source.error = unzipped.error;
         return source;
     }
     const QDir dir(folder);
@@ -98,7 +145,8 @@ Staged stage(const QString &newDatabase, const QString &target)
     staged.path = target + QStringLiteral(".restoring");
     removeJournals(staged.path);
     QFile::remove(staged.path);
-    if (!QFile::copy(newDatabase, staged.path)) {
+    staged.error = BackupArchive::spaceShortage(QFileInfo(target).absolutePath(), quint64(QFileInfo(newDatabase).size()));
+    if (!staged.error.isEmpty() || !copyFile(newDatabase, staged.path, &staged.error)) {
         staged.result = Staged::CopyFailed;
         return staged;
     }

@@ -12,17 +12,20 @@ struct SafetyCopy {
     enum Result { Saved, CannotCreateFolder, ZipFailed };
     Result result = Saved;
     QString path; // the archive, or the folder that could not be made
+    QString error;
 };
 
 // Zips the local database (never a shared one) and the Data files into BackLast.
 SafetyCopy saveSafetyCopy(const QDateTime &moment);
 
 struct Source {
-    enum Result { Ready, InvalidArchive, NoDatabaseInArchive };
+    // CannotExtract: the archive is sound but the disk has no room for it or refused a write.
+    enum Result { Ready, InvalidArchive, NoDatabaseInArchive, CannotExtract };
     Result result = Ready;
     QString databasePath;
     QString dataFolder;    // empty: no Data files to copy
     QStringList notices;   // from emptying tempUnzip
+    QString error;         // why CannotExtract, to show as it is
 };
 
 // A bare database file is itself the source; an archive is extracted into tempUnzip and must
@@ -36,10 +39,12 @@ struct Staged {
     enum Result { Ready, CopyFailed, Invalid };
     Result result = Ready;
     QString path;
+    QString error;
 };
 
 // Copies the new database beside the target under a temporary name and test-opens that copy on
-// a connection of its own: the live connection is not touched.
+// a connection of its own: the live connection is not touched. A copy that would not fit on the
+// disk is not started.
 Staged stage(const QString &newDatabase, const QString &target);
 
 // Closes every connection, removes the journals beside target and renames the staged copy over

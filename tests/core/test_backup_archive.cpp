@@ -5,6 +5,7 @@
 #include "core/DatabaseRestore.h"
 #include "core/Sql.h"
 
+#include "DiskFixture.h"
 #include "SchemaFixture.h"
 #include "TestSupport.h"
 
@@ -12,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QtTest>
 
 namespace {
@@ -70,6 +72,14 @@ for stand_in, raw in swaps:
 open(sys.argv[1], 'wb').write(blob)
 )"), archive, QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact))});
     return python.waitForFinished(30000) && python.exitCode() == 0;
+}
+
+QByteArray incompressible(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(7);
+    generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / qsizetype(sizeof(quint32)));
+    return bytes;
 }
 
 QString integrity(const QString &path)
@@ -350,6 +360,93 @@ private slots:
         folder.write(QStringLiteral("x.rar"), QByteArray("Rar!\x1a\x07\x00 and then some bytes"));
         QCOMPARE(DatabaseRestore::prepareSource(folder.file(QStringLiteral("x.rar"))).result,
                  DatabaseRestore::Source::InvalidArchive);
+    }
+
+    void failedBackupKeepsTheOldArchive()
+    {
+        TempProgramFolder folder;
+        const QString db = databaseFromTemplate(folder);
+        QVERIFY(QDir().mkpath(BackupFiles::dataFolder()));
+        folder.write(QStringLiteral("Data/a.txt"), "first");
+        QVERIFY(QDir().mkpath(folder.file(QStringLiteral("backups"))));
+        const QString archive = folder.file(QStringLiteral("backups/客户资料备份(张三2024-5-6)"));
+        QVERIFY(BackupArchive::writeBackup(archive, db, BackupFiles::dataFolder()));
+        const QByteArray before = folder.read(QStringLiteral("backups/客户资料备份(张三2024-5-6)"));
+
+        // The second backup of the day outgrows what the disk takes; the snapshot still fits.
+        folder.write(QStringLiteral("Data/big.bin"), incompressible(1024 * 1024));
+        BackupArchive::Outcome second;
+        {
+            FileSizeLimit limit(QFileInfo(db).size() + 256 * 1024);
+            QVERIFY(limit.isSet());
+            second = BackupArchive::writeBackup(archive, db, BackupFiles::dataFolder());
+        }
+        QVERIFY(!second);
+        QVERIFY2(second.error.contains(FileSizeLimit::errorText()), qPrintable(second.error));
+        QCOMPARE(folder.read(QStringLiteral("backups/客户资料备份(张三2024-5-6)")), before);
+        QStringList names;
+        for (const ZipEntry &entry : listWithPython(archive))
+            names.append(entry.name);
+        QCOMPARE(names, (QStringList{QStringLiteral("RovirUVU.mdb"), QStringLiteral("Data/a.txt")}));
+        QCOMPARE(QDir(folder.file(QStringLiteral("backups"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QFileInfo(archive).fileName()}); // no half-written file beside it
+    }
+
+    void extractionStopsBeforeTheDiskFills_data()
+    {
+        QTest::addColumn<qint64>("declared");
+        QTest::addColumn<qint64>("actual");
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<QString>("error");
+        const qint64 mb = 1024 * 1024;
+        QTest::newRow("declares more than the disk holds")
+            << (qint64(1) << 50) << qint64(1024) << int(BackupArchive::UnzipOutcome::CannotWrite)
+            << QStringLiteral("磁盘空间不足，无法恢复：需要 1073741824.0 MB");
+        QTest::newRow("expands beyond its declared size")
+            << qint64(1000) << 4 * mb << int(BackupArchive::UnzipOutcome::BadArchive)
+            << QStringLiteral("压缩文件中的文件大小与记录不符：RovirUVU.mdb");
+        QTest::newRow("disk fills while writing")
+            << 4 * mb << 4 * mb << int(BackupArchive::UnzipOutcome::CannotWrite) << FileSizeLimit::errorText();
+    }
+    void extractionStopsBeforeTheDiskFills()
+    {
+        QFETCH(qint64, declared);
+        QFETCH(qint64, actual);
+        QFETCH(int, failure);
+        QFETCH(QString, error);
+        TempProgramFolder folder;
+        const QString archive = folder.file(QStringLiteral("bomb.zip"));
+        QVERIFY(writeZipDeclaring(archive, QStringLiteral("RovirUVU.mdb"), declared, actual));
+        const QString target = folder.file(QStringLiteral("tempUnzip"));
+        BackupArchive::UnzipOutcome outcome;
+        {
+            FileSizeLimit limit(256 * 1024);
+            QVERIFY(limit.isSet());
+            outcome = BackupArchive::unzipTo(target, archive, true, true);
+        }
+        QVERIFY(!outcome);
+        QCOMPARE(int(outcome.failure), failure);
+        QVERIFY2(outcome.error.contains(error), qPrintable(outcome.error));
+        QVERIFY(!QFile::exists(target + QStringLiteral("/RovirUVU.mdb")));
+    }
+
+    void stagingReportsWhyTheCopyFailed()
+    {
+        TempProgramFolder folder;
+        const QString db = databaseFromTemplate(folder);
+        const QString bigger = folder.file(QStringLiteral("bigger.mdb"));
+        folder.write(QStringLiteral("bigger.mdb"), QByteArray(2 * 1024 * 1024, 'x'));
+        const QByteArray before = folder.read(QStringLiteral("RovirUVU.mdb"));
+        DatabaseRestore::Staged staged;
+        {
+            FileSizeLimit limit(1024 * 1024);
+            QVERIFY(limit.isSet());
+            staged = DatabaseRestore::stage(bigger, db);
+        }
+        QCOMPARE(staged.result, DatabaseRestore::Staged::CopyFailed);
+        QVERIFY2(staged.error.contains(FileSizeLimit::errorText()), qPrintable(staged.error));
+        QVERIFY(!QFile::exists(staged.path));
+        QCOMPARE(folder.read(QStringLiteral("RovirUVU.mdb")), before);
     }
 
     void backupOverTheDatabaseItselfIsRefused()

@@ -12,6 +12,7 @@
 #include "core/ui/TFSelectBack.h"
 #include "core/TDM_ADOConn.h"
 
+#include "DiskFixture.h"
 #include "SchemaFixture.h"
 #include "TestSupport.h"
 #include "WindowDriver.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTimer>
@@ -193,6 +195,37 @@ private slots:
         QCOMPARE(names, (QStringList{QStringLiteral("Data/名片.txt"), QStringLiteral("RovirUVU.mdb")}));
     }
 
+    void failedBackupKeepsTheOldOneAndSaysWhy()
+    {
+        Program program;
+        Clock::setFixed(QDateTime(QDate(2024, 5, 6), QTime(10, 0)));
+        BackupCommands commands(nullptr, program.context);
+        QSignalSpy done(&commands, &BackupCommands::backupDone);
+        const QString archive = program.backups + QStringLiteral("/客户资料备份(张三2024-5-6)");
+        FileDialog::setNextFileName(archive);
+        onNextModal([](QWidget *dialog) { clickButton(dialog, "btnOK"); });
+        commands.N_backDBClick();
+        QCOMPARE(done.count(), 1);
+
+        // The second backup of the day, under the same name, no longer fits on the disk.
+        QByteArray noise(1024 * 1024, Qt::Uninitialized);
+        QRandomGenerator(3).fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+        program.folder.write(QStringLiteral("Data/扫描件.bin"), noise);
+        {
+            FileSizeLimit limit(QFileInfo(program.db).size() + 256 * 1024);
+            QVERIFY(limit.isSet());
+            FileDialog::setNextFileName(archive);
+            onNextModal([](QWidget *dialog) { clickButton(dialog, "btnOK"); });
+            commands.N_backDBClick();
+        }
+        QVERIFY2(Prompt::lastText().startsWith(QStringLiteral("压缩失败！\r\n")), qPrintable(Prompt::lastText()));
+        QVERIFY(Prompt::lastText().contains(FileSizeLimit::errorText()));
+        QCOMPARE(done.count(), 1);
+        QStringList names = BackupArchive::entryNames(archive);
+        names.sort();
+        QCOMPARE(names, (QStringList{QStringLiteral("Data/名片.txt"), QStringLiteral("RovirUVU.mdb")}));
+    }
+
     void closedBackupDialogDoesNothing()
     {
         Program program;
@@ -303,6 +336,25 @@ private slots:
         QCOMPARE(done.count(), 0);
         QCOMPARE(companyName(), QStringLiteral("原样"));
         QVERIFY(!QFile::exists(program.folder.file(QStringLiteral("evil.txt"))));
+    }
+
+    void restoreThatDoesNotFitIsRefused()
+    {
+        Program program;
+        setCompanyName(QStringLiteral("原样"));
+        const QString archive = program.backups + QStringLiteral("/bomb");
+        QVERIFY(writeZipDeclaring(archive, QStringLiteral("RovirUVU.mdb"), qint64(1) << 50, 1024));
+        BackupCommands commands(nullptr, program.context);
+        QSignalSpy done(&commands, &BackupCommands::restoreDone);
+        Prompt::setNextAnswer(Prompt::Yes);
+        FileDialog::setNextFileName(archive);
+        commands.N_restoreDBClick();
+        QVERIFY2(Prompt::lastText().startsWith(QStringLiteral("磁盘空间不足，无法恢复：需要 1073741824.0 MB")),
+                 qPrintable(Prompt::lastText()));
+        QCOMPARE(Prompt::history().last().caption, QStringLiteral("警告"));
+        QCOMPARE(done.count(), 0);
+        QCOMPARE(companyName(), QStringLiteral("原样"));
+        QVERIFY(QDir(program.folder.file(QStringLiteral("tempUnzip"))).isEmpty());
     }
 
     void restoreFromABareDatabaseLeavesData()

@@ -69,13 +69,13 @@ void BackupCommands::backupToDisk(const QString &sourceDatabase)
     const QString archive = FileDialog::getSaveFileName(m_window, QString(), proposed, allFiles);
     if (archive.isEmpty())
         return;
-    bool zipped = false;
+    BackupArchive::Outcome zipped;
     {
         WaitCursor wait;
-        zipped = BackupArchive::writeBackup(archive, sourceDatabase, BackupFiles::dataFolder()).ok;
+        zipped = BackupArchive::writeBackup(archive, sourceDatabase, BackupFiles::dataFolder());
     }
     if (!zipped) {
-        Prompt::warn(m_window, QStringLiteral("压缩失败！"));
+        Prompt::warn(m_window, QStringLiteral("压缩失败！\r\n") + zipped.error);
         return;
     }
     setPauseAlert(1);
@@ -107,7 +107,7 @@ void BackupCommands::N_restoreDBClick()
         return;
     }
     if (safety.result == DatabaseRestore::SafetyCopy::ZipFailed) {
-        Prompt::error(m_window, QStringLiteral("code:009"));
+        Prompt::error(m_window, QStringLiteral("code:009\r\n") + safety.error);
         return;
     }
 
@@ -126,6 +126,10 @@ void BackupCommands::N_restoreDBClick()
         Prompt::warn(m_window, QStringLiteral("该压缩文件不存在RovirUvu.mdb文件！"), warning);
         return;
     }
+    if (source.result == DatabaseRestore::Source::CannotExtract) {
+        Prompt::warn(m_window, source.error, warning);
+        return;
+    }
 
     const QString target = BackupFiles::localDatabase();
     DatabaseRestore::Staged staged;
@@ -138,7 +142,7 @@ void BackupCommands::N_restoreDBClick()
         return;
     }
     if (staged.result == DatabaseRestore::Staged::CopyFailed) {
-        Prompt::warn(m_window, QStringLiteral("恢复数据库出错！"), QStringLiteral("提示"));
+        Prompt::warn(m_window, QStringLiteral("恢复数据库出错！\r\n") + staged.error, QStringLiteral("提示"));
         return;
     }
     if (!source.dataFolder.isEmpty() && !BackupArchive::copyFolderFiles(source.dataFolder, BackupFiles::dataFolder()))
