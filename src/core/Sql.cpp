@@ -31,9 +31,138 @@ QString noConnection()
     return QStringLiteral("数据库没有连接。");
 }
 
+// The name as the database spells it, or empty when it has no such table or column.
+QString knownTable(QSqlDatabase db, const QString &table)
+{
+    const QStringList tables = db.tables(QSql::Tables);
+    for (const QString &name : tables) {
+        if (name.compare(table, Qt::CaseInsensitive) == 0)
+            return name;
+    }
+    return {};
+}
+
+// "col1, col2" and the values, or an error naming the first unknown name.
+bool checkedColumns(QSqlDatabase db, const QString &table, const SqlValues &values, QString *tableName,
+                    QStringList *columns, QVariantList *args, QString *error)
+{
+    if (!db.isOpen()) {
+        *error = noConnection();
+        return false;
+    }
+    *tableName = knownTable(db, table);
+    if (tableName->isEmpty()) {
+        *error = QStringLiteral("没有这个表：") + table;
+        return false;
+    }
+    if (values.isEmpty()) {
+        *error = QStringLiteral("没有要保存的列。");
+        return false;
+    }
+    const QSqlRecord fields = db.record(*tableName);
+    for (const auto &[column, value] : values) {
+        const int index = fields.indexOf(column);
+        if (index < 0) {
+            *error = QStringLiteral("表 %1 没有这个列：%2").arg(*tableName, column);
+            return false;
+        }
+        columns->append(fields.fieldName(index));
+        args->append(value);
+    }
+    return true;
+}
+
+QString quoted(const QString &name)
+{
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
 } // namespace
 
 namespace Sql {
+
+Fetched<QVariant> value(QSqlDatabase db, const QString &sql, const QVariantList &args)
+{
+    if (!db.isOpen())
+        return Fetched<QVariant>::failed(noConnection());
+    QSqlQuery query(db);
+    QString error;
+    if (!prepareAndRun(query, sql, args, &error))
+        return Fetched<QVariant>::failed(error);
+    if (!query.next())
+        return query.lastError().isValid() ? Fetched<QVariant>::failed(query.lastError().text())
+                                           : Fetched<QVariant>::notFound();
+    return Fetched<QVariant>::found(query.value(0));
+}
+
+Fetched<QSqlRecord> record(QSqlDatabase db, const QString &sql, const QVariantList &args)
+{
+    if (!db.isOpen())
+        return Fetched<QSqlRecord>::failed(noConnection());
+    QSqlQuery query(db);
+    QString error;
+    if (!prepareAndRun(query, sql, args, &error))
+        return Fetched<QSqlRecord>::failed(error);
+    if (!query.next())
+        return query.lastError().isValid() ? Fetched<QSqlRecord>::failed(query.lastError().text())
+                                           : Fetched<QSqlRecord>::notFound();
+    return Fetched<QSqlRecord>::found(query.record());
+}
+
+Fetched<QList<QSqlRecord>> select(QSqlDatabase db, const QString &sql, const QVariantList &args)
+{
+    using Answer = Fetched<QList<QSqlRecord>>;
+    if (!db.isOpen())
+        return Answer::failed(noConnection());
+    QSqlQuery query(db);
+    QString error;
+    if (!prepareAndRun(query, sql, args, &error))
+        return Answer::failed(error);
+    QList<QSqlRecord> out;
+    while (query.next())
+        out.append(query.record());
+    // A read that breaks off half-way (a damaged page) must not pass for a shorter list.
+    if (query.lastError().isValid())
+        return Answer::failed(query.lastError().text());
+    return out.isEmpty() ? Answer::notFound() : Answer::found(std::move(out));
+}
+
+SqlResult insert(QSqlDatabase db, const QString &table, const SqlValues &values)
+{
+    SqlResult result;
+    QString tableName;
+    QStringList columns;
+    QVariantList args;
+    if (!checkedColumns(db, table, values, &tableName, &columns, &args, &result.error))
+        return result;
+    QStringList quotedColumns;
+    for (const QString &column : std::as_const(columns))
+        quotedColumns.append(quoted(column));
+    QStringList marks;
+    marks.fill(QStringLiteral("?"), columns.size());
+    return exec(db,
+                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                    .arg(quoted(tableName), quotedColumns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                args);
+}
+
+SqlResult update(QSqlDatabase db, const QString &table, const SqlValues &values, const QString &where,
+                 const QVariantList &whereArgs)
+{
+    SqlResult result;
+    QString tableName;
+    QStringList columns;
+    QVariantList args;
+    if (!checkedColumns(db, table, values, &tableName, &columns, &args, &result.error))
+        return result;
+    QStringList sets;
+    for (const QString &column : std::as_const(columns))
+        sets.append(quoted(column) + QStringLiteral(" = ?"));
+    QString sql = QStringLiteral("UPDATE %1 SET %2").arg(quoted(tableName), sets.join(QStringLiteral(", ")));
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where;
+    return exec(db, sql, args + whereArgs);
+}
 
 SqlResult exec(QSqlDatabase db, const QString &sql, const QVariantList &args)
 {

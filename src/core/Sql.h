@@ -3,10 +3,13 @@
 #include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QPair>
 #include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QString>
 #include <QVariant>
+
+#include <utility>
 
 // Bound-parameter statements. Values always travel as parameters ("?" placeholders);
 // no text from a user, a file, a device or the network is ever pasted into SQL.
@@ -18,7 +21,56 @@ struct SqlResult {
     explicit operator bool() const { return ok; }
 };
 
+// The answer of a read: a value, no row at all, or a failed statement with its error text, so
+// a failure never reads as "no row".
+template<typename T>
+class Fetched
+{
+public:
+    enum class State { Found, NotFound, Failed };
+
+    static Fetched found(T value) { return Fetched(State::Found, std::move(value), {}); }
+    static Fetched notFound(T empty = T()) { return Fetched(State::NotFound, std::move(empty), {}); }
+    static Fetched failed(const QString &error) { return Fetched(State::Failed, T(), error); }
+
+    State state() const { return m_state; }
+    bool isFound() const { return m_state == State::Found; }
+    bool isNotFound() const { return m_state == State::NotFound; }
+    bool isFailed() const { return m_state == State::Failed; }
+    explicit operator bool() const { return isFound(); }
+
+    const T &value() const { return m_value; }
+    T valueOr(const T &fallback) const { return isFound() ? m_value : fallback; }
+    const QString &error() const { return m_error; }
+
+private:
+    Fetched(State state, T value, const QString &error)
+        : m_state(state), m_value(std::move(value)), m_error(error)
+    {
+    }
+    State m_state;
+    T m_value;
+    QString m_error;
+};
+
+// Column names and their values, in the statement's column order.
+using SqlValues = QList<QPair<QString, QVariant>>;
+
 namespace Sql {
+
+// First column of the first row.
+Fetched<QVariant> value(QSqlDatabase db, const QString &sql, const QVariantList &args = {});
+// The first row.
+Fetched<QSqlRecord> record(QSqlDatabase db, const QString &sql, const QVariantList &args = {});
+// Every row at once; NotFound (with an empty list) when there is none.
+Fetched<QList<QSqlRecord>> select(QSqlDatabase db, const QString &sql, const QVariantList &args = {});
+
+// One row into table, or the rows of table that where (a condition written in code, with "?"
+// for whereArgs) picks. Table and column names must exist in the database: a name that does
+// not is refused before any SQL runs.
+SqlResult insert(QSqlDatabase db, const QString &table, const SqlValues &values);
+SqlResult update(QSqlDatabase db, const QString &table, const SqlValues &values, const QString &where,
+                 const QVariantList &whereArgs = {});
 
 SqlResult exec(QSqlDatabase db, const QString &sql, const QVariantList &args = {});
 // Runs on this thread's connection.

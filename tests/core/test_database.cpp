@@ -161,6 +161,57 @@ private slots:
         QCOMPARE(Database::filePath(), live);
         QVERIFY(Database::connection().isOpen());
     }
+
+    void recordHelpersBindValuesAndCheckNames()
+    {
+        TempProgramFolder folder;
+        QVERIFY(Database::open(makeDatabase(folder, QStringLiteral("t.mdb"))));
+        QSqlDatabase db = Database::connection();
+        const QString hostile = QStringLiteral("a'); DROP TABLE t; --");
+
+        const SqlResult added = Sql::insert(db, QStringLiteral("T"), {{QStringLiteral("NAME"), hostile},
+                                                                      {QStringLiteral("amount"), 12.5}});
+        QVERIFY2(added.ok, qPrintable(added.error));
+        QCOMPARE(added.lastInsertId.toInt(), 1);
+        QVERIFY(Sql::update(db, QStringLiteral("t"), {{QStringLiteral("flag"), 1}}, QStringLiteral("name = ?"),
+                            {hostile}));
+        const Fetched<QSqlRecord> row = Sql::record(db, QStringLiteral("SELECT name, flag, amount FROM t"));
+        QVERIFY(row.isFound());
+        QCOMPARE(row.value().value(0).toString(), hostile);
+        QCOMPARE(row.value().value(1).toInt(), 1);
+
+        // Names that are not the table's columns never reach SQL.
+        const QList<QPair<QString, QString>> badNames = {{QStringLiteral("t"), QStringLiteral("name = 1; --")},
+                                                        {QStringLiteral("t"), QStringLiteral("nosuch")},
+                                                        {QStringLiteral("t; DROP TABLE t"), QStringLiteral("name")},
+                                                        {QStringLiteral("nosuch"), QStringLiteral("name")}};
+        for (const auto &[table, column] : badNames) {
+            const SqlResult refused = Sql::insert(db, table, {{column, 1}});
+            QVERIFY2(!refused.ok && !refused.error.isEmpty(), qPrintable(table + QLatin1Char('/') + column));
+            QVERIFY(!Sql::update(db, table, {{column, 1}}, QStringLiteral("id = ?"), {1}).ok);
+        }
+        QCOMPARE(Sql::value(db, QStringLiteral("SELECT count(*) FROM t")).value().toInt(), 1);
+    }
+
+    void readsTellNoRowFromFailure()
+    {
+        TempProgramFolder folder;
+        QVERIFY(Database::open(makeDatabase(folder, QStringLiteral("t.mdb"))));
+        QSqlDatabase db = Database::connection();
+
+        const Fetched<QVariant> none = Sql::value(db, QStringLiteral("SELECT name FROM t WHERE id = ?"), {7});
+        QVERIFY(none.isNotFound());
+        QVERIFY(none.error().isEmpty());
+        QVERIFY(Sql::select(db, QStringLiteral("SELECT * FROM t")).isNotFound());
+
+        const Fetched<QVariant> broken = Sql::value(db, QStringLiteral("SELECT name FROM missing"));
+        QVERIFY(broken.isFailed());
+        QVERIFY(broken.error().contains(QStringLiteral("missing")));
+        QVERIFY(Sql::select(db, QStringLiteral("SELECT * FROM missing")).isFailed());
+        QVERIFY(Sql::record(db, QStringLiteral("SELEC 1")).isFailed());
+
+        QVERIFY(Sql::value(QSqlDatabase(), QStringLiteral("SELECT 1")).isFailed());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDatabase)

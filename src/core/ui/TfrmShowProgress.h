@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ProgressSink.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -8,7 +10,8 @@ class QPushButton;
 
 // The shared progress window of long loops on the interface thread. One dialog serves one
 // loop: the loop creates it, shows it (not modal), advances the bar with stepTo and stops
-// when isCanceled turns true; nothing clears the cancel flag once set.
+// when isCanceled turns true; nothing clears the cancel flag once set. A loop in logic gets
+// the dialog as its ProgressSink.
 //
 //   TfrmShowProgress progress;
 //   progress.setTitle(…);
@@ -21,23 +24,23 @@ class QPushButton;
 //       if (progress.isCanceled())
 //           break;
 //   }
-class TfrmShowProgress : public QDialog
+class TfrmShowProgress : public QDialog, public ProgressSink
 {
     Q_OBJECT
 public:
     explicit TfrmShowProgress(QWidget *parent = nullptr);
 
     void setTitle(const QString &text);
-    void setPrompt(const QString &text);
+    void setPrompt(const QString &text) override;
     void setBarVisible(bool visible);
     void setCancelEnabled(bool enabled);
 
     // The bar's maximum to steps and its position to 0, then a repaint.
-    void start(int steps);
+    void start(int steps) override;
     // The bar's position, a repaint, and the pending events (a click on 取消 among them).
-    void stepTo(int position);
+    void stepTo(int position) override;
 
-    bool isCanceled() const { return m_canceled; }
+    bool isCanceled() const override { return m_canceled; }
 
 public slots:
     // Esc is the 取消 button while it is enabled; the dialog stays until its loop ends.
