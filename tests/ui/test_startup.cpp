@@ -9,13 +9,36 @@
 #include "SchemaFixture.h"
 #include "LoginDriver.h"
 #include "TestSupport.h"
+#include "WindowDriver.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QWindow>
 #include <QThread>
 
 #include <atomic>
 #include <QSettings>
 #include <QtTest>
+
+namespace {
+
+// The title the window manager receives: on X11 Qt appends the application's display name,
+// when one was set, to every window title.
+QString titleForWindowManager(QWidget *window)
+{
+    const QString title = window->windowHandle() ? window->windowHandle()->title() : QString();
+    const QString name = QCoreApplication::applicationName();
+    // An unset display name follows the application name.
+    QCoreApplication::setApplicationName(name + QLatin1Char('~'));
+    const bool displayNameSet = QGuiApplication::applicationDisplayName() != QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(name);
+    const QString displayName = QGuiApplication::applicationDisplayName();
+    if (displayNameSet && !title.endsWith(displayName))
+        return title.isEmpty() ? displayName : title + QStringLiteral(" — ") + displayName;
+    return title.isEmpty() ? name : title;
+}
+
+} // namespace
 
 class TestStartup : public QObject
 {
@@ -51,6 +74,32 @@ private slots:
         const auto registry = openRegistry();
         QCOMPARE(registry->value(QStringLiteral("path")).toString(), getApplicationPath());
         QCOMPARE(DM_ADOConn().getPhoneType(), QStringLiteral("常规"));
+    }
+
+    void windowsShowExactlyTheirOwnCaptions()
+    {
+        TempProgramFolder folder;
+        QVERIFY(!databaseFromTemplate(folder).isEmpty());
+        MainBlock block;
+        QString loginTitle;
+        WindowDriver<TFLogin> login([&loginTitle](TFLogin *dialog, int) {
+            loginTitle = titleForWindowManager(dialog);
+            clickButton(dialog, "BB_OK");
+        });
+        QVERIFY(block.start());
+        QCOMPARE(loginTitle, QStringLiteral("系统登录"));
+        QWidget *window = block.mainWindow();
+        QCOMPARE(titleForWindowManager(window), window->windowTitle());
+
+        QString boxTitle;
+        WindowDriver<QMessageBox> box([&boxTitle](QMessageBox *shown, int) {
+            boxTitle = titleForWindowManager(shown);
+            shown->accept();
+        });
+        Prompt::setRecording(false);
+        Prompt::info(window, QStringLiteral("保存完成！"));
+        Prompt::setRecording(true);
+        QCOMPARE(boxTitle, QStringLiteral("提示"));
     }
 
     void daysWithoutContactBecomeAnInteger_data()

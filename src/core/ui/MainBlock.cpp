@@ -5,7 +5,6 @@
 #include "TFLogin.h"
 #include "TFLogo.h"
 #include "TFMainFrm.h"
-#include "core/AppIdentity.h"
 #include "core/SingleInstance.h"
 #include "core/TDM_ADOConn.h"
 
@@ -30,7 +29,7 @@ bool MainBlock::start()
         return false;
     }
 
-    QApplication::setApplicationDisplayName(getAppTitle());
+    // No application display name: X11 window managers would get it appended to every caption.
     ShowHook::install();
 
     const StartupReport report = DM_ADOConn().DataModuleCreate();

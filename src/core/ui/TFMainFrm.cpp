@@ -377,15 +377,9 @@ void TFMainFrm::buildMenus()
             &TFMainFrm::N_restoreDBClick);
     file->addSeparator();
     QAction *users = addMenuAction(file, "N_UserRight", QStringLiteral("管理用户权限(&U)"), true);
-    connect(users, &QAction::triggered, this, [this] {
-        TFManUserRight window(this);
-        window.exec();
-    });
+    connect(users, &QAction::triggered, this, [this] { (new TFManUserRight(this))->open(); });
     QAction *password = addMenuAction(file, "N_changePass", QStringLiteral("修改密码(&C)"), true);
-    connect(password, &QAction::triggered, this, [this] {
-        TFChangePass window(this);
-        window.exec();
-    });
+    connect(password, &QAction::triggered, this, [this] { (new TFChangePass(this))->open(); });
     addMenuAction(file, "N_InputCardSN", QStringLiteral("查询会员卡号"), false);
     addMenuAction(file, "N_ImportTaobaoB", QStringLiteral("导入淘宝买家资料"), false);
     addMenuAction(file, "N_SimBook", QStringLiteral("手机号码薄"), false);

@@ -9,6 +9,11 @@
 // The live windows of the program. Long-lived windows (main window, scheduler, outbox,
 // mail sender) register themselves and are found by class; any top-level window can be
 // found by class name and caption, as other windows check "is the login open".
+//
+// Lifetime: a window that frees itself on closing (Qt::WA_DeleteOnClose) is made with new and
+// shown with open() or show(). A dialog on the stack, run with exec(), never sets that
+// attribute: exec() deletes such a dialog itself before returning, which a stack object cannot
+// survive. A heap dialog that frees itself and is run with exec() is gone when exec() returns.
 class WindowRegistry
 {
 public:
