@@ -38,8 +38,12 @@ int byteLength(const QString &text)
 
 QString decodeUtf8OrGbk(const QByteArray &bytes)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.mid(3));
+    // Only the file's own mark is dropped: QString::fromUtf8 would drop a second one, which
+    // belongs to the text.
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        QStringDecoder marked(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        return marked.decode(QByteArrayView(bytes).sliced(3));
+    }
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8.decode(bytes);
     if (!utf8.hasError())

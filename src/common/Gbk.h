@@ -15,7 +15,8 @@ QByteArray encodeExact(const QString &text, bool *ok);
 int byteLength(const QString &text);
 
 // Our own list and settings files are UTF-8; older ones were written in GBK.
-// A UTF-8 byte order mark or valid UTF-8 reads as UTF-8, anything else as GBK.
+// A UTF-8 byte order mark or valid UTF-8 reads as UTF-8, anything else as GBK. Only a leading
+// mark is dropped, once; a mark after it is text.
 QString decodeUtf8OrGbk(const QByteArray &bytes);
 
 } // namespace Gbk

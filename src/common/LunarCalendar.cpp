@@ -206,8 +206,11 @@ QDate LunarToSolar(const TLunarDate &date)
 
 QDateTime GetSolarTermTime(int year, int term)
 {
+    // Four-digit years only: far years overflow the arithmetic and mean nothing anyway.
+    if (year < 1 || year > 9999 || term < 0 || term >= int(SolarTermInfo.size()))
+        return {};
     static const QDateTime origin(QDate(1900, 1, 6), QTime(2, 5), Qt::UTC);
-    const double ms = (year - 1900) * TropicalYearMs + SolarTermInfo[size_t(positiveMod(term, 24))] * 60000.0;
+    const double ms = (year - 1900) * TropicalYearMs + SolarTermInfo[size_t(term)] * 60000.0;
     return origin.addMSecs(std::llround(ms));
 }
 
@@ -262,7 +265,10 @@ QString GetAnimalName(int counter)
 
 QString GetChineseYearName(int year)
 {
-    QString name = digit(positiveMod(year / 1000, 10));
+    // One digit for each of the four places, no more.
+    if (year < 0 || year > 9999)
+        return {};
+    QString name = digit(year / 1000);
     for (int divisor : {100, 10, 1}) {
         const int d = (year / divisor) % 10;
         name += d == 0 ? QStringLiteral("零") : digit(d);

@@ -55,12 +55,13 @@ bool IsValidLunarDate(const TLunarDate &date);
 TGanZhiIndex GetGanZhiIndex(const QDateTime &moment);
 TGanZhiIndex GetGanZhiIndex(const QDate &date);   // the date at 00:00
 
-QDateTime GetSolarTermTime(int year, int term);   // term 0..23, naive instant (Qt::UTC)
+// Term 0..23 of a year 1..9999 as a naive instant (Qt::UTC); invalid outside those ranges.
+QDateTime GetSolarTermTime(int year, int term);
 QString GetSolarTermName(const QDate &date);       // empty when no term falls on that day
 
 QString GetGanZhiName(int counter);
 QString GetAnimalName(int counter);
-QString GetChineseYearName(int year);
+QString GetChineseYearName(int year);                     // empty outside 0..9999
 QString GetLunarMonthName(int month, bool leap);
 QString GetLunarDayName(int day);
 QString GetChineseWeekName(int weekday);                 // 0 Sunday

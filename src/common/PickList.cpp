@@ -63,6 +63,10 @@ int firstTooLongLine(const QStringList &lines)
 bool save(const QString &path, const QStringList &lines, QString *error)
 {
     QByteArray content;
+    // A first entry that starts with U+FEFF would read back as the file's mark and be lost:
+    // a mark of our own in front keeps it text.
+    if (!lines.isEmpty() && lines.first().startsWith(QChar(0xFEFF)))
+        content = "\xEF\xBB\xBF";
     for (const QString &line : lines)
         content += line.toUtf8() + "\r\n";
 

@@ -35,6 +35,9 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("text");
         QTest::newRow("utf8 with bom") << QByteArray("\xEF\xBB\xBF\xE4\xB8\xAD") << QStringLiteral("中");
+        // Only the first mark is the file's; a second one belongs to the text.
+        QTest::newRow("utf8 with two boms") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF\xE4\xB8\xAD")
+                                            << QStringLiteral("\uFEFF中");
         QTest::newRow("utf8 plain") << QByteArray("\xE4\xB8\xAD\xE6\x96\x87") << QStringLiteral("中文");
         QTest::newRow("gbk") << QByteArray("\xD6\xD0\xCE\xC4") << QStringLiteral("中文");
         QTest::newRow("ascii") << QByteArray("plain") << QStringLiteral("plain");

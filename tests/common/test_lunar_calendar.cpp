@@ -233,6 +233,14 @@ private slots:
         QTest::newRow("year 2010") << GetChineseYearName(2010) << QStringLiteral("二零一零年");
         QTest::newRow("year 2011") << GetChineseYearName(2011) << QStringLiteral("二零一一年");
         QTest::newRow("year 1900") << GetChineseYearName(1900) << QStringLiteral("一九零零年");
+        QTest::newRow("year -1") << GetChineseYearName(-1) << QString();
+        QTest::newRow("year INT_MIN") << GetChineseYearName(INT_MIN) << QString();
+        QTest::newRow("term time of year INT_MIN")
+            << GetSolarTermTime(INT_MIN, 0).toString(Qt::ISODateWithMs) << QString();
+        QTest::newRow("term time of year INT_MAX")
+            << GetSolarTermTime(INT_MAX, 23).toString(Qt::ISODateWithMs) << QString();
+        QTest::newRow("term time of year 10000") << GetSolarTermTime(10000, 0).toString(Qt::ISODateWithMs) << QString();
+        QTest::newRow("term time of term 24") << GetSolarTermTime(2011, 24).toString(Qt::ISODateWithMs) << QString();
         QTest::newRow("month 1") << GetLunarMonthName(1, false) << QStringLiteral("正月");
         QTest::newRow("leap 4") << GetLunarMonthName(4, true) << QStringLiteral("闰四月");
         QTest::newRow("month 11") << GetLunarMonthName(11, false) << QStringLiteral("十一月");

@@ -58,6 +58,31 @@ private slots:
         QCOMPARE(PickList::load(path), (QStringList{u"现金"_qs, QString(), u"刷卡"_qs}));
     }
 
+    // The file's leading mark is dropped once; marks after it are text, and saving keeps them.
+    void marksSurviveSaveAndLoad_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("lines");
+        const QByteArray bom("\xEF\xBB\xBF");
+        QTest::newRow("mark only") << bom + "现金\r\n" << QStringList{u"现金"_qs};
+        QTest::newRow("mark and a text bom") << bom + bom + "现金\r\n刷卡\r\n"
+                                             << QStringList{u"\uFEFF现金"_qs, u"刷卡"_qs};
+        QTest::newRow("mark and two text boms") << bom + bom + bom + "x\r\n" << QStringList{u"\uFEFF\uFEFFx"_qs};
+    }
+    void marksSurviveSaveAndLoad()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, lines);
+        TempProgramFolder folder;
+        folder.write(u"saleSend.ini"_qs, file);
+        const QString path = folder.file(u"saleSend.ini"_qs);
+        QCOMPARE(PickList::load(path), lines);
+        for (int cycle = 0; cycle < 3; ++cycle) {
+            QVERIFY(PickList::save(path, PickList::load(path)));
+            QCOMPARE(PickList::load(path), lines);
+        }
+    }
+
     void readsOldGbkFiles()
     {
         TempProgramFolder folder;

@@ -6,6 +6,7 @@
 
 #include <QDateEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -128,13 +129,99 @@ private slots:
         QTRY_VERIFY(days->view()->isVisible());
         days->hidePopup();
 
-        QCOMPARE(window->findChild<QDateEdit *>(QStringLiteral("cxDE_Birth"))->date(), solar);
+        QTRY_COMPARE(window->findChild<QDateEdit *>(QStringLiteral("cxDE_Birth"))->date(), solar);
+        QTRY_COMPARE(Prompt::lastText(), message);
         QCOMPARE(window->findChild<TQormCalendar *>(QStringLiteral("CnBirth"))->Date(), solar);
-        QCOMPARE(Prompt::lastText(), message);
         if (!message.isEmpty()) {
             QCOMPARE(Prompt::history().last().kind, Prompt::Warning);
             QCOMPARE(Prompt::history().last().caption, QStringLiteral("提示"));
         }
+        window->close();
+    }
+
+    // Each pick from a list, made with the mouse as a user makes it, moves the calendar at once.
+    void lunarPicks_data()
+    {
+        QTest::addColumn<QDate>("start");
+        QTest::addColumn<QStringList>("picks");   // list name, picked text, …
+        QTest::addColumn<QDate>("solar");
+        QTest::addColumn<QStringList>("messages");
+        const QString invalid = QStringLiteral("该日期不是个合法的农历日期：");
+        // 2012-03-10 is lunar 2012-2-18; 2012-02-21 is lunar 2012-1-30.
+        QTest::newRow("day") << QDate(2012, 3, 10) << QStringList{u"cbbHZDay"_qs, u"4"_qs} << QDate(2012, 2, 25)
+                             << QStringList();
+        QTest::newRow("month keeps the day") << QDate(2012, 3, 10) << QStringList{u"cbbHzMonth"_qs, u"6"_qs}
+                                             << QDate(2012, 8, 5) << QStringList();
+        QTest::newRow("year, month, then day")
+            << QDate(2012, 3, 10)
+            << QStringList{u"cbbHzYear"_qs, u"2015"_qs, u"cbbHzMonth"_qs, u"6"_qs, u"cbbHZDay"_qs, u"4"_qs}
+            << QDate(2015, 7, 19) << QStringList();
+        QTest::newRow("month of 29 days from day 30, then a valid day")
+            << QDate(2012, 2, 21) << QStringList{u"cbbHzMonth"_qs, u"6"_qs, u"cbbHZDay"_qs, u"4"_qs}
+            << QDate(2012, 7, 22) << QStringList{invalid};
+        QTest::newRow("ordinary month 4, never the leap one")
+            << QDate(2012, 3, 10) << QStringList{u"cbbHzMonth"_qs, u"4"_qs, u"cbbHZDay"_qs, u"1"_qs}
+            << QDate(2012, 4, 21) << QStringList();
+        QTest::newRow("day 30 of a 29-day month keeps the date")
+            << QDate(2012, 3, 10) << QStringList{u"cbbHzMonth"_qs, u"6"_qs, u"cbbHZDay"_qs, u"30"_qs}
+            << QDate(2012, 8, 5) << QStringList{invalid};
+    }
+    void lunarPicks()
+    {
+        QFETCH(QDate, start);
+        QFETCH(QStringList, picks);
+        QFETCH(QDate, solar);
+        QFETCH(QStringList, messages);
+        QPointer<TFCnCal> window = new TFCnCal;
+        window->setDate(start);
+        window->show();
+        auto *calendar = window->findChild<TQormCalendar *>(QStringLiteral("CnBirth"));
+        QTRY_VERIFY(calendar->isEnabled());
+
+        for (qsizetype i = 0; i + 1 < picks.size(); i += 2) {
+            auto *box = list(window, qPrintable(picks[i]));
+            pickWithMouse(box, picks[i + 1]);
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY(!box->view()->isVisible());
+        }
+        QCOMPARE(calendar->Date(), solar);
+        QCOMPARE(window->findChild<QDateEdit *>(QStringLiteral("cxDE_Birth"))->date(), solar);
+        QStringList shown;
+        for (const auto &entry : Prompt::history())
+            shown << entry.text;
+        QCOMPARE(shown, messages);
+        window->close();
+    }
+
+    void enterInTheYearBoxJumps_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("solar");
+        QTest::addColumn<QString>("message");
+        // From lunar 2012-2-18.
+        QTest::newRow("another year") << QStringLiteral("2015") << QDate(2015, 4, 6) << QString();
+        QTest::newRow("outside the lists") << QStringLiteral("1900") << QDate(2012, 3, 10)
+                                           << QStringLiteral("该日期不是个合法的农历日期：");
+    }
+    void enterInTheYearBoxJumps()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QDate, solar);
+        QFETCH(QString, message);
+        QPointer<TFCnCal> window = new TFCnCal;
+        window->setDate(QDate(2012, 3, 10));
+        window->show();
+        auto *calendar = window->findChild<TQormCalendar *>(QStringLiteral("CnBirth"));
+        QTRY_VERIFY(calendar->isEnabled());
+
+        QLineEdit *year = list(window, "cbbHzYear")->lineEdit();
+        year->selectAll();
+        QTest::keyClicks(year, typed);
+        QCOMPARE(year->text(), typed);
+        QTest::keyClick(year, Qt::Key_Return);
+        QCOMPARE(calendar->Date(), solar);
+        QCOMPARE(Prompt::lastText(), message);
         window->close();
     }
 
@@ -246,6 +333,18 @@ private:
     static DropDownComboBox *list(TFCnCal *window, const char *name)
     {
         return window->findChild<DropDownComboBox *>(QString::fromLatin1(name));
+    }
+    // Opens the drop-down and clicks the item with that text.
+    static void pickWithMouse(DropDownComboBox *box, const QString &text)
+    {
+        QVERIFY(box);
+        const int row = box->findText(text);
+        QVERIFY2(row >= 0, qPrintable(text));
+        box->showPopup();
+        QTRY_VERIFY(box->view()->isVisible());
+        const QModelIndex index = box->model()->index(row, 0);
+        box->view()->scrollTo(index);
+        QTest::mouseClick(box->view()->viewport(), Qt::LeftButton, {}, box->view()->visualRect(index).center());
     }
 };
 

@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMetaObject>
 #include <QPushButton>
 #include <QScreen>
@@ -144,6 +145,8 @@ TFCnCal::TFCnCal(QWidget *owner)
     for (DropDownComboBox *list : {cbbHzYear, cbbHzMonth, cbbHZDay}) {
         connect(list, &QComboBox::editTextChanged, this, &TFCnCal::lunarListEdited);
         connect(list, &DropDownComboBox::closedUp, this, &TFCnCal::lunarListClosedUp);
+        // Enter in a list's box takes what was typed there.
+        connect(list->lineEdit(), &QLineEdit::returnPressed, this, &TFCnCal::lunarListEntered);
     }
     connect(btnReturn, &QPushButton::clicked, this, &TFCnCal::btnReturnClick);
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
@@ -224,6 +227,12 @@ void TFCnCal::lunarListClosedUp()
 {
     if (!m_lunarEdited)
         return;
+    lunarInputToDate();
+    m_lunarEdited = false;
+}
+
+void TFCnCal::lunarListEntered()
+{
     lunarInputToDate();
     m_lunarEdited = false;
 }

@@ -39,6 +39,7 @@ private:
     void CnBirthDblClick();
     void lunarListEdited();
     void lunarListClosedUp();
+    void lunarListEntered();
     void lunarInputToDate();
     void btnReturnClick();
     void handToOwner(const QDate &date);
