@@ -44,11 +44,6 @@ QString realText(double value)
 
 } // namespace
 
-void RecordColumnStore::reserve(int rows)
-{
-    m_nulls.reserve(size_t(rows));
-}
-
 void RecordColumnStore::squeeze()
 {
     m_integers.shrink_to_fit();
@@ -272,10 +267,4 @@ QString RecordColumnStore::text(int row) const
     }
     }
     return {};
-}
-
-size_t RecordColumnStore::memoryUse() const
-{
-    return m_nulls.capacity() / 8 + m_integers.capacity() * sizeof(qint64) + m_reals.capacity() * sizeof(double)
-        + m_latin1.capacity() + m_wide.capacity() * sizeof(char16_t) + m_ends.capacity() * sizeof(quint32);
 }

@@ -23,7 +23,6 @@ public:
     void appendText(const QString &text);
     // UTF-8 as SQLite hands it out; plain ASCII goes in without a QString.
     void appendUtf8(const char *text, int bytes);
-    void reserve(int rows);
     void squeeze();
 
     int size() const { return m_rows; }
@@ -35,8 +34,6 @@ public:
     // The value as a number; ok false for null or text that is no number.
     double number(int row, bool *ok = nullptr) const;
     QString text(int row) const;
-
-    size_t memoryUse() const;
 
 private:
     void startAs(Kind kind);
