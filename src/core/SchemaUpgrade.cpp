@@ -15,6 +15,8 @@ namespace {
 
 const QString crlf = QStringLiteral("\r\n");
 const QString yes = QStringLiteral("yes");
+// s_DBInfo.UserDefField4 while the old schedule still waits to be imported.
+const QString schedulePending = QStringLiteral("pending");
 
 using Schema::Column;
 
@@ -94,7 +96,7 @@ QString SchemaUpgrade::version() const
 QString SchemaUpgrade::flag(const QString &column) const
 {
     static const QStringList flags = {QStringLiteral("UserDefField2"), QStringLiteral("UserDefField3"),
-                                      QStringLiteral("UserDefField5")};
+                                      QStringLiteral("UserDefField4"), QStringLiteral("UserDefField5")};
     if (!flags.contains(column))
         return {};
     return Sql::scalar(m_db, QStringLiteral("SELECT %1 FROM s_DBInfo ORDER BY DBInfoID LIMIT 1").arg(column)).toString();
@@ -186,6 +188,8 @@ bool SchemaUpgrade::step32to33()
                                   "RecordIDS", "Events", "S_MyField"})
             batch.create(QLatin1String(table));
         batch.add(QStringLiteral("S_CustomInfo"), Schema::numbered(QStringLiteral("MyField"), 1, 12, Schema::text(255)));
+        if (!ScheduleImport::findEventsFile(AppPaths::file(QStringLiteral("Data"))).isEmpty())
+            batch.exec(QStringLiteral("UPDATE s_DBInfo SET UserDefField4 = ?"), {schedulePending});
         return batch.error();
     });
     if (outcome == StepOutcome::Skipped)
@@ -216,14 +220,41 @@ bool SchemaUpgrade::step32to33()
             report(Message::Kind::Error, QStringLiteral("Self Errocode:v3.3。") + crlf + error);
         }
     }
-    const QString oldSchedule = ScheduleImport::findEventsFile(AppPaths::file(QStringLiteral("Data")));
-    if (!oldSchedule.isEmpty()) {
-        const ScheduleImport::Outcome imported = ScheduleImport::importParadoxEvents(m_db, oldSchedule);
-        if (!imported.ok)
-            report(Message::Kind::Warning, QStringLiteral("添加事件出错。") + crlf + imported.error);
-    }
+    if (outcome == StepOutcome::Done)
+        importPendingSchedule();
     deleteLayoutFile(QStringLiteral("GLCustomInfo.ini"));
     return outcome == StepOutcome::Done;
+}
+
+bool SchemaUpgrade::importPendingSchedule()
+{
+    if (m_scheduleTried || flag(QStringLiteral("UserDefField4")) != schedulePending)
+        return false;
+    m_scheduleTried = true;
+    const QString file = ScheduleImport::findEventsFile(AppPaths::file(QStringLiteral("Data")));
+    ScheduleImport::EventRows rows;
+    if (!file.isEmpty()) {
+        // Read before the transaction: the reader may take its whole time limit.
+        const ScheduleImport::Outcome read = ScheduleImport::readEvents(file, &rows);
+        if (!read.ok) {
+            report(Message::Kind::Warning, QStringLiteral("添加事件出错。") + crlf + read.error + crlf
+                                               + QStringLiteral("文件已保留，下次启动时将再次导入。"));
+            return false;
+        }
+    }
+    SqlTransaction tx(m_db, SqlTransaction::Kind::Immediate);
+    if (!tx.isActive() || flag(QStringLiteral("UserDefField4")) != schedulePending)
+        return false;
+    const ScheduleImport::Outcome inserted = ScheduleImport::insertEvents(m_db, rows);
+    Batch batch(m_db);
+    if (inserted.ok)
+        batch.exec(QStringLiteral("UPDATE s_DBInfo SET UserDefField4 = NULL"));
+    if (inserted.ok && batch.error().isEmpty() && tx.commit())
+        return true;
+    const QString error = !inserted.ok ? inserted.error : !batch.error().isEmpty() ? batch.error() : tx.error();
+    tx.rollback();
+    report(Message::Kind::Warning, QStringLiteral("添加事件出错。") + crlf + error);
+    return false;
 }
 
 bool SchemaUpgrade::step33to34()
@@ -512,6 +543,7 @@ SchemaUpgrade::Result SchemaUpgrade::run(QSqlDatabase db)
     upgrade.addCallLogColumns();
     if (upgrade.version() != Schema::currentVersion)
         upgrade.runChain();
+    upgrade.importPendingSchedule();
 
     result.version = upgrade.version();
     result.messages = upgrade.messages();

@@ -36,7 +36,7 @@ public:
     explicit SchemaUpgrade(QSqlDatabase db);
 
     QString version() const;
-    QString flag(const QString &column) const; // UserDefField2, UserDefField3 or UserDefField5
+    QString flag(const QString &column) const; // UserDefField2 … UserDefField5
 
     // Each step runs only when the stored version equals its start; true when it committed.
     bool step30to31();
@@ -58,6 +58,9 @@ public:
     bool migrateCostAndProfit();
     bool fillGoodsPinyin();
     bool migrateReceipts();
+    // The old schedule's import, left for later when its file could not be read: step 3.3 marks
+    // it pending, and it runs (at most once for this object) until its rows are in.
+    bool importPendingSchedule();
 
     const QList<Message> &messages() const { return m_messages; }
 
@@ -70,4 +73,5 @@ private:
 
     QSqlDatabase m_db;
     QList<Message> m_messages;
+    bool m_scheduleTried = false;
 };

@@ -104,6 +104,7 @@ StartupReport TDM_ADOConn::DataModuleCreate()
 
     if (upgrade.version() != Schema::currentVersion)
         upgrade.runChain();
+    upgrade.importPendingSchedule();
     takeMessages(upgrade, reported, report);
 
     report.ok = true;
