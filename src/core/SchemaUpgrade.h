@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Sql.h"
+
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -62,6 +64,10 @@ public:
     // it pending, and it runs (at most once for this object) until its rows are in.
     bool importPendingSchedule();
 
+    // Called after every commit with what it made whole: the version reached, the column of a
+    // one-off migration, or "Events". Tests throw from it to stop the upgrade where a kill could.
+    static inline std::function<void(const QString &committed)> afterCommit;
+
     const QList<Message> &messages() const { return m_messages; }
 
 private:
@@ -69,6 +75,9 @@ private:
     StepOutcome runStep(const QString &from, const QString &to, const QString &errorPrefix,
                         const std::function<QString()> &statements);
     void report(Message::Kind kind, const QString &text);
+    void committed(const QString &what);
+    // Runs work in a savepoint of the open transaction: a failure undoes and reports only it.
+    bool inSavepoint(const QString &errorPrefix, const std::function<SqlResult()> &work);
     void deleteLayoutFile(const QString &name);
 
     QSqlDatabase m_db;

@@ -195,6 +195,8 @@ bool writeCorruptEvents(const QString &folder)
     return file.write(header + QByteArray(3072 - header.size(), 'A')) == 3072;
 }
 
+struct Stopped {};
+
 } // namespace
 
 class TestSchema : public QObject
@@ -208,6 +210,7 @@ private slots:
 
     void cleanup()
     {
+        SchemaUpgrade::afterCommit = nullptr;
         DM_ADOConn().reset();
         Database::closeAll();
     }
@@ -577,6 +580,60 @@ private slots:
         QCOMPARE(converted.has_value(), !moment.isEmpty());
         if (converted)
             QCOMPARE(converted->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), moment);
+    }
+
+    void stopAfterACommitLeavesAWholeDatabase_data()
+    {
+        QTest::addColumn<QString>("stopAfter");
+        for (const char *point : {"3.3", "Events", "3.4", "3.5", "3.6", "3.7", "3.8", "3.9"})
+            QTest::newRow(point) << QString::fromLatin1(point);
+    }
+    void stopAfterACommitLeavesAWholeDatabase()
+    {
+        QFETCH(QString, stopAfter);
+        TempProgramFolder folder;
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("Data")));
+        QVERIFY(writeParadoxEvents(folder.file(QStringLiteral("Data/Events.db"))));
+        for (const char *layout : {"GLCustomInfo.ini", "GLGoodsLib.ini", "BillStyle.ini"})
+            folder.write(QLatin1String(layout), "x");
+        QSqlDatabase db = openFromTemplate(folder);
+        QVERIFY(stepTo(db, QStringLiteral("3.2")));
+        QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO S_GoodsLib (GoodsLibId, GoodsTypeId, GoodsName, LastPrice) "
+                                             "VALUES (1, 1, ?, 8)"), {QStringLiteral("中文")}));
+        QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO S_SaleMaster (SaleNo, SaleMoney, SendDate) VALUES (?, 99.5, ?)"),
+                          {QStringLiteral("202402030001"), QStringLiteral("2024-02-03 00:00:00")}));
+
+        SchemaUpgrade::afterCommit = [stopAfter](const QString &committed) {
+            if (committed == stopAfter)
+                throw Stopped();
+        };
+        bool stopped = false;
+        try {
+            SchemaUpgrade::run(db);
+        } catch (const Stopped &) {
+            stopped = true;
+        }
+        SchemaUpgrade::afterCommit = nullptr;
+        QVERIFY(stopped);
+
+        const QString path = Database::filePath();
+        db = QSqlDatabase();
+        Database::closeAll();
+        QVERIFY(Database::open(path));
+        db = Database::connection();
+        const SchemaUpgrade::Result result = SchemaUpgrade::run(db);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(result.version, QStringLiteral("3.9"));
+        compareWithExpected(db);
+        QCOMPARE(count(db, QStringLiteral("S_MyField")), 9);
+        QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT Description FROM Resources WHERE ResourceID = 1")).toString(),
+                 QStringLiteral("Admin"));
+        QCOMPARE(count(db, QStringLiteral("Events")), 2);
+        QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT BuyNowPrice FROM S_GoodsLib")).toDouble(), 8.0);
+        QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT GOODSPY FROM S_GoodsLib")).toString(), QStringLiteral("ZW"));
+        QCOMPARE(count(db, QStringLiteral("S_RECIEVELIST")), 1);
+        for (const char *layout : {"GLCustomInfo.ini", "GLGoodsLib.ini", "BillStyle.ini"})
+            QVERIFY2(!QFile::exists(folder.file(QLatin1String(layout))), layout);
     }
 
     void tempMonthBelongsToOneConnection()
