@@ -105,6 +105,7 @@ StartupReport TDM_ADOConn::DataModuleCreate()
 
     if (upgrade.version() != Schema::currentVersion)
         upgrade.runChain();
+    upgrade.importPendingSchedule();
     takeMessages(upgrade, reported, report);
 
     report.ok = true;
