@@ -1,5 +1,6 @@
 #include "MainBlock.h"
 
+#include "BackupCommands.h"
 #include "Prompt.h"
 #include "ShowHook.h"
 #include "TFLogin.h"
@@ -21,6 +22,21 @@ MainBlock::~MainBlock()
     delete m_mainWindow.data();
 }
 
+bool MainBlock::answerHealth(const DatabaseHealth &health)
+{
+    if (health.damaged && Prompt::ask(nullptr, damagedDatabaseText(), QStringLiteral("警告")) == Prompt::Yes) {
+        BackupCommands restore(nullptr, BackupContext{});
+        QObject::connect(&restore, &BackupCommands::restoreDone, [this] { m_restored = true; });
+        restore.N_restoreDBClick();
+        // The restore has told the user to start again.
+        if (m_restored)
+            return false;
+    }
+    if (health.readOnly)
+        Prompt::warn(nullptr, readOnlyDatabaseText(), QStringLiteral("警告"));
+    return true;
+}
+
 bool MainBlock::start()
 {
     m_instance = std::make_unique<SingleInstance>();
@@ -33,7 +49,8 @@ bool MainBlock::start()
     QApplication::setApplicationDisplayName(getAppTitle());
     ShowHook::install();
 
-    const StartupReport report = DM_ADOConn().DataModuleCreate();
+    const StartupReport report = DM_ADOConn().DataModuleCreate(
+        [this](const DatabaseHealth &health) { return answerHealth(health); });
     for (const StartupMessage &message : report.messages) {
         switch (message.kind) {
         case StartupMessage::Error: Prompt::error(nullptr, message.text); break;
@@ -42,7 +59,7 @@ bool MainBlock::start()
         }
     }
     if (!report.ok) {
-        m_exitCode = 1;
+        m_exitCode = m_restored ? 0 : 1;
         return false;
     }
 

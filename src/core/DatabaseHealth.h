@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+// A look at the database file before anything writes to it: a damaged file is better restored
+// than upgraded, and a read-only one cannot keep a single save.
+struct DatabaseHealth {
+    bool damaged = false;
+    bool readOnly = false;
+    QString detail; // the integrity check's first finding when damaged
+
+    bool sound() const { return !damaged && !readOnly; }
+
+    // Never changes the file and leaves no -wal or -shm beside one that had none. A file that is
+    // not a database at all is left to the connection, which reports it.
+    static DatabaseHealth inspect(const QString &path);
+
+    // A file no one may write: no write bit at all counts too, since root ignores the bits and
+    // would otherwise write a file its owner marked read-only.
+    static bool isReadOnlyFile(const QString &path);
+
+    // "file:" address that opens path read-only; immutable when no journal waits beside it, so
+    // SQLite neither locks nor makes a -shm for a file in WAL mode.
+    static QString readOnlyUri(const QString &path);
+};
