@@ -12,6 +12,27 @@ namespace {
 // SQLite's result codes as QSqlError::nativeErrorCode() gives them.
 const QString sqliteCorrupt = QStringLiteral("11");
 
+// Fixed names: a pragma takes no bound table name.
+const char *const startupTables[] = {"s_DBInfo", "S_User", "S_ComSetup", "s_companyName"};
+
+// Runs one check; false when it found damage, with its first finding in detail.
+bool passes(QSqlQuery &query, const QString &check, QString *detail)
+{
+    if (query.exec(check)) {
+        if (query.next() && query.value(0).toString() != QLatin1String("ok")) {
+            *detail = query.value(0).toString();
+            return false;
+        }
+        return true;
+    }
+    // Anything else (a missing table, a file that is no database) is not damage.
+    if (query.lastError().nativeErrorCode() == sqliteCorrupt) {
+        *detail = query.lastError().databaseText();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool DatabaseHealth::isReadOnlyFile(const QString &path)
@@ -29,7 +50,7 @@ QString DatabaseHealth::readOnlyUri(const QString &path)
         + (journalWaiting ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=ro&immutable=1"));
 }
 
-DatabaseHealth DatabaseHealth::inspect(const QString &path)
+DatabaseHealth DatabaseHealth::inspect(const QString &path, qint64 fullCheckUpTo)
 {
     DatabaseHealth health;
     if (!QFileInfo(path).isFile())
@@ -45,14 +66,15 @@ DatabaseHealth DatabaseHealth::inspect(const QString &path)
             QSqlQuery query(db);
             // quick_check reads every page but skips the index-to-table cross check, which
             // costs most on a large file.
-            if (query.exec(QStringLiteral("PRAGMA quick_check(1)"))) {
-                if (query.next() && query.value(0).toString() != QLatin1String("ok")) {
-                    health.damaged = true;
-                    health.detail = query.value(0).toString();
+            if (QFileInfo(path).size() <= fullCheckUpTo) {
+                health.damaged = !passes(query, QStringLiteral("PRAGMA quick_check(1)"), &health.detail);
+            } else {
+                for (const char *table : startupTables) {
+                    if (!passes(query, QStringLiteral("PRAGMA quick_check(%1)").arg(QLatin1String(table)), &health.detail)) {
+                        health.damaged = true;
+                        break;
+                    }
                 }
-            } else if (query.lastError().nativeErrorCode() == sqliteCorrupt) {
-                health.damaged = true;
-                health.detail = query.lastError().databaseText();
             }
             query.finish();
             db.close();

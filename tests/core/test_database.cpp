@@ -34,7 +34,8 @@ QString makeUsedDatabase(const TempProgramFolder &folder)
     const QString path = makeDatabase(folder, QStringLiteral("RovirUVU.mdb"));
     if (!Database::open(path))
         return {};
-    Sql::exec(QStringLiteral("CREATE TABLE other (x TEXT)"));
+    Sql::exec(QStringLiteral("CREATE TABLE S_User (user_name TEXT)"));
+    Sql::exec(QStringLiteral("INSERT INTO S_User (user_name) VALUES (?)"), {QStringLiteral("管理员")});
     for (int i = 0; i < 20; ++i)
         Sql::exec(QStringLiteral("INSERT INTO t (name) VALUES (?)"), {QString(200, QLatin1Char('n'))});
     Database::closeAll();
@@ -86,25 +87,31 @@ private slots:
     void healthCheckNeverChangesTheFile_data()
     {
         QTest::addColumn<QString>("fault");
+        QTest::addColumn<qint64>("fullCheckUpTo");
         QTest::addColumn<bool>("damaged");
         QTest::addColumn<bool>("readOnly");
-        QTest::newRow("sound") << QString() << false << false;
-        QTest::newRow("overwritten page") << QStringLiteral("page") << true << false;
-        QTest::newRow("read-only") << QStringLiteral("read-only") << false << true;
-        QTest::newRow("no write bit at all") << QStringLiteral("no write bit") << false << true;
-        QTest::newRow("not a database") << QStringLiteral("garbage") << false << false;
+        const qint64 full = DatabaseHealth::fullCheckLimit;
+        QTest::newRow("sound") << QString() << full << false << false;
+        QTest::newRow("overwritten page") << QStringLiteral("t") << full << true << false;
+        QTest::newRow("large file, start-up table") << QStringLiteral("S_User") << qint64(0) << true << false;
+        // The price of a quick start on a large file: the other tables wait for their next read.
+        QTest::newRow("large file, other table") << QStringLiteral("t") << qint64(0) << false << false;
+        QTest::newRow("read-only") << QStringLiteral("read-only") << full << false << true;
+        QTest::newRow("no write bit at all") << QStringLiteral("no write bit") << full << false << true;
+        QTest::newRow("not a database") << QStringLiteral("garbage") << full << false << false;
     }
     void healthCheckNeverChangesTheFile()
     {
         QFETCH(QString, fault);
+        QFETCH(qint64, fullCheckUpTo);
         QFETCH(bool, damaged);
         QFETCH(bool, readOnly);
         TempProgramFolder folder;
         const QString path = makeUsedDatabase(folder);
         QVERIFY(!path.isEmpty());
-        if (fault == QLatin1String("page")) {
+        if (fault == QLatin1String("t") || fault == QLatin1String("S_User")) {
             QVERIFY(Database::open(path));
-            const int page = Sql::scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 't'")).toInt();
+            const int page = Sql::scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?"), {fault}).toInt();
             Database::closeAll();
             QFile file(path);
             QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(qint64(page - 1) * 4096 + 8));
@@ -118,7 +125,7 @@ private slots:
         }
         const QByteArray before = fileHash(path);
 
-        const DatabaseHealth health = DatabaseHealth::inspect(path);
+        const DatabaseHealth health = DatabaseHealth::inspect(path, fullCheckUpTo);
         QCOMPARE(health.damaged, damaged);
         QCOMPARE(health.readOnly, readOnly);
         QCOMPARE(health.detail.isEmpty(), !damaged);
