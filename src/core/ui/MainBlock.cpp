@@ -11,6 +11,29 @@
 #include "core/TDM_ADOConn.h"
 
 #include <QApplication>
+#include <QTimer>
+
+namespace {
+
+// Start-up is timed from launch to a painted login (bench/startup): with TAVOLI_QUIT_AT_LOGIN
+// set, the login closes as soon as it has been painted once, as a cancel would.
+class CloseAfterFirstPaint : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, static_cast<QDialog *>(watched), &QDialog::reject);
+        }
+        return false;
+    }
+};
+
+} // namespace
 
 MainBlock::MainBlock(const QStringList &arguments)
     : m_arguments(arguments)
@@ -73,6 +96,8 @@ bool MainBlock::start()
     QCoreApplication::processEvents();
 
     auto *login = new TFLogin(m_arguments);
+    if (qEnvironmentVariableIsSet("TAVOLI_QUIT_AT_LOGIN"))
+        login->installEventFilter(new CloseAfterFirstPaint(login));
     QApplication::restoreOverrideCursor();
     if (login->exec() != QDialog::Accepted) {
         splash->close();
