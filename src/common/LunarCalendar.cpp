@@ -1,5 +1,6 @@
 #include "LunarCalendar.h"
 
+#include "SolarPosition.h"
 
 #include <array>
 #include <cmath>
@@ -39,7 +40,12 @@ constexpr std::array<int32_t, 24> SolarTermInfo = {
     353350, 375494, 397447, 419210, 440795, 462224, 483532, 504758,
 };
 
-constexpr double TropicalYearMs = 31556925974.7;
+// Term 0 falls at the Sun's apparent longitude of 285°, each later one 15° on.
+// For a first estimate, the mean terms are counted from 1900-01-06 02:05 at UTC+8 with a
+// tropical year of 31556925974.7 ms; the origin is a Julian day of Universal Time.
+constexpr double MeanTermOrigin = 2415025.5 + (125.0 - 480.0) / 1440.0;
+constexpr double TropicalYearDays = 31556925974.7 / 86400000.0;
+constexpr double UnixEpochJulianDay = 2440587.5;
 
 const QDate LunarWalkStart(1900, 1, 31);   // lunar 1900-01-01
 const QDate LunarBase(2000, 2, 5);         // lunar 2000-01-01
@@ -206,9 +212,17 @@ QDate LunarToSolar(const TLunarDate &date)
 
 QDateTime GetSolarTermTime(int year, int term)
 {
-    static const QDateTime origin(QDate(1900, 1, 6), QTime(2, 5), Qt::UTC);
-    const double ms = (year - 1900) * TropicalYearMs + SolarTermInfo[size_t(positiveMod(term, 24))] * 60000.0;
-    return origin.addMSecs(std::llround(ms));
+    term = positiveMod(term, 24);
+    // The mean motion puts a term up to three hours off; the Sun's true place then fixes it.
+    const double estimate = MeanTermOrigin + (double(year) - 1900) * TropicalYearDays + SolarTermInfo[size_t(term)] / 1440.0;
+    const double jde = SolarPosition::jdeOfLongitude(std::fmod(285.0 + 15.0 * term, 360.0), estimate);
+    const double decimalYear = 2000.0 + (jde - SolarPosition::J2000) / 365.25;
+    const double chinaStandardTime = jde - SolarPosition::deltaTSeconds(decimalYear) / 86400.0 + 8.0 / 24.0;
+    const double seconds = std::round((chinaStandardTime - UnixEpochJulianDay) * 86400.0);
+    // Far beyond any calendar the instant no longer fits a QDateTime.
+    if (!std::isfinite(seconds) || std::abs(seconds) > 9.0e15)
+        return {};
+    return QDateTime::fromMSecsSinceEpoch(qint64(seconds) * 1000, Qt::UTC);
 }
 
 QString GetSolarTermName(const QDate &date)

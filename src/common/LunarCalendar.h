@@ -55,6 +55,7 @@ bool IsValidLunarDate(const TLunarDate &date);
 TGanZhiIndex GetGanZhiIndex(const QDateTime &moment);
 TGanZhiIndex GetGanZhiIndex(const QDate &date);   // the date at 00:00
 
+// The instant the Sun's apparent longitude reaches the term, at China Standard Time (UTC+8).
 QDateTime GetSolarTermTime(int year, int term);   // term 0..23, naive instant (Qt::UTC)
 QString GetSolarTermName(const QDate &date);       // empty when no term falls on that day
 

@@ -202,8 +202,10 @@ private slots:
 
     void ganZhiAroundSpringBegins2011()
     {
-        QCOMPARE(GetSolarTermTime(2011, 2),
-                 QDateTime(QDate(2011, 2, 4), QTime(11, 5, 3, 192), Qt::UTC));
+        // 2011-02-04 12:32:49 at UTC+8 by the peer below.
+        const QDateTime springBegins = GetSolarTermTime(2011, 2);
+        QVERIFY2(qAbs(springBegins.secsTo(QDateTime(QDate(2011, 2, 4), QTime(12, 32, 49), Qt::UTC))) <= 60,
+                 qPrintable(springBegins.toString(Qt::ISODate)));
         QCOMPARE(GetSolarTermName(QDate(2011, 2, 4)), QStringLiteral("立春"));
         QCOMPARE(GetSolarTermName(QDate(2011, 2, 5)), QString());
 
@@ -212,7 +214,9 @@ private slots:
         QCOMPARE(GetAnimalName(onTheDay.YearIndex), QStringLiteral("虎"));
         QCOMPARE(GetGanZhiName(onTheDay.MonthIndex), QStringLiteral("庚寅"));
 
-        const TGanZhiIndex afterTheInstant = GetGanZhiIndex(QDateTime(QDate(2011, 2, 4), QTime(11, 6), Qt::UTC));
+        const TGanZhiIndex beforeTheInstant = GetGanZhiIndex(QDateTime(QDate(2011, 2, 4), QTime(12, 30), Qt::UTC));
+        QCOMPARE(GetGanZhiName(beforeTheInstant.YearIndex), QStringLiteral("庚寅"));
+        const TGanZhiIndex afterTheInstant = GetGanZhiIndex(QDateTime(QDate(2011, 2, 4), QTime(12, 35), Qt::UTC));
         QCOMPARE(GetGanZhiName(afterTheInstant.YearIndex), QStringLiteral("辛卯"));
 
         const TGanZhiIndex nextDay = GetGanZhiIndex(QDate(2011, 2, 5));
@@ -224,6 +228,73 @@ private slots:
 
         QCOMPARE(GetGanZhiName(GetGanZhiIndex(QDate(1900, 1, 1)).DayIndex), QStringLiteral("甲戌"));
         QCOMPARE(GetGanZhiIndex(QDate(1899, 12, 31)), TGanZhiIndex{});
+    }
+
+    // Years whose 立春 falls just after midnight, where a mean-motion estimate puts it on the
+    // evening before: the year turns at the instant, the month and the term's name on its day.
+    void ganZhiAroundSpringBeginsAfterMidnight_data()
+    {
+        QTest::addColumn<QDateTime>("moment");
+        QTest::addColumn<QString>("year");
+        QTest::addColumn<QString>("month");
+        QTest::addColumn<QString>("term");
+        auto at = [](int y, int m, int d, int hour, int minute) { return QDateTime(QDate(y, m, d), QTime(hour, minute), Qt::UTC); };
+        // 立春 1910-02-05 00:27
+        QTest::newRow("1910 evening before") << at(1910, 2, 4, 23, 59) << QStringLiteral("己酉") << QStringLiteral("丁丑") << QString();
+        QTest::newRow("1910 midnight") << at(1910, 2, 5, 0, 0) << QStringLiteral("己酉") << QStringLiteral("戊寅") << QStringLiteral("立春");
+        QTest::newRow("1910 after") << at(1910, 2, 5, 0, 30) << QStringLiteral("庚戌") << QStringLiteral("戊寅") << QStringLiteral("立春");
+        // 立春 2009-02-04 00:50
+        QTest::newRow("2009 evening before") << at(2009, 2, 3, 23, 30) << QStringLiteral("戊子") << QStringLiteral("乙丑") << QString();
+        QTest::newRow("2009 before") << at(2009, 2, 4, 0, 45) << QStringLiteral("戊子") << QStringLiteral("丙寅") << QStringLiteral("立春");
+        QTest::newRow("2009 after") << at(2009, 2, 4, 0, 55) << QStringLiteral("己丑") << QStringLiteral("丙寅") << QStringLiteral("立春");
+        // 立春 2071-02-04 02:10, over two hours after the mean estimate
+        QTest::newRow("2071 evening before") << at(2071, 2, 3, 23, 55) << QStringLiteral("庚寅") << QStringLiteral("己丑") << QString();
+        QTest::newRow("2071 before") << at(2071, 2, 4, 2, 5) << QStringLiteral("庚寅") << QStringLiteral("庚寅") << QStringLiteral("立春");
+        QTest::newRow("2071 after") << at(2071, 2, 4, 2, 15) << QStringLiteral("辛卯") << QStringLiteral("庚寅") << QStringLiteral("立春");
+    }
+    void ganZhiAroundSpringBeginsAfterMidnight()
+    {
+        QFETCH(QDateTime, moment);
+        QFETCH(QString, year);
+        QFETCH(QString, month);
+        QFETCH(QString, term);
+        const TGanZhiIndex index = GetGanZhiIndex(moment);
+        QCOMPARE(GetGanZhiName(index.YearIndex), year);
+        QCOMPARE(GetGanZhiName(index.MonthIndex), month);
+        QCOMPARE(GetSolarTermName(moment.date()), term);
+    }
+
+    // PyEphem times every term of 1901-2099 on its own; both must name the same day at UTC+8.
+    void solarTermsAgreeWithEphem()
+    {
+        QProcess peer;
+        peer.start(systemPython(), {QStringLiteral(TAVOLI_PEERS_DIR "/ephem_solar_terms.py")});
+        QVERIFY2(peer.waitForFinished(120000), "ephem peer did not finish");
+        QCOMPARE(peer.exitCode(), 0);
+
+        int compared = 0;
+        QStringList otherDay;
+        for (const QByteArray &line : peer.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> f = line.split(' ');
+            if (f.size() != 3)
+                continue;
+            const int year = f[0].toInt();
+            const int term = f[1].toInt();
+            QDateTime theirs = QDateTime::fromString(QString::fromLatin1(f[2]), Qt::ISODate);
+            theirs.setTimeSpec(Qt::UTC);
+            const QDateTime ours = GetSolarTermTime(year, term);
+            const QString where = QStringLiteral("%1 %2").arg(year).arg(term);
+            QVERIFY2(theirs.isValid() && qAbs(ours.secsTo(theirs)) <= 60,
+                     qPrintable(where + QLatin1Char(' ') + ours.toString(Qt::ISODate)));
+            if (ours.date() != theirs.date())
+                otherDay.append(where);
+            ++compared;
+        }
+        QCOMPARE(compared, 199 * 24);
+        // Both within a quarter of a minute of midnight, the peer seconds before it and we
+        // seconds after: closer than either computation can tell (1951 冬至 at 00:00:04,
+        // 1979 大寒 at 00:00:02 here).
+        QCOMPARE(otherDay, QStringList({QStringLiteral("1951 23"), QStringLiteral("1979 1")}));
     }
 
     void names_data()
@@ -256,7 +327,8 @@ private slots:
         QTest::newRow("ganzhi 0") << GetGanZhiName(0) << QStringLiteral("甲子");
         QTest::newRow("ganzhi 59") << GetGanZhiName(59) << QStringLiteral("癸亥");
         QTest::newRow("term 冬至") << GetSolarTermName(QDate(2011, 12, 22)) << QStringLiteral("冬至");
-        QTest::newRow("term 小寒") << GetSolarTermName(QDate(2011, 1, 5)) << QStringLiteral("小寒");
+        QTest::newRow("term 小寒") << GetSolarTermName(QDate(2011, 1, 6)) << QStringLiteral("小寒");
+        QTest::newRow("no term the day before 小寒") << GetSolarTermName(QDate(2011, 1, 5)) << QString();
     }
     void names()
     {
