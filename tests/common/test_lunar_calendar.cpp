@@ -77,6 +77,33 @@ private slots:
         QCOMPARE(LunarToSolar(date), expected);
     }
 
+    // Months whose new moon falls minutes before midnight begin on the new moon's day; the month
+    // before is the short one.
+    void monthsOfANewMoonBeforeMidnight_data()
+    {
+        QTest::addColumn<QDate>("solar");
+        QTest::addColumn<TLunarDate>("date");
+        QTest::newRow("1914 month 9 ends") << QDate(1914, 11, 16) << lunar(1914, 9, 29);
+        QTest::newRow("1914 month 10 begins") << QDate(1914, 11, 17) << lunar(1914, 10, 1);
+        QTest::newRow("1914 month 10 ends") << QDate(1914, 12, 16) << lunar(1914, 10, 30);
+        QTest::newRow("1914 month 11 as before") << QDate(1914, 12, 17) << lunar(1914, 11, 1);
+        QTest::newRow("2089 month 7 ends") << QDate(2089, 9, 3) << lunar(2089, 7, 29);
+        QTest::newRow("2089 month 8 begins") << QDate(2089, 9, 4) << lunar(2089, 8, 1);
+        QTest::newRow("2089 month 8 ends") << QDate(2089, 10, 3) << lunar(2089, 8, 30);
+        QTest::newRow("2089 month 9 as before") << QDate(2089, 10, 4) << lunar(2089, 9, 1);
+        QTest::newRow("2097 month 6 ends") << QDate(2097, 8, 6) << lunar(2097, 6, 29);
+        QTest::newRow("2097 month 7 begins") << QDate(2097, 8, 7) << lunar(2097, 7, 1);
+        QTest::newRow("2097 month 7 ends") << QDate(2097, 9, 5) << lunar(2097, 7, 30);
+        QTest::newRow("2097 month 8 as before") << QDate(2097, 9, 6) << lunar(2097, 8, 1);
+    }
+    void monthsOfANewMoonBeforeMidnight()
+    {
+        QFETCH(QDate, solar);
+        QFETCH(TLunarDate, date);
+        QCOMPARE(show(SolarToLunar(solar)), show(date));
+        QCOMPARE(LunarToSolar(date), solar);
+    }
+
     void validity_data()
     {
         QTest::addColumn<TLunarDate>("date");
@@ -96,6 +123,9 @@ private slots:
         QTest::newRow("day 0") << lunar(2012, 1, 0) << false;
         QTest::newRow("day -5") << lunar(2012, 1, -5) << false;
         QTest::newRow("day 31") << lunar(2012, 1, 31) << false;
+        QTest::newRow("1914 month 9 is short") << lunar(1914, 9, 30) << false;
+        QTest::newRow("2089 month 7 is short") << lunar(2089, 7, 30) << false;
+        QTest::newRow("2097 month 6 is short") << lunar(2097, 6, 30) << false;
     }
     void validity()
     {
@@ -112,7 +142,7 @@ private slots:
         QTest::addColumn<int>("yearDays");
         // 1900: 4BD8, the word of 1901 ends in 0, so the leap month is short.
         QTest::newRow("1900") << 1900 << 8 << 29 << 384;
-        // 1914: D295, the word of 1915 (B54F) ends in F, so the leap month is long.
+        // 1914: D255, the word of 1915 (B54F) ends in F, so the leap month is long.
         QTest::newRow("1914") << 1914 << 5 << 30 << 384;
         QTest::newRow("1915 F is no leap month") << 1915 << 0 << 0 << 354;
         QTest::newRow("2012") << 2012 << 4 << 29 << 384;
@@ -156,8 +186,8 @@ private slots:
     }
 
     // python3-lunardate carries its own table. Wherever both cover a day they must agree,
-    // both ways, except in the months where the two tables differ; there ours holds, since
-    // stored lunar birthdays were converted with it.
+    // both ways, except in the months where the two tables differ, each named below with the
+    // side the new moon bears out.
     void agreesWithLunardate()
     {
         QProcess peer;
@@ -387,20 +417,26 @@ private:
     static QList<Span> knownDisagreements();
 };
 
-// Nine lunar years where python3-lunardate swaps the long and the short month of a pair of
-// neighbouring months; each puts the 30 days of the second month one day apart (270 days).
+// Six lunar years where python3-lunardate swaps the long and the short month of a pair of
+// neighbouring months; each puts the 30 days of the second month one day apart (180 days).
+// A month begins on the day of the new moon: at Beijing's local mean time (UTC+7:45:40) up to
+// 1928, at UTC+8 from 1929. Against that, ours is right in five and the sixth is undecided.
 QList<TestLunarCalendar::Span> TestLunarCalendar::knownDisagreements()
 {
     return {
-        {QDate(1906, 4, 23), QDate(1906, 5, 22), "1906 month 3 has 29 days here, 30 there; month 4 30 here, 29 there"},
-        {QDate(1914, 11, 17), QDate(1914, 12, 16), "1914 month 9 has 30 days here, 29 there; month 10 29 here, 30 there"},
-        {QDate(1933, 7, 22), QDate(1933, 8, 20), "1933 leap month 5 has 30 days here, 29 there; month 6 29 here, 30 there"},
-        {QDate(1954, 11, 25), QDate(1954, 12, 24), "1954 month 10 has 29 days here, 30 there; month 11 30 here, 29 there"},
-        {QDate(1956, 12, 2), QDate(1956, 12, 31), "1956 month 10 has 29 days here, 30 there; month 11 30 here, 29 there"},
-        {QDate(1978, 9, 2), QDate(1978, 10, 1), "1978 month 7 has 30 days here, 29 there; month 8 29 here, 30 there"},
-        {QDate(2057, 9, 28), QDate(2057, 10, 27), "2057 month 8 has 30 days here, 29 there; month 9 29 here, 30 there"},
-        {QDate(2089, 9, 4), QDate(2089, 10, 3), "2089 month 7 has 30 days here, 29 there; month 8 29 here, 30 there"},
-        {QDate(2097, 8, 7), QDate(2097, 9, 5), "2097 month 6 has 30 days here, 29 there; month 7 29 here, 30 there"},
+        {QDate(1906, 4, 23), QDate(1906, 5, 22),
+         "ours: the new moon of 1906-04-24 00:06 at UTC+8 is 04-23 23:52 local mean time, so month 4 begins on 04-23, not 04-24"},
+        {QDate(1933, 7, 22), QDate(1933, 8, 20),
+         "ours: the new moon is 1933-07-23 00:03 at UTC+8, so month 6 begins on 07-23, not 07-22 (its local mean time day)"},
+        {QDate(1954, 11, 25), QDate(1954, 12, 24),
+         "ours: the new moon is 1954-11-25 20:30 at UTC+8, so month 11 begins on 11-25, not 11-26"},
+        {QDate(1956, 12, 2), QDate(1956, 12, 31),
+         "ours: the new moon is 1956-12-02 16:12 at UTC+8, so month 11 begins on 12-02, not 12-03"},
+        {QDate(1978, 9, 2), QDate(1978, 10, 1),
+         "ours: the new moon is 1978-09-03 00:09 at UTC+8, so month 8 begins on 09-03, not 09-02 (its local mean time day)"},
+        {QDate(2057, 9, 28), QDate(2057, 10, 27),
+         "undecided: the new moon falls some 11 seconds before midnight at UTC+8 on 2057-09-28, within what the "
+         "Earth's rotation that far ahead leaves open; month 9 begins on 09-29 here, 09-28 there"},
     };
 }
 
