@@ -2,6 +2,7 @@
 
 #include "SolarPosition.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -36,6 +37,25 @@ constexpr std::array<uint16_t, 201> LunarInfo = {
     0xD520,                                                                         // 2100
 };
 
+// Days from lunar 1900-01-01 to the first day of each lunar year 1900..2101, so that a date
+// finds its year without walking the years before it.
+constexpr std::array<int32_t, 202> LunarYearStarts = [] {
+    std::array<int32_t, 202> starts{};
+    for (size_t i = 0; i < LunarInfo.size(); ++i) {
+        const uint16_t word = LunarInfo[i];
+        int days = 348;
+        for (uint16_t bit = 0x8000; bit > 0x8; bit >>= 1)
+            days += (word & bit) ? 1 : 0;
+        const int leap = word & 0xF;
+        if (leap != 0 && leap != 0xF)
+            days += (i + 1 < LunarInfo.size() && (LunarInfo[i + 1] & 0xF) == 0xF) ? 30 : 29;
+        starts[i + 1] = starts[i] + days;
+    }
+    return starts;
+}();
+// Lunar 2000-01-01 is solar 2000-02-05, 36529 days after lunar 1900-01-01 (1900-01-31).
+static_assert(LunarYearStarts[100] == 36529);
+
 // Minutes from 小寒 to each term.
 constexpr std::array<int32_t, 24> SolarTermInfo = {
     0,      21208,  42467,  63836,  85337,  107014, 128867, 150921,
@@ -51,7 +71,6 @@ constexpr double TropicalYearDays = 31556925974.7 / 86400000.0;
 constexpr double UnixEpochJulianDay = 2440587.5;
 
 const QDate LunarWalkStart(1900, 1, 31);   // lunar 1900-01-01
-const QDate LunarBase(2000, 2, 5);         // lunar 2000-01-01
 const QDate SolarRangeEnd(2101, 1, 1);     // first day past the table
 const QDate DayCounterBase(1900, 1, 1);    // day counter 10 (甲戌)
 
@@ -140,18 +159,11 @@ TLunarDate SolarToLunar(const QDate &date)
     if (!date.isValid() || date < LunarWalkStart || date >= SolarRangeEnd)
         return {};
 
-    qint64 offset = LunarWalkStart.daysTo(date);
-    int year = LunarTable::FirstYear;
-    int yearDays = 0;
-    while (offset > 0) {
-        yearDays = GetLunarYearDays(year);
-        offset -= yearDays;
-        ++year;
-    }
-    if (offset < 0) {
-        offset += yearDays;
-        --year;
-    }
+    const qint64 fromStart = LunarWalkStart.daysTo(date);
+    const auto nextYear = std::upper_bound(LunarYearStarts.begin(), LunarYearStarts.end(), fromStart);
+    const auto yearIndex = size_t(nextYear - LunarYearStarts.begin()) - 1;
+    const int year = LunarTable::FirstYear + int(yearIndex);
+    qint64 offset = fromStart - LunarYearStarts[yearIndex];
 
     const int leap = GetLeapMonth(year);
     bool isLeap = false;
@@ -203,14 +215,7 @@ QDate LunarToSolar(const TLunarDate &date)
     if (date.IsLeap)
         days += GetLunarMonthDays(date.Year, date.Month);
 
-    if (date.Year <= 1999) {
-        for (int year = date.Year; year <= 1999; ++year)
-            days -= GetLunarYearDays(year);
-    } else {
-        for (int year = 2000; year < date.Year; ++year)
-            days += GetLunarYearDays(year);
-    }
-    return LunarBase.addDays(days);
+    return LunarWalkStart.addDays(LunarYearStarts[size_t(date.Year - LunarTable::FirstYear)] + days);
 }
 
 QDateTime GetSolarTermTime(int year, int term)
