@@ -8,7 +8,6 @@
 namespace {
 
 constexpr double RadiansPerDegree = 3.14159265358979323846 / 180.0;
-constexpr double MeanDaysPerDegree = 365.2422 / 360.0;
 
 // a·cos(b + c·τ): a in 1e-8 radian, τ in Julian millennia of TT from J2000.
 struct PeriodicTerm {
@@ -170,6 +169,26 @@ constexpr PeriodicTerm L5[] = {
 static_assert(std::size(L0) == 64 && std::size(L1) == 34 && std::size(L2) == 20 && std::size(L3) == 7
               && std::size(L4) == 3 && std::size(L5) == 1);
 
+// The Sun on its Kepler ellipse with the largest correction of nutation and aberration,
+// good to 0.01° (Meeus ch. 25): apparent longitude in degrees and its speed in degrees a day.
+struct EllipticSun {
+    double longitude;
+    double speed;
+};
+
+EllipticSun ellipticSun(double jde)
+{
+    const double t = (jde - SolarPosition::J2000) / 36525.0;
+    const double meanLongitude = 280.46646 + 36000.76983 * t + 0.0003032 * t * t;
+    const double anomaly = (357.52911 + 35999.05029 * t - 0.0001537 * t * t) * RadiansPerDegree;
+    const double node = (125.04 - 1934.136 * t) * RadiansPerDegree;
+    const double center = (1.914602 - 0.004817 * t - 0.000014 * t * t) * std::sin(anomaly)
+        + (0.019993 - 0.000101 * t) * std::sin(2 * anomaly) + 0.000289 * std::sin(3 * anomaly);
+    const double centerRate = 0.98560028 * RadiansPerDegree
+        * (1.914602 * std::cos(anomaly) + 0.039986 * std::cos(2 * anomaly) + 0.000867 * std::cos(3 * anomaly));
+    return {meanLongitude + center - 0.00569 - 0.00478 * std::sin(node), 0.98564736 + centerRate};
+}
+
 template <std::size_t N>
 double series(const PeriodicTerm (&terms)[N], double tau)
 {
@@ -254,22 +273,24 @@ double deltaTSeconds(double year)
 
 double jdeOfLongitude(double longitude, double estimateJde)
 {
-    // Degrees still to go, -180 to 180.
-    const auto remaining = [longitude](double jde) { return std::remainder(longitude - apparentLongitude(jde), 360.0); };
-
-    // A step at the mean motion, then secants: the Sun's speed changes little within a day.
-    double x0 = estimateJde;
-    double f0 = remaining(x0);
-    double x1 = x0 + f0 * MeanDaysPerDegree;
-    double f1 = remaining(x1);
-    for (int i = 0; i < 10 && std::abs(f1) > 1e-7 && f1 != f0; ++i) {
-        const double x2 = x1 + f1 * (x1 - x0) / (f0 - f1);
-        x0 = x1;
-        f0 = f1;
-        x1 = x2;
-        f1 = remaining(x1);
+    // Newton's method, first on the Sun's elliptic motion alone, then on the full theory. The
+    // elliptic speed is within 0.05% of the true one, so a full step of under half an hour
+    // leaves under a second: usually one full step follows the elliptic ones.
+    double jde = estimateJde;
+    for (int i = 0; i < 10; ++i) {
+        const EllipticSun sun = ellipticSun(jde);
+        const double step = std::remainder(longitude - sun.longitude, 360.0) / sun.speed;
+        jde += step;
+        if (std::abs(step) < 1e-5)
+            break;
     }
-    return x1;
+    for (int i = 0; i < 10; ++i) {
+        const double step = std::remainder(longitude - apparentLongitude(jde), 360.0) / ellipticSun(jde).speed;
+        jde += step;
+        if (std::abs(step) < 0.02)
+            break;
+    }
+    return jde;
 }
 
 } // namespace SolarPosition
