@@ -1,5 +1,7 @@
 #include "BackupArchive.h"
 
+#include "Database.h"
+#include "Sql.h"
 #include "common/Gbk.h"
 
 #include <QDateTime>
@@ -7,8 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QThread>
@@ -44,6 +44,17 @@ QString openErrorText(int code)
     const QString text = QString::fromLocal8Bit(zip_error_strerror(&error));
     zip_error_fini(&error);
     return text;
+}
+
+// The journal mode the file is in already (byte 18 of the header is 2 in WAL mode), so that
+// opening it for a copy switches nothing under the connections that have it open.
+Database::Journal journalOf(const QString &path)
+{
+    QFile file(path);
+    char version = 0;
+    if (file.open(QIODevice::ReadOnly) && file.seek(18) && file.getChar(&version) && version == 2)
+        return Database::Journal::Wal;
+    return Database::Journal::Rollback;
 }
 
 bool addFile(zip_t *archive, const QString &entryName, const QString &filePath, QString *error)
@@ -137,31 +148,17 @@ bool isArchiveFile(const QString &path)
 Outcome snapshotDatabase(const QString &source, const QString &target)
 {
     Outcome outcome;
-    // Opening a missing file would make an empty database.
-    if (!QFileInfo(source).isFile()) {
-        outcome.error = QStringLiteral("数据库文件不存在：%1").arg(source);
-        return outcome;
-    }
     const QString name = QStringLiteral("tavoli-snapshot-%1").arg(quintptr(QThread::currentThread()), 0, 16);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(source);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-        if (!db.open()) {
-            outcome.error = db.lastError().text();
-        } else {
-            QSqlQuery query(db);
-            if (query.prepare(QStringLiteral("VACUUM INTO ?"))) {
-                query.addBindValue(target);
-                outcome.ok = query.exec();
-            }
-            if (!outcome.ok)
-                outcome.error = query.lastError().text();
-            query.finish();
-            db.close();
-        }
+    // A missing file is refused there, not made into an empty database.
+    const Database::OpenResult opened = Database::openNamed(name, source, journalOf(source));
+    if (!opened) {
+        outcome.error = opened.error;
+    } else {
+        const SqlResult copied = Sql::exec(QSqlDatabase::database(name, false), QStringLiteral("VACUUM INTO ?"), {target});
+        outcome.ok = copied.ok;
+        outcome.error = copied.error;
     }
-    QSqlDatabase::removeDatabase(name);
+    Database::closeNamed(name);
     return outcome;
 }
 
