@@ -654,8 +654,8 @@ SqlResult createTemplate(QSqlDatabase db)
 
 QString declaredType(QSqlDatabase db, const QString &table, const QString &column)
 {
-    const QList<QSqlRecord> info = Sql::rows(db, QStringLiteral("SELECT name, type FROM pragma_table_info(?)"), {table});
-    for (const QSqlRecord &row : info) {
+    const auto info = Sql::select(db, QStringLiteral("SELECT name, type FROM pragma_table_info(?)"), {table});
+    for (const QSqlRecord &row : info.value()) {
         if (row.value(0).toString().compare(column, Qt::CaseInsensitive) == 0)
             return row.value(1).toString();
     }
@@ -676,8 +676,8 @@ int declaredLength(QSqlDatabase db, const QString &table, const QString &column)
 
 bool hasTable(QSqlDatabase db, const QString &table)
 {
-    return Sql::scalar(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
-                       {table}).toInt() > 0;
+    return Sql::value(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
+                      {table}).value().toInt() > 0;
 }
 
 bool hasColumn(QSqlDatabase db, const QString &table, const QString &column)

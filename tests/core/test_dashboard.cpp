@@ -174,7 +174,7 @@ private slots:
             const QVariantList args = insert.count(QLatin1Char('?')) == 2 ? QVariantList{stamp, stamp} : QVariantList{stamp};
             QVERIFY2(Sql::exec(db, insert, args), qPrintable(insert));
         }
-        const PeriodCounts counts = count(db, subject, QDate(2024, 5, 2));
+        const PeriodCounts counts = count(db, subject, QDate(2024, 5, 2)).value();
         QCOMPARE(counts.today, today);
         QCOMPARE(counts.week, week);
         QCOMPARE(counts.month, month);
@@ -188,7 +188,7 @@ private slots:
         for (const char *recNo : {"notice", "remark", "H0001"})
             QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO S_CustomHistory (recNo, recTime) VALUES (?, ?)"),
                               {QString::fromLatin1(recNo), day}));
-        const PeriodCounts counts = count(db, Subject::Contacts, QDate(2024, 5, 2));
+        const PeriodCounts counts = count(db, Subject::Contacts, QDate(2024, 5, 2)).value();
         QCOMPARE(counts.today, 1);
         QCOMPARE(counts.week, 1);
         QCOMPARE(counts.month, 1);
@@ -210,17 +210,17 @@ private slots:
         };
         for (const QStringList &call : calls)
             QVERIFY(Sql::exec(db, insert, {call[0], call[1]}));
-        const Calls today = todayCalls(db, QDate(2024, 5, 2));
+        const Calls today = todayCalls(db, QDate(2024, 5, 2)).value();
         QCOMPARE(today.incoming, 2);
         QCOMPARE(today.outgoing, 2);
 
         QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO s_CustomInfo (CustomName) VALUES ('a'), ('b')")));
         QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO S_smsLog (SmsInfo) VALUES ('x'), ('y'), ('z')")));
         QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO S_EmailWait (EmailSubject) VALUES ('w')")));
-        const Totals t = totals(db);
+        const Totals t = totals(db).value();
         QCOMPARE(totalLine1(t), QStringLiteral("到目前总共：客户2人，交流0次，销售0笔，"));
         QCOMPARE(totalLine2(t), QStringLiteral("发送邮件0封，发送短信3条。"));
-        QCOMPARE(waitingEmails(db), 1);
+        QCOMPARE(waitingEmails(db).value(), 1);
     }
 
     void captions()
@@ -298,10 +298,10 @@ private slots:
         data.email = QStringLiteral("backup@example.org");
         QVERIFY(CompanyStore::save(db, data));
         QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT COUNT(*) FROM s_companyName")).toInt(), 1);
-        CompanyData read;
-        QVERIFY(CompanyStore::load(db, &read));
-        QCOMPARE(read.companyName, QStringLiteral("小店"));
-        QCOMPARE(read.email, QStringLiteral("backup@example.org"));
+        const auto read = CompanyStore::load(db);
+        QVERIFY(read);
+        QCOMPARE(read.value().companyName, QStringLiteral("小店"));
+        QCOMPARE(read.value().email, QStringLiteral("backup@example.org"));
 
         // An emptied name is stored as an empty text.
         data.companyName.clear();
@@ -309,11 +309,10 @@ private slots:
         QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT CompanyName IS NULL FROM s_companyName")).toInt(), 0);
 
         QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM s_companyName")));
-        QVERIFY(!CompanyStore::load(db, &read));
+        QVERIFY(CompanyStore::load(db).isNotFound());
         data.companyName = QStringLiteral("新店");
         QVERIFY(CompanyStore::save(db, data));
-        QVERIFY(CompanyStore::load(db, &read));
-        QCOMPARE(read.companyName, QStringLiteral("新店"));
+        QCOMPARE(CompanyStore::load(db).value().companyName, QStringLiteral("新店"));
     }
 
     void launcherItems_data()

@@ -46,7 +46,7 @@ private slots:
         m_folder = std::make_unique<TempProgramFolder>();
         DM_ADOConn().reset();
         QVERIFY(startDataModule(*m_folder));
-        const QList<UserEntry> users = list();
+        const QList<UserEntry> users = list().value();
         QCOMPARE(users.size(), 1);
         m_admin = users.first().id;
         openRegistry()->clear();
@@ -147,7 +147,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(bool, accepted);
         QVERIFY(Sql::exec(QStringLiteral("UPDATE S_User SET user_Pass = ? WHERE User_Id = ?"), {stored, m_admin}));
-        QCOMPARE(checkPassword(m_admin, typed), accepted);
+        QCOMPARE(checkPassword(m_admin, typed).isFound(), accepted);
     }
 
     void aPasswordOpensOnlyItsOwnUser()
@@ -230,10 +230,10 @@ private slots:
         QCOMPARE(remove(m_admin), DeleteOutcome::OnlyManager);
         // A null L11 reads as "may manage", as the rights cache reads it.
         QVERIFY(Sql::exec(QStringLiteral("UPDATE S_User SET L11 = NULL WHERE User_Id = ?"), {barred}));
-        QCOMPARE(managerCount(), 2);
+        QCOMPARE(managerCount().value(), 2);
         QCOMPARE(remove(m_admin), DeleteOutcome::Deleted);
         QCOMPARE(remove(m_admin), DeleteOutcome::Missing);
-        QCOMPARE(count(), 1);
+        QCOMPARE(count().value(), 1);
     }
 
     void passwordChange_data()
@@ -274,8 +274,8 @@ private slots:
         const int other = addUser(QStringLiteral("clerk"), QStringLiteral("same"));
         QVERIFY(changePassword(other, {QStringLiteral("clerk2"), QStringLiteral("same"), QStringLiteral("n"), QStringLiteral("n")}));
         QVERIFY(checkPassword(m_admin, QStringLiteral("same")));
-        QCOMPARE(load(other)->name, QStringLiteral("clerk2"));
-        QCOMPARE(load(m_admin)->name, QStringLiteral("admin"));
+        QCOMPARE(load(other).value().name, QStringLiteral("clerk2"));
+        QCOMPARE(load(m_admin).value().name, QStringLiteral("admin"));
     }
 
     void installSwitch_data()

@@ -68,7 +68,7 @@ private slots:
         m_folder = std::make_unique<TempProgramFolder>();
         DM_ADOConn().reset();
         QVERIFY(startDataModule(*m_folder));
-        m_admin = UserAccounts::list().first().id;
+        m_admin = UserAccounts::list().value().first().id;
         openRegistry()->clear();
         QFile::remove(AutoStart::entryPath());
         Prompt::clearHistory();

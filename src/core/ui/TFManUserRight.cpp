@@ -68,8 +68,11 @@ void TFManUserRight::loadList(int selectUserId)
         titles.append(right->listTitle);
     m_model->setHorizontalHeaderLabels(titles);
 
+    const auto users = UserAccounts::records();
+    if (users.isFailed())
+        Prompt::error(this, users.error());
     int selectRow = 0;
-    for (const UserAccounts::UserRecord &user : UserAccounts::records()) {
+    for (const UserAccounts::UserRecord &user : users.value()) {
         QList<QStandardItem *> row;
         auto *name = new QStandardItem(user.name);
         name->setData(user.id, Qt::UserRole);
@@ -123,7 +126,12 @@ void TFManUserRight::BB_delClick()
     const int id = currentUserId();
     if (id == 0)
         return;
-    if (UserAccounts::count() == 1) {
+    const Fetched<int> users = UserAccounts::count();
+    if (users.isFailed()) {
+        Prompt::error(this, users.error());
+        return;
+    }
+    if (users.value() == 1) {
         Prompt::warn(this, QStringLiteral("请不要删光所有用户！"));
         return;
     }
@@ -152,7 +160,11 @@ void TFManUserRight::BB_delClick()
 
 void TFManUserRight::done(int)
 {
-    if (UserAccounts::managerCount() == 0) {
+    const Fetched<int> managers = UserAccounts::managerCount();
+    // An unreadable table must not keep the window from closing.
+    if (managers.isFailed()) {
+        Prompt::error(this, managers.error());
+    } else if (managers.value() == 0) {
         Prompt::warn(this, noManagerText());
         return;
     }
