@@ -26,6 +26,8 @@ QList<Column> numbered(const QString &stem, int first, int last, const QString &
 namespace {
 
 // "The current date and time" as a default: local time, like the rest of the stored times.
+// Kept because stored files have it; our own inserts never rely on it and pass the time from
+// Clock, which tests can set.
 QString dateNow()
 {
     return date() + QStringLiteral(" DEFAULT (datetime('now','localtime'))");
