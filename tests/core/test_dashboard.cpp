@@ -16,6 +16,10 @@ using namespace DashboardCounters;
 
 Q_DECLARE_METATYPE(DashboardCounters::Subject)
 
+// A dashboard count: its error text, empty when it did not fail.
+using CountRead = std::function<QString(QSqlDatabase)>;
+Q_DECLARE_METATYPE(CountRead)
+
 namespace {
 
 QSqlDatabase openCurrent(const TempProgramFolder &folder)
@@ -178,6 +182,46 @@ private slots:
         QCOMPARE(counts.today, today);
         QCOMPARE(counts.week, week);
         QCOMPARE(counts.month, month);
+    }
+
+    // A counter whose table cannot be read must not show 0.
+    void countsReportAnUnreadableTable_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<CountRead>("read");
+        auto failure = [](const auto &fetched) { return fetched.isFailed() ? fetched.error() : QString(); };
+        const QDate day(2024, 5, 2);
+        const struct {
+            const char *row;
+            const char *table;
+            Subject subject;
+        } periods[] = {{"new customers", "s_CustomInfo", Subject::Customers},
+                       {"contacts", "S_CustomHistory", Subject::Contacts},
+                       {"sales", "S_SaleMaster", Subject::Sales},
+                       {"sent mails", "S_EmailResult", Subject::SentEmails},
+                       {"sent SMS", "S_SmsLog", Subject::SentSms}};
+        for (const auto &p : periods) {
+            const Subject subject = p.subject;
+            QTest::newRow(p.row) << QString::fromLatin1(p.table)
+                                 << CountRead([=](QSqlDatabase db) { return failure(count(db, subject, day)); });
+        }
+        // The last of the totals: a failure must not be lost behind the good ones before it.
+        QTest::newRow("totals") << QStringLiteral("S_SmsLog") << CountRead([=](QSqlDatabase db) { return failure(totals(db)); });
+        QTest::newRow("waiting mails") << QStringLiteral("s_EmailWait")
+                                       << CountRead([=](QSqlDatabase db) { return failure(waitingEmails(db)); });
+        QTest::newRow("calls") << QStringLiteral("s_telRecord")
+                               << CountRead([=](QSqlDatabase db) { return failure(todayCalls(db, day)); });
+    }
+    void countsReportAnUnreadableTable()
+    {
+        QFETCH(QString, table);
+        QFETCH(CountRead, read);
+        TempProgramFolder folder;
+        QSqlDatabase db = openCurrent(folder);
+        QCOMPARE(read(db), QString());
+        QVERIFY(Sql::exec(db, QStringLiteral("DROP TABLE ") + table));
+        const QString error = read(db);
+        QVERIFY2(error.contains(table, Qt::CaseInsensitive), qPrintable(error));
     }
 
     void remindersAndMemosAreNoContactRecords()

@@ -18,6 +18,20 @@
 
 using namespace UserAccounts;
 
+// A read of the user table: its error text, empty when it did not fail.
+using UserRead = std::function<QString()>;
+Q_DECLARE_METATYPE(UserRead)
+
+namespace {
+
+template<typename T>
+QString failureOf(const Fetched<T> &fetched)
+{
+    return fetched.isFailed() ? fetched.error() : QString();
+}
+
+} // namespace
+
 class TestUsers : public QObject
 {
     Q_OBJECT
@@ -234,6 +248,40 @@ private slots:
         QCOMPARE(remove(m_admin), DeleteOutcome::Deleted);
         QCOMPARE(remove(m_admin), DeleteOutcome::Missing);
         QCOMPARE(count().value(), 1);
+    }
+
+    // An unreadable S_User must not pass for "no users", "wrong password", "no such user" or
+    // "no rights" (which would be every right).
+    void unreadableUserTableIsReported_data()
+    {
+        QTest::addColumn<UserRead>("read");
+        QTest::newRow("login list") << UserRead([] { return failureOf(list()); });
+        QTest::newRow("user count") << UserRead([] { return failureOf(count()); });
+        QTest::newRow("rights grid") << UserRead([] { return failureOf(records()); });
+        QTest::newRow("one user") << UserRead([this] { return failureOf(load(m_admin)); });
+        QTest::newRow("password") << UserRead([this] { return failureOf(checkPassword(m_admin, QStringLiteral("x"))); });
+        QTest::newRow("name taken") << UserRead([] { return failureOf(nameExists(QStringLiteral("admin"))); });
+        QTest::newRow("managers") << UserRead([] { return failureOf(managerCount()); });
+        QTest::newRow("password change") << UserRead([this] {
+            const auto problem = checkPasswordChange(m_admin, {QStringLiteral("admin"), {}, QStringLiteral("n"), QStringLiteral("n")});
+            return problem ? problem->text : QString();
+        });
+        QTest::newRow("delete") << UserRead([this] {
+            QString error;
+            return remove(m_admin, &error) == DeleteOutcome::Failed ? error : QString();
+        });
+        QTest::newRow("rights at login") << UserRead([this] {
+            QString error;
+            return DM_ADOConn().loadUserRights(m_admin, &error) ? QString() : error;
+        });
+    }
+    void unreadableUserTableIsReported()
+    {
+        QFETCH(UserRead, read);
+        QCOMPARE(read(), QString());
+        QVERIFY(Sql::exec(QStringLiteral("ALTER TABLE S_User RENAME TO S_User_old")));
+        const QString error = read();
+        QVERIFY2(error.contains(QLatin1String("S_User")), qPrintable(error));
     }
 
     void passwordChange_data()
