@@ -3,6 +3,7 @@
 #include "BackupArchive.h"
 #include "BackupFiles.h"
 #include "Database.h"
+#include "Sql.h"
 
 #include <QDir>
 #include <QFile>
