@@ -1,5 +1,7 @@
 #include "BackupArchive.h"
 
+#include "Database.h"
+#include "Sql.h"
 #include "common/Gbk.h"
 
 #include <QDateTime>
@@ -137,33 +139,24 @@ bool isArchiveFile(const QString &path)
 Outcome snapshotDatabase(const QString &source, const QString &target)
 {
     Outcome outcome;
-    // Opening a missing file would make an empty database.
-    if (!QFileInfo(source).isFile()) {
-        outcome.error = QStringLiteral("数据库文件不存在：%1").arg(source);
-        return outcome;
-    }
     const QString name = QStringLiteral("tavoli-snapshot-%1").arg(quintptr(QThread::currentThread()), 0, 16);
     bool damaged = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(source);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-        if (!db.open()) {
-            outcome.error = db.lastError().text();
-        } else {
-            QSqlQuery query(db);
-            if (query.prepare(QStringLiteral("VACUUM INTO ?"))) {
-                query.addBindValue(target);
-                outcome.ok = query.exec();
-            }
-            if (!outcome.ok)
-                outcome.error = query.lastError().text();
-            damaged = !outcome.ok && query.lastError().nativeErrorCode() == QLatin1String("11"); // SQLITE_CORRUPT
-            query.finish();
-            db.close();
+    // A missing file is refused there, not made into an empty database.
+    const Database::OpenResult opened = Database::openNamed(name, source, Database::journalOfFile(source));
+    if (!opened) {
+        outcome.error = opened.error;
+    } else {
+        QSqlQuery query(QSqlDatabase::database(name, false));
+        if (query.prepare(QStringLiteral("VACUUM INTO ?"))) {
+            query.addBindValue(target);
+            outcome.ok = query.exec();
+        }
+        if (!outcome.ok) {
+            outcome.error = query.lastError().text();
+            damaged = query.lastError().nativeErrorCode() == QLatin1String("11"); // SQLITE_CORRUPT
         }
     }
-    QSqlDatabase::removeDatabase(name);
+    Database::closeNamed(name);
     // A damaged file cannot be rewritten page by page; its bytes as they are are the best copy
     // there is, and what a restore must keep before it replaces the file.
     if (damaged) {

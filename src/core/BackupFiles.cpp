@@ -1,6 +1,7 @@
 #include "BackupFiles.h"
 
 #include "AppIdentity.h"
+#include "Database.h"
 #include "Sql.h"
 #include "common/AppPaths.h"
 #include "common/Gbk.h"
@@ -100,9 +101,13 @@ QString safetyCopyPath(const QDateTime &moment)
     return safetyCopyFolder() + QLatin1Char('/') + stamp(moment);
 }
 
-QString readBackupMailbox()
+Fetched<QString> readBackupMailbox()
 {
-    return Sql::scalar(QStringLiteral("SELECT StrDef1 FROM s_companyName ORDER BY CompanyNameID LIMIT 1")).toString();
+    const auto mailbox = Sql::value(Database::connection(),
+                                    QStringLiteral("SELECT StrDef1 FROM s_companyName ORDER BY CompanyNameID LIMIT 1"));
+    if (!mailbox)
+        return mailbox.isFailed() ? Fetched<QString>::failed(mailbox.error()) : Fetched<QString>::notFound();
+    return Fetched<QString>::found(mailbox.value().toString());
 }
 
 bool writeBackupMailbox(const QString &mailbox)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Sql.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -30,8 +32,8 @@ QString scheduledArchivePath(const QString &userName, const QDateTime &moment);
 QString movedArchivePath(const QString &folder, const QString &userName, const QDateTime &moment);
 QString safetyCopyPath(const QDateTime &moment);
 
-// s_companyName.StrDef1 of the company row; empty when there is none.
-QString readBackupMailbox();
+// s_companyName.StrDef1 of the company row; NotFound when there is none.
+Fetched<QString> readBackupMailbox();
 bool writeBackupMailbox(const QString &mailbox);
 
 } // namespace BackupFiles

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Sql.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
@@ -15,8 +17,8 @@ struct CompanyData {
 
 namespace CompanyStore {
 
-// False when the table has no row (the banner keeps its design text then).
-bool load(QSqlDatabase db, CompanyData *out);
+// NotFound when the table has no row (the banner keeps its design text then).
+Fetched<CompanyData> load(QSqlDatabase db);
 // Updates the first row, or adds one when the table is empty. Error text on failure.
 bool save(QSqlDatabase db, const CompanyData &data, QString *error = nullptr);
 // Older databases were made without CompanyRemark; the editor offers it only where it exists.

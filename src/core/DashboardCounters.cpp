@@ -32,9 +32,26 @@ int PeriodCounts::of(PeriodKind kind) const
 
 namespace {
 
-int countOf(QSqlDatabase db, const QString &sql, const QVariantList &args)
+Fetched<int> countOf(QSqlDatabase db, const QString &sql, const QVariantList &args)
 {
-    return Sql::scalar(db, sql, args).toInt();
+    const auto counted = Sql::value(db, sql, args);
+    if (counted.isFailed())
+        return Fetched<int>::failed(counted.error());
+    return Fetched<int>::found(counted.value().toInt());
+}
+
+// Fills *to from counted, or keeps the first failure's text.
+void take(const Fetched<int> &counted, int *to, QString *error)
+{
+    if (counted.isFailed() && error->isEmpty())
+        *error = counted.error();
+    *to = counted.value();
+}
+
+template<typename T>
+Fetched<T> counted(const T &value, const QString &error)
+{
+    return error.isEmpty() ? Fetched<T>::found(value) : Fetched<T>::failed(error);
 }
 
 struct DateColumnQuery {
@@ -63,7 +80,7 @@ DateColumnQuery queryFor(Subject subject)
 
 } // namespace
 
-int countIn(QSqlDatabase db, Subject subject, PeriodKind kind, const QDate &today)
+Fetched<int> countIn(QSqlDatabase db, Subject subject, PeriodKind kind, const QDate &today)
 {
     const DateColumnQuery q = queryFor(subject);
     const Period p = period(kind, today);
@@ -84,48 +101,53 @@ int countIn(QSqlDatabase db, Subject subject, PeriodKind kind, const QDate &toda
     return countOf(db, head + where + q.tail, args + q.tailArgs);
 }
 
-PeriodCounts count(QSqlDatabase db, Subject subject, const QDate &today)
+Fetched<PeriodCounts> count(QSqlDatabase db, Subject subject, const QDate &today)
 {
     PeriodCounts c;
-    c.today = countIn(db, subject, PeriodKind::Today, today);
-    c.week = countIn(db, subject, PeriodKind::Week, today);
-    c.month = countIn(db, subject, PeriodKind::Month, today);
-    return c;
+    QString error;
+    take(countIn(db, subject, PeriodKind::Today, today), &c.today, &error);
+    take(countIn(db, subject, PeriodKind::Week, today), &c.week, &error);
+    take(countIn(db, subject, PeriodKind::Month, today), &c.month, &error);
+    return counted(c, error);
 }
 
-Totals totals(QSqlDatabase db)
+Fetched<Totals> totals(QSqlDatabase db)
 {
     auto rows = [&](const char *table) {
         return countOf(db, QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table), {});
     };
     Totals t;
-    t.customers = rows("s_CustomInfo");
-    t.contacts = rows("S_CustomHistory");
-    t.sales = rows("S_SaleMaster");
-    t.sentEmails = rows("S_EmailResult");
-    t.sentSms = rows("S_SmsLog");
-    return t;
+    QString error;
+    take(rows("s_CustomInfo"), &t.customers, &error);
+    take(rows("S_CustomHistory"), &t.contacts, &error);
+    take(rows("S_SaleMaster"), &t.sales, &error);
+    take(rows("S_EmailResult"), &t.sentEmails, &error);
+    take(rows("S_SmsLog"), &t.sentSms, &error);
+    return counted(t, error);
 }
 
-int waitingEmails(QSqlDatabase db)
+Fetched<int> waitingEmails(QSqlDatabase db)
 {
     return countOf(db, QStringLiteral("SELECT COUNT(*) FROM s_EmailWait"), {});
 }
 
-Calls todayCalls(QSqlDatabase db, const QDate &today)
+Fetched<Calls> todayCalls(QSqlDatabase db, const QDate &today)
 {
     const QVariant from = DbValue::dayStart(today);
     const QVariant to = DbValue::dayStart(today.addDays(1));
     Calls c;
-    c.incoming = countOf(db,
-                         QStringLiteral("SELECT COUNT(*) FROM s_telRecord WHERE instr(userDefField2, ?) > 0 "
-                                        "AND userDefField10 >= ? AND userDefField10 < ?"),
-                         {QStringLiteral("来电"), from, to});
-    c.outgoing = countOf(db,
-                         QStringLiteral("SELECT COUNT(*) FROM s_telRecord WHERE (userDefField2 = ? OR userDefField2 = ?) "
-                                        "AND userDefField10 >= ? AND userDefField10 < ?"),
-                         {QStringLiteral("手机去电"), QStringLiteral("座机去电"), from, to});
-    return c;
+    QString error;
+    take(countOf(db,
+                 QStringLiteral("SELECT COUNT(*) FROM s_telRecord WHERE instr(userDefField2, ?) > 0 "
+                                "AND userDefField10 >= ? AND userDefField10 < ?"),
+                 {QStringLiteral("来电"), from, to}),
+         &c.incoming, &error);
+    take(countOf(db,
+                 QStringLiteral("SELECT COUNT(*) FROM s_telRecord WHERE (userDefField2 = ? OR userDefField2 = ?) "
+                                "AND userDefField10 >= ? AND userDefField10 < ?"),
+                 {QStringLiteral("手机去电"), QStringLiteral("座机去电"), from, to}),
+         &c.outgoing, &error);
+    return counted(c, error);
 }
 
 QString counterCaption(Subject subject, PeriodKind kind, int n)

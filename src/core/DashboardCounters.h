@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Sql.h"
+
 #include <QDate>
 #include <QList>
 #include <QSqlDatabase>
@@ -31,8 +33,9 @@ struct PeriodCounts {
 
 // One COUNT per period. Customers, contacts and sales compare their date column with the
 // day's date (a value with a time of day is not "today"); sent mails and SMS take whole days.
-PeriodCounts count(QSqlDatabase db, Subject subject, const QDate &today);
-int countIn(QSqlDatabase db, Subject subject, PeriodKind kind, const QDate &today);
+// Every count is Found or Failed, never NotFound.
+Fetched<PeriodCounts> count(QSqlDatabase db, Subject subject, const QDate &today);
+Fetched<int> countIn(QSqlDatabase db, Subject subject, PeriodKind kind, const QDate &today);
 
 struct Totals {
     int customers = 0;
@@ -41,15 +44,15 @@ struct Totals {
     int sentEmails = 0;
     int sentSms = 0;
 };
-Totals totals(QSqlDatabase db);
+Fetched<Totals> totals(QSqlDatabase db);
 
-int waitingEmails(QSqlDatabase db);
+Fetched<int> waitingEmails(QSqlDatabase db);
 
 struct Calls {
     int incoming = 0; // every direction text holding "来电", missed calls too
     int outgoing = 0; // "手机去电" and "座机去电"
 };
-Calls todayCalls(QSqlDatabase db, const QDate &today);
+Fetched<Calls> todayCalls(QSqlDatabase db, const QDate &today);
 
 // Captions of the labels.
 QString counterCaption(Subject subject, PeriodKind kind, int n);

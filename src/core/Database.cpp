@@ -2,6 +2,7 @@
 
 #include "DatabaseHealth.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QSet>
@@ -142,4 +143,13 @@ Database::Journal Database::journal()
 {
     QMutexLocker lock(&stateMutex);
     return currentJournal;
+}
+
+Database::Journal Database::journalOfFile(const QString &path)
+{
+    QFile file(path);
+    char version = 0;
+    if (file.open(QIODevice::ReadOnly) && file.seek(18) && file.getChar(&version) && version == 2)
+        return Journal::Wal;
+    return Journal::Rollback;
 }

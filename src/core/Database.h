@@ -35,6 +35,10 @@ public:
     // Closes every connection this class opened (before the file is replaced or switched).
     static void closeAll();
 
+    // The journal mode the file is in already (byte 18 of the header is 2 in WAL mode): opening
+    // a file with it switches nothing under other connections and leaves the file's bytes alone.
+    static Journal journalOfFile(const QString &path);
+
     static QString filePath();
     static Journal journal();
 

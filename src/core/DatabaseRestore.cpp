@@ -3,13 +3,12 @@
 #include "BackupArchive.h"
 #include "BackupFiles.h"
 #include "Database.h"
+#include "Sql.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QThread>
 
 #include <cstdio>
@@ -107,36 +106,31 @@ Source prepareSource(const QString &chosenFile)
 
 bool isUsableDatabase(const QString &path, QString *error)
 {
-    if (!QFileInfo(path).isFile()) {
-        if (error)
-            *error = QStringLiteral("数据库文件不存在：%1").arg(path);
-        return false;
-    }
     const QString name = QStringLiteral("tavoli-restore-check-%1").arg(quintptr(QThread::currentThread()), 0, 16);
-    bool usable = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        if (db.open()) {
-            QSqlQuery query(db);
-            // SQLite takes any empty file for an empty database: ask for a table the program has.
-            usable = query.exec(QStringLiteral("PRAGMA quick_check")) && query.next()
-                && query.value(0).toString() == QLatin1String("ok");
-            if (usable) {
-                usable = query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' "
-                                                   "AND name = 's_DBInfo' COLLATE NOCASE"))
-                    && query.next() && query.value(0).toInt() == 1;
-            }
-            if (!usable && error)
-                *error = query.lastError().text();
-            query.finish();
-            db.close();
-        } else if (error) {
-            *error = db.lastError().text();
-        }
+    QString problem;
+    // Opened as it is, so the restored file is byte for byte the one in the archive.
+    const Database::OpenResult opened = Database::openNamed(name, path, Database::journalOfFile(path));
+    if (!opened) {
+        problem = opened.error;
+    } else {
+        const QSqlDatabase db = QSqlDatabase::database(name, false);
+        const auto check = Sql::value(db, QStringLiteral("PRAGMA quick_check"));
+        // SQLite takes any empty file for an empty database: ask for a table the program has.
+        const auto hasInfo = Sql::value(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' "
+                                                           "AND name = 's_DBInfo' COLLATE NOCASE"));
+        if (check.isFailed())
+            problem = check.error();
+        else if (check.value().toString() != QLatin1String("ok"))
+            problem = check.value().toString();
+        else if (hasInfo.isFailed())
+            problem = hasInfo.error();
+        else if (hasInfo.value().toInt() != 1)
+            problem = QStringLiteral("没有 s_DBInfo 表。");
     }
-    QSqlDatabase::removeDatabase(name);
-    return usable;
+    Database::closeNamed(name);
+    if (!problem.isEmpty() && error)
+        *error = problem;
+    return opened && problem.isEmpty();
 }
 
 Staged stage(const QString &newDatabase, const QString &target)

@@ -45,10 +45,9 @@ bool testOpenDB(const QString &path)
     if (Database::openNamed(name, path, Database::Journal::Rollback)) {
         // An empty or foreign SQLite file opens too, but no one could log in to it.
         QSqlDatabase db = QSqlDatabase::database(name, false);
-        QString error;
-        Sql::scalar(db, QStringLiteral("SELECT count(*) FROM S_User"), {}, &error);
+        const bool hasUserTable = !Sql::value(db, QStringLiteral("SELECT count(*) FROM S_User")).isFailed();
         // A read-only file opens as well; the program could not save anything in it.
-        ok = error.isEmpty() && Sql::exec(db, QStringLiteral("BEGIN IMMEDIATE"));
+        ok = hasUserTable && Sql::exec(db, QStringLiteral("BEGIN IMMEDIATE"));
         if (ok)
             Sql::exec(db, QStringLiteral("ROLLBACK"));
     }

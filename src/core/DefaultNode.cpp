@@ -40,12 +40,14 @@ DefaultNode read(QSqlDatabase db, const QString &programFolder)
     }
     if (id < 0)
         return node;
-    const auto rows = Sql::rows(db, QStringLiteral("SELECT nodeName FROM s_classType WHERE classId = ?"), {id});
-    if (rows.isEmpty())
+    const auto name = Sql::value(db, QStringLiteral("SELECT nodeName FROM s_classType WHERE classId = ?"), {id});
+    if (!name) {
+        node.error = name.error();
         return node;
+    }
     node.found = true;
     node.classId = id;
-    node.nodeName = rows.first().value(0).toString();
+    node.nodeName = name.value().toString();
     return node;
 }
 

@@ -8,6 +8,7 @@
 struct DefaultNode {
     bool found = false;
     bool readError = false; // the file exists but its first line could not be read as a number
+    QString error;          // s_classType could not be read
     int classId = 0;
     QString nodeName;
 };

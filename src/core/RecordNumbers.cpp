@@ -27,13 +27,12 @@ Drawn nextOrderNumber(QSqlDatabase db, Book book, const QDate &day)
         : QStringLiteral("SELECT max(CAST(substr(n, 9) AS INTEGER)) FROM "
                          "(SELECT BuyNo AS n FROM S_BuyMaster UNION ALL SELECT BuyNo FROM S_BuySlave) "
                          "WHERE length(n) = 12 AND substr(n, 1, 8) = ? AND substr(n, 9) GLOB '[0-9][0-9][0-9][0-9]'");
-    QString error;
-    const QVariant largest = Sql::scalar(db, sql, {prefix}, &error);
-    if (!error.isEmpty()) {
-        drawn.error = error;
+    const auto largest = Sql::value(db, sql, {prefix});
+    if (largest.isFailed()) {
+        drawn.error = largest.error();
         return drawn;
     }
-    const int next = largest.isNull() ? 1 : largest.toInt() + 1;
+    const int next = largest.value().isNull() ? 1 : largest.value().toInt() + 1;
     // A fifth digit would make a number the rule no longer counts, and the next draw would repeat it.
     if (next > lastSerial) {
         drawn.error = QStringLiteral("%1 的单号已经用完。").arg(prefix);
@@ -47,19 +46,16 @@ Drawn nextOrderNumber(QSqlDatabase db, Book book, const QDate &day)
 Serial nextMailSerial(QSqlDatabase db)
 {
     Serial serial;
-    QString error;
     // The body table counts too, so a body left behind is never joined to a new mailing.
-    const QVariant largest = Sql::scalar(db,
-                                         QStringLiteral("SELECT max(m) FROM (SELECT max(SerialNo) AS m FROM S_EmailWait "
-                                                        "UNION ALL SELECT max(serialNo) FROM S_EmailResult "
-                                                        "UNION ALL SELECT max(serialNo) FROM S_EmailBody)"),
-                                         {}, &error);
-    if (!error.isEmpty()) {
-        serial.error = error;
+    const auto largest = Sql::value(db, QStringLiteral("SELECT max(m) FROM (SELECT max(SerialNo) AS m FROM S_EmailWait "
+                                                       "UNION ALL SELECT max(serialNo) FROM S_EmailResult "
+                                                       "UNION ALL SELECT max(serialNo) FROM S_EmailBody)"));
+    if (largest.isFailed()) {
+        serial.error = largest.error();
         return serial;
     }
     serial.ok = true;
-    serial.value = largest.isNull() ? 1 : largest.toInt() + 1;
+    serial.value = largest.value().isNull() ? 1 : largest.value().toInt() + 1;
     return serial;
 }
 

@@ -26,6 +26,8 @@ QList<Column> numbered(const QString &stem, int first, int last, const QString &
 namespace {
 
 // "The current date and time" as a default: local time, like the rest of the stored times.
+// Kept because stored files have it; our own inserts never rely on it and pass the time from
+// Clock, which tests can set.
 QString dateNow()
 {
     return date() + QStringLiteral(" DEFAULT (datetime('now','localtime'))");
@@ -654,8 +656,8 @@ SqlResult createTemplate(QSqlDatabase db)
 
 QString declaredType(QSqlDatabase db, const QString &table, const QString &column)
 {
-    const QList<QSqlRecord> info = Sql::rows(db, QStringLiteral("SELECT name, type FROM pragma_table_info(?)"), {table});
-    for (const QSqlRecord &row : info) {
+    const auto info = Sql::select(db, QStringLiteral("SELECT name, type FROM pragma_table_info(?)"), {table});
+    for (const QSqlRecord &row : info.value()) {
         if (row.value(0).toString().compare(column, Qt::CaseInsensitive) == 0)
             return row.value(1).toString();
     }
@@ -676,8 +678,8 @@ int declaredLength(QSqlDatabase db, const QString &table, const QString &column)
 
 bool hasTable(QSqlDatabase db, const QString &table)
 {
-    return Sql::scalar(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
-                       {table}).toInt() > 0;
+    return Sql::value(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
+                      {table}).value().toInt() > 0;
 }
 
 bool hasColumn(QSqlDatabase db, const QString &table, const QString &column)

@@ -49,6 +49,8 @@ SqlResult createTemplate(QSqlDatabase db);
 // length (TEXT), -1 for a column that is not text or does not exist.
 int declaredLength(QSqlDatabase db, const QString &table, const QString &column);
 // The declared type as the database holds it ("VARCHAR(40)", "INTEGER", ...); empty when missing.
+// These catalogue reads fail only on a closed or damaged file: the answer is then "missing", and
+// the statement the caller runs next on that file reports the fault.
 QString declaredType(QSqlDatabase db, const QString &table, const QString &column);
 bool hasTable(QSqlDatabase db, const QString &table);
 bool hasColumn(QSqlDatabase db, const QString &table, const QString &column);

@@ -1,17 +1,21 @@
 #include "SettingsCache.h"
 
+#include "Database.h"
 #include "Sql.h"
 #include "common/AppPaths.h"
 
 #include <QSettings>
 #include <QSqlRecord>
 
-bool SettingsCache::loadComSetup()
+bool SettingsCache::loadComSetup(QString *error)
 {
-    const QList<QSqlRecord> rows = Sql::rows(QStringLiteral("SELECT * FROM S_ComSetup"));
-    if (rows.isEmpty())
+    const auto found = Sql::record(Database::connection(), QStringLiteral("SELECT * FROM S_ComSetup"));
+    if (!found) {
+        if (error)
+            *error = found.error();
         return false;
-    const QSqlRecord &r = rows.first();
+    }
+    const QSqlRecord &r = found.value();
     auto text = [&](const char *column) { return r.value(QLatin1String(column)).toString(); };
     DeviceSettings s;
     s.comPort = text("Comport");
@@ -66,10 +70,13 @@ DefaultSort SettingsCache::defaultSort() const
 
 bool SettingsCache::dealLastDate()
 {
-    const QList<QSqlRecord> rows = Sql::rows(QStringLiteral("SELECT userDefField1 FROM S_ComSetup"));
-    if (!rows.isEmpty()) {
+    const auto days = Sql::value(Database::connection(), QStringLiteral("SELECT userDefField1 FROM S_ComSetup"));
+    // A value that could not be read is not a wrong one: leave it alone.
+    if (days.isFailed())
+        return false;
+    if (days.isFound()) {
         bool isInteger = false;
-        rows.first().value(0).toString().trimmed().toInt(&isInteger);
+        days.value().toString().trimmed().toInt(&isInteger);
         if (isInteger)
             return true;
     }

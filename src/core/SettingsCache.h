@@ -34,8 +34,9 @@ struct DefaultSort {
 class SettingsCache
 {
 public:
-    // False when S_ComSetup has no row; the cache then keeps what it had.
-    bool loadComSetup();
+    // False when S_ComSetup has no row or cannot be read (error then says why); the cache then
+    // keeps what it had.
+    bool loadComSetup(QString *error = nullptr);
     DeviceSettings deviceSettings() const;
     void setFaceNum(int page);
 
@@ -43,7 +44,8 @@ public:
     void loadDefaultSort();
     DefaultSort defaultSort() const;
 
-    // Makes S_ComSetup.userDefField1 (days without contact) an integer, "60" by default.
+    // Makes S_ComSetup.userDefField1 (days without contact) an integer, "60" by default. False
+    // when the value cannot be read or written.
     static bool dealLastDate();
 
     void clear();

@@ -76,6 +76,7 @@ SqlResult exec(QSqlDatabase db, const QString &sql, const QVariantList &args = {
 // Runs on this thread's connection.
 SqlResult exec(const QString &sql, const QVariantList &args = {});
 
+// These two read a failure as "no row": use value, record or select, which tell them apart.
 // First column of the first row; a null QVariant when there is no row or on error.
 QVariant scalar(QSqlDatabase db, const QString &sql, const QVariantList &args = {}, QString *error = nullptr);
 QVariant scalar(const QString &sql, const QVariantList &args = {}, QString *error = nullptr);

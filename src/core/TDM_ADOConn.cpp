@@ -32,9 +32,9 @@ void TDM_ADOConn::reset()
     Session::instance()->clear();
 }
 
-bool TDM_ADOConn::loadUserRights(int userId)
+bool TDM_ADOConn::loadUserRights(int userId, QString *error)
 {
-    const bool found = m_rights.load(userId);
+    const bool found = m_rights.load(userId, error);
     Session::instance()->setUser(m_rights.userId(), m_rights.userName());
     return found;
 }

@@ -43,8 +43,9 @@ public:
     bool hasOldSales() const { return m_hasOldSales; }
     bool isDiscountNumeric() const { return m_isDiscountNumeric; }
 
-    // Device settings; false when S_ComSetup has no row ("请进行通讯设置。").
-    bool loadComSetup() { return m_cache.loadComSetup(); }
+    // Device settings; false when S_ComSetup has no row ("请进行通讯设置。") or cannot be read
+    // (error then says why).
+    bool loadComSetup(QString *error = nullptr) { return m_cache.loadComSetup(error); }
     QString getComPort() const { return m_cache.deviceSettings().comPort; }
     int getComRate() const { return m_cache.deviceSettings().comRate; }
     bool getAutoAddCaller() const { return m_cache.deviceSettings().autoAddCaller; }
@@ -72,8 +73,8 @@ public:
     static bool dealLastDate() { return SettingsCache::dealLastDate(); }
 
     // The rights of the user who logs in, kept until the next login; the user becomes the
-    // session's. False when the user is gone (the session then has nobody).
-    bool loadUserRights(int userId);
+    // session's. False when the user is gone (the session then has nobody) or unreadable.
+    bool loadUserRights(int userId, QString *error = nullptr);
     // "L1" … "L19" exactly; true forbids, except "L19", which allows. Any other code: false.
     bool getRightFlag(const QString &code) const { return m_rights.flag(code); }
     // The user of the last successful login (0 and empty before any), kept by the Session.

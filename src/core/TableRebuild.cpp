@@ -26,20 +26,19 @@ SqlResult failure(const QString &error)
 
 SqlResult changeColumnType(QSqlDatabase db, const QString &table, const QString &column, const QString &newType)
 {
-    QString error;
-    const QString tableName = Sql::scalar(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
-                                                             "AND name = ? COLLATE NOCASE"), {table}, &error).toString();
-    if (tableName.isEmpty())
-        return failure(error.isEmpty() ? QStringLiteral("no such table: %1").arg(table) : error);
-    const QString createSql = Sql::scalar(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"),
-                                          {tableName}).toString();
-    const bool autoIncrement = createSql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
+    const auto master = Sql::record(db, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' "
+                                                      "AND name = ? COLLATE NOCASE"), {table});
+    if (!master)
+        return failure(master.isFailed() ? master.error() : QStringLiteral("no such table: %1").arg(table));
+    const QString tableName = master.value().value(0).toString();
+    const bool autoIncrement = master.value().value(1).toString().contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
 
-    const QList<QSqlRecord> info = Sql::rows(db, QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk "
-                                                                "FROM pragma_table_info(?) ORDER BY cid"),
-                                             {tableName}, &error);
-    if (info.isEmpty())
-        return failure(error);
+    const auto columns = Sql::select(db, QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk "
+                                                        "FROM pragma_table_info(?) ORDER BY cid"),
+                                     {tableName});
+    if (!columns)
+        return failure(columns.isFailed() ? columns.error() : QStringLiteral("no such table: %1").arg(tableName));
+    const QList<QSqlRecord> &info = columns.value();
 
     QStringList definitions;
     QStringList names;
@@ -71,9 +70,19 @@ SqlResult changeColumnType(QSqlDatabase db, const QString &table, const QString 
     if (!found)
         return failure(QStringLiteral("no such column: %1.%2").arg(tableName, column));
 
-    const QVariant counter = Sql::scalar(db, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"), {tableName});
-    const QList<QSqlRecord> indexes = Sql::rows(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' "
-                                                                   "AND tbl_name = ? AND sql IS NOT NULL"), {tableName});
+    // sqlite_sequence exists only once some table counts with AUTOINCREMENT.
+    QVariant counter;
+    if (autoIncrement) {
+        const auto seq = Sql::value(db, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"), {tableName});
+        if (seq.isFailed())
+            return failure(seq.error());
+        counter = seq.value();
+    }
+    const auto indexList = Sql::select(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' "
+                                                          "AND tbl_name = ? AND sql IS NOT NULL"), {tableName});
+    if (indexList.isFailed())
+        return failure(indexList.error());
+    const QList<QSqlRecord> &indexes = indexList.value();
 
     const QString scratch = QStringLiteral("tavoli_rebuild_") + tableName;
     const QString columnList = names.join(QStringLiteral(", "));

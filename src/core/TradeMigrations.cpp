@@ -41,16 +41,14 @@ SqlResult fillSaleLineCosts(QSqlDatabase db)
 
 SqlResult storeSaleProfits(QSqlDatabase db)
 {
-    QString error;
-    const QList<QSqlRecord> profits = Sql::rows(
+    const auto profits = Sql::select(
         db,
         QStringLiteral("SELECT SaleNo, sum(SaleSlaveMoney - SaleSlaveAmount * srefDef1) FROM S_SaleSlave "
                        "WHERE srefDef1 <> 0 GROUP BY SaleNo "
-                       "HAVING sum(SaleSlaveMoney - SaleSlaveAmount * srefDef1) IS NOT NULL"),
-        {}, &error);
-    if (!error.isEmpty())
-        return failed(error);
-    for (const QSqlRecord &row : profits) {
+                       "HAVING sum(SaleSlaveMoney - SaleSlaveAmount * srefDef1) IS NOT NULL"));
+    if (profits.isFailed())
+        return failed(profits.error());
+    for (const QSqlRecord &row : profits.value()) {
         const SqlResult done = Sql::exec(db, QStringLiteral("UPDATE S_SaleMaster SET mintDef1 = -1, mrefDef1 = ? WHERE SaleNo = ?"),
                                          {roundMoney(row.value(1).toDouble()), row.value(0)});
         if (!done)
@@ -61,15 +59,13 @@ SqlResult storeSaleProfits(QSqlDatabase db)
 
 SqlResult storeSaleFees(QSqlDatabase db)
 {
-    QString error;
-    const QList<QSqlRecord> fees = Sql::rows(
+    const auto fees = Sql::select(
         db,
         QStringLiteral("SELECT SaleNo, sum(coalesce(PayoutMoney, 0)) FROM S_PayoutList "
-                       "WHERE length(SaleNo) > 0 GROUP BY SaleNo"),
-        {}, &error);
-    if (!error.isEmpty())
-        return failed(error);
-    for (const QSqlRecord &row : fees) {
+                       "WHERE length(SaleNo) > 0 GROUP BY SaleNo"));
+    if (fees.isFailed())
+        return failed(fees.error());
+    for (const QSqlRecord &row : fees.value()) {
         const SqlResult done = Sql::exec(db, QStringLiteral("UPDATE S_SaleMaster SET mrefDef2 = ? WHERE SaleNo = ?"),
                                          {roundMoney(row.value(1).toDouble()), row.value(0)});
         if (!done)
@@ -80,11 +76,10 @@ SqlResult storeSaleFees(QSqlDatabase db)
 
 SqlResult fillGoodsPinyin(QSqlDatabase db)
 {
-    QString error;
-    const QList<QSqlRecord> goods = Sql::rows(db, QStringLiteral("SELECT GoodsLibId, GoodsName FROM S_GoodsLib"), {}, &error);
-    if (!error.isEmpty())
-        return failed(error);
-    for (const QSqlRecord &row : goods) {
+    const auto goods = Sql::select(db, QStringLiteral("SELECT GoodsLibId, GoodsName FROM S_GoodsLib"));
+    if (goods.isFailed())
+        return failed(goods.error());
+    for (const QSqlRecord &row : goods.value()) {
         const SqlResult done = Sql::exec(db, QStringLiteral("UPDATE S_GoodsLib SET GOODSPY = ? WHERE GoodsLibId = ?"),
                                          {getPinyinInitials(row.value(1).toString()), row.value(0)});
         if (!done)
@@ -95,13 +90,11 @@ SqlResult fillGoodsPinyin(QSqlDatabase db)
 
 SqlResult makeReceiptsFromSales(QSqlDatabase db)
 {
-    QString error;
-    const QList<QSqlRecord> sales = Sql::rows(db, QStringLiteral("SELECT SaleMasterID, SaleNo, SaleMoney, SendDate FROM S_SaleMaster "
-                                                                 "ORDER BY SaleMasterID"),
-                                              {}, &error);
-    if (!error.isEmpty())
-        return failed(error);
-    for (const QSqlRecord &sale : sales) {
+    const auto sales = Sql::select(db, QStringLiteral("SELECT SaleMasterID, SaleNo, SaleMoney, SendDate FROM S_SaleMaster "
+                                                      "ORDER BY SaleMasterID"));
+    if (sales.isFailed())
+        return failed(sales.error());
+    for (const QSqlRecord &sale : sales.value()) {
         const double amount = roundMoney(sale.value(2).toDouble());
         const QVariant sendDate = sale.value(3);
         const bool paid = !sendDate.isNull() && !sendDate.toString().trimmed().isEmpty();

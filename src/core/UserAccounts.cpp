@@ -15,19 +15,28 @@ QString flagColumn(int number)
 
 } // namespace
 
-QList<UserEntry> list()
+Fetched<QList<UserEntry>> list()
 {
+    const auto found = Sql::select(Database::connection(), QStringLiteral("SELECT User_Id, user_name FROM S_User ORDER BY User_Id"));
+    if (found.isFailed())
+        return Fetched<QList<UserEntry>>::failed(found.error());
     QList<UserEntry> out;
-    const QList<QSqlRecord> found =
-        Sql::rows(QStringLiteral("SELECT User_Id, user_name FROM S_User ORDER BY User_Id"));
-    for (const QSqlRecord &row : found)
+    for (const QSqlRecord &row : found.value())
         out.append({row.value(0).toInt(), row.value(1).toString()});
-    return out;
+    return Fetched<QList<UserEntry>>::found(out);
 }
 
-int count()
+static Fetched<int> countWhere(const QString &sql)
 {
-    return Sql::scalar(QStringLiteral("SELECT count(*) FROM S_User")).toInt();
+    const auto counted = Sql::value(Database::connection(), sql);
+    if (counted.isFailed())
+        return Fetched<int>::failed(counted.error());
+    return Fetched<int>::found(counted.value().toInt());
+}
+
+Fetched<int> count()
+{
+    return countWhere(QStringLiteral("SELECT count(*) FROM S_User"));
 }
 
 static UserRecord fromRow(const QSqlRecord &row)
@@ -41,20 +50,25 @@ static UserRecord fromRow(const QSqlRecord &row)
     return user;
 }
 
-std::optional<UserRecord> load(int userId)
+Fetched<UserRecord> load(int userId)
 {
-    const QList<QSqlRecord> found = Sql::rows(QStringLiteral("SELECT * FROM S_User WHERE User_Id = ?"), {userId});
-    if (found.isEmpty())
-        return std::nullopt;
-    return fromRow(found.first());
+    const auto found = Sql::record(Database::connection(), QStringLiteral("SELECT * FROM S_User WHERE User_Id = ?"), {userId});
+    if (found.isFailed())
+        return Fetched<UserRecord>::failed(found.error());
+    if (found.isNotFound())
+        return Fetched<UserRecord>::notFound();
+    return Fetched<UserRecord>::found(fromRow(found.value()));
 }
 
-QList<UserRecord> records()
+Fetched<QList<UserRecord>> records()
 {
+    const auto found = Sql::select(Database::connection(), QStringLiteral("SELECT * FROM S_User ORDER BY User_Id"));
+    if (found.isFailed())
+        return Fetched<QList<UserRecord>>::failed(found.error());
     QList<UserRecord> out;
-    for (const QSqlRecord &row : Sql::rows(QStringLiteral("SELECT * FROM S_User ORDER BY User_Id")))
+    for (const QSqlRecord &row : found.value())
         out.append(fromRow(row));
-    return out;
+    return Fetched<QList<UserRecord>>::found(out);
 }
 
 QString listStatement()
@@ -67,52 +81,50 @@ QString listStatement()
 
 bool isFirstUse()
 {
-    const QList<UserEntry> users = list();
-    return users.size() == 1 && checkPassword(users.first().id, QString());
+    const QList<UserEntry> users = list().value();
+    return users.size() == 1 && checkPassword(users.first().id, QString()).isFound();
 }
 
-bool checkPassword(int userId, const QString &typed)
+// The user id the statement picks.
+static Fetched<int> userIdOf(const QString &sql, const QVariantList &args)
+{
+    const auto found = Sql::value(Database::connection(), sql, args);
+    if (!found)
+        return found.isFailed() ? Fetched<int>::failed(found.error()) : Fetched<int>::notFound();
+    return Fetched<int>::found(found.value().toInt());
+}
+
+Fetched<int> checkPassword(int userId, const QString &typed)
 {
     const QString password = typed.trimmed();
     // The column compares without regard to case; a password must not.
-    const QVariant found = password.isEmpty()
-        ? Sql::scalar(QStringLiteral("SELECT User_Id FROM S_User WHERE User_Id = ? "
-                                     "AND (user_Pass IS NULL OR user_Pass = '')"),
-                      {userId})
-        : Sql::scalar(QStringLiteral("SELECT User_Id FROM S_User WHERE User_Id = ? "
-                                     "AND user_Pass = ? COLLATE BINARY"),
-                      {userId, password});
-    return !found.isNull();
+    return password.isEmpty()
+        ? userIdOf(QStringLiteral("SELECT User_Id FROM S_User WHERE User_Id = ? "
+                                  "AND (user_Pass IS NULL OR user_Pass = '')"),
+                   {userId})
+        : userIdOf(QStringLiteral("SELECT User_Id FROM S_User WHERE User_Id = ? "
+                                  "AND user_Pass = ? COLLATE BINARY"),
+                   {userId, password});
 }
 
-bool nameExists(const QString &name)
+Fetched<int> nameExists(const QString &name)
 {
-    return !Sql::scalar(QStringLiteral("SELECT User_Id FROM S_User WHERE user_name = ?"), {name}).isNull();
+    return userIdOf(QStringLiteral("SELECT User_Id FROM S_User WHERE user_name = ?"), {name});
 }
 
 SqlResult save(UserRecord &user)
 {
-    QStringList columns{QStringLiteral("user_name"), QStringLiteral("user_Pass")};
-    QVariantList values{user.name, user.password};
-    for (int n = 1; n <= UserRights::flagCount; ++n) {
-        columns.append(flagColumn(n));
-        values.append(DbValue::boolean(user.flags[n - 1]));
-    }
+    SqlValues values{{QStringLiteral("user_name"), user.name}, {QStringLiteral("user_Pass"), user.password}};
+    for (int n = 1; n <= UserRights::flagCount; ++n)
+        values.append({flagColumn(n), DbValue::boolean(user.flags[n - 1])});
+    const QSqlDatabase db = Database::connection();
     if (user.id == 0) {
-        const QString marks = QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", "));
-        const SqlResult result = Sql::exec(
-            QStringLiteral("INSERT INTO S_User (%1) VALUES (%2)").arg(columns.join(QStringLiteral(", ")), marks),
-            values);
+        const SqlResult result = Sql::insert(db, QStringLiteral("S_User"), values);
         if (result)
             user.id = result.lastInsertId.toInt();
         return result;
     }
-    QStringList sets;
-    for (const QString &column : columns)
-        sets.append(column + QStringLiteral(" = ?"));
-    values.append(user.id);
-    SqlResult result = Sql::exec(
-        QStringLiteral("UPDATE S_User SET %1 WHERE User_Id = ?").arg(sets.join(QStringLiteral(", "))), values);
+    SqlResult result = Sql::update(db, QStringLiteral("S_User"), values, QStringLiteral("User_Id = ?"), {user.id});
     if (result && result.rowsAffected == 0) {
         result.ok = false;
         result.error = QStringLiteral("no such user");
@@ -145,38 +157,54 @@ SqlResult saveAll(QList<UserRecord> &users)
     return result;
 }
 
-int managerCount()
+Fetched<int> managerCount()
 {
-    return Sql::scalar(QStringLiteral("SELECT count(*) FROM S_User WHERE IFNULL(L11, 0) = 0")).toInt();
+    return countWhere(QStringLiteral("SELECT count(*) FROM S_User WHERE IFNULL(L11, 0) = 0"));
 }
 
-bool isOnlyManager(int userId)
+Fetched<int> isOnlyManager(int userId)
 {
-    const QVariant barred = Sql::scalar(QStringLiteral("SELECT IFNULL(L11, 0) FROM S_User WHERE User_Id = ?"), {userId});
-    return !barred.isNull() && barred.toInt() == 0 && managerCount() < 2;
+    const auto manager = userIdOf(QStringLiteral("SELECT User_Id FROM S_User WHERE User_Id = ? AND IFNULL(L11, 0) = 0"),
+                                  {userId});
+    if (!manager)
+        return manager;
+    const Fetched<int> managers = managerCount();
+    if (managers.isFailed())
+        return Fetched<int>::failed(managers.error());
+    return managers.value() < 2 ? manager : Fetched<int>::notFound();
 }
 
 DeleteOutcome remove(int userId, QString *error)
 {
     QSqlDatabase db = Database::connection();
-    SqlTransaction tx(db, SqlTransaction::Kind::Immediate);
-    if (!tx.isActive()) {
+    auto failed = [error](const QString &text) {
         if (error)
-            *error = tx.error();
+            *error = text;
         return DeleteOutcome::Failed;
-    }
-    if (Sql::scalar(db, QStringLiteral("SELECT User_Id FROM S_User WHERE User_Id = ?"), {userId}).isNull())
+    };
+    SqlTransaction tx(db, SqlTransaction::Kind::Immediate);
+    if (!tx.isActive())
+        return failed(tx.error());
+    const auto user = Sql::value(db, QStringLiteral("SELECT User_Id FROM S_User WHERE User_Id = ?"), {userId});
+    if (user.isFailed())
+        return failed(user.error());
+    if (user.isNotFound())
         return DeleteOutcome::Missing;
-    if (count() <= 1)
+    const Fetched<int> users = count();
+    if (users.isFailed())
+        return failed(users.error());
+    if (users.value() <= 1)
         return DeleteOutcome::LastUser;
-    if (isOnlyManager(userId))
+    const Fetched<int> onlyManager = isOnlyManager(userId);
+    if (onlyManager.isFailed())
+        return failed(onlyManager.error());
+    if (onlyManager)
         return DeleteOutcome::OnlyManager;
     const SqlResult deleted = Sql::exec(db, QStringLiteral("DELETE FROM S_User WHERE User_Id = ?"), {userId});
-    if (!deleted || !tx.commit()) {
-        if (error)
-            *error = deleted ? tx.error() : deleted.error;
-        return DeleteOutcome::Failed;
-    }
+    if (!deleted)
+        return failed(deleted.error);
+    if (!tx.commit())
+        return failed(tx.error());
     return DeleteOutcome::Deleted;
 }
 
@@ -188,7 +216,10 @@ std::optional<ChangeProblem> checkPasswordChange(int userId, const PasswordChang
         return ChangeProblem{QStringLiteral("请填写新口令！"), ChangeField::NewPassword};
     if (change.repeated.trimmed().isEmpty())
         return ChangeProblem{QStringLiteral("请再输入一遍新口令！"), ChangeField::Repeated};
-    if (!checkPassword(userId, change.oldPassword))
+    const Fetched<int> oldMatches = checkPassword(userId, change.oldPassword);
+    if (oldMatches.isFailed())
+        return ChangeProblem{oldMatches.error(), ChangeField::OldPassword};
+    if (!oldMatches)
         return ChangeProblem{QStringLiteral("原口令错误！"), ChangeField::OldPassword};
     if (change.newPassword.trimmed() != change.repeated.trimmed())
         return ChangeProblem{QStringLiteral("两次输入的密码不同！"), ChangeField::NewPassword};

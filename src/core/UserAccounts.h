@@ -26,22 +26,23 @@ struct UserRecord {
 };
 
 // In table order, as the login list shows them.
-QList<UserEntry> list();
-int count();
+Fetched<QList<UserEntry>> list();
+Fetched<int> count();
 // Every user with name, password and flags, in table order.
-QList<UserRecord> records();
+Fetched<QList<UserRecord>> records();
 // The user list: User_Id, user_name and L1 … L19 of every user, in table order; no passwords.
 QString listStatement();
-// A new installation: exactly one user, and that one has no password.
+// A new installation: exactly one user, and that one has no password (false when unreadable).
 bool isFirstUse();
-std::optional<UserRecord> load(int userId);
+Fetched<UserRecord> load(int userId);
 
-// The typed password with its outer blanks removed must equal the stored one, letter case
-// included; an empty one matches a user without a password (null or empty).
-bool checkPassword(int userId, const QString &typed);
+// Found (with the id) when the password matches: the typed one with its outer blanks removed
+// must equal the stored one, letter case included; an empty one matches a user without a
+// password (null or empty). NotFound when it does not match.
+Fetched<int> checkPassword(int userId, const QString &typed);
 
-// Whether a user of that name exists (names compare without regard to case).
-bool nameExists(const QString &name);
+// Found with the id of the user of that name (names compare without regard to case).
+Fetched<int> nameExists(const QString &name);
 
 // Inserts (id 0, the new id is set) or updates the user's name, password and L1 … L19.
 SqlResult save(UserRecord &user);
@@ -49,9 +50,9 @@ SqlResult save(UserRecord &user);
 SqlResult saveAll(QList<UserRecord> &users);
 
 // Users whose L11 is not set; a null L11 reads as false, as the rights do.
-int managerCount();
-// The user may manage users and no one else may.
-bool isOnlyManager(int userId);
+Fetched<int> managerCount();
+// Found (with the id) when the user may manage users and no one else may.
+Fetched<int> isOnlyManager(int userId);
 
 enum class DeleteOutcome { Deleted, Missing, LastUser, OnlyManager, Failed };
 // Deletes the user unless that would leave no user or nobody who may manage users; the checks

@@ -1,5 +1,6 @@
 #include "UserRights.h"
 
+#include "Database.h"
 #include "Sql.h"
 
 #include <QSqlRecord>
@@ -16,14 +17,16 @@ int UserRights::flagNumber(const QString &code)
     return number >= 1 && number <= flagCount ? number : 0;
 }
 
-bool UserRights::load(int userId)
+bool UserRights::load(int userId, QString *error)
 {
     clear();
-    const QList<QSqlRecord> found =
-        Sql::rows(QStringLiteral("SELECT * FROM S_User WHERE User_Id = ?"), {userId});
-    if (found.isEmpty())
+    const auto found = Sql::record(Database::connection(), QStringLiteral("SELECT * FROM S_User WHERE User_Id = ?"), {userId});
+    if (!found) {
+        if (error)
+            *error = found.error();
         return false;
-    const QSqlRecord &row = found.first();
+    }
+    const QSqlRecord &row = found.value();
     m_userId = userId;
     m_userName = row.value(QStringLiteral("user_name")).toString();
     for (int n = 1; n <= flagCount; ++n) {

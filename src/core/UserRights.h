@@ -11,9 +11,10 @@ class UserRights
 public:
     static constexpr int flagCount = 19;
 
-    // Reads L1 … L19 of the user's row (a null reads as false). False when the user does not exist;
-    // the cache is then cleared so a vanished user gets no leftover rights.
-    bool load(int userId);
+    // Reads L1 … L19 of the user's row (a null reads as false). False when the user does not exist
+    // or the read failed (error then says why); the cache is then cleared so a vanished user gets
+    // no leftover rights.
+    bool load(int userId, QString *error = nullptr);
     void clear();
 
     // "L1" … "L19", written exactly so; any other code is false.

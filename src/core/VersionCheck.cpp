@@ -1,6 +1,7 @@
 #include "VersionCheck.h"
 
 #include "AppIdentity.h"
+#include "Database.h"
 #include "MainWindowTexts.h"
 #include "Sql.h"
 #include "common/AppPaths.h"
@@ -73,15 +74,20 @@ QDate VersionReminder::parseDate(const QString &text)
 VersionReminder VersionReminder::check()
 {
     VersionReminder reminder;
-    const QList<QSqlRecord> rows = Sql::rows(QStringLiteral("SELECT UserDefField1 FROM s_DBInfo"));
-    if (rows.isEmpty())
+    const auto stored = Sql::value(Database::connection(), QStringLiteral("SELECT UserDefField1 FROM s_DBInfo"));
+    if (stored.isFailed()) {
+        reminder.outcome = Outcome::Failed;
+        reminder.error = stored.error();
+        return reminder;
+    }
+    if (stored.isNotFound())
         return reminder;
 
     const QDate today = Clock::today();
     auto storeToday = [&] {
         Sql::exec(QStringLiteral("UPDATE s_DBInfo SET UserDefField1 = ?"), {dateText(today)});
     };
-    reminder.lastDate = rows.first().value(0).toString().trimmed();
+    reminder.lastDate = stored.value().toString().trimmed();
     const QDate last = parseDate(reminder.lastDate);
     if (!last.isValid()) {
         storeToday();

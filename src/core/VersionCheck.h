@@ -18,8 +18,10 @@ struct VersionReminder {
         StoredToday, // no usable date was stored: today is now
         NotDue,
         Ask,        // today is stored; ask whether to check now
+        Failed,     // s_DBInfo could not be read: error says why
     };
     Outcome outcome = Outcome::NoInfoRow;
+    QString error;
     QString lastDate; // as it was stored (the short date form)
     qint64 days = 0;
 

@@ -16,6 +16,10 @@ using namespace DashboardCounters;
 
 Q_DECLARE_METATYPE(DashboardCounters::Subject)
 
+// A dashboard count: its error text, empty when it did not fail.
+using CountRead = std::function<QString(QSqlDatabase)>;
+Q_DECLARE_METATYPE(CountRead)
+
 namespace {
 
 QSqlDatabase openCurrent(const TempProgramFolder &folder)
@@ -174,10 +178,50 @@ private slots:
             const QVariantList args = insert.count(QLatin1Char('?')) == 2 ? QVariantList{stamp, stamp} : QVariantList{stamp};
             QVERIFY2(Sql::exec(db, insert, args), qPrintable(insert));
         }
-        const PeriodCounts counts = count(db, subject, QDate(2024, 5, 2));
+        const PeriodCounts counts = count(db, subject, QDate(2024, 5, 2)).value();
         QCOMPARE(counts.today, today);
         QCOMPARE(counts.week, week);
         QCOMPARE(counts.month, month);
+    }
+
+    // A counter whose table cannot be read must not show 0.
+    void countsReportAnUnreadableTable_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<CountRead>("read");
+        auto failure = [](const auto &fetched) { return fetched.isFailed() ? fetched.error() : QString(); };
+        const QDate day(2024, 5, 2);
+        const struct {
+            const char *row;
+            const char *table;
+            Subject subject;
+        } periods[] = {{"new customers", "s_CustomInfo", Subject::Customers},
+                       {"contacts", "S_CustomHistory", Subject::Contacts},
+                       {"sales", "S_SaleMaster", Subject::Sales},
+                       {"sent mails", "S_EmailResult", Subject::SentEmails},
+                       {"sent SMS", "S_SmsLog", Subject::SentSms}};
+        for (const auto &p : periods) {
+            const Subject subject = p.subject;
+            QTest::newRow(p.row) << QString::fromLatin1(p.table)
+                                 << CountRead([=](QSqlDatabase db) { return failure(count(db, subject, day)); });
+        }
+        // The last of the totals: a failure must not be lost behind the good ones before it.
+        QTest::newRow("totals") << QStringLiteral("S_SmsLog") << CountRead([=](QSqlDatabase db) { return failure(totals(db)); });
+        QTest::newRow("waiting mails") << QStringLiteral("s_EmailWait")
+                                       << CountRead([=](QSqlDatabase db) { return failure(waitingEmails(db)); });
+        QTest::newRow("calls") << QStringLiteral("s_telRecord")
+                               << CountRead([=](QSqlDatabase db) { return failure(todayCalls(db, day)); });
+    }
+    void countsReportAnUnreadableTable()
+    {
+        QFETCH(QString, table);
+        QFETCH(CountRead, read);
+        TempProgramFolder folder;
+        QSqlDatabase db = openCurrent(folder);
+        QCOMPARE(read(db), QString());
+        QVERIFY(Sql::exec(db, QStringLiteral("DROP TABLE ") + table));
+        const QString error = read(db);
+        QVERIFY2(error.contains(table, Qt::CaseInsensitive), qPrintable(error));
     }
 
     void remindersAndMemosAreNoContactRecords()
@@ -188,7 +232,7 @@ private slots:
         for (const char *recNo : {"notice", "remark", "H0001"})
             QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO S_CustomHistory (recNo, recTime) VALUES (?, ?)"),
                               {QString::fromLatin1(recNo), day}));
-        const PeriodCounts counts = count(db, Subject::Contacts, QDate(2024, 5, 2));
+        const PeriodCounts counts = count(db, Subject::Contacts, QDate(2024, 5, 2)).value();
         QCOMPARE(counts.today, 1);
         QCOMPARE(counts.week, 1);
         QCOMPARE(counts.month, 1);
@@ -210,17 +254,17 @@ private slots:
         };
         for (const QStringList &call : calls)
             QVERIFY(Sql::exec(db, insert, {call[0], call[1]}));
-        const Calls today = todayCalls(db, QDate(2024, 5, 2));
+        const Calls today = todayCalls(db, QDate(2024, 5, 2)).value();
         QCOMPARE(today.incoming, 2);
         QCOMPARE(today.outgoing, 2);
 
         QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO s_CustomInfo (CustomName) VALUES ('a'), ('b')")));
         QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO S_smsLog (SmsInfo) VALUES ('x'), ('y'), ('z')")));
         QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO S_EmailWait (EmailSubject) VALUES ('w')")));
-        const Totals t = totals(db);
+        const Totals t = totals(db).value();
         QCOMPARE(totalLine1(t), QStringLiteral("到目前总共：客户2人，交流0次，销售0笔，"));
         QCOMPARE(totalLine2(t), QStringLiteral("发送邮件0封，发送短信3条。"));
-        QCOMPARE(waitingEmails(db), 1);
+        QCOMPARE(waitingEmails(db).value(), 1);
     }
 
     void captions()
@@ -298,10 +342,10 @@ private slots:
         data.email = QStringLiteral("backup@example.org");
         QVERIFY(CompanyStore::save(db, data));
         QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT COUNT(*) FROM s_companyName")).toInt(), 1);
-        CompanyData read;
-        QVERIFY(CompanyStore::load(db, &read));
-        QCOMPARE(read.companyName, QStringLiteral("小店"));
-        QCOMPARE(read.email, QStringLiteral("backup@example.org"));
+        const auto read = CompanyStore::load(db);
+        QVERIFY(read);
+        QCOMPARE(read.value().companyName, QStringLiteral("小店"));
+        QCOMPARE(read.value().email, QStringLiteral("backup@example.org"));
 
         // An emptied name is stored as an empty text.
         data.companyName.clear();
@@ -309,11 +353,10 @@ private slots:
         QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT CompanyName IS NULL FROM s_companyName")).toInt(), 0);
 
         QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM s_companyName")));
-        QVERIFY(!CompanyStore::load(db, &read));
+        QVERIFY(CompanyStore::load(db).isNotFound());
         data.companyName = QStringLiteral("新店");
         QVERIFY(CompanyStore::save(db, data));
-        QVERIFY(CompanyStore::load(db, &read));
-        QCOMPARE(read.companyName, QStringLiteral("新店"));
+        QCOMPARE(CompanyStore::load(db).value().companyName, QStringLiteral("新店"));
     }
 
     void launcherItems_data()

@@ -18,6 +18,20 @@
 
 using namespace UserAccounts;
 
+// A read of the user table: its error text, empty when it did not fail.
+using UserRead = std::function<QString()>;
+Q_DECLARE_METATYPE(UserRead)
+
+namespace {
+
+template<typename T>
+QString failureOf(const Fetched<T> &fetched)
+{
+    return fetched.isFailed() ? fetched.error() : QString();
+}
+
+} // namespace
+
 class TestUsers : public QObject
 {
     Q_OBJECT
@@ -46,7 +60,7 @@ private slots:
         m_folder = std::make_unique<TempProgramFolder>();
         DM_ADOConn().reset();
         QVERIFY(startDataModule(*m_folder));
-        const QList<UserEntry> users = list();
+        const QList<UserEntry> users = list().value();
         QCOMPARE(users.size(), 1);
         m_admin = users.first().id;
         openRegistry()->clear();
@@ -147,7 +161,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(bool, accepted);
         QVERIFY(Sql::exec(QStringLiteral("UPDATE S_User SET user_Pass = ? WHERE User_Id = ?"), {stored, m_admin}));
-        QCOMPARE(checkPassword(m_admin, typed), accepted);
+        QCOMPARE(checkPassword(m_admin, typed).isFound(), accepted);
     }
 
     void aPasswordOpensOnlyItsOwnUser()
@@ -230,10 +244,44 @@ private slots:
         QCOMPARE(remove(m_admin), DeleteOutcome::OnlyManager);
         // A null L11 reads as "may manage", as the rights cache reads it.
         QVERIFY(Sql::exec(QStringLiteral("UPDATE S_User SET L11 = NULL WHERE User_Id = ?"), {barred}));
-        QCOMPARE(managerCount(), 2);
+        QCOMPARE(managerCount().value(), 2);
         QCOMPARE(remove(m_admin), DeleteOutcome::Deleted);
         QCOMPARE(remove(m_admin), DeleteOutcome::Missing);
-        QCOMPARE(count(), 1);
+        QCOMPARE(count().value(), 1);
+    }
+
+    // An unreadable S_User must not pass for "no users", "wrong password", "no such user" or
+    // "no rights" (which would be every right).
+    void unreadableUserTableIsReported_data()
+    {
+        QTest::addColumn<UserRead>("read");
+        QTest::newRow("login list") << UserRead([] { return failureOf(list()); });
+        QTest::newRow("user count") << UserRead([] { return failureOf(count()); });
+        QTest::newRow("rights grid") << UserRead([] { return failureOf(records()); });
+        QTest::newRow("one user") << UserRead([this] { return failureOf(load(m_admin)); });
+        QTest::newRow("password") << UserRead([this] { return failureOf(checkPassword(m_admin, QStringLiteral("x"))); });
+        QTest::newRow("name taken") << UserRead([] { return failureOf(nameExists(QStringLiteral("admin"))); });
+        QTest::newRow("managers") << UserRead([] { return failureOf(managerCount()); });
+        QTest::newRow("password change") << UserRead([this] {
+            const auto problem = checkPasswordChange(m_admin, {QStringLiteral("admin"), {}, QStringLiteral("n"), QStringLiteral("n")});
+            return problem ? problem->text : QString();
+        });
+        QTest::newRow("delete") << UserRead([this] {
+            QString error;
+            return remove(m_admin, &error) == DeleteOutcome::Failed ? error : QString();
+        });
+        QTest::newRow("rights at login") << UserRead([this] {
+            QString error;
+            return DM_ADOConn().loadUserRights(m_admin, &error) ? QString() : error;
+        });
+    }
+    void unreadableUserTableIsReported()
+    {
+        QFETCH(UserRead, read);
+        QCOMPARE(read(), QString());
+        QVERIFY(Sql::exec(QStringLiteral("ALTER TABLE S_User RENAME TO S_User_old")));
+        const QString error = read();
+        QVERIFY2(error.contains(QLatin1String("S_User")), qPrintable(error));
     }
 
     void passwordChange_data()
@@ -274,8 +322,8 @@ private slots:
         const int other = addUser(QStringLiteral("clerk"), QStringLiteral("same"));
         QVERIFY(changePassword(other, {QStringLiteral("clerk2"), QStringLiteral("same"), QStringLiteral("n"), QStringLiteral("n")}));
         QVERIFY(checkPassword(m_admin, QStringLiteral("same")));
-        QCOMPARE(load(other)->name, QStringLiteral("clerk2"));
-        QCOMPARE(load(m_admin)->name, QStringLiteral("admin"));
+        QCOMPARE(load(other).value().name, QStringLiteral("clerk2"));
+        QCOMPARE(load(m_admin).value().name, QStringLiteral("admin"));
     }
 
     void installSwitch_data()

@@ -2,6 +2,7 @@
 #include "core/AppIdentity.h"
 #include "core/BackupArchive.h"
 #include "core/Database.h"
+#include "core/SchemaUpgrade.h"
 #include "core/Sql.h"
 #include "core/ui/BackupCommands.h"
 #include "core/ui/FileDialog.h"
@@ -74,7 +75,9 @@ struct Program {
     Program()
     {
         db = databaseFromTemplate(folder);
+        // Brought up to date as at start-up: the backup dialog reads a column the upgrade adds.
         Database::open(db);
+        SchemaUpgrade::run(Database::connection());
         QDir().mkpath(folder.file(QStringLiteral("Data")));
         folder.write(QStringLiteral("Data/名片.txt"), "card");
         backups = folder.file(QStringLiteral("备份"));

@@ -68,7 +68,7 @@ private slots:
         m_folder = std::make_unique<TempProgramFolder>();
         DM_ADOConn().reset();
         QVERIFY(startDataModule(*m_folder));
-        m_admin = UserAccounts::list().first().id;
+        m_admin = UserAccounts::list().value().first().id;
         openRegistry()->clear();
         QFile::remove(AutoStart::entryPath());
         Prompt::clearHistory();
@@ -135,6 +135,34 @@ private slots:
         clickButton(login, "BB_OK");
         QCOMPARE(Prompt::lastText(), QStringLiteral("请选择用户！"));
         QVERIFY(login->isVisible());
+    }
+
+    // An unreadable user table is said so: not an empty list, not "wrong password", and no login
+    // without rights.
+    void unreadableUserTableIsReported_data()
+    {
+        QTest::addColumn<bool>("beforeOpening");
+        QTest::newRow("before the list is read") << true;
+        QTest::newRow("before the password is checked") << false;
+    }
+    void unreadableUserTableIsReported()
+    {
+        QFETCH(bool, beforeOpening);
+        auto hideUsers = [] { return Sql::exec(QStringLiteral("ALTER TABLE S_User RENAME TO S_User_old")).ok; };
+        if (beforeOpening)
+            QVERIFY(hideUsers());
+        auto *login = new TFLogin({});
+        login->show();
+        if (!beforeOpening) {
+            QVERIFY(Prompt::history().isEmpty());
+            QVERIFY(hideUsers());
+            clickButton(login, "BB_OK");
+        }
+        QCOMPARE(Prompt::history().size(), 1);
+        QCOMPARE(Prompt::history().last().kind, Prompt::Error);
+        QVERIFY2(Prompt::lastText().contains(QLatin1String("S_User")), qPrintable(Prompt::lastText()));
+        QVERIFY(login->isVisible());
+        QCOMPARE(DM_ADOConn().getUserId(), 0);
     }
 
     void rememberedLoginFillsTheNextShowing()

@@ -278,8 +278,16 @@ private slots:
         }
         Database::closeAll();
 
+        QList<Prompt::Shown> history = Prompt::history();
+        // Kept on a damaged file, the login then says it cannot read the user list.
+        if (damaged) {
+            QVERIFY(!history.isEmpty());
+            QCOMPARE(history.last().kind, Prompt::Error);
+            QVERIFY(history.last().text.startsWith(QStringLiteral("读取用户列表出错。")));
+            history.removeLast();
+        }
         QStringList texts;
-        for (const auto &message : Prompt::history()) {
+        for (const auto &message : std::as_const(history)) {
             texts << message.text;
             QCOMPARE(message.caption, QStringLiteral("警告"));
         }

@@ -81,7 +81,7 @@ private slots:
         m_folder = std::make_unique<TempProgramFolder>();
         DM_ADOConn().reset();
         QVERIFY(startDataModule(*m_folder));
-        m_admin = UserAccounts::list().first().id;
+        m_admin = UserAccounts::list().value().first().id;
         Prompt::clearHistory();
     }
     void cleanup()
@@ -127,7 +127,7 @@ private slots:
         clickButton(list, "BB_del");
         QCOMPARE(Prompt::lastText(), QStringLiteral("请不要删光所有用户！"));
         QCOMPARE(Prompt::pendingAnswers(), 0);
-        QCOMPARE(UserAccounts::count(), 1);
+        QCOMPARE(UserAccounts::count().value(), 1);
     }
 
     void theOnlyManagerIsNotDeleted()
@@ -140,17 +140,17 @@ private slots:
         clickButton(list, "BB_del");
         QCOMPARE(Prompt::history().at(0).text, QStringLiteral("确定要删除所选记录吗？"));
         QCOMPARE(Prompt::lastText(), QStringLiteral("该用户目前唯一具有管理用户权限，\n\r请不要删出！"));
-        QCOMPARE(UserAccounts::count(), 2);
+        QCOMPARE(UserAccounts::count().value(), 2);
 
         // No leaves it; Yes on the barred user deletes it.
         selectRowOf(list, clerk);
         Prompt::clearHistory();
         Prompt::setNextAnswer(Prompt::No);
         clickButton(list, "BB_del");
-        QCOMPARE(UserAccounts::count(), 2);
+        QCOMPARE(UserAccounts::count().value(), 2);
         Prompt::setNextAnswer(Prompt::Yes);
         clickButton(list, "BB_del");
-        QCOMPARE(UserAccounts::count(), 1);
+        QCOMPARE(UserAccounts::count().value(), 1);
         QCOMPARE(grid(list)->model()->rowCount(), 1);
         QCOMPARE(grid(list)->currentIndex().row(), 0); // the remaining user can be edited at once
         QSignalSpy done(list, &QDialog::finished);
@@ -233,7 +233,7 @@ private slots:
         });
         clickButton(list, "BB_add");
         QVERIFY(add.done);
-        const auto users = UserAccounts::records();
+        const auto users = UserAccounts::records().value();
         QCOMPARE(users.size(), 2);
         QCOMPARE(users.last().name, QStringLiteral("clerk"));
         QCOMPARE(users.last().password, QStringLiteral("Pw"));

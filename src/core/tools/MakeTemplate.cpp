@@ -1,12 +1,11 @@
 // Writes the empty template database that ships beside the program. Run by the build.
 
+#include "core/Database.h"
 #include "core/Schema.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <cstdio>
 
@@ -24,21 +23,24 @@ int main(int argc, char *argv[])
 
     bool ok = false;
     QString error;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("template"));
-        db.setDatabaseName(partial);
-        if (!db.open()) {
-            error = db.lastError().text();
+    // An empty file is an empty database; the helper opens only files that exist.
+    QFile empty(partial);
+    if (!empty.open(QIODevice::WriteOnly)) {
+        error = empty.errorString();
+    } else {
+        empty.close();
+        const QString name = QStringLiteral("template");
+        // One self-contained file: no WAL beside it.
+        const Database::OpenResult opened = Database::openNamed(name, partial, Database::Journal::Rollback);
+        if (!opened) {
+            error = opened.error;
         } else {
-            // One self-contained file: no WAL beside it.
-            QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
-            const SqlResult made = Schema::createTemplate(db);
+            const SqlResult made = Schema::createTemplate(QSqlDatabase::database(name, false));
             ok = made.ok;
             error = made.error;
-            db.close();
         }
+        Database::closeNamed(name);
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("template"));
 
     if (ok && std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0) {
         ok = false;

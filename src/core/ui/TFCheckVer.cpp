@@ -156,6 +156,9 @@ void TFCheckVer::versionReminder(QWidget *parent, const std::function<void()> &e
     case VersionReminder::Outcome::NoInfoRow:
         Prompt::info(parent, QStringLiteral("版本信息错误"));
         return;
+    case VersionReminder::Outcome::Failed:
+        Prompt::error(parent, reminder.error);
+        return;
     case VersionReminder::Outcome::StoredToday:
     case VersionReminder::Outcome::NotDue:
         return;

@@ -40,8 +40,11 @@ TFEditComapny::TFEditComapny(QWidget *parent)
         form->labelForField(DBE_CompanyRemark)->hide();
         DBE_CompanyRemark->hide();
     }
-    CompanyData company;
-    if (CompanyStore::load(db, &company)) {
+    const auto loaded = CompanyStore::load(db);
+    if (loaded.isFailed())
+        Prompt::error(this, loaded.error());
+    if (loaded) {
+        const CompanyData &company = loaded.value();
         DBE_CompanyName->setText(company.companyName);
         DBE_CompanyTel->setText(company.companyTel);
         DBE_CompanyFax->setText(company.companyFax);

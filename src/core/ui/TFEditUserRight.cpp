@@ -94,8 +94,11 @@ void TFEditUserRight::BB_newClick()
 
 void TFEditUserRight::EditState(int userId)
 {
-    if (const auto user = UserAccounts::load(userId))
-        m_user = *user;
+    const auto user = UserAccounts::load(userId);
+    if (user)
+        m_user = user.value();
+    else if (user.isFailed())
+        Prompt::error(this, user.error());
     showRecord();
     BB_new->hide();
 }
@@ -128,7 +131,14 @@ void TFEditUserRight::nameLeft()
     if (!isNewMode())
         return;
     const QString name = DBEdit1->text();
-    if (!name.isEmpty() && UserAccounts::nameExists(name)) {
+    if (name.isEmpty())
+        return;
+    const Fetched<int> taken = UserAccounts::nameExists(name);
+    if (taken.isFailed()) {
+        Prompt::error(this, taken.error());
+        return;
+    }
+    if (taken) {
         Prompt::warn(this, QStringLiteral("该用户名已存在。"));
         DBEdit1->setFocus();
     }

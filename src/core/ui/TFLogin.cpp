@@ -61,7 +61,10 @@ TFLogin::TFLogin(const QStringList &arguments, QWidget *parent)
     layout->addLayout(checks);
     layout->addLayout(buttons);
 
-    for (const UserAccounts::UserEntry &user : UserAccounts::list())
+    const auto users = UserAccounts::list();
+    if (users.isFailed())
+        Prompt::error(this, QStringLiteral("读取用户列表出错。") + QLatin1Char('\n') + users.error());
+    for (const UserAccounts::UserEntry &user : users.value())
         DBLCB_user->addItem(user.name, user.id);
     if (DBLCB_user->count() > 0)
         DBLCB_user->setCurrentIndex(0);
@@ -136,8 +139,12 @@ void TFLogin::BB_OKClick()
     const int id = selected.toInt();
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool accepted = UserAccounts::checkPassword(id, Epass->text());
+    const Fetched<int> accepted = UserAccounts::checkPassword(id, Epass->text());
     QApplication::restoreOverrideCursor();
+    if (accepted.isFailed()) {
+        Prompt::error(this, accepted.error());
+        return;
+    }
     if (!accepted) {
         Prompt::warn(this, QStringLiteral("密码错误！"));
         Epass->setFocus();
@@ -146,7 +153,12 @@ void TFLogin::BB_OKClick()
 
     m_userId = id;
     m_userName = DBLCB_user->currentText();
-    DM_ADOConn().loadUserRights(id);
+    // Without its rights row the user would get every right: refuse the login instead.
+    QString rightsError;
+    if (!DM_ADOConn().loadUserRights(id, &rightsError) && !rightsError.isEmpty()) {
+        Prompt::error(this, rightsError);
+        return;
+    }
     DM_ADOConn().setUserName(m_userName);
     // Only what the user touched in this showing changes, so an automatic login keeps what is stored.
     if (m_autoRunChanged)

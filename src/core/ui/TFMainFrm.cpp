@@ -188,9 +188,10 @@ TFMainFrm::TFMainFrm(QWidget *parent)
     if (DatabaseSwitch::autoOpenAtStart())
         N_ChangeDBClick();
 
-    CompanyData company;
-    CompanyStore::load(Database::connection(), &company);
-    setBanner(company.companyName);
+    const auto company = CompanyStore::load(Database::connection());
+    setBanner(company.value().companyName);
+    if (company.isFailed())
+        setStatusText(company.error());
 
     setWindowTitle(MainWindowTexts::mainCaption(m_sharedMark));
     registerHotkeys();
@@ -569,6 +570,10 @@ bool TFMainFrm::getDefaultNode(int &classId, QString &nodeName)
         Prompt::error(this, DefaultNodeFile::readErrorText());
         return false;
     }
+    if (!node.error.isEmpty()) {
+        Prompt::error(this, node.error);
+        return false;
+    }
     if (!node.found)
         return false;
     classId = node.classId;
@@ -622,7 +627,10 @@ void TFMainFrm::setBanner(const QString &companyName)
 void TFMainFrm::showCounts(Subject subject)
 {
     const int s = int(subject);
-    const auto counts = DashboardCounters::count(Database::connection(), subject, Clock::today());
+    const auto counted = DashboardCounters::count(Database::connection(), subject, Clock::today());
+    if (counted.isFailed())
+        return showCountFailure(counted.error());
+    const auto &counts = counted.value();
     for (int p = 0; p < 3; ++p)
         m_counters[s][p]->setText(DashboardCounters::counterCaption(subject, periods[p], counts.of(periods[p])));
     if (subject == Subject::Sales)
@@ -664,14 +672,20 @@ void TFMainFrm::statTotal()
     if (!onInterfaceThread([this] { statTotal(); }))
         return;
     const auto totals = DashboardCounters::totals(Database::connection());
-    lblTotal1->setText(DashboardCounters::totalLine1(totals));
-    lblTotal2->setText(DashboardCounters::totalLine2(totals));
+    if (totals.isFailed())
+        return showCountFailure(totals.error());
+    lblTotal1->setText(DashboardCounters::totalLine1(totals.value()));
+    lblTotal2->setText(DashboardCounters::totalLine2(totals.value()));
 }
 
 void TFMainFrm::statEmail()
 {
-    if (onInterfaceThread([this] { statEmail(); }))
-        lblWaitEmail->setText(DashboardCounters::waitingEmailCaption(DashboardCounters::waitingEmails(Database::connection())));
+    if (!onInterfaceThread([this] { statEmail(); }))
+        return;
+    const auto waiting = DashboardCounters::waitingEmails(Database::connection());
+    if (waiting.isFailed())
+        return showCountFailure(waiting.error());
+    lblWaitEmail->setText(DashboardCounters::waitingEmailCaption(waiting.value()));
 }
 
 void TFMainFrm::statCall()
@@ -679,8 +693,17 @@ void TFMainFrm::statCall()
     if (!onInterfaceThread([this] { statCall(); }))
         return;
     const auto calls = DashboardCounters::todayCalls(Database::connection(), Clock::today());
-    lblTodayTel->setText(DashboardCounters::incomingCaption(calls.incoming));
-    lblTodayCall->setText(DashboardCounters::outgoingCaption(calls.outgoing));
+    if (calls.isFailed())
+        return showCountFailure(calls.error());
+    lblTodayTel->setText(DashboardCounters::incomingCaption(calls.value().incoming));
+    lblTodayCall->setText(DashboardCounters::outgoingCaption(calls.value().outgoing));
+}
+
+// The counters refresh often: a failed count goes to the status bar, not into a message box,
+// and the labels keep what they showed.
+void TFMainFrm::showCountFailure(const QString &error)
+{
+    setStatusText(countFailureText() + error);
 }
 
 void TFMainFrm::refreshCounters(bool withWaitingEmails)

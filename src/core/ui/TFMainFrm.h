@@ -150,6 +150,7 @@ public:
     static QString busyQuestion() { return QStringLiteral("系统正在处理数据，确定要退出吗？"); }
     static QString balloonTitle() { return QStringLiteral("Tavoli提示您"); }
     static QString balloonText() { return QStringLiteral("祝您工作愉快，财源广进！"); }
+    static QString countFailureText() { return QStringLiteral("统计数据读取出错："); }
     static QString oldSalesQuestion()
     {
         return QStringLiteral("该功能是为与以前版本兼容保留，强烈推荐使用进销存中的相关功能！\r\n\r\n新版进销存的入口："
@@ -167,6 +168,7 @@ private:
     void buildLauncher(QWidget *central);
     void buildDashboard(QWidget *central);
     void defineOwnCommands();
+    void showCountFailure(const QString &error);
     void registerHotkeys();
     void fillLaunchers();
     void applyRights();

@@ -64,7 +64,9 @@ TFManUserRight::TFManUserRight(QWidget *parent)
 
 void TFManUserRight::loadList(int selectUserId)
 {
-    m_model->load(UserAccounts::listStatement());
+    const RecordTableModel::LoadResult loaded = m_model->load(UserAccounts::listStatement());
+    if (!loaded)
+        Prompt::error(this, loaded.error);
     const int row = selectUserId != 0 ? m_model->rowOfKey(selectUserId) : -1;
     DBGrid1->selectRecordRow(qMax(row, 0));
 }
@@ -102,7 +104,12 @@ void TFManUserRight::BB_delClick()
     const int id = currentUserId();
     if (id == 0)
         return;
-    if (UserAccounts::count() == 1) {
+    const Fetched<int> users = UserAccounts::count();
+    if (users.isFailed()) {
+        Prompt::error(this, users.error());
+        return;
+    }
+    if (users.value() == 1) {
         Prompt::warn(this, QStringLiteral("请不要删光所有用户！"));
         return;
     }
@@ -131,7 +138,11 @@ void TFManUserRight::BB_delClick()
 
 void TFManUserRight::done(int)
 {
-    if (UserAccounts::managerCount() == 0) {
+    const Fetched<int> managers = UserAccounts::managerCount();
+    // An unreadable table must not keep the window from closing.
+    if (managers.isFailed()) {
+        Prompt::error(this, managers.error());
+    } else if (managers.value() == 0) {
         Prompt::warn(this, noManagerText());
         return;
     }

@@ -62,7 +62,10 @@ TFSelectBack::TFSelectBack(QWidget *parent)
     layout->addLayout(buttons);
     resize(460, 160);
 
-    m_loadedMailbox = BackupFiles::readBackupMailbox();
+    const auto mailbox = BackupFiles::readBackupMailbox();
+    if (mailbox.isFailed())
+        Prompt::error(this, mailbox.error());
+    m_loadedMailbox = mailbox.value();
     m_mailbox->setText(m_loadedMailbox);
     m_folder->setText(BackupFiles::backupFolder());
     m_rbDisk->setChecked(true);
