@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QTreeView>
 #include <QtTest>
 
@@ -115,7 +116,11 @@ private slots:
         out.close();
         {
             WindowDriver<QFileDialog> driver([&](QFileDialog *dialog, int) {
-                dialog->selectFile(file);
+                // Typed, as a user would: selectFile() picks nothing until the list has loaded,
+                // and accept() ignores an empty choice.
+                auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                QVERIFY(name);
+                name->setText(QFileInfo(file).fileName());
                 static_cast<QDialog *>(dialog)->accept(); // the file dialog hides it
             });
             QCOMPARE(FileDialog::getOpenFileName(nullptr, QStringLiteral("打开"), folder.path()), file);
