@@ -4,12 +4,11 @@
 #include "core/SingleInstance.h"
 #include "core/TDM_ADOConn.h"
 #include "core/ui/MainBlock.h"
+#include "core/ui/TFLogin.h"
 #include "core/ui/Prompt.h"
 
 #include "SchemaFixture.h"
-#include "LoginDriver.h"
-#include "TestSupport.h"
-#include "WindowDriver.h"
+#include "WindowFixture.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -43,16 +42,17 @@ QString titleForWindowManager(QWidget *window)
 class TestStartup : public QObject
 {
     Q_OBJECT
+
+    std::unique_ptr<WindowFixture> m_fixture;
+
 private slots:
     void init()
     {
-        Prompt::setRecording(true);
-        Prompt::clearHistory();
-        DM_ADOConn().reset();
+        m_fixture = std::make_unique<WindowFixture>();
     }
     void cleanup()
     {
-        Database::closeAll();
+        m_fixture.reset();
     }
 
     void firstStartMakesTheDatabaseFromTheTemplate()
@@ -60,7 +60,7 @@ private slots:
         TempProgramFolder folder;
         QVERIFY(QFile::copy(QStringLiteral(TAVOLI_PROGRAM_DIR "/RovirUVU.emp"), folder.file(QStringLiteral("RovirUVU.emp"))));
         MainBlock block;
-        LoginDriver login(LoginDriver::Login);
+        WindowDriver<TFLogin> login(pressing("BB_OK"));
         QVERIFY(block.start());
         QVERIFY(block.mainWindow());
         QVERIFY(block.mainWindow()->isVisible());
@@ -123,7 +123,7 @@ private slots:
         Database::closeAll();
 
         MainBlock block;
-        LoginDriver login(LoginDriver::Login);
+        WindowDriver<TFLogin> login(pressing("BB_OK"));
         QVERIFY(block.start());
         QCOMPARE(Sql::scalar(QStringLiteral("SELECT userDefField1 FROM S_ComSetup")).toString(), after);
     }
@@ -137,7 +137,7 @@ private slots:
         Database::closeAll();
 
         MainBlock block;
-        LoginDriver login(LoginDriver::Login);
+        WindowDriver<TFLogin> login(pressing("BB_OK"));
         QVERIFY(block.start());
         QCOMPARE(Prompt::lastText(), QStringLiteral("请进行通讯设置。"));
         QVERIFY(DM_ADOConn().getComPort().isEmpty());
