@@ -1,10 +1,12 @@
 #pragma once
 
+#include "FieldProblem.h"
 #include "Sql.h"
 #include "UserRights.h"
 
 #include <QList>
 #include <QString>
+#include <QVariant>
 
 #include <array>
 #include <optional>
@@ -38,8 +40,16 @@ std::optional<UserRecord> load(int userId);
 // included; an empty one matches a user without a password (null or empty).
 bool checkPassword(int userId, const QString &typed);
 
+// The login's choice: a user must be shown and picked (userId valid), then the password
+// must be that user's.
+std::optional<FieldProblem> checkLogin(const QString &shownName, const QVariant &userId, const QString &typed);
+
 // Whether a user of that name exists (names compare without regard to case).
 bool nameExists(const QString &name);
+// The user editor's checks: a name typed for a new user must be free, and no user is saved
+// without a name.
+std::optional<FieldProblem> checkNewUserName(const QString &name);
+std::optional<FieldProblem> checkUserRecord(const UserRecord &user);
 
 // Inserts (id 0, the new id is set) or updates the user's name, password and L1 … L19.
 SqlResult save(UserRecord &user);
@@ -63,13 +73,8 @@ struct PasswordChange {
     QString newPassword;
     QString repeated;
 };
-enum class ChangeField { UserName, OldPassword, NewPassword, Repeated };
-struct ChangeProblem {
-    QString text;
-    ChangeField field;
-};
 // The old password is checked against the logged-in user's own row only.
-std::optional<ChangeProblem> checkPasswordChange(int userId, const PasswordChange &change);
+std::optional<FieldProblem> checkPasswordChange(int userId, const PasswordChange &change);
 // Writes the new password and the name into that user's row only.
 SqlResult changePassword(int userId, const PasswordChange &change);
 
