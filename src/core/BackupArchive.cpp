@@ -143,6 +143,7 @@ Outcome snapshotDatabase(const QString &source, const QString &target)
         return outcome;
     }
     const QString name = QStringLiteral("tavoli-snapshot-%1").arg(quintptr(QThread::currentThread()), 0, 16);
+    bool damaged = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(source);
@@ -157,11 +158,20 @@ Outcome snapshotDatabase(const QString &source, const QString &target)
             }
             if (!outcome.ok)
                 outcome.error = query.lastError().text();
+            damaged = !outcome.ok && query.lastError().nativeErrorCode() == QLatin1String("11"); // SQLITE_CORRUPT
             query.finish();
             db.close();
         }
     }
     QSqlDatabase::removeDatabase(name);
+    // A damaged file cannot be rewritten page by page; its bytes as they are are the best copy
+    // there is, and what a restore must keep before it replaces the file.
+    if (damaged) {
+        QFile::remove(target);
+        outcome.ok = QFile::copy(source, target);
+        if (outcome.ok)
+            outcome.error.clear();
+    }
     return outcome;
 }
 

@@ -1,5 +1,7 @@
 #include "Database.h"
 
+#include "DatabaseHealth.h"
+
 #include <QFileInfo>
 #include <QMutex>
 #include <QSet>
@@ -30,15 +32,18 @@ Database::OpenResult openConnection(const QString &name, const QString &path, Da
         QSqlDatabase::removeDatabase(name);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(Database::busyTimeoutMs));
+        const bool readOnly = journal == Database::Journal::ReadOnly;
+        db.setDatabaseName(readOnly ? DatabaseHealth::readOnlyUri(path) : path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(Database::busyTimeoutMs)
+                             + (readOnly ? QStringLiteral(";QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI") : QString()));
         if (!db.open()) {
             result.error = db.lastError().text();
         } else {
             QSqlQuery q(db);
             const QString mode = journal == Database::Journal::Wal ? QStringLiteral("WAL") : QStringLiteral("DELETE");
             // A file that is not a database fails here, not at open().
-            if (!q.exec(QStringLiteral("PRAGMA journal_mode=%1").arg(mode))) {
+            if (!q.exec(readOnly ? QStringLiteral("SELECT count(*) FROM sqlite_master")
+                                 : QStringLiteral("PRAGMA journal_mode=%1").arg(mode))) {
                 result.error = q.lastError().text();
             } else {
                 q.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(Database::busyTimeoutMs));

@@ -11,8 +11,9 @@ class Database
 {
 public:
     // The local database runs in WAL mode; a shared one in a network folder cannot, since WAL
-    // needs shared memory on one machine.
-    enum class Journal { Wal, Rollback };
+    // needs shared memory on one machine. A read-only file keeps whatever mode it has and is
+    // opened so that nothing, not even a -shm, is written beside it.
+    enum class Journal { Wal, Rollback, ReadOnly };
 
     struct OpenResult {
         bool ok = false;

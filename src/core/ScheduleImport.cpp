@@ -1,32 +1,136 @@
 #include "ScheduleImport.h"
 
 #include "Sql.h"
+#include "common/AppPaths.h"
 #include "common/Gbk.h"
 
-#include <QDate>
-#include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QStringList>
-#include <QVariantList>
-
-// pxlib's header declares C functions without a C++ guard.
-extern "C" {
-#include <paradox.h>
-}
 
 #include <cmath>
-#include <memory>
 
 namespace ScheduleImport {
 
 namespace {
 
-// Day 1 of the Paradox calendar (1 January of year 1) as a serial day number.
-constexpr long serialDayOfYearOne = 1721425;
+// Day 1 of the Paradox calendar (1 January of year 1) is this Julian day plus one.
+constexpr qint64 julianDayBeforeYearOne = 1721425;
+constexpr double msPerDay = 86400000.0;
 
-const QStringList &eventColumns()
+int &timeLimitMs()
+{
+    // A table of some thousand events reads in well under a second; a hang never ends.
+    static int limit = 30000;
+    return limit;
+}
+
+qint64 lastParadoxDay()
+{
+    static const qint64 last = QDate(9999, 12, 31).toJulianDay() - julianDayBeforeYearOne;
+    return last;
+}
+
+QVariant nullText()
+{
+    return QVariant(QMetaType::fromType<QString>());
+}
+
+QString companionFile(const QString &paradoxFile, const QString &suffix)
+{
+    const QFileInfo info(paradoxFile);
+    const QDir dir = info.dir();
+    for (const QString &name : dir.entryList(QDir::Files)) {
+        if (QFileInfo(name).completeBaseName().compare(info.completeBaseName(), Qt::CaseInsensitive) == 0
+            && QFileInfo(name).suffix().compare(suffix, Qt::CaseInsensitive) == 0)
+            return dir.filePath(name);
+    }
+    return {};
+}
+
+QVariant valueOf(const QJsonValue &value, const QString &kind)
+{
+    const bool textual = kind == QLatin1String("text") || kind == QLatin1String("date")
+        || kind == QLatin1String("timestamp");
+    if (value.isNull() || value.isUndefined())
+        return textual ? nullText() : QVariant();
+    if (kind == QLatin1String("int"))
+        return qlonglong(value.toInteger());
+    if (kind == QLatin1String("real"))
+        return value.toDouble();
+    if (kind == QLatin1String("bool"))
+        return value.toBool() ? 1 : 0;
+    if (kind == QLatin1String("date")) {
+        const auto day = dateFromParadox(value.toInteger());
+        return day ? DbValue::date(*day) : nullText();
+    }
+    if (kind == QLatin1String("timestamp")) {
+        const auto moment = dateTimeFromParadox(value.toDouble());
+        return moment ? DbValue::dateTime(*moment) : nullText();
+    }
+    if (kind == QLatin1String("text")) {
+        // Old tables were written in the system code page; fields are padded with NULs.
+        const QByteArray bytes = QByteArray::fromBase64(value.toString().toLatin1());
+        return Gbk::decode(bytes.left(int(qstrnlen(bytes.constData(), bytes.size()))));
+    }
+    return QVariant();
+}
+
+// The reader's lines: the fields, one array a row, and the end line with the row count.
+QString parseReaderOutput(const QByteArray &output, EventRows *rows)
+{
+    const QString garbled = QStringLiteral("读取程序的输出不完整。");
+    QList<QByteArray> lines = output.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    if (lines.isEmpty())
+        return garbled;
+
+    const QJsonArray fields = QJsonDocument::fromJson(lines.first()).object().value(QLatin1String("fields")).toArray();
+    if (fields.isEmpty())
+        return garbled;
+    QList<int> sourceOf;
+    QStringList kindOf;
+    for (const QString &column : columns()) {
+        int found = -1;
+        for (int f = 0; f < fields.size(); ++f) {
+            if (fields.at(f).toArray().at(0).toString().compare(column, Qt::CaseInsensitive) == 0)
+                found = f;
+        }
+        sourceOf.append(found);
+        kindOf.append(found < 0 ? QString() : fields.at(found).toArray().at(1).toString());
+    }
+
+    EventRows read;
+    for (qsizetype n = 1; n < lines.size(); ++n) {
+        QJsonParseError error;
+        const QJsonDocument line = QJsonDocument::fromJson(lines.at(n), &error);
+        if (error.error != QJsonParseError::NoError)
+            return garbled;
+        if (line.isObject()) {
+            if (n != lines.size() - 1 || line.object().value(QLatin1String("end")).toInteger(-1) != read.size())
+                return garbled;
+            *rows = read;
+            return {};
+        }
+        const QJsonArray values = line.array();
+        if (values.size() != fields.size())
+            return garbled;
+        QVariantList row;
+        for (int c = 0; c < sourceOf.size(); ++c)
+            row.append(sourceOf.at(c) < 0 ? QVariant() : valueOf(values.at(sourceOf.at(c)), kindOf.at(c)));
+        read.append(row);
+    }
+    return garbled;
+}
+
+} // namespace
+
+const QStringList &columns()
 {
     static const QStringList columns = [] {
         QStringList out = {QStringLiteral("RecordID"),     QStringLiteral("StartTime"),     QStringLiteral("EndTime"),
@@ -42,98 +146,6 @@ const QStringList &eventColumns()
     return columns;
 }
 
-QDate dateFromDays(long days)
-{
-    int year = 0, month = 0, day = 0;
-    PX_SdnToGregorian(days + serialDayOfYearOne, &year, &month, &day);
-    return QDate(year, month, day);
-}
-
-QVariant nullText()
-{
-    return QVariant(QMetaType::fromType<QString>());
-}
-
-QVariant valueOf(const pxval_t *value, int fieldType)
-{
-    if (!value || value->isnull)
-        return fieldType == pxfAlpha || fieldType == pxfMemoBLOb || fieldType == pxfFmtMemoBLOb
-                       || fieldType == pxfTimestamp || fieldType == pxfDate
-                   ? nullText()
-                   : QVariant();
-    switch (fieldType) {
-    case pxfShort:
-    case pxfLong:
-    case pxfAutoInc:
-        return qlonglong(value->value.lval);
-    case pxfLogical:
-        return value->value.lval ? 1 : 0;
-    case pxfNumber:
-    case pxfCurrency:
-        return value->value.dval;
-    case pxfDate: {
-        const QDate day = dateFromDays(value->value.lval);
-        return DbValue::date(day);
-    }
-    case pxfTimestamp: {
-        // Milliseconds since the start of the Paradox calendar.
-        const double ms = value->value.dval;
-        const long days = long(std::floor(ms / 86400000.0));
-        const QDate day = dateFromDays(days);
-        const qint64 msOfDay = qint64(ms - double(days) * 86400000.0);
-        return DbValue::dateTime(QDateTime(day, QTime(0, 0).addMSecs(int(msOfDay))));
-    }
-    case pxfAlpha:
-    case pxfMemoBLOb:
-    case pxfFmtMemoBLOb: {
-        // Old tables were written in the system code page.
-        const QByteArray bytes(value->value.str.val, value->value.str.len);
-        return Gbk::decode(bytes.left(int(qstrnlen(bytes.constData(), bytes.size()))));
-    }
-    default:
-        return QVariant();
-    }
-}
-
-bool isTextual(int fieldType)
-{
-    switch (fieldType) {
-    case pxfAlpha:
-    case pxfMemoBLOb:
-    case pxfFmtMemoBLOb:
-    case pxfBLOb:
-    case pxfBCD:
-    case pxfBytes:
-    case pxfGraphic:
-    case pxfOLE:
-        return true;
-    default:
-        return false;
-    }
-}
-
-struct DocumentDeleter {
-    void operator()(pxdoc_t *doc) const
-    {
-        PX_close(doc);
-        PX_delete(doc);
-    }
-};
-
-QString companionFile(const QString &paradoxFile, const QString &suffix)
-{
-    const QFileInfo info(paradoxFile);
-    const QDir dir = info.dir();
-    for (const QString &name : dir.entryList(QDir::Files)) {
-        if (QFileInfo(name).completeBaseName().compare(info.completeBaseName(), Qt::CaseInsensitive) == 0
-            && QFileInfo(name).suffix().compare(suffix, Qt::CaseInsensitive) == 0)
-            return dir.filePath(name);
-    }
-    return {};
-}
-
-} // namespace
-
 QString findEventsFile(const QString &folder)
 {
     const QDir dir(folder);
@@ -146,82 +158,111 @@ QString findEventsFile(const QString &folder)
     return {};
 }
 
-Outcome importParadoxEvents(QSqlDatabase db, const QString &paradoxFile)
+Outcome readEvents(const QString &paradoxFile, EventRows *rows)
 {
-    Outcome outcome;
-    std::unique_ptr<pxdoc_t, DocumentDeleter> doc(PX_new());
-    if (!doc || PX_open_file(doc.get(), QFile::encodeName(paradoxFile).constData()) < 0) {
+    const QString shown = QDir::toNativeSeparators(paradoxFile);
+    const auto failed = [](const QString &error) {
+        Outcome outcome;
         outcome.ok = false;
-        outcome.error = QStringLiteral("无法打开 %1").arg(paradoxFile);
+        outcome.error = error;
         return outcome;
-    }
+    };
+    const QString reader = AppPaths::helperProgram(QLatin1String(readerName));
+    if (!QFileInfo(reader).isExecutable())
+        return failed(QStringLiteral("找不到读取程序 %1，无法导入 %2。").arg(QDir::toNativeSeparators(reader), shown));
+
+    QStringList arguments{paradoxFile};
     const QString memoFile = companionFile(paradoxFile, QStringLiteral("mb"));
     if (!memoFile.isEmpty())
-        PX_set_blob_file(doc.get(), QFile::encodeName(memoFile).constData());
-
-    const int fieldCount = PX_get_num_fields(doc.get());
-    const pxfield_t *fields = PX_get_fields(doc.get());
-    // Source field of every target column, matched by name without regard to case.
-    QList<int> sourceOf;
-    for (const QString &column : eventColumns()) {
-        int found = -1;
-        for (int f = 0; f < fieldCount; ++f) {
-            if (QString::fromLatin1(fields[f].px_fname).compare(column, Qt::CaseInsensitive) == 0)
-                found = f;
-        }
-        sourceOf.append(found);
+        arguments.append(memoFile);
+    QProcess process;
+    process.start(reader, arguments);
+    if (!process.waitForStarted())
+        return failed(QStringLiteral("无法启动读取程序，无法导入 %1：%2").arg(shown, process.errorString()));
+    if (!process.waitForFinished(timeLimitMs())) {
+        process.kill();
+        process.waitForFinished();
+        return failed(QStringLiteral("读取 %1 超时，文件可能已损坏。").arg(shown));
     }
+    if (process.exitStatus() != QProcess::NormalExit)
+        return failed(QStringLiteral("读取 %1 时读取程序异常退出，文件可能已损坏。").arg(shown));
+    if (process.exitCode() != 0) {
+        const QString reason = QString::fromLocal8Bit(process.readAllStandardError()).trimmed().section(QLatin1Char('\n'), -1);
+        return failed(QStringLiteral("无法读取 %1：%2").arg(shown, reason));
+    }
+    const QString garbled = parseReaderOutput(process.readAllStandardOutput(), rows);
+    if (!garbled.isEmpty())
+        return failed(QStringLiteral("无法读取 %1：%2").arg(shown, garbled));
+    Outcome outcome;
+    outcome.imported = int(rows->size());
+    return outcome;
+}
 
-    const int recordCount = PX_get_num_records(doc.get());
-    if (recordCount <= 0)
-        return outcome;
-
+Outcome insertEvents(QSqlDatabase db, const EventRows &rows)
+{
+    Outcome outcome;
     QStringList placeholders;
-    for (int i = 0; i < eventColumns().size(); ++i)
+    for (int i = 0; i < columns().size(); ++i)
         placeholders.append(QStringLiteral("?"));
     const QString insert = QStringLiteral("INSERT INTO Events (%1) VALUES (%2)")
-                               .arg(eventColumns().join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", ")));
-
-    SqlTransaction tx(db);
-    if (!tx.isActive()) {
-        outcome.ok = false;
-        outcome.error = tx.error();
-        return outcome;
+                               .arg(columns().join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", ")));
+    QString error;
+    qlonglong nextFree = Sql::scalar(db, QStringLiteral("SELECT coalesce(max(RecordID), 0) FROM Events"), {}, &error).toLongLong();
+    for (const QVariantList &row : rows) {
+        qlonglong id = row.value(0).toLongLong();
+        nextFree = qMax(nextFree, id);
     }
-    for (int r = 0; r < recordCount; ++r) {
-        pxval_t **values = PX_retrieve_record(doc.get(), r);
-        if (!values) {
+    for (QVariantList row : rows) {
+        const bool taken = row.value(0).isNull()
+            || Sql::scalar(db, QStringLiteral("SELECT count(*) FROM Events WHERE RecordID = ?"), {row.value(0)}, &error).toInt() > 0;
+        if (taken)
+            row[0] = ++nextFree;
+        const SqlResult inserted = Sql::exec(db, insert, row);
+        if (!inserted || !error.isEmpty()) {
             outcome.ok = false;
-            outcome.error = QStringLiteral("无法读取第%1条记录").arg(r + 1);
+            outcome.error = error.isEmpty() ? inserted.error : error;
             return outcome;
         }
-        QVariantList args;
-        for (int source : sourceOf)
-            args.append(source < 0 ? QVariant() : valueOf(values[source], fields[source].px_ftype));
-        pxdoc_t *raw = doc.get();
-        for (int f = 0; f < fieldCount; ++f) {
-            pxval_t *value = values[f];
-            if (!value)
-                continue;
-            if (!value->isnull && isTextual(value->type) && value->value.str.val)
-                raw->free(raw, value->value.str.val);
-            FREE_PXVAL(raw, value);
-        }
-        raw->free(raw, values);
-        const SqlResult inserted = Sql::exec(db, insert, args);
-        if (!inserted) {
-            outcome.ok = false;
-            outcome.error = inserted.error;
-            return outcome;
-        }
+        ++outcome.imported;
     }
-    if (!tx.commit()) {
+    // The scheduler numbers new events from RecordIDS; keep it past the imported ones.
+    const SqlResult counter = Sql::exec(db, QStringLiteral("UPDATE RecordIDS SET EventID = ? WHERE EventID IS NULL OR EventID < ?"),
+                                        {nextFree, nextFree});
+    if (!counter) {
         outcome.ok = false;
-        outcome.error = tx.error();
-        return outcome;
+        outcome.error = counter.error;
     }
-    outcome.imported = recordCount;
     return outcome;
+}
+
+std::optional<QDate> dateFromParadox(qint64 days)
+{
+    if (days < 1 || days > lastParadoxDay())
+        return std::nullopt;
+    return QDate::fromJulianDay(days + julianDayBeforeYearOne);
+}
+
+std::optional<QDateTime> dateTimeFromParadox(double milliseconds)
+{
+    if (!std::isfinite(milliseconds))
+        return std::nullopt;
+    const double days = std::floor(milliseconds / msPerDay);
+    // Compared as doubles: a huge value must not be converted to an integer first.
+    if (days < 1.0 || days > double(lastParadoxDay()))
+        return std::nullopt;
+    const auto day = dateFromParadox(qint64(days));
+    const int msOfDay = qBound(0, int(milliseconds - days * msPerDay), int(msPerDay) - 1);
+    return QDateTime(*day, QTime(0, 0).addMSecs(msOfDay));
+}
+
+int readTimeLimitMs()
+{
+    return timeLimitMs();
+}
+
+void setReadTimeLimitMs(int ms)
+{
+    timeLimitMs() = ms;
 }
 
 } // namespace ScheduleImport

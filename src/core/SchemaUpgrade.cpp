@@ -15,6 +15,8 @@ namespace {
 
 const QString crlf = QStringLiteral("\r\n");
 const QString yes = QStringLiteral("yes");
+// s_DBInfo.UserDefField4 while the old schedule still waits to be imported.
+const QString schedulePending = QStringLiteral("pending");
 
 using Schema::Column;
 
@@ -94,7 +96,7 @@ QString SchemaUpgrade::version() const
 QString SchemaUpgrade::flag(const QString &column) const
 {
     static const QStringList flags = {QStringLiteral("UserDefField2"), QStringLiteral("UserDefField3"),
-                                      QStringLiteral("UserDefField5")};
+                                      QStringLiteral("UserDefField4"), QStringLiteral("UserDefField5")};
     if (!flags.contains(column))
         return {};
     return Sql::scalar(m_db, QStringLiteral("SELECT %1 FROM s_DBInfo ORDER BY DBInfoID LIMIT 1").arg(column)).toString();
@@ -103,6 +105,28 @@ QString SchemaUpgrade::flag(const QString &column) const
 void SchemaUpgrade::report(Message::Kind kind, const QString &text)
 {
     m_messages.append({kind, text});
+}
+
+void SchemaUpgrade::committed(const QString &what)
+{
+    if (afterCommit)
+        afterCommit(what);
+}
+
+bool SchemaUpgrade::inSavepoint(const QString &errorPrefix, const std::function<SqlResult()> &work)
+{
+    const SqlResult begun = Sql::exec(m_db, QStringLiteral("SAVEPOINT migration"));
+    SqlResult done = begun ? work() : begun;
+    if (done)
+        done = Sql::exec(m_db, QStringLiteral("RELEASE migration"));
+    if (done)
+        return true;
+    if (begun) {
+        Sql::exec(m_db, QStringLiteral("ROLLBACK TO migration"));
+        Sql::exec(m_db, QStringLiteral("RELEASE migration"));
+    }
+    report(Message::Kind::Error, errorPrefix + crlf + done.error);
+    return false;
 }
 
 void SchemaUpgrade::deleteLayoutFile(const QString &name)
@@ -128,8 +152,10 @@ SchemaUpgrade::StepOutcome SchemaUpgrade::runStep(const QString &from, const QSt
         finish.setVersion(to);
         error = finish.error();
     }
-    if (error.isEmpty() && tx.commit())
+    if (error.isEmpty() && tx.commit()) {
+        committed(to);
         return StepOutcome::Done;
+    }
     if (error.isEmpty())
         error = tx.error();
     tx.rollback();
@@ -146,8 +172,10 @@ bool SchemaUpgrade::step30to31()
     batch.setVersion(QStringLiteral("3.1"))
         .retype(QStringLiteral("S_CustomInfo"), QStringLiteral("customMemo"), Schema::memo())
         .retype(QStringLiteral("S_CustomSale"), QStringLiteral("Remark"), Schema::memo());
-    if (batch.error().isEmpty() && tx.commit())
+    if (batch.error().isEmpty() && tx.commit()) {
+        committed(QStringLiteral("3.1"));
         return true;
+    }
     tx.rollback();
     report(Message::Kind::Error, QStringLiteral("客户资料备注字段仍旧为100字节。"));
     return false;
@@ -180,55 +208,68 @@ bool SchemaUpgrade::step31to32()
 
 bool SchemaUpgrade::step32to33()
 {
+    // The seed rows and the mark of a pending import commit with the version, so no stop
+    // between them can leave the step done but its rows missing.
     const StepOutcome outcome = runStep(QStringLiteral("3.2"), QStringLiteral("3.3"), QStringLiteral("升级数据库出错33。") + crlf, [this] {
+        deleteLayoutFile(QStringLiteral("GLCustomInfo.ini"));
         Batch batch(m_db);
         for (const char *table : {"S_PayoutType", "S_PayoutList", "S_IncomeList", "S_TempMonth", "Resources",
                                   "RecordIDS", "Events", "S_MyField"})
             batch.create(QLatin1String(table));
         batch.add(QStringLiteral("S_CustomInfo"), Schema::numbered(QStringLiteral("MyField"), 1, 12, Schema::text(255)));
-        return batch.error();
-    });
-    if (outcome == StepOutcome::Skipped)
-        return false;
-
-    // The owner and the captions are seeded whether or not the tables were just made.
-    {
-        SqlTransaction tx(m_db);
-        Batch batch(m_db);
         batch.exec(QStringLiteral("INSERT INTO Resources (ResourceID, Description) VALUES (1, 'Admin')"));
-        if (!batch.error().isEmpty() || !tx.commit()) {
-            const QString error = batch.error().isEmpty() ? tx.error() : batch.error();
-            tx.rollback();
-            report(Message::Kind::Error, QStringLiteral("添加资源出错:v3.3。") + crlf + error);
-        }
-    }
-    {
-        SqlTransaction tx(m_db);
-        Batch batch(m_db);
         for (int n = 1; n <= 9; ++n) {
             const QString caption = QStringLiteral("自定义字段%1").arg(n);
             batch.exec(QStringLiteral("INSERT INTO S_MyField (MyFieldName, MyFieldDefault, MyFieldShow, IsShow) VALUES (?, ?, ?, 1)"),
                        {QStringLiteral("MyField%1").arg(n), caption, caption});
         }
-        if (!batch.error().isEmpty() || !tx.commit()) {
-            const QString error = batch.error().isEmpty() ? tx.error() : batch.error();
-            tx.rollback();
-            report(Message::Kind::Error, QStringLiteral("Self Errocode:v3.3。") + crlf + error);
+        if (!ScheduleImport::findEventsFile(AppPaths::file(QStringLiteral("Data"))).isEmpty())
+            batch.exec(QStringLiteral("UPDATE s_DBInfo SET UserDefField4 = ?"), {schedulePending});
+        return batch.error();
+    });
+    if (outcome != StepOutcome::Done)
+        return false;
+    importPendingSchedule();
+    return true;
+}
+
+bool SchemaUpgrade::importPendingSchedule()
+{
+    if (m_scheduleTried || flag(QStringLiteral("UserDefField4")) != schedulePending)
+        return false;
+    m_scheduleTried = true;
+    const QString file = ScheduleImport::findEventsFile(AppPaths::file(QStringLiteral("Data")));
+    ScheduleImport::EventRows rows;
+    if (!file.isEmpty()) {
+        // Read before the transaction: the reader may take its whole time limit.
+        const ScheduleImport::Outcome read = ScheduleImport::readEvents(file, &rows);
+        if (!read.ok) {
+            report(Message::Kind::Warning, QStringLiteral("添加事件出错。") + crlf + read.error + crlf
+                                               + QStringLiteral("文件已保留，下次启动时将再次导入。"));
+            return false;
         }
     }
-    const QString oldSchedule = ScheduleImport::findEventsFile(AppPaths::file(QStringLiteral("Data")));
-    if (!oldSchedule.isEmpty()) {
-        const ScheduleImport::Outcome imported = ScheduleImport::importParadoxEvents(m_db, oldSchedule);
-        if (!imported.ok)
-            report(Message::Kind::Warning, QStringLiteral("添加事件出错。") + crlf + imported.error);
+    SqlTransaction tx(m_db, SqlTransaction::Kind::Immediate);
+    if (!tx.isActive() || flag(QStringLiteral("UserDefField4")) != schedulePending)
+        return false;
+    const ScheduleImport::Outcome inserted = ScheduleImport::insertEvents(m_db, rows);
+    Batch batch(m_db);
+    if (inserted.ok)
+        batch.exec(QStringLiteral("UPDATE s_DBInfo SET UserDefField4 = NULL"));
+    if (inserted.ok && batch.error().isEmpty() && tx.commit()) {
+        committed(QStringLiteral("Events"));
+        return true;
     }
-    deleteLayoutFile(QStringLiteral("GLCustomInfo.ini"));
-    return outcome == StepOutcome::Done;
+    const QString error = !inserted.ok ? inserted.error : !batch.error().isEmpty() ? batch.error() : tx.error();
+    tx.rollback();
+    report(Message::Kind::Warning, QStringLiteral("添加事件出错。") + crlf + error);
+    return false;
 }
 
 bool SchemaUpgrade::step33to34()
 {
     const StepOutcome outcome = runStep(QStringLiteral("3.3"), QStringLiteral("3.4"), QStringLiteral("升级数据库出错3.4。") + crlf, [this] {
+        deleteLayoutFile(QStringLiteral("GLCustomInfo.ini"));
         Batch batch(m_db);
         batch.add(QStringLiteral("S_CustomInfo"), {{QStringLiteral("RemainCount"), Schema::integer()},
                                                    {QStringLiteral("SupplyMoney"), Schema::real()},
@@ -239,8 +280,6 @@ bool SchemaUpgrade::step33to34()
             .add(QStringLiteral("S_CustomInfo"), Schema::numbered(QStringLiteral("MyInt"), 1, 3, Schema::integer()));
         return batch.error();
     });
-    if (outcome != StepOutcome::Skipped)
-        deleteLayoutFile(QStringLiteral("GLCustomInfo.ini"));
     return outcome == StepOutcome::Done;
 }
 
@@ -256,7 +295,12 @@ bool SchemaUpgrade::step34to35()
 
 bool SchemaUpgrade::step35to36()
 {
+    // The cost and profit migration runs inside the step, each part in a savepoint: a stop after
+    // the commit cannot skip it, and its failure never undoes the step.
     const StepOutcome outcome = runStep(QStringLiteral("3.5"), QStringLiteral("3.6"), QStringLiteral("升级数据库出错3.6。") + crlf, [this] {
+        deleteLayoutFile(QStringLiteral("GLCustomInfo.ini"));
+        deleteLayoutFile(QStringLiteral("GLGoodsLib.ini"));
+        deleteLayoutFile(QStringLiteral("BillStyle.ini"));
         Batch batch(m_db);
         batch.create(QStringLiteral("S_MoneyLog"));
         const QString sales = QStringLiteral("S_SaleMaster");
@@ -275,22 +319,17 @@ bool SchemaUpgrade::step35to36()
                               {QStringLiteral("LastTraceDate"), Schema::date()},
                               {QStringLiteral("LastSaleDate"), Schema::date()}})
             .add(customers, Schema::numbered(QStringLiteral("LastDefDate"), 1, 3, Schema::date()));
+        if (batch.error().isEmpty())
+            migrateCostAndProfit();
         return batch.error();
     });
-    if (outcome == StepOutcome::Skipped)
-        return false;
-    deleteLayoutFile(QStringLiteral("GLCustomInfo.ini"));
-    deleteLayoutFile(QStringLiteral("GLGoodsLib.ini"));
-    deleteLayoutFile(QStringLiteral("BillStyle.ini"));
-    if (outcome != StepOutcome::Done)
-        return false;
-    migrateCostAndProfit();
-    return true;
+    return outcome == StepOutcome::Done;
 }
 
 bool SchemaUpgrade::step36to37()
 {
     const StepOutcome outcome = runStep(QStringLiteral("3.6"), QStringLiteral("3.7"), QStringLiteral("升级数据库出错3.7。") + crlf, [this] {
+        deleteLayoutFile(QStringLiteral("GLCustomInfo.ini"));
         Batch batch(m_db);
         batch.add(QStringLiteral("S_CustomInfo"), {{QStringLiteral("cardPass"), Schema::text(100)},
                                                    {QStringLiteral("County"), Schema::text(50)},
@@ -299,27 +338,25 @@ bool SchemaUpgrade::step36to37()
             .add(QStringLiteral("S_CustomInfo"), Schema::numbered(QStringLiteral("MyDbField"), 3, 5, Schema::text(255)));
         return batch.error();
     });
-    if (outcome != StepOutcome::Skipped)
-        deleteLayoutFile(QStringLiteral("GLCustomInfo.ini"));
     return outcome == StepOutcome::Done;
 }
 
 bool SchemaUpgrade::step37to38()
 {
     const StepOutcome outcome = runStep(QStringLiteral("3.7"), QStringLiteral("3.8"), QStringLiteral("升级数据库出错3.8。") + crlf, [this] {
+        deleteLayoutFile(QStringLiteral("GLGoodsLib.ini"));
         Batch batch(m_db);
         batch.add(QStringLiteral("S_GoodsLib"), {QStringLiteral("LastSaleDate"), Schema::date()});
         return batch.error();
     });
-    if (outcome != StepOutcome::Skipped)
-        deleteLayoutFile(QStringLiteral("GLGoodsLib.ini"));
     return outcome == StepOutcome::Done;
 }
 
 bool SchemaUpgrade::step38to39()
 {
     // Every text column here takes the empty string, so the step is whole in one transaction:
-    // it commits with its version or leaves nothing behind (no undo is needed).
+    // it commits with its version or leaves nothing behind (no undo is needed). The pinyin fill
+    // and the receipts run inside it, each in a savepoint, so a stop cannot skip them.
     const StepOutcome outcome = runStep(QStringLiteral("3.8"), QStringLiteral("3.9"), QStringLiteral("升级数据库出错3.9。") + crlf, [this] {
         Batch batch(m_db);
         batch.add(QStringLiteral("S_CustomInfo"), {{QStringLiteral("CUSTOMNATION"), Schema::text(200)},
@@ -331,15 +368,15 @@ bool SchemaUpgrade::step38to39()
                                                   {QStringLiteral("CONTRACTNO"), Schema::text(255)},
                                                   {QStringLiteral("SELFDEF1"), Schema::text(255)}})
             .create(QStringLiteral("S_RECIEVELIST"));
-        return batch.error();
+        if (!batch.error().isEmpty())
+            return batch.error();
+        deleteLayoutFile(QStringLiteral("GLGoodsLib.ini"));
+        deleteLayoutFile(QStringLiteral("GLCustomInfo.ini"));
+        fillGoodsPinyin();
+        migrateReceipts();
+        return QString();
     });
-    if (outcome != StepOutcome::Done)
-        return false;
-    deleteLayoutFile(QStringLiteral("GLGoodsLib.ini"));
-    deleteLayoutFile(QStringLiteral("GLCustomInfo.ini"));
-    fillGoodsPinyin();
-    migrateReceipts();
-    return true;
+    return outcome == StepOutcome::Done;
 }
 
 void SchemaUpgrade::runChain()
@@ -365,8 +402,10 @@ bool SchemaUpgrade::addRightsColumns()
     Batch batch(m_db);
     batch.add(QStringLiteral("S_User"), Schema::numbered(QStringLiteral("L"), 1, 30, Schema::yesNo()))
         .exec(QStringLiteral("UPDATE s_DBInfo SET UserDefField3 = ?"), {yes});
-    if (batch.error().isEmpty() && tx.commit())
+    if (batch.error().isEmpty() && tx.commit()) {
+        committed(QStringLiteral("UserDefField3"));
         return true;
+    }
     const QString error = batch.error().isEmpty() ? tx.error() : batch.error();
     tx.rollback();
     report(Message::Kind::Error, QStringLiteral("升级数据库出错。") + crlf + error);
@@ -385,8 +424,10 @@ bool SchemaUpgrade::makeQuantitiesReal()
         .retype(QStringLiteral("S_GoodsLib"), QStringLiteral("SaleAmount"), Schema::real())
         .retype(QStringLiteral("S_GoodsLib"), QStringLiteral("GoodsStock"), Schema::real())
         .retype(QStringLiteral("S_GoodsLib"), QStringLiteral("riskyStock"), Schema::real());
-    if (batch.error().isEmpty() && tx.commit())
+    if (batch.error().isEmpty() && tx.commit()) {
+        committed(QStringLiteral("UserDefField2"));
         return true;
+    }
     tx.rollback();
     report(Message::Kind::Information, QStringLiteral("进销存的数量字段仍旧为整型。"));
     return false;
@@ -421,8 +462,10 @@ bool SchemaUpgrade::makeDiscountInteger()
     batch.exec(QStringLiteral("UPDATE S_CustomSale SET DisCountMoney = NULL WHERE trim(DisCountMoney) = ''"))
         .exec(QStringLiteral("UPDATE S_CustomSale SET DisCountMoney = trim(DisCountMoney) WHERE DisCountMoney IS NOT NULL"))
         .retype(table, column, Schema::integer());
-    if (batch.error().isEmpty() && tx.commit())
+    if (batch.error().isEmpty() && tx.commit()) {
+        committed(column);
         return true;
+    }
     tx.rollback();
     return false;
 }
@@ -436,8 +479,10 @@ bool SchemaUpgrade::addCallLogColumns()
     batch.add(QStringLiteral("S_TelRecord"), Schema::numbered(QStringLiteral("userDefField"), 6, 9, Schema::text(255)))
         .add(QStringLiteral("S_TelRecord"), {QStringLiteral("userDefField10"), Schema::date()})
         .exec(QStringLiteral("UPDATE s_DBInfo SET UserDefField5 = ?"), {yes});
-    if (batch.error().isEmpty() && tx.commit())
+    if (batch.error().isEmpty() && tx.commit()) {
+        committed(QStringLiteral("UserDefField5"));
         return true;
+    }
     const QString error = batch.error().isEmpty() ? tx.error() : batch.error();
     tx.rollback();
     report(Message::Kind::Error, QStringLiteral("升级数据库出错。") + crlf + error);
@@ -461,54 +506,23 @@ bool SchemaUpgrade::addCompanyRemark()
 
 bool SchemaUpgrade::migrateCostAndProfit()
 {
-    SqlResult done = TradeMigrations::fillGoodsCostFromPurchasePrice(m_db);
-    if (!done) {
-        report(Message::Kind::Error, QStringLiteral("更新商品库成本单价出错。") + crlf + done.error);
+    if (!inSavepoint(QStringLiteral("更新商品库成本单价出错。"), [this] { return TradeMigrations::fillGoodsCostFromPurchasePrice(m_db); }))
         return false;
-    }
-    done = TradeMigrations::fillSaleLineCosts(m_db);
-    if (!done) {
-        report(Message::Kind::Error, QStringLiteral("更新销售明细成本单价出错。") + crlf + done.error);
+    if (!inSavepoint(QStringLiteral("更新销售明细成本单价出错。"), [this] { return TradeMigrations::fillSaleLineCosts(m_db); }))
         return false;
-    }
-    bool ok = true;
-    {
-        SqlTransaction tx(m_db);
-        done = TradeMigrations::storeSaleProfits(m_db);
-        if (!done || !tx.commit()) {
-            report(Message::Kind::Error, QStringLiteral("更新销售单利润出错。") + crlf + (done ? tx.error() : done.error));
-            ok = false;
-        }
-    }
-    {
-        SqlTransaction tx(m_db);
-        done = TradeMigrations::storeSaleFees(m_db);
-        if (!done || !tx.commit()) {
-            report(Message::Kind::Error, QStringLiteral("更新销售费用出错。") + crlf + (done ? tx.error() : done.error));
-            ok = false;
-        }
-    }
-    return ok;
+    const bool profits = inSavepoint(QStringLiteral("更新销售单利润出错。"), [this] { return TradeMigrations::storeSaleProfits(m_db); });
+    const bool fees = inSavepoint(QStringLiteral("更新销售费用出错。"), [this] { return TradeMigrations::storeSaleFees(m_db); });
+    return profits && fees;
 }
 
 bool SchemaUpgrade::fillGoodsPinyin()
 {
-    SqlTransaction tx(m_db);
-    const SqlResult done = TradeMigrations::fillGoodsPinyin(m_db);
-    if (done && tx.commit())
-        return true;
-    report(Message::Kind::Error, QStringLiteral("PY出错:v3.9。") + crlf + (done ? tx.error() : done.error));
-    return false;
+    return inSavepoint(QStringLiteral("PY出错:v3.9。"), [this] { return TradeMigrations::fillGoodsPinyin(m_db); });
 }
 
 bool SchemaUpgrade::migrateReceipts()
 {
-    SqlTransaction tx(m_db);
-    const SqlResult done = TradeMigrations::makeReceiptsFromSales(m_db);
-    if (done && tx.commit())
-        return true;
-    report(Message::Kind::Error, QStringLiteral("更新RecieveList出错3.9。") + crlf + (done ? tx.error() : done.error));
-    return false;
+    return inSavepoint(QStringLiteral("更新RecieveList出错3.9。"), [this] { return TradeMigrations::makeReceiptsFromSales(m_db); });
 }
 
 SchemaUpgrade::Result SchemaUpgrade::run(QSqlDatabase db)
@@ -528,6 +542,7 @@ SchemaUpgrade::Result SchemaUpgrade::run(QSqlDatabase db)
     upgrade.addCompanyRemark();
     if (upgrade.version() != Schema::currentVersion)
         upgrade.runChain();
+    upgrade.importPendingSchedule();
 
     result.version = upgrade.version();
     result.messages = upgrade.messages();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Sql.h"
+
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -36,7 +38,7 @@ public:
     explicit SchemaUpgrade(QSqlDatabase db);
 
     QString version() const;
-    QString flag(const QString &column) const; // UserDefField2, UserDefField3 or UserDefField5
+    QString flag(const QString &column) const; // UserDefField2 … UserDefField5
 
     // Each step runs only when the stored version equals its start; true when it committed.
     bool step30to31();
@@ -59,6 +61,13 @@ public:
     bool migrateCostAndProfit();
     bool fillGoodsPinyin();
     bool migrateReceipts();
+    // The old schedule's import, left for later when its file could not be read: step 3.3 marks
+    // it pending, and it runs (at most once for this object) until its rows are in.
+    bool importPendingSchedule();
+
+    // Called after every commit with what it made whole: the version reached, the column of a
+    // one-off migration, or "Events". Tests throw from it to stop the upgrade where a kill could.
+    static inline std::function<void(const QString &committed)> afterCommit;
 
     const QList<Message> &messages() const { return m_messages; }
 
@@ -67,8 +76,12 @@ private:
     StepOutcome runStep(const QString &from, const QString &to, const QString &errorPrefix,
                         const std::function<QString()> &statements);
     void report(Message::Kind kind, const QString &text);
+    void committed(const QString &what);
+    // Runs work in a savepoint of the open transaction: a failure undoes and reports only it.
+    bool inSavepoint(const QString &errorPrefix, const std::function<SqlResult()> &work);
     void deleteLayoutFile(const QString &name);
 
     QSqlDatabase m_db;
     QList<Message> m_messages;
+    bool m_scheduleTried = false;
 };

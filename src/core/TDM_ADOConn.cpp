@@ -49,7 +49,7 @@ void takeMessages(const SchemaUpgrade &upgrade, int &taken, StartupReport &repor
 
 } // namespace
 
-StartupReport TDM_ADOConn::DataModuleCreate()
+StartupReport TDM_ADOConn::DataModuleCreate(const HealthHandler &onUnhealthy)
 {
     StartupReport report;
     auto fail = [&](const QString &text) {
@@ -71,7 +71,15 @@ StartupReport TDM_ADOConn::DataModuleCreate()
             return fail(QStringLiteral("建立数据库文件出错。"));
     }
 
-    const Database::OpenResult opened = Database::open(databasePath, Database::Journal::Wal);
+    // Before the connection: switching to WAL and the upgrades write to the file.
+    const DatabaseHealth health = DatabaseHealth::inspect(databasePath);
+    if (!health.sound() && onUnhealthy && !onUnhealthy(health)) {
+        report.ok = false;
+        return report;
+    }
+
+    const Database::OpenResult opened =
+        Database::open(databasePath, health.readOnly ? Database::Journal::ReadOnly : Database::Journal::Wal);
     if (!opened)
         return fail(QStringLiteral("连接数据库出错。") + opened.error);
 
@@ -105,6 +113,7 @@ StartupReport TDM_ADOConn::DataModuleCreate()
 
     if (upgrade.version() != Schema::currentVersion)
         upgrade.runChain();
+    upgrade.importPendingSchedule();
     takeMessages(upgrade, reported, report);
 
     report.ok = true;

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "DatabaseHealth.h"
 #include "SettingsCache.h"
 #include "UserRights.h"
 
 #include <QList>
 #include <QString>
+
+#include <functional>
 
 // What start-up has to tell the user, in order.
 struct StartupMessage {
@@ -25,9 +28,13 @@ class TDM_ADOConn
 public:
     static TDM_ADOConn &instance();
 
+    // Told of a damaged or read-only file before anything is written to it; false ends the
+    // start-up there.
+    using HealthHandler = std::function<bool(const DatabaseHealth &)>;
+
     // Opens (or makes from the template) RovirUVU.mdb in the program folder, brings its
     // schema up to date and fills the caches.
-    StartupReport DataModuleCreate();
+    StartupReport DataModuleCreate(const HealthHandler &onUnhealthy = {});
 
     QString getTitleName() const { return m_titleName; }
     void setTitleName(const QString &name) { m_titleName = name; }

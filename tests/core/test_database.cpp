@@ -1,8 +1,10 @@
 #include "core/Database.h"
+#include "core/DatabaseHealth.h"
 #include "core/Sql.h"
 
 #include "TestSupport.h"
 
+#include <QCryptographicHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QThread>
@@ -24,6 +26,32 @@ QString makeDatabase(const TempProgramFolder &folder, const QString &name)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("maker"));
     return path;
+}
+
+// A file as the program leaves it: rows on pages of their own, in WAL mode, closed cleanly.
+QString makeUsedDatabase(const TempProgramFolder &folder)
+{
+    const QString path = makeDatabase(folder, QStringLiteral("RovirUVU.mdb"));
+    if (!Database::open(path))
+        return {};
+    Sql::exec(QStringLiteral("CREATE TABLE S_User (user_name TEXT)"));
+    Sql::exec(QStringLiteral("INSERT INTO S_User (user_name) VALUES (?)"), {QStringLiteral("管理员")});
+    for (int i = 0; i < 20; ++i)
+        Sql::exec(QStringLiteral("INSERT INTO t (name) VALUES (?)"), {QString(200, QLatin1Char('n'))});
+    Database::closeAll();
+    return path;
+}
+
+QByteArray fileHash(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+                                          : QByteArray();
+}
+
+bool journalFilesBeside(const QString &path)
+{
+    return QFile::exists(path + QStringLiteral("-wal")) || QFile::exists(path + QStringLiteral("-shm"));
 }
 
 } // namespace
@@ -54,6 +82,71 @@ private slots:
         QCOMPARE(Sql::scalar(QStringLiteral("PRAGMA journal_mode")).toString(), mode);
         QCOMPARE(Sql::scalar(QStringLiteral("PRAGMA busy_timeout")).toInt(), Database::busyTimeoutMs);
         QCOMPARE(Database::filePath(), path);
+    }
+
+    void healthCheckNeverChangesTheFile_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<qint64>("fullCheckUpTo");
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<bool>("readOnly");
+        const qint64 full = DatabaseHealth::fullCheckLimit;
+        QTest::newRow("sound") << QString() << full << false << false;
+        QTest::newRow("overwritten page") << QStringLiteral("t") << full << true << false;
+        QTest::newRow("large file, start-up table") << QStringLiteral("S_User") << qint64(0) << true << false;
+        // The price of a quick start on a large file: the other tables wait for their next read.
+        QTest::newRow("large file, other table") << QStringLiteral("t") << qint64(0) << false << false;
+        QTest::newRow("read-only") << QStringLiteral("read-only") << full << false << true;
+        QTest::newRow("no write bit at all") << QStringLiteral("no write bit") << full << false << true;
+        QTest::newRow("not a database") << QStringLiteral("garbage") << full << false << false;
+    }
+    void healthCheckNeverChangesTheFile()
+    {
+        QFETCH(QString, fault);
+        QFETCH(qint64, fullCheckUpTo);
+        QFETCH(bool, damaged);
+        QFETCH(bool, readOnly);
+        TempProgramFolder folder;
+        const QString path = makeUsedDatabase(folder);
+        QVERIFY(!path.isEmpty());
+        if (fault == QLatin1String("t") || fault == QLatin1String("S_User")) {
+            QVERIFY(Database::open(path));
+            const int page = Sql::scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?"), {fault}).toInt();
+            Database::closeAll();
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(qint64(page - 1) * 4096 + 8));
+            file.write(QByteArray(64, '\xa5'));
+        } else if (fault == QLatin1String("read-only")) {
+            QVERIFY(QFile(path).setPermissions(QFile::ReadOwner | QFile::ReadGroup));
+        } else if (fault == QLatin1String("no write bit")) {
+            QVERIFY(QFile(path).setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+        } else if (fault == QLatin1String("garbage")) {
+            folder.write(QStringLiteral("RovirUVU.mdb"), QByteArray(8192, '\x7f'));
+        }
+        const QByteArray before = fileHash(path);
+
+        const DatabaseHealth health = DatabaseHealth::inspect(path, fullCheckUpTo);
+        QCOMPARE(health.damaged, damaged);
+        QCOMPARE(health.readOnly, readOnly);
+        QCOMPARE(health.detail.isEmpty(), !damaged);
+        QCOMPARE(fileHash(path), before);
+        QVERIFY(!journalFilesBeside(path));
+    }
+
+    void aReadOnlyFileIsReadButNeverWritten()
+    {
+        TempProgramFolder folder;
+        const QString path = makeUsedDatabase(folder);
+        QVERIFY(QFile(path).setPermissions(QFile::ReadOwner));
+        const QByteArray before = fileHash(path);
+        QVERIFY(Database::open(path, Database::Journal::ReadOnly));
+        QCOMPARE(Sql::scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 20);
+        // Even root, whom the permission bits do not stop.
+        QVERIFY(!Sql::exec(QStringLiteral("INSERT INTO t (name) VALUES (?)"), {QStringLiteral("x")}));
+        QVERIFY(!journalFilesBeside(path));
+        Database::closeAll();
+        QCOMPARE(fileHash(path), before);
+        QVERIFY(!journalFilesBeside(path));
     }
 
     void missingFileIsNeverCreated()

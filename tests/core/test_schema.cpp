@@ -1,14 +1,17 @@
 #include "core/Database.h"
+#include "core/ScheduleImport.h"
 #include "core/Schema.h"
 #include "core/SchemaUpgrade.h"
 #include "core/Sql.h"
 #include "core/TableRebuild.h"
+#include "common/AppPaths.h"
 #include "common/Gbk.h"
 
 #include "SchemaFixture.h"
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QSqlRecord>
 #include <QtTest>
 
@@ -17,7 +20,9 @@ extern "C" {
 #include <paradox.h>
 }
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -165,14 +170,48 @@ bool writeParadoxEvents(const QString &path)
     return true;
 }
 
+// A memo file of one 4 KB block beside the table, as the old scheduler left it.
+bool writeEventsWithMemoFile(const QString &folder)
+{
+    if (!writeParadoxEvents(folder + QStringLiteral("/Events.db")))
+        return false;
+    QFile memo(folder + QStringLiteral("/Events.mb"));
+    return memo.open(QIODevice::WriteOnly) && memo.write(QByteArray(4096, '\0')) == 4096;
+}
+
+// 3 KB of a table whose header breaks off where the field names should end: pxlib searches
+// for their end for ever.
+bool writeCorruptEvents(const QString &folder)
+{
+    const QString path = folder + QStringLiteral("/Events.db");
+    if (!writeParadoxEvents(path))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const QByteArray header = file.read(0x58);
+    file.resize(0);
+    file.seek(0);
+    return file.write(header + QByteArray(3072 - header.size(), 'A')) == 3072;
+}
+
+struct Stopped {};
+
 } // namespace
 
 class TestSchema : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        AppPaths::setHelperFolder(QStringLiteral(TAVOLI_PROGRAM_DIR));
+    }
+
     void cleanup()
     {
+        SchemaUpgrade::afterCommit = nullptr;
+        DM_ADOConn().reset();
         Database::closeAll();
     }
 
@@ -464,6 +503,137 @@ private slots:
         QCOMPARE(upgrade.messages().first().kind, Kind::Warning);
         QVERIFY(upgrade.messages().first().text.startsWith(QStringLiteral("添加事件出错。\r\n")));
         QCOMPARE(upgrade.version(), QStringLiteral("3.3"));
+    }
+
+    void damagedScheduleIsReportedAndRetried_data()
+    {
+        QTest::addColumn<bool>("hangs");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("memo file of one block") << false << QStringLiteral("异常退出");
+        QTest::newRow("corrupt 3 KB table") << true << QStringLiteral("超时");
+    }
+    void damagedScheduleIsReportedAndRetried()
+    {
+        QFETCH(bool, hangs);
+        QFETCH(QString, reason);
+        TempProgramFolder folder;
+        const QString data = folder.file(QStringLiteral("Data"));
+        QVERIFY(QDir().mkdir(data));
+        QVERIFY(hangs ? writeCorruptEvents(data) : writeEventsWithMemoFile(data));
+        const int limit = ScheduleImport::readTimeLimitMs();
+        ScheduleImport::setReadTimeLimitMs(1500);
+        const auto restoreLimit = qScopeGuard([limit] { ScheduleImport::setReadTimeLimitMs(limit); });
+
+        QVERIFY(!databaseFromTemplate(folder).isEmpty());
+        const StartupReport first = DM_ADOConn().DataModuleCreate();
+        QVERIFY(first.ok);
+        QStringList warnings;
+        for (const StartupMessage &message : first.messages) {
+            if (message.kind == StartupMessage::Warning)
+                warnings.append(message.text);
+        }
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings.first().startsWith(QStringLiteral("添加事件出错。\r\n")), qPrintable(warnings.first()));
+        QVERIFY2(warnings.first().contains(QStringLiteral("Data/Events.db")), qPrintable(warnings.first()));
+        QVERIFY2(warnings.first().contains(reason), qPrintable(warnings.first()));
+        QSqlDatabase db = Database::connection();
+        QCOMPARE(SchemaUpgrade(db).version(), QStringLiteral("3.9"));
+        QCOMPARE(count(db, QStringLiteral("Events")), 0);
+        QVERIFY(QFile::exists(data + QStringLiteral("/Events.db")));
+
+        // Once the file reads, the next start imports it, and the one after leaves it alone.
+        QVERIFY(QFile::remove(data + QStringLiteral("/Events.db")));
+        QFile::remove(data + QStringLiteral("/Events.mb"));
+        QVERIFY(writeParadoxEvents(data + QStringLiteral("/Events.db")));
+        const SchemaUpgrade::Result second = SchemaUpgrade::run(db);
+        QVERIFY2(second.ok, qPrintable(second.error));
+        QCOMPARE(count(db, QStringLiteral("Events")), 2);
+        QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT Description FROM Events WHERE RecordID = 7")).toString(),
+                 QStringLiteral("回访张三"));
+        QVERIFY(SchemaUpgrade::run(db).ok);
+        QCOMPARE(count(db, QStringLiteral("Events")), 2);
+    }
+
+    void paradoxTimestampOutsideTheCalendarGivesNothing_data()
+    {
+        QTest::addColumn<double>("milliseconds");
+        QTest::addColumn<QString>("moment");
+        const double day = 86400000.0;
+        const double march15 = double(QDate(2009, 3, 15).toJulianDay() - 1721425) * day;
+        QTest::newRow("2009-03-15 09:30") << march15 + 34200000.0 << QStringLiteral("2009-03-15 09:30:00");
+        QTest::newRow("first day") << day << QStringLiteral("0001-01-01 00:00:00");
+        QTest::newRow("last millisecond")
+            << double(QDate(9999, 12, 31).toJulianDay() - 1721425 + 1) * day - 1.0 << QStringLiteral("9999-12-31 23:59:59");
+        QTest::newRow("day zero") << 0.0 << QString();
+        QTest::newRow("after 9999") << double(QDate(9999, 12, 31).toJulianDay() - 1721425 + 1) * day << QString();
+        QTest::newRow("-1e300") << -1e300 << QString();
+        QTest::newRow("1e300") << 1e300 << QString();
+        QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << QString();
+        QTest::newRow("inf") << std::numeric_limits<double>::infinity() << QString();
+        QTest::newRow("-inf") << -std::numeric_limits<double>::infinity() << QString();
+    }
+    void paradoxTimestampOutsideTheCalendarGivesNothing()
+    {
+        QFETCH(double, milliseconds);
+        QFETCH(QString, moment);
+        const auto converted = ScheduleImport::dateTimeFromParadox(milliseconds);
+        QCOMPARE(converted.has_value(), !moment.isEmpty());
+        if (converted)
+            QCOMPARE(converted->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), moment);
+    }
+
+    void stopAfterACommitLeavesAWholeDatabase_data()
+    {
+        QTest::addColumn<QString>("stopAfter");
+        for (const char *point : {"3.3", "Events", "3.4", "3.5", "3.6", "3.7", "3.8", "3.9"})
+            QTest::newRow(point) << QString::fromLatin1(point);
+    }
+    void stopAfterACommitLeavesAWholeDatabase()
+    {
+        QFETCH(QString, stopAfter);
+        TempProgramFolder folder;
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("Data")));
+        QVERIFY(writeParadoxEvents(folder.file(QStringLiteral("Data/Events.db"))));
+        for (const char *layout : {"GLCustomInfo.ini", "GLGoodsLib.ini", "BillStyle.ini"})
+            folder.write(QLatin1String(layout), "x");
+        QSqlDatabase db = openFromTemplate(folder);
+        QVERIFY(stepTo(db, QStringLiteral("3.2")));
+        QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO S_GoodsLib (GoodsLibId, GoodsTypeId, GoodsName, LastPrice) "
+                                             "VALUES (1, 1, ?, 8)"), {QStringLiteral("中文")}));
+        QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO S_SaleMaster (SaleNo, SaleMoney, SendDate) VALUES (?, 99.5, ?)"),
+                          {QStringLiteral("202402030001"), QStringLiteral("2024-02-03 00:00:00")}));
+
+        SchemaUpgrade::afterCommit = [stopAfter](const QString &committed) {
+            if (committed == stopAfter)
+                throw Stopped();
+        };
+        bool stopped = false;
+        try {
+            SchemaUpgrade::run(db);
+        } catch (const Stopped &) {
+            stopped = true;
+        }
+        SchemaUpgrade::afterCommit = nullptr;
+        QVERIFY(stopped);
+
+        const QString path = Database::filePath();
+        db = QSqlDatabase();
+        Database::closeAll();
+        QVERIFY(Database::open(path));
+        db = Database::connection();
+        const SchemaUpgrade::Result result = SchemaUpgrade::run(db);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(result.version, QStringLiteral("3.9"));
+        compareWithExpected(db);
+        QCOMPARE(count(db, QStringLiteral("S_MyField")), 9);
+        QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT Description FROM Resources WHERE ResourceID = 1")).toString(),
+                 QStringLiteral("Admin"));
+        QCOMPARE(count(db, QStringLiteral("Events")), 2);
+        QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT BuyNowPrice FROM S_GoodsLib")).toDouble(), 8.0);
+        QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT GOODSPY FROM S_GoodsLib")).toString(), QStringLiteral("ZW"));
+        QCOMPARE(count(db, QStringLiteral("S_RECIEVELIST")), 1);
+        for (const char *layout : {"GLCustomInfo.ini", "GLGoodsLib.ini", "BillStyle.ini"})
+            QVERIFY2(!QFile::exists(folder.file(QLatin1String(layout))), layout);
     }
 
     void tempMonthBelongsToOneConnection()

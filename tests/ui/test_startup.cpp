@@ -1,8 +1,10 @@
 #include "common/AppPaths.h"
 #include "core/AppIdentity.h"
 #include "core/Database.h"
+#include "core/DatabaseHealth.h"
 #include "core/SingleInstance.h"
 #include "core/TDM_ADOConn.h"
+#include "core/ui/FileDialog.h"
 #include "core/ui/MainBlock.h"
 #include "core/ui/TFLogin.h"
 #include "core/ui/Prompt.h"
@@ -11,6 +13,8 @@
 #include "WindowFixture.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QCryptographicHash>
 #include <QMessageBox>
 #include <QWindow>
 #include <QThread>
@@ -35,6 +39,42 @@ QString titleForWindowManager(QWidget *window)
     if (displayNameSet && !title.endsWith(displayName))
         return title.isEmpty() ? displayName : title + QStringLiteral(" — ") + displayName;
     return title.isEmpty() ? name : title;
+}
+
+QByteArray fileHash(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+// A database as a run of the program leaves it: upgraded, in WAL mode, closed cleanly.
+QString usedDatabase(const TempProgramFolder &folder)
+{
+    const bool started = startDataModule(folder);
+    Database::closeAll();
+    DM_ADOConn().reset();
+    return started ? folder.file(QStringLiteral("RovirUVU.mdb")) : QString();
+}
+
+// Overwrites the page that holds S_User's rows, as a bad disk sector would.
+bool damageUserPage(const QString &path)
+{
+    if (!Database::open(path))
+        return false;
+    const int page = Sql::scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'S_User'")).toInt();
+    const int pageSize = Sql::scalar(QStringLiteral("PRAGMA page_size")).toInt();
+    Database::closeAll();
+    QFile file(path);
+    if (page < 2 || !file.open(QIODevice::ReadWrite) || !file.seek(qint64(page - 1) * pageSize))
+        return false;
+    return file.write(QByteArray(pageSize, '\xa5')) == pageSize;
+}
+
+bool journalFilesBeside(const QString &path)
+{
+    return QFile::exists(path + QStringLiteral("-wal")) || QFile::exists(path + QStringLiteral("-shm"));
 }
 
 } // namespace
@@ -199,6 +239,81 @@ private slots:
         QVERIFY(Prompt::lastText().startsWith(QStringLiteral("连接数据库出错。")));
         QVERIFY(Prompt::lastText().size() > QStringLiteral("连接数据库出错。").size());
         QVERIFY(!block.mainWindow());
+    }
+
+    // The user is told plainly before anything writes to the file.
+    void aBadDatabaseIsReportedAndLeftAsItWas_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("damaged page") << true << false << QStringList{MainBlock::damagedDatabaseText()};
+        QTest::newRow("read-only file") << false << true << QStringList{MainBlock::readOnlyDatabaseText()};
+        QTest::newRow("both") << true << true
+                              << QStringList{MainBlock::damagedDatabaseText(), MainBlock::readOnlyDatabaseText()};
+    }
+    void aBadDatabaseIsReportedAndLeftAsItWas()
+    {
+        QFETCH(bool, damaged);
+        QFETCH(bool, readOnly);
+        QFETCH(QStringList, shown);
+        TempProgramFolder folder;
+        const QString path = usedDatabase(folder);
+        QVERIFY(!path.isEmpty());
+        if (damaged)
+            QVERIFY(damageUserPage(path));
+        if (readOnly)
+            QVERIFY(QFile(path).setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        const QByteArray before = fileHash(path);
+
+        Prompt::setNextAnswer(Prompt::No); // no restore
+        MainBlock block;
+        LoginDriver login(LoginDriver::Cancel);
+        QVERIFY(!block.start());
+        QVERIFY(!login.seenCaption.isEmpty());
+        if (readOnly) {
+            QVERIFY(!journalFilesBeside(path));
+            if (!damaged) // still read, only not written
+                QVERIFY(Sql::scalar(QStringLiteral("SELECT count(*) FROM S_User")).toInt() > 0);
+        }
+        Database::closeAll();
+
+        QStringList texts;
+        for (const auto &message : Prompt::history()) {
+            texts << message.text;
+            QCOMPARE(message.caption, QStringLiteral("警告"));
+        }
+        QCOMPARE(texts, shown);
+        QCOMPARE(Prompt::history().first().kind, damaged ? Prompt::Question : Prompt::Warning);
+        // A damaged file the user chose to keep using is written to from here on, as any other.
+        if (readOnly)
+            QCOMPARE(fileHash(path), before);
+        QVERIFY(!journalFilesBeside(path));
+    }
+
+    void aDamagedDatabaseCanBeRestoredAtStart()
+    {
+        TempProgramFolder folder;
+        const QString backup = folder.file(QStringLiteral("good.mdb"));
+        QVERIFY(QFile::copy(usedDatabase(folder), backup));
+        const QString path = folder.file(QStringLiteral("RovirUVU.mdb"));
+        QVERIFY(damageUserPage(path));
+
+        Prompt::setNextAnswer(Prompt::Yes); // restore now
+        Prompt::setNextAnswer(Prompt::Yes); // overwrite the current database
+        FileDialog::setNextFileName(backup);
+        MainBlock block;
+        LoginDriver login(LoginDriver::Cancel); // reached only if the restore failed
+        QVERIFY(!block.start());
+        QCOMPARE(block.exitCode(), 0);
+        QVERIFY(!block.mainWindow());
+        QCOMPARE(Prompt::history().first().text, MainBlock::damagedDatabaseText());
+        QCOMPARE(Prompt::lastText(), QStringLiteral("恢复数据库完成。请重新运行软件。"));
+        Database::closeAll();
+        QVERIFY(DatabaseHealth::inspect(path).sound());
+        QCOMPARE(fileHash(path), fileHash(backup));
+        // The damaged file was kept before it was replaced.
+        QCOMPARE(QDir(folder.file(QStringLiteral("BackLast"))).entryList(QDir::Files).size(), 1);
     }
 
     void aSecondCopyEndsAndLeavesTheFirstAlone()

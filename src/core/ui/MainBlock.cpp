@@ -1,5 +1,6 @@
 #include "MainBlock.h"
 
+#include "BackupCommands.h"
 #include "Prompt.h"
 #include "ShowHook.h"
 #include "TFLogin.h"
@@ -9,6 +10,29 @@
 #include "core/TDM_ADOConn.h"
 
 #include <QApplication>
+#include <QTimer>
+
+namespace {
+
+// Start-up is timed from launch to a painted login (bench/startup): with TAVOLI_QUIT_AT_LOGIN
+// set, the login closes as soon as it has been painted once, as a cancel would.
+class CloseAfterFirstPaint : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, static_cast<QDialog *>(watched), &QDialog::reject);
+        }
+        return false;
+    }
+};
+
+} // namespace
 
 MainBlock::MainBlock(const QStringList &arguments)
     : m_arguments(arguments)
@@ -18,6 +42,21 @@ MainBlock::MainBlock(const QStringList &arguments)
 MainBlock::~MainBlock()
 {
     delete m_mainWindow.data();
+}
+
+bool MainBlock::answerHealth(const DatabaseHealth &health)
+{
+    if (health.damaged && Prompt::ask(nullptr, damagedDatabaseText(), QStringLiteral("警告")) == Prompt::Yes) {
+        BackupCommands restore(nullptr, BackupContext{});
+        QObject::connect(&restore, &BackupCommands::restoreDone, [this] { m_restored = true; });
+        restore.N_restoreDBClick();
+        // The restore has told the user to start again.
+        if (m_restored)
+            return false;
+    }
+    if (health.readOnly)
+        Prompt::warn(nullptr, readOnlyDatabaseText(), QStringLiteral("警告"));
+    return true;
 }
 
 bool MainBlock::start()
@@ -32,7 +71,8 @@ bool MainBlock::start()
     // No application display name: X11 window managers would get it appended to every caption.
     ShowHook::install();
 
-    const StartupReport report = DM_ADOConn().DataModuleCreate();
+    const StartupReport report = DM_ADOConn().DataModuleCreate(
+        [this](const DatabaseHealth &health) { return answerHealth(health); });
     for (const StartupMessage &message : report.messages) {
         switch (message.kind) {
         case StartupMessage::Error: Prompt::error(nullptr, message.text); break;
@@ -41,7 +81,7 @@ bool MainBlock::start()
         }
     }
     if (!report.ok) {
-        m_exitCode = 1;
+        m_exitCode = m_restored ? 0 : 1;
         return false;
     }
 
@@ -55,6 +95,8 @@ bool MainBlock::start()
     QCoreApplication::processEvents();
 
     auto *login = new TFLogin(m_arguments);
+    if (qEnvironmentVariableIsSet("TAVOLI_QUIT_AT_LOGIN"))
+        login->installEventFilter(new CloseAfterFirstPaint(login));
     QApplication::restoreOverrideCursor();
     if (login->exec() != QDialog::Accepted) {
         splash->close();

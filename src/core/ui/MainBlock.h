@@ -6,6 +6,7 @@
 
 #include <memory>
 
+struct DatabaseHealth;
 class SingleInstance;
 class TFLogo;
 
@@ -24,10 +25,22 @@ public:
     QWidget *mainWindow() const { return m_mainWindow.data(); }
 
     static QString alreadyRunningText() { return QStringLiteral("系统 已经启动！\r\r系统 已经运行！"); }
+    static QString damagedDatabaseText()
+    {
+        return QStringLiteral("数据库文件RovirUVU.mdb已损坏，部分资料可能读不出或存不进。\r\n\r\n现在从备份恢复数据库吗？");
+    }
+    static QString readOnlyDatabaseText()
+    {
+        return QStringLiteral("数据库文件RovirUVU.mdb是只读的，所做的任何修改都不能保存！");
+    }
 
 private:
+    // Asks to restore a damaged database and warns of a read-only one; false ends the start-up.
+    bool answerHealth(const DatabaseHealth &health);
+
     QStringList m_arguments;
     std::unique_ptr<SingleInstance> m_instance;
     QPointer<QWidget> m_mainWindow;
     int m_exitCode = 0;
+    bool m_restored = false;
 };

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScreen>
 
 TFLogo::TFLogo(QWidget *parent)
@@ -32,9 +33,19 @@ void TFLogo::paintEvent(QPaintEvent *)
     sky.setColorAt(1, QColor(0x0b, 0x2a, 0x55));
     painter.fillRect(rect(), sky);
     painter.setPen(Qt::white);
+    // The regular face drawn with a thin outline looks bold; loading the bold CJK face would
+    // cost more than the rest of the splash.
     QFont title = font();
     title.setPointSize(30);
-    title.setBold(true);
-    painter.setFont(title);
-    painter.drawText(rect().adjusted(0, 0, 0, -60), Qt::AlignCenter, getProductTitle());
+    const QFontMetrics metrics(title);
+    const QString text = getProductTitle();
+    const QRect area = rect().adjusted(0, 0, 0, -60);
+    const QPointF origin(area.center().x() - metrics.horizontalAdvance(text) / 2.0,
+                         area.center().y() + (metrics.ascent() - metrics.descent()) / 2.0);
+    QPainterPath path;
+    path.addText(origin, title, text);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::white, 1.2));
+    painter.setBrush(Qt::white);
+    painter.drawPath(path);
 }

@@ -1,0 +1,85 @@
+#include "DatabaseHealth.h"
+
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QUrl>
+
+namespace {
+
+// SQLite's result codes as QSqlError::nativeErrorCode() gives them.
+const QString sqliteCorrupt = QStringLiteral("11");
+
+// Fixed names: a pragma takes no bound table name.
+const char *const startupTables[] = {"s_DBInfo", "S_User", "S_ComSetup", "s_companyName"};
+
+// Runs one check; false when it found damage, with its first finding in detail.
+bool passes(QSqlQuery &query, const QString &check, QString *detail)
+{
+    if (query.exec(check)) {
+        if (query.next() && query.value(0).toString() != QLatin1String("ok")) {
+            *detail = query.value(0).toString();
+            return false;
+        }
+        return true;
+    }
+    // Anything else (a missing table, a file that is no database) is not damage.
+    if (query.lastError().nativeErrorCode() == sqliteCorrupt) {
+        *detail = query.lastError().databaseText();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool DatabaseHealth::isReadOnlyFile(const QString &path)
+{
+    const QFileInfo info(path);
+    const auto anyWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    return !info.isWritable() || !(info.permissions() & anyWrite);
+}
+
+QString DatabaseHealth::readOnlyUri(const QString &path)
+{
+    const bool journalWaiting = QFileInfo::exists(path + QLatin1String("-wal"))
+        || QFileInfo::exists(path + QLatin1String("-journal"));
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded)
+        + (journalWaiting ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=ro&immutable=1"));
+}
+
+DatabaseHealth DatabaseHealth::inspect(const QString &path, qint64 fullCheckUpTo)
+{
+    DatabaseHealth health;
+    if (!QFileInfo(path).isFile())
+        return health;
+    health.readOnly = isReadOnlyFile(path);
+
+    const QString name = QStringLiteral("tavoli-health-%1").arg(quintptr(QThread::currentThread()), 0, 16);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(readOnlyUri(path));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        if (db.open()) {
+            QSqlQuery query(db);
+            // quick_check reads every page but skips the index-to-table cross check, which
+            // costs most on a large file.
+            if (QFileInfo(path).size() <= fullCheckUpTo) {
+                health.damaged = !passes(query, QStringLiteral("PRAGMA quick_check(1)"), &health.detail);
+            } else {
+                for (const char *table : startupTables) {
+                    if (!passes(query, QStringLiteral("PRAGMA quick_check(%1)").arg(QLatin1String(table)), &health.detail)) {
+                        health.damaged = true;
+                        break;
+                    }
+                }
+            }
+            query.finish();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return health;
+}

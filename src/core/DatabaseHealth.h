@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+// A look at the database file before anything writes to it: a damaged file is better restored
+// than upgraded, and a read-only one cannot keep a single save.
+struct DatabaseHealth {
+    bool damaged = false;
+    bool readOnly = false;
+    QString detail; // the integrity check's first finding when damaged
+
+    bool sound() const { return !damaged && !readOnly; }
+
+    // Reading every page costs about 2.5 ms a megabyte (bench/health_check); past this size
+    // only the tables that the start and the login read are checked, in a few milliseconds.
+    static constexpr qint64 fullCheckLimit = 8 * 1024 * 1024;
+
+    // Never changes the file and leaves no -wal or -shm beside one that had none. A file that is
+    // not a database at all is left to the connection, which reports it.
+    static DatabaseHealth inspect(const QString &path, qint64 fullCheckUpTo = fullCheckLimit);
+
+    // A file no one may write: no write bit at all counts too, since root ignores the bits and
+    // would otherwise write a file its owner marked read-only.
+    static bool isReadOnlyFile(const QString &path);
+
+    // "file:" address that opens path read-only; immutable when no journal waits beside it, so
+    // SQLite neither locks nor makes a -shm for a file in WAL mode.
+    static QString readOnlyUri(const QString &path);
+};

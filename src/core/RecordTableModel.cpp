@@ -1,0 +1,577 @@
+#include "RecordTableModel.h"
+
+#include "Database.h"
+#include "RecordColumnStore.h"
+#include "common/Money.h"
+
+#include <QCollator>
+#include <QDateTime>
+#include <QLocale>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include <sqlite3.h>
+
+namespace {
+
+quint64 editKey(int storageRow, int field)
+{
+    return (quint64(quint32(storageRow)) << 32) | quint32(field);
+}
+
+double toNumber(const QVariant &value, bool *ok)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString:
+    case QMetaType::QByteArray: {
+        const double n = value.toString().trimmed().toDouble(ok);
+        return *ok ? n : 0;
+    }
+    default:
+        return value.toDouble(ok);
+    }
+}
+
+bool startsWithDate(const QString &text)
+{
+    if (text.size() < 10 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-'))
+        return false;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        if (!text.at(i).isDigit())
+            return false;
+    }
+    return true;
+}
+
+QString fixed(double n, int decimals)
+{
+    if (n == 0)
+        n = 0; // no "-0.00"
+    return QString::number(n, 'f', decimals);
+}
+
+struct ReadRows {
+    std::vector<std::unique_ptr<RecordColumnStore>> stores;
+    QStringList names;
+    int rows = 0;
+    QString error;
+};
+
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+// Straight through SQLite, as the Qt driver would bind: a QVariant per cell costs more than
+// the reading itself on a large table.
+bool readWithSqlite(sqlite3 *handle, const QString &sql, const QVariantList &args, ReadRows &out)
+{
+    sqlite3_stmt *statement = nullptr;
+    const QByteArray text = sql.toUtf8();
+    auto fail = [&] {
+        out.error = QString::fromUtf8(sqlite3_errmsg(handle));
+        sqlite3_finalize(statement);
+        return false;
+    };
+    if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK)
+        return fail();
+    if (!statement) { // nothing but blanks or a comment
+        out.error = QStringLiteral("空的查询语句。");
+        return false;
+    }
+    if (sqlite3_bind_parameter_count(statement) != args.size()) {
+        out.error = QStringLiteral("参数个数不符。");
+        sqlite3_finalize(statement);
+        return false;
+    }
+    for (int i = 0; i < args.size(); ++i) {
+        const QVariant &arg = args.at(i);
+        int rc = SQLITE_OK;
+        switch (arg.isNull() ? QMetaType::UnknownType : arg.typeId()) {
+        case QMetaType::UnknownType:
+            rc = sqlite3_bind_null(statement, i + 1);
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::Bool:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            rc = sqlite3_bind_int64(statement, i + 1, arg.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(statement, i + 1, arg.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = arg.toByteArray();
+            rc = sqlite3_bind_blob(statement, i + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::QDateTime:
+            rc = sqlite3_bind_text16(statement, i + 1, arg.toDateTime().toString(Qt::ISODateWithMs).utf16(), -1,
+                                     SQLITE_TRANSIENT);
+            break;
+        default: {
+            const QString value = arg.toString();
+            rc = sqlite3_bind_text16(statement, i + 1, value.utf16(), int(value.size() * 2), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+        if (rc != SQLITE_OK)
+            return fail();
+    }
+
+    const int fields = sqlite3_column_count(statement);
+    for (int i = 0; i < fields; ++i) {
+        out.stores.push_back(std::make_unique<RecordColumnStore>());
+        out.names.append(QString::fromUtf8(sqlite3_column_name(statement, i)));
+    }
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        for (int i = 0; i < fields; ++i) {
+            RecordColumnStore &store = *out.stores[size_t(i)];
+            switch (sqlite3_column_type(statement, i)) {
+            case SQLITE_INTEGER:
+                store.appendInteger(sqlite3_column_int64(statement, i));
+                break;
+            case SQLITE_FLOAT:
+                store.appendReal(sqlite3_column_double(statement, i));
+                break;
+            case SQLITE_NULL:
+                store.appendNull();
+                break;
+            default: {
+                const auto *value = reinterpret_cast<const char *>(sqlite3_column_text(statement, i));
+                store.appendUtf8(value, sqlite3_column_bytes(statement, i));
+                break;
+            }
+            }
+        }
+        ++out.rows;
+    }
+    if (rc != SQLITE_DONE)
+        return fail();
+    sqlite3_finalize(statement);
+    return true;
+}
+
+// Any other driver: through QSqlQuery.
+bool readWithQuery(QSqlDatabase db, const QString &sql, const QVariantList &args, ReadRows &out)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql)) {
+        out.error = query.lastError().text();
+        return false;
+    }
+    for (const QVariant &arg : args)
+        query.addBindValue(arg);
+    if (!query.exec()) {
+        out.error = query.lastError().text();
+        return false;
+    }
+    const QSqlRecord record = query.record();
+    const int fields = record.count();
+    for (int i = 0; i < fields; ++i) {
+        out.stores.push_back(std::make_unique<RecordColumnStore>());
+        out.names.append(record.fieldName(i));
+    }
+    while (query.next()) {
+        for (int i = 0; i < fields; ++i)
+            out.stores[size_t(i)]->append(query.value(i));
+        ++out.rows;
+    }
+    if (query.lastError().isValid()) {
+        out.error = query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+RecordTableModel::RecordTableModel(QObject *parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+RecordTableModel::~RecordTableModel() = default;
+
+void RecordTableModel::setColumns(const QList<GridColumn> &columns)
+{
+    beginResetModel();
+    m_columns = columns;
+    m_columnsGiven = !columns.isEmpty();
+    m_sortColumn = -1;
+    bindColumns();
+    endResetModel();
+}
+
+int RecordTableModel::columnOfField(const QString &field) const
+{
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_columns.at(i).field.compare(field, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+void RecordTableModel::bindColumns()
+{
+    if (!m_columnsGiven) {
+        m_columns.clear();
+        for (const QString &name : std::as_const(m_fieldNames))
+            m_columns.append(GridColumn::text(name, name));
+    }
+    m_columnField.clear();
+    for (const GridColumn &column : std::as_const(m_columns))
+        m_columnField.append(fieldIndex(column.field));
+}
+
+int RecordTableModel::fieldIndex(const QString &field) const
+{
+    return m_fieldByName.value(field.toLower(), -1);
+}
+
+RecordTableModel::LoadResult RecordTableModel::load(const QString &sql, const QVariantList &args)
+{
+    return load(Database::connection(), sql, args);
+}
+
+RecordTableModel::LoadResult RecordTableModel::load(QSqlDatabase db, const QString &sql, const QVariantList &args)
+{
+    m_db = db;
+    m_sql = sql;
+    m_args = args;
+    LoadResult result;
+    if (!db.isOpen()) {
+        result.error = QStringLiteral("数据库没有连接。");
+        m_lastError = result.error;
+        return result;
+    }
+
+    ReadRows read;
+    sqlite3 *handle = sqliteHandle(db);
+    if (!(handle ? readWithSqlite(handle, sql, args, read) : readWithQuery(db, sql, args, read))) {
+        result.error = read.error;
+        m_lastError = result.error;
+        return result;
+    }
+    for (auto &store : read.stores)
+        store->squeeze();
+    const int fields = int(read.names.size());
+    const int rows = read.rows;
+    const QStringList names = read.names;
+    auto &stores = read.stores;
+
+    beginResetModel();
+    m_stores = std::move(stores);
+    m_fieldNames = names;
+    m_fieldByName.clear();
+    for (int i = fields - 1; i >= 0; --i) // of equal names the first wins
+        m_fieldByName.insert(names.at(i).toLower(), i);
+    m_rowCount = rows;
+    m_order.resize(size_t(rows));
+    std::iota(m_order.begin(), m_order.end(), 0);
+    m_order.shrink_to_fit();
+    m_edits.clear();
+    bindColumns();
+    applySort();
+    endResetModel();
+
+    m_lastError.clear();
+    result.ok = true;
+    return result;
+}
+
+RecordTableModel::LoadResult RecordTableModel::reload()
+{
+    return load(m_db, m_sql, m_args);
+}
+
+QVariant RecordTableModel::cell(int storageRow, int field) const
+{
+    if (!m_edits.isEmpty()) {
+        const auto edited = m_edits.constFind(editKey(storageRow, field));
+        if (edited != m_edits.constEnd())
+            return *edited;
+    }
+    return m_stores[size_t(field)]->value(storageRow);
+}
+
+QVariant RecordTableModel::value(int row, const QString &field) const
+{
+    const int f = fieldIndex(field);
+    if (f < 0 || row < 0 || row >= m_rowCount)
+        return {};
+    return cell(storageRow(row), f);
+}
+
+QVariantHash RecordTableModel::rowValues(int row) const
+{
+    QVariantHash out;
+    if (row < 0 || row >= m_rowCount)
+        return out;
+    for (int f = 0; f < m_fieldNames.size(); ++f)
+        out.insert(m_fieldNames.at(f), cell(storageRow(row), f));
+    return out;
+}
+
+QVariant RecordTableModel::keyOf(int row) const
+{
+    return m_keyField.isEmpty() ? QVariant() : value(row, m_keyField);
+}
+
+int RecordTableModel::rowOfKey(const QVariant &key) const
+{
+    const int f = fieldIndex(m_keyField);
+    if (f < 0 || key.isNull())
+        return -1;
+    for (int row = 0; row < m_rowCount; ++row) {
+        if (cell(storageRow(row), f) == key)
+            return row;
+    }
+    return -1;
+}
+
+QString RecordTableModel::formatValue(const QVariant &value, const GridColumn &column)
+{
+    if (value.isNull())
+        return {};
+    bool ok = false;
+    switch (column.format) {
+    case GridFormat::Text:
+        if (value.typeId() == QMetaType::Double)
+            return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+        return value.toString();
+    case GridFormat::Integer: {
+        const double n = toNumber(value, &ok);
+        return ok ? QString::number(qint64(std::llround(n))) : value.toString();
+    }
+    case GridFormat::Money: {
+        const double n = toNumber(value, &ok);
+        return ok ? fixed(roundMoney(n), 2) : value.toString();
+    }
+    case GridFormat::Number: {
+        const double n = toNumber(value, &ok);
+        return ok ? fixed(n, column.decimals) : value.toString();
+    }
+    case GridFormat::Date: {
+        const QString text = value.toString();
+        return startsWithDate(text) ? text.left(10) : text;
+    }
+    case GridFormat::DateTime: {
+        const QString text = value.toString();
+        if (text.size() == 19 && startsWithDate(text) && text.endsWith(QLatin1String(" 00:00:00")))
+            return text.left(10);
+        return text;
+    }
+    }
+    return value.toString();
+}
+
+QString RecordTableModel::displayText(int row, int column) const
+{
+    if (row < 0 || row >= m_rowCount || column < 0 || column >= m_columns.size())
+        return {};
+    const int f = m_columnField.at(column);
+    return f < 0 ? QString() : formatValue(cell(storageRow(row), f), m_columns.at(column));
+}
+
+double RecordTableModel::sum(int column) const
+{
+    if (column < 0 || column >= m_columns.size() || m_columnField.at(column) < 0)
+        return 0;
+    const int f = m_columnField.at(column);
+    const RecordColumnStore &store = *m_stores[size_t(f)];
+    long double total = 0;
+    for (int row = 0; row < m_rowCount; ++row) {
+        bool ok = false;
+        const double n = m_edits.isEmpty() ? store.number(row, &ok) : toNumber(cell(row, f), &ok);
+        if (ok)
+            total += n;
+    }
+    switch (m_columns.at(column).format) {
+    case GridFormat::Money:
+        return roundMoney(double(total));
+    case GridFormat::Integer:
+        return double(std::llround(double(total)));
+    default:
+        return double(total);
+    }
+}
+
+QString RecordTableModel::sumText(int column) const
+{
+    if (column < 0 || column >= m_columns.size())
+        return {};
+    GridColumn shown = m_columns.at(column);
+    if (shown.format == GridFormat::Date || shown.format == GridFormat::DateTime)
+        shown.format = GridFormat::Text;
+    return formatValue(sum(column), shown);
+}
+
+int RecordTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rowCount;
+}
+
+int RecordTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant RecordTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rowCount || index.column() >= m_columns.size())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return displayText(index.row(), index.column());
+    case Qt::EditRole: {
+        const int f = m_columnField.at(index.column());
+        return f < 0 ? QVariant() : cell(storageRow(index.row()), f);
+    }
+    case Qt::TextAlignmentRole:
+        return m_columns.at(index.column()).effectiveAlignment().toInt();
+    default:
+        return {};
+    }
+}
+
+QVariant RecordTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && section >= 0 && section < m_columns.size()) {
+        if (role == Qt::DisplayRole)
+            return m_columns.at(section).title;
+        if (role == GridFieldRole)
+            return m_columns.at(section).field;
+        return {};
+    }
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+bool RecordTableModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role)
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_columns.size()
+        || (role != Qt::EditRole && role != Qt::DisplayRole))
+        return false;
+    m_columns[section].title = value.toString();
+    emit headerDataChanged(orientation, section, section);
+    return true;
+}
+
+Qt::ItemFlags RecordTableModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    if (!m_columns.at(index.column()).readOnly && m_columnField.at(index.column()) >= 0)
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool RecordTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    const int f = m_columnField.at(index.column());
+    m_edits.insert(editKey(storageRow(index.row()), f), value);
+    emit dataChanged(index, index);
+    emit valueEdited(index.row(), m_fieldNames.at(f), value);
+    return true;
+}
+
+void RecordTableModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= m_columns.size())
+        return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<int> storageRows;
+    storageRows.reserve(size_t(before.size()));
+    for (const QModelIndex &index : before)
+        storageRows.push_back(storageRow(index.row()));
+
+    m_sortColumn = column;
+    m_sortOrder = order;
+    applySort();
+
+    if (!before.isEmpty()) {
+        std::vector<int> shownRow(m_order.size());
+        for (int row = 0; row < m_rowCount; ++row)
+            shownRow[size_t(m_order[size_t(row)])] = row;
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (int i = 0; i < before.size(); ++i)
+            after.append(index(shownRow[size_t(storageRows[size_t(i)])], before.at(i).column()));
+        changePersistentIndexList(before, after);
+    }
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void RecordTableModel::applySort()
+{
+    if (m_sortColumn < 0 || m_sortColumn >= m_columns.size() || m_rowCount == 0)
+        return;
+    const int f = m_columnField.at(m_sortColumn);
+    if (f < 0)
+        return;
+    const GridColumn &column = m_columns.at(m_sortColumn);
+    const RecordColumnStore &store = *m_stores[size_t(f)];
+    const size_t rows = size_t(m_rowCount);
+    const bool descending = m_sortOrder == Qt::DescendingOrder;
+
+    // Keys per stored row; a missing key (null, or no number in a number column) sorts first.
+    std::vector<bool> missing(rows);
+    auto sortBy = [&](auto compareKeys) {
+        auto less = [&](int a, int b) {
+            if (descending)
+                std::swap(a, b);
+            if (missing[size_t(a)] || missing[size_t(b)])
+                return missing[size_t(a)] && !missing[size_t(b)];
+            return compareKeys(a, b) < 0;
+        };
+        std::stable_sort(m_order.begin(), m_order.end(), less);
+    };
+
+    const bool hasEdits = !m_edits.isEmpty();
+    if (column.isNumeric() || (column.format == GridFormat::Text && store.isNumeric())) {
+        std::vector<double> keys(rows);
+        for (size_t row = 0; row < rows; ++row) {
+            bool ok = false;
+            keys[row] = hasEdits ? toNumber(cell(int(row), f), &ok) : store.number(int(row), &ok);
+            missing[row] = !ok;
+        }
+        sortBy([&](int a, int b) { return keys[size_t(a)] < keys[size_t(b)] ? -1 : (keys[size_t(a)] > keys[size_t(b)] ? 1 : 0); });
+    } else if (column.format == GridFormat::Date || column.format == GridFormat::DateTime) {
+        std::vector<QString> keys(rows);
+        for (size_t row = 0; row < rows; ++row) {
+            const QVariant v = cell(int(row), f);
+            missing[row] = v.isNull();
+            keys[row] = v.toString();
+        }
+        sortBy([&](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]); });
+    } else {
+        QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(rows);
+        for (size_t row = 0; row < rows; ++row) {
+            const QVariant v = cell(int(row), f);
+            missing[row] = v.isNull();
+            keys.push_back(collator.sortKey(v.toString()));
+        }
+        sortBy([&](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]); });
+    }
+}
