@@ -268,9 +268,9 @@ private slots:
 
         Prompt::setNextAnswer(Prompt::No); // no restore
         MainBlock block;
-        LoginDriver login(LoginDriver::Cancel);
+        WindowDriver<TFLogin> login(pressing("BB_exit"));
         QVERIFY(!block.start());
-        QVERIFY(!login.seenCaption.isEmpty());
+        QCOMPARE(login.seen(), 1);
         if (readOnly) {
             QVERIFY(!journalFilesBeside(path));
             if (!damaged) // still read, only not written
@@ -303,7 +303,7 @@ private slots:
         Prompt::setNextAnswer(Prompt::Yes); // overwrite the current database
         FileDialog::setNextFileName(backup);
         MainBlock block;
-        LoginDriver login(LoginDriver::Cancel); // reached only if the restore failed
+        WindowDriver<TFLogin> login(pressing("BB_exit")); // reached only if the restore failed
         QVERIFY(!block.start());
         QCOMPARE(block.exitCode(), 0);
         QVERIFY(!block.mainWindow());
