@@ -1,6 +1,8 @@
 #include "LunarCalendar.h"
 
+#include "SolarPosition.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -8,9 +10,12 @@ namespace {
 
 // One word per lunar year 1900..2100. Bits 15..4: months 1..12, set for 30 days.
 // Bits 3..0: the leap month (0 none); 15 also means none and makes last year's leap month 30 days.
+// A month begins on the day of the new moon, at Beijing's local mean time before 1929 and at
+// UTC+8 since; 1914's month 10, 2089's month 8 and 2097's month 7 so begin on the day of a new
+// moon minutes before midnight (1914-11-17 23:47, 2089-09-04 23:57, 2097-08-07 23:59).
 constexpr std::array<uint16_t, 201> LunarInfo = {
     0x4BD8, 0x4AE0, 0xA570, 0x54D5, 0xD260, 0xD950, 0x5554, 0x56AF, 0x9AD0, 0x55D2, // 1900
-    0x4AE0, 0xA5B6, 0xA4D0, 0xD250, 0xD295, 0xB54F, 0xD6A0, 0xADA2, 0x95B0, 0x4977, // 1910
+    0x4AE0, 0xA5B6, 0xA4D0, 0xD250, 0xD255, 0xB54F, 0xD6A0, 0xADA2, 0x95B0, 0x4977, // 1910
     0x497F, 0xA4B0, 0xB4B5, 0x6A50, 0x6D40, 0xAB54, 0x2B6F, 0x9570, 0x52F2, 0x4970, // 1920
     0x6566, 0xD4A0, 0xEA50, 0x6A95, 0x5ADF, 0x2B60, 0x86E3, 0x92EF, 0xC8D7, 0xC95F, // 1930
     0xD4A0, 0xD8A6, 0xB55F, 0x56A0, 0xA5B4, 0x25DF, 0x92D0, 0xD2B2, 0xA950, 0xB557, // 1940
@@ -27,10 +32,29 @@ constexpr std::array<uint16_t, 201> LunarInfo = {
     0x4B63, 0x937F, 0x49F8, 0x4970, 0x64B0, 0x68A6, 0xEA5F, 0x6B20, 0xA6C4, 0xAAEF, // 2050
     0x92E0, 0xD2E3, 0xC960, 0xD557, 0xD4A0, 0xDA50, 0x5D55, 0x56A0, 0xA6D0, 0x55D4, // 2060
     0x52D0, 0xA9B8, 0xA950, 0xB4A0, 0xB6A6, 0xAD50, 0x55A0, 0xABA4, 0xA5B0, 0x52B0, // 2070
-    0xB273, 0x6930, 0x7337, 0x6AA0, 0xAD50, 0x4B55, 0x4B6F, 0xA570, 0x54E4, 0xD260, // 2080
-    0xE968, 0xD520, 0xDAA0, 0x6AA6, 0x56DF, 0x4AE0, 0xA9D4, 0xA4D0, 0xD150, 0xF252, // 2090
+    0xB273, 0x6930, 0x7337, 0x6AA0, 0xAD50, 0x4B55, 0x4B6F, 0xA570, 0x54E4, 0xD160, // 2080
+    0xE968, 0xD520, 0xDAA0, 0x6AA6, 0x56DF, 0x4AE0, 0xA9D4, 0xA2D0, 0xD150, 0xF252, // 2090
     0xD520,                                                                         // 2100
 };
+
+// Days from lunar 1900-01-01 to the first day of each lunar year 1900..2101, so that a date
+// finds its year without walking the years before it.
+constexpr std::array<int32_t, 202> LunarYearStarts = [] {
+    std::array<int32_t, 202> starts{};
+    for (size_t i = 0; i < LunarInfo.size(); ++i) {
+        const uint16_t word = LunarInfo[i];
+        int days = 348;
+        for (uint16_t bit = 0x8000; bit > 0x8; bit >>= 1)
+            days += (word & bit) ? 1 : 0;
+        const int leap = word & 0xF;
+        if (leap != 0 && leap != 0xF)
+            days += (i + 1 < LunarInfo.size() && (LunarInfo[i + 1] & 0xF) == 0xF) ? 30 : 29;
+        starts[i + 1] = starts[i] + days;
+    }
+    return starts;
+}();
+// Lunar 2000-01-01 is solar 2000-02-05, 36529 days after lunar 1900-01-01 (1900-01-31).
+static_assert(LunarYearStarts[100] == 36529);
 
 // Minutes from 小寒 to each term.
 constexpr std::array<int32_t, 24> SolarTermInfo = {
@@ -39,10 +63,14 @@ constexpr std::array<int32_t, 24> SolarTermInfo = {
     353350, 375494, 397447, 419210, 440795, 462224, 483532, 504758,
 };
 
-constexpr double TropicalYearMs = 31556925974.7;
+// Term 0 falls at the Sun's apparent longitude of 285°, each later one 15° on.
+// For a first estimate, the mean terms are counted from 1900-01-06 02:05 at UTC+8 with a
+// tropical year of 31556925974.7 ms; the origin is a Julian day of Universal Time.
+constexpr double MeanTermOrigin = 2415025.5 + (125.0 - 480.0) / 1440.0;
+constexpr double TropicalYearDays = 31556925974.7 / 86400000.0;
+constexpr double UnixEpochJulianDay = 2440587.5;
 
 const QDate LunarWalkStart(1900, 1, 31);   // lunar 1900-01-01
-const QDate LunarBase(2000, 2, 5);         // lunar 2000-01-01
 const QDate SolarRangeEnd(2101, 1, 1);     // first day past the table
 const QDate DayCounterBase(1900, 1, 1);    // day counter 10 (甲戌)
 
@@ -131,18 +159,11 @@ TLunarDate SolarToLunar(const QDate &date)
     if (!date.isValid() || date < LunarWalkStart || date >= SolarRangeEnd)
         return {};
 
-    qint64 offset = LunarWalkStart.daysTo(date);
-    int year = LunarTable::FirstYear;
-    int yearDays = 0;
-    while (offset > 0) {
-        yearDays = GetLunarYearDays(year);
-        offset -= yearDays;
-        ++year;
-    }
-    if (offset < 0) {
-        offset += yearDays;
-        --year;
-    }
+    const qint64 fromStart = LunarWalkStart.daysTo(date);
+    const auto nextYear = std::upper_bound(LunarYearStarts.begin(), LunarYearStarts.end(), fromStart);
+    const auto yearIndex = size_t(nextYear - LunarYearStarts.begin()) - 1;
+    const int year = LunarTable::FirstYear + int(yearIndex);
+    qint64 offset = fromStart - LunarYearStarts[yearIndex];
 
     const int leap = GetLeapMonth(year);
     bool isLeap = false;
@@ -194,14 +215,7 @@ QDate LunarToSolar(const TLunarDate &date)
     if (date.IsLeap)
         days += GetLunarMonthDays(date.Year, date.Month);
 
-    if (date.Year <= 1999) {
-        for (int year = date.Year; year <= 1999; ++year)
-            days -= GetLunarYearDays(year);
-    } else {
-        for (int year = 2000; year < date.Year; ++year)
-            days += GetLunarYearDays(year);
-    }
-    return LunarBase.addDays(days);
+    return LunarWalkStart.addDays(LunarYearStarts[size_t(date.Year - LunarTable::FirstYear)] + days);
 }
 
 QDateTime GetSolarTermTime(int year, int term)
@@ -209,9 +223,15 @@ QDateTime GetSolarTermTime(int year, int term)
     // Four-digit years only: far years overflow the arithmetic and mean nothing anyway.
     if (year < 1 || year > 9999 || term < 0 || term >= int(SolarTermInfo.size()))
         return {};
-    static const QDateTime origin(QDate(1900, 1, 6), QTime(2, 5), Qt::UTC);
-    const double ms = (year - 1900) * TropicalYearMs + SolarTermInfo[size_t(term)] * 60000.0;
-    return origin.addMSecs(std::llround(ms));
+    // The mean motion puts a term up to three hours off; the Sun's true place then fixes it.
+    const double estimate = MeanTermOrigin + (double(year) - 1900) * TropicalYearDays + SolarTermInfo[size_t(term)] / 1440.0;
+    const double jde = SolarPosition::jdeOfLongitude(std::fmod(285.0 + 15.0 * term, 360.0), estimate);
+    const double decimalYear = 2000.0 + (jde - SolarPosition::J2000) / 365.25;
+    const double chinaStandardTime = jde - SolarPosition::deltaTSeconds(decimalYear) / 86400.0 + 8.0 / 24.0;
+    const double seconds = std::round((chinaStandardTime - UnixEpochJulianDay) * 86400.0);
+    if (!std::isfinite(seconds) || std::abs(seconds) > 9.0e15)
+        return {};
+    return QDateTime::fromMSecsSinceEpoch(qint64(seconds) * 1000, Qt::UTC);
 }
 
 QString GetSolarTermName(const QDate &date)

@@ -55,7 +55,8 @@ bool IsValidLunarDate(const TLunarDate &date);
 TGanZhiIndex GetGanZhiIndex(const QDateTime &moment);
 TGanZhiIndex GetGanZhiIndex(const QDate &date);   // the date at 00:00
 
-// Term 0..23 of a year 1..9999 as a naive instant (Qt::UTC); invalid outside those ranges.
+// The instant the Sun's apparent longitude reaches term 0..23 of a year 1..9999, at China
+// Standard Time (UTC+8), as a naive instant (Qt::UTC); invalid outside those ranges.
 QDateTime GetSolarTermTime(int year, int term);
 QString GetSolarTermName(const QDate &date);       // empty when no term falls on that day
 

@@ -12,6 +12,7 @@ enum class GridFormat {
     Number,   // GridColumn::decimals decimals
     Date,     // the date part only
     DateTime, // date and time; a midnight time shows as the date alone
+    Check,    // a yes/no value as a check box without text; null is unticked
 };
 
 struct GridColumn {
@@ -28,6 +29,7 @@ struct GridColumn {
     static GridColumn integer(const QString &field, const QString &title) { return {field, title, GridFormat::Integer}; }
     static GridColumn date(const QString &field, const QString &title) { return {field, title, GridFormat::Date}; }
     static GridColumn dateTime(const QString &field, const QString &title) { return {field, title, GridFormat::DateTime}; }
+    static GridColumn check(const QString &field, const QString &title) { return {field, title, GridFormat::Check}; }
 
     GridColumn &centred() { alignment = Qt::AlignCenter; return *this; }
     GridColumn &withSum() { summed = true; return *this; }

@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "RecordColumnStore.h"
+#include "Sql.h"
 #include "common/Money.h"
 
 #include <QCollator>
@@ -376,6 +377,8 @@ QString RecordTableModel::formatValue(const QVariant &value, const GridColumn &c
             return text.left(10);
         return text;
     }
+    case GridFormat::Check:
+        return {}; // the box says it
     }
     return value.toString();
 }
@@ -442,6 +445,13 @@ QVariant RecordTableModel::data(const QModelIndex &index, int role) const
         const int f = m_columnField.at(index.column());
         return f < 0 ? QVariant() : cell(storageRow(index.row()), f);
     }
+    case Qt::CheckStateRole: {
+        if (m_columns.at(index.column()).format != GridFormat::Check)
+            return {};
+        const int f = m_columnField.at(index.column());
+        const bool ticked = f >= 0 && DbValue::toBool(cell(storageRow(index.row()), f));
+        return int(ticked ? Qt::Checked : Qt::Unchecked);
+    }
     case Qt::TextAlignmentRole:
         return m_columns.at(index.column()).effectiveAlignment().toInt();
     default:
@@ -476,19 +486,23 @@ Qt::ItemFlags RecordTableModel::flags(const QModelIndex &index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-    if (!m_columns.at(index.column()).readOnly && m_columnField.at(index.column()) >= 0)
-        flags |= Qt::ItemIsEditable;
+    const GridColumn &column = m_columns.at(index.column());
+    if (!column.readOnly && m_columnField.at(index.column()) >= 0)
+        flags |= column.format == GridFormat::Check ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
     return flags;
 }
 
 bool RecordTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+    QVariant stored = value;
+    if (role == Qt::CheckStateRole && (flags(index) & Qt::ItemIsUserCheckable))
+        stored = DbValue::boolean(value.toInt() == Qt::Checked);
+    else if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
         return false;
     const int f = m_columnField.at(index.column());
-    m_edits.insert(editKey(storageRow(index.row()), f), value);
+    m_edits.insert(editKey(storageRow(index.row()), f), stored);
     emit dataChanged(index, index);
-    emit valueEdited(index.row(), m_fieldNames.at(f), value);
+    emit valueEdited(index.row(), m_fieldNames.at(f), stored);
     return true;
 }
 
@@ -546,7 +560,13 @@ void RecordTableModel::applySort()
     };
 
     const bool hasEdits = !m_edits.isEmpty();
-    if (column.isNumeric() || (column.format == GridFormat::Text && store.isNumeric())) {
+    if (column.format == GridFormat::Check) {
+        // Unticked before ticked; a null is unticked, not missing.
+        std::vector<bool> ticked(rows);
+        for (size_t row = 0; row < rows; ++row)
+            ticked[row] = DbValue::toBool(cell(int(row), f));
+        sortBy([&](int a, int b) { return int(ticked[size_t(a)]) - int(ticked[size_t(b)]); });
+    } else if (column.isNumeric() || (column.format == GridFormat::Text && store.isNumeric())) {
         std::vector<double> keys(rows);
         for (size_t row = 0; row < rows; ++row) {
             bool ok = false;

@@ -57,6 +57,14 @@ QList<UserRecord> records()
     return out;
 }
 
+QString listStatement()
+{
+    QStringList columns{QStringLiteral("User_Id"), QStringLiteral("user_name")};
+    for (int n = 1; n <= UserRights::flagCount; ++n)
+        columns.append(flagColumn(n));
+    return QStringLiteral("SELECT %1 FROM S_User ORDER BY User_Id").arg(columns.join(QStringLiteral(", ")));
+}
+
 bool isFirstUse()
 {
     const QList<UserEntry> users = list();

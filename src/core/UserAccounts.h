@@ -32,6 +32,8 @@ QList<UserEntry> list();
 int count();
 // Every user with name, password and flags, in table order.
 QList<UserRecord> records();
+// The user list: User_Id, user_name and L1 … L19 of every user, in table order; no passwords.
+QString listStatement();
 // A new installation: exactly one user, and that one has no password.
 bool isFirstUse();
 std::optional<UserRecord> load(int userId);

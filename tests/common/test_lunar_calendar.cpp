@@ -77,6 +77,33 @@ private slots:
         QCOMPARE(LunarToSolar(date), expected);
     }
 
+    // Months whose new moon falls minutes before midnight begin on the new moon's day; the month
+    // before is the short one.
+    void monthsOfANewMoonBeforeMidnight_data()
+    {
+        QTest::addColumn<QDate>("solar");
+        QTest::addColumn<TLunarDate>("date");
+        QTest::newRow("1914 month 9 ends") << QDate(1914, 11, 16) << lunar(1914, 9, 29);
+        QTest::newRow("1914 month 10 begins") << QDate(1914, 11, 17) << lunar(1914, 10, 1);
+        QTest::newRow("1914 month 10 ends") << QDate(1914, 12, 16) << lunar(1914, 10, 30);
+        QTest::newRow("1914 month 11 as before") << QDate(1914, 12, 17) << lunar(1914, 11, 1);
+        QTest::newRow("2089 month 7 ends") << QDate(2089, 9, 3) << lunar(2089, 7, 29);
+        QTest::newRow("2089 month 8 begins") << QDate(2089, 9, 4) << lunar(2089, 8, 1);
+        QTest::newRow("2089 month 8 ends") << QDate(2089, 10, 3) << lunar(2089, 8, 30);
+        QTest::newRow("2089 month 9 as before") << QDate(2089, 10, 4) << lunar(2089, 9, 1);
+        QTest::newRow("2097 month 6 ends") << QDate(2097, 8, 6) << lunar(2097, 6, 29);
+        QTest::newRow("2097 month 7 begins") << QDate(2097, 8, 7) << lunar(2097, 7, 1);
+        QTest::newRow("2097 month 7 ends") << QDate(2097, 9, 5) << lunar(2097, 7, 30);
+        QTest::newRow("2097 month 8 as before") << QDate(2097, 9, 6) << lunar(2097, 8, 1);
+    }
+    void monthsOfANewMoonBeforeMidnight()
+    {
+        QFETCH(QDate, solar);
+        QFETCH(TLunarDate, date);
+        QCOMPARE(show(SolarToLunar(solar)), show(date));
+        QCOMPARE(LunarToSolar(date), solar);
+    }
+
     void validity_data()
     {
         QTest::addColumn<TLunarDate>("date");
@@ -96,6 +123,9 @@ private slots:
         QTest::newRow("day 0") << lunar(2012, 1, 0) << false;
         QTest::newRow("day -5") << lunar(2012, 1, -5) << false;
         QTest::newRow("day 31") << lunar(2012, 1, 31) << false;
+        QTest::newRow("1914 month 9 is short") << lunar(1914, 9, 30) << false;
+        QTest::newRow("2089 month 7 is short") << lunar(2089, 7, 30) << false;
+        QTest::newRow("2097 month 6 is short") << lunar(2097, 6, 30) << false;
     }
     void validity()
     {
@@ -112,7 +142,7 @@ private slots:
         QTest::addColumn<int>("yearDays");
         // 1900: 4BD8, the word of 1901 ends in 0, so the leap month is short.
         QTest::newRow("1900") << 1900 << 8 << 29 << 384;
-        // 1914: D295, the word of 1915 (B54F) ends in F, so the leap month is long.
+        // 1914: D255, the word of 1915 (B54F) ends in F, so the leap month is long.
         QTest::newRow("1914") << 1914 << 5 << 30 << 384;
         QTest::newRow("1915 F is no leap month") << 1915 << 0 << 0 << 354;
         QTest::newRow("2012") << 2012 << 4 << 29 << 384;
@@ -156,8 +186,8 @@ private slots:
     }
 
     // python3-lunardate carries its own table. Wherever both cover a day they must agree,
-    // both ways, except in the months where the two tables differ; there ours holds, since
-    // stored lunar birthdays were converted with it.
+    // both ways, except in the months where the two tables differ, each named below with the
+    // side the new moon bears out.
     void agreesWithLunardate()
     {
         QProcess peer;
@@ -202,8 +232,10 @@ private slots:
 
     void ganZhiAroundSpringBegins2011()
     {
-        QCOMPARE(GetSolarTermTime(2011, 2),
-                 QDateTime(QDate(2011, 2, 4), QTime(11, 5, 3, 192), Qt::UTC));
+        // 2011-02-04 12:32:49 at UTC+8 by the peer below.
+        const QDateTime springBegins = GetSolarTermTime(2011, 2);
+        QVERIFY2(qAbs(springBegins.secsTo(QDateTime(QDate(2011, 2, 4), QTime(12, 32, 49), Qt::UTC))) <= 60,
+                 qPrintable(springBegins.toString(Qt::ISODate)));
         QCOMPARE(GetSolarTermName(QDate(2011, 2, 4)), QStringLiteral("立春"));
         QCOMPARE(GetSolarTermName(QDate(2011, 2, 5)), QString());
 
@@ -212,7 +244,9 @@ private slots:
         QCOMPARE(GetAnimalName(onTheDay.YearIndex), QStringLiteral("虎"));
         QCOMPARE(GetGanZhiName(onTheDay.MonthIndex), QStringLiteral("庚寅"));
 
-        const TGanZhiIndex afterTheInstant = GetGanZhiIndex(QDateTime(QDate(2011, 2, 4), QTime(11, 6), Qt::UTC));
+        const TGanZhiIndex beforeTheInstant = GetGanZhiIndex(QDateTime(QDate(2011, 2, 4), QTime(12, 30), Qt::UTC));
+        QCOMPARE(GetGanZhiName(beforeTheInstant.YearIndex), QStringLiteral("庚寅"));
+        const TGanZhiIndex afterTheInstant = GetGanZhiIndex(QDateTime(QDate(2011, 2, 4), QTime(12, 35), Qt::UTC));
         QCOMPARE(GetGanZhiName(afterTheInstant.YearIndex), QStringLiteral("辛卯"));
 
         const TGanZhiIndex nextDay = GetGanZhiIndex(QDate(2011, 2, 5));
@@ -224,6 +258,73 @@ private slots:
 
         QCOMPARE(GetGanZhiName(GetGanZhiIndex(QDate(1900, 1, 1)).DayIndex), QStringLiteral("甲戌"));
         QCOMPARE(GetGanZhiIndex(QDate(1899, 12, 31)), TGanZhiIndex{});
+    }
+
+    // Years whose 立春 falls just after midnight, where a mean-motion estimate puts it on the
+    // evening before: the year turns at the instant, the month and the term's name on its day.
+    void ganZhiAroundSpringBeginsAfterMidnight_data()
+    {
+        QTest::addColumn<QDateTime>("moment");
+        QTest::addColumn<QString>("year");
+        QTest::addColumn<QString>("month");
+        QTest::addColumn<QString>("term");
+        auto at = [](int y, int m, int d, int hour, int minute) { return QDateTime(QDate(y, m, d), QTime(hour, minute), Qt::UTC); };
+        // 立春 1910-02-05 00:27
+        QTest::newRow("1910 evening before") << at(1910, 2, 4, 23, 59) << QStringLiteral("己酉") << QStringLiteral("丁丑") << QString();
+        QTest::newRow("1910 midnight") << at(1910, 2, 5, 0, 0) << QStringLiteral("己酉") << QStringLiteral("戊寅") << QStringLiteral("立春");
+        QTest::newRow("1910 after") << at(1910, 2, 5, 0, 30) << QStringLiteral("庚戌") << QStringLiteral("戊寅") << QStringLiteral("立春");
+        // 立春 2009-02-04 00:50
+        QTest::newRow("2009 evening before") << at(2009, 2, 3, 23, 30) << QStringLiteral("戊子") << QStringLiteral("乙丑") << QString();
+        QTest::newRow("2009 before") << at(2009, 2, 4, 0, 45) << QStringLiteral("戊子") << QStringLiteral("丙寅") << QStringLiteral("立春");
+        QTest::newRow("2009 after") << at(2009, 2, 4, 0, 55) << QStringLiteral("己丑") << QStringLiteral("丙寅") << QStringLiteral("立春");
+        // 立春 2071-02-04 02:10, over two hours after the mean estimate
+        QTest::newRow("2071 evening before") << at(2071, 2, 3, 23, 55) << QStringLiteral("庚寅") << QStringLiteral("己丑") << QString();
+        QTest::newRow("2071 before") << at(2071, 2, 4, 2, 5) << QStringLiteral("庚寅") << QStringLiteral("庚寅") << QStringLiteral("立春");
+        QTest::newRow("2071 after") << at(2071, 2, 4, 2, 15) << QStringLiteral("辛卯") << QStringLiteral("庚寅") << QStringLiteral("立春");
+    }
+    void ganZhiAroundSpringBeginsAfterMidnight()
+    {
+        QFETCH(QDateTime, moment);
+        QFETCH(QString, year);
+        QFETCH(QString, month);
+        QFETCH(QString, term);
+        const TGanZhiIndex index = GetGanZhiIndex(moment);
+        QCOMPARE(GetGanZhiName(index.YearIndex), year);
+        QCOMPARE(GetGanZhiName(index.MonthIndex), month);
+        QCOMPARE(GetSolarTermName(moment.date()), term);
+    }
+
+    // PyEphem times every term of 1901-2099 on its own; both must name the same day at UTC+8.
+    void solarTermsAgreeWithEphem()
+    {
+        QProcess peer;
+        peer.start(systemPython(), {QStringLiteral(TAVOLI_PEERS_DIR "/ephem_solar_terms.py")});
+        QVERIFY2(peer.waitForFinished(120000), "ephem peer did not finish");
+        QCOMPARE(peer.exitCode(), 0);
+
+        int compared = 0;
+        QStringList otherDay;
+        for (const QByteArray &line : peer.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> f = line.split(' ');
+            if (f.size() != 3)
+                continue;
+            const int year = f[0].toInt();
+            const int term = f[1].toInt();
+            QDateTime theirs = QDateTime::fromString(QString::fromLatin1(f[2]), Qt::ISODate);
+            theirs.setTimeSpec(Qt::UTC);
+            const QDateTime ours = GetSolarTermTime(year, term);
+            const QString where = QStringLiteral("%1 %2").arg(year).arg(term);
+            QVERIFY2(theirs.isValid() && qAbs(ours.secsTo(theirs)) <= 60,
+                     qPrintable(where + QLatin1Char(' ') + ours.toString(Qt::ISODate)));
+            if (ours.date() != theirs.date())
+                otherDay.append(where);
+            ++compared;
+        }
+        QCOMPARE(compared, 199 * 24);
+        // Both within a quarter of a minute of midnight, the peer seconds before it and we
+        // seconds after: closer than either computation can tell (1951 冬至 at 00:00:04,
+        // 1979 大寒 at 00:00:02 here).
+        QCOMPARE(otherDay, QStringList({QStringLiteral("1951 23"), QStringLiteral("1979 1")}));
     }
 
     void names_data()
@@ -264,7 +365,8 @@ private slots:
         QTest::newRow("ganzhi 0") << GetGanZhiName(0) << QStringLiteral("甲子");
         QTest::newRow("ganzhi 59") << GetGanZhiName(59) << QStringLiteral("癸亥");
         QTest::newRow("term 冬至") << GetSolarTermName(QDate(2011, 12, 22)) << QStringLiteral("冬至");
-        QTest::newRow("term 小寒") << GetSolarTermName(QDate(2011, 1, 5)) << QStringLiteral("小寒");
+        QTest::newRow("term 小寒") << GetSolarTermName(QDate(2011, 1, 6)) << QStringLiteral("小寒");
+        QTest::newRow("no term the day before 小寒") << GetSolarTermName(QDate(2011, 1, 5)) << QString();
     }
     void names()
     {
@@ -323,20 +425,26 @@ private:
     static QList<Span> knownDisagreements();
 };
 
-// Nine lunar years where python3-lunardate swaps the long and the short month of a pair of
-// neighbouring months; each puts the 30 days of the second month one day apart (270 days).
+// Six lunar years where python3-lunardate swaps the long and the short month of a pair of
+// neighbouring months; each puts the 30 days of the second month one day apart (180 days).
+// A month begins on the day of the new moon: at Beijing's local mean time (UTC+7:45:40) up to
+// 1928, at UTC+8 from 1929. Against that, ours is right in five and the sixth is undecided.
 QList<TestLunarCalendar::Span> TestLunarCalendar::knownDisagreements()
 {
     return {
-        {QDate(1906, 4, 23), QDate(1906, 5, 22), "1906 month 3 has 29 days here, 30 there; month 4 30 here, 29 there"},
-        {QDate(1914, 11, 17), QDate(1914, 12, 16), "1914 month 9 has 30 days here, 29 there; month 10 29 here, 30 there"},
-        {QDate(1933, 7, 22), QDate(1933, 8, 20), "1933 leap month 5 has 30 days here, 29 there; month 6 29 here, 30 there"},
-        {QDate(1954, 11, 25), QDate(1954, 12, 24), "1954 month 10 has 29 days here, 30 there; month 11 30 here, 29 there"},
-        {QDate(1956, 12, 2), QDate(1956, 12, 31), "1956 month 10 has 29 days here, 30 there; month 11 30 here, 29 there"},
-        {QDate(1978, 9, 2), QDate(1978, 10, 1), "1978 month 7 has 30 days here, 29 there; month 8 29 here, 30 there"},
-        {QDate(2057, 9, 28), QDate(2057, 10, 27), "2057 month 8 has 30 days here, 29 there; month 9 29 here, 30 there"},
-        {QDate(2089, 9, 4), QDate(2089, 10, 3), "2089 month 7 has 30 days here, 29 there; month 8 29 here, 30 there"},
-        {QDate(2097, 8, 7), QDate(2097, 9, 5), "2097 month 6 has 30 days here, 29 there; month 7 29 here, 30 there"},
+        {QDate(1906, 4, 23), QDate(1906, 5, 22),
+         "ours: the new moon of 1906-04-24 00:06 at UTC+8 is 04-23 23:52 local mean time, so month 4 begins on 04-23, not 04-24"},
+        {QDate(1933, 7, 22), QDate(1933, 8, 20),
+         "ours: the new moon is 1933-07-23 00:03 at UTC+8, so month 6 begins on 07-23, not 07-22 (its local mean time day)"},
+        {QDate(1954, 11, 25), QDate(1954, 12, 24),
+         "ours: the new moon is 1954-11-25 20:30 at UTC+8, so month 11 begins on 11-25, not 11-26"},
+        {QDate(1956, 12, 2), QDate(1956, 12, 31),
+         "ours: the new moon is 1956-12-02 16:12 at UTC+8, so month 11 begins on 12-02, not 12-03"},
+        {QDate(1978, 9, 2), QDate(1978, 10, 1),
+         "ours: the new moon is 1978-09-03 00:09 at UTC+8, so month 8 begins on 09-03, not 09-02 (its local mean time day)"},
+        {QDate(2057, 9, 28), QDate(2057, 10, 27),
+         "undecided: the new moon falls some 11 seconds before midnight at UTC+8 on 2057-09-28, within what the "
+         "Earth's rotation that far ahead leaves open; month 9 begins on 09-29 here, 09-28 there"},
     };
 }
 

@@ -104,6 +104,7 @@ private slots:
         QTest::newRow("datetime midnight") << QVariant(QStringLiteral("2024-03-01 00:00:00")) << GridFormat::DateTime
                                            << "2024-03-01";
         QTest::newRow("text real shortest") << QVariant(0.1) << GridFormat::Text << "0.1";
+        QTest::newRow("check has no text") << QVariant(1) << GridFormat::Check << "";
     }
     void formats()
     {
@@ -341,6 +342,35 @@ private slots:
         QCOMPARE(model.sumText(1), QStringLiteral("110.80"));
         model.sort(1, Qt::DescendingOrder);
         QCOMPARE(ids(model).first(), 4);
+    }
+
+    // Yes/no as stored by this program (1/0), by older files ('true', -1) or not at all (null).
+    void checkColumnsShowBoxes()
+    {
+        RecordTableModel model;
+        model.setColumns({GridColumn::text(QStringLiteral("id"), QStringLiteral("号")),
+                          GridColumn::check(QStringLiteral("flag"), QStringLiteral("是否")),
+                          GridColumn::check(QStringLiteral("flag"), QStringLiteral("可改")).editable()});
+        QVERIFY(model.load(m_db, QStringLiteral("select 1 as id, 1 as flag union all select 2, 0 union all "
+                                                "select 3, null union all select 4, 'true' union all select 5, -1")));
+        const QList<int> ticked{Qt::Checked, Qt::Unchecked, Qt::Unchecked, Qt::Checked, Qt::Checked};
+        for (int row = 0; row < model.rowCount(); ++row) {
+            QCOMPARE(model.index(row, 1).data(Qt::CheckStateRole).toInt(), ticked.at(row));
+            QCOMPARE(model.index(row, 1).data().toString(), QString());
+            QVERIFY(!model.index(row, 0).data(Qt::CheckStateRole).isValid()); // no box beside text
+        }
+
+        model.sort(1, Qt::AscendingOrder);
+        QCOMPARE(ids(model), (QList<int>{2, 3, 1, 4, 5})); // a null is unticked, and the sort is stable
+
+        QVERIFY(!(model.flags(model.index(0, 1)) & Qt::ItemIsUserCheckable));
+        QVERIFY(!model.setData(model.index(0, 1), Qt::Checked, Qt::CheckStateRole));
+        const QModelIndex box = model.index(0, 2);
+        QCOMPARE(model.flags(box) & (Qt::ItemIsUserCheckable | Qt::ItemIsEditable), Qt::ItemIsUserCheckable);
+        QSignalSpy edited(&model, &RecordTableModel::valueEdited);
+        QVERIFY(model.setData(box, Qt::Checked, Qt::CheckStateRole));
+        QCOMPARE(edited.at(0).at(2), QVariant(1));
+        QCOMPARE(box.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
     }
 };
 

@@ -1,7 +1,9 @@
 #include "core/Database.h"
 #include "core/Sql.h"
 #include "core/TDM_ADOConn.h"
+#include "core/RecordTableModel.h"
 #include "core/UserAccounts.h"
+#include "core/ui/GridView.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/TFEditUserRight.h"
 #include "core/ui/TFManUserRight.h"
@@ -14,7 +16,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QStandardItemModel>
 #include <QTableView>
 #include <QtTest>
 
@@ -36,11 +37,10 @@ class TestUserRights : public QObject
     static QTableView *grid(TFManUserRight *list) { return list->findChild<QTableView *>(QStringLiteral("DBGrid1")); }
     static void selectRowOf(TFManUserRight *list, int userId)
     {
-        QAbstractItemModel *model = grid(list)->model();
-        for (int row = 0; row < model->rowCount(); ++row) {
-            if (model->index(row, 0).data(Qt::UserRole).toInt() == userId)
-                grid(list)->setCurrentIndex(model->index(row, 0));
-        }
+        auto *view = qobject_cast<GridView *>(grid(list));
+        const int row = view->recordModel()->rowOfKey(userId);
+        QVERIFY(row >= 0);
+        view->selectRecordRow(row);
     }
 
 private slots:
@@ -117,6 +117,7 @@ private slots:
         clickButton(list, "BB_del");
         QCOMPARE(UserAccounts::count(), 1);
         QCOMPARE(grid(list)->model()->rowCount(), 1);
+        QCOMPARE(grid(list)->currentIndex().row(), 0); // the remaining user can be edited at once
         QSignalSpy done(list, &QDialog::finished);
         clickButton(list, "BB_close");
         QCOMPARE(done.first().first().toInt(), int(QDialog::Accepted));
@@ -150,6 +151,24 @@ private slots:
         clickButton(list, "BB_close");
         QCOMPARE(done.size(), 1);
         QCOMPARE(done.first().first().toInt(), int(QDialog::Accepted));
+    }
+
+    void anEditShowsInTheListOnTheSameUser()
+    {
+        const int clerk = addUser(QStringLiteral("clerk"), true);
+        auto *list = new TFManUserRight;
+        list->show();
+        selectRowOf(list, clerk);
+        WindowDriver<TFEditUserRight> edit([](TFEditUserRight *editor) {
+            editor->findChild<QCheckBox *>(QStringLiteral("L11"))->click();
+            clickButton(editor, "BB_save");
+            clickButton(editor, "BB_close");
+        });
+        clickButton(list, "BB_edit");
+        QCOMPARE(edit.seen(), 1);
+        const QModelIndex current = grid(list)->currentIndex();
+        QCOMPARE(current.siblingAtColumn(0).data().toString(), QStringLiteral("clerk"));
+        QCOMPARE(current.siblingAtColumn(1).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
     }
 
     void addingAUserThroughTheEditor()

@@ -1,15 +1,15 @@
 #include "TFManUserRight.h"
 
+#include "GridView.h"
 #include "Prompt.h"
 #include "TFEditUserRight.h"
+#include "core/RecordTableModel.h"
 #include "core/RightsTable.h"
 #include "core/UserAccounts.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QStandardItemModel>
-#include <QTableView>
 #include <QVBoxLayout>
 
 TFManUserRight::TFManUserRight(QWidget *parent)
@@ -20,12 +20,15 @@ TFManUserRight::TFManUserRight(QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
     resize(900, 420);
 
-    m_model = new QStandardItemModel(this);
-    DBGrid1 = new QTableView(this);
+    m_model = new RecordTableModel(this);
+    QList<GridColumn> columns{GridColumn::text(QStringLiteral("user_name"), QStringLiteral("用户名"))};
+    for (const RightInfo *right : RightsTable::userListColumns())
+        columns.append(GridColumn::check(right->code, right->listTitle));
+    m_model->setColumns(columns);
+    m_model->setKeyField(QStringLiteral("User_Id"));
+    DBGrid1 = new GridView(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setModel(m_model);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setRecordModel(m_model);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     // The right titles are long; a column narrower than its title cuts it at both ends.
     DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -52,7 +55,7 @@ TFManUserRight::TFManUserRight(QWidget *parent)
 
     connect(BB_add, &QPushButton::clicked, this, &TFManUserRight::BB_addClick);
     connect(BB_edit, &QPushButton::clicked, this, &TFManUserRight::BB_editClick);
-    connect(DBGrid1, &QTableView::doubleClicked, this, &TFManUserRight::BB_editClick);
+    connect(DBGrid1, &GridView::doubleClicked, this, &TFManUserRight::BB_editClick);
     connect(BB_del, &QPushButton::clicked, this, &TFManUserRight::BB_delClick);
     connect(BB_close, &QPushButton::clicked, this, &QDialog::close);
 
@@ -61,39 +64,15 @@ TFManUserRight::TFManUserRight(QWidget *parent)
 
 void TFManUserRight::loadList(int selectUserId)
 {
-    const QList<const RightInfo *> columns = RightsTable::userListColumns();
-    m_model->clear();
-    QStringList titles{QStringLiteral("用户名")};
-    for (const RightInfo *right : columns)
-        titles.append(right->listTitle);
-    m_model->setHorizontalHeaderLabels(titles);
-
-    int selectRow = 0;
-    for (const UserAccounts::UserRecord &user : UserAccounts::records()) {
-        QList<QStandardItem *> row;
-        auto *name = new QStandardItem(user.name);
-        name->setData(user.id, Qt::UserRole);
-        row.append(name);
-        for (const RightInfo *right : columns) {
-            auto *flag = new QStandardItem;
-            flag->setData(user.flags[UserRights::flagNumber(right->code) - 1] ? Qt::Checked : Qt::Unchecked,
-                          Qt::CheckStateRole);
-            row.append(flag);
-        }
-        if (user.id == selectUserId)
-            selectRow = m_model->rowCount();
-        m_model->appendRow(row);
-    }
-    if (m_model->rowCount() > 0)
-        DBGrid1->setCurrentIndex(m_model->index(selectRow, 0));
+    m_model->load(UserAccounts::listStatement());
+    const int row = selectUserId != 0 ? m_model->rowOfKey(selectUserId) : -1;
+    DBGrid1->selectRecordRow(qMax(row, 0));
 }
 
 int TFManUserRight::currentUserId() const
 {
-    const QModelIndex current = DBGrid1->currentIndex();
-    if (!current.isValid())
-        return 0;
-    return m_model->index(current.row(), 0).data(Qt::UserRole).toInt();
+    const int row = DBGrid1->currentRecordRow();
+    return row < 0 ? 0 : m_model->keyOf(row).toInt();
 }
 
 void TFManUserRight::BB_addClick()

@@ -2,9 +2,9 @@
 
 #include <QDialog>
 
+class GridView;
 class QPushButton;
-class QStandardItemModel;
-class QTableView;
+class RecordTableModel;
 
 // The login users and their rights. Keeps at least one user, and at least one who may manage
 // users. Its result is Accepted when a user was added, changed or deleted.
@@ -29,8 +29,8 @@ private:
     void BB_editClick();
     void BB_delClick();
 
-    QTableView *DBGrid1;
-    QStandardItemModel *m_model;
+    GridView *DBGrid1;
+    RecordTableModel *m_model;
     QPushButton *BB_add;
     QPushButton *BB_edit;
     QPushButton *BB_del;
