@@ -32,6 +32,8 @@ signals:
     void settingsChanged();
     // Another database file is open now: everything shown from the old one is stale.
     void databaseSwitched();
+    // The program is ending while the outbox is busy: the outbox stops sending.
+    void outboxStopRequested();
 
 private:
     DataEvents() = default;

@@ -1,5 +1,7 @@
 #include "Launcher.h"
 
+#include "CommandTable.h"
+
 namespace Launcher {
 
 QString objectName(List list)
@@ -70,30 +72,10 @@ QString rightsName(List list)
 
 QStringList designedItems(List list)
 {
-    switch (list) {
-    case List::Customers:
-        return {QStringLiteral("客户资料维护"), QStringLiteral("客户资料查询"), QStringLiteral("交流记录管理"),
-                QStringLiteral("交流记录查询"), QStringLiteral("客户类型统计"), QStringLiteral("按企业分类"),
-                QStringLiteral("客户类型设置"), QStringLiteral("来电查询")};
-    case List::Sms:
-        return {QStringLiteral("单条发送短信"), QStringLiteral("按组群发短信"), QStringLiteral("已收短信"),
-                QStringLiteral("已发短信"), QStringLiteral("下载短信息"), QStringLiteral("短信库")};
-    case List::Email:
-        return {QStringLiteral("单条发送邮件"), QStringLiteral("批量发送邮件"), QStringLiteral("待发邮件"),
-                QStringLiteral("已发邮件")};
-    case List::Tools:
-        return oldSaleItems()
-            + QStringList{QStringLiteral("网络客服辅助工具"), QStringLiteral("打印信封"), QStringLiteral("打印快递单"),
-                          QStringLiteral("电话手机来路查询"), QStringLiteral("万年历"), QStringLiteral("日志记事薄")};
-    case List::Jxc:
-        return {QStringLiteral("商品信息"), QStringLiteral("产品入库"), QStringLiteral("销售登记"),
-                QStringLiteral("销售管理"), QStringLiteral("销售统计"), QStringLiteral("利润分析"),
-                QStringLiteral("销售明细查询"), QStringLiteral("供应商信息")};
-    case List::Payout:
-        return {QStringLiteral("支出项目维护"), QStringLiteral("支出管理"), QStringLiteral("支出项目统计"),
-                QStringLiteral("月份支出统计"), QStringLiteral("其它收入管理")};
-    }
-    return {};
+    QStringList out;
+    for (const CommandTable::Command *command : CommandTable::inList(list))
+        out << command->caption;
+    return out;
 }
 
 QStringList oldSaleItems()
@@ -127,16 +109,8 @@ MainWindowRestrictions mainWindowRestrictions(const std::function<bool(const QSt
         if (!flag(code))
             continue;
         switch (effect.action) {
-        case RightEffect::HideMenuItems:
-            out.hiddenMenuItems += effect.targets;
-            out.hideBackupSeparator = out.hideBackupSeparator || effect.withSeparator;
-            break;
         case RightEffect::RemoveLauncherItems: out.removedLauncherItems += effect.targets; break;
         case RightEffect::EmptyLauncherList: out.emptiedLists += effect.targets; break;
-        case RightEffect::DisableControls:
-            if (effect.targets.contains(QStringLiteral("sales counters")))
-                out.salesCountersDisabled = true;
-            break;
         case RightEffect::NoBackupOnExit: out.noBackupOnExit = true; break;
         default: break;
         }

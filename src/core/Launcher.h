@@ -3,13 +3,11 @@
 #include <QString>
 #include <QStringList>
 
-// What the main window's rights hide or disable, gathered from the rights of the logged-in user.
+// What the rights of the logged-in user take from the main window beyond its controls' state
+// (which RightsApplier sets): launcher entries and the backup offered at exit.
 struct MainWindowRestrictions {
-    QStringList hiddenMenuItems;      // menu captions
-    bool hideBackupSeparator = false; // the separator above the backup items goes with them
     QStringList removedLauncherItems; // launcher captions, in any list
     QStringList emptiedLists;         // Launcher::rightsName of each emptied list
-    bool salesCountersDisabled = false;
     bool noBackupOnExit = false;
 };
 
@@ -38,5 +36,5 @@ QStringList shownItems(List list, bool hasOldSales, const MainWindowRestrictions
 
 #include <functional>
 
-// What the rights table hides in the main window for a user; forbidden(code) is the user's flag.
+// What the rights table takes from the main window for a user; flag(code) is the user's flag.
 MainWindowRestrictions mainWindowRestrictions(const std::function<bool(const QString &code)> &flag);

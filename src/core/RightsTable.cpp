@@ -83,7 +83,8 @@ QList<RightInfo> build()
                          effect("TFSearchGoodsSale", A::HideColumns, {s(u"成本单价")}),
                          effect("TFManGoodsSale", A::HideColumns, {s(u"利润")})}};
     rights << RightInfo{QStringLiteral("L15"), s(u"禁止销售管理"), trade, s(u"禁止销售管理"), false,
-                        {effect("TFMainFrm", A::DisableControls, {QStringLiteral("sales counters")}),
+                        {effect("TFMainFrm", A::DisableControls,
+                                {QStringLiteral("lblTodaySale"), QStringLiteral("lblWeekSale"), QStringLiteral("lblMonthSale")}),
                          effect("TFMainFrm", A::RemoveLauncherItems, {s(u"销售管理")})}};
     rights << RightInfo{QStringLiteral("L11"), s(u"禁止管理登录用户权限"), other, s(u"禁止管理用户"), false,
                         {effect("TFMainFrm", A::HideMenuItems, {s(u"管理用户权限(&U)")})}};

@@ -5,7 +5,8 @@
 #include <QStringList>
 
 // What a set right flag does to one window. Targets are the captions the user sees (menu items,
-// buttons, grid column titles, launcher items); each window maps them to its own controls.
+// buttons, grid column titles, field labels, launcher items), or object names where a control has
+// no caption of its own (btnDialUp, the sale counters).
 struct RightEffect {
     enum Action {
         HideMenuItems,      // targets hidden; withSeparator: the separator that goes with them too

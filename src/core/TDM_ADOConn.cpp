@@ -29,6 +29,14 @@ void TDM_ADOConn::reset()
     m_isDiscountNumeric = true;
     m_cache.clear();
     m_rights.clear();
+    Session::instance()->clear();
+}
+
+bool TDM_ADOConn::loadUserRights(int userId)
+{
+    const bool found = m_rights.load(userId);
+    Session::instance()->setUser(m_rights.userId(), m_rights.userName());
+    return found;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DatabaseHealth.h"
+#include "Session.h"
 #include "SettingsCache.h"
 #include "UserRights.h"
 
@@ -70,14 +71,15 @@ public:
 
     static bool dealLastDate() { return SettingsCache::dealLastDate(); }
 
-    // The rights of the user who logs in, kept until the next login. False when the user is gone.
-    bool loadUserRights(int userId) { return m_rights.load(userId); }
+    // The rights of the user who logs in, kept until the next login; the user becomes the
+    // session's. False when the user is gone (the session then has nobody).
+    bool loadUserRights(int userId);
     // "L1" … "L19" exactly; true forbids, except "L19", which allows. Any other code: false.
     bool getRightFlag(const QString &code) const { return m_rights.flag(code); }
-    // The user of the last successful login (0 and empty before any).
-    int getUserId() const { return m_rights.userId(); }
-    QString getUserName() const { return m_rights.userName(); }
-    void setUserName(const QString &name) { m_rights.setUserName(name); }
+    // The user of the last successful login (0 and empty before any), kept by the Session.
+    int getUserId() const { return Session::instance()->userId(); }
+    QString getUserName() const { return Session::instance()->userName(); }
+    void setUserName(const QString &name) { Session::instance()->setUserName(name); }
 
     static QString databaseFileName() { return QStringLiteral("RovirUVU.mdb"); }
     static QString templateFileName() { return QStringLiteral("RovirUVU.emp"); }

@@ -21,7 +21,6 @@ public:
 
     int userId() const { return m_userId; }
     QString userName() const { return m_userName; }
-    void setUserName(const QString &name) { m_userName = name; }
 
     // 1 … 19 for "L1" … "L19", 0 for anything else.
     static int flagNumber(const QString &code);

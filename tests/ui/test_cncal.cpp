@@ -15,7 +15,7 @@
 #include <QAbstractItemView>
 #include <QtTest>
 
-// Stands in for the customer editor, which takes the date through setReturnDate.
+// Stands in for the customer editor, which takes the date from the calendar's signal.
 class TFEditPerson : public QWidget
 {
     Q_OBJECT
@@ -25,7 +25,7 @@ public slots:
     void setReturnDate(const QDate &date) { returned = date; }
 };
 
-// An opener that is no editor: the date goes nowhere but the signal.
+// An opener that does not listen: the date goes nowhere but the signal.
 class TFMain : public QWidget
 {
     Q_OBJECT
@@ -233,6 +233,7 @@ private slots:
     {
         TFEditPerson editor;
         QPointer<TFCnCal> window = new TFCnCal(&editor);
+        connect(window, &TFCnCal::dateReturned, &editor, &TFEditPerson::setReturnDate);
         window->findChild<QPushButton *>(QStringLiteral("btnReturn"))->show();
         window->setDate(QDate(1985, 7, 3));
         QSignalSpy returned(window.data(), &TFCnCal::dateReturned);
@@ -288,6 +289,7 @@ private slots:
 
         TFEditPerson editor;
         QPointer<TFCnCal> fromEditor = new TFCnCal(&editor);
+        connect(fromEditor, &TFCnCal::dateReturned, &editor, &TFEditPerson::setReturnDate);
         fromEditor->findChild<QPushButton *>(QStringLiteral("btnReturn"))->show();
         fromEditor->setDate(QDate(2012, 3, 10));
         fromEditor->show();

@@ -1,4 +1,5 @@
 #include "common/Clock.h"
+#include "core/DataEvents.h"
 #include "core/Database.h"
 #include "core/MainWindowTexts.h"
 #include "core/Sql.h"
@@ -27,23 +28,20 @@
 
 #include <memory>
 
-// Stands in for the outbox: the main window only looks at its two buttons.
+// Stands in for the outbox: it says when it is busy and stops when asked.
 class TFSmsState : public QWidget
 {
     Q_OBJECT
 public:
     TFSmsState()
     {
-        deal = new QPushButton(this);
-        deal->setObjectName(QStringLiteral("BB_DealSms"));
-        stop = new QPushButton(this);
-        stop->setObjectName(QStringLiteral("BB_stop"));
-        connect(stop, &QPushButton::clicked, this, [this] { ++stops; });
-        WindowRegistry::add(this);
+        connect(DataEvents::instance(), &DataEvents::outboxStopRequested, this, [this] {
+            ++stops;
+            DataEvents::instance()->setOutboxBusy(false);
+        });
     }
-    ~TFSmsState() override { WindowRegistry::remove(this); }
-    QPushButton *deal;
-    QPushButton *stop;
+    ~TFSmsState() override { DataEvents::instance()->setOutboxBusy(false); }
+    void setBusy(bool busy) { DataEvents::instance()->setOutboxBusy(busy); }
     int stops = 0;
 };
 
@@ -295,6 +293,24 @@ private slots:
         QTRY_COMPARE(window.lblWaitSms->text(), QStringLiteral("待发短信(3)"));
     }
 
+    void countersHearWhatWorkersChanged()
+    {
+        QVERIFY(start());
+        TFMainFrm window;
+        QVERIFY(Sql::exec(QStringLiteral("INSERT INTO S_smsLog (CurTime) VALUES (?)"), {QStringLiteral("2024-05-02 09:00:00")}));
+        QVERIFY(Sql::exec(QStringLiteral("INSERT INTO S_EmailWait (EmailSubject) VALUES ('a'), ('b')")));
+        QThread *worker = QThread::create([] {
+            emit DataEvents::instance()->outboxChanged();
+            emit DataEvents::instance()->mailQueueChanged();
+        });
+        worker->start();
+        QVERIFY(worker->wait(10000));
+        delete worker;
+        QTRY_COMPARE(label(&window, "lblTodaySms")->text(), QStringLiteral("今天已发短信（1）"));
+        QTRY_COMPARE(window.lblWaitEmail->text(), QStringLiteral("待发邮件(2)"));
+        QCOMPARE(label(&window, "lblTotal2")->text(), QStringLiteral("发送邮件0封，发送短信1条。"));
+    }
+
     void rewardIconsFollowTheMonthsSales()
     {
         QVERIFY(start());
@@ -388,7 +404,7 @@ private slots:
         window.show();
         window.setDataChanged(dataChanged);
         TFSmsState outbox;
-        outbox.deal->setEnabled(!outboxBusy);
+        outbox.setBusy(outboxBusy);
         for (int answer : answers)
             Prompt::setNextAnswer(Prompt::Answer(answer));
 

@@ -1,11 +1,15 @@
+#include "core/CommandTable.h"
 #include "core/Database.h"
+#include "core/Sql.h"
 #include "core/TDM_ADOConn.h"
+#include "core/ui/CommandOpeners.h"
 #include "core/ui/FileDialog.h"
 #include "core/ui/MainBlock.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/TFLogin.h"
 #include "core/ui/TFMainFrm.h"
 
+#include "SchemaFixture.h"
 #include "WindowFixture.h"
 
 #include <QAction>
@@ -14,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QShortcut>
 #include <QTimer>
 #include <QtTest>
 
@@ -22,34 +27,43 @@
 namespace {
 
 struct Command {
-    const char *name;               // an action's object name, or launcher list "/" entry caption
-    const char *opens;              // class of the window it shows; empty when it shows none
+    QString name;                   // an action's object name, or launcher list "/" entry caption
+    QString opens;                  // class of the window it shows; empty when it shows none
     QList<Prompt::Answer> answers;  // queued for the questions the command asks
-    const char *skipped = nullptr;  // why the command is left out
+    QString skipped;                // why the command is left out
 };
 
-// Every command the logged-in main window offers enabled; a command enabled later needs its row.
-const QList<Command> &commands()
+// What a command needs beyond the command table to be run here.
+struct Special {
+    const char *name;
+    QList<Prompt::Answer> answers;
+    const char *skipped = "";
+};
+const Special specials[] = {
+    {"N_restoreDB", {Prompt::Yes}}, // the file dialog is cancelled
+    {"N_exit", {}, "ends the program"},
+    {"N_helpTopic", {}, "hands the help file to an outside viewer"},
+    {"N_TrayExit", {}, "ends the program"},
+};
+
+// Every menu item and launcher entry of the command table that the logged-in main window can
+// run: a window that registers its opener adds its rows here.
+QList<Command> commands()
 {
-    static const QList<Command> list{
-        {"N_ChangeDB", "TFSelectDB", {}},
-        {"N_backDB", "TFSelectBack", {}},
-        {"N_restoreDB", "", {Prompt::Yes}}, // the file dialog is cancelled
-        {"N_UserRight", "TFManUserRight", {}},
-        {"N_changePass", "TFChangePass", {}},
-        {"N_exit", "", {}, "ends the program"},
-        {"N_companyName", "TFEditComapny", {}},
-        {"N_helpTopic", "", {}, "hands the help file to an outside viewer"},
-        {"N_CheckVer", "TFCheckVer", {}},
-        {"N_about", "TFabout", {}},
-        {"NTrayopen", "", {}},
-        {"N_LockSetup", "TFLockMain", {}},
-        {"N_LockMain", "TFLogin", {}},
-        {"N_TrayAbout", "TFabout", {}},
-        {"N_TrayExit", "", {}, "ends the program"},
-        {"lvTools/万年历", "TFCnCal", {}},
-        {"LvJxc/销售统计", "TFStatWin", {}},
-    };
+    CommandOpeners::registerBuiltWindows();
+    QList<Command> list;
+    for (const CommandTable::Command &row : CommandTable::all()) {
+        if (row.isHotkey() || !TFMainFrm::commandAvailable(row.name))
+            continue;
+        Command command{row.name, row.opens, {}, {}};
+        for (const Special &special : specials) {
+            if (row.name == QLatin1String(special.name)) {
+                command.answers = special.answers;
+                command.skipped = QString::fromUtf8(special.skipped);
+            }
+        }
+        list << command;
+    }
     return list;
 }
 
@@ -137,6 +151,23 @@ private:
     QTimer m_timer;
 };
 
+// The table's menu items that are visible and launcher entries that are listed, enabled or not.
+QStringList presentCommands(TFMainFrm *window)
+{
+    QStringList names;
+    for (const CommandTable::Command &command : CommandTable::all()) {
+        if (command.menu != CommandTable::Menu::None) {
+            if (QAction *action = window->findChild<QAction *>(command.name); action && action->isVisible())
+                names << command.name;
+        } else if (command.inLauncher()) {
+            auto *list = window->findChild<QListWidget *>(Launcher::objectName(command.list));
+            if (list && !list->findItems(command.caption, Qt::MatchExactly).isEmpty())
+                names << command.name;
+        }
+    }
+    return names;
+}
+
 bool runCommand(TFMainFrm *window, const QString &name)
 {
     const qsizetype slash = name.indexOf(QLatin1Char('/'));
@@ -194,11 +225,112 @@ private slots:
         QVERIFY(window);
         QStringList rows;
         for (const Command &command : commands())
-            rows << QString::fromUtf8(command.name);
+            rows << command.name;
         QStringList offered = enabledCommands(window);
         rows.sort();
         offered.sort();
         QCOMPARE(offered, rows);
+    }
+
+    void tableMatchesTheMainWindow()
+    {
+        TFMainFrm *window = start();
+        QVERIFY(window);
+        using CommandTable::Menu;
+        for (Menu which : CommandTable::menus()) {
+            QMenu *menu = nullptr;
+            for (QMenu *candidate : window->findChildren<QMenu *>()) {
+                const bool named = !CommandTable::menuObjectName(which).isEmpty()
+                    && candidate->objectName() == CommandTable::menuObjectName(which);
+                if (named || (!CommandTable::menuTitle(which).isEmpty() && candidate->title() == CommandTable::menuTitle(which)))
+                    menu = candidate;
+            }
+            QVERIFY2(menu, qPrintable(CommandTable::menuTitle(which)));
+            QStringList shown;
+            QStringList separatorsBefore;
+            const QList<QAction *> actions = menu->actions();
+            for (int i = 0; i < actions.size(); ++i) {
+                if (actions[i]->isSeparator())
+                    continue;
+                shown << actions[i]->objectName();
+                if (i > 0 && actions[i - 1]->isSeparator())
+                    separatorsBefore << actions[i]->objectName();
+            }
+            QStringList rows;
+            QStringList rowSeparators;
+            for (const CommandTable::Command *command : CommandTable::inMenu(which)) {
+                rows << command->name;
+                if (command->separatorBefore)
+                    rowSeparators << command->name;
+                QAction *action = window->findChild<QAction *>(command->name);
+                QVERIFY2(action, qPrintable(command->name));
+                QCOMPARE(action->text(), command->caption);
+                QCOMPARE(action->isEnabled(), TFMainFrm::commandAvailable(command->name));
+            }
+            // Without a tray the lock items join the settings menu after its own.
+            QCOMPARE(shown.mid(0, rows.size()), rows);
+            QCOMPARE(separatorsBefore.mid(0, rowSeparators.size()), rowSeparators);
+        }
+        for (const CommandTable::Command *command : CommandTable::hotkeys()) {
+            auto *shortcut = window->findChild<QShortcut *>(command->name);
+            QVERIFY2(shortcut, qPrintable(command->name));
+            QCOMPARE(shortcut->key(), QKeySequence(command->hotkey));
+        }
+
+        // Each right takes exactly its rows away.
+        const QStringList everything = presentCommands(window);
+        QStringList rights;
+        for (const CommandTable::Command &command : CommandTable::all()) {
+            if (!command.right.isEmpty() && !rights.contains(command.right))
+                rights << command.right;
+        }
+        QVERIFY(!rights.isEmpty());
+        const int userId = DM_ADOConn().getUserId();
+        for (const QString &right : std::as_const(rights)) {
+            QVERIFY(Sql::exec(QStringLiteral("UPDATE S_User SET %1 = 1 WHERE User_Id = ?").arg(right), {userId}));
+            QVERIFY(DM_ADOConn().loadUserRights(userId));
+            window->setUserName(DM_ADOConn().getUserName());
+            const QStringList left = presentCommands(window);
+            for (const CommandTable::Command &command : CommandTable::all()) {
+                if (!everything.contains(command.name))
+                    continue;
+                QVERIFY2(left.contains(command.name) == (command.right != right),
+                         qPrintable(right + QLatin1Char(' ') + command.name));
+            }
+            QVERIFY(Sql::exec(QStringLiteral("UPDATE S_User SET %1 = 0 WHERE User_Id = ?").arg(right), {userId}));
+        }
+    }
+
+    void registeringAnOpenerEnablesTheCommand_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("menu item") << QStringLiteral("N_import");
+        QTest::newRow("launcher entry") << QStringLiteral("lvTools/打印信封");
+        QTest::newRow("hotkey") << QStringLiteral("kwqctrlF9");
+    }
+    void registeringAnOpenerEnablesTheCommand()
+    {
+        QFETCH(QString, name);
+        QVERIFY(startDataModule(*m_folder));
+        QVERIFY(!CommandOpeners::has(name));
+        {
+            TFMainFrm before;
+            QVERIFY(!TFMainFrm::commandAvailable(name));
+            if (auto *shortcut = before.findChild<QShortcut *>(name))
+                emit shortcut->activated(); // inert
+            else
+                QVERIFY(!runCommand(&before, name));
+        }
+
+        QList<QWidget *> openedFrom;
+        CommandOpeners::set(name, [&](QWidget *main) { openedFrom << main; });
+        const auto unregister = qScopeGuard([&] { CommandOpeners::remove(name); });
+        TFMainFrm after;
+        if (auto *shortcut = after.findChild<QShortcut *>(name))
+            emit shortcut->activated();
+        else
+            QVERIFY(runCommand(&after, name));
+        QCOMPARE(openedFrom, QList<QWidget *>{&after});
     }
 
     void commandOpensAndClosesAndTheProgramGoesOn_data()
@@ -212,7 +344,7 @@ private slots:
             QList<int> answers;
             for (Prompt::Answer answer : command.answers)
                 answers << answer;
-            QTest::newRow(command.name) << QString::fromUtf8(command.name) << QString::fromLatin1(command.opens) << answers << QString::fromUtf8(command.skipped);
+            QTest::newRow(qPrintable(command.name)) << command.name << command.opens << answers << command.skipped;
         }
     }
     void commandOpensAndClosesAndTheProgramGoesOn()

@@ -1,33 +1,31 @@
 #include "TFMainFrm.h"
 
 #include "BackupCommands.h"
+#include "CommandOpeners.h"
 #include "DatabaseSwitchCommand.h"
 #include "LauncherArt.h"
 #include "Prompt.h"
 #include "ScheduledBackupTimer.h"
 #include "ScreenLockController.h"
+#include "RightsApplier.h"
 #include "TFCheckVer.h"
-#include "TFChangePass.h"
-#include "TFEditComapny.h"
-#include "TFManUserRight.h"
-#include "TFStatWin.h"
-#include "TFabout.h"
 #include "WindowRegistry.h"
 #include "myImage1.h"
 #include "common/AppPaths.h"
 #include "common/Clock.h"
 #include "core/AppIdentity.h"
+#include "core/CommandTable.h"
 #include "core/CompanyData.h"
+#include "core/DataEvents.h"
 #include "core/Database.h"
 #include "core/DatabaseSwitch.h"
 #include "core/DefaultNode.h"
 #include "core/MainWindowTexts.h"
 #include "core/NoticeHook.h"
 #include "core/ScreenLock.h"
+#include "core/Session.h"
 #include "core/TDM_ADOConn.h"
-#include "customers/ui/TFCnCal.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -129,21 +127,18 @@ TFMainFrm::TFMainFrm(QWidget *parent)
     connect(m_databaseSwitch, &DatabaseSwitchCommand::markChanged, this, &TFMainFrm::setSharedDatabaseMark);
     connect(m_databaseSwitch, &DatabaseSwitchCommand::selectedDBChanged, this, &TFMainFrm::setSelectedDB);
     connect(m_databaseSwitch, &DatabaseSwitchCommand::currentDbPathChanged, this, &TFMainFrm::setCurrentDbPath);
-    connect(m_databaseSwitch, &DatabaseSwitchCommand::databaseChanged, this, [] {
-        if (QWidget *outbox = WindowRegistry::byClass(QStringLiteral("TFSmsState")))
-            QMetaObject::invokeMethod(outbox, "refreshGrid");
-    });
+    connect(m_databaseSwitch, &DatabaseSwitchCommand::databaseChanged, this,
+            [] { emit DataEvents::instance()->databaseSwitched(); });
     connect(m_databaseSwitch, &DatabaseSwitchCommand::switched, this, [this] {
         // The shared database's login may be another user with other rights.
-        m_userName = DM_ADOConn().getUserName();
-        applyRestrictions(mainWindowRestrictions([](const QString &code) { return DM_ADOConn().getRightFlag(code); }));
+        applyRights();
         refreshCounters(false);
         const QDate today = Clock::today();
         lblToday->setText(QStringLiteral("今天是") + MainWindowTexts::shortDate(today) + QStringLiteral("，")
                           + MainWindowTexts::weekdayText(today));
     });
 
-    const BackupContext backupContext{[this] { return m_userName; }, [this] { return m_currentDbPath; }};
+    const BackupContext backupContext{[] { return Session::instance()->userName(); }, [this] { return m_currentDbPath; }};
     m_backup = new BackupCommands(this, backupContext, this);
     m_scheduledBackup = new ScheduledBackupTimer(this, backupContext, this);
     connect(m_backup, &BackupCommands::backupTargetChanged, this,
@@ -171,6 +166,21 @@ TFMainFrm::TFMainFrm(QWidget *parent)
     SB_Main->addWidget(m_statusPanel, 1);
     setStatusBar(SB_Main);
 
+    Session::instance()->setDataChanged(false);
+    // Workers change data too: the counters hear of it on the interface thread.
+    DataEvents *events = DataEvents::instance();
+    connect(events, &DataEvents::customersChanged, this, [this] { statCustom(); statTotal(); }, Qt::QueuedConnection);
+    connect(events, &DataEvents::contactsChanged, this, [this] { statHistory(); statTotal(); }, Qt::QueuedConnection);
+    connect(events, &DataEvents::salesChanged, this, [this] { statSale(); statTotal(); }, Qt::QueuedConnection);
+    connect(events, &DataEvents::outboxChanged, this, [this] { statSms(); statTotal(); }, Qt::QueuedConnection);
+    connect(events, &DataEvents::mailQueueChanged, this, [this] {
+        statEmail();
+        statSentEmail();
+        statTotal();
+    }, Qt::QueuedConnection);
+
+    CommandOpeners::registerBuiltWindows();
+    defineOwnCommands();
     buildMenus();
     buildTray();
 
@@ -349,60 +359,78 @@ void TFMainFrm::buildDashboard(QWidget *central)
     box->addLayout(rewards);
 }
 
-QAction *TFMainFrm::addMenuAction(QMenu *menu, const char *name, const QString &caption, bool enabled)
+void TFMainFrm::defineOwnCommands()
 {
-    auto *action = new QAction(caption, this);
-    action->setObjectName(QLatin1String(name));
-    action->setEnabled(enabled);
-    menu->addAction(action);
-    return action;
+    m_ownCommands = {
+        {QStringLiteral("N_ChangeDB"), [this] { N_ChangeDBClick(); }},
+        {QStringLiteral("N_backDB"), [this] { N_backDBClick(); }},
+        {QStringLiteral("N_restoreDB"), [this] { N_restoreDBClick(); }},
+        {QStringLiteral("N_exit"), [this] { N_exitClick(); }},
+        {QStringLiteral("N_helpTopic"), [this] { N_helpTopicClick(); }},
+        {QStringLiteral("N_CheckVer"), [this] { TFCheckVer::runCheck(this, [this] { endSession(); }); }},
+        {QStringLiteral("NTrayopen"), [this] { NTrayopenClick(); }},
+        // The screen lock's controller answers its two items itself.
+        {QStringLiteral("N_LockSetup"), nullptr},
+        {QStringLiteral("N_LockMain"), nullptr},
+        {QStringLiteral("N_TrayAbout"), [this] { triggerAction("N_about"); }},
+        {QStringLiteral("N_TrayExit"), [this] { triggerAction("N_exit"); }},
+    };
+}
+
+bool TFMainFrm::commandAvailable(const QString &name)
+{
+    static const QStringList own{QStringLiteral("N_ChangeDB"), QStringLiteral("N_backDB"), QStringLiteral("N_restoreDB"),
+                                 QStringLiteral("N_exit"), QStringLiteral("N_helpTopic"), QStringLiteral("N_CheckVer"),
+                                 QStringLiteral("NTrayopen"), QStringLiteral("N_LockSetup"), QStringLiteral("N_LockMain"),
+                                 QStringLiteral("N_TrayAbout"), QStringLiteral("N_TrayExit")};
+    return own.contains(name) || CommandOpeners::has(name);
+}
+
+void TFMainFrm::runCommand(const QString &name)
+{
+    if (const auto own = m_ownCommands.constFind(name); own != m_ownCommands.constEnd()) {
+        if (*own)
+            (*own)();
+    } else if (const CommandOpeners::Opener open = CommandOpeners::get(name)) {
+        open(this);
+    }
+}
+
+void TFMainFrm::triggerAction(const char *name)
+{
+    if (auto *action = findChild<QAction *>(QLatin1String(name)))
+        action->trigger();
 }
 
 void TFMainFrm::buildMenus()
 {
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu_Sms"));
-
-    // Items whose windows come with later work stay visible but disabled until then.
-    QMenu *file = bar->addMenu(QStringLiteral("文件管理(&F)"));
-    addMenuAction(file, "N_import", QStringLiteral("导入客户资料(&I)"), false);
-    QAction *changeDb = addMenuAction(file, "N_ChangeDB", QStringLiteral("切换数据库(&G)"), true);
-    connect(changeDb, &QAction::triggered, this, &TFMainFrm::N_ChangeDBClick);
-    QAction *backupSeparator = file->addSeparator();
-    backupSeparator->setObjectName(QStringLiteral("N_sepBackup"));
-    backupSeparator->setParent(this);
-    connect(addMenuAction(file, "N_backDB", QStringLiteral("备份数据库(&B)"), true), &QAction::triggered, this,
-            &TFMainFrm::N_backDBClick);
-    connect(addMenuAction(file, "N_restoreDB", QStringLiteral("恢复数据库(&R)"), true), &QAction::triggered, this,
-            &TFMainFrm::N_restoreDBClick);
-    file->addSeparator();
-    QAction *users = addMenuAction(file, "N_UserRight", QStringLiteral("管理用户权限(&U)"), true);
-    connect(users, &QAction::triggered, this, [this] { (new TFManUserRight(this))->open(); });
-    QAction *password = addMenuAction(file, "N_changePass", QStringLiteral("修改密码(&C)"), true);
-    connect(password, &QAction::triggered, this, [this] { (new TFChangePass(this))->open(); });
-    addMenuAction(file, "N_InputCardSN", QStringLiteral("查询会员卡号"), false);
-    addMenuAction(file, "N_ImportTaobaoB", QStringLiteral("导入淘宝买家资料"), false);
-    addMenuAction(file, "N_SimBook", QStringLiteral("手机号码薄"), false);
-    addMenuAction(file, "N_mobile", QStringLiteral("设备信息(&I)"), false);
-    file->addSeparator();
-    QAction *exit = addMenuAction(file, "N_exit", QStringLiteral("退出系统(&X)"), true);
-    connect(exit, &QAction::triggered, this, &TFMainFrm::N_exitClick);
-
-    QMenu *system = bar->addMenu(QStringLiteral("系统设置(&S)"));
-    system->setObjectName(QStringLiteral("N_system"));
-    addMenuAction(system, "N_comSetup", QStringLiteral("通讯设置(&C)"), false);
-    N_EmailSetup = addMenuAction(system, "N_EmailSetup", QStringLiteral("邮件设置(&M)"), false);
-    QAction *company = addMenuAction(system, "N_companyName", QStringLiteral("公司名称设置"), true);
-    connect(company, &QAction::triggered, this, &TFMainFrm::N_companyNameClick);
-    addMenuAction(system, "N_TestLink", QStringLiteral("测试手机连接(&T)"), false);
-
-    QMenu *help = bar->addMenu(QStringLiteral("帮助(&H)"));
-    QAction *topics = addMenuAction(help, "N_helpTopic", QStringLiteral("帮助主题(&T)"), true);
-    connect(topics, &QAction::triggered, this, &TFMainFrm::N_helpTopicClick);
-    QAction *checkVer = addMenuAction(help, "N_CheckVer", QStringLiteral("检测新版本(&C)"), true);
-    connect(checkVer, &QAction::triggered, this, [this] { TFCheckVer::runCheck(this, [this] { endSession(); }); });
-    QAction *about = addMenuAction(help, "N_about", QStringLiteral("关于(&A)"), true);
-    connect(about, &QAction::triggered, this, &TFMainFrm::N_aboutClick);
+    using CommandTable::Menu;
+    for (Menu which : CommandTable::menus()) {
+        QMenu *menu = which == Menu::Tray ? new QMenu(this) : bar->addMenu(CommandTable::menuTitle(which));
+        menu->setObjectName(CommandTable::menuObjectName(which));
+        if (which == Menu::Tray)
+            m_trayMenu = menu;
+        for (const CommandTable::Command *command : CommandTable::inMenu(which)) {
+            if (command->separatorBefore) {
+                QAction *separator = menu->addSeparator();
+                if (!command->separatorName.isEmpty()) {
+                    separator->setObjectName(command->separatorName);
+                    separator->setParent(this);
+                }
+            }
+            // Items whose windows come with later work stay visible but disabled until then.
+            auto *action = new QAction(command->caption, this);
+            action->setObjectName(command->name);
+            action->setEnabled(commandAvailable(command->name));
+            menu->addAction(action);
+            const QString name = command->name;
+            if (m_ownCommands.value(name) || CommandOpeners::has(name))
+                connect(action, &QAction::triggered, this, [this, name] { runCommand(name); });
+        }
+    }
+    N_EmailSetup = findChild<QAction *>(QStringLiteral("N_EmailSetup"));
 }
 
 void TFMainFrm::buildTray()
@@ -410,23 +438,14 @@ void TFMainFrm::buildTray()
     CoolTrayIcon1 = new QSystemTrayIcon(LauncherArt::trayIcon(false), this);
     CoolTrayIcon1->setObjectName(QStringLiteral("CoolTrayIcon1"));
     CoolTrayIcon1->setToolTip(getProductTitle());
-    auto *menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("pmTray"));
-    QAction *open = addMenuAction(menu, "NTrayopen", QStringLiteral("打开(&O)"), true);
-    connect(open, &QAction::triggered, this, &TFMainFrm::NTrayopenClick);
-    QAction *lockSetup = addMenuAction(menu, "N_LockSetup", QStringLiteral("锁定界面设置(&S)"), true);
-    QAction *lockMain = addMenuAction(menu, "N_LockMain", QStringLiteral("立即锁定界面(&L)"), true);
+    QAction *lockSetup = findChild<QAction *>(QStringLiteral("N_LockSetup"));
+    QAction *lockMain = findChild<QAction *>(QStringLiteral("N_LockMain"));
     m_lockController = new ScreenLockController(this, m_screenLock);
     m_lockController->setTray(CoolTrayIcon1, LauncherArt::trayIcon(false), LauncherArt::trayIcon(true));
     m_lockController->setMenuItems(lockSetup, lockMain);
     connect(m_lockController, &ScreenLockController::unlocked, this,
             [this] { setUserName(DM_ADOConn().getUserName()); });
-    menu->addSeparator();
-    QAction *about = addMenuAction(menu, "N_TrayAbout", QStringLiteral("关于(&A)"), true);
-    connect(about, &QAction::triggered, this, [this] { findChild<QAction *>(QStringLiteral("N_about"))->trigger(); });
-    QAction *exit = addMenuAction(menu, "N_TrayExit", QStringLiteral("退出(&X)"), true);
-    connect(exit, &QAction::triggered, this, [this] { findChild<QAction *>(QStringLiteral("N_exit"))->trigger(); });
-    CoolTrayIcon1->setContextMenu(menu);
+    CoolTrayIcon1->setContextMenu(m_trayMenu);
     connect(CoolTrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
             NTrayopenClick();
@@ -446,28 +465,22 @@ void TFMainFrm::buildTray()
 
 void TFMainFrm::registerHotkeys()
 {
-    struct Key {
-        const char *name;
-        QKeySequence keys;
-        void (TFMainFrm::*action)();
-    };
-    const Key keys[] = {
-        {"kwqhotkeyF2", QKeySequence(Qt::Key_F2), &TFMainFrm::hotkeyF2},
-        {"kwqhotkeyF3", QKeySequence(Qt::Key_F3), &TFMainFrm::hotkeyF3},
-        {"kwqhotkeyF6", QKeySequence(Qt::Key_F6), &TFMainFrm::inputCardNo},
-        {"kwqctrlF2", QKeySequence(Qt::CTRL | Qt::Key_F2), &TFMainFrm::capturePageText},
-        {"kwqctrlF9", QKeySequence(Qt::CTRL | Qt::Key_F9), &TFMainFrm::quickSale},
-    };
-    for (const Key &key : keys) {
+    for (const CommandTable::Command *command : CommandTable::hotkeys()) {
+        const bool isF3 = command->name == QLatin1String("kwqhotkeyF3");
         // With f3no.txt beside the program, F3 is left to other programs.
-        if (m_noF3 && qstrcmp(key.name, "kwqhotkeyF3") == 0)
+        if (m_noF3 && isF3)
             continue;
-        auto *shortcut = new QShortcut(key.keys, this);
-        shortcut->setObjectName(QLatin1String(key.name));
+        auto *shortcut = new QShortcut(QKeySequence(command->hotkey), this);
+        shortcut->setObjectName(command->name);
         shortcut->setContext(Qt::ApplicationShortcut);
-        connect(shortcut, &QShortcut::activated, this, key.action);
+        connect(shortcut, &QShortcut::activated, this, [this, command] {
+            if (command->onlyOnceLoggedIn
+                && (getUserName().isEmpty() || WindowRegistry::exists(command->opens)))
+                return;
+            runCommand(command->name);
+        });
         m_hotkeys << shortcut;
-        if (qstrcmp(key.name, "kwqhotkeyF3") == 0)
+        if (isF3)
             m_f3Registered = true;
     }
 }
@@ -482,17 +495,10 @@ void TFMainFrm::fillLaunchers()
         for (const QString &caption : Launcher::shownItems(list, oldSales, m_restrictions)) {
             auto *item = new QListWidgetItem(LauncherArt::itemIcon(caption), caption, view);
             item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
-            if (!launcherItemAvailable(caption))
+            if (!commandAvailable(CommandTable::launcherName(list, caption)))
                 item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
         }
     }
-}
-
-bool TFMainFrm::launcherItemAvailable(const QString &caption) const
-{
-    // Each window joins this list as it is built.
-    static const QStringList available{QStringLiteral("万年历"), QStringLiteral("销售统计")};
-    return available.contains(caption);
 }
 
 void TFMainFrm::showListView(int n)
@@ -514,61 +520,45 @@ void TFMainFrm::showListView(int n)
     m_buttons[n - 1]->Tag = 1;
 }
 
-void TFMainFrm::launcherDoubleClicked(Launcher::List, QListWidgetItem *item)
+void TFMainFrm::launcherDoubleClicked(Launcher::List list, QListWidgetItem *item)
 {
     if (!item || !(item->flags() & Qt::ItemIsEnabled))
         return;
-    openLauncherItem(item->text());
-}
-
-void TFMainFrm::openLauncherItem(const QString &caption)
-{
-    if (!launcherItemAvailable(caption))
-        return;
-    if (caption == QStringLiteral("万年历"))
-        openCalendar();
-    else if (caption == QStringLiteral("销售统计"))
-        openStatWin();
-}
-
-void TFMainFrm::openCalendar()
-{
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    auto *calendar = new TFCnCal(nullptr);
-    calendar->setAttribute(Qt::WA_DeleteOnClose);
-    QApplication::restoreOverrideCursor();
-    calendar->show();
-    calendar->setDate(Clock::today());
-}
-
-void TFMainFrm::openStatWin()
-{
-    TFStatWin window;
-    window.exec();
+    runCommand(CommandTable::launcherName(list, item->text()));
 }
 
 void TFMainFrm::setUserName(const QString &name)
 {
-    m_userName = name;
+    Session::instance()->setUserName(name);
     lblToday->setText(MainWindowTexts::dateLine(name, Clock::now()));
+    applyRights();
+}
+
+QString TFMainFrm::getUserName() const
+{
+    return Session::instance()->userName();
+}
+
+void TFMainFrm::setDataChanged(bool changed)
+{
+    Session::instance()->setDataChanged(changed);
+}
+
+bool TFMainFrm::isDataChanged() const
+{
+    return Session::instance()->isDataChanged();
+}
+
+void TFMainFrm::applyRights()
+{
+    // A later login (the unlock) may be another user: the applier first gives back what it took.
+    RightsApplier::apply(this);
     applyRestrictions(mainWindowRestrictions([](const QString &code) { return DM_ADOConn().getRightFlag(code); }));
 }
 
 void TFMainFrm::applyRestrictions(const MainWindowRestrictions &restrictions)
 {
-    // A later login (the unlock) may be another user: what the last one hid comes back first.
     m_restrictions = restrictions;
-    const auto menus = menuBar()->findChildren<QMenu *>();
-    for (QMenu *menu : menus) {
-        for (QAction *action : menu->actions()) {
-            if (!action->isSeparator())
-                action->setVisible(!restrictions.hiddenMenuItems.contains(action->text()));
-        }
-    }
-    if (auto *separator = findChild<QAction *>(QStringLiteral("N_sepBackup")))
-        separator->setVisible(!restrictions.hideBackupSeparator);
-    for (int p = 0; p < 3; ++p)
-        m_counters[2][p]->setEnabled(!restrictions.salesCountersDisabled);
     fillLaunchers();
 }
 
@@ -748,7 +738,7 @@ void TFMainFrm::setWaitSmsText(const QString &text)
 bool TFMainFrm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == AALTitle && event->type() == QEvent::MouseButtonDblClick) {
-        N_companyNameClick();
+        runCommand(QStringLiteral("N_companyName"));
         return true;
     }
     auto *label = qobject_cast<QLabel *>(watched);
@@ -782,25 +772,6 @@ void TFMainFrm::labelClicked(QLabel *label)
         N_exitClick();
 }
 
-// Hotkeys ------------------------------------------------------------------------------------
-
-void TFMainFrm::hotkeyF2()
-{
-    // The customer editor opens here once it exists; before the login nothing happens.
-    if (m_userName.isEmpty() || WindowRegistry::exists(QStringLiteral("TFEditPerson")))
-        return;
-}
-
-void TFMainFrm::hotkeyF3()
-{
-    if (m_userName.isEmpty() || WindowRegistry::exists(QStringLiteral("TFSearchPerson")))
-        return;
-}
-
-void TFMainFrm::inputCardNo() {}
-void TFMainFrm::capturePageText() {}
-void TFMainFrm::quickSale() {}
-
 // Tray and closing ----------------------------------------------------------------------------
 
 void TFMainFrm::showMainForm()
@@ -823,11 +794,9 @@ void TFMainFrm::N_exitClick()
 {
     setPauseAlert(1);
     if (Prompt::ask(this, exitQuestion()) == Prompt::Yes) {
-        if (m_dataChanged && !m_restrictions.noBackupOnExit) {
-            if (Prompt::ask(this, backupQuestion()) == Prompt::Yes) {
-                if (auto *backup = findChild<QAction *>(QStringLiteral("N_backDB")))
-                    backup->trigger();
-            }
+        if (isDataChanged() && !m_restrictions.noBackupOnExit) {
+            if (Prompt::ask(this, backupQuestion()) == Prompt::Yes)
+                triggerAction("N_backDB");
         }
         m_exitRequested = true;
         close();
@@ -882,18 +851,13 @@ void TFMainFrm::closeEvent(QCloseEvent *event)
         showMinimized();
 
     bool allowed = true;
-    if (QWidget *outbox = WindowRegistry::byClass(QStringLiteral("TFSmsState"))) {
-        auto *deal = outbox->findChild<QAbstractButton *>(QStringLiteral("BB_DealSms"));
-        if (deal && !deal->isEnabled()) {
-            setPauseAlert(1);
-            if (Prompt::ask(this, busyQuestion()) == Prompt::Yes) {
-                if (auto *stop = outbox->findChild<QAbstractButton *>(QStringLiteral("BB_stop")))
-                    stop->click();
-            } else {
-                allowed = false;
-            }
-            setPauseAlert(0);
-        }
+    if (DataEvents::instance()->isOutboxBusy()) {
+        setPauseAlert(1);
+        if (Prompt::ask(this, busyQuestion()) == Prompt::Yes)
+            emit DataEvents::instance()->outboxStopRequested();
+        else
+            allowed = false;
+        setPauseAlert(0);
     }
     if (allowed && m_exitRequested) {
         m_closedForGood = true;
@@ -905,18 +869,6 @@ void TFMainFrm::closeEvent(QCloseEvent *event)
 }
 
 // Menu commands --------------------------------------------------------------------------------
-
-void TFMainFrm::N_aboutClick()
-{
-    TFabout about;
-    about.exec();
-}
-
-void TFMainFrm::N_companyNameClick()
-{
-    TFEditComapny editor;
-    editor.exec();
-}
 
 void TFMainFrm::N_helpTopicClick()
 {

@@ -3,12 +3,14 @@
 #include "core/DashboardCounters.h"
 #include "core/Launcher.h"
 
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
 #include <QThread>
 
 #include <array>
+#include <functional>
 
 class BackupCommands;
 class QAction;
@@ -41,14 +43,15 @@ public:
     // The one main window (FMainFrm), or nullptr before it exists.
     static TFMainFrm *instance();
 
-    // Login: stores the name, writes the greeting and hides what the user's rights forbid.
+    // Login: the session's user from now on; writes the greeting and hides what the user's rights forbid.
     void setUserName(const QString &name);
-    QString getUserName() const { return m_userName; }
+    QString getUserName() const;
     QString getTitleStr() const;
     QString getApplicationPath() const { return m_applicationPath; }
 
-    void setDataChanged(bool changed) { m_dataChanged = changed; }
-    bool isDataChanged() const { return m_dataChanged; }
+    // The session's data-changed flag.
+    void setDataChanged(bool changed);
+    bool isDataChanged() const;
 
     // The default category for new customers (nodeid.ini); "error code:006" when unreadable.
     bool getDefaultNode(int &classId, QString &nodeName);
@@ -126,6 +129,11 @@ public:
 
     bool f3Registered() const { return m_f3Registered; }
 
+    // A command of the command table: available when the main window handles it itself or a
+    // window registered its opener; running an unavailable one does nothing.
+    static bool commandAvailable(const QString &name);
+    void runCommand(const QString &name);
+
     // Controls other windows use.
     QStatusBar *SB_Main;
     QLabel *lblWaitSms;
@@ -158,8 +166,10 @@ private:
     void buildBanner(QWidget *central);
     void buildLauncher(QWidget *central);
     void buildDashboard(QWidget *central);
+    void defineOwnCommands();
     void registerHotkeys();
     void fillLaunchers();
+    void applyRights();
 
     // True when already on the interface thread; otherwise queues call there.
     template<typename F>
@@ -173,26 +183,14 @@ private:
 
     void showCounts(DashboardCounters::Subject subject);
     void launcherDoubleClicked(Launcher::List list, QListWidgetItem *item);
-    void openLauncherItem(const QString &caption);
-    bool launcherItemAvailable(const QString &caption) const;
     void labelClicked(QLabel *label);
     void setLabelHover(QLabel *label, bool hover);
 
-    void hotkeyF2();
-    void hotkeyF3();
-    void inputCardNo();
-    void capturePageText();
-    void quickSale();
     void NTrayopenClick();
     void N_ChangeDBClick();
     void versionReminder();
-    void N_aboutClick();
-    void N_companyNameClick();
     void N_helpTopicClick();
-    void openCalendar();
-    void openStatWin();
-
-    QAction *addMenuAction(QMenu *menu, const char *name, const QString &caption, bool enabled);
+    void triggerAction(const char *name);
 
     QLabel *lblToday;
     QLabel *lblShedule;
@@ -211,12 +209,14 @@ private:
     std::array<myImage1 *, Launcher::listCount> m_buttons{};
     std::array<QListWidget *, Launcher::listCount> m_lists{};
     QList<QShortcut *> m_hotkeys;
+    QMenu *m_trayMenu = nullptr;
+    // The commands the main window carries out itself; a null handler: another object answers it.
+    QHash<QString, std::function<void()>> m_ownCommands;
     QList<QLabel *> m_whiteLabels;
 
     ScreenLock *m_screenLock;
     ScreenLockController *m_lockController = nullptr;
     DatabaseSwitchCommand *m_databaseSwitch = nullptr;
-    QString m_userName;
     QString m_applicationPath;
     QString m_sharedMark;
     QString m_currentDbPath;
@@ -224,7 +224,6 @@ private:
     QString m_backupFolder;
     int m_backupTarget = 0;
     int m_pbSource = -1;
-    bool m_dataChanged = false;
     bool m_exitRequested = false;
     bool m_closedForGood = false;
     bool m_printCover = false;

@@ -14,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMetaObject>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -259,21 +258,9 @@ void TFCnCal::btnReturnClick()
         return;
     }
     m_returnedDate = cxDE_Birth->date();
-    handToOwner(m_returnedDate);
     emit dateReturned(m_returnedDate);
     m_modalResult = ResultReturned;
     close();
-}
-
-void TFCnCal::handToOwner(const QDate &date)
-{
-    // The customer editor and the special reminder editor take the date through setReturnDate.
-    QWidget *owner = parentWidget();
-    if (!owner)
-        return;
-    const QString ownerClass = QString::fromLatin1(owner->metaObject()->className()).toUpper();
-    if (ownerClass == QLatin1String("TFEDITPERSON") || ownerClass == QLatin1String("TFEDITSNOTICE"))
-        QMetaObject::invokeMethod(owner, "setReturnDate", Qt::DirectConnection, Q_ARG(QDate, date));
 }
 
 void TFCnCal::done(int)

@@ -11,7 +11,8 @@ class TQormCalendar;
 
 // The perpetual calendar: a large lunar calendar with the lunar date, stem-and-branch date,
 // constellation and festivals of the selected day, and quick entry of a solar or lunar date.
-// Opened from an editor with "返回日期" shown, it hands the chosen date back to that editor.
+// Opened from an editor with "返回日期" shown, it hands the chosen date back through dateReturned,
+// which the editor connects to.
 class TFCnCal : public QDialog
 {
     Q_OBJECT
@@ -27,7 +28,7 @@ public:
     void done(int result) override;
 
 signals:
-    // "返回日期": the date goes to the window that opened the calendar.
+    // "返回日期": the date for the window that opened the calendar.
     void dateReturned(const QDate &date);
 
 protected:
@@ -42,7 +43,6 @@ private:
     void lunarListEntered();
     void lunarInputToDate();
     void btnReturnClick();
-    void handToOwner(const QDate &date);
 
     TQormCalendar *CnBirth;
     QDateEdit *cxDE_Birth;
