@@ -107,9 +107,40 @@ Fetched<int> checkPassword(int userId, const QString &typed)
                    {userId, password});
 }
 
+std::optional<FieldProblem> checkLogin(const QString &shownName, const QVariant &userId, const QString &typed)
+{
+    if (shownName.isEmpty() || !userId.isValid() || userId.isNull())
+        return FieldProblem{QStringLiteral("DBLCB_user"), QStringLiteral("请选择用户！")};
+    const Fetched<int> accepted = checkPassword(userId.toInt(), typed);
+    if (accepted.isFailed())
+        return FieldProblem{QStringLiteral("Epass"), accepted.error(), true};
+    if (!accepted)
+        return FieldProblem{QStringLiteral("Epass"), QStringLiteral("密码错误！")};
+    return std::nullopt;
+}
+
 Fetched<int> nameExists(const QString &name)
 {
     return userIdOf(QStringLiteral("SELECT User_Id FROM S_User WHERE user_name = ?"), {name});
+}
+
+std::optional<FieldProblem> checkNewUserName(const QString &name)
+{
+    if (name.isEmpty())
+        return std::nullopt;
+    const Fetched<int> taken = nameExists(name);
+    if (taken.isFailed())
+        return FieldProblem{QStringLiteral("DBEdit1"), taken.error(), true};
+    if (taken)
+        return FieldProblem{QStringLiteral("DBEdit1"), QStringLiteral("该用户名已存在。")};
+    return std::nullopt;
+}
+
+std::optional<FieldProblem> checkUserRecord(const UserRecord &user)
+{
+    if (user.name.trimmed().isEmpty())
+        return FieldProblem{QStringLiteral("DBEdit1"), QStringLiteral("请填写用户名。")};
+    return std::nullopt;
 }
 
 SqlResult save(UserRecord &user)
@@ -208,21 +239,21 @@ DeleteOutcome remove(int userId, QString *error)
     return DeleteOutcome::Deleted;
 }
 
-std::optional<ChangeProblem> checkPasswordChange(int userId, const PasswordChange &change)
+std::optional<FieldProblem> checkPasswordChange(int userId, const PasswordChange &change)
 {
     if (change.userName.trimmed().isEmpty())
-        return ChangeProblem{QStringLiteral("请填写用户名！"), ChangeField::UserName};
+        return FieldProblem{QStringLiteral("E_userName"), QStringLiteral("请填写用户名！")};
     if (change.newPassword.trimmed().isEmpty())
-        return ChangeProblem{QStringLiteral("请填写新口令！"), ChangeField::NewPassword};
+        return FieldProblem{QStringLiteral("E_newPass"), QStringLiteral("请填写新口令！")};
     if (change.repeated.trimmed().isEmpty())
-        return ChangeProblem{QStringLiteral("请再输入一遍新口令！"), ChangeField::Repeated};
+        return FieldProblem{QStringLiteral("E_newPass2"), QStringLiteral("请再输入一遍新口令！")};
     const Fetched<int> oldMatches = checkPassword(userId, change.oldPassword);
     if (oldMatches.isFailed())
-        return ChangeProblem{oldMatches.error(), ChangeField::OldPassword};
+        return FieldProblem{QStringLiteral("E_oldPass"), oldMatches.error(), true};
     if (!oldMatches)
-        return ChangeProblem{QStringLiteral("原口令错误！"), ChangeField::OldPassword};
+        return FieldProblem{QStringLiteral("E_oldPass"), QStringLiteral("原口令错误！")};
     if (change.newPassword.trimmed() != change.repeated.trimmed())
-        return ChangeProblem{QStringLiteral("两次输入的密码不同！"), ChangeField::NewPassword};
+        return FieldProblem{QStringLiteral("E_newPass"), QStringLiteral("两次输入的密码不同！")};
     return std::nullopt;
 }
 

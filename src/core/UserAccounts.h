@@ -1,10 +1,12 @@
 #pragma once
 
+#include "FieldProblem.h"
 #include "Sql.h"
 #include "UserRights.h"
 
 #include <QList>
 #include <QString>
+#include <QVariant>
 
 #include <array>
 #include <optional>
@@ -41,8 +43,16 @@ Fetched<UserRecord> load(int userId);
 // password (null or empty). NotFound when it does not match.
 Fetched<int> checkPassword(int userId, const QString &typed);
 
+// The login's choice: a user must be shown and picked (userId valid), then the password
+// must be that user's.
+std::optional<FieldProblem> checkLogin(const QString &shownName, const QVariant &userId, const QString &typed);
+
 // Found with the id of the user of that name (names compare without regard to case).
 Fetched<int> nameExists(const QString &name);
+// The user editor's checks: a name typed for a new user must be free, and no user is saved
+// without a name.
+std::optional<FieldProblem> checkNewUserName(const QString &name);
+std::optional<FieldProblem> checkUserRecord(const UserRecord &user);
 
 // Inserts (id 0, the new id is set) or updates the user's name, password and L1 … L19.
 SqlResult save(UserRecord &user);
@@ -66,13 +76,8 @@ struct PasswordChange {
     QString newPassword;
     QString repeated;
 };
-enum class ChangeField { UserName, OldPassword, NewPassword, Repeated };
-struct ChangeProblem {
-    QString text;
-    ChangeField field;
-};
 // The old password is checked against the logged-in user's own row only.
-std::optional<ChangeProblem> checkPasswordChange(int userId, const PasswordChange &change);
+std::optional<FieldProblem> checkPasswordChange(int userId, const PasswordChange &change);
 // Writes the new password and the name into that user's row only.
 SqlResult changePassword(int userId, const PasswordChange &change);
 

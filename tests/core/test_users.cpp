@@ -290,13 +290,14 @@ private slots:
         QTest::addColumn<QString>("newPassword");
         QTest::addColumn<QString>("repeated");
         QTest::addColumn<QString>("problem");
-        QTest::newRow("no new") << "mine" << "" << "" << "请填写新口令！";
-        QTest::newRow("no repeat") << "mine" << "n" << " " << "请再输入一遍新口令！";
-        QTest::newRow("other user's password") << "theirs" << "n" << "n" << "原口令错误！";
-        QTest::newRow("old in other case") << "MINE" << "n" << "n" << "原口令错误！";
-        QTest::newRow("empty old against a password") << "" << "n" << "n" << "原口令错误！";
-        QTest::newRow("differ") << "mine" << "n1" << "n2" << "两次输入的密码不同！";
-        QTest::newRow("fine") << " mine " << "new" << " new" << "";
+        QTest::addColumn<QString>("field");
+        QTest::newRow("no new") << "mine" << "" << "" << "请填写新口令！" << "E_newPass";
+        QTest::newRow("no repeat") << "mine" << "n" << " " << "请再输入一遍新口令！" << "E_newPass2";
+        QTest::newRow("other user's password") << "theirs" << "n" << "n" << "原口令错误！" << "E_oldPass";
+        QTest::newRow("old in other case") << "MINE" << "n" << "n" << "原口令错误！" << "E_oldPass";
+        QTest::newRow("empty old against a password") << "" << "n" << "n" << "原口令错误！" << "E_oldPass";
+        QTest::newRow("differ") << "mine" << "n1" << "n2" << "两次输入的密码不同！" << "E_newPass";
+        QTest::newRow("fine") << " mine " << "new" << " new" << "" << "";
     }
     void passwordChange()
     {
@@ -304,16 +305,51 @@ private slots:
         QFETCH(QString, newPassword);
         QFETCH(QString, repeated);
         QFETCH(QString, problem);
+        QFETCH(QString, field);
         QVERIFY(Sql::exec(QStringLiteral("UPDATE S_User SET user_Pass = 'mine' WHERE User_Id = ?"), {m_admin}));
         const int other = addUser(QStringLiteral("clerk"), QStringLiteral("theirs"));
         const PasswordChange change{QStringLiteral("admin"), oldPassword, newPassword, repeated};
         const auto found = checkPasswordChange(m_admin, change);
         QCOMPARE(found ? found->text : QString(), problem);
+        QCOMPARE(found ? found->field : QString(), field);
         if (found)
             return;
         QVERIFY(changePassword(m_admin, change));
         QVERIFY(checkPassword(m_admin, QStringLiteral("new")));
         QVERIFY(checkPassword(other, QStringLiteral("theirs")));
+    }
+
+    void loginCheck_data()
+    {
+        QTest::addColumn<QString>("shownName");
+        QTest::addColumn<QString>("chosen"); // "admin", or how the list holds no user
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("empty list") << "" << "none" << "" << "DBLCB_user" << "请选择用户！";
+        QTest::newRow("typed name, no user") << "adm" << "none" << "mine" << "DBLCB_user" << "请选择用户！";
+        QTest::newRow("null id") << "admin" << "null" << "mine" << "DBLCB_user" << "请选择用户！";
+        QTest::newRow("user without a name") << "" << "admin" << "mine" << "DBLCB_user" << "请选择用户！";
+        QTest::newRow("wrong password") << "admin" << "admin" << "theirs" << "Epass" << "密码错误！";
+        QTest::newRow("other case") << "admin" << "admin" << "MINE" << "Epass" << "密码错误！";
+        QTest::newRow("empty against a password") << "admin" << "admin" << "" << "Epass" << "密码错误！";
+        QTest::newRow("outer blanks") << "admin" << "admin" << " mine " << "" << "";
+    }
+    void loginCheck()
+    {
+        QFETCH(QString, shownName);
+        QFETCH(QString, chosen);
+        QFETCH(QString, typed);
+        QFETCH(QString, field);
+        QFETCH(QString, problem);
+        QVERIFY(Sql::exec(QStringLiteral("UPDATE S_User SET user_Pass = 'mine' WHERE User_Id = ?"), {m_admin}));
+        addUser(QStringLiteral("clerk"), QStringLiteral("theirs"));
+        const QVariant userId = chosen == QLatin1String("admin") ? QVariant(m_admin)
+                              : chosen == QLatin1String("null")  ? QVariant(QMetaType::fromType<int>())
+                                                                 : QVariant();
+        const auto found = checkLogin(shownName, userId, typed);
+        QCOMPARE(found ? found->field : QString(), field);
+        QCOMPARE(found ? found->text : QString(), problem);
     }
 
     void sharedOldPasswordChangesOnlyTheLoggedInUser()

@@ -21,6 +21,22 @@ inline void clickButton(QWidget *window, const char *name)
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
+// An answer for a WindowDriver: click that button of the window.
+inline std::function<void(QWidget *)> pressing(const char *button)
+{
+    return [button](QWidget *window) { clickButton(window, button); };
+}
+
+// The control of that object name in the window; a test that names a missing one stops here.
+template<typename T>
+T *child(QWidget *window, const char *name)
+{
+    auto *found = window->findChild<T *>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("no %s", name);
+    return found;
+}
+
 // The texts of a list's items, in order.
 inline QStringList itemTexts(const QListWidget *list)
 {
@@ -42,18 +58,28 @@ inline void deleteTopLevelWindows()
         delete w.data();
 }
 
-// Answers modal windows the code under test opens: every new visible top-level window of
-// class T is handed once to the action, in the order they appear.
+// Answers the windows the code under test opens, modal ones included: while the driver lives,
+// every new visible top-level window of class T is handed once to the action, in the order
+// they appear. A modal window runs its own event loop, so the driver polls from a timer.
+//
+//     WindowDriver<TFLogin> login(pressing("BB_OK"));
+//     QVERIFY(block.start());
+//     QCOMPARE(login.seen(), 1);
 template<typename T>
 class WindowDriver
 {
 public:
-    explicit WindowDriver(std::function<void(T *, int index)> action)
+    explicit WindowDriver(std::function<void(T *window, int index)> action)
         : m_action(std::move(action))
     {
         QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { poll(); });
         m_timer.start(10);
     }
+    explicit WindowDriver(std::function<void(T *window)> action)
+        : WindowDriver([action](T *window, int) { action(window); })
+    {
+    }
+    // How many windows were handed to the action.
     int seen() const { return m_seen; }
 
 private:

@@ -15,8 +15,7 @@
 
 #include "DiskFixture.h"
 #include "SchemaFixture.h"
-#include "TestSupport.h"
-#include "WindowDriver.h"
+#include "WindowFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,16 +31,6 @@
 #include <QtTest>
 
 namespace {
-
-// Runs action on the modal dialog that the next exec() shows.
-void onNextModal(std::function<void(QWidget *)> action)
-{
-    QTimer::singleShot(0, [action] {
-        QWidget *modal = QApplication::activeModalWidget();
-        QVERIFY(modal);
-        action(modal);
-    });
-}
 
 QString companyName()
 {
@@ -91,19 +80,18 @@ struct Program {
 class TestBackupWindows : public QObject
 {
     Q_OBJECT
+
+    std::unique_ptr<WindowFixture> m_fixture;
+
 private slots:
     void init()
     {
-        Prompt::setRecording(true);
-        Prompt::clearHistory();
-        FileDialog::setRecording(true);
-        FileDialog::clear();
+        m_fixture = std::make_unique<WindowFixture>();
     }
     void cleanup()
     {
-        Clock::reset();
-        Database::closeAll();
         QTRY_VERIFY(!QApplication::activeModalWidget());
+        m_fixture.reset();
     }
 
     void backupDialogShowsTheFolder()
@@ -186,9 +174,10 @@ private slots:
         QSignalSpy done(&commands, &BackupCommands::backupDone);
         const QString archive = program.backups + QStringLiteral("/客户资料备份(张三2024-5-6)");
         FileDialog::setNextFileName(archive);
-        onNextModal([](QWidget *dialog) { clickButton(dialog, "btnOK"); });
+        WindowDriver<TFSelectBack> select(pressing("btnOK"));
         commands.N_backDBClick();
 
+        QCOMPARE(select.seen(), 1);
         QCOMPARE(commands.backupTarget(), int(TFSelectBack::Disk));
         QCOMPARE(commands.backupFolder(), program.backups);
         QCOMPARE(Prompt::lastText(), QStringLiteral("备份数据库完成。\r\n\r\n建议定期刻录成光盘、保存到邮箱等。"));
@@ -206,8 +195,9 @@ private slots:
         QSignalSpy done(&commands, &BackupCommands::backupDone);
         const QString archive = program.backups + QStringLiteral("/客户资料备份(张三2024-5-6)");
         FileDialog::setNextFileName(archive);
-        onNextModal([](QWidget *dialog) { clickButton(dialog, "btnOK"); });
+        WindowDriver<TFSelectBack> select(pressing("btnOK"));
         commands.N_backDBClick();
+        QCOMPARE(select.seen(), 1);
         QCOMPARE(done.count(), 1);
 
         // The second backup of the day, under the same name, no longer fits on the disk.
@@ -218,9 +208,9 @@ private slots:
             FileSizeLimit limit(QFileInfo(program.db).size() + 256 * 1024);
             QVERIFY(limit.isSet());
             FileDialog::setNextFileName(archive);
-            onNextModal([](QWidget *dialog) { clickButton(dialog, "btnOK"); });
             commands.N_backDBClick();
         }
+        QCOMPARE(select.seen(), 2);
         QVERIFY2(Prompt::lastText().startsWith(QStringLiteral("压缩失败！\r\n")), qPrintable(Prompt::lastText()));
         QVERIFY(Prompt::lastText().contains(FileSizeLimit::errorText()));
         QCOMPARE(done.count(), 1);
@@ -234,8 +224,9 @@ private slots:
         Program program;
         BackupCommands commands(nullptr, program.context);
         QSignalSpy done(&commands, &BackupCommands::backupDone);
-        onNextModal([](QWidget *dialog) { clickButton(dialog, "btnClose"); });
+        WindowDriver<TFSelectBack> select(pressing("btnClose"));
         commands.N_backDBClick();
+        QCOMPARE(select.seen(), 1);
         QCOMPARE(commands.backupTarget(), 0);
         QCOMPARE(done.count(), 0);
         QVERIFY(Prompt::history().isEmpty());
@@ -252,8 +243,9 @@ private slots:
         BackupCommands commands(nullptr, program.context);
         const QString archive = program.backups + QStringLiteral("/shared-backup");
         FileDialog::setNextFileName(archive);
-        onNextModal([](QWidget *dialog) { clickButton(dialog, "btnOK"); });
+        WindowDriver<TFSelectBack> select(pressing("btnOK"));
         commands.N_backDBClick();
+        QCOMPARE(select.seen(), 1);
 
         const QString out = program.folder.file(QStringLiteral("out"));
         QVERIFY(BackupArchive::unzipTo(out, archive, true, true));
@@ -436,18 +428,19 @@ private slots:
 
         BackupCommands commands(nullptr, program.context);
         connect(&commands, &BackupCommands::scheduleChanged, &scheduler, &ScheduledBackupTimer::loadBackupSettings);
-        onNextModal([](QWidget *select) {
-            onNextModal([select](QWidget *settings) {
-                QCOMPARE(settings->objectName(), QStringLiteral("TFAutoBackup"));
-                settings->findChild<QRadioButton *>(QStringLiteral("rbAutoHD"))->setChecked(true);
-                settings->findChild<QComboBox *>(QStringLiteral("cbbDay"))->setCurrentIndex(7);
-                settings->findChild<QComboBox *>(QStringLiteral("cbbTime"))->setCurrentIndex(22);
-                clickButton(settings, "btnOK");
-                QTimer::singleShot(0, [select] { clickButton(select, "btnClose"); });
-            });
-            clickButton(select, "btnAdvanced");
+        WindowDriver<TFAutoBackup> settings([](TFAutoBackup *dialog) {
+            dialog->findChild<QRadioButton *>(QStringLiteral("rbAutoHD"))->setChecked(true);
+            dialog->findChild<QComboBox *>(QStringLiteral("cbbDay"))->setCurrentIndex(7);
+            dialog->findChild<QComboBox *>(QStringLiteral("cbbTime"))->setCurrentIndex(22);
+            clickButton(dialog, "btnOK");
+        });
+        WindowDriver<TFSelectBack> select([](TFSelectBack *dialog) {
+            clickButton(dialog, "btnAdvanced"); // returns once the settings are answered
+            clickButton(dialog, "btnClose");
         });
         commands.N_backDBClick();
+        QCOMPARE(select.seen(), 1);
+        QCOMPARE(settings.seen(), 1);
 
         QCOMPARE(Prompt::lastText(), QStringLiteral("设置完成！"));
         QVERIFY(scheduler.timer()->isActive());
@@ -504,8 +497,9 @@ private slots:
         FileDialog::setNextFileName(archive);
         Prompt::setNextAnswer(Prompt::Yes);
         Prompt::setNextAnswer(Prompt::Yes);
-        onNextModal([](QWidget *dialog) { clickButton(dialog, "btnOK"); });
+        WindowDriver<TFSelectBack> select(pressing("btnOK"));
         window.findChild<QAction *>(QStringLiteral("N_exit"))->trigger();
+        QCOMPARE(select.seen(), 1);
         QVERIFY(QFile::exists(archive));
         QVERIFY(!window.isDataChanged());
         QCOMPARE(window.backupTarget(), int(TFSelectBack::Disk));

@@ -11,8 +11,7 @@
 
 #include "LocalHttpServer.h"
 #include "SchemaFixture.h"
-#include "TestSupport.h"
-#include "WindowDriver.h"
+#include "WindowFixture.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -25,7 +24,7 @@ class TestCheckVer : public QObject
 {
     Q_OBJECT
 private:
-    std::unique_ptr<TempProgramFolder> m_folder;
+    std::unique_ptr<WindowFixture> m_folder;
     std::unique_ptr<LocalHttpServer> m_server;
 
     QStringList memo(TFCheckVer &window)
@@ -40,18 +39,14 @@ private slots:
     }
     void init()
     {
-        Prompt::setRecording(true);
-        Prompt::clearHistory();
-        m_folder = std::make_unique<TempProgramFolder>();
+        m_folder = std::make_unique<WindowFixture>();
         m_server = std::make_unique<LocalHttpServer>();
         openRegistry()->setValue(QStringLiteral("updateUrl"), m_server->url(QStringLiteral("/tavoli/")));
     }
     void cleanup()
     {
         m_server.reset();
-        Database::closeAll();
         m_folder.reset();
-        Clock::reset();
     }
 
     void check_data()

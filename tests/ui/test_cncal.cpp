@@ -4,6 +4,8 @@
 #include "customers/ui/TFCnCal.h"
 #include "customers/ui/TQormCalendar.h"
 
+#include "WindowFixture.h"
+
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,16 +38,18 @@ public slots:
 class TestCnCal : public QObject
 {
     Q_OBJECT
+
+    std::unique_ptr<WindowFixture> m_fixture;
+
 private slots:
     void init()
     {
+        m_fixture = std::make_unique<WindowFixture>();
         Clock::setFixed(QDateTime(QDate(2012, 3, 10), QTime(9, 0)));
-        Prompt::setRecording(true);
-        Prompt::clearHistory();
     }
     void cleanup()
     {
-        Clock::reset();
+        m_fixture.reset();
     }
 
     void showsTheDayOfTheCalendar()

@@ -4,8 +4,7 @@
 #include "core/ui/GridView.h"
 #include "core/ui/Prompt.h"
 
-#include "TestSupport.h"
-#include "WindowDriver.h"
+#include "WindowFixture.h"
 
 #include <QHeaderView>
 #include <QScrollBar>
@@ -54,14 +53,14 @@ class TestGridKit : public QObject
 {
     Q_OBJECT
 
+    std::unique_ptr<WindowFixture> m_fixture;
     std::unique_ptr<QTemporaryDir> m_dir;
     QSqlDatabase m_db;
 
 private slots:
     void init()
     {
-        Prompt::setRecording(true);
-        Prompt::clearHistory();
+        m_fixture = std::make_unique<WindowFixture>();
         m_dir = std::make_unique<QTemporaryDir>();
         m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("grid"));
         m_db.setDatabaseName(m_dir->filePath(QStringLiteral("grid.db")));
@@ -83,7 +82,7 @@ private slots:
     }
     void cleanup()
     {
-        deleteTopLevelWindows();
+        m_fixture.reset();
         m_db.close();
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("grid"));

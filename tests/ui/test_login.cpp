@@ -11,10 +11,8 @@
 #include "core/ui/TFLogin.h"
 #include "core/ui/WindowRegistry.h"
 
-#include "LoginDriver.h"
 #include "SchemaFixture.h"
-#include "TestSupport.h"
-#include "WindowDriver.h"
+#include "WindowFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,7 +27,7 @@ class TestLogin : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TempProgramFolder> m_folder;
+    std::unique_ptr<WindowFixture> m_folder;
     int m_admin = 0;
 
     int addUser(const QString &name, const QString &password)
@@ -45,14 +43,6 @@ class TestLogin : public QObject
         QVERIFY(Sql::exec(QStringLiteral("UPDATE S_User SET user_Pass = ? WHERE User_Id = ?"), {password, id}));
     }
 
-    template<typename T>
-    static T *child(QWidget *window, const char *name)
-    {
-        auto *found = window->findChild<T *>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no %s", name);
-        return found;
-    }
     static void selectUser(TFLogin *login, int id)
     {
         auto *list = child<QComboBox>(login, "DBLCB_user");
@@ -63,10 +53,7 @@ class TestLogin : public QObject
 private slots:
     void init()
     {
-        Prompt::setRecording(true);
-        Prompt::clearHistory();
-        m_folder = std::make_unique<TempProgramFolder>();
-        DM_ADOConn().reset();
+        m_folder = std::make_unique<WindowFixture>();
         QVERIFY(startDataModule(*m_folder));
         m_admin = UserAccounts::list().value().first().id;
         openRegistry()->clear();
@@ -75,8 +62,6 @@ private slots:
     }
     void cleanup()
     {
-        deleteTopLevelWindows();
-        Database::closeAll();
         m_folder.reset();
     }
 
@@ -134,6 +119,7 @@ private slots:
         login->show();
         clickButton(login, "BB_OK");
         QCOMPARE(Prompt::lastText(), QStringLiteral("请选择用户！"));
+        QCOMPARE(login->focusWidget(), child<QComboBox>(login, "DBLCB_user"));
         QVERIFY(login->isVisible());
     }
 
@@ -304,11 +290,13 @@ private slots:
         repeat->setText(QStringLiteral("new"));
         clickButton(dialog, "BB_OK");
         QCOMPARE(Prompt::lastText(), QStringLiteral("原口令错误！"));
+        QCOMPARE(dialog->focusWidget(), old);
 
         repeat->setText(QStringLiteral("neW"));
         old->setText(QStringLiteral("mine"));
         QTest::keyClick(repeat, Qt::Key_Return); // Enter in an edit presses OK
         QCOMPARE(Prompt::lastText(), QStringLiteral("两次输入的密码不同！"));
+        QCOMPARE(dialog->focusWidget(), fresh);
 
         repeat->setText(QStringLiteral("new"));
         clickButton(dialog, "BB_OK");
@@ -340,18 +328,25 @@ private slots:
         DM_ADOConn().reset();
         {
             MainBlock block({QStringLiteral("tavoli")});
-            LoginDriver driver(LoginDriver::Cancel);
+            QString caption;
+            QPointer<TFLogin> shown;
+            WindowDriver<TFLogin> driver([&](TFLogin *login) {
+                caption = login->windowTitle();
+                shown = login;
+                clickButton(login, "BB_exit");
+            });
             QVERIFY(!block.start());
             QCOMPARE(block.exitCode(), 0);
             QVERIFY(!block.mainWindow());
-            QCOMPARE(driver.seenCaption, QStringLiteral("系统登录"));
-            QVERIFY(!driver.seen); // it freed itself
+            QCOMPARE(driver.seen(), 1);
+            QCOMPARE(caption, QStringLiteral("系统登录"));
+            QVERIFY(!shown); // it freed itself
         }
         QTRY_VERIFY(!WindowRegistry::exists(QStringLiteral("TFLogo")));
         Database::closeAll();
         DM_ADOConn().reset();
         MainBlock block({QStringLiteral("tavoli")});
-        LoginDriver driver(LoginDriver::Login);
+        WindowDriver<TFLogin> driver(pressing("BB_OK"));
         QVERIFY(block.start());
         QVERIFY(block.mainWindow()->isVisible());
         QCOMPARE(DM_ADOConn().getUserName(), QStringLiteral("admin"));

@@ -7,13 +7,12 @@
 #include "core/ui/MainBlock.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/TFEditComapny.h"
+#include "core/ui/TFLogin.h"
 #include "core/ui/TFMainFrm.h"
 #include "core/ui/WindowRegistry.h"
 
-#include "LoginDriver.h"
 #include "SchemaFixture.h"
-#include "TestSupport.h"
-#include "WindowDriver.h"
+#include "WindowFixture.h"
 
 #include <QAction>
 #include <QLabel>
@@ -72,7 +71,7 @@ class TestMainWindow : public QObject
 {
     Q_OBJECT
 private:
-    std::unique_ptr<TempProgramFolder> m_folder;
+    std::unique_ptr<WindowFixture> m_folder;
 
     // A started data module on a fresh database; files first, when the test needs them.
     bool start()
@@ -93,18 +92,12 @@ private:
 private slots:
     void init()
     {
-        Prompt::setRecording(true);
-        Prompt::clearHistory();
+        m_folder = std::make_unique<WindowFixture>();
         Clock::setFixed(fixedNow);
-        DM_ADOConn().reset();
-        m_folder = std::make_unique<TempProgramFolder>();
     }
     void cleanup()
     {
-        deleteTopLevelWindows();
-        Database::closeAll();
         m_folder.reset();
-        Clock::reset();
     }
 
     void opensWithCaptionBannerAndCounters()
@@ -145,14 +138,14 @@ private slots:
         {
             // First start makes the database; forbid backups for the template's user before the real start.
             MainBlock first({QStringLiteral("tavoli")});
-            LoginDriver driver(LoginDriver::Login);
+            WindowDriver<TFLogin> driver(pressing("BB_OK"));
             QVERIFY(first.start());
         }
         QVERIFY(Sql::exec(QStringLiteral("UPDATE S_User SET L12 = 1")));
         Database::closeAll();
         DM_ADOConn().reset();
         MainBlock block({QStringLiteral("tavoli")});
-        LoginDriver driver(LoginDriver::Login);
+        WindowDriver<TFLogin> driver(pressing("BB_OK"));
         QVERIFY(block.start());
         auto *window = qobject_cast<TFMainFrm *>(block.mainWindow());
         QVERIFY(window);

@@ -9,10 +9,8 @@
 #include "core/ui/TFLogin.h"
 #include "core/ui/TFMainFrm.h"
 
-#include "LoginDriver.h"
 #include "SchemaFixture.h"
-#include "TestSupport.h"
-#include "WindowDriver.h"
+#include "WindowFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -194,7 +192,7 @@ class TestMenuActions : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TempProgramFolder> m_folder;
+    std::unique_ptr<WindowFixture> m_folder;
     std::unique_ptr<MainBlock> m_block;
 
     // The program started on the template's database with its first user logged in.
@@ -203,7 +201,7 @@ class TestMenuActions : public QObject
         if (!QFile::copy(QStringLiteral(TAVOLI_PROGRAM_DIR "/RovirUVU.emp"), m_folder->file(QStringLiteral("RovirUVU.emp"))))
             return nullptr;
         m_block = std::make_unique<MainBlock>(QStringList{QStringLiteral("tavoli")});
-        LoginDriver driver(LoginDriver::Login);
+        WindowDriver<TFLogin> driver(pressing("BB_OK"));
         if (!m_block->start())
             return nullptr;
         return qobject_cast<TFMainFrm *>(m_block->mainWindow());
@@ -212,20 +210,13 @@ class TestMenuActions : public QObject
 private slots:
     void init()
     {
-        Prompt::setRecording(true);
-        Prompt::clearHistory();
-        FileDialog::setRecording(true);
-        DM_ADOConn().reset();
-        m_folder = std::make_unique<TempProgramFolder>();
+        m_folder = std::make_unique<WindowFixture>();
     }
     void cleanup()
     {
         m_block.reset();
-        deleteTopLevelWindows();
-        Database::closeAll();
-        FileDialog::clear();
-        FileDialog::setRecording(false);
         m_folder.reset();
+        FileDialog::setRecording(false);
     }
 
     void everyEnabledCommandHasARow()

@@ -2,7 +2,7 @@
 #include "core/ui/Prompt.h"
 #include "core/ui/TFHowSendList.h"
 
-#include "TestSupport.h"
+#include "WindowFixture.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -11,11 +11,17 @@
 class TestPickListEditor : public QObject
 {
     Q_OBJECT
+
+    std::unique_ptr<WindowFixture> m_fixture;
+
 private slots:
     void init()
     {
-        Prompt::setRecording(true);
-        Prompt::clearHistory();
+        m_fixture = std::make_unique<WindowFixture>();
+    }
+    void cleanup()
+    {
+        m_fixture.reset();
     }
 
     void objectNamesAndTexts()

@@ -10,8 +10,7 @@
 #include "core/ui/WindowRegistry.h"
 
 #include "SchemaFixture.h"
-#include "TestSupport.h"
-#include "WindowDriver.h"
+#include "WindowFixture.h"
 
 #include <QAction>
 #include <QDialog>
@@ -61,7 +60,7 @@ class TestScreenLockUi : public QObject
 {
     Q_OBJECT
 private:
-    std::unique_ptr<TempProgramFolder> m_folder;
+    std::unique_ptr<WindowFixture> m_folder;
 
     bool start()
     {
@@ -74,16 +73,11 @@ private:
 private slots:
     void init()
     {
-        Prompt::setRecording(true);
-        Prompt::clearHistory();
-        DM_ADOConn().reset();
+        m_folder = std::make_unique<WindowFixture>();
         ScreenLockController::setTrayAvailable(true);
-        m_folder = std::make_unique<TempProgramFolder>();
     }
     void cleanup()
     {
-        deleteTopLevelWindows();
-        Database::closeAll();
         m_folder.reset();
         ScreenLockController::setTrayAvailable(std::nullopt);
     }

@@ -4,6 +4,8 @@
 #include "core/ui/ShowHook.h"
 #include "core/ui/WindowRegistry.h"
 
+#include "WindowFixture.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QPushButton>
@@ -19,11 +21,17 @@ public:
 class TestSeams : public QObject
 {
     Q_OBJECT
+
+    std::unique_ptr<WindowFixture> m_fixture;
+
 private slots:
     void init()
     {
-        Prompt::setRecording(true);
-        Prompt::clearHistory();
+        m_fixture = std::make_unique<WindowFixture>();
+    }
+    void cleanup()
+    {
+        m_fixture.reset();
     }
 
     void promptKeepsTextsAndTakesQueuedAnswers()

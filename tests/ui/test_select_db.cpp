@@ -9,8 +9,7 @@
 #include "core/ui/TFSelectDB.h"
 
 #include "SchemaFixture.h"
-#include "TestSupport.h"
-#include "WindowDriver.h"
+#include "WindowFixture.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -22,21 +21,11 @@
 
 #include <memory>
 
-namespace {
-
-template<typename T>
-T *child(QWidget *window, const char *name)
-{
-    return window->findChild<T *>(QLatin1String(name));
-}
-
-} // namespace
-
 class TestSelectDB : public QObject
 {
     Q_OBJECT
 private:
-    std::unique_ptr<TempProgramFolder> m_folder;
+    std::unique_ptr<WindowFixture> m_folder;
 
     QString copyOfTemplate(const QString &name)
     {
@@ -53,17 +42,10 @@ private:
 private slots:
     void init()
     {
-        Prompt::setRecording(true);
-        Prompt::clearHistory();
-        FileDialog::clear();
-        FileDialog::setRecording(true);
-        DM_ADOConn().reset();
-        m_folder = std::make_unique<TempProgramFolder>();
+        m_folder = std::make_unique<WindowFixture>();
     }
     void cleanup()
     {
-        deleteTopLevelWindows();
-        Database::closeAll();
         m_folder.reset();
     }
 

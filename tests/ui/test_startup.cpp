@@ -6,12 +6,11 @@
 #include "core/TDM_ADOConn.h"
 #include "core/ui/FileDialog.h"
 #include "core/ui/MainBlock.h"
+#include "core/ui/TFLogin.h"
 #include "core/ui/Prompt.h"
 
 #include "SchemaFixture.h"
-#include "LoginDriver.h"
-#include "TestSupport.h"
-#include "WindowDriver.h"
+#include "WindowFixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -83,16 +82,17 @@ bool journalFilesBeside(const QString &path)
 class TestStartup : public QObject
 {
     Q_OBJECT
+
+    std::unique_ptr<WindowFixture> m_fixture;
+
 private slots:
     void init()
     {
-        Prompt::setRecording(true);
-        Prompt::clearHistory();
-        DM_ADOConn().reset();
+        m_fixture = std::make_unique<WindowFixture>();
     }
     void cleanup()
     {
-        Database::closeAll();
+        m_fixture.reset();
     }
 
     void firstStartMakesTheDatabaseFromTheTemplate()
@@ -100,7 +100,7 @@ private slots:
         TempProgramFolder folder;
         QVERIFY(QFile::copy(QStringLiteral(TAVOLI_PROGRAM_DIR "/RovirUVU.emp"), folder.file(QStringLiteral("RovirUVU.emp"))));
         MainBlock block;
-        LoginDriver login(LoginDriver::Login);
+        WindowDriver<TFLogin> login(pressing("BB_OK"));
         QVERIFY(block.start());
         QVERIFY(block.mainWindow());
         QVERIFY(block.mainWindow()->isVisible());
@@ -163,7 +163,7 @@ private slots:
         Database::closeAll();
 
         MainBlock block;
-        LoginDriver login(LoginDriver::Login);
+        WindowDriver<TFLogin> login(pressing("BB_OK"));
         QVERIFY(block.start());
         QCOMPARE(Sql::scalar(QStringLiteral("SELECT userDefField1 FROM S_ComSetup")).toString(), after);
     }
@@ -177,7 +177,7 @@ private slots:
         Database::closeAll();
 
         MainBlock block;
-        LoginDriver login(LoginDriver::Login);
+        WindowDriver<TFLogin> login(pressing("BB_OK"));
         QVERIFY(block.start());
         QCOMPARE(Prompt::lastText(), QStringLiteral("请进行通讯设置。"));
         QVERIFY(DM_ADOConn().getComPort().isEmpty());
@@ -268,9 +268,9 @@ private slots:
 
         Prompt::setNextAnswer(Prompt::No); // no restore
         MainBlock block;
-        LoginDriver login(LoginDriver::Cancel);
+        WindowDriver<TFLogin> login(pressing("BB_exit"));
         QVERIFY(!block.start());
-        QVERIFY(!login.seenCaption.isEmpty());
+        QCOMPARE(login.seen(), 1);
         if (readOnly) {
             QVERIFY(!journalFilesBeside(path));
             if (!damaged) // still read, only not written
@@ -311,7 +311,7 @@ private slots:
         Prompt::setNextAnswer(Prompt::Yes); // overwrite the current database
         FileDialog::setNextFileName(backup);
         MainBlock block;
-        LoginDriver login(LoginDriver::Cancel); // reached only if the restore failed
+        WindowDriver<TFLogin> login(pressing("BB_exit")); // reached only if the restore failed
         QVERIFY(!block.start());
         QCOMPARE(block.exitCode(), 0);
         QVERIFY(!block.mainWindow());

@@ -9,8 +9,7 @@
 #include "core/ui/TFManUserRight.h"
 
 #include "SchemaFixture.h"
-#include "TestSupport.h"
-#include "WindowDriver.h"
+#include "WindowFixture.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -20,40 +19,11 @@
 #include <QTableView>
 #include <QtTest>
 
-#include <functional>
-
-// Runs action on the first visible window of class T, once it is there (a modal dialog in its own loop).
-template<typename T>
-class WhenShown : public QObject
-{
-public:
-    explicit WhenShown(std::function<void(T *)> action)
-        : m_action(std::move(action))
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            for (QWidget *w : QApplication::topLevelWidgets()) {
-                if (auto *window = qobject_cast<T *>(w); window && window->isVisible()) {
-                    m_timer.stop();
-                    m_action(window);
-                    done = true;
-                    return;
-                }
-            }
-        });
-        m_timer.start(10);
-    }
-    bool done = false;
-
-private:
-    std::function<void(T *)> m_action;
-    QTimer m_timer;
-};
-
 class TestUserRights : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TempProgramFolder> m_folder;
+    std::unique_ptr<WindowFixture> m_folder;
     int m_admin = 0;
 
     int addUser(const QString &name, bool barredFromUsers)
@@ -76,18 +46,13 @@ class TestUserRights : public QObject
 private slots:
     void init()
     {
-        Prompt::setRecording(true);
-        Prompt::clearHistory();
-        m_folder = std::make_unique<TempProgramFolder>();
-        DM_ADOConn().reset();
+        m_folder = std::make_unique<WindowFixture>();
         QVERIFY(startDataModule(*m_folder));
         m_admin = UserAccounts::list().value().first().id;
         Prompt::clearHistory();
     }
     void cleanup()
     {
-        deleteTopLevelWindows();
-        Database::closeAll();
         m_folder.reset();
     }
 
@@ -172,7 +137,7 @@ private slots:
         QCOMPARE(done.size(), 0);
 
         // Untick the flag through the editor, then the list closes.
-        WhenShown<TFEditUserRight> edit([](TFEditUserRight *editor) {
+        WindowDriver<TFEditUserRight> edit([](TFEditUserRight *editor) {
             auto *flag = editor->findChild<QCheckBox *>(QStringLiteral("L11"));
             QVERIFY(flag->isChecked());
             QVERIFY(!editor->findChild<QPushButton *>(QStringLiteral("BB_new"))->isVisibleTo(editor));
@@ -181,7 +146,7 @@ private slots:
             clickButton(editor, "BB_close");
         });
         clickButton(list, "BB_edit");
-        QVERIFY(edit.done);
+        QCOMPARE(edit.seen(), 1);
         QCOMPARE(Prompt::lastText(), QStringLiteral("保存完成！"));
         clickButton(list, "BB_close");
         QCOMPARE(done.size(), 1);
@@ -194,13 +159,13 @@ private slots:
         auto *list = new TFManUserRight;
         list->show();
         selectRowOf(list, clerk);
-        WhenShown<TFEditUserRight> edit([](TFEditUserRight *editor) {
+        WindowDriver<TFEditUserRight> edit([](TFEditUserRight *editor) {
             editor->findChild<QCheckBox *>(QStringLiteral("L11"))->click();
             clickButton(editor, "BB_save");
             clickButton(editor, "BB_close");
         });
         clickButton(list, "BB_edit");
-        QVERIFY(edit.done);
+        QCOMPARE(edit.seen(), 1);
         const QModelIndex current = grid(list)->currentIndex();
         QCOMPARE(current.siblingAtColumn(0).data().toString(), QStringLiteral("clerk"));
         QCOMPARE(current.siblingAtColumn(1).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
@@ -210,7 +175,7 @@ private slots:
     {
         auto *list = new TFManUserRight;
         list->show();
-        WhenShown<TFEditUserRight> add([](TFEditUserRight *editor) {
+        WindowDriver<TFEditUserRight> add([](TFEditUserRight *editor) {
             auto *name = editor->findChild<QLineEdit *>(QStringLiteral("DBEdit1"));
             clickButton(editor, "BB_save");
             QCOMPARE(Prompt::lastText(), QStringLiteral("请填写用户名。"));
@@ -232,7 +197,7 @@ private slots:
             clickButton(editor, "BB_close");
         });
         clickButton(list, "BB_add");
-        QVERIFY(add.done);
+        QCOMPARE(add.seen(), 1);
         const auto users = UserAccounts::records().value();
         QCOMPARE(users.size(), 2);
         QCOMPARE(users.last().name, QStringLiteral("clerk"));

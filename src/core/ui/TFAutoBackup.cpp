@@ -1,5 +1,6 @@
 #include "TFAutoBackup.h"
 
+#include "FormKit.h"
 #include "Prompt.h"
 #include "core/ScheduledBackup.h"
 
@@ -15,10 +16,10 @@ TFAutoBackup::TFAutoBackup(QWidget *parent)
     , m_rbAuto(new QRadioButton(QStringLiteral("定时备份到邮箱"), this))
     , m_rbAutoHD(new QRadioButton(QStringLiteral("定时备份到硬盘(建议同步到云盘)"), this))
     , m_rbNotAuto(new QRadioButton(QStringLiteral("关闭定时备份"), this))
-    , m_cbbDay(new QComboBox(this))
-    , m_cbbTime(new QComboBox(this))
-    , m_ok(new QPushButton(QStringLiteral("确定(&O)"), this))
-    , m_close(new QPushButton(QStringLiteral("关闭(&C)"), this))
+    , m_cbbDay(FormKit::comboBox(this, "cbbDay"))
+    , m_cbbTime(FormKit::comboBox(this, "cbbTime"))
+    , m_ok(FormKit::button(this, "btnOK", QStringLiteral("确定(&O)")))
+    , m_close(FormKit::button(this, "btnClose", QStringLiteral("关闭(&C)")))
 {
     setObjectName(QStringLiteral("TFAutoBackup"));
     setWindowTitle(QStringLiteral("定时备份设置"));
@@ -27,10 +28,6 @@ TFAutoBackup::TFAutoBackup(QWidget *parent)
     m_rbAuto->setObjectName(QStringLiteral("rbAuto"));
     m_rbAutoHD->setObjectName(QStringLiteral("rbAutoHD"));
     m_rbNotAuto->setObjectName(QStringLiteral("rbNotAuto"));
-    m_cbbDay->setObjectName(QStringLiteral("cbbDay"));
-    m_cbbTime->setObjectName(QStringLiteral("cbbTime"));
-    m_ok->setObjectName(QStringLiteral("btnOK"));
-    m_close->setObjectName(QStringLiteral("btnClose"));
     // Sending the backup by mail joins with the mail composer.
     m_rbAuto->setEnabled(false);
 
@@ -42,16 +39,12 @@ TFAutoBackup::TFAutoBackup(QWidget *parent)
 
     auto *boxes = new QFormLayout;
     boxes->addRow(m_cbbDay, m_cbbTime);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_close);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_rbAuto);
     layout->addWidget(m_rbAutoHD);
     layout->addWidget(m_rbNotAuto);
     layout->addLayout(boxes);
-    layout->addLayout(buttons);
+    layout->addLayout(FormKit::buttonRow({m_ok, m_close}));
 
     const AutoBackupSettings settings = AutoBackupSettings::read();
     // An index outside the lists shows no selection.

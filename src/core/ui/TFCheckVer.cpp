@@ -1,5 +1,6 @@
 #include "TFCheckVer.h"
 
+#include "FormKit.h"
 #include "Prompt.h"
 
 #include <QApplication>
@@ -29,21 +30,15 @@ TFCheckVer::TFCheckVer(QWidget *parent)
     PB_Down->setObjectName(QStringLiteral("PB_Down"));
     PB_Down->setRange(0, 100);
     PB_Down->setValue(0);
-    btnBegin = new QPushButton(QStringLiteral("检测新版本"), this);
-    btnBegin->setObjectName(QStringLiteral("btnBegin"));
-    btnStop = new QPushButton(QStringLiteral("停止下载"), this);
-    btnStop->setObjectName(QStringLiteral("btnStop"));
+    btnBegin = FormKit::button(this, "btnBegin", QStringLiteral("检测新版本"));
+    btnStop = FormKit::button(this, "btnStop", QStringLiteral("停止下载"));
     HTTPGetFile = new VersionCheck(this);
     HTTPGetFile->setObjectName(QStringLiteral("HTTPGetFile"));
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnBegin);
-    buttons->addWidget(btnStop);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(UpdtMessage);
     layout->addWidget(PB_Down);
-    layout->addLayout(buttons);
+    layout->addLayout(FormKit::buttonRow({btnBegin, btnStop}));
     resize(480, 320);
 
     connect(btnBegin, &QPushButton::clicked, this, &TFCheckVer::btnBeginClick);

@@ -1,5 +1,6 @@
 #include "TFEditComapny.h"
 
+#include "FormKit.h"
 #include "Prompt.h"
 #include "TFMainFrm.h"
 #include "core/CompanyData.h"
@@ -20,19 +21,14 @@ TFEditComapny::TFEditComapny(QWidget *parent)
     setWindowTitle(QStringLiteral("公司名称编辑"));
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;
-    auto add = [&](const char *name, const QString &label) {
-        auto *edit = new QLineEdit(this);
-        edit->setObjectName(QLatin1String(name));
+    DBE_CompanyName = FormKit::row(form, QStringLiteral("公司名称"), FormKit::edit(this, "DBE_CompanyName"));
+    DBE_CompanyTel = FormKit::row(form, QStringLiteral("电话"), FormKit::edit(this, "DBE_CompanyTel"));
+    DBE_CompanyFax = FormKit::row(form, QStringLiteral("传真"), FormKit::edit(this, "DBE_CompanyFax"));
+    DBE_Email = FormKit::row(form, QStringLiteral("电子邮件"), FormKit::edit(this, "DBE_Email"));
+    DBE_CompanyRemark = FormKit::row(form, QStringLiteral("备注"), FormKit::edit(this, "DBE_CompanyRemark"));
+    DBE_CompanyAddress = FormKit::row(form, QStringLiteral("公司地址"), FormKit::edit(this, "DBE_CompanyAddress"));
+    for (QLineEdit *edit : {DBE_CompanyName, DBE_CompanyTel, DBE_CompanyFax, DBE_Email, DBE_CompanyRemark, DBE_CompanyAddress})
         edit->setMinimumWidth(320);
-        form->addRow(label, edit);
-        return edit;
-    };
-    DBE_CompanyName = add("DBE_CompanyName", QStringLiteral("公司名称"));
-    DBE_CompanyTel = add("DBE_CompanyTel", QStringLiteral("电话"));
-    DBE_CompanyFax = add("DBE_CompanyFax", QStringLiteral("传真"));
-    DBE_Email = add("DBE_Email", QStringLiteral("电子邮件"));
-    DBE_CompanyRemark = add("DBE_CompanyRemark", QStringLiteral("备注"));
-    DBE_CompanyAddress = add("DBE_CompanyAddress", QStringLiteral("公司地址"));
     layout->addLayout(form);
 
     const QSqlDatabase db = Database::connection();
@@ -53,15 +49,9 @@ TFEditComapny::TFEditComapny(QWidget *parent)
         DBE_CompanyAddress->setText(company.companyAddress);
     }
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    BB_Save = new QPushButton(QStringLiteral("保存(&S)"), this);
-    BB_Save->setObjectName(QStringLiteral("BB_Save"));
-    BB_exit = new QPushButton(QStringLiteral("关闭(&X)"), this);
-    BB_exit->setObjectName(QStringLiteral("BB_exit"));
-    buttons->addWidget(BB_Save);
-    buttons->addWidget(BB_exit);
-    layout->addLayout(buttons);
+    BB_Save = FormKit::button(this, "BB_Save", QStringLiteral("保存(&S)"));
+    BB_exit = FormKit::button(this, "BB_exit", QStringLiteral("关闭(&X)"));
+    layout->addLayout(FormKit::buttonRow({BB_Save, BB_exit}));
     connect(BB_Save, &QPushButton::clicked, this, &TFEditComapny::BB_SaveClick);
     connect(BB_exit, &QPushButton::clicked, this, &QDialog::reject);
 }

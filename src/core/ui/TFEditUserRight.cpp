@@ -1,5 +1,6 @@
 #include "TFEditUserRight.h"
 
+#include "FormKit.h"
 #include "Prompt.h"
 #include "core/RightsTable.h"
 
@@ -19,13 +20,9 @@ TFEditUserRight::TFEditUserRight(QWidget *parent)
     setWindowTitle(QStringLiteral("编辑登录用户信息"));
     setAttribute(Qt::WA_DeleteOnClose);
 
-    DBEdit1 = new QLineEdit(this);
-    DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
-    DBEdit2 = new QLineEdit(this);
-    DBEdit2->setObjectName(QStringLiteral("DBEdit2"));
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("用户名："), DBEdit1);
-    form->addRow(QStringLiteral("密码："), DBEdit2);
+    DBEdit1 = FormKit::row(form, QStringLiteral("用户名："), FormKit::edit(this, "DBEdit1"));
+    DBEdit2 = FormKit::row(form, QStringLiteral("密码："), FormKit::edit(this, "DBEdit2"));
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
@@ -38,8 +35,7 @@ TFEditUserRight::TFEditUserRight(QWidget *parent)
         for (const RightInfo &right : RightsTable::all()) {
             if (right.group != group)
                 continue;
-            auto *check = new QCheckBox(right.caption, box);
-            check->setObjectName(right.code);
+            QCheckBox *check = FormKit::checkBox(box, right.code, right.caption);
             m_flags[UserRights::flagNumber(right.code) - 1] = check;
             grid->addWidget(check, cell / 3, cell % 3);
             ++cell;
@@ -47,17 +43,13 @@ TFEditUserRight::TFEditUserRight(QWidget *parent)
         layout->addWidget(box);
     }
 
-    auto button = [this](const char *name, const QString &text) {
-        auto *b = new QPushButton(text, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        return b;
-    };
-    BB_all = button("BB_all", QStringLiteral("全选"));
-    BB_none = button("BB_none", QStringLiteral("全不选"));
-    BB_new = button("BB_new", QStringLiteral("新增(&A)"));
-    BB_save = button("BB_save", QStringLiteral("保存(&S)"));
-    BB_close = button("BB_close", QStringLiteral("关闭(&X)"));
+    BB_all = FormKit::button(this, "BB_all", QStringLiteral("全选"));
+    BB_none = FormKit::button(this, "BB_none", QStringLiteral("全不选"));
+    BB_new = FormKit::button(this, "BB_new", QStringLiteral("新增(&A)"));
+    BB_save = FormKit::button(this, "BB_save", QStringLiteral("保存(&S)"));
+    BB_close = FormKit::button(this, "BB_close", QStringLiteral("关闭(&X)"));
+    for (QPushButton *button : {BB_all, BB_none, BB_new, BB_save, BB_close})
+        button->setAutoDefault(false);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(BB_all);
     buttons->addWidget(BB_none);
@@ -130,26 +122,15 @@ void TFEditUserRight::nameLeft()
     // Only a new user is checked: renaming an existing one to a taken name is allowed.
     if (!isNewMode())
         return;
-    const QString name = DBEdit1->text();
-    if (name.isEmpty())
-        return;
-    const Fetched<int> taken = UserAccounts::nameExists(name);
-    if (taken.isFailed()) {
-        Prompt::error(this, taken.error());
-        return;
-    }
-    if (taken) {
-        Prompt::warn(this, QStringLiteral("该用户名已存在。"));
-        DBEdit1->setFocus();
-    }
+    if (const auto problem = UserAccounts::checkNewUserName(DBEdit1->text()))
+        FormKit::showProblem(this, *problem);
 }
 
 void TFEditUserRight::BB_saveClick()
 {
     readForm();
-    if (m_user.name.trimmed().isEmpty()) {
-        Prompt::warn(this, QStringLiteral("请填写用户名。"));
-        DBEdit1->setFocus();
+    if (const auto problem = UserAccounts::checkUserRecord(m_user)) {
+        FormKit::showProblem(this, *problem);
         return;
     }
     QList<UserAccounts::UserRecord> users = m_pending;

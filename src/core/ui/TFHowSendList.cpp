@@ -1,5 +1,6 @@
 #include "TFHowSendList.h"
 
+#include "FormKit.h"
 #include "common/PickList.h"
 #include "core/ui/Prompt.h"
 
@@ -12,8 +13,8 @@
 TFHowSendList::TFHowSendList(QWidget *parent)
     : QDialog(parent)
     , m_memo(new QPlainTextEdit(this))
-    , m_save(new QPushButton(QStringLiteral("保存(&S)"), this))
-    , m_exit(new QPushButton(QStringLiteral("关闭(&X)"), this))
+    , m_save(FormKit::button(this, "BB_save", QStringLiteral("保存(&S)")))
+    , m_exit(FormKit::button(this, "bb_exit", QStringLiteral("关闭(&X)")))
 {
     setWindowTitle(QStringLiteral("维护列表"));
 
@@ -21,18 +22,12 @@ TFHowSendList::TFHowSendList(QWidget *parent)
     m_memo->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_save->setObjectName(QStringLiteral("BB_save"));
-    m_exit->setObjectName(QStringLiteral("bb_exit"));
     m_save->setAutoDefault(false);
     m_exit->setAutoDefault(false);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_save);
-    buttons->addWidget(m_exit);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_memo);
-    layout->addLayout(buttons);
+    layout->addLayout(FormKit::buttonRow({m_save, m_exit}));
     resize(320, 360);
 
     connect(m_memo, &QPlainTextEdit::textChanged, this, &TFHowSendList::Memo1Change);

@@ -1,5 +1,6 @@
 #include "TFLockMain.h"
 
+#include "FormKit.h"
 #include "Prompt.h"
 #include "core/ScreenLock.h"
 
@@ -24,24 +25,18 @@ TFLockMain::TFLockMain(QWidget *parent)
     SE_Lock->setRange(LockSettings::minMinutes, LockSettings::maxMinutes);
     rbNotLock = new QRadioButton(QStringLiteral("关闭自动锁定界面功能"), this);
     rbNotLock->setObjectName(QStringLiteral("rbNotLock"));
-    btnOK = new QPushButton(QStringLiteral("确定(&O)"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnClose = new QPushButton(QStringLiteral("关闭(&C)"), this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
+    btnOK = FormKit::button(this, "btnOK", QStringLiteral("确定(&O)"));
+    btnClose = FormKit::button(this, "btnClose", QStringLiteral("关闭(&C)"));
 
     auto *lockRow = new QHBoxLayout;
     lockRow->addWidget(rbLock);
     lockRow->addWidget(SE_Lock);
     lockRow->addWidget(new QLabel(QStringLiteral("分钟后自动锁定界面"), this));
     lockRow->addStretch();
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnClose);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(lockRow);
     layout->addWidget(rbNotLock);
-    layout->addLayout(buttons);
+    layout->addLayout(FormKit::buttonRow({btnOK, btnClose}));
 
     const LockSettings settings = LockSettings::load();
     rbLock->setChecked(settings.isNeedLock);

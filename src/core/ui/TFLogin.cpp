@@ -1,5 +1,6 @@
 #include "TFLogin.h"
 
+#include "FormKit.h"
 #include "PasswordEcho.h"
 #include "Prompt.h"
 #include "core/AutoStart.h"
@@ -27,39 +28,27 @@ TFLogin::TFLogin(const QStringList &arguments, QWidget *parent)
     setWindowTitle(caption());
     setAttribute(Qt::WA_DeleteOnClose);
 
-    DBLCB_user = new QComboBox(this);
-    DBLCB_user->setObjectName(QStringLiteral("DBLCB_user"));
-    Epass = new QLineEdit(this);
-    Epass->setObjectName(QStringLiteral("Epass"));
+    auto *form = new QFormLayout;
+    DBLCB_user = FormKit::row(form, QStringLiteral("用户名："), FormKit::comboBox(this, "DBLCB_user"));
+    Epass = FormKit::row(form, QStringLiteral("密　码："), FormKit::edit(this, "Epass"));
     PasswordEcho::useStars(Epass);
-    cbAutoRun = new QCheckBox(QStringLiteral("开机自动运行"), this);
-    cbAutoRun->setObjectName(QStringLiteral("cbAutoRun"));
-    cbAutoLog = new QCheckBox(QStringLiteral("记住密码"), this);
-    cbAutoLog->setObjectName(QStringLiteral("cbAutoLog"));
+    cbAutoRun = FormKit::checkBox(this, "cbAutoRun", QStringLiteral("开机自动运行"));
+    cbAutoLog = FormKit::checkBox(this, "cbAutoLog", QStringLiteral("记住密码"));
     L_passShow = new QLabel(QStringLiteral("初次使用，密码为空。"), this);
     L_passShow->setObjectName(QStringLiteral("L_passShow"));
-    BB_OK = new QPushButton(QStringLiteral("确定(&O)"), this);
-    BB_OK->setObjectName(QStringLiteral("BB_OK"));
+    BB_OK = FormKit::button(this, "BB_OK", QStringLiteral("确定(&O)"));
     BB_OK->setDefault(true);
-    BB_exit = new QPushButton(QStringLiteral("取消(&C)"), this);
-    BB_exit->setObjectName(QStringLiteral("BB_exit"));
+    BB_exit = FormKit::button(this, "BB_exit", QStringLiteral("取消(&C)"));
 
-    auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("用户名："), DBLCB_user);
-    form->addRow(QStringLiteral("密　码："), Epass);
     auto *checks = new QHBoxLayout;
     checks->addWidget(cbAutoLog);
     checks->addWidget(cbAutoRun);
     checks->addStretch();
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BB_OK);
-    buttons->addWidget(BB_exit);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(L_passShow);
     layout->addLayout(checks);
-    layout->addLayout(buttons);
+    layout->addLayout(FormKit::buttonRow({BB_OK, BB_exit}));
 
     const auto users = UserAccounts::list();
     if (users.isFailed())
@@ -130,26 +119,14 @@ void TFLogin::autoLogin()
 
 void TFLogin::BB_OKClick()
 {
-    const QVariant selected = DBLCB_user->currentData();
-    if (DBLCB_user->currentText().isEmpty() || !selected.isValid() || selected.isNull()) {
-        Prompt::warn(this, QStringLiteral("请选择用户！"));
-        DBLCB_user->setFocus();
-        return;
-    }
-    const int id = selected.toInt();
-
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const Fetched<int> accepted = UserAccounts::checkPassword(id, Epass->text());
+    const auto problem = UserAccounts::checkLogin(DBLCB_user->currentText(), DBLCB_user->currentData(), Epass->text());
     QApplication::restoreOverrideCursor();
-    if (accepted.isFailed()) {
-        Prompt::error(this, accepted.error());
+    if (problem) {
+        FormKit::showProblem(this, *problem);
         return;
     }
-    if (!accepted) {
-        Prompt::warn(this, QStringLiteral("密码错误！"));
-        Epass->setFocus();
-        return;
-    }
+    const int id = DBLCB_user->currentData().toInt();
 
     m_userId = id;
     m_userName = DBLCB_user->currentText();

@@ -1,6 +1,7 @@
 #include "TFSelectBack.h"
 
 #include "FileDialog.h"
+#include "FormKit.h"
 #include "Prompt.h"
 #include "TFAutoBackup.h"
 #include "core/AppIdentity.h"
@@ -20,12 +21,12 @@ TFSelectBack::TFSelectBack(QWidget *parent)
     : QDialog(parent)
     , m_rbDisk(new QRadioButton(QStringLiteral("备份到硬盘"), this))
     , m_rbEmail(new QRadioButton(QStringLiteral("压缩备份到邮箱"), this))
-    , m_mailbox(new QLineEdit(this))
-    , m_folder(new QLineEdit(this))
-    , m_setup(new QPushButton(QStringLiteral("设置"), this))
-    , m_advanced(new QPushButton(QStringLiteral("高级..."), this))
-    , m_ok(new QPushButton(QStringLiteral("确定(&O)"), this))
-    , m_close(new QPushButton(QStringLiteral("关闭(&X)"), this))
+    , m_mailbox(FormKit::edit(this, "DBEdit3"))
+    , m_folder(FormKit::edit(this, "Edit1"))
+    , m_setup(FormKit::button(this, "btnSetup", QStringLiteral("设置")))
+    , m_advanced(FormKit::button(this, "btnAdvanced", QStringLiteral("高级...")))
+    , m_ok(FormKit::button(this, "btnOK", QStringLiteral("确定(&O)")))
+    , m_close(FormKit::button(this, "btnClose", QStringLiteral("关闭(&X)")))
 {
     setObjectName(QStringLiteral("TFSelectBack"));
     setWindowTitle(QStringLiteral("请选择数据库备份方式"));
@@ -33,12 +34,6 @@ TFSelectBack::TFSelectBack(QWidget *parent)
 
     m_rbDisk->setObjectName(QStringLiteral("rbDisk"));
     m_rbEmail->setObjectName(QStringLiteral("rbEmail"));
-    m_mailbox->setObjectName(QStringLiteral("DBEdit3"));
-    m_folder->setObjectName(QStringLiteral("Edit1"));
-    m_setup->setObjectName(QStringLiteral("btnSetup"));
-    m_advanced->setObjectName(QStringLiteral("btnAdvanced"));
-    m_ok->setObjectName(QStringLiteral("btnOK"));
-    m_close->setObjectName(QStringLiteral("btnClose"));
     m_folder->setReadOnly(true);
     // Sending the backup by mail joins with the mail composer.
     m_rbEmail->setEnabled(false);

@@ -1,6 +1,7 @@
 #include "TFSelectDB.h"
 
 #include "FileDialog.h"
+#include "FormKit.h"
 #include "Prompt.h"
 #include "common/AppPaths.h"
 
@@ -22,10 +23,8 @@ TFSelectDB::TFSelectDB(QWidget *parent)
     setWindowTitle(caption());
     setAttribute(Qt::WA_DeleteOnClose);
 
-    edtFileName = new QLineEdit(this);
-    edtFileName->setObjectName(QStringLiteral("edtFileName"));
-    btnBrowse = new QPushButton(QStringLiteral("浏览(&B)"), this);
-    btnBrowse->setObjectName(QStringLiteral("btnBrowse"));
+    edtFileName = FormKit::edit(this, "edtFileName");
+    btnBrowse = FormKit::button(this, "btnBrowse", QStringLiteral("浏览(&B)"));
     lstHis = new QListWidget(this);
     lstHis->setObjectName(QStringLiteral("lstHis"));
     lstHis->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -33,13 +32,10 @@ TFSelectDB::TFSelectDB(QWidget *parent)
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     N_delete = PopupMenu1->addAction(QStringLiteral("删除(&D)"));
     N_delete->setObjectName(QStringLiteral("N_delete"));
-    btnOK = new QPushButton(QStringLiteral("确定(&O)"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK = FormKit::button(this, "btnOK", QStringLiteral("确定(&O)"));
     btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    chkAutoOpen = new QCheckBox(QStringLiteral("软件启动时自动打开该窗口"), this);
-    chkAutoOpen->setObjectName(QStringLiteral("chkAutoOpen"));
+    btnCancel = FormKit::button(this, "btnCancel", QStringLiteral("取消(&C)"));
+    chkAutoOpen = FormKit::checkBox(this, "chkAutoOpen", QStringLiteral("软件启动时自动打开该窗口"));
 
     auto *fileRow = new QHBoxLayout;
     fileRow->addWidget(edtFileName, 1);

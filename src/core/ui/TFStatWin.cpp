@@ -1,5 +1,7 @@
 #include "TFStatWin.h"
 
+#include "FormKit.h"
+
 #include <QHBoxLayout>
 #include <QPushButton>
 
@@ -10,8 +12,7 @@ TFStatWin::TFStatWin(QWidget *parent)
     setWindowTitle(QStringLiteral("销售统计"));
     auto *layout = new QHBoxLayout(this);
     auto add = [&](const char *name, const QString &caption) {
-        auto *button = new QPushButton(caption, this);
-        button->setObjectName(QLatin1String(name));
+        QPushButton *button = FormKit::button(this, name, caption);
         button->setFlat(true);
         button->setMinimumSize(96, 56);
         layout->addWidget(button);

@@ -1,5 +1,6 @@
 #include "TFabout.h"
 
+#include "FormKit.h"
 #include "core/AppIdentity.h"
 
 #include <QDesktopServices>
@@ -52,8 +53,7 @@ TFabout::TFabout(QWidget *parent)
         layout->addWidget(link);
     }
 
-    Bok = new QPushButton(QStringLiteral("确定"), this);
-    Bok->setObjectName(QStringLiteral("Bok"));
+    Bok = FormKit::button(this, "Bok", QStringLiteral("确定"));
     connect(Bok, &QPushButton::clicked, this, &QDialog::accept);
     layout->addWidget(Bok, 0, Qt::AlignRight);
 }

@@ -1,5 +1,7 @@
 #include "TfrmShowProgress.h"
 
+#include "FormKit.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -13,12 +15,11 @@ TfrmShowProgress::TfrmShowProgress(QWidget *parent)
     , m_title(new QLabel(QStringLiteral("正在检查短消息，请稍候..."), this))
     , m_prompt(new QLabel(this))
     , m_bar(new QProgressBar(this))
-    , m_cancel(new QPushButton(QStringLiteral("取消"), this))
+    , m_cancel(FormKit::button(this, "Bcancel", QStringLiteral("取消")))
 {
     m_title->setObjectName(QStringLiteral("STtitle"));
     m_prompt->setObjectName(QStringLiteral("STprompt"));
     m_bar->setObjectName(QStringLiteral("PB_status"));
-    m_cancel->setObjectName(QStringLiteral("Bcancel"));
     m_bar->setTextVisible(false);
     m_bar->setRange(0, 100);
     m_bar->setValue(0);

@@ -5,6 +5,7 @@
 #include "TQormCalendar.h"
 #include "common/Festivals.h"
 #include "common/LunarCalendar.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/Prompt.h"
 
 #include <QDateEdit>
@@ -100,12 +101,10 @@ TFCnCal::TFCnCal(QWidget *owner)
     lblFest->setWordWrap(true);
     lblFest->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    btnReturn = new QPushButton(QStringLiteral("返回日期"), this);
-    btnReturn->setObjectName(QStringLiteral("btnReturn"));
+    btnReturn = FormKit::button(this, "btnReturn", QStringLiteral("返回日期"));
     btnReturn->setAutoDefault(false);
     btnReturn->hide();
-    btnClose = new QPushButton(QStringLiteral("关闭(&X)"), this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
+    btnClose = FormKit::button(this, "btnClose", QStringLiteral("关闭(&X)"));
     btnClose->setAutoDefault(false);
 
     auto *panel = new QVBoxLayout;

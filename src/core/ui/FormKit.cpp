@@ -1,0 +1,66 @@
+#include "FormKit.h"
+
+#include "Prompt.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace FormKit {
+
+namespace {
+
+template<typename Control>
+Control *named(Control *control, QAnyStringView name)
+{
+    control->setObjectName(name.toString());
+    return control;
+}
+
+} // namespace
+
+QPushButton *button(QWidget *parent, QAnyStringView name, const QString &text)
+{
+    return named(new QPushButton(text, parent), name);
+}
+
+QLineEdit *edit(QWidget *parent, QAnyStringView name)
+{
+    return named(new QLineEdit(parent), name);
+}
+
+QCheckBox *checkBox(QWidget *parent, QAnyStringView name, const QString &text)
+{
+    return named(new QCheckBox(text, parent), name);
+}
+
+QComboBox *comboBox(QWidget *parent, QAnyStringView name)
+{
+    return named(new QComboBox(parent), name);
+}
+
+QHBoxLayout *buttonRow(std::initializer_list<QWidget *> buttons)
+{
+    auto *layout = new QHBoxLayout;
+    layout->addStretch();
+    for (QWidget *button : buttons)
+        layout->addWidget(button);
+    return layout;
+}
+
+void showProblem(QWidget *window, const FieldProblem &problem)
+{
+    if (problem.failed) {
+        Prompt::error(window, problem.text);
+        return;
+    }
+    Prompt::warn(window, problem.text);
+    if (QWidget *field = window->findChild<QWidget *>(problem.field))
+        field->setFocus();
+    else
+        qWarning("no control named %s", qPrintable(problem.field));
+}
+
+} // namespace FormKit

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/FieldProblem.h"
+
+#include <QAnyStringView>
+#include <QFormLayout>
+#include <QString>
+
+#include <initializer_list>
+
+class QCheckBox;
+class QComboBox;
+class QHBoxLayout;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+// The controls windows are built from, each made with its object name and parent, so that
+// tests and rights find them by name.
+namespace FormKit {
+
+QPushButton *button(QWidget *parent, QAnyStringView name, const QString &text);
+QLineEdit *edit(QWidget *parent, QAnyStringView name);
+QCheckBox *checkBox(QWidget *parent, QAnyStringView name, const QString &text);
+QComboBox *comboBox(QWidget *parent, QAnyStringView name);
+
+// Adds label and field as one row of the form and hands the field back.
+template<typename Field>
+Field *row(QFormLayout *form, const QString &label, Field *field)
+{
+    form->addRow(label, field);
+    return field;
+}
+
+// The buttons a dialog ends with, pushed to the right.
+QHBoxLayout *buttonRow(std::initializer_list<QWidget *> buttons);
+
+// Shows the problem's text as a warning, then puts the cursor into the control it names.
+void showProblem(QWidget *window, const FieldProblem &problem);
+
+} // namespace FormKit
+
