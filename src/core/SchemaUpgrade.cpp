@@ -90,19 +90,28 @@ SchemaUpgrade::SchemaUpgrade(QSqlDatabase db)
 
 QString SchemaUpgrade::version() const
 {
-    return Sql::scalar(m_db, QStringLiteral("SELECT DBVersion FROM s_DBInfo ORDER BY DBInfoID LIMIT 1")).toString();
+    return flag(QStringLiteral("DBVersion"));
 }
 
 QString SchemaUpgrade::flag(const QString &column) const
 {
-    static const QStringList flags = {QStringLiteral("UserDefField2"), QStringLiteral("UserDefField3"),
-                                      QStringLiteral("UserDefField4"), QStringLiteral("UserDefField5")};
-    if (!flags.contains(column))
+    static const QStringList columns = {QStringLiteral("DBVersion"), QStringLiteral("UserDefField2"),
+                                        QStringLiteral("UserDefField3"), QStringLiteral("UserDefField4"),
+                                        QStringLiteral("UserDefField5")};
+    if (!columns.contains(column))
         return {};
-    return Sql::scalar(m_db, QStringLiteral("SELECT %1 FROM s_DBInfo ORDER BY DBInfoID LIMIT 1").arg(column)).toString();
+    const Fetched<QVariant> read =
+        Sql::value(m_db, QStringLiteral("SELECT %1 FROM s_DBInfo ORDER BY DBInfoID LIMIT 1").arg(column));
+    // An unreadable version runs no step: each step starts only from the version it expects.
+    if (read.isFailed()) {
+        const QString text = QStringLiteral("读取数据库版本出错。") + crlf + read.error();
+        if (m_messages.isEmpty() || m_messages.last().text != text)
+            report(Message::Kind::Error, text);
+    }
+    return read.valueOr({}).toString();
 }
 
-void SchemaUpgrade::report(Message::Kind kind, const QString &text)
+void SchemaUpgrade::report(Message::Kind kind, const QString &text) const
 {
     m_messages.append({kind, text});
 }
@@ -448,11 +457,10 @@ bool SchemaUpgrade::makeDiscountInteger()
     SqlTransaction tx(m_db, SqlTransaction::Kind::Immediate);
     if (!tx.isActive())
         return false;
-    QString error;
-    const QList<QSqlRecord> values = Sql::rows(m_db, QStringLiteral("SELECT DisCountMoney FROM S_CustomSale"), {}, &error);
-    if (!error.isEmpty())
+    const Fetched<QList<QSqlRecord>> values = Sql::select(m_db, QStringLiteral("SELECT DisCountMoney FROM S_CustomSale"));
+    if (values.isFailed())
         return false;
-    for (const QSqlRecord &row : values) {
+    for (const QSqlRecord &row : values.value()) {
         const QVariant value = row.value(0);
         if (!value.isNull() && !value.toString().trimmed().isEmpty() && !isNumericText(value.toString()))
             return false;

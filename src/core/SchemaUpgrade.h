@@ -75,13 +75,14 @@ private:
     enum class StepOutcome { Done, Failed, Skipped };
     StepOutcome runStep(const QString &from, const QString &to, const QString &errorPrefix,
                         const std::function<QString()> &statements);
-    void report(Message::Kind kind, const QString &text);
+    void report(Message::Kind kind, const QString &text) const;
     void committed(const QString &what);
     // Runs work in a savepoint of the open transaction: a failure undoes and reports only it.
     bool inSavepoint(const QString &errorPrefix, const std::function<SqlResult()> &work);
     void deleteLayoutFile(const QString &name);
 
     QSqlDatabase m_db;
-    QList<Message> m_messages;
+    // Reads of the version report a failure too, once.
+    mutable QList<Message> m_messages;
     bool m_scheduleTried = false;
 };

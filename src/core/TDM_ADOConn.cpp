@@ -1,6 +1,7 @@
 #include "TDM_ADOConn.h"
 
 #include "AppIdentity.h"
+#include "CompanyData.h"
 #include "Database.h"
 #include "Schema.h"
 #include "SchemaUpgrade.h"
@@ -91,9 +92,11 @@ StartupReport TDM_ADOConn::DataModuleCreate(const HealthHandler &onUnhealthy)
     if (!opened)
         return fail(QStringLiteral("连接数据库出错。") + opened.error);
 
-    const QList<QSqlRecord> company = Sql::rows(QStringLiteral("SELECT CompanyName FROM s_companyName"));
-    if (!company.isEmpty())
-        m_titleName = company.first().value(0).toString();
+    const Fetched<CompanyData> company = CompanyStore::load(Database::connection());
+    if (company.isFound())
+        m_titleName = company.value().companyName;
+    else if (company.isFailed())
+        report.messages.append({StartupMessage::Warning, QStringLiteral("读取公司名称出错。") + QStringLiteral("\r\n") + company.error()});
 
     SchemaUpgrade upgrade(Database::connection());
     int reported = 0;
@@ -103,7 +106,10 @@ StartupReport TDM_ADOConn::DataModuleCreate(const HealthHandler &onUnhealthy)
     if (upgrade.version() == QLatin1String("3.1"))
         upgrade.step31to32();
 
-    m_hasOldSales = Sql::scalar(QStringLiteral("SELECT count(*) FROM s_CustomSale")).toInt() > 0;
+    const Fetched<QVariant> oldSales = Sql::value(Database::connection(), QStringLiteral("SELECT count(*) FROM s_CustomSale"));
+    if (oldSales.isFailed())
+        report.messages.append({StartupMessage::Warning, QStringLiteral("读取旧版服务销售记录出错。") + QStringLiteral("\r\n") + oldSales.error()});
+    m_hasOldSales = oldSales.valueOr(0).toInt() > 0;
     updateRegistry();
     dealLastDate();
 

@@ -350,6 +350,21 @@ private slots:
         QVERIFY(!Schema::hasTable(db, QStringLiteral("Events")));
     }
 
+    void unreadableVersionRunsNoStepAndSaysWhy()
+    {
+        TempProgramFolder folder;
+        QSqlDatabase db = openFromTemplate(folder);
+        QVERIFY(Sql::exec(db, QStringLiteral("ALTER TABLE s_DBInfo RENAME TO s_DBInfoGone")));
+        SchemaUpgrade upgrade(db);
+        QCOMPARE(upgrade.version(), QString());
+        QVERIFY(!upgrade.step31to32());
+        upgrade.runChain();
+        QVERIFY(!Schema::hasTable(db, QStringLiteral("S_GoodsLib")));
+        QVERIFY(!upgrade.messages().isEmpty());
+        QVERIFY(upgrade.messages().first().text.startsWith(QStringLiteral("读取数据库版本出错。")));
+        QVERIFY(upgrade.messages().first().text.contains(QStringLiteral("s_DBInfo")));
+    }
+
     void stepFromThreeZeroMakesMemosLongText()
     {
         TempProgramFolder folder;
