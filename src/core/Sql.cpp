@@ -81,20 +81,6 @@ QString quoted(const QString &name)
 
 namespace Sql {
 
-Fetched<QVariant> value(QSqlDatabase db, const QString &sql, const QVariantList &args)
-{
-    if (!db.isOpen())
-        return Fetched<QVariant>::failed(noConnection());
-    QSqlQuery query(db);
-    QString error;
-    if (!prepareAndRun(query, sql, args, &error))
-        return Fetched<QVariant>::failed(error);
-    if (!query.next())
-        return query.lastError().isValid() ? Fetched<QVariant>::failed(query.lastError().text())
-                                           : Fetched<QVariant>::notFound();
-    return Fetched<QVariant>::found(query.value(0));
-}
-
 Fetched<QSqlRecord> record(QSqlDatabase db, const QString &sql, const QVariantList &args)
 {
     if (!db.isOpen())
@@ -107,6 +93,16 @@ Fetched<QSqlRecord> record(QSqlDatabase db, const QString &sql, const QVariantLi
         return query.lastError().isValid() ? Fetched<QSqlRecord>::failed(query.lastError().text())
                                            : Fetched<QSqlRecord>::notFound();
     return Fetched<QSqlRecord>::found(query.record());
+}
+
+Fetched<QVariant> value(QSqlDatabase db, const QString &sql, const QVariantList &args)
+{
+    const Fetched<QSqlRecord> row = record(db, sql, args);
+    if (row.isFailed())
+        return Fetched<QVariant>::failed(row.error());
+    if (row.isNotFound())
+        return Fetched<QVariant>::notFound();
+    return Fetched<QVariant>::found(row.value().value(0));
 }
 
 Fetched<QList<QSqlRecord>> select(QSqlDatabase db, const QString &sql, const QVariantList &args)
