@@ -10,6 +10,7 @@
 #include "core/ui/TFLogin.h"
 #include "core/ui/TFMainFrm.h"
 #include "core/ui/WindowRegistry.h"
+#include "core/ui/myImage1.h"
 
 #include "SchemaFixture.h"
 #include "WindowFixture.h"
@@ -239,6 +240,19 @@ private slots:
         QTest::mouseClick(window.findChild<QLabel *>(QStringLiteral("ImgJXC")), Qt::LeftButton);
         QVERIFY(list(&window, "lvTools")->isHidden());
         QVERIFY(!list(&window, "LvJxc")->isHidden());
+
+        // The buttons are drawn for the first show, the pressed one as pressed.
+        window.show();
+        const auto buttons = window.findChildren<myImage1 *>();
+        QCOMPARE(buttons.size(), 6);
+        for (const myImage1 *button : buttons)
+            QVERIFY2(!button->pixmap().isNull(), qPrintable(button->objectName()));
+        auto *sales = window.findChild<myImage1 *>(QStringLiteral("ImgJXC"));
+        const QImage pressed = sales->pixmap().toImage();
+        QTest::mouseClick(tools, Qt::LeftButton);
+        QVERIFY(sales->pixmap().toImage() != pressed);
+        QTest::mouseClick(sales, Qt::LeftButton);
+        QCOMPARE(sales->pixmap().toImage(), pressed);
 
         // Entries of windows not built yet are shown but cannot be opened.
         const auto item = [&](const char *view, const QString &caption) {

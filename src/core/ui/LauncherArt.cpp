@@ -1,9 +1,12 @@
 #include "LauncherArt.h"
 
 #include <QHash>
+#include <QIconEngine>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <functional>
 
 namespace LauncherArt {
 
@@ -434,6 +437,55 @@ void firstCharacter(QPainter &p, const QString &caption)
     p.drawText(QRectF(0, 0, 48, 48), Qt::AlignCenter, caption.left(1));
 }
 
+// Drawn when first asked for a picture: a window fills its launcher lists (and the tray its
+// icons) long before most of them are seen, and drawing them all would slow the start.
+class DrawnIcon : public QIconEngine
+{
+public:
+    DrawnIcon(std::function<QPixmap()> draw, QSize size)
+        : m_draw(std::move(draw))
+        , m_size(size)
+    {
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().pixmap(size, 1.0, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return icon().pixmap(size / scale, scale, mode, state);
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        return m_size.width() > size.width() || m_size.height() > size.height()
+            ? m_size.scaled(size, Qt::KeepAspectRatio)
+            : m_size;
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {m_size}; }
+    bool isNull() override { return false; }
+    QIconEngine *clone() const override { return new DrawnIcon(*this); }
+
+private:
+    const QIcon &icon()
+    {
+        if (m_icon.isNull())
+            m_icon = QIcon(m_draw());
+        return m_icon;
+    }
+
+    std::function<QPixmap()> m_draw;
+    QSize m_size;
+    QIcon m_icon;
+};
+
+QPixmap drawItemPicture(const QString &caption);
+QPixmap drawTrayPicture(bool locked);
+
 } // namespace
 
 QPixmap buttonPicture(const QString &resourceName, const QString &caption)
@@ -467,6 +519,18 @@ QPixmap buttonPicture(const QString &resourceName, const QString &caption)
 
 QIcon itemIcon(const QString &caption)
 {
+    return QIcon(new DrawnIcon([caption] { return drawItemPicture(caption); }, QSize(48, 48)));
+}
+
+QIcon trayIcon(bool locked)
+{
+    return QIcon(new DrawnIcon([locked] { return drawTrayPicture(locked); }, QSize(32, 32)));
+}
+
+namespace {
+
+QPixmap drawItemPicture(const QString &caption)
+{
     QPixmap pixmap(48, 48);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
@@ -474,7 +538,7 @@ QIcon itemIcon(const QString &caption)
     const auto it = pictures().constFind(caption);
     if (it == pictures().constEnd()) {
         firstCharacter(p, caption);
-        return QIcon(pixmap);
+        return pixmap;
     }
     it->subject(p);
     if (it->badge) {
@@ -487,8 +551,28 @@ QIcon itemIcon(const QString &caption)
         it->badge(p);
         p.restore();
     }
-    return QIcon(pixmap);
+    return pixmap;
 }
+
+QPixmap drawTrayPicture(bool locked)
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(locked ? QColor(0x99, 0x99, 0x99) : QColor(0x23, 0x5a, 0xa6));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QRectF(1, 1, 30, 30));
+    QFont font = p.font();
+    font.setPixelSize(18);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(pixmap.rect(), Qt::AlignCenter, QStringLiteral("T"));
+    return pixmap;
+}
+
+} // namespace
 
 QPixmap purse()
 {
@@ -517,24 +601,6 @@ QPixmap diamond()
     p.drawPolygon(gem);
     p.drawLine(QPointF(4, 7), QPointF(16, 7));
     return pixmap;
-}
-
-QIcon trayIcon(bool locked)
-{
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(locked ? QColor(0x99, 0x99, 0x99) : QColor(0x23, 0x5a, 0xa6));
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(QRectF(1, 1, 30, 30));
-    QFont font = p.font();
-    font.setPixelSize(18);
-    font.setBold(true);
-    p.setFont(font);
-    p.setPen(Qt::white);
-    p.drawText(pixmap.rect(), Qt::AlignCenter, QStringLiteral("T"));
-    return QIcon(pixmap);
 }
 
 } // namespace LauncherArt

@@ -276,7 +276,6 @@ void TFMainFrm::buildLauncher(QWidget *central)
         auto *button = new myImage1(central);
         button->setObjectName(Launcher::buttonName(list));
         button->setToolTip(Launcher::buttonCaption(list));
-        button->setPixmap(LauncherArt::buttonPicture(Launcher::pictureName(list, false), Launcher::buttonCaption(list)));
         connect(button, &myImage1::clicked, this, [this, i] { showListView(i + 1); });
         buttons->addWidget(button);
         m_buttons[i] = button;
@@ -510,15 +509,34 @@ void TFMainFrm::showListView(int n)
         view->hide();
     for (int i = 0; i < Launcher::listCount; ++i) {
         if (m_buttons[i]->Tag == 1) {
-            const Launcher::List list = listAt(i);
-            m_buttons[i]->setPixmap(LauncherArt::buttonPicture(Launcher::pictureName(list, false), Launcher::buttonCaption(list)));
             m_buttons[i]->Tag = 0;
+            drawButton(i);
         }
     }
-    const Launcher::List list = listAt(n - 1);
     m_lists[n - 1]->show();
-    m_buttons[n - 1]->setPixmap(LauncherArt::buttonPicture(Launcher::pictureName(list, true), Launcher::buttonCaption(list)));
     m_buttons[n - 1]->Tag = 1;
+    drawButton(n - 1);
+}
+
+void TFMainFrm::drawButton(int index)
+{
+    // Until the window is first shown its buttons stay undrawn: the window is made while the
+    // login waits, and their bold captions would load a font face of their own.
+    if (!m_buttonsDrawn)
+        return;
+    const Launcher::List list = listAt(index);
+    m_buttons[index]->setPixmap(LauncherArt::buttonPicture(Launcher::pictureName(list, m_buttons[index]->Tag == 1),
+                                                           Launcher::buttonCaption(list)));
+}
+
+void TFMainFrm::setVisible(bool visible)
+{
+    if (visible && !m_buttonsDrawn) {
+        m_buttonsDrawn = true;
+        for (int i = 0; i < Launcher::listCount; ++i)
+            drawButton(i);
+    }
+    QMainWindow::setVisible(visible);
 }
 
 void TFMainFrm::launcherDoubleClicked(Launcher::List list, QListWidgetItem *item)

@@ -115,6 +115,7 @@ public:
     void showMainForm();
 
     void showListView(int n);
+    void drawButton(int index);
     void setBanner(const QString &companyName);
     void applyRestrictions(const MainWindowRestrictions &restrictions);
     const MainWindowRestrictions &restrictions() const { return m_restrictions; }
@@ -156,6 +157,8 @@ public:
         return QStringLiteral("该功能是为与以前版本兼容保留，强烈推荐使用进销存中的相关功能！\r\n\r\n新版进销存的入口："
                               "点击主界面的图标按钮“进销存”即可进入。\r\n\r\n继续使用旧版本吗？");
     }
+
+    void setVisible(bool visible) override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -232,6 +235,7 @@ private:
     bool m_groupEmail = false;
     bool m_noF3 = false;
     bool m_f3Registered = false;
+    bool m_buttonsDrawn = false;
     MainWindowRestrictions m_restrictions;
     BackupCommands *m_backup = nullptr;
     ScheduledBackupTimer *m_scheduledBackup = nullptr;
