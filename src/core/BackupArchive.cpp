@@ -15,7 +15,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <zip.h>
+#include "ZipLibrary.h"
 
 #include <cerrno>
 #include <cmath>
@@ -29,6 +29,8 @@ namespace {
 
 constexpr zip_uint32_t deflateLevel = 6;
 
+const ZipLibrary &libzip() { return ZipLibrary::get(); }
+
 QByteArray nativePath(const QString &path)
 {
     return QFile::encodeName(QDir::toNativeSeparators(path));
@@ -36,42 +38,42 @@ QByteArray nativePath(const QString &path)
 
 QString zipErrorText(zip_t *archive)
 {
-    return QString::fromLocal8Bit(zip_strerror(archive));
+    return QString::fromLocal8Bit(libzip().strerror(archive));
 }
 
 QString openErrorText(int code)
 {
     zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    const QString text = QString::fromLocal8Bit(zip_error_strerror(&error));
-    zip_error_fini(&error);
+    libzip().error_init_with_code(&error, code);
+    const QString text = QString::fromLocal8Bit(libzip().error_strerror(&error));
+    libzip().error_fini(&error);
     return text;
 }
 
 bool addFile(zip_t *archive, const QString &entryName, const QString &filePath, QString *error)
 {
-    zip_source_t *source = zip_source_file(archive, nativePath(filePath).constData(), 0, -1);
+    zip_source_t *source = libzip().source_file(archive, nativePath(filePath).constData(), 0, -1);
     if (!source) {
         *error = zipErrorText(archive);
         return false;
     }
     const QByteArray name = entryName.toUtf8();
-    const zip_int64_t index = zip_file_add(archive, name.constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+    const zip_int64_t index = libzip().file_add(archive, name.constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
     if (index < 0) {
-        zip_source_free(source);
+        libzip().source_free(source);
         *error = zipErrorText(archive);
         return false;
     }
-    zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, deflateLevel);
+    libzip().set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, deflateLevel);
     const QDateTime modified = QFileInfo(filePath).lastModified();
     if (modified.isValid())
-        zip_file_set_mtime(archive, zip_uint64_t(index), time_t(modified.toSecsSinceEpoch()), 0);
+        libzip().file_set_mtime(archive, zip_uint64_t(index), time_t(modified.toSecsSinceEpoch()), 0);
     return true;
 }
 
 QString decodedName(zip_t *archive, zip_uint64_t index)
 {
-    const char *raw = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
+    const char *raw = libzip().get_name(archive, index, ZIP_FL_ENC_RAW);
     if (!raw)
         return {};
     const QByteArray bytes(raw);
@@ -83,7 +85,7 @@ QString decodedName(zip_t *archive, zip_uint64_t index)
     // Read strictly, a name flagged as UTF-8 comes back unchanged; an unflagged one is
     // converted from CP437, which no archive we meet really uses: Chinese Windows tools
     // write GBK there, newer ones UTF-8 without the flag.
-    const char *strict = zip_get_name(archive, index, ZIP_FL_ENC_STRICT);
+    const char *strict = libzip().get_name(archive, index, ZIP_FL_ENC_STRICT);
     if (strict && bytes == QByteArray(strict))
         return QString::fromUtf8(bytes);
     return Gbk::decodeUtf8OrGbk(bytes);
@@ -198,8 +200,12 @@ Outcome writeBackup(const QString &archivePath, const QString &databasePath, con
         return outcome;
     }
     const QString partial = staging.filePath(QStringLiteral("backup.zip"));
+    if (!libzip().loaded) {
+        outcome.error = libzip().loadError;
+        return outcome;
+    }
     int code = 0;
-    zip_t *archive = zip_open(nativePath(partial).constData(), ZIP_CREATE | ZIP_EXCL, &code);
+    zip_t *archive = libzip().open(nativePath(partial).constData(), ZIP_CREATE | ZIP_EXCL, &code);
     if (!archive) {
         outcome.error = openErrorText(code);
         return outcome;
@@ -216,12 +222,12 @@ Outcome writeBackup(const QString &archivePath, const QString &databasePath, con
         }
     }
     if (!ok) {
-        zip_discard(archive);
+        libzip().discard(archive);
         return outcome;
     }
-    if (zip_close(archive) != 0) {
+    if (libzip().close(archive) != 0) {
         outcome.error = zipErrorText(archive);
-        zip_discard(archive);
+        libzip().discard(archive);
         return outcome;
     }
     // rename(2) replaces the old archive in one step.
@@ -236,17 +242,22 @@ Outcome writeBackup(const QString &archivePath, const QString &databasePath, con
 QStringList entryNames(const QString &archivePath, QString *error)
 {
     QStringList names;
+    if (!libzip().loaded) {
+        if (error)
+            *error = libzip().loadError;
+        return names;
+    }
     int code = 0;
-    zip_t *archive = zip_open(nativePath(archivePath).constData(), ZIP_RDONLY, &code);
+    zip_t *archive = libzip().open(nativePath(archivePath).constData(), ZIP_RDONLY, &code);
     if (!archive) {
         if (error)
             *error = openErrorText(code);
         return names;
     }
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    const zip_int64_t count = libzip().get_num_entries(archive, 0);
     for (zip_int64_t i = 0; i < count; ++i)
         names.append(decodedName(archive, zip_uint64_t(i)));
-    zip_discard(archive);
+    libzip().discard(archive);
     return names;
 }
 
@@ -290,15 +301,17 @@ UnzipOutcome unzipTo(const QString &folder, const QString &archivePath, bool ove
     if (!QFileInfo(archivePath).isFile())
         return failure(outcome, UnzipOutcome::BadArchive, QStringLiteral("文件不存在：%1").arg(archivePath));
 
+    if (!libzip().loaded)
+        return failure(outcome, UnzipOutcome::BadArchive, libzip().loadError);
     int code = 0;
-    zip_t *archive = zip_open(nativePath(archivePath).constData(), ZIP_RDONLY, &code);
+    zip_t *archive = libzip().open(nativePath(archivePath).constData(), ZIP_RDONLY, &code);
     if (!archive)
         return failure(outcome, UnzipOutcome::BadArchive, openErrorText(code));
     const auto finish = [&](UnzipOutcome::Failure kind, const QString &error) {
-        zip_discard(archive);
+        libzip().discard(archive);
         return failure(outcome, kind, error);
     };
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    const zip_int64_t count = libzip().get_num_entries(archive, 0);
     if (count <= 0)
         return finish(UnzipOutcome::BadArchive, QStringLiteral("压缩文件为空"));
 
@@ -322,8 +335,8 @@ UnzipOutcome unzipTo(const QString &folder, const QString &archivePath, bool ove
         if (relative.isEmpty() || !isInside(folder, target))
             return finish(UnzipOutcome::BadArchive, QStringLiteral("压缩文件中的路径不安全：%1").arg(name));
         zip_stat_t stat;
-        zip_stat_init(&stat);
-        if (zip_stat_index(archive, zip_uint64_t(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+        libzip().stat_init(&stat);
+        if (libzip().stat_index(archive, zip_uint64_t(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
             return finish(UnzipOutcome::BadArchive, zipErrorText(archive));
         entries.append({zip_uint64_t(i), name, target, isFolder, stat.size});
         if (!isFolder && (overwrite || !QFileInfo::exists(target)))
@@ -346,7 +359,7 @@ UnzipOutcome unzipTo(const QString &folder, const QString &archivePath, bool ove
             return finish(UnzipOutcome::CannotWrite, QStringLiteral("Cannot create ") + QFileInfo(entry.path).absolutePath());
         if (QFileInfo::exists(entry.path) && !overwrite)
             continue;
-        zip_file_t *source = zip_fopen_index(archive, entry.index, 0);
+        zip_file_t *source = libzip().fopen_index(archive, entry.index, 0);
         if (!source)
             return finish(UnzipOutcome::BadArchive, zipErrorText(archive));
         QFile out(entry.path);
@@ -360,12 +373,12 @@ UnzipOutcome unzipTo(const QString &folder, const QString &archivePath, bool ove
         // its size is cut off before the surplus is written.
         quint64 left = entry.size;
         while (kind == UnzipOutcome::None) {
-            const zip_int64_t got = zip_fread(source, buffer.data(), zip_uint64_t(buffer.size()));
+            const zip_int64_t got = libzip().fread(source, buffer.data(), zip_uint64_t(buffer.size()));
             if (got == 0)
                 break;
             if (got < 0) {
                 kind = UnzipOutcome::BadArchive;
-                error = QString::fromLocal8Bit(zip_file_strerror(source));
+                error = QString::fromLocal8Bit(libzip().file_strerror(source));
             } else if (quint64(got) > left) {
                 kind = UnzipOutcome::BadArchive;
                 error = QStringLiteral("压缩文件中的文件大小与记录不符：%1").arg(entry.name);
@@ -376,7 +389,7 @@ UnzipOutcome unzipTo(const QString &folder, const QString &archivePath, bool ove
                 left -= quint64(got);
             }
         }
-        zip_fclose(source);
+        libzip().fclose(source);
         out.close();
         if (kind == UnzipOutcome::None && out.error() != QFileDevice::NoError) {
             kind = UnzipOutcome::CannotWrite;
@@ -389,7 +402,7 @@ UnzipOutcome unzipTo(const QString &folder, const QString &archivePath, bool ove
             return finish(kind, error);
         }
     }
-    zip_discard(archive);
+    libzip().discard(archive);
     outcome.ok = true;
     return outcome;
 }

@@ -2,12 +2,17 @@
 
 #include "core/AppIdentity.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSaveFile>
 #include <QScreen>
+#include <QStandardPaths>
 
 TFLogo::TFLogo(QWidget *parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
@@ -25,27 +30,104 @@ TFLogo::TFLogo(QWidget *parent)
     }
 }
 
-void TFLogo::paintEvent(QPaintEvent *)
+QString TFLogo::cacheFile(qreal pixelRatio)
 {
-    QPainter painter(this);
-    QLinearGradient sky(0, 0, 0, height());
+    // Whatever changes the pixels changes the name; an old picture is simply never read again.
+    const QFont title = QFont();
+    const QString key = getProductTitle() + QLatin1Char('|') + title.family() + QLatin1Char('|')
+                        + QString::number(pixelRatio) + QLatin1Char('|') + QLatin1String(qVersion());
+    const QByteArray hash = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/splash-")
+           + QString::fromLatin1(hash) + QStringLiteral(".pixels");
+}
+
+QImage TFLogo::drawPicture(const QSize &size, qreal pixelRatio)
+{
+    QImage image(size * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(pixelRatio);
+    QPainter painter(&image);
+    const QRect area(QPoint(0, 0), size);
+    QLinearGradient sky(0, 0, 0, size.height());
     sky.setColorAt(0, QColor(0x1f, 0x5f, 0xa8));
     sky.setColorAt(1, QColor(0x0b, 0x2a, 0x55));
-    painter.fillRect(rect(), sky);
-    painter.setPen(Qt::white);
+    painter.fillRect(area, sky);
     // The regular face drawn with a thin outline looks bold; loading the bold CJK face would
     // cost more than the rest of the splash.
-    QFont title = font();
+    QFont title;
     title.setPointSize(30);
     const QFontMetrics metrics(title);
     const QString text = getProductTitle();
-    const QRect area = rect().adjusted(0, 0, 0, -60);
-    const QPointF origin(area.center().x() - metrics.horizontalAdvance(text) / 2.0,
-                         area.center().y() + (metrics.ascent() - metrics.descent()) / 2.0);
+    const QRect titleArea = area.adjusted(0, 0, 0, -60);
+    const QPointF origin(titleArea.center().x() - metrics.horizontalAdvance(text) / 2.0,
+                         titleArea.center().y() + (metrics.ascent() - metrics.descent()) / 2.0);
     QPainterPath path;
     path.addText(origin, title, text);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(Qt::white, 1.2));
     painter.setBrush(Qt::white);
     painter.drawPath(path);
+    return image;
+}
+
+namespace {
+
+// Raw pixels behind a small header: decoding a PNG of the splash costs as much as drawing it.
+const QByteArray pictureMagic = QByteArrayLiteral("TVSPLSH1");
+
+QImage readPicture(const QString &file, const QSize &pixels)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = in.readAll();
+    const qsizetype header = pictureMagic.size() + 3 * qsizetype(sizeof(qint32));
+    if (bytes.size() < header || !bytes.startsWith(pictureMagic))
+        return {};
+    qint32 fields[3];
+    memcpy(fields, bytes.constData() + pictureMagic.size(), sizeof fields);
+    const auto [width, height, bytesPerLine] = fields;
+    if (QSize(width, height) != pixels || bytesPerLine < width * 4
+        || bytes.size() != header + qsizetype(bytesPerLine) * height)
+        return {};
+    return QImage(reinterpret_cast<const uchar *>(bytes.constData() + header), width, height, bytesPerLine,
+                  QImage::Format_ARGB32_Premultiplied)
+        .copy();
+}
+
+void writePicture(const QString &file, const QImage &image)
+{
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        return;
+    const qint32 fields[3] = {image.width(), image.height(), qint32(image.bytesPerLine())};
+    out.write(pictureMagic);
+    out.write(reinterpret_cast<const char *>(fields), sizeof fields);
+    out.write(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes());
+    out.commit();
+}
+
+} // namespace
+
+QImage TFLogo::picture()
+{
+    const qreal ratio = devicePixelRatioF();
+    if (!m_picture.isNull() && qFuzzyCompare(m_picture.devicePixelRatio(), ratio))
+        return m_picture;
+    const QString file = cacheFile(ratio);
+    QImage cached = readPicture(file, size() * ratio);
+    if (!cached.isNull()) {
+        cached.setDevicePixelRatio(ratio);
+        return m_picture = cached;
+    }
+    m_picture = drawPicture(size(), ratio);
+    // A cache that cannot be written only costs the next start its time.
+    writePicture(file, m_picture);
+    return m_picture;
+}
+
+void TFLogo::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.drawImage(QPoint(0, 0), picture());
 }
