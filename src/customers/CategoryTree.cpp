@@ -1,0 +1,322 @@
+#include "customers/CategoryTree.h"
+
+#include "core/Database.h"
+
+#include <QMimeData>
+#include <QSet>
+
+#include <functional>
+
+namespace {
+
+const QString categoryMime = QStringLiteral("application/x-tavoli-category");
+
+// A row whose parent is missing (deleted by an older version, or a damaged file) is shown at
+// the top instead of vanishing with the customers filed in it.
+int effectiveParent(const Category &category, const QHash<int, int> &byId)
+{
+    if (category.parentId == category.id || !byId.contains(category.parentId))
+        return 0;
+    return category.parentId;
+}
+
+} // namespace
+
+namespace CategoryStore {
+
+namespace {
+SqlResult refused(const QString &error)
+{
+    SqlResult result;
+    result.error = error;
+    return result;
+}
+} // namespace
+
+Fetched<QList<Category>> load(QSqlDatabase db)
+{
+    const auto rows =
+        Sql::select(db, QStringLiteral("SELECT ClassId, nodeName, prentId FROM S_ClassType ORDER BY ClassId"));
+    if (rows.isFailed())
+        return Fetched<QList<Category>>::failed(rows.error());
+    QList<Category> categories;
+    for (const QSqlRecord &row : rows.value())
+        categories.append({row.value(0).toInt(), row.value(1).toString(), row.value(2).toInt()});
+    return categories.isEmpty() ? Fetched<QList<Category>>::notFound() : Fetched<QList<Category>>::found(categories);
+}
+
+SqlResult add(QSqlDatabase db, const QString &name, int parentId)
+{
+    return Sql::insert(db, QStringLiteral("S_ClassType"),
+                       {{QStringLiteral("nodeName"), name}, {QStringLiteral("prentId"), parentId}});
+}
+
+SqlResult rename(QSqlDatabase db, int id, const QString &name)
+{
+    return Sql::update(db, QStringLiteral("S_ClassType"), {{QStringLiteral("nodeName"), name}},
+                       QStringLiteral("ClassId = ?"), {id});
+}
+
+SqlResult move(QSqlDatabase db, int id, int newParentId)
+{
+    // Walk up from the new parent: meeting the category itself would make a loop that hides
+    // the whole branch from every tree.
+    QSet<int> seen;
+    for (int at = newParentId; at != 0 && !seen.contains(at);) {
+        if (at == id)
+            return refused(QStringLiteral("不能把目录移到它自己的子目录下。"));
+        seen.insert(at);
+        const auto parent = Sql::value(db, QStringLiteral("SELECT prentId FROM S_ClassType WHERE ClassId = ?"), {at});
+        if (parent.isFailed())
+            return refused(parent.error());
+        at = parent.isFound() ? parent.value().toInt() : 0;
+    }
+    return Sql::update(db, QStringLiteral("S_ClassType"), {{QStringLiteral("prentId"), newParentId}},
+                       QStringLiteral("ClassId = ?"), {id});
+}
+
+Removal remove(QSqlDatabase db, int id, QString *error)
+{
+    SqlTransaction transaction(db, SqlTransaction::Kind::Immediate);
+    const auto fail = [&](const QString &text) {
+        if (error)
+            *error = text;
+        return Removal::Failed;
+    };
+    if (!transaction.isActive())
+        return fail(transaction.error());
+    const auto children = Sql::value(
+        db, QStringLiteral("SELECT count(*) FROM S_ClassType WHERE prentId = ? AND ClassId <> prentId"), {id});
+    if (children.isFailed())
+        return fail(children.error());
+    if (children.value().toInt() > 0)
+        return Removal::HasChildren;
+    const auto customers = Sql::value(db, QStringLiteral("SELECT count(*) FROM S_CustomInfo WHERE NodeId = ?"), {id});
+    if (customers.isFailed())
+        return fail(customers.error());
+    if (customers.value().toInt() > 0)
+        return Removal::HasCustomers;
+    const SqlResult removed = Sql::exec(db, QStringLiteral("DELETE FROM S_ClassType WHERE ClassId = ?"), {id});
+    if (!removed)
+        return fail(removed.error);
+    if (!transaction.commit())
+        return fail(transaction.error());
+    return Removal::Removed;
+}
+
+} // namespace CategoryStore
+
+CategoryTreeModel::CategoryTreeModel(QObject *parent)
+    : QAbstractItemModel(parent)
+{
+}
+
+bool CategoryTreeModel::reload(QSqlDatabase db)
+{
+    m_db = db;
+    const auto categories = CategoryStore::load(db);
+    if (categories.isFailed()) {
+        m_lastError = categories.error();
+        return false;
+    }
+    m_lastError.clear();
+    setCategories(categories.value());
+    return true;
+}
+
+void CategoryTreeModel::setCategories(const QList<Category> &categories)
+{
+    beginResetModel();
+    m_categories = categories;
+    m_byId.clear();
+    m_children.clear();
+    for (int i = 0; i < m_categories.size(); ++i)
+        m_byId.insert(m_categories.at(i).id, i);
+    for (const Category &category : std::as_const(m_categories))
+        m_children[effectiveParent(category, m_byId)].append(category.id);
+    endResetModel();
+}
+
+QList<int> CategoryTreeModel::childrenOf(int parentId) const
+{
+    return m_children.value(parentId);
+}
+
+QModelIndex CategoryTreeModel::indexOfId(int id) const
+{
+    if (!m_byId.contains(id))
+        return {};
+    const int parentId = effectiveParent(m_categories.at(m_byId.value(id)), m_byId);
+    return createIndex(childrenOf(parentId).indexOf(id), 0, quintptr(id));
+}
+
+int CategoryTreeModel::idOf(const QModelIndex &index) const
+{
+    return index.isValid() ? int(index.internalId()) : 0;
+}
+
+QString CategoryTreeModel::nameOf(int id) const
+{
+    return m_byId.contains(id) ? m_categories.at(m_byId.value(id)).name : QString();
+}
+
+QList<int> CategoryTreeModel::idsInTreeOrder() const
+{
+    QList<int> ids;
+    const std::function<void(int)> walk = [&](int parentId) {
+        for (int child : childrenOf(parentId)) {
+            ids.append(child);
+            walk(child);
+        }
+    };
+    walk(0);
+    return ids;
+}
+
+int CategoryTreeModel::depthOf(int id) const
+{
+    int depth = 0;
+    for (int at = id; m_byId.contains(at); ++depth) {
+        at = effectiveParent(m_categories.at(m_byId.value(at)), m_byId);
+        if (at == 0)
+            break;
+    }
+    return depth;
+}
+
+QModelIndex CategoryTreeModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (column != 0 || row < 0)
+        return {};
+    const QList<int> children = childrenOf(idOf(parent));
+    if (row >= children.size())
+        return {};
+    return createIndex(row, 0, quintptr(children.at(row)));
+}
+
+QModelIndex CategoryTreeModel::parent(const QModelIndex &child) const
+{
+    const int id = idOf(child);
+    if (!m_byId.contains(id))
+        return {};
+    const int parentId = effectiveParent(m_categories.at(m_byId.value(id)), m_byId);
+    return parentId == 0 ? QModelIndex() : indexOfId(parentId);
+}
+
+int CategoryTreeModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.column() > 0)
+        return 0;
+    return int(childrenOf(idOf(parent)).size());
+}
+
+int CategoryTreeModel::columnCount(const QModelIndex &) const
+{
+    return 1;
+}
+
+QVariant CategoryTreeModel::data(const QModelIndex &index, int role) const
+{
+    const int id = idOf(index);
+    if (!m_byId.contains(id))
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+    case Qt::ToolTipRole:
+        return m_categories.at(m_byId.value(id)).name;
+    case IdRole:
+        return id;
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags CategoryTreeModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::ItemIsDropEnabled;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable | Qt::ItemIsDragEnabled
+           | Qt::ItemIsDropEnabled;
+}
+
+QSqlDatabase CategoryTreeModel::database() const
+{
+    return m_db.isValid() ? m_db : Database::connection();
+}
+
+bool CategoryTreeModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    const int id = idOf(index);
+    if (role != Qt::EditRole || !m_byId.contains(id))
+        return false;
+    const QString name = value.toString();
+    if (name == nameOf(id))
+        return true;
+    const SqlResult written = CategoryStore::rename(database(), id, name);
+    if (!written) {
+        emit writeFailed(written.error);
+        return false;
+    }
+    m_categories[m_byId.value(id)].name = name;
+    emit dataChanged(index, index);
+    emit treeWritten();
+    return true;
+}
+
+Qt::DropActions CategoryTreeModel::supportedDropActions() const
+{
+    return Qt::MoveAction;
+}
+
+QStringList CategoryTreeModel::mimeTypes() const
+{
+    return {categoryMime};
+}
+
+QMimeData *CategoryTreeModel::mimeData(const QModelIndexList &indexes) const
+{
+    if (indexes.isEmpty())
+        return nullptr;
+    auto *data = new QMimeData;
+    data->setData(categoryMime, QByteArray::number(idOf(indexes.first())));
+    return data;
+}
+
+bool CategoryTreeModel::isDescendant(int id, int ancestorId) const
+{
+    for (int at = id; m_byId.contains(at);) {
+        if (at == ancestorId)
+            return true;
+        at = effectiveParent(m_categories.at(m_byId.value(at)), m_byId);
+    }
+    return false;
+}
+
+bool CategoryTreeModel::canDropMimeData(const QMimeData *data, Qt::DropAction action, int, int,
+                                        const QModelIndex &parent) const
+{
+    // Only onto a category: a drop between or outside categories is refused.
+    if (action != Qt::MoveAction || !data || !data->hasFormat(categoryMime) || !parent.isValid())
+        return false;
+    const int id = data->data(categoryMime).toInt();
+    return m_byId.contains(id) && !isDescendant(idOf(parent), id);
+}
+
+bool CategoryTreeModel::dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                                     const QModelIndex &parent)
+{
+    if (!canDropMimeData(data, action, row, column, parent))
+        return false;
+    const int id = data->data(categoryMime).toInt();
+    const SqlResult written = CategoryStore::move(database(), id, idOf(parent));
+    if (!written) {
+        emit writeFailed(written.error);
+        return false;
+    }
+    QList<Category> categories = m_categories;
+    categories[m_byId.value(id)].parentId = idOf(parent);
+    setCategories(categories);
+    emit treeWritten();
+    return true;
+}

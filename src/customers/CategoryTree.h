@@ -1,0 +1,90 @@
+#pragma once
+
+#include "core/Sql.h"
+
+#include <QAbstractItemModel>
+#include <QHash>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+// One row of S_ClassType. Top-level categories have parent 0.
+struct Category
+{
+    int id = 0;
+    QString name;
+    int parentId = 0;
+};
+
+// Every write to the category tree.
+namespace CategoryStore {
+
+Fetched<QList<Category>> load(QSqlDatabase db);
+// The new category's id in lastInsertId.
+SqlResult add(QSqlDatabase db, const QString &name, int parentId);
+SqlResult rename(QSqlDatabase db, int id, const QString &name);
+// Refuses to put a category under itself or under one of its own descendants.
+SqlResult move(QSqlDatabase db, int id, int newParentId);
+
+enum class Removal { Removed, HasChildren, HasCustomers, Failed };
+// Refuses a category with sub-categories, then one with customers filed in it; customers that
+// only list it among their further categories do not count.
+Removal remove(QSqlDatabase db, int id, QString *error = nullptr);
+
+} // namespace CategoryStore
+
+// The tree of categories for views and drop-downs. Renames and drags write through
+// CategoryStore at once, as the tree windows expect.
+class CategoryTreeModel : public QAbstractItemModel
+{
+    Q_OBJECT
+public:
+    explicit CategoryTreeModel(QObject *parent = nullptr);
+
+    // Reads S_ClassType again; false with lastError() when the read fails.
+    bool reload(QSqlDatabase db);
+    void setCategories(const QList<Category> &categories);
+    QString lastError() const { return m_lastError; }
+
+    QModelIndex indexOfId(int id) const;
+    int idOf(const QModelIndex &index) const; // 0 for none
+    QString nameOf(int id) const;
+    bool contains(int id) const { return m_byId.contains(id); }
+    // Ids in tree order (parents before children, siblings by id), for flat drop-downs.
+    QList<int> idsInTreeOrder() const;
+    int depthOf(int id) const;
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+
+    Qt::DropActions supportedDropActions() const override;
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    bool canDropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                         const QModelIndex &parent) const override;
+    bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                      const QModelIndex &parent) override;
+
+    static constexpr int IdRole = Qt::UserRole + 1;
+
+signals:
+    // A rename or a move was written: the opener reloads its own copy of the tree.
+    void treeWritten();
+    void writeFailed(const QString &error);
+
+private:
+    QList<int> childrenOf(int parentId) const;
+    bool isDescendant(int id, int ancestorId) const;
+    QSqlDatabase database() const;
+
+    QList<Category> m_categories;
+    QHash<int, int> m_byId;              // id -> position in m_categories
+    QHash<int, QList<int>> m_children;   // parent id -> child ids, by id
+    QSqlDatabase m_db;
+    QString m_lastError;
+};
