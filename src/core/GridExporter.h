@@ -1,0 +1,38 @@
+#pragma once
+
+#include "GridColumn.h"
+
+#include <QList>
+#include <QString>
+
+class ProgressSink;
+class RecordTableModel;
+
+// Writes the rows of a grid, in the order the grid shows them, to a workbook, a text file or a
+// web page.
+namespace GridExporter {
+
+enum class Kind { Workbook, Text, Html };
+
+struct Result
+{
+    bool ok = false;
+    bool cancelled = false;
+    QString error;
+    QString path; // the file written, with the extension it was given
+};
+
+// The extension each kind's file gets: "xlsx", "txt", "htm".
+QString extensionOf(Kind kind);
+// Adds the kind's extension when the file name itself has none; a point in a folder name
+// does not count.
+QString withExtension(const QString &path, Kind kind);
+
+// Workbook cells keep their type: text columns are always strings (long digit strings such as
+// mobile and identity numbers would otherwise lose digits), numbers numbers, dates dates. The
+// text file is UTF-8, titles first, tab-separated, CR LF; the web page escapes every cell.
+// `sheetName` names the workbook's sheet (empty: "Sheet1").
+Result write(const RecordTableModel &model, const QList<GridColumn> &columns, Kind kind, const QString &path,
+             const QString &sheetName = {}, ProgressSink *progress = nullptr);
+
+} // namespace GridExporter
