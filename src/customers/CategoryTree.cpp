@@ -129,11 +129,39 @@ void CategoryTreeModel::setCategories(const QList<Category> &categories)
     beginResetModel();
     m_categories = categories;
     m_byId.clear();
+    m_parentOf.clear();
     m_children.clear();
     for (int i = 0; i < m_categories.size(); ++i)
         m_byId.insert(m_categories.at(i).id, i);
     for (const Category &category : std::as_const(m_categories))
-        m_children[effectiveParent(category, m_byId)].append(category.id);
+        m_parentOf.insert(category.id, effectiveParent(category, m_byId));
+    // A loop stored by an older version (A under B under A) hangs from no root: its first
+    // category goes to the top so the branch and its customers stay visible.
+    for (;;) {
+        QSet<int> reached{0};
+        bool grew = true;
+        while (grew) {
+            grew = false;
+            for (auto it = m_parentOf.cbegin(); it != m_parentOf.cend(); ++it) {
+                if (!reached.contains(it.key()) && reached.contains(it.value())) {
+                    reached.insert(it.key());
+                    grew = true;
+                }
+            }
+        }
+        int stranded = 0;
+        for (const Category &category : std::as_const(m_categories)) {
+            if (!reached.contains(category.id)) {
+                stranded = category.id;
+                break;
+            }
+        }
+        if (stranded == 0)
+            break;
+        m_parentOf[stranded] = 0;
+    }
+    for (const Category &category : std::as_const(m_categories))
+        m_children[m_parentOf.value(category.id)].append(category.id);
     endResetModel();
 }
 
@@ -146,8 +174,7 @@ QModelIndex CategoryTreeModel::indexOfId(int id) const
 {
     if (!m_byId.contains(id))
         return {};
-    const int parentId = effectiveParent(m_categories.at(m_byId.value(id)), m_byId);
-    return createIndex(childrenOf(parentId).indexOf(id), 0, quintptr(id));
+    return createIndex(childrenOf(m_parentOf.value(id)).indexOf(id), 0, quintptr(id));
 }
 
 int CategoryTreeModel::idOf(const QModelIndex &index) const
@@ -162,14 +189,19 @@ QString CategoryTreeModel::nameOf(int id) const
 
 QList<int> CategoryTreeModel::idsInTreeOrder() const
 {
-    QList<int> ids;
+    return withDescendants(0).mid(1);
+}
+
+QList<int> CategoryTreeModel::withDescendants(int id) const
+{
+    QList<int> ids{id};
     const std::function<void(int)> walk = [&](int parentId) {
         for (int child : childrenOf(parentId)) {
             ids.append(child);
             walk(child);
         }
     };
-    walk(0);
+    walk(id);
     return ids;
 }
 
@@ -177,7 +209,7 @@ int CategoryTreeModel::depthOf(int id) const
 {
     int depth = 0;
     for (int at = id; m_byId.contains(at); ++depth) {
-        at = effectiveParent(m_categories.at(m_byId.value(at)), m_byId);
+        at = m_parentOf.value(at);
         if (at == 0)
             break;
     }
@@ -199,7 +231,7 @@ QModelIndex CategoryTreeModel::parent(const QModelIndex &child) const
     const int id = idOf(child);
     if (!m_byId.contains(id))
         return {};
-    const int parentId = effectiveParent(m_categories.at(m_byId.value(id)), m_byId);
+    const int parentId = m_parentOf.value(id);
     return parentId == 0 ? QModelIndex() : indexOfId(parentId);
 }
 
@@ -288,7 +320,7 @@ bool CategoryTreeModel::isDescendant(int id, int ancestorId) const
     for (int at = id; m_byId.contains(at);) {
         if (at == ancestorId)
             return true;
-        at = effectiveParent(m_categories.at(m_byId.value(at)), m_byId);
+        at = m_parentOf.value(at);
     }
     return false;
 }

@@ -53,6 +53,8 @@ public:
     // Ids in tree order (parents before children, siblings by id), for flat drop-downs.
     QList<int> idsInTreeOrder() const;
     int depthOf(int id) const;
+    // The category followed by all its descendants, depth first in child order.
+    QList<int> withDescendants(int id) const;
 
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     QModelIndex parent(const QModelIndex &child) const override;
@@ -84,6 +86,7 @@ private:
 
     QList<Category> m_categories;
     QHash<int, int> m_byId;              // id -> position in m_categories
+    QHash<int, int> m_parentOf;          // id -> parent as shown (0: top level)
     QHash<int, QList<int>> m_children;   // parent id -> child ids, by id
     QSqlDatabase m_db;
     QString m_lastError;

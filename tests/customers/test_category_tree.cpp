@@ -48,6 +48,19 @@ private slots:
         QCOMPARE(model.idsInTreeOrder().mid(0, 3), (QList<int>{top, child, grandchild}));
     }
 
+    void storedLoopStaysVisible()
+    {
+        const int a = add(QStringLiteral("甲"), 0);
+        const int b = add(QStringLiteral("乙"), a);
+        const int c = add(QStringLiteral("丙"), b);
+        QVERIFY(Sql::exec(db, QStringLiteral("UPDATE S_ClassType SET prentId = ? WHERE ClassId = ?"), {b, a}));
+        CategoryTreeModel model;
+        QVERIFY(model.reload(db));
+        QVERIFY(!model.parent(model.indexOfId(a)).isValid());
+        QCOMPARE(model.withDescendants(a), (QList<int>{a, b, c}));
+        QCOMPARE(model.idsInTreeOrder().size(), 6);
+    }
+
     void renameAndDragWriteAtOnce()
     {
         CategoryTreeModel model;

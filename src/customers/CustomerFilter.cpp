@@ -1,0 +1,122 @@
+#include "customers/CustomerFilter.h"
+
+#include "core/BelongList.h"
+#include "core/Sql.h"
+
+namespace {
+
+QString placeholders(qsizetype count)
+{
+    QStringList marks;
+    marks.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QLatin1Char(','));
+}
+
+QString whereOf(const QStringList &conditions)
+{
+    if (conditions.isEmpty())
+        return {};
+    return QStringLiteral(" WHERE (") + conditions.join(QStringLiteral(") AND (")) + QLatin1Char(')');
+}
+
+} // namespace
+
+CustomerFilter CustomerFilter::all()
+{
+    return {};
+}
+
+CustomerFilter CustomerFilter::category(int clickedId, const QList<int> &coveredIds)
+{
+    CustomerFilter filter;
+    QList<int> ids = coveredIds;
+    if (!ids.contains(clickedId))
+        ids.prepend(clickedId);
+    filter.m_conditions << QStringLiteral("S_CustomInfo.NodeId IN (%1) OR instr(S_CustomInfo.MyDbField3, ?) > 0")
+                               .arg(placeholders(ids.size()));
+    for (int id : std::as_const(ids))
+        filter.m_args << id;
+    filter.m_args << BelongList::item(clickedId);
+    return filter;
+}
+
+CustomerFilter CustomerFilter::notContactedFor(int days, const QDate &today)
+{
+    CustomerFilter filter;
+    filter.m_conditions << QStringLiteral("S_CustomInfo.alarmDate < ?");
+    filter.m_args << DbValue::dayStart(today.addDays(-days));
+    return filter;
+}
+
+CustomerFilter CustomerFilter::withoutBirthdayReminder() const
+{
+    CustomerFilter filter = *this;
+    filter.m_conditions << QStringLiteral("S_CustomInfo.userDefField5 IS NULL OR length(S_CustomInfo.userDefField5) = 0 "
+                                          "OR S_CustomInfo.userDefField5 = ?");
+    filter.m_args << QStringLiteral("不提醒");
+    return filter;
+}
+
+CustomerFilter CustomerFilter::containingText(const QString &text) const
+{
+    if (text.isEmpty())
+        return *this;
+    CustomerFilter filter = *this;
+    static const QStringList columns{QStringLiteral("CustomName"),     QStringLiteral("CustomCompany"),
+                                     QStringLiteral("mobileNo"),       QStringLiteral("ContactTel"),
+                                     QStringLiteral("CompanyAddress"), QStringLiteral("customMemo")};
+    QStringList tests;
+    for (const QString &column : columns) {
+        tests << QStringLiteral("instr(S_CustomInfo.%1, ?) > 0").arg(column);
+        filter.m_args << text;
+    }
+    filter.m_conditions << tests.join(QStringLiteral(" OR "));
+    return filter;
+}
+
+QString CustomerFilter::listStatement() const
+{
+    return QStringLiteral("SELECT S_ClassType.NodeName, S_CustomInfo.* FROM S_CustomInfo "
+                          "JOIN S_ClassType ON S_CustomInfo.NodeId = S_ClassType.ClassId")
+           + whereOf(m_conditions);
+}
+
+QString CustomerFilter::batchStatement() const
+{
+    return QStringLiteral("SELECT * FROM S_CustomInfo") + whereOf(m_conditions);
+}
+
+namespace CustomerMarks {
+
+bool isOverdue(const QDate &lastContact, int days, const QDate &today)
+{
+    return days > 0 && lastContact.isValid() && today > lastContact.addDays(days);
+}
+
+QString repeatMobilesStatement()
+{
+    return QStringLiteral("SELECT CustomId FROM S_CustomInfo WHERE length(mobileNo) > 0 AND mobileNo IN "
+                          "(SELECT mobileNo FROM S_CustomInfo GROUP BY mobileNo HAVING count(mobileNo) > 1) "
+                          "ORDER BY mobileNo");
+}
+
+QString belongNames(const QString &belongList, const std::function<QString(int)> &nameOf)
+{
+    QString names;
+    for (int id : BelongList::decode(belongList))
+        names += nameOf(id) + QLatin1Char('/');
+    return names;
+}
+
+std::optional<int> daysOf(const QString &text)
+{
+    bool ok = false;
+    const int days = text.trimmed().toInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    return days;
+}
+
+} // namespace CustomerMarks

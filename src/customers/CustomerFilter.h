@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QVariantList>
+
+#include <functional>
+#include <optional>
+
+// Which customers a list shows, as conditions with bound values. Windows hand filters to each
+// other, never statement text.
+class CustomerFilter
+{
+public:
+    // Every customer filed in an existing category.
+    static CustomerFilter all();
+    // The customers filed in any of `coveredIds` (a category and its descendants), or that
+    // name `clickedId` among their further categories.
+    static CustomerFilter category(int clickedId, const QList<int> &coveredIds);
+    // Customers whose last contact lies more than `days` days before `today`.
+    static CustomerFilter notContactedFor(int days, const QDate &today);
+
+    // Further conditions, joined with "and".
+    CustomerFilter withoutBirthdayReminder() const;
+    // Name, company, mobile, telephone, address or memo holds the text (case-sensitive, like
+    // the old instr search; "%" and "_" are plain characters).
+    CustomerFilter containingText(const QString &text) const;
+
+    // The list: S_ClassType.NodeName and every S_CustomInfo column, only customers whose
+    // category exists.
+    QString listStatement() const;
+    // The same customers from S_CustomInfo alone, for batch windows.
+    QString batchStatement() const;
+    QVariantList args() const { return m_args; }
+
+    bool operator==(const CustomerFilter &other) const = default;
+
+private:
+    QStringList m_conditions; // written here, values in m_args
+    QVariantList m_args;
+};
+
+// The marks and texts of the customer list.
+namespace CustomerMarks {
+
+// Green: N > 0, a last contact, and today later than it plus N days.
+bool isOverdue(const QDate &lastContact, int days, const QDate &today);
+// The ids (in the order of their numbers) of customers whose mobile number occurs more than once.
+QString repeatMobilesStatement();
+// The names of the further categories in a belonging list, each followed by "/"; an id
+// without a name gives an empty name.
+QString belongNames(const QString &belongList, const std::function<QString(int)> &nameOf);
+// "N" as typed into the days field: an integer or nothing.
+std::optional<int> daysOf(const QString &text);
+
+} // namespace CustomerMarks
