@@ -21,6 +21,8 @@ const QByteArray crlf = QByteArrayLiteral("\r\n");
 const QByteArray fold = QByteArrayLiteral("\r\n\t");
 // Longest UTF-8 piece of one encoded word: 60 Base64 characters keep the word within 75.
 constexpr int utf8WordBytes = 45;
+// Longest value of one section of an extended parameter, keeping its line short.
+constexpr qsizetype extendedSectionLength = 60;
 
 bool isAscii(const QString &text)
 {
@@ -244,8 +246,24 @@ QByteArray nameParameter(const QByteArray &attribute, const QString &name)
     if (isAscii(oneLine))
         return attribute + '=' + quoted(oneLine);
     const EncodedText encoded = encodeText(oneLine);
-    return attribute + "=\"" + encodedWord(encoded.charset, encoded.bytes) + "\";" + fold + attribute + "*="
-        + encoded.charset + "''" + encoded.bytes.toPercentEncoding("!#$&+^`|");
+    const QByteArray quotedForm = attribute + "=\"" + encodedWord(encoded.charset, encoded.bytes) + "\";" + fold;
+    const QByteArray value = encoded.bytes.toPercentEncoding("!#$&+^`|");
+    if (value.size() <= extendedSectionLength)
+        return quotedForm + attribute + "*=" + encoded.charset + "''" + value;
+    // Long names go in numbered sections, each cut between whole %XX triplets.
+    QList<QByteArray> sections;
+    for (qsizetype start = 0; start < value.size();) {
+        qsizetype end = qMin(start + extendedSectionLength, value.size());
+        if (end < value.size()) {
+            const qsizetype percent = value.lastIndexOf('%', end - 1);
+            if (percent > end - 3 && percent >= start)
+                end = percent;
+        }
+        sections << attribute + '*' + QByteArray::number(sections.size()) + "*="
+                + (sections.isEmpty() ? encoded.charset + "''" : QByteArray()) + value.mid(start, end - start);
+        start = end;
+    }
+    return quotedForm + sections.join(";" + fold);
 }
 
 bool readFile(const QString &path, QByteArray *content, QString *error)

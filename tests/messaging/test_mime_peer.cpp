@@ -131,7 +131,10 @@ private slots:
                    << makeFile(QStringLiteral("新品图片.jpg"), randomBytes(5001));
         m_attachments << makeFile(QStringLiteral("报价单（最新）.xls"), randomBytes(300))
                       << makeFile(QStringLiteral("big.bin"), randomBytes(1024 * 1024))
-                      << makeFile(QStringLiteral("say \"hi\".txt"), QByteArray("hello\r\n"));
+                      << makeFile(QStringLiteral("say \"hi\".txt"), QByteArray("hello\r\n"))
+                      // A name long enough to go in numbered sections.
+                      << makeFile(QString(QStringLiteral("春季新品目录")).repeated(10) + QStringLiteral(".pdf"),
+                                  randomBytes(700));
     }
     void cleanupTestCase() { Clock::reset(); }
 
@@ -206,7 +209,7 @@ private slots:
         const QJsonObject tree = read[QStringLiteral("tree")].toObject();
         const QString alternative = QStringLiteral("multipart/alternative(text/plain,text/html)");
         const QString related = QStringLiteral("multipart/related(") + alternative + QStringLiteral(",image/png,image/jpeg)");
-        const QString files = QStringLiteral(",application/vnd.ms-excel,application/octet-stream,text/plain)");
+        const QString files = QStringLiteral(",application/vnd.ms-excel,application/octet-stream,text/plain,application/pdf)");
         const QStringList shapes{alternative, QStringLiteral("multipart/mixed(") + alternative + files, related,
                                  QStringLiteral("multipart/mixed(") + related + files};
         QCOMPARE(shape(tree), shapes[layout]);

@@ -40,17 +40,34 @@ def decode_extended(value):
 
 
 def raw_forms(part, header):
-    """Each name parameter of a header decoded on its own."""
+    """Each name parameter of a header decoded on its own; numbered sections of an extended
+    parameter are joined first."""
     forms = {}
+    sections = {}
     for name, value in part.raw_items():
         if name.lower() != header:
             continue
         for attribute, raw in PARAM.findall(unfold(value)):
-            attribute = attribute.lower()
-            if attribute in ('name', 'filename'):
-                forms[attribute] = decode_quoted(raw)
-            elif attribute in ('name*', 'filename*'):
-                forms[attribute] = decode_extended(raw)
+            base, number, extended = re.fullmatch(r'([a-z._-]+)(?:\*(\d+))?(\*)?', attribute.lower()).groups()
+            if base not in ('name', 'filename'):
+                continue
+            if number is None and not extended:
+                forms[base] = decode_quoted(raw)
+            elif number is None:
+                forms[base + '*'] = decode_extended(raw)
+            else:
+                sections.setdefault(base, []).append((int(number), bool(extended), raw))
+    for base, parts in sections.items():
+        charset = 'ascii'
+        data = b''
+        for number, extended, raw in sorted(parts):
+            if extended:
+                if number == 0:
+                    charset, _language, raw = raw.split("'", 2)
+                data += urllib.parse.unquote_to_bytes(raw)
+            else:
+                data += raw.strip('"').encode('ascii')
+        forms[base + '*'] = data.decode(charset, 'replace')
     return forms
 
 
