@@ -98,6 +98,9 @@ private slots:
         QTest::newRow("width 40, lead at the cut and 3 on")
             << (forty + thirtyNine + QStringLiteral("中a文") + QString(10, QLatin1Char('z'))) << QByteArray("gb2312")
             << QList<int>{40, 44, 10};
+        // The last piece reached the end: no empty word follows it.
+        QTest::newRow("piece reaching the end") << (forty + thirtyNine + QStringLiteral("中ab")) << QByteArray("gb2312")
+                                                << QList<int>{40, 43};
         QTest::newRow("200 Latin characters unchanged") << QString(200, QLatin1Char('L')) << QByteArray() << QList<int>{};
         QTest::newRow("line break in Latin") << QStringLiteral("a\r\nBcc: x@y.cn") << QByteArray() << QList<int>{};
         // 喆 has a GBK form but none in GB2312: labelled gb2312, strict readers decode it wrongly.
