@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+// Opens a file or a link with the desktop's program for it. Tests switch on recording:
+// nothing opens, and each target is kept to be read back.
+namespace ShellOpen {
+
+bool openFile(const QString &path);
+bool openUrl(const QUrl &url);
+
+// Test seam.
+void setRecording(bool on);
+QList<QUrl> opened();
+void clear();
+
+} // namespace ShellOpen
