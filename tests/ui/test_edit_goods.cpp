@@ -310,10 +310,13 @@ private slots:
             auto editor = newGoodsEditor();
             QCOMPARE(comboItems(combo(editor.get(), "cbbUnit")), (QStringList{QStringLiteral("个"), QStringLiteral("瓶")}));
             combo(editor.get(), "cbbUnit")->setEditText(QStringLiteral("盒"));
+            combo(editor.get(), "cbbWhereput")->setEditText(QStringLiteral("A架"));
             Prompt::setNextAnswer(Prompt::No);
             clickButton(editor.get(), "BB_Save");
         }
         QCOMPARE(m_fixture->read(QStringLiteral("GoodsUnit.ini")), QByteArray("个\r\n盒\r\n瓶\r\n"));
+        QCOMPARE(m_fixture->read(QStringLiteral("GoodsWhere.ini")), QByteArray("A架\r\n"));
+        QCOMPARE(value(QStringLiteral("SELECT StrDef3 FROM S_GoodsLib")).toString(), QStringLiteral("A架"));
         TFEditGoodsLib next;
         QCOMPARE(comboItems(combo(&next, "cbbUnit")),
                  (QStringList{QStringLiteral("个"), QStringLiteral("盒"), QStringLiteral("瓶")}));
