@@ -2,31 +2,50 @@
 
 #include <QDesktopServices>
 
+namespace ShellOpen {
+
 namespace {
-bool recording = false;
-QList<QUrl> recorded;
+
+struct State {
+    bool recording = false;
+    QList<QUrl> opened;
+};
+
+State &state()
+{
+    static State s;
+    return s;
+}
+
 } // namespace
 
-bool ShellOpen::open(const QUrl &target)
+bool openFile(const QString &path)
 {
-    if (recording) {
-        recorded.append(target);
+    return openUrl(QUrl::fromLocalFile(path));
+}
+
+bool openUrl(const QUrl &url)
+{
+    if (state().recording) {
+        state().opened.append(url);
         return true;
     }
-    return QDesktopServices::openUrl(target);
+    return QDesktopServices::openUrl(url);
 }
 
-void ShellOpen::setRecording(bool on)
+void setRecording(bool on)
 {
-    recording = on;
+    state().recording = on;
 }
 
-QList<QUrl> ShellOpen::opened()
+QList<QUrl> opened()
 {
-    return recorded;
+    return state().opened;
 }
 
-void ShellOpen::clear()
+void clear()
 {
-    recorded.clear();
+    state().opened.clear();
 }
+
+} // namespace ShellOpen

@@ -4,17 +4,16 @@
 #include <QString>
 #include <QUrl>
 
-// Opens a file with the program the desktop associates with it, or a link in the browser:
-// exported workbooks, pictures, web pages. Tests record what would have opened instead.
-class ShellOpen
-{
-public:
-    // False when the desktop could not open it.
-    static bool open(const QUrl &target);
-    static bool openFile(const QString &path) { return open(QUrl::fromLocalFile(path)); }
+// Opens a file or a link with the desktop's program for it. Tests switch on recording:
+// nothing opens, and each target is kept to be read back.
+namespace ShellOpen {
 
-    // Test seam: while recording nothing opens; the targets are kept in order.
-    static void setRecording(bool on);
-    static QList<QUrl> opened();
-    static void clear();
-};
+bool openFile(const QString &path);
+bool openUrl(const QUrl &url);
+
+// Test seam.
+void setRecording(bool on);
+QList<QUrl> opened();
+void clear();
+
+} // namespace ShellOpen

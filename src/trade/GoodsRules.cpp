@@ -1,0 +1,79 @@
+#include "GoodsRules.h"
+
+namespace GoodsRules {
+
+namespace {
+
+constexpr int storedPricePlaces = 6;
+
+Problem refusal(const char *field, const QString &text)
+{
+    return {{QString::fromLatin1(field), text}, false};
+}
+
+Decimal readOrZero(const QString &text)
+{
+    const auto parsed = Decimal::parse(text);
+    return parsed ? *parsed : Decimal();
+}
+
+} // namespace
+
+std::optional<Decimal> priceOf(const QVariant &stored)
+{
+    if (stored.isNull() || stored.toString().trimmed().isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const double value = stored.toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return Decimal::fromReal(value, storedPricePlaces);
+}
+
+bool costMissing(const GoodsRow &row)
+{
+    const auto cost = priceOf(row.value(QStringLiteral("BuyNowPrice")));
+    return !cost || cost->isZero();
+}
+
+int priceDecimals(const QVariant &intDef1)
+{
+    bool ok = false;
+    const int stored = intDef1.toInt(&ok);
+    return ok && stored >= 3 && stored <= 6 ? stored : 2;
+}
+
+int amountDecimals(int amountDec)
+{
+    return amountDec == 3 ? 3 : 2;
+}
+
+QString numberFormat(int decimals)
+{
+    return QStringLiteral("0.") + QString(decimals, QLatin1Char('0'));
+}
+
+Decimal stockValue(const QString &stock, const QString &purchasePrice)
+{
+    return (readOrZero(stock) * readOrZero(purchasePrice)).rounded(2);
+}
+
+std::optional<Problem> check(const GoodsRow &row, bool missingCostAccepted)
+{
+    if (row.value(QStringLiteral("GoodsName")).toString().isEmpty())
+        return refusal("DBE_GoosName", QStringLiteral("请填写产品名称！"));
+    if (row.value(QStringLiteral("GoodsUnit")).toString().isEmpty())
+        return refusal("cbbUnit", QStringLiteral("请填写单位！"));
+    const auto price = priceOf(row.value(QStringLiteral("GoodsPrice")));
+    if (!price)
+        return refusal("DBE_price", QStringLiteral("请填写零售单价！"));
+    if (costMissing(row) && !missingCostAccepted)
+        return Problem{{QStringLiteral("DBE_BuyNowPrice"),
+                        QStringLiteral("您没有填写成本单价，利润统计数据将不准确，返回检查吗？")},
+                       true};
+    if (priceOf(row.value(QStringLiteral("BuyNowPrice"))).value_or(Decimal()) > *price)
+        return refusal("DBE_BuyNowPrice", QStringLiteral("成本单价不能大于零售价。"));
+    return std::nullopt;
+}
+
+} // namespace GoodsRules

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "GoodsRepository.h"
+#include "common/Decimal.h"
+#include "core/FieldProblem.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+// The rules of a goods record that the goods editor applies. Problems name the editor's
+// controls by object name.
+namespace GoodsRules {
+
+// A price or quantity column read exactly (prices up to six decimals); none when empty.
+std::optional<Decimal> priceOf(const QVariant &stored);
+
+// Cost empty or 0: profit statistics will miss it.
+bool costMissing(const GoodsRow &row);
+
+// Decimals of the goods' prices from IntDef1: 3 to 6 as stored, anything else 2.
+int priceDecimals(const QVariant &intDef1);
+// Decimals of stock quantities from retailconfig.ini's AmountDec: 3 gives 3, anything else 2.
+int amountDecimals(int amountDec);
+// The display format of that many decimals: "0.00", "0.000", …
+QString numberFormat(int decimals);
+
+// Stock × purchase price to cents; an empty or unreadable value counts 0.
+Decimal stockValue(const QString &stock, const QString &purchasePrice);
+
+struct Problem {
+    FieldProblem problem;
+    // A question rather than a refusal: the missing cost, answered Yes (back to the field) or
+    // No (go on with missingCostAccepted).
+    bool isQuestion = false;
+};
+
+// The checks of a save, in order: name, unit, retail price (0 is a price), the missing cost,
+// a cost above the retail price (an equal one is accepted).
+std::optional<Problem> check(const GoodsRow &row, bool missingCostAccepted);
+
+} // namespace GoodsRules

@@ -1,0 +1,130 @@
+#include "trade/GoodsRules.h"
+
+#include <QtTest>
+
+namespace {
+
+// A goods that passes every check, with the given fields replaced; "-" stands for empty.
+GoodsRow goods(QAnyStringView priceText, QAnyStringView costText)
+{
+    const QString price = priceText.toString();
+    const QString cost = costText.toString();
+    GoodsRow row;
+    row[QStringLiteral("GoodsName")] = QStringLiteral("绿茶");
+    row[QStringLiteral("GoodsUnit")] = QStringLiteral("盒");
+    row[QStringLiteral("GoodsPrice")] = price == QLatin1String("-") ? QVariant() : QVariant(price.toDouble());
+    row[QStringLiteral("BuyNowPrice")] = cost == QLatin1String("-") ? QVariant() : QVariant(cost.toDouble());
+    return row;
+}
+
+} // namespace
+
+class TestGoodsRules : public QObject
+{
+    Q_OBJECT
+private slots:
+    void check_data()
+    {
+        QTest::addColumn<GoodsRow>("row");
+        QTest::addColumn<bool>("missingCostAccepted");
+        QTest::addColumn<QString>("field"); // empty: saved
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("question");
+
+        GoodsRow noName = goods("5", "3");
+        noName[QStringLiteral("GoodsName")] = QString();
+        GoodsRow noUnit = goods("5", "3");
+        noUnit[QStringLiteral("GoodsUnit")] = QVariant();
+        GoodsRow nothing = goods("-", "-");
+        nothing[QStringLiteral("GoodsName")] = QVariant();
+        nothing[QStringLiteral("GoodsUnit")] = QVariant();
+
+        const QString costQuestion = QStringLiteral("您没有填写成本单价，利润统计数据将不准确，返回检查吗？");
+        const QString costTooHigh = QStringLiteral("成本单价不能大于零售价。");
+        QTest::newRow("all empty: the name first") << nothing << false << "DBE_GoosName" << "请填写产品名称！" << false;
+        QTest::newRow("no name") << noName << false << "DBE_GoosName" << "请填写产品名称！" << false;
+        QTest::newRow("no unit") << noUnit << false << "cbbUnit" << "请填写单位！" << false;
+        QTest::newRow("empty price refused") << goods("-", "3") << false << "DBE_price" << "请填写零售单价！" << false;
+        QTest::newRow("price 0 accepted, cost 0 asked") << goods("0", "0") << false << "DBE_BuyNowPrice" << costQuestion << true;
+        QTest::newRow("price 0, cost 0 accepted") << goods("0", "0") << true << "" << "" << false;
+        QTest::newRow("no cost asked") << goods("5", "-") << false << "DBE_BuyNowPrice" << costQuestion << true;
+        QTest::newRow("no cost answered No") << goods("5", "-") << true << "" << "" << false;
+        QTest::newRow("equal cost accepted") << goods("5.00", "5.00") << false << "" << "" << false;
+        QTest::newRow("cost one cent above") << goods("5.00", "5.01") << false << "DBE_BuyNowPrice" << costTooHigh << false;
+        QTest::newRow("stored 5.01 equals typed") << goods("5.01", "5.01") << false << "" << "" << false;
+        QTest::newRow("0.1 + 0.2 as a price") << goods(QString::number(0.1 + 0.2, 'g', 17), "0.3") << false << "" << ""
+                                               << false;
+        QTest::newRow("six decimals above") << goods("1.000001", "1.000002") << false << "DBE_BuyNowPrice" << costTooHigh
+                                            << false;
+        QTest::newRow("accepted missing cost against a negative price")
+            << goods("-1", "-") << true << "DBE_BuyNowPrice" << costTooHigh << false;
+    }
+    void check()
+    {
+        QFETCH(GoodsRow, row);
+        QFETCH(bool, missingCostAccepted);
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(bool, question);
+        const auto problem = GoodsRules::check(row, missingCostAccepted);
+        QCOMPARE(problem.has_value(), !field.isEmpty());
+        if (problem) {
+            QCOMPARE(problem->problem.field, field);
+            QCOMPARE(problem->problem.text, text);
+            QCOMPARE(problem->isQuestion, question);
+        }
+    }
+
+    void priceDecimals_data()
+    {
+        QTest::addColumn<QVariant>("intDef1");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QString>("format");
+        QTest::newRow("empty") << QVariant() << 2 << "0.00";
+        QTest::newRow("2") << QVariant(2) << 2 << "0.00";
+        QTest::newRow("3") << QVariant(3) << 3 << "0.000";
+        QTest::newRow("4") << QVariant(4) << 4 << "0.0000";
+        QTest::newRow("5") << QVariant(5) << 5 << "0.00000";
+        QTest::newRow("6") << QVariant(6) << 6 << "0.000000";
+        QTest::newRow("7") << QVariant(7) << 2 << "0.00";
+        QTest::newRow("1") << QVariant(1) << 2 << "0.00";
+    }
+    void priceDecimals()
+    {
+        QFETCH(QVariant, intDef1);
+        QFETCH(int, decimals);
+        QFETCH(QString, format);
+        QCOMPARE(GoodsRules::priceDecimals(intDef1), decimals);
+        QCOMPARE(GoodsRules::numberFormat(GoodsRules::priceDecimals(intDef1)), format);
+    }
+
+    void amountDecimals()
+    {
+        QCOMPARE(GoodsRules::amountDecimals(3), 3);
+        QCOMPARE(GoodsRules::amountDecimals(2), 2);
+        QCOMPARE(GoodsRules::amountDecimals(0), 2);
+    }
+
+    void stockValue_data()
+    {
+        QTest::addColumn<QString>("stock");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("to cents half up") << "1.5" << "0.85" << "1.28";
+        QTest::newRow("three decimals of stock") << "2.125" << "3.3" << "7.01";
+        QTest::newRow("empty stock") << "" << "3.3" << "0.00";
+        QTest::newRow("typing a sign") << "-" << "3.3" << "0.00";
+        QTest::newRow("empty price") << "7" << "" << "0.00";
+        QTest::newRow("negative stock") << "-2" << "1.005" << "-2.01";
+    }
+    void stockValue()
+    {
+        QFETCH(QString, stock);
+        QFETCH(QString, price);
+        QFETCH(QString, value);
+        QCOMPARE(GoodsRules::stockValue(stock, price).toText(2), value);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestGoodsRules)
+#include "test_goods_rules.moc"
