@@ -332,14 +332,22 @@ SmtpSession::DataOutcome SmtpSession::sendMessage(const QByteArray &message, QSt
     }
     const QByteArray text = dotStuffed(message);
     const qint64 total = text.size();
+    // A connection left in the middle of a message can carry no further command: it is
+    // dropped, and the server discards the part it got.
     for (qint64 sent = 0; sent < total; sent += pieceSize) {
-        if (beforePiece && !beforePiece(sent, total))
+        if (beforePiece && !beforePiece(sent, total)) {
+            dropConnection();
             return DataOutcome::Stopped;
-        if (!writeAll(text.mid(sent, pieceSize), answer))
+        }
+        if (!writeAll(text.mid(sent, pieceSize), answer)) {
+            dropConnection();
             return DataOutcome::Failed;
+        }
     }
-    if (!writeAll(QByteArrayLiteral("\r\n.\r\n"), answer))
+    if (!writeAll(QByteArrayLiteral("\r\n.\r\n"), answer)) {
+        dropConnection();
         return DataOutcome::Failed;
+    }
     const Reply end = readReply();
     if (end.code == 250)
         return DataOutcome::Sent;

@@ -62,9 +62,9 @@ public:
     enum class DataOutcome {
         Sent,
         DataRefused, // DATA not answered 354
-        Stopped,     // beforePiece said stop; the connection is mid-message and must be dropped
+        Stopped,     // beforePiece said stop; the connection is dropped mid-message
         NotAccepted, // the end of the message not answered 250
-        Failed,      // the connection failed while the message went out
+        Failed,      // the connection failed while the message went out (and is dropped)
     };
     static constexpr int pieceSize = 8192;
     // DATA, the message in pieces (lines beginning with "." doubled), the end line. beforePiece

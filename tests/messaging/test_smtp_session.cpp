@@ -334,7 +334,7 @@ private slots:
         QVERIFY(session.sendEnvelope(&refused, QStringLiteral("shop@tavoli.cn"), QStringLiteral("x@y.cn"), QString(), &error));
         QCOMPARE(session.sendMessage(QByteArray(20000, 'x'), &error, [](qint64 sent, qint64) { return sent == 0; }),
                  SmtpSession::DataOutcome::Stopped);
-        session.quitServer();
+        QVERIFY(!session.isConnected());
         QVERIFY(peer->recorded().value(QStringLiteral("messages")).toArray().isEmpty());
     }
 
