@@ -34,11 +34,6 @@ void pin(const QString &host, const QString &port, const QSslCertificate &certif
         openRegistry()->setValue(keyOf(host, port), fingerprint(certificate));
 }
 
-void unpin(const QString &host, const QString &port)
-{
-    openRegistry()->remove(keyOf(host, port));
-}
-
 bool isPinned(const QString &host, const QString &port, const QSslCertificate &certificate)
 {
     const QString expected = pinned(host, port);

@@ -13,7 +13,6 @@ QString fingerprint(const QSslCertificate &certificate);
 
 QString pinned(const QString &host, const QString &port);
 void pin(const QString &host, const QString &port, const QSslCertificate &certificate);
-void unpin(const QString &host, const QString &port);
 bool isPinned(const QString &host, const QString &port, const QSslCertificate &certificate);
 
 } // namespace SmtpTrust
