@@ -46,10 +46,13 @@ Drawn nextOrderNumber(QSqlDatabase db, Book book, const QDate &day)
 Serial nextMailSerial(QSqlDatabase db)
 {
     Serial serial;
-    // The body table counts too, so a body left behind is never joined to a new mailing.
+    // Bodies, attachments and pictures count too, so rows left behind are never joined to a
+    // new mailing.
     const auto largest = Sql::value(db, QStringLiteral("SELECT max(m) FROM (SELECT max(SerialNo) AS m FROM S_EmailWait "
                                                        "UNION ALL SELECT max(serialNo) FROM S_EmailResult "
-                                                       "UNION ALL SELECT max(serialNo) FROM S_EmailBody)"));
+                                                       "UNION ALL SELECT max(serialNo) FROM S_EmailBody "
+                                                       "UNION ALL SELECT max(SerialNo) FROM S_EmailAttach "
+                                                       "UNION ALL SELECT max(SerialNo) FROM S_EmailImage)"));
     if (largest.isFailed()) {
         serial.error = largest.error();
         return serial;

@@ -30,7 +30,7 @@ struct Serial {
     explicit operator bool() const { return ok; }
 };
 
-// The largest mail serial number in use plus one (1 for the first mailing).
+// The largest mail serial number in any of the five mail tables plus one (1 for the first mailing).
 Serial nextMailSerial(QSqlDatabase db);
 
 } // namespace RecordNumbers

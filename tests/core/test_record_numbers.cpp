@@ -139,6 +139,10 @@ private slots:
             << QStringList{QStringLiteral("INSERT INTO S_EmailWait (SerialNo) VALUES (4)"),
                            QStringLiteral("INSERT INTO S_EmailResult (serialNo) VALUES (9)")} << 10;
         QTest::newRow("body left behind") << QStringList{QStringLiteral("INSERT INTO S_EmailBody (serialNo) VALUES (12)")} << 13;
+        QTest::newRow("attachment left behind")
+            << QStringList{QStringLiteral("INSERT INTO S_EmailWait (SerialNo) VALUES (2)"),
+                           QStringLiteral("INSERT INTO S_EmailAttach (SerialNo) VALUES (7)")} << 8;
+        QTest::newRow("picture left behind") << QStringList{QStringLiteral("INSERT INTO S_EmailImage (SerialNo) VALUES (3)")} << 4;
     }
     void mailSerial()
     {

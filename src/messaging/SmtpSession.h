@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QSslCertificate>
+#include <QSslError>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QSslSocket;
+
+// A line the SMTP dialogue reports: the sender logs logLine(), the account test shows boxText().
+struct SmtpEvent {
+    enum class Kind {
+        ConnectFailed,    // plain connection or greeting failed
+        SslConnectFailed, // TLS connection, handshake or certificate failed
+        AuthFailed,
+        SslAuthFailed, // the login after STARTTLS failed
+        BatchRefused,  // 421 at MAIL FROM
+        QuitFailed,
+    };
+    Kind kind;
+    QString host;
+    QString port;
+    QString detail; // the error text or the server's answer
+
+    QString logLine() const;
+    QString boxText() const;
+};
+
+// One SMTP connection, command by command, with blocking waits: it runs on the sender thread
+// and in the account test. TLS is 1.2 or later; the chain and host name are checked against the
+// system's authorities, and a certificate the user accepted (SmtpTrust) passes in their stead.
+class SmtpSession
+{
+public:
+    using Listener = std::function<void(const SmtpEvent &)>;
+
+    explicit SmtpSession(Listener listener = {});
+    ~SmtpSession();
+    SmtpSession(const SmtpSession &) = delete;
+    SmtpSession &operator=(const SmtpSession &) = delete;
+
+    // Plain with STARTTLS when ssl is set; when no greeting comes within the read time-out and
+    // ssl is set, again with TLS from the first byte. On failure the reason has been reported.
+    bool connectAndLogin(const QString &host, const QString &port, bool ssl, const QString &userName,
+                         const QString &password);
+    // True when the greeting is 220.
+    bool connectServer(const QString &host, const QString &port, bool tlsFromStart, QString *error);
+    // EHLO, then STARTTLS (true on 220) or AUTH LOGIN (true on 235); the last answer line is
+    // handed out on failure.
+    bool helloAndAuth(bool startTls, QString *answer, const QString &userName, const QString &password);
+    // MAIL FROM, then RCPT TO for every address of the recipients and then of the copies; a 421
+    // sets refused.
+    bool sendEnvelope(bool *refused, const QString &sender, const QString &recipients, const QString &copies,
+                      QString *error);
+    bool resetSession(bool *refused, QString *error);
+
+    enum class DataOutcome {
+        Sent,
+        DataRefused, // DATA not answered 354
+        Stopped,     // beforePiece said stop; the connection is dropped mid-message
+        NotAccepted, // the end of the message not answered 250
+        Failed,      // the connection failed while the message went out (and is dropped)
+    };
+    static constexpr int pieceSize = 8192;
+    // DATA, the message in pieces (lines beginning with "." doubled), the end line. beforePiece
+    // gets the bytes sent so far and the total and returns false to stop.
+    DataOutcome sendMessage(const QByteArray &message, QString *answer,
+                            const std::function<bool(qint64 sent, qint64 total)> &beforePiece = {});
+
+    void quitServer();
+    bool isConnected() const;
+
+    // What the server presented in the last handshake and why it was not trusted.
+    QSslCertificate presentedCertificate() const { return m_presented; }
+    QList<QSslError> verificationErrors() const { return m_verificationErrors; }
+
+    // Authorities trusted besides the system's (tests add their own).
+    static void setExtraCaCertificates(const QList<QSslCertificate> &certificates);
+
+    // The items of an address list: split at ";" and line breaks, trimmed, empty ones dropped.
+    static QStringList splitAddresses(const QString &list);
+    // A "." at the start of a line doubled, so no line of the message ends it early.
+    static QByteArray dotStuffed(const QByteArray &message);
+
+private:
+    struct Reply {
+        int code = 0;
+        QString lastLine;
+        QString error; // set when no whole reply arrived
+    };
+    Reply readReply();
+    bool writeLine(const QByteArray &line, QString *error);
+    Reply command(const QByteArray &line);
+    bool writeAll(const QByteArray &bytes, QString *error);
+    bool startTls(QString *error);
+    QString handshakeError() const;
+    void report(SmtpEvent::Kind kind, const QString &detail) const;
+    void dropConnection();
+
+    Listener m_listener;
+    std::unique_ptr<QSslSocket> m_socket;
+    QString m_host;
+    QString m_port;
+    QSslCertificate m_presented;
+    QList<QSslError> m_verificationErrors;
+};

@@ -1,0 +1,415 @@
+#include "core/AppIdentity.h"
+#include "devices/TimingProfile.h"
+#include "messaging/HeloName.h"
+#include "messaging/SmtpSession.h"
+#include "messaging/SmtpTrust.h"
+
+#include "TestSupport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSettings>
+#include <QSslError>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString host = QStringLiteral("127.0.0.1");
+const QString user = QStringLiteral("shop");
+const QString password = QStringLiteral("secret");
+
+// aiosmtpd on loopback, as tests/peers/smtp_peer.py runs it.
+class SmtpPeer
+{
+public:
+    SmtpPeer(const QString &recordFile, const QStringList &arguments)
+        : m_record(recordFile)
+    {
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.start(systemPython(), QStringList{QStringLiteral(TAVOLI_PEERS_DIR "/smtp_peer.py"),
+                                                    QStringLiteral("--record"), recordFile} + arguments);
+    }
+    ~SmtpPeer()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    bool waitUntilListening()
+    {
+        QDeadlineTimer deadline(20000);
+        while (!m_process.canReadLine()) {
+            if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
+                return false;
+            m_process.waitForReadyRead(200);
+        }
+        const QByteArray line = m_process.readLine().trimmed();
+        if (!line.startsWith("PORT "))
+            return false;
+        m_port = QString::fromLatin1(line.mid(5));
+        return true;
+    }
+    QString port() const { return m_port; }
+    QString errors() { return QString::fromUtf8(m_process.readAllStandardError()); }
+
+    QJsonObject recorded() const
+    {
+        QFile file(m_record);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+    // "EHLO plain", "EHLO tls", "AUTH LOGIN ok tls", "MAIL a@b", "RCPT c@d", "RSET", "DATA".
+    QStringList events() const
+    {
+        QStringList out;
+        for (const QJsonValue &value : recorded().value(QStringLiteral("events")).toArray()) {
+            const QJsonObject event = value.toObject();
+            const QString command = event.value(QStringLiteral("command")).toString();
+            QString text = command;
+            if (command == QLatin1String("EHLO"))
+                text += event.value(QStringLiteral("tls")).toBool() ? QStringLiteral(" tls") : QStringLiteral(" plain");
+            else if (command == QLatin1String("AUTH"))
+                text += QLatin1Char(' ') + event.value(QStringLiteral("mechanism")).toString()
+                    + (event.value(QStringLiteral("ok")).toBool() ? QStringLiteral(" ok") : QStringLiteral(" refused"))
+                    + (event.value(QStringLiteral("tls")).toBool() ? QStringLiteral(" tls") : QStringLiteral(" plain"));
+            else if (command == QLatin1String("MAIL") || command == QLatin1String("RCPT"))
+                text += QLatin1Char(' ') + event.value(QStringLiteral("address")).toString();
+            out.append(text);
+        }
+        return out;
+    }
+
+private:
+    QProcess m_process;
+    QString m_record;
+    QString m_port;
+};
+
+QSslCertificate readCertificate(const QString &path)
+{
+    const auto certificates = QSslCertificate::fromPath(path);
+    return certificates.isEmpty() ? QSslCertificate() : certificates.first();
+}
+
+} // namespace
+
+class TestSmtpSession : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QStringList m_log;
+
+    QString file(const QString &name) const { return m_dir.filePath(name); }
+
+    // A self-signed certificate for the names in subjectAltName, made by the openssl command.
+    bool makeCertificate(const QString &name, const QString &altNames)
+    {
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                       QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                       QStringLiteral("-keyout"), file(name + QStringLiteral(".key")), QStringLiteral("-out"),
+                       file(name + QStringLiteral(".pem")), QStringLiteral("-days"), QStringLiteral("2"),
+                       QStringLiteral("-subj"), QStringLiteral("/CN=Tavoli test ") + name, QStringLiteral("-addext"),
+                       QStringLiteral("subjectAltName=") + altNames});
+        return openssl.waitForFinished(30000) && openssl.exitStatus() == QProcess::NormalExit && openssl.exitCode() == 0;
+    }
+
+    std::unique_ptr<SmtpPeer> startPeer(const QString &tls, const QString &certificate, const QStringList &more = {})
+    {
+        QStringList arguments{QStringLiteral("--tls"), tls, QStringLiteral("--user"), user, QStringLiteral("--password"),
+                              password};
+        if (!certificate.isEmpty())
+            arguments << QStringLiteral("--cert") << file(certificate + QStringLiteral(".pem")) << QStringLiteral("--key")
+                      << file(certificate + QStringLiteral(".key"));
+        auto peer = std::make_unique<SmtpPeer>(file(QStringLiteral("record.json")), arguments + more);
+        if (!peer->waitUntilListening())
+            qWarning("SMTP peer did not start: %s", qPrintable(peer->errors()));
+        return peer;
+    }
+
+    SmtpSession::Listener logger()
+    {
+        return [this](const SmtpEvent &event) { m_log.append(event.logLine()); };
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        // The read time-out decides when a silent server is taken for one that wants TLS at once.
+        TimingProfile::setScale(0.2);
+        QVERIFY(makeCertificate(QStringLiteral("server"), QStringLiteral("IP:127.0.0.1")));
+        QVERIFY(makeCertificate(QStringLiteral("other"), QStringLiteral("IP:127.0.0.1")));
+        QVERIFY(makeCertificate(QStringLiteral("elsewhere"), QStringLiteral("IP:127.0.0.2,DNS:mail.elsewhere.test")));
+    }
+
+    void init()
+    {
+        m_log.clear();
+        QFile::remove(file(QStringLiteral("record.json")));
+    }
+
+    void cleanup()
+    {
+        SmtpSession::setExtraCaCertificates({});
+        openRegistry()->remove(QStringLiteral("SmtpTrust"));
+    }
+
+    void login_data()
+    {
+        QTest::addColumn<QString>("tls");       // the peer's --tls
+        QTest::addColumn<QString>("presented"); // the certificate the server presents
+        QTest::addColumn<QString>("trusted");   // added as an authority through the seam
+        QTest::addColumn<QString>("pinned");    // pinned for the server's host and port
+        QTest::addColumn<bool>("ssl");
+        QTest::addColumn<QString>("typed");     // the password the account holds
+        QTest::addColumn<QStringList>("more");
+        QTest::addColumn<bool>("loggedIn");
+        QTest::addColumn<QString>("line");      // the one line logged; %1 is the port
+        QTest::addColumn<QStringList>("events");
+
+        const QString server = QStringLiteral("server");
+        const QString none;
+        const QStringList overStartTls{QStringLiteral("EHLO plain"), QStringLiteral("EHLO tls"),
+                                       QStringLiteral("AUTH LOGIN ok tls")};
+        const QStringList fromStart{QStringLiteral("EHLO tls"), QStringLiteral("AUTH LOGIN ok tls")};
+        const QString sslConnectFailed = QStringLiteral("连接服务器失败：127.0.0.1端口:%1,SSL连接。错误信息：");
+        const QString selfSigned = QSslError(QSslError::SelfSignedCertificate).errorString();
+        const QString invalid = QStringLiteral("535 5.7.8 Authentication credentials invalid");
+
+        QTest::newRow("STARTTLS, authority added")
+            << "starttls" << server << server << none << true << password << QStringList() << true << none << overStartTls;
+        QTest::newRow("TLS from the first byte, authority added")
+            << "implicit" << server << server << none << true << password << QStringList() << true << none << fromStart;
+        QTest::newRow("STARTTLS, self-signed")
+            << "starttls" << server << none << none << true << password << QStringList() << false
+            << sslConnectFailed + selfSigned << QStringList{QStringLiteral("EHLO plain")};
+        QTest::newRow("TLS from the first byte, self-signed")
+            << "implicit" << server << none << none << true << password << QStringList() << false
+            << sslConnectFailed + selfSigned << QStringList();
+        QTest::newRow("pinned certificate")
+            << "starttls" << server << none << server << true << password << QStringList() << true << none << overStartTls;
+        QTest::newRow("another certificate than the pinned one")
+            << "starttls" << QStringLiteral("other") << none << server << true << password << QStringList() << false
+            << sslConnectFailed + selfSigned << QStringList{QStringLiteral("EHLO plain")};
+        QTest::newRow("trusted certificate for another host")
+            << "starttls" << QStringLiteral("elsewhere") << QStringLiteral("elsewhere") << none << true << password
+            << QStringList() << false
+            << sslConnectFailed + QSslError(QSslError::HostNameMismatch).errorString() << QStringList{QStringLiteral("EHLO plain")};
+        QTest::newRow("wrong password, plain")
+            << "none" << none << none << none << false << QStringLiteral("wrong") << QStringList() << false
+            << QStringLiteral("身份验证失败：") + invalid
+            << QStringList{QStringLiteral("EHLO plain"), QStringLiteral("AUTH LOGIN refused plain")};
+        QTest::newRow("wrong password, STARTTLS")
+            << "starttls" << server << server << none << true << QStringLiteral("wrong") << QStringList() << false
+            << QStringLiteral("SSL身份验证失败：") + invalid
+            << QStringList{QStringLiteral("EHLO plain"), QStringLiteral("EHLO tls"), QStringLiteral("AUTH LOGIN refused tls")};
+        // The login over a connection encrypted from the start is the first one.
+        QTest::newRow("wrong password, TLS from the first byte")
+            << "implicit" << server << server << none << true << QStringLiteral("wrong") << QStringList() << false
+            << QStringLiteral("身份验证失败：") + invalid
+            << QStringList{QStringLiteral("EHLO tls"), QStringLiteral("AUTH LOGIN refused tls")};
+        QTest::newRow("SSL account, server without STARTTLS")
+            << "none" << none << none << none << true << password << QStringList() << false
+            << QStringLiteral("身份验证失败：") << QStringList{QStringLiteral("EHLO plain")};
+        QTest::newRow("EHLO reply in two writes")
+            << "none" << none << none << none << false << password << QStringList{QStringLiteral("--split-ehlo")} << true
+            << none << QStringList{QStringLiteral("EHLO plain"), QStringLiteral("AUTH LOGIN ok plain")};
+    }
+    void login()
+    {
+        QFETCH(QString, tls);
+        QFETCH(QString, presented);
+        QFETCH(QString, trusted);
+        QFETCH(QString, pinned);
+        QFETCH(bool, ssl);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, more);
+        QFETCH(bool, loggedIn);
+        QFETCH(QString, line);
+        QFETCH(QStringList, events);
+
+        const auto peer = startPeer(tls, presented, more);
+        QVERIFY(!peer->port().isEmpty());
+        if (!trusted.isEmpty())
+            SmtpSession::setExtraCaCertificates({readCertificate(file(trusted + QStringLiteral(".pem")))});
+        if (!pinned.isEmpty())
+            SmtpTrust::pin(host, peer->port(), readCertificate(file(pinned + QStringLiteral(".pem"))));
+
+        SmtpSession session(logger());
+        QCOMPARE(session.connectAndLogin(host, peer->port(), ssl, user, typed), loggedIn);
+        if (line.isEmpty()) {
+            QVERIFY2(m_log.isEmpty(), qPrintable(m_log.join(QLatin1Char('\n'))));
+        } else {
+            QCOMPARE(m_log.size(), 1);
+            QVERIFY2(m_log.first().startsWith(line.contains(QLatin1String("%1")) ? line.arg(peer->port()) : line),
+                     qPrintable(m_log.first()));
+        }
+        QCOMPARE(session.isConnected(), loggedIn);
+        if (loggedIn)
+            session.quitServer();
+        QCOMPARE(peer->events().mid(0, events.size()), events);
+    }
+
+    void anAcceptedCertificateIsPinnedForItsServer()
+    {
+        const auto peer = startPeer(QStringLiteral("starttls"), QStringLiteral("server"));
+        SmtpSession session(logger());
+        QVERIFY(!session.connectAndLogin(host, peer->port(), true, user, password));
+        QCOMPARE(session.presentedCertificate(), readCertificate(file(QStringLiteral("server.pem"))));
+        QVERIFY(!session.verificationErrors().isEmpty());
+
+        SmtpTrust::pin(host, peer->port(), session.presentedCertificate());
+        const QString key = QStringLiteral("SmtpTrust/127.0.0.1:") + peer->port();
+        QCOMPARE(openRegistry()->value(key).toString(),
+                 QString::fromLatin1(readCertificate(file(QStringLiteral("server.pem"))).digest(QCryptographicHash::Sha256).toHex()));
+        QVERIFY(session.connectAndLogin(host, peer->port(), true, user, password));
+        // The pin holds for that port only.
+        QVERIFY(!SmtpTrust::isPinned(host, peer->port() + QLatin1Char('1'), session.presentedCertificate()));
+    }
+
+    void aClosedPortIsReported()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const QString port = QString::number(probe.serverPort());
+        probe.close();
+        SmtpSession session(logger());
+        QVERIFY(!session.connectAndLogin(host, port, false, user, password));
+        QCOMPARE(m_log.size(), 1);
+        QVERIFY2(m_log.first().startsWith(QStringLiteral("连接服务器失败：127.0.0.1端口:%1。错误信息：").arg(port)),
+                 qPrintable(m_log.first()));
+    }
+
+    void envelopeAndMessageArriveAsGiven()
+    {
+        const auto peer = startPeer(QStringLiteral("none"), QString());
+        SmtpSession session(logger());
+        QVERIFY(session.connectAndLogin(host, peer->port(), false, user, password));
+        bool refused = true;
+        QString error;
+        QVERIFY2(session.sendEnvelope(&refused, QStringLiteral(" shop@tavoli.cn "), QStringLiteral("x@y.cn; z@y.cn;"),
+                                      QStringLiteral(" c@y.cn\r\n"), &error),
+                 qPrintable(error));
+        QVERIFY(!refused);
+        // A line of a single "." must not end the message; one that begins with "." keeps it.
+        QByteArray filler;
+        for (int i = 0; i < 120; ++i)
+            filler += QByteArray(76, char('a' + i % 26)) + "\r\n";
+        const QByteArray message = "Subject: test\r\n\r\n.\r\n..two\r\n.three\r\n" + filler + "end";
+        QList<qint64> pieces;
+        QCOMPARE(session.sendMessage(message, &error, [&pieces](qint64 sent, qint64) {
+                     pieces.append(sent);
+                     return true;
+                 }),
+                 SmtpSession::DataOutcome::Sent);
+        QCOMPARE(pieces, (QList<qint64>{0, SmtpSession::pieceSize}));
+        session.quitServer();
+
+        QCOMPARE(peer->events(), (QStringList{QStringLiteral("EHLO plain"), QStringLiteral("AUTH LOGIN ok plain"),
+                                              QStringLiteral("MAIL shop@tavoli.cn"), QStringLiteral("RCPT x@y.cn"),
+                                              QStringLiteral("RCPT z@y.cn"), QStringLiteral("RCPT c@y.cn"),
+                                              QStringLiteral("DATA")}));
+        const QJsonObject received = peer->recorded().value(QStringLiteral("messages")).toArray().first().toObject();
+        QCOMPARE(QByteArray::fromBase64(received.value(QStringLiteral("content")).toString().toLatin1()), message + "\r\n");
+        QCOMPARE(peer->recorded().value(QStringLiteral("events")).toArray().first().toObject().value(QStringLiteral("name")).toString(),
+                 getHeloName());
+    }
+
+    void aStoppedMessageIsNotSent()
+    {
+        const auto peer = startPeer(QStringLiteral("none"), QString());
+        SmtpSession session(logger());
+        QVERIFY(session.connectAndLogin(host, peer->port(), false, user, password));
+        bool refused = false;
+        QString error;
+        QVERIFY(session.sendEnvelope(&refused, QStringLiteral("shop@tavoli.cn"), QStringLiteral("x@y.cn"), QString(), &error));
+        QCOMPARE(session.sendMessage(QByteArray(20000, 'x'), &error, [](qint64 sent, qint64) { return sent == 0; }),
+                 SmtpSession::DataOutcome::Stopped);
+        QVERIFY(!session.isConnected());
+        QVERIFY(peer->recorded().value(QStringLiteral("messages")).toArray().isEmpty());
+    }
+
+    void aLineBreakInTheSenderFailsTheEnvelope()
+    {
+        const auto peer = startPeer(QStringLiteral("none"), QString());
+        SmtpSession session(logger());
+        QVERIFY(session.connectAndLogin(host, peer->port(), false, user, password));
+        bool refused = true;
+        QString error;
+        QVERIFY(!session.sendEnvelope(&refused, QStringLiteral("shop@tavoli.cn>\r\nRCPT TO: <spam@else.cn"),
+                                      QStringLiteral("x@y.cn"), QString(), &error));
+        QVERIFY(!refused);
+        QVERIFY(!error.isEmpty());
+        session.quitServer();
+        QCOMPARE(peer->events(), (QStringList{QStringLiteral("EHLO plain"), QStringLiteral("AUTH LOGIN ok plain")}));
+    }
+
+    void refusedBatch_data()
+    {
+        QTest::addColumn<QString>("refuse");
+        QTest::addColumn<QStringList>("log");
+        QTest::newRow("421 at MAIL FROM") << "mail"
+                                          << QStringList{QStringLiteral("该服务器限制一次批量发送邮件，请稍候再试或者换其它邮箱。")};
+        QTest::newRow("421 at RSET") << "rset" << QStringList();
+    }
+    void refusedBatch()
+    {
+        QFETCH(QString, refuse);
+        QFETCH(QStringList, log);
+        const auto peer = startPeer(QStringLiteral("none"), QString(), {QStringLiteral("--refuse"), refuse});
+        SmtpSession session(logger());
+        QVERIFY(session.connectAndLogin(host, peer->port(), false, user, password));
+        bool refused = false;
+        QString error;
+        const bool done = refuse == QLatin1String("mail")
+            ? session.sendEnvelope(&refused, QStringLiteral("shop@tavoli.cn"), QStringLiteral("x@y.cn"), QString(), &error)
+            : session.resetSession(&refused, &error);
+        QVERIFY(!done);
+        QVERIFY(refused);
+        QVERIFY2(error.startsWith(QStringLiteral("421")), qPrintable(error));
+        QCOMPARE(m_log, log);
+        QVERIFY(!peer->events().contains(QStringLiteral("RCPT x@y.cn")));
+    }
+
+    void addressLists_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("trailing separator") << "a@b.cn;c@d.cn;" << QStringList{QStringLiteral("a@b.cn"), QStringLiteral("c@d.cn")};
+        QTest::newRow("line breaks and blanks") << " a@b.cn \r\n\r\n c@d.cn\n" << QStringList{QStringLiteral("a@b.cn"), QStringLiteral("c@d.cn")};
+        QTest::newRow("nothing but separators") << " ; ;\r\n" << QStringList();
+    }
+    void addressLists()
+    {
+        QFETCH(QString, list);
+        QFETCH(QStringList, items);
+        QCOMPARE(SmtpSession::splitAddresses(list), items);
+    }
+
+    void dotStuffing_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("first line") << QByteArray(".a\r\nb") << QByteArray("..a\r\nb");
+        QTest::newRow("lone dot") << QByteArray("a\r\n.\r\nb") << QByteArray("a\r\n..\r\nb");
+        QTest::newRow("inside a line") << QByteArray("a.b\r\n x.") << QByteArray("a.b\r\n x.");
+    }
+    void dotStuffing()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, sent);
+        QCOMPARE(SmtpSession::dotStuffed(text), sent);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSmtpSession)
+#include "test_smtp_session.moc"

@@ -1,0 +1,149 @@
+#!/usr/bin/python3
+"""A real SMTP server (aiosmtpd) on 127.0.0.1 for the SMTP session tests.
+
+Prints "PORT <n>" once it listens, then serves until killed. Every EHLO, login and message is
+written to the JSON file given with --record (rewritten whole after each event), so a test
+reads what the server really received.
+
+  --tls starttls   plain greeting; STARTTLS required before AUTH and MAIL
+  --tls implicit   TLS from the first byte
+  --tls none       plain only; AUTH LOGIN offered without TLS
+  --refuse mail|rset   answer 421 to MAIL FROM or to RSET
+  --split-ehlo     send the EHLO reply in two writes with a pause between them
+"""
+
+import argparse
+import asyncio
+import base64
+import json
+import os
+import ssl
+import sys
+import warnings
+
+from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
+
+
+class Recorder:
+    def __init__(self, path):
+        self.path = path
+        self.data = {"events": [], "messages": []}
+        self.flush()
+
+    def flush(self):
+        temp = self.path + ".tmp"
+        with open(temp, "w", encoding="utf-8") as out:
+            json.dump(self.data, out)
+        os.replace(temp, self.path)
+
+    def event(self, **fields):
+        self.data["events"].append(fields)
+        self.flush()
+
+
+def is_tls(server):
+    return server.transport is not None and server.transport.get_extra_info("sslcontext") is not None
+
+
+class Handler:
+    def __init__(self, recorder, refuse, split_ehlo):
+        self.recorder = recorder
+        self.refuse = refuse
+        self.split_ehlo = split_ehlo
+
+    async def handle_EHLO(self, server, session, envelope, hostname, responses):
+        self.recorder.event(command="EHLO", name=hostname, tls=is_tls(server))
+        # With an EHLO hook the server leaves naming the session to the handler.
+        session.host_name = hostname
+        if self.split_ehlo:
+            for line in responses[:-1]:
+                await server.push(line)
+            await asyncio.sleep(0.3)
+            return responses[-1:]
+        return responses
+
+    async def handle_MAIL(self, server, session, envelope, address, options):
+        self.recorder.event(command="MAIL", address=address, tls=is_tls(server))
+        if self.refuse == "mail":
+            return "421 4.7.0 Too many messages, try again later"
+        envelope.mail_from = address
+        return "250 OK"
+
+    async def handle_RCPT(self, server, session, envelope, address, options):
+        self.recorder.event(command="RCPT", address=address)
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
+
+    async def handle_RSET(self, server, session, envelope):
+        self.recorder.event(command="RSET")
+        if self.refuse == "rset":
+            return "421 4.7.0 Too many messages, try again later"
+        return "250 OK"
+
+    async def handle_DATA(self, server, session, envelope):
+        self.recorder.data["messages"].append({
+            "from": envelope.mail_from,
+            "to": list(envelope.rcpt_tos),
+            "content": base64.b64encode(envelope.original_content).decode("ascii"),
+        })
+        self.recorder.event(command="DATA")
+        return "250 Message accepted"
+
+
+def make_authenticator(recorder, user, password):
+    def authenticator(server, session, envelope, mechanism, auth_data):
+        ok = (isinstance(auth_data, LoginPassword)
+              and auth_data.login.decode("utf-8") == user
+              and auth_data.password.decode("utf-8") == password)
+        recorder.event(command="AUTH", mechanism=mechanism, ok=ok, tls=is_tls(server))
+        # handled=False: the server answers 535 itself.
+        return AuthResult(success=ok, handled=False, auth_data=auth_data)
+    return authenticator
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--tls", choices=["starttls", "implicit", "none"], default="starttls")
+    parser.add_argument("--cert")
+    parser.add_argument("--key")
+    parser.add_argument("--user", default="shop")
+    parser.add_argument("--password", default="secret")
+    parser.add_argument("--refuse", choices=["mail", "rset"])
+    parser.add_argument("--split-ehlo", action="store_true")
+    parser.add_argument("--record", required=True)
+    args = parser.parse_args()
+    # aiosmtpd warns about its own deprecated session fields on every login.
+    warnings.simplefilter("ignore")
+
+    recorder = Recorder(args.record)
+    context = None
+    if args.tls != "none":
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(args.cert, args.key)
+
+    handler = Handler(recorder, args.refuse, args.split_ehlo)
+    loop = asyncio.new_event_loop()
+    asyncio.set_event_loop(loop)
+
+    def factory():
+        return SMTP(handler,
+                    hostname="peer.test",
+                    tls_context=context if args.tls == "starttls" else None,
+                    require_starttls=args.tls == "starttls",
+                    # The server knows only of TLS begun by STARTTLS; over implicit TLS the whole
+                    # connection is encrypted already.
+                    auth_require_tls=args.tls == "starttls",
+                    authenticator=make_authenticator(recorder, args.user, args.password),
+                    loop=loop)
+
+    server = loop.run_until_complete(loop.create_server(
+        factory, host="127.0.0.1", port=0, ssl=context if args.tls == "implicit" else None))
+    print("PORT %d" % server.sockets[0].getsockname()[1], flush=True)
+    try:
+        loop.run_forever()
+    finally:
+        server.close()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
