@@ -1,5 +1,7 @@
 #include "messaging/SmtpSession.h"
 
+#include "messaging/MimeWriter.h"
+
 #include "devices/TimingProfile.h"
 #include "messaging/HeloName.h"
 #include "messaging/SmtpTrust.h"
@@ -86,18 +88,6 @@ void SmtpSession::setExtraCaCertificates(const QList<QSslCertificate> &certifica
 {
     QMutexLocker lock(&extraCaMutex);
     extraCaCertificates = certificates;
-}
-
-QStringList SmtpSession::splitAddresses(const QString &list)
-{
-    static const QRegularExpression separators(QStringLiteral("[;\\r\\n]"));
-    QStringList items;
-    for (const QString &item : list.split(separators)) {
-        const QString trimmed = item.trimmed();
-        if (!trimmed.isEmpty())
-            items.append(trimmed);
-    }
-    return items;
 }
 
 QByteArray SmtpSession::dotStuffed(const QByteArray &message)
@@ -296,7 +286,7 @@ bool SmtpSession::sendEnvelope(bool *refused, const QString &sender, const QStri
     };
     if (!accepted("MAIL FROM: <" + sender.trimmed().toUtf8() + '>', true))
         return false;
-    for (const QString &address : splitAddresses(recipients) + splitAddresses(copies)) {
+    for (const QString &address : MimeWriter::addressItems(recipients) + MimeWriter::addressItems(copies)) {
         if (!accepted("RCPT TO: <" + address.toUtf8() + '>', false))
             return false;
     }

@@ -82,8 +82,6 @@ public:
     // Authorities trusted besides the system's (tests add their own).
     static void setExtraCaCertificates(const QList<QSslCertificate> &certificates);
 
-    // The items of an address list: split at ";" and line breaks, trimmed, empty ones dropped.
-    static QStringList splitAddresses(const QString &list);
     // A "." at the start of a line doubled, so no line of the message ends it early.
     static QByteArray dotStuffed(const QByteArray &message);
 

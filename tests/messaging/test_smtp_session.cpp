@@ -1,6 +1,7 @@
 #include "core/AppIdentity.h"
 #include "devices/TimingProfile.h"
 #include "messaging/HeloName.h"
+#include "messaging/MimeWriter.h"
 #include "messaging/SmtpSession.h"
 #include "messaging/SmtpTrust.h"
 
@@ -392,7 +393,7 @@ private slots:
     {
         QFETCH(QString, list);
         QFETCH(QStringList, items);
-        QCOMPARE(SmtpSession::splitAddresses(list), items);
+        QCOMPARE(MimeWriter::addressItems(list), items);
     }
 
     void dotStuffing_data()
