@@ -275,6 +275,17 @@ bool SchemaUpgrade::importPendingSchedule()
     return false;
 }
 
+bool SchemaUpgrade::markScheduleImportIfFound()
+{
+    if (ScheduleImport::findEventsFile(AppPaths::file(QStringLiteral("Data"))).isEmpty()
+        || !flag(QStringLiteral("UserDefField4")).isEmpty())
+        return false;
+    const SqlResult marked = Sql::exec(m_db, QStringLiteral("UPDATE s_DBInfo SET UserDefField4 = ?"), {schedulePending});
+    if (!marked)
+        report(Message::Kind::Warning, QStringLiteral("添加事件出错。") + crlf + marked.error);
+    return marked.ok;
+}
+
 bool SchemaUpgrade::step33to34()
 {
     const StepOutcome outcome = runStep(QStringLiteral("3.3"), QStringLiteral("3.4"), QStringLiteral("升级数据库出错3.4。") + crlf, [this] {

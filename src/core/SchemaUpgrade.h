@@ -64,6 +64,9 @@ public:
     // The old schedule's import, left for later when its file could not be read: step 3.3 marks
     // it pending, and it runs (at most once for this object) until its rows are in.
     bool importPendingSchedule();
+    // A database made from the template this start is already current, so step 3.3 never
+    // sees an old schedule left beside the program: mark its import pending here instead.
+    bool markScheduleImportIfFound();
 
     // Called after every commit with what it made whole: the version reached, the column of a
     // one-off migration, or "Events". Tests throw from it to stop the upgrade where a kill could.

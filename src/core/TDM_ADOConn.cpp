@@ -72,7 +72,8 @@ StartupReport TDM_ADOConn::DataModuleCreate(const HealthHandler &onUnhealthy)
     QDir::setCurrent(folder);
 
     const QString databasePath = AppPaths::file(databaseFileName());
-    if (!QFile::exists(databasePath)) {
+    const bool fromTemplate = !QFile::exists(databasePath);
+    if (fromTemplate) {
         const QString templatePath = AppPaths::file(templateFileName());
         if (!QFile::exists(templatePath))
             report.messages.append({StartupMessage::Error, QStringLiteral("不存在原表文件")});
@@ -100,6 +101,8 @@ StartupReport TDM_ADOConn::DataModuleCreate(const HealthHandler &onUnhealthy)
 
     SchemaUpgrade upgrade(Database::connection());
     int reported = 0;
+    if (fromTemplate)
+        upgrade.markScheduleImportIfFound();
     if (upgrade.version() == QLatin1String("3.0"))
         upgrade.step30to31();
     const bool rightsMissing = upgrade.flag(QStringLiteral("UserDefField3")).isEmpty();

@@ -131,7 +131,7 @@ private slots:
         QVERIFY(DatabaseSwitch::connectLocal());
         QCOMPARE(Database::filePath(), local);
         QCOMPARE(journalMode(), QStringLiteral("wal"));
-        QVERIFY(Sql::scalar(QStringLiteral("SELECT UserDefField2 FROM s_DBInfo")).toString().isEmpty());
+        QVERIFY(Sql::scalar(QStringLiteral("SELECT UserDefField2 FROM s_DBInfo")).toString() != QLatin1String("shared"));
     }
 
     void failedSwitchFallsBackToTheLocalDatabase_data()

@@ -5,6 +5,7 @@
 #include "core/Sql.h"
 #include "core/TableRebuild.h"
 #include "common/AppPaths.h"
+#include "common/Clock.h"
 #include "common/Gbk.h"
 
 #include "SchemaFixture.h"
@@ -28,9 +29,10 @@ namespace {
 
 using Kind = SchemaUpgrade::Message::Kind;
 
+// The base tables alone, where the steps start.
 QSqlDatabase openFromTemplate(const TempProgramFolder &folder)
 {
-    const QString path = databaseFromTemplate(folder);
+    const QString path = databaseFromBaseTemplate(folder);
     if (path.isEmpty() || !Database::open(path))
         return {};
     return Database::connection();
@@ -213,6 +215,46 @@ private slots:
         SchemaUpgrade::afterCommit = nullptr;
         DM_ADOConn().reset();
         Database::closeAll();
+    }
+
+    // Every table, index and row, in a form two databases can be compared by.
+    static QStringList dump(QSqlDatabase db)
+    {
+        QStringList out;
+        for (const QSqlRecord &object : Sql::rows(db, QStringLiteral("SELECT type, name, sql FROM sqlite_master "
+                                                                   "WHERE name NOT LIKE 'sqlite_%' ORDER BY type, name"))) {
+            out << object.value(0).toString() + QLatin1Char(' ') + object.value(1).toString() + QLatin1Char(' ')
+                       + object.value(2).toString().simplified();
+            if (object.value(0).toString() != QLatin1String("table"))
+                continue;
+            for (const QSqlRecord &row :
+                 Sql::rows(db, QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(object.value(1).toString()))) {
+                QStringList values;
+                for (int i = 0; i < row.count(); ++i)
+                    values << row.value(i).toString();
+                out << QStringLiteral("  ") + values.join(QLatin1Char('|'));
+            }
+        }
+        return out;
+    }
+
+    // The build upgrades the shipped template ahead; a first start on it must end exactly where
+    // a first start on the base tables would.
+    void shippedTemplateIsTheBaseUpgraded()
+    {
+        Clock::setFixed(QDateTime(QDate(2026, 12, 12), QTime(9, 0)));
+        const auto restore = qScopeGuard([] { Clock::reset(); });
+        QStringList dumps;
+        for (bool shipped : {false, true}) {
+            TempProgramFolder folder;
+            QVERIFY(!(shipped ? databaseFromTemplate(folder) : databaseFromBaseTemplate(folder)).isEmpty());
+            const StartupReport report = DM_ADOConn().DataModuleCreate();
+            QVERIFY(report.ok);
+            dumps << dump(Database::connection()).join(QLatin1Char('\n'));
+            DM_ADOConn().reset();
+            Database::closeAll();
+        }
+        QCOMPARE(dumps.at(1), dumps.at(0));
     }
 
     void templateHoldsTheTemplateTables()
@@ -539,7 +581,8 @@ private slots:
         ScheduleImport::setReadTimeLimitMs(1500);
         const auto restoreLimit = qScopeGuard([limit] { ScheduleImport::setReadTimeLimitMs(limit); });
 
-        QVERIFY(!databaseFromTemplate(folder).isEmpty());
+        // A first start: the template beside the program, no database yet.
+        QVERIFY(QFile::copy(QStringLiteral(TAVOLI_PROGRAM_DIR "/RovirUVU.emp"), folder.file(QStringLiteral("RovirUVU.emp"))));
         const StartupReport first = DM_ADOConn().DataModuleCreate();
         QVERIFY(first.ok);
         QStringList warnings;

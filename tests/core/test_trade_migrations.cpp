@@ -13,7 +13,7 @@ namespace {
 
 QSqlDatabase openAt(const TempProgramFolder &folder, const QString &version)
 {
-    const QString path = databaseFromTemplate(folder);
+    const QString path = databaseFromBaseTemplate(folder);
     if (path.isEmpty() || !Database::open(path))
         return {};
     QSqlDatabase db = Database::connection();

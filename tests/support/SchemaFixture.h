@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Database.h"
+#include "core/Schema.h"
 #include "core/Sql.h"
 #include "core/TDM_ADOConn.h"
 
@@ -21,6 +22,25 @@ inline QString databaseFromTemplate(const TempProgramFolder &folder)
         return {};
     QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     return path;
+}
+
+// A database holding only the base tables, as the template was before the build upgraded it:
+// where the upgrade steps start.
+inline QString databaseFromBaseTemplate(const TempProgramFolder &folder)
+{
+    const QString path = folder.file(QStringLiteral("RovirUVU.mdb"));
+    QFile::remove(path);
+    {
+        QFile empty(path);
+        if (!empty.open(QIODevice::WriteOnly))
+            return {};
+    }
+    const QString name = QStringLiteral("base-template");
+    if (!Database::openNamed(name, path, Database::Journal::Rollback))
+        return {};
+    const bool made = Schema::createTemplate(QSqlDatabase::database(name, false)).ok;
+    Database::closeNamed(name);
+    return made ? path : QString();
 }
 
 // The data module started, as the program starts it, on a fresh database from the template.

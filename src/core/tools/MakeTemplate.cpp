@@ -2,10 +2,12 @@
 
 #include "core/Database.h"
 #include "core/Schema.h"
+#include "core/SchemaUpgrade.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QSqlDatabase>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -38,6 +40,16 @@ int main(int argc, char *argv[])
             const SqlResult made = Schema::createTemplate(QSqlDatabase::database(name, false));
             ok = made.ok;
             error = made.error;
+            if (ok) {
+                // The base tables go through the same upgrades a first start would run, so a
+                // new installation starts on a current database at once. The upgrades look
+                // beside the program for old files; here that is an empty folder.
+                QTemporaryDir besideProgram;
+                qputenv("TAVOLI_HOME", besideProgram.path().toUtf8());
+                const SchemaUpgrade::Result upgraded = SchemaUpgrade::run(QSqlDatabase::database(name, false));
+                ok = upgraded.ok && upgraded.version == Schema::currentVersion;
+                error = upgraded.error;
+            }
         }
         Database::closeNamed(name);
     }
