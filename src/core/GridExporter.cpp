@@ -76,30 +76,41 @@ QString htmlCell(const QString &text)
     return escaped;
 }
 
+QString pageHead(const QList<GridColumn> &columns, const QString &title)
+{
+    QString head = QStringLiteral("<!DOCTYPE html>\r\n<html><head><meta charset=\"utf-8\"><title>") + htmlCell(title)
+                   + QStringLiteral("</title></head><body>\r\n<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\r\n<tr>");
+    for (const GridColumn &column : columns)
+        head += QStringLiteral("<th>") + htmlCell(column.title) + QStringLiteral("</th>");
+    return head + QStringLiteral("</tr>\r\n");
+}
+
+QString pageRow(const RecordTableModel &model, const QList<GridColumn> &columns, int row)
+{
+    QString line = QStringLiteral("<tr>");
+    for (const GridColumn &column : columns) {
+        const QString align = column.isNumeric() ? QStringLiteral(" align=\"right\"") : QString();
+        line += QStringLiteral("<td") + align + QLatin1Char('>')
+                + htmlCell(RecordTableModel::formatValue(model.value(row, column.field), column)) + QStringLiteral("</td>");
+    }
+    return line + QStringLiteral("</tr>\r\n");
+}
+
+const QString pageTail = QStringLiteral("</table>\r\n</body></html>\r\n");
+
 Result writeHtml(const RecordTableModel &model, const QList<GridColumn> &columns, const QString &path,
                  const QString &title, ProgressSink *progress)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return failed(file.errorString());
-    QString head = QStringLiteral("<!DOCTYPE html>\r\n<html><head><meta charset=\"utf-8\"><title>") + htmlCell(title)
-                   + QStringLiteral("</title></head><body>\r\n<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\r\n<tr>");
-    for (const GridColumn &column : columns)
-        head += QStringLiteral("<th>") + htmlCell(column.title) + QStringLiteral("</th>");
-    file.write((head + QStringLiteral("</tr>\r\n")).toUtf8());
+    file.write(pageHead(columns, title).toUtf8());
     for (int row = 0; row < model.rowCount(); ++row) {
         if (stepAndCheck(progress, row))
             return cancelled();
-        QString line = QStringLiteral("<tr>");
-        for (const GridColumn &column : columns) {
-            const QString align = column.isNumeric() ? QStringLiteral(" align=\"right\"") : QString();
-            line += QStringLiteral("<td") + align + QLatin1Char('>')
-                    + htmlCell(RecordTableModel::formatValue(model.value(row, column.field), column))
-                    + QStringLiteral("</td>");
-        }
-        file.write((line + QStringLiteral("</tr>\r\n")).toUtf8());
+        file.write(pageRow(model, columns, row).toUtf8());
     }
-    file.write("</table>\r\n</body></html>\r\n");
+    file.write(pageTail.toUtf8());
     if (!file.commit())
         return failed(file.errorString());
     return {true, false, {}, path};
@@ -215,6 +226,14 @@ Result writeWorkbook(const RecordTableModel &model, const QList<GridColumn> &col
 }
 
 } // namespace
+
+QString htmlPage(const RecordTableModel &model, const QList<GridColumn> &columns, const QString &title)
+{
+    QString page = pageHead(columns, title);
+    for (int row = 0; row < model.rowCount(); ++row)
+        page += pageRow(model, columns, row);
+    return page + pageTail;
+}
 
 QString extensionOf(Kind kind)
 {

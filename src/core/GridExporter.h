@@ -32,6 +32,10 @@ QString withExtension(const QString &path, Kind kind);
 // mobile and identity numbers would otherwise lose digits), numbers numbers, dates dates. The
 // text file is UTF-8, titles first, tab-separated, CR LF; the web page escapes every cell.
 // `sheetName` names the workbook's sheet (empty: "Sheet1").
+// The rows as one HTML page (UTF-8, every cell escaped), as the web-page export writes it;
+// printing lays it out with QTextDocument.
+QString htmlPage(const RecordTableModel &model, const QList<GridColumn> &columns, const QString &title);
+
 Result write(const RecordTableModel &model, const QList<GridColumn> &columns, Kind kind, const QString &path,
              const QString &sheetName = {}, ProgressSink *progress = nullptr);
 
