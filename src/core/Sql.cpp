@@ -3,8 +3,11 @@
 #include "Database.h"
 #include "common/Money.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -230,10 +233,24 @@ SqlResult execSQL(const QString &sql, const QVariantList &args)
 SqlTransaction::SqlTransaction(QSqlDatabase db, Kind kind)
     : m_db(db)
 {
-    const SqlResult begun = Sql::exec(m_db, kind == Kind::Immediate ? QStringLiteral("BEGIN IMMEDIATE")
-                                                                     : QStringLiteral("BEGIN"));
+    m_savepoint = kind == Kind::Join && isOpen(db);
+    QString begin = QStringLiteral("BEGIN");
+    if (m_savepoint)
+        begin = QStringLiteral("SAVEPOINT tavoli_join");
+    else if (kind != Kind::Deferred)
+        begin = QStringLiteral("BEGIN IMMEDIATE");
+    const SqlResult begun = Sql::exec(m_db, begin);
     m_active = begun.ok;
     m_error = begun.error;
+}
+
+bool SqlTransaction::isOpen(QSqlDatabase db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData());
+    return connection && sqlite3_get_autocommit(connection) == 0;
 }
 
 SqlTransaction::~SqlTransaction()
@@ -245,7 +262,7 @@ bool SqlTransaction::commit()
 {
     if (!m_active)
         return false;
-    const SqlResult done = Sql::exec(m_db, QStringLiteral("COMMIT"));
+    const SqlResult done = Sql::exec(m_db, m_savepoint ? QStringLiteral("RELEASE tavoli_join") : QStringLiteral("COMMIT"));
     if (!done) {
         m_error = done.error;
         rollback();
@@ -259,7 +276,13 @@ void SqlTransaction::rollback()
 {
     if (!m_active)
         return;
-    Sql::exec(m_db, QStringLiteral("ROLLBACK"));
+    if (m_savepoint) {
+        // Undoes this step only; the caller's transaction goes on.
+        Sql::exec(m_db, QStringLiteral("ROLLBACK TO tavoli_join"));
+        Sql::exec(m_db, QStringLiteral("RELEASE tavoli_join"));
+    } else {
+        Sql::exec(m_db, QStringLiteral("ROLLBACK"));
+    }
     m_active = false;
 }
 
