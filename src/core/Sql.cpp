@@ -233,13 +233,8 @@ SqlResult execSQL(const QString &sql, const QVariantList &args)
 SqlTransaction::SqlTransaction(QSqlDatabase db, Kind kind)
     : m_db(db)
 {
-    m_savepoint = kind == Kind::Join && isOpen(db);
-    QString begin = QStringLiteral("BEGIN");
-    if (m_savepoint)
-        begin = QStringLiteral("SAVEPOINT tavoli_join");
-    else if (kind != Kind::Deferred)
-        begin = QStringLiteral("BEGIN IMMEDIATE");
-    const SqlResult begun = Sql::exec(m_db, begin);
+    const SqlResult begun = Sql::exec(m_db, kind == Kind::Immediate ? QStringLiteral("BEGIN IMMEDIATE")
+                                                                     : QStringLiteral("BEGIN"));
     m_active = begun.ok;
     m_error = begun.error;
 }
@@ -262,7 +257,7 @@ bool SqlTransaction::commit()
 {
     if (!m_active)
         return false;
-    const SqlResult done = Sql::exec(m_db, m_savepoint ? QStringLiteral("RELEASE tavoli_join") : QStringLiteral("COMMIT"));
+    const SqlResult done = Sql::exec(m_db, QStringLiteral("COMMIT"));
     if (!done) {
         m_error = done.error;
         rollback();
@@ -276,13 +271,7 @@ void SqlTransaction::rollback()
 {
     if (!m_active)
         return;
-    if (m_savepoint) {
-        // Undoes this step only; the caller's transaction goes on.
-        Sql::exec(m_db, QStringLiteral("ROLLBACK TO tavoli_join"));
-        Sql::exec(m_db, QStringLiteral("RELEASE tavoli_join"));
-    } else {
-        Sql::exec(m_db, QStringLiteral("ROLLBACK"));
-    }
+    Sql::exec(m_db, QStringLiteral("ROLLBACK"));
     m_active = false;
 }
 

@@ -91,13 +91,11 @@ QList<QSqlRecord> rows(const QString &sql, const QVariantList &args = {}, QStrin
 SqlResult execSQL(const QString &sql, const QVariantList &args = {});
 
 // A transaction that rolls back unless committed. Immediate takes the write lock at once,
-// for saves that draw a number from the table they write. Join is Immediate when no
-// transaction is open on the connection, else a savepoint inside the caller's, so a step that
-// must be atomic on its own can also run as part of a larger save.
+// for saves that draw a number from the table they write.
 class SqlTransaction
 {
 public:
-    enum class Kind { Deferred, Immediate, Join };
+    enum class Kind { Deferred, Immediate };
     explicit SqlTransaction(QSqlDatabase db, Kind kind = Kind::Deferred);
     ~SqlTransaction();
     SqlTransaction(const SqlTransaction &) = delete;
@@ -108,13 +106,13 @@ public:
     bool commit();
     void rollback();
 
-    // True while the connection is inside a transaction (BEGIN without COMMIT).
+    // True while the connection is inside a transaction (BEGIN without COMMIT), so a step of
+    // a larger save can join it instead of beginning its own.
     static bool isOpen(QSqlDatabase db);
 
 private:
     QSqlDatabase m_db;
     bool m_active = false;
-    bool m_savepoint = false;
     QString m_error;
 };
 

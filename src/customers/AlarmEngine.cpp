@@ -38,15 +38,19 @@ void AlarmEngine::tick()
 {
     if (m_pauseAlert == 1 || (m_obstacle && m_obstacle()))
         return;
+    ScheduleStore store;
     if (m_longestAdvance < 0)
-        m_longestAdvance = m_store.longestAdvanceMinutes();
-    const QList<ScheduleEvent> due = m_store.dueEvents(Clock::now(), m_longestAdvance);
+        m_longestAdvance = store.longestAdvanceMinutes();
+    const QList<int> due = store.dueIds(Clock::now(), m_longestAdvance);
     if (due.isEmpty())
         return;
-    for (const ScheduleEvent &event : due) {
-        const QString id = QString::number(event.recordId);
-        if (!m_noticeList.contains(id))
+    QSet<QString> listed(m_noticeList.begin(), m_noticeList.end());
+    for (int recordId : due) {
+        const QString id = QString::number(recordId);
+        if (!listed.contains(id)) {
             m_noticeList << id;
+            listed.insert(id);
+        }
     }
     emit alerted();
 }
@@ -56,8 +60,9 @@ QList<ScheduleEvent> AlarmEngine::noticeEvents()
     QList<ScheduleEvent> out;
     QStringList kept;
     const QDateTime now = Clock::now();
+    ScheduleStore store;
     for (const QString &id : std::as_const(m_noticeList)) {
-        const Fetched<ScheduleEvent> event = m_store.event(id.toInt());
+        const Fetched<ScheduleEvent> event = store.event(id.toInt());
         // A failed read keeps the entry: the reminder is still owed.
         if (event.isFailed()) {
             kept << id;
@@ -81,14 +86,14 @@ void AlarmEngine::deleteNoticeList(const QString &id)
 
 SqlResult AlarmEngine::calcSnooze(const QString &id, const QDateTime &until)
 {
-    const SqlResult result = m_store.calcSnooze(id.toInt(), until);
+    const SqlResult result = ScheduleStore().calcSnooze(id.toInt(), until);
     deleteNoticeList(id);
     return result;
 }
 
 SqlResult AlarmEngine::ToDeleteEvent(const QString &id)
 {
-    const SqlResult result = m_store.ToDeleteEvent(id.toInt());
+    const SqlResult result = ScheduleStore().ToDeleteEvent(id.toInt());
     deleteNoticeList(id);
     return result;
 }

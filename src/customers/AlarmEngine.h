@@ -45,7 +45,8 @@ public:
     SqlResult calcSnooze(const QString &id, const QDateTime &until);
     SqlResult ToDeleteEvent(const QString &id);
 
-    ScheduleStore &store() { return m_store; }
+    // The store on this thread's present connection (it changes with a database switch).
+    static ScheduleStore store() { return ScheduleStore(); }
 
 signals:
     // Reminders are due: show them.
@@ -54,7 +55,6 @@ signals:
 private:
     void scheduleNextTick();
 
-    ScheduleStore m_store;
     QTimer m_timer;
     QStringList m_noticeList;
     std::function<bool()> m_obstacle;

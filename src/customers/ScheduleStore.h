@@ -3,11 +3,13 @@
 #include "ScheduleEvent.h"
 #include "core/Sql.h"
 
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The schedule's rows in Events, with their ids drawn from RecordIDS. Every writer of Events
@@ -43,10 +45,10 @@ public:
     Fetched<ScheduleEvent> event(int recordId);
     // Every event that shows on a day from first to last, repeating ones included.
     QList<ScheduleEvent> eventsBetween(const QDate &first, const QDate &last, QString *error = nullptr);
-    // The events whose alarm is set and due at now and whose snooze has passed; not the
-    // non-repeating ones that ended more than 31 days ago. longestAdvanceMinutes bounds the
-    // search: no event's alarm comes earlier than that before its start.
-    QList<ScheduleEvent> dueEvents(const QDateTime &now, qint64 longestAdvanceMinutes, QString *error = nullptr);
+    // The ids of the events whose alarm is set and due at now and whose snooze has passed,
+    // earliest start first; not the non-repeating ones that ended more than 31 days ago.
+    // longestAdvanceMinutes bounds the search: no alarm comes earlier than that before its start.
+    QList<int> dueIds(const QDateTime &now, qint64 longestAdvanceMinutes, QString *error = nullptr);
     // The longest alarm advance of any event with its alarm set, in minutes.
     qint64 longestAdvanceMinutes();
 
@@ -63,7 +65,18 @@ public:
 private:
     SqlResult write(const std::function<SqlResult()> &body);
     SqlResult store(const ScheduleEvent &event, bool insert);
+    // The values of an event in the order of the insert and update statements.
+    static QVariantList rowValues(const ScheduleEvent &event);
+    static const QString &insertStatement();
+    // Runs a fixed statement, prepared once for the life of this store: a batch of reminders
+    // written through one store prepares nothing after its first.
+    SqlResult run(const QString &sql, const QVariantList &args, QVariant *firstValue = nullptr);
+
+    struct Statements;
 
     QSqlDatabase m_db;
+    std::shared_ptr<Statements> m_statements;
     int m_resourceId = 0;
+    int m_counterRow = 0; // the key of the RecordIDS row
+    QDate m_rangeEnd;     // of yearly reminders: 30 December, thirty years on
 };

@@ -185,7 +185,7 @@ private slots:
         QVERIFY(!SqlTransaction::isOpen(m_db));
         QCOMPARE(only().recordId, 1);
 
-        // A failing step leaves the caller's earlier work alone.
+        // A failing step fails the call and leaves the caller's transaction to the caller.
         SqlTransaction save(m_db, SqlTransaction::Kind::Immediate);
         QVERIFY(store.DoMyEvent(u"1"_s, u"2"_s, u"b"_s, u""_s, u""_s, at("2025-03-03 09:30"), at("2025-03-03 10:00"), true, 0));
         QVERIFY(Sql::exec(m_db, QStringLiteral("DROP INDEX IX_Events_UserField1")));
