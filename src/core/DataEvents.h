@@ -30,6 +30,8 @@ signals:
     void mailQueueChanged();
     void salesChanged();
     void settingsChanged();
+    // Schedule events were added, moved, snoozed or removed.
+    void scheduleChanged();
     // Another database file is open now: everything shown from the old one is stale.
     void databaseSwitched();
     // The program is ending while the outbox is busy: the outbox stops sending.

@@ -19,6 +19,14 @@
 
 #include <sqlite3.h>
 
+// What a read hands over to the model: one column store per field.
+struct RecordTableModel::ReadRows {
+    std::vector<std::unique_ptr<RecordColumnStore>> stores;
+    QStringList names;
+    int rows = 0;
+    QString error;
+};
+
 namespace {
 
 quint64 editKey(int storageRow, int field)
@@ -57,12 +65,6 @@ QString fixed(double n, int decimals)
     return QString::number(n, 'f', decimals);
 }
 
-struct ReadRows {
-    std::vector<std::unique_ptr<RecordColumnStore>> stores;
-    QStringList names;
-    int rows = 0;
-    QString error;
-};
 
 sqlite3 *sqliteHandle(const QSqlDatabase &db)
 {
@@ -74,7 +76,7 @@ sqlite3 *sqliteHandle(const QSqlDatabase &db)
 
 // Straight through SQLite, as the Qt driver would bind: a QVariant per cell costs more than
 // the reading itself on a large table.
-bool readWithSqlite(sqlite3 *handle, const QString &sql, const QVariantList &args, ReadRows &out)
+bool readWithSqlite(sqlite3 *handle, const QString &sql, const QVariantList &args, RecordTableModel::ReadRows &out)
 {
     sqlite3_stmt *statement = nullptr;
     const QByteArray text = sql.toUtf8();
@@ -167,7 +169,7 @@ bool readWithSqlite(sqlite3 *handle, const QString &sql, const QVariantList &arg
 }
 
 // Any other driver: through QSqlQuery.
-bool readWithQuery(QSqlDatabase db, const QString &sql, const QVariantList &args, ReadRows &out)
+bool readWithQuery(QSqlDatabase db, const QString &sql, const QVariantList &args, RecordTableModel::ReadRows &out)
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);
@@ -268,6 +270,30 @@ RecordTableModel::LoadResult RecordTableModel::load(QSqlDatabase db, const QStri
         m_lastError = result.error;
         return result;
     }
+    adopt(read);
+    result.ok = true;
+    return result;
+}
+
+void RecordTableModel::setRows(const QStringList &fields, const QList<QVariantList> &rows)
+{
+    m_db = QSqlDatabase();
+    m_sql.clear();
+    m_args.clear();
+    ReadRows read;
+    read.names = fields;
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        read.stores.push_back(std::make_unique<RecordColumnStore>());
+    for (const QVariantList &row : rows) {
+        for (qsizetype i = 0; i < fields.size(); ++i)
+            read.stores[size_t(i)]->append(row.value(i));
+        ++read.rows;
+    }
+    adopt(read);
+}
+
+void RecordTableModel::adopt(ReadRows &read)
+{
     for (auto &store : read.stores)
         store->squeeze();
     const int fields = int(read.names.size());
@@ -291,8 +317,6 @@ RecordTableModel::LoadResult RecordTableModel::load(QSqlDatabase db, const QStri
     endResetModel();
 
     m_lastError.clear();
-    result.ok = true;
-    return result;
 }
 
 RecordTableModel::LoadResult RecordTableModel::reload()

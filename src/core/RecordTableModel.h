@@ -26,6 +26,8 @@ public:
         explicit operator bool() const { return ok; }
     };
 
+    struct ReadRows; // what a read hands over
+
     explicit RecordTableModel(QObject *parent = nullptr);
     ~RecordTableModel() override;
 
@@ -45,6 +47,8 @@ public:
     LoadResult load(const QString &sql, const QVariantList &args = {}); // this thread's connection
     // The same statement and values again, in the current sort order.
     LoadResult reload();
+    // Rows made by the caller instead of a statement, values in the order of fields.
+    void setRows(const QStringList &fields, const QList<QVariantList> &rows);
     QString lastError() const { return m_lastError; }
     QString statement() const { return m_sql; }
 
@@ -86,6 +90,7 @@ signals:
     void valueEdited(int row, const QString &field, const QVariant &value);
 
 private:
+    void adopt(ReadRows &read);
     int fieldIndex(const QString &field) const;
     int storageRow(int row) const { return m_order[size_t(row)]; }
     QVariant cell(int storageRow, int fieldIndex) const;

@@ -3,8 +3,11 @@
 #include "Database.h"
 #include "common/Money.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -234,6 +237,15 @@ SqlTransaction::SqlTransaction(QSqlDatabase db, Kind kind)
                                                                      : QStringLiteral("BEGIN"));
     m_active = begun.ok;
     m_error = begun.error;
+}
+
+bool SqlTransaction::isOpen(QSqlDatabase db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData());
+    return connection && sqlite3_get_autocommit(connection) == 0;
 }
 
 SqlTransaction::~SqlTransaction()

@@ -106,6 +106,10 @@ public:
     bool commit();
     void rollback();
 
+    // True while the connection is inside a transaction (BEGIN without COMMIT), so a step of
+    // a larger save can join it instead of beginning its own.
+    static bool isOpen(QSqlDatabase db);
+
 private:
     QSqlDatabase m_db;
     bool m_active = false;

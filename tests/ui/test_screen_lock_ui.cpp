@@ -8,6 +8,8 @@
 #include "core/ui/TFLogin.h"
 #include "core/ui/TFMainFrm.h"
 #include "core/ui/WindowRegistry.h"
+#include "customers/AlarmEngine.h"
+#include "customers/ui/TFNoticeWin.h"
 
 #include "SchemaFixture.h"
 #include "WindowFixture.h"
@@ -23,12 +25,6 @@
 #include <QtTest>
 
 #include <memory>
-
-// The scheduler's reminder pop-up, as the lock looks for it.
-class TFNoticeWin : public QWidget
-{
-    Q_OBJECT
-};
 
 namespace {
 
@@ -153,7 +149,8 @@ private slots:
         QDialog modal;
         modal.setWindowModality(Qt::ApplicationModal);
         modal.show();
-        QPointer<TFNoticeWin> notice = new TFNoticeWin;
+        AlarmEngine engine;
+        QPointer<TFNoticeWin> notice = new TFNoticeWin(&engine);
         notice->show();
         QVERIFY(!window.tmrIdle->isActive());
 

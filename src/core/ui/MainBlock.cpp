@@ -8,6 +8,7 @@
 #include "TFMainFrm.h"
 #include "core/SingleInstance.h"
 #include "core/TDM_ADOConn.h"
+#include "customers/ui/TFMySch.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -41,6 +42,7 @@ MainBlock::MainBlock(const QStringList &arguments)
 
 MainBlock::~MainBlock()
 {
+    delete m_schedule.data();
     delete m_mainWindow.data();
 }
 
@@ -107,6 +109,9 @@ bool MainBlock::start()
     window->setUserName(DM_ADOConn().getUserName());
     window->show();
     splash->close();
+    QCoreApplication::processEvents();
+    // The schedule lives hidden from here on: it keeps the reminders.
+    m_schedule = new TFMySch(window);
     QCoreApplication::processEvents();
     return true;
 }

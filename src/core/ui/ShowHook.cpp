@@ -20,7 +20,10 @@ bool ShowHook::eventFilter(QObject *watched, QEvent *event)
     // Spontaneous shows are the window manager restoring a window; only the program's own count.
     if (event->type() == QEvent::Show && !event->spontaneous() && watched->isWidgetType()) {
         auto *widget = static_cast<QWidget *>(watched);
-        if (widget->isWindow())
+        // Drop-downs, menus and tooltips are no windows the reminders have to come back above;
+        // re-making the reminder window for each would also re-make it for its own drop-down.
+        const Qt::WindowType type = widget->windowType();
+        if (widget->isWindow() && type != Qt::Popup && type != Qt::ToolTip)
             refreshNoticeWin();
     }
     return false;

@@ -807,10 +807,17 @@ void TFMainFrm::setLabelHover(QLabel *label, bool hover)
 
 void TFMainFrm::labelClicked(QLabel *label)
 {
-    // The counters open their lists once those windows exist; the outbox and scheduler labels
-    // likewise.
-    if (label == lblShutDown)
+    // The counters open their lists once those windows exist; the outbox label likewise.
+    if (label == lblShutDown) {
         N_exitClick();
+    } else if (label == lblShedule) {
+        if (QWidget *schedule = WindowRegistry::byClass(QStringLiteral("TFMySch"))) {
+            schedule->setWindowState(schedule->windowState() & ~Qt::WindowMinimized);
+            schedule->show();
+            schedule->raise();
+            schedule->activateWindow();
+        }
+    }
 }
 
 // Tray and closing ----------------------------------------------------------------------------
