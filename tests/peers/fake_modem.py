@@ -5,7 +5,9 @@ Reads commands ending with CR and answers each with the modem's final result lin
 (CR LF framed). Scripted faults make it answer the way broken devices do.
 
   fake_modem.py PORT [--fault silent|garbage|split|cme|close] [--csca plain|ucs2|empty|7bit]
-                [--delay MS] [--log FILE]
+                [--delay MS [--slow COMMAND]] [--log FILE]
+
+--delay holds every answer back, or with --slow only the answer to that command.
 """
 import argparse
 import os
@@ -47,6 +49,7 @@ def main():
     ap.add_argument("--fault", default="")
     ap.add_argument("--csca", default="plain")
     ap.add_argument("--delay", type=int, default=0)
+    ap.add_argument("--slow", default="")
     ap.add_argument("--log", default="")
     args = ap.parse_args()
 
@@ -89,7 +92,8 @@ def main():
                 return 0
             if args.fault == "silent":
                 continue
-            if args.delay:
+            upper = command.upper()
+            if args.delay and (not args.slow or upper == args.slow.upper()):
                 time.sleep(args.delay / 1000.0)
             if args.fault == "garbage":
                 send("\r\nNOK\r\nOKAY\r\n")
@@ -97,7 +101,6 @@ def main():
             if args.fault == "cme":
                 send("\r\n+CME ERROR: 10\r\n")
                 continue
-            upper = command.upper()
             if upper in ("AT+CGMI", "AT+GMI"):
                 answer(["FakeMaker"])
             elif upper.startswith("AT+CSCS="):
@@ -106,6 +109,8 @@ def main():
                 answer(["+CSCA: " + csca_field(args.csca, stored)])
             elif upper.startswith("AT+CSCA="):
                 stored = command.split('"')[1] if '"' in command else ""
+                answer([])
+            elif upper.startswith("AT+CMGL"):
                 answer([])
             elif upper in ("AT", "AT+CLCC", "AT+CLIP=1"):
                 answer([])
