@@ -8,6 +8,7 @@
 #include "TFMainFrm.h"
 #include "core/SingleInstance.h"
 #include "core/TDM_ADOConn.h"
+#include "devices/ui/TFSmsState.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -41,6 +42,7 @@ MainBlock::MainBlock(const QStringList &arguments)
 
 MainBlock::~MainBlock()
 {
+    delete m_deviceHub.data();
     delete m_mainWindow.data();
 }
 
@@ -106,6 +108,8 @@ bool MainBlock::start()
     }
     window->setUserName(DM_ADOConn().getUserName());
     window->show();
+    // The device hub opens the ports and probes them as it is made; it stays hidden until asked for.
+    m_deviceHub = new TFSmsState;
     splash->close();
     QCoreApplication::processEvents();
     return true;
