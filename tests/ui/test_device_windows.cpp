@@ -3,6 +3,9 @@
 #include "core/TDM_ADOConn.h"
 #include "core/DataEvents.h"
 #include "core/ui/CommandOpeners.h"
+#include "core/ui/MainBlock.h"
+#include "core/ui/TFLogin.h"
+#include "core/ui/TFMainFrm.h"
 #include "core/ui/Prompt.h"
 #include "devices/ComPortMap.h"
 #include "devices/DeviceHub.h"
@@ -16,6 +19,7 @@
 #include "SerialPeers.h"
 #include "WindowFixture.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -142,6 +146,37 @@ private slots:
         QCOMPARE(TFSmsState::instance(), window);
         delete window;
         QCOMPARE(TFSmsState::instance(), nullptr);
+    }
+
+    void loginStartsTheHub()
+    {
+        startModem();
+        storeSettings(QStringLiteral("COM3"));
+        Database::closeAll();
+        DM_ADOConn().reset();
+        QVERIFY(QFile::copy(QStringLiteral(TAVOLI_PROGRAM_DIR "/RovirUVU.emp"), m_folder->file(QStringLiteral("RovirUVU.emp"))));
+        MainBlock block(QStringList{QStringLiteral("tavoli")});
+        {
+            WindowDriver<TFLogin> login(pressing("BB_OK"));
+            QVERIFY(block.start());
+        }
+        TFSmsState *hub = TFSmsState::instance();
+        QVERIFY(hub);
+        QCOMPARE(block.deviceHub(), hub);
+        QVERIFY(!hub->isVisible());
+        const QString status = QStringLiteral("手机端口:COM3,OK.,检测到手机;来电猫端口：已关闭; ");
+        auto *mainPanel = child<QLabel>(block.mainWindow(), "SB_MainPanel0");
+        QTRY_COMPARE_WITH_TIMEOUT(mainPanel->text(), status, 20000);
+        QCOMPARE(child<QLabel>(hub, "SB_resultPanel0")->text(), status);
+        QTRY_COMPARE(m_modem->log(), (QStringList{QStringLiteral("AT+CGMI"), QStringLiteral("AT+CLCC")}));
+
+        // The main window's link test, now that the menu item is live.
+        auto *testLink = block.mainWindow()->findChild<QAction *>(QStringLiteral("N_TestLink"));
+        QVERIFY(testLink && testLink->isEnabled());
+        QVERIFY(block.mainWindow()->findChild<QAction *>(QStringLiteral("N_comSetup"))->isEnabled());
+        testLink->trigger();
+        QCOMPARE(Prompt::lastText(), QStringLiteral("连接成功。"));
+        QCOMPARE(mainPanel->text(), QStringLiteral("手机已连接，端口：COM3，新来电自动添加新记录：否，发送出错响铃：否"));
     }
 
     void linkTestThroughTheMenu()
