@@ -315,7 +315,7 @@ bool DeviceHub::atCommand(const QByteArray &command, int milliseconds, QByteArra
     return !reply.isEmpty();
 }
 
-bool DeviceHub::leaseForCommand()
+std::unique_ptr<PortLease> DeviceHub::leaseForCommand()
 {
     // A probe ends within its waits; a run only when the user stops it.
     QElapsedTimer clock;
@@ -323,10 +323,11 @@ bool DeviceHub::leaseForCommand()
     while (m_phonePort->leaseHolder() == PhonePort::Holder::Probe
            && clock.elapsed() < TimingProfile::scaled(60000))
         AtSession::pause(20);
-    if (m_phonePort->tryLease(PhonePort::Holder::Command))
-        return true;
+    auto lease = std::make_unique<PortLease>(*m_phonePort, PhonePort::Holder::Command);
+    if (*lease)
+        return lease;
     warn(runBusyText());
-    return false;
+    return nullptr;
 }
 
 bool DeviceHub::readSmsCentre(int portNo)
@@ -365,13 +366,9 @@ bool DeviceHub::LinkCom()
         warn(text);
         return false;
     }
-    if (!leaseForCommand())
+    const auto lease = leaseForCommand();
+    if (!lease)
         return false;
-    PhonePort &port = *m_phonePort;
-    struct Release {
-        PhonePort &port;
-        ~Release() { port.releaseLease(); }
-    } release{port};
 
     busyCursor(true);
     if (ComInit(n)) {
@@ -447,12 +444,9 @@ void DeviceHub::askSmsCentre()
 
 bool DeviceHub::testPhonePort(int portNo, int rate)
 {
-    if (!leaseForCommand())
+    const auto lease = leaseForCommand();
+    if (!lease)
         return false;
-    struct Release {
-        PhonePort &port;
-        ~Release() { port.releaseLease(); }
-    } release{*m_phonePort};
 
     busyCursor(true);
     m_phonePort->close();

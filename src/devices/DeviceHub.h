@@ -11,9 +11,11 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class PhonePort;
+class PortLease;
 class QThread;
 class QTimer;
 class QUdpSocket;
@@ -119,7 +121,7 @@ private:
     void startWifiService();
     void onLeaseReleased();
     // A lease of the phone port for a command from a window: waits out a probe, refuses during a run.
-    bool leaseForCommand();
+    std::unique_ptr<PortLease> leaseForCommand();
     bool readSmsCentre(int portNo);
     void warn(const QString &text);
     void busyCursor(bool on);

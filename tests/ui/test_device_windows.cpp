@@ -316,6 +316,18 @@ private slots:
         QVERIFY(window->hub()->isCidModemDedicated());
     }
 
+    void saveWithoutRowAddsOne()
+    {
+        storeSettings(QStringLiteral("关闭"));
+        QVERIFY(Sql::exec(Database::connection(), QStringLiteral("DELETE FROM S_ComSetup")));
+        hubWindow();
+        TFComSetup setup;
+        clickButton(&setup, "BB_save");
+        QCOMPARE(Prompt::lastText(), TFComSetup::savedText());
+        QCOMPARE(Sql::value(Database::connection(), QStringLiteral("SELECT count(*) FROM S_ComSetup")).value().toInt(), 1);
+        QVERIFY(DM_ADOConn().loadComSetup());
+    }
+
     void phoneTestFromSettings()
     {
         startModem();

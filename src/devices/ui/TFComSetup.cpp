@@ -137,6 +137,7 @@ TFComSetup::TFComSetup(QWidget *parent)
     const auto stored = ComSetup::load();
     if (stored.isFailed())
         Prompt::error(this, stored.error());
+    m_hasRow = stored.isFound();
     m_loaded = stored.valueOr(ComSetupForm{});
     fillForm(m_loaded);
     // What the row holds after the window's own defaults, so that only a user's change counts.
@@ -251,12 +252,13 @@ void TFComSetup::BB_saveClick()
         if (n && !path.isEmpty() && path != ComPortMap::devicePath(n))
             ComPortMap::setDevicePath(n, path);
     }
-    if (!(form == m_loaded)) {
+    if (!m_hasRow || !(form == m_loaded)) {
         const SqlResult saved = ComSetup::save(form);
         if (!saved) {
             Prompt::error(this, QStringLiteral("无法保存设置信息。\n\r\n\r保存出错。"));
             return;
         }
+        m_hasRow = true;
     }
     DM_ADOConn().loadComSetup();
     if (DeviceHub *h = hub())

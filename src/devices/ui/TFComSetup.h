@@ -38,6 +38,7 @@ private:
     void showMappedDevice(QComboBox *ports, QLabel *device);
 
     ComSetupForm m_loaded;
+    bool m_hasRow = false;
     QComboBox *DBCB_port, *DBE_rate, *DBComboBox1, *DBCB_incallPort, *DBE_incallRate, *DBCB_equip, *DBCB_Port2;
     QLineEdit *DBEdit_Wifi, *DBEdit1, *DBEdit2;
     QLabel *lbl_wifi;

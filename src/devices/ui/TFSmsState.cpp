@@ -221,6 +221,13 @@ bool TFSmsState::mayClose()
     return true;
 }
 
+void TFSmsState::showEvent(QShowEvent *event)
+{
+    if (TFMainFrm *main = TFMainFrm::instance(); main && main->isVisible())
+        move(main->frameGeometry().center() - rect().center());
+    QWidget::showEvent(event);
+}
+
 void TFSmsState::closeEvent(QCloseEvent *event)
 {
     if (m_closingForGood && mayClose()) {
