@@ -157,8 +157,9 @@ void DeviceHub::restartDevices()
     m_phonePort->tryLease(PhonePort::Holder::Probe);
     QThread *thread = QThread::create([this, input] {
         const ProbeResult result = runInitSetup(input);
-        QMetaObject::invokeMethod(this, [this, result] { showProbeResult(result); }, Qt::QueuedConnection);
+        // Free before the result shows, so whoever hears probeFinished finds the port free.
         m_phonePort->releaseLease();
+        QMetaObject::invokeMethod(this, [this, result] { showProbeResult(result); }, Qt::QueuedConnection);
     });
     thread->setObjectName(QStringLiteral("TInitSetupTrd"));
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
@@ -293,6 +294,8 @@ void DeviceHub::showProbeResult(const ProbeResult &result)
     emit resultStatusChanged(m_statusLine);
     emit logLine(m_reportLine);
     emit probeFinished();
+    // A restart asked for while the probe ran.
+    onLeaseReleased();
 }
 
 void DeviceHub::onLeaseReleased()

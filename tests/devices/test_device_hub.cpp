@@ -73,6 +73,7 @@ private slots:
     void linkWithoutPortWarnsOnce();
     void settingsSavedDuringRunWaitForIt();
     void commandsRefuseDuringRun();
+    void secondRestartWaitsForTheProbe();
     void testPhonePortWithoutPhone();
     void wifiService_data();
     void wifiService();
@@ -387,6 +388,22 @@ void TestDeviceHub::commandsRefuseDuringRun()
     QCOMPARE(m_user.warnings, QStringList(2, DeviceHub::runBusyText()));
     QVERIFY(hub->phonePort().isOpen());
     QTRY_COMPARE(m_modem->log(), (QStringList{QStringLiteral("AT+CGMI"), QStringLiteral("AT+CLCC")}));
+}
+
+void TestDeviceHub::secondRestartWaitsForTheProbe()
+{
+    startModem({});
+    auto hub = makeHub();
+    QSignalSpy probes(hub.get(), &DeviceHub::probeFinished);
+    hub->restartDevices();
+    hub->restartDevices(); // a save right after the start-up
+    QVERIFY(hub->restartPending());
+    QTRY_COMPARE_WITH_TIMEOUT(probes.size(), 2, 30000);
+    QVERIFY(!hub->restartPending());
+    QVERIFY(hub->isPhoneFound());
+    // Two whole probes, one after the other: neither cut the other's dialogue short.
+    QTRY_COMPARE(m_modem->log(), (QStringList{QStringLiteral("AT+CGMI"), QStringLiteral("AT+CLCC"), QStringLiteral("AT+CGMI"),
+                                               QStringLiteral("AT+CLCC")}));
 }
 
 void TestDeviceHub::testPhonePortWithoutPhone()
