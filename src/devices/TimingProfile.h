@@ -10,4 +10,31 @@ int scaled(int ms);
 double scale();
 void setScale(double factor);
 
+// One AT wait: poll the receive buffer every stepMs until limitMs have passed (unscaled).
+struct Wait {
+    int stepMs;
+    int limitMs;
+};
+
+// Phone port.
+inline constexpr Wait isOKMobile{20, 6000};
+inline constexpr Wait csca{100, 16000};
+inline constexpr Wait atCommandStep{20, 0}; // the caller gives the limit
+// Caller-ID modem port.
+inline constexpr Wait probeCidModem{80, 5000};
+inline constexpr Wait cidCommand{80, 2000};
+inline constexpr Wait isOKCallId{20, 0};    // the caller gives the limit
+
+// Pauses between steps of opening and probing, in unscaled milliseconds.
+inline constexpr int comInitClose = 2000;   // ten pumps of 200 ms after closing the port
+inline constexpr int afterOpen = 500;
+inline constexpr int afterCscs = 500;       // ten pumps of 50 ms
+inline constexpr int linkSettle = 1000;     // ten pumps of 100 ms
+inline constexpr int testPortClose = 1000;  // five pumps of 200 ms
+inline constexpr int testPortOpen = 3000;   // ten pumps of 300 ms
+inline constexpr int probeStart = 1000;     // fifty steps of 20 ms
+inline constexpr int cidSettle = 1000;      // five steps of 200 ms
+inline constexpr int restartClose = 10;     // five pumps of 2 ms
+inline constexpr int idleReopen = 600000;   // the idle port is reopened every ten minutes
+
 } // namespace TimingProfile

@@ -30,18 +30,18 @@
 #include <memory>
 
 // Stands in for the outbox: it says when it is busy and stops when asked.
-class TFSmsState : public QWidget
+class OutboxStandIn : public QWidget
 {
     Q_OBJECT
 public:
-    TFSmsState()
+    OutboxStandIn()
     {
         connect(DataEvents::instance(), &DataEvents::outboxStopRequested, this, [this] {
             ++stops;
             DataEvents::instance()->setOutboxBusy(false);
         });
     }
-    ~TFSmsState() override { DataEvents::instance()->setOutboxBusy(false); }
+    ~OutboxStandIn() override { DataEvents::instance()->setOutboxBusy(false); }
     void setBusy(bool busy) { DataEvents::instance()->setOutboxBusy(busy); }
     int stops = 0;
 };
@@ -417,7 +417,7 @@ private slots:
         window.setUserName(QStringLiteral("admin"));
         window.show();
         window.setDataChanged(dataChanged);
-        TFSmsState outbox;
+        OutboxStandIn outbox;
         outbox.setBusy(outboxBusy);
         for (int answer : answers)
             Prompt::setNextAnswer(Prompt::Answer(answer));

@@ -8,6 +8,7 @@
 #include "core/ui/Prompt.h"
 #include "core/ui/TFLogin.h"
 #include "core/ui/TFMainFrm.h"
+#include "devices/TimingProfile.h"
 
 #include "SchemaFixture.h"
 #include "WindowFixture.h"
@@ -208,6 +209,10 @@ class TestMenuActions : public QObject
     }
 
 private slots:
+    // The device hub and the link test talk to the serial port the template names; nothing
+    // answers there, so every wait runs to its end.
+    void initTestCase() { TimingProfile::setScale(0.01); }
+
     void init()
     {
         m_folder = std::make_unique<WindowFixture>();

@@ -5,8 +5,13 @@
 #include "TFManUserRight.h"
 #include "TFStatWin.h"
 #include "TFabout.h"
+#include "Prompt.h"
 #include "common/Clock.h"
+#include "core/MainWindowTexts.h"
 #include "customers/ui/TFCnCal.h"
+#include "devices/DeviceHub.h"
+#include "devices/ui/TFComSetup.h"
+#include "devices/ui/TFSmsState.h"
 
 #include <QApplication>
 #include <QHash>
@@ -67,6 +72,18 @@ void registerBuiltWindows()
         QApplication::restoreOverrideCursor();
         calendar->show();
         calendar->setDate(Clock::today());
+    });
+    set(QStringLiteral("N_comSetup"), [](QWidget *main) {
+        TFComSetup setup(main);
+        setup.setWindowTitle(QStringLiteral("通讯设置") + MainWindowTexts::titleSuffix());
+        setup.exec();
+    });
+    set(QStringLiteral("N_TestLink"), [](QWidget *main) {
+        TFSmsState *hubWindow = TFSmsState::instance();
+        if (hubWindow && hubWindow->hub()->LinkCom())
+            Prompt::info(main, QStringLiteral("连接成功。"));
+        else
+            Prompt::warn(main, QStringLiteral("连接失败！\r请检查端口设置、手机设置等。"));
     });
     set(QStringLiteral("LvJxc/销售统计"), [](QWidget *) {
         TFStatWin window;

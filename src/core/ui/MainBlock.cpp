@@ -9,6 +9,7 @@
 #include "core/SingleInstance.h"
 #include "core/TDM_ADOConn.h"
 #include "customers/ui/TFMySch.h"
+#include "devices/ui/TFSmsState.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -43,6 +44,7 @@ MainBlock::MainBlock(const QStringList &arguments)
 MainBlock::~MainBlock()
 {
     delete m_schedule.data();
+    delete m_deviceHub.data();
     delete m_mainWindow.data();
 }
 
@@ -108,6 +110,8 @@ bool MainBlock::start()
     }
     window->setUserName(DM_ADOConn().getUserName());
     window->show();
+    // The device hub opens the ports and probes them as it is made; it stays hidden until asked for.
+    m_deviceHub = new TFSmsState;
     splash->close();
     QCoreApplication::processEvents();
     // The schedule lives hidden from here on: it keeps the reminders.

@@ -24,6 +24,7 @@ public:
     int exitCode() const { return m_exitCode; }
     QWidget *mainWindow() const { return m_mainWindow.data(); }
     QWidget *scheduleWindow() const { return m_schedule.data(); }
+    QWidget *deviceHub() const { return m_deviceHub.data(); }
 
     static QString alreadyRunningText() { return QStringLiteral("系统 已经启动！\r\r系统 已经运行！"); }
     static QString damagedDatabaseText()
@@ -43,6 +44,7 @@ private:
     std::unique_ptr<SingleInstance> m_instance;
     QPointer<QWidget> m_mainWindow;
     QPointer<QWidget> m_schedule;
+    QPointer<QWidget> m_deviceHub;
     int m_exitCode = 0;
     bool m_restored = false;
 };

@@ -1,5 +1,6 @@
 #include "Prompt.h"
 
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QMutex>
 #include <QQueue>
@@ -11,6 +12,7 @@ struct PromptState {
     QMutex mutex;
     bool recording = false;
     QQueue<Prompt::Answer> answers;
+    QQueue<QString> texts;
     QList<Prompt::Shown> history;
 };
 
@@ -91,6 +93,26 @@ Prompt::Answer Prompt::ask(QWidget *parent, const QString &text, const QString &
     return show(parent, Question, text, caption, buttons, defaultAnswer);
 }
 
+std::optional<QString> Prompt::askText(QWidget *parent, const QString &prompt, const QString &preset,
+                                      const QString &caption)
+{
+    PromptState &s = state();
+    {
+        QMutexLocker lock(&s.mutex);
+        s.history.append({Question, caption, prompt});
+        if (s.recording) {
+            if (s.texts.isEmpty())
+                return std::nullopt;
+            return s.texts.dequeue();
+        }
+    }
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, preset, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}
+
 Prompt::Answer Prompt::show(QWidget *parent, Kind kind, const QString &text, const QString &caption,
                             Buttons buttons, Answer defaultAnswer)
 {
@@ -132,6 +154,12 @@ void Prompt::setNextAnswer(Answer answer)
     state().answers.enqueue(answer);
 }
 
+void Prompt::setNextText(const QString &text)
+{
+    QMutexLocker lock(&state().mutex);
+    state().texts.enqueue(text);
+}
+
 QString Prompt::lastText()
 {
     QMutexLocker lock(&state().mutex);
@@ -149,6 +177,7 @@ void Prompt::clearHistory()
     QMutexLocker lock(&state().mutex);
     state().history.clear();
     state().answers.clear();
+    state().texts.clear();
 }
 
 int Prompt::pendingAnswers()

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 class QWidget;
 
 // Every message box and question of the program. Tests switch on recording: nothing is
@@ -26,12 +28,17 @@ public:
     static Answer ask(QWidget *parent, const QString &text, const QString &caption = defaultCaption(),
                       Buttons buttons = YesNo, Answer defaultAnswer = Yes);
 
+    // A line of text, preset with `preset`; nullopt when cancelled.
+    static std::optional<QString> askText(QWidget *parent, const QString &prompt, const QString &preset = {},
+                                          const QString &caption = defaultCaption());
+
     static QString defaultCaption();
 
     // Test seam.
     static void setRecording(bool on);
     static bool isRecording();
     static void setNextAnswer(Answer answer);   // queued; each question takes the oldest
+    static void setNextText(const QString &text); // queued for askText; none left counts as cancel
     static QString lastText();
     static QList<Shown> history();
     static void clearHistory();                 // also drops unused answers

@@ -1,0 +1,140 @@
+#include "devices/AtSession.h"
+
+#include "devices/PhonePort.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QList>
+#include <QThread>
+
+namespace {
+
+bool onInterfaceThread()
+{
+    auto *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+void step(int ms)
+{
+    if (onInterfaceThread()) {
+        QElapsedTimer timer;
+        timer.start();
+        do {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            const qint64 left = ms - timer.elapsed();
+            if (left > 0)
+                QThread::msleep(quint64(qMin<qint64>(left, 5)));
+        } while (timer.elapsed() < ms);
+    } else {
+        QThread::msleep(quint64(ms));
+    }
+}
+
+bool isErrorLine(const QByteArray &line)
+{
+    return line == "ERROR" || line.startsWith("+CME ERROR:") || line.startsWith("+CMS ERROR:")
+        || line == "NO CARRIER" || line == "BUSY";
+}
+
+} // namespace
+
+AtSession::AtSession(PhonePort &port, const std::atomic<bool> *cancel)
+    : m_port(port), m_cancel(cancel)
+{
+}
+
+AtSession::Final AtSession::finalResult(const QByteArray &reply)
+{
+    // Only lines whose CR or LF has arrived; the last line may still be growing.
+    int start = 0;
+    for (int i = 0; i < reply.size(); ++i) {
+        const char c = reply.at(i);
+        if (c != '\r' && c != '\n')
+            continue;
+        const QByteArray line = reply.mid(start, i - start).trimmed();
+        start = i + 1;
+        if (line == "OK")
+            return Final::Ok;
+        if (isErrorLine(line))
+            return Final::Error;
+    }
+    return Final::None;
+}
+
+AtSession::Reply AtSession::exchange(const QByteArray &command, TimingProfile::Wait wait,
+                                     const std::function<bool(const QByteArray &)> &done)
+{
+    Reply reply;
+    m_port.clearBuffer();
+    if (!m_port.write(command))
+        return reply;
+    const int stepMs = TimingProfile::scaled(wait.stepMs);
+    const int limitMs = TimingProfile::scaled(wait.limitMs);
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        if (m_cancel && m_cancel->load())
+            return reply;
+        step(stepMs);
+        reply.text = m_port.buffer();
+        const Final final = finalResult(reply.text);
+        if (final == Final::Error) {
+            m_port.clearBuffer();
+            reply.outcome = Outcome::Error;
+            return reply;
+        }
+        if (final == Final::Ok && (!done || done(reply.text))) {
+            m_port.clearBuffer();
+            reply.outcome = Outcome::Ok;
+            return reply;
+        }
+        if (clock.elapsed() >= limitMs)
+            return reply;
+    }
+}
+
+bool AtSession::isOKMobile(const QByteArray &command)
+{
+    return exchange(command, TimingProfile::isOKMobile).ok();
+}
+
+QByteArray AtSession::atCommand(const QByteArray &command, int milliseconds)
+{
+    const Reply reply = exchange(command, {TimingProfile::atCommandStep.stepMs, milliseconds});
+    return reply.ok() ? reply.text : QByteArray();
+}
+
+bool AtSession::probeCidModem()
+{
+    return exchange("AT\r", TimingProfile::probeCidModem).ok();
+}
+
+bool AtSession::cidCommand(const QByteArray &command)
+{
+    return exchange(command, TimingProfile::cidCommand).ok();
+}
+
+bool AtSession::isOKCallId(const QByteArray &command, int milliseconds)
+{
+    return exchange(command, {TimingProfile::isOKCallId.stepMs, milliseconds}).ok();
+}
+
+bool AtSession::enableCallerId()
+{
+    static const QList<QByteArray> switches{"AT+VCID=1\r", "AT#CID=1\r", "AT%CCID=1\r", "AT#CC1\r", "AT*ID1\r"};
+    for (const QByteArray &command : switches) {
+        if (cidCommand(command))
+            return true;
+    }
+    return false;
+}
+
+void AtSession::pause(int ms, const std::atomic<bool> *cancel)
+{
+    const int total = TimingProfile::scaled(ms);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < total && !(cancel && cancel->load()))
+        step(int(qMin<qint64>(20, total - clock.elapsed())));
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "devices/TimingProfile.h"
+
+#include <QByteArray>
+
+#include <atomic>
+#include <functional>
+
+class PhonePort;
+
+// The AT dialogue on one port: clear the buffer, write the command, poll the buffer with the
+// wait's step until a final result or the limit. On the interface thread the polls let events
+// run, elsewhere they just sleep.
+class AtSession
+{
+public:
+    enum class Final { None, Ok, Error };
+    enum class Outcome { Ok, Error, TimedOut };
+
+    struct Reply {
+        Outcome outcome = Outcome::TimedOut;
+        QByteArray text; // the buffer as last copied
+        bool ok() const { return outcome == Outcome::Ok; }
+    };
+
+    // cancel, when given, ends every wait early as a time-out (the owner is going away).
+    explicit AtSession(PhonePort &port, const std::atomic<bool> *cancel = nullptr);
+
+    // The final result code of a reply: a whole line OK, or ERROR, +CME ERROR:..., +CMS ERROR:...,
+    // NO CARRIER, BUSY. A line counts once its end has arrived, so "NOK", "OKAY" or an "ok"
+    // inside an SMS text never end a wait.
+    static Final finalResult(const QByteArray &reply);
+
+    // The general wait; `done` may ask for more than OK (+CSCA: and OK) before success. Clears
+    // the buffer before writing, and again on OK and ERROR; a time-out leaves it as it is.
+    Reply exchange(const QByteArray &command, TimingProfile::Wait wait,
+                   const std::function<bool(const QByteArray &)> &done = {});
+
+    // Phone port.
+    bool isOKMobile(const QByteArray &command);
+    // The whole reply on OK, else empty.
+    QByteArray atCommand(const QByteArray &command, int milliseconds);
+
+    // Caller-ID modem port.
+    bool probeCidModem();
+    bool cidCommand(const QByteArray &command);
+    bool isOKCallId(const QByteArray &command, int milliseconds);
+    // The caller-ID switches of the common FSK modems, tried in turn until one answers OK.
+    bool enableCallerId();
+
+    // Sleeps ms at the current timing scale, letting events run on the interface thread.
+    static void pause(int ms, const std::atomic<bool> *cancel = nullptr);
+
+private:
+    PhonePort &m_port;
+    const std::atomic<bool> *m_cancel;
+};

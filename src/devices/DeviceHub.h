@@ -1,0 +1,163 @@
+#pragma once
+
+#include "core/SettingsCache.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class PhonePort;
+class PortLease;
+class QThread;
+class QTimer;
+class QUdpSocket;
+
+// What the hub needs from the windows: messages, questions and the busy cursor. Without a
+// host the hub shows nothing and every question is answered No.
+class DeviceHubHost
+{
+public:
+    virtual ~DeviceHubHost() = default;
+    virtual void warn(const QString &text) = 0;
+    virtual bool askYesNo(const QString &text) = 0;
+    // nullopt when the user cancelled.
+    virtual std::optional<QString> askText(const QString &prompt, const QString &preset) = 0;
+    virtual void busyCursor(bool on) = 0;
+};
+
+// The device hub's logic: the phone and caller-ID ports, the start-up probe with its status and
+// report texts, the AT operations other windows call, and the Wi-Fi service's port. Lives on the
+// interface thread; the probe runs as a task beside it and hands its result back.
+class DeviceHub : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr quint16 wifiPort = 30888;
+
+    explicit DeviceHub(QObject *parent = nullptr);
+    ~DeviceHub() override;
+
+    void setHost(DeviceHubHost *host) { m_host = host; }
+    // Where the device settings come from; the data module's cache unless a test says otherwise.
+    void setSettingsSource(std::function<DeviceSettings()> source) { m_settingsSource = std::move(source); }
+    // The local addresses hasNetwork counts.
+    void setAddressProvider(std::function<QList<QHostAddress>()> provider) { m_addresses = std::move(provider); }
+
+    // Closes the ports, opens them with the settings and probes them. While a dialogue holds the
+    // phone port the whole restart waits for it to end.
+    void restartDevices();
+    void openDevicePorts();
+    int hasNetwork() const { return m_hasNetwork; }
+    bool probeRunning() const { return m_probeRunning; }
+    bool restartPending() const { return m_restartPending; }
+
+    // AT layer of the phone port.
+    bool isOKMobile(const QByteArray &command);
+    bool atCommand(const QByteArray &command, int milliseconds, QByteArray &reply);
+    bool ComInit(int portNo);
+    bool LinkCom();
+    bool CaIsOk();
+    void askSmsCentre();
+    bool testPhonePort(int portNo, int rate);
+    QString smsCentre() const { return m_smsCentre; }
+    bool ucs2Charset() const { return m_ucs2Charset; }
+
+    // Caller-ID modem port.
+    bool openCidPort(int portNo, int rate);
+    bool probeCidModem();
+    bool cidCommand(const QByteArray &command);
+    bool enableCallerId();
+    bool isOKCallId(const QByteArray &command, int milliseconds);
+    void setTestMode(bool on) { m_testMode = on; }
+    bool testMode() const { return m_testMode; }
+
+    // Status accessors.
+    bool isPhoneFound() const { return m_phoneFound; }
+    bool isCidModemDedicated() const { return m_cidModemDedicated; }
+    bool isCidModemFound() const { return m_cidModemFound; }
+    QString getRecordFolder() const { return m_recordFolder; }
+    bool getAutoAddCaller() const { return m_autoAddCaller; }
+    bool getBeepError() const { return m_beepOnError; }
+    QString phoneTypeSetting() const { return m_phoneTypeSetting; }
+
+    int phonePortNo() const { return m_phonePortNo; }
+    int phonePortRate() const { return m_phonePortRate; }
+    bool phonePortOpen() const { return m_phonePortOpen; }
+    bool cidPortOpen() const { return m_cidPortOpen; }
+    PhonePort &phonePort() { return *m_phonePort; }
+    PhonePort &cidPort() { return *m_cidPort; }
+    bool wifiServiceStarted() const { return m_wifiStarted; }
+    // The last probe's texts as shown.
+    QString statusLine() const { return m_statusLine; }
+    QString reportLine() const { return m_reportLine; }
+
+    // Idle reopen of the phone port (OpenInt.ini beside the program).
+    static bool idleReopenMarked();
+    void setIdleReopen(bool on);
+    bool idleReopen() const;
+    void reopenIdlePort();
+
+    static QString runBusyText() { return QStringLiteral("正在发送短信，请先停止发送。"); }
+
+signals:
+    void mainStatusChanged(const QString &text);   // SB_Main panel 0 and hint
+    void resultStatusChanged(const QString &text); // SB_result panel 0 and hint
+    void logLine(const QString &line);             // M_result
+    void probeFinished();
+
+private:
+    struct ProbeInput;
+    struct ProbeResult;
+    ProbeResult runInitSetup(const ProbeInput &input);
+    void showProbeResult(const ProbeResult &result);
+    void startWifiService();
+    void onLeaseReleased();
+    // A lease of the phone port for a command from a window: waits out a probe, refuses during a run.
+    std::unique_ptr<PortLease> leaseForCommand();
+    bool readSmsCentre(int portNo);
+    void warn(const QString &text);
+    void busyCursor(bool on);
+    DeviceSettings settings() const;
+
+    DeviceHubHost *m_host = nullptr;
+    std::function<DeviceSettings()> m_settingsSource;
+    std::function<QList<QHostAddress>()> m_addresses;
+    PhonePort *m_phonePort;
+    PhonePort *m_cidPort;
+    QUdpSocket *m_udp = nullptr;
+    QTimer *m_idleTimer;
+    QPointer<QThread> m_probe;
+    std::atomic<bool> m_cancel{false};
+
+    int m_phonePortNo = 0;
+    int m_phonePortRate = 0;
+    int m_cidPortNo = 0;
+    bool m_phonePortOpen = false;
+    bool m_cidPortOpen = false;
+    std::atomic<bool> m_phoneFound{false};
+    std::atomic<bool> m_cidModemDedicated{false};
+    std::atomic<bool> m_cidModemFound{false};
+    QString m_phonePortStatus, m_cidPortStatus, m_phonePortReport, m_cidPortReport;
+    QString m_cardPortStatus, m_cardPortReport;
+    bool m_cardReady = false;
+    bool m_cardBusy = false;
+    int m_hasNetwork = 0;
+    bool m_autoAddCaller = false, m_beepOnError = false, m_showCallerOrigin = false;
+    QString m_dropFirstDigit, m_autoRecordWindow, m_recordFolder, m_phoneTypeSetting, m_wifiCodeSetting;
+    QString m_smsCentre;
+    bool m_ucs2Charset = false;
+    bool m_testMode = false;
+    bool m_wifiStarted = false;
+    bool m_probeRunning = false;
+    bool m_restartPending = false;
+    bool m_restartAfterRun = false;
+    QString m_statusLine, m_reportLine;
+};

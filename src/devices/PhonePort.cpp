@@ -1,0 +1,163 @@
+#include "devices/PhonePort.h"
+
+#include <QSerialPort>
+#include <QThread>
+
+PhonePort::PhonePort(QObject *parent)
+    : QObject(parent)
+    , m_thread(new QThread)
+    , m_serial(new QSerialPort)
+{
+    m_thread->setObjectName(QStringLiteral("PhonePort"));
+    m_serial->moveToThread(m_thread);
+    connect(m_serial, &QSerialPort::readyRead, m_serial, [this] { append(m_serial->readAll()); });
+    connect(m_serial, &QSerialPort::errorOccurred, m_serial, [this](QSerialPort::SerialPortError error) {
+        // A pty whose other end went away, or a USB adapter pulled out.
+        if (error == QSerialPort::ResourceError && m_serial->isOpen()) {
+            m_serial->close();
+            m_open.store(false);
+            emit lost();
+        }
+    });
+    m_thread->start();
+}
+
+PhonePort::~PhonePort()
+{
+    close();
+    QMetaObject::invokeMethod(m_serial, [this] { delete m_serial; }, Qt::BlockingQueuedConnection);
+    m_thread->quit();
+    m_thread->wait();
+    delete m_thread;
+}
+
+bool PhonePort::open(const QString &device, int rate, QString *error)
+{
+    {
+        QMutexLocker lock(&m_stateLock);
+        m_device = device;
+        m_rate = rate;
+    }
+    bool ok = false;
+    QString message;
+    QMetaObject::invokeMethod(
+        m_serial,
+        [&] {
+            if (m_serial->isOpen())
+                m_serial->close();
+            m_serial->setPortName(device);
+            m_serial->setBaudRate(rate);
+            m_serial->setDataBits(QSerialPort::Data8);
+            m_serial->setParity(QSerialPort::NoParity);
+            m_serial->setStopBits(QSerialPort::OneStop);
+            m_serial->setFlowControl(QSerialPort::NoFlowControl);
+            ok = m_serial->open(QIODevice::ReadWrite);
+            if (!ok)
+                message = m_serial->errorString();
+            m_open.store(ok);
+        },
+        Qt::BlockingQueuedConnection);
+    if (error)
+        *error = message;
+    return ok;
+}
+
+void PhonePort::close()
+{
+    QMetaObject::invokeMethod(
+        m_serial,
+        [this] {
+            if (m_serial->isOpen())
+                m_serial->close();
+            m_open.store(false);
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+QString PhonePort::device() const
+{
+    QMutexLocker lock(&m_stateLock);
+    return m_device;
+}
+
+int PhonePort::rate() const
+{
+    QMutexLocker lock(&m_stateLock);
+    return m_rate;
+}
+
+bool PhonePort::reopen()
+{
+    const QString path = device();
+    if (path.isEmpty())
+        return false;
+    close();
+    return open(path, rate());
+}
+
+bool PhonePort::write(const QByteArray &bytes)
+{
+    bool ok = false;
+    QMetaObject::invokeMethod(
+        m_serial,
+        [&] {
+            ok = m_serial->isOpen() && m_serial->write(bytes) == bytes.size();
+        },
+        Qt::BlockingQueuedConnection);
+    return ok;
+}
+
+void PhonePort::append(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    {
+        QMutexLocker lock(&m_bufferLock);
+        m_buffer.append(bytes);
+    }
+    emit received();
+}
+
+QByteArray PhonePort::buffer() const
+{
+    QMutexLocker lock(&m_bufferLock);
+    return m_buffer;
+}
+
+void PhonePort::clearBuffer()
+{
+    QMutexLocker lock(&m_bufferLock);
+    m_buffer.clear();
+}
+
+QByteArray PhonePort::takeBuffer()
+{
+    QMutexLocker lock(&m_bufferLock);
+    QByteArray out;
+    out.swap(m_buffer);
+    return out;
+}
+
+bool PhonePort::tryLease(Holder holder)
+{
+    QMutexLocker lock(&m_stateLock);
+    if (m_holder != Holder::None)
+        return false;
+    m_holder = holder;
+    return true;
+}
+
+void PhonePort::releaseLease()
+{
+    {
+        QMutexLocker lock(&m_stateLock);
+        m_holder = Holder::None;
+    }
+    emit leaseReleased();
+}
+
+PhonePort::Holder PhonePort::leaseHolder() const
+{
+    QMutexLocker lock(&m_stateLock);
+    return m_holder;
+}

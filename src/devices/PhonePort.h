@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+
+class QSerialPort;
+class QThread;
+
+// One serial port (the phone's or the caller-ID modem's) owned by its own I/O thread. Received
+// bytes go into a buffer that the port's thread appends to and the waiters copy and clear under
+// one mutex. Every member may be called from any thread but the port's own.
+//
+// One dialogue at a time: a user takes a lease (PortLease) for the length of its dialogue, and
+// whoever would close or reopen the port under it waits for leaseReleased().
+class PhonePort : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Holder { None, Probe, Command, Run };
+
+    explicit PhonePort(QObject *parent = nullptr);
+    ~PhonePort() override;
+
+    // device: a path such as /dev/ttyS2; 8 data bits, no parity, 1 stop bit.
+    bool open(const QString &device, int rate, QString *error = nullptr);
+    void close();
+    bool isOpen() const { return m_open.load(); }
+    QString device() const;
+    int rate() const;
+    // Reopens with the last device and speed.
+    bool reopen();
+
+    bool write(const QByteArray &bytes);
+
+    QByteArray buffer() const;
+    void clearBuffer();
+    // Copies and clears in one step.
+    QByteArray takeBuffer();
+
+    // Lease of the port; tryLease fails while another holds it.
+    bool tryLease(Holder holder);
+    void releaseLease();
+    Holder leaseHolder() const;
+    bool isLeased() const { return leaseHolder() != Holder::None; }
+
+signals:
+    // Bytes were appended to the buffer (emitted on the port's thread).
+    void received();
+    // The port closed by itself: the device went away.
+    void lost();
+    void leaseReleased();
+
+private:
+    void append(const QByteArray &bytes);
+
+    QThread *m_thread;
+    QSerialPort *m_serial; // lives on m_thread
+    std::atomic<bool> m_open{false};
+    mutable QMutex m_bufferLock;
+    QByteArray m_buffer;
+    mutable QMutex m_stateLock;
+    QString m_device;
+    int m_rate = 0;
+    Holder m_holder = Holder::None;
+};
+
+// A lease held for the life of the object; test it before use.
+class PortLease
+{
+public:
+    PortLease(PhonePort &port, PhonePort::Holder holder)
+        : m_port(port), m_held(port.tryLease(holder))
+    {
+    }
+    ~PortLease()
+    {
+        if (m_held)
+            m_port.releaseLease();
+    }
+    PortLease(const PortLease &) = delete;
+    PortLease &operator=(const PortLease &) = delete;
+    explicit operator bool() const { return m_held; }
+
+private:
+    PhonePort &m_port;
+    bool m_held;
+};

@@ -1,0 +1,473 @@
+#include "devices/AtSession.h"
+#include "devices/ComPortMap.h"
+#include "devices/DeviceHub.h"
+#include "devices/PhonePort.h"
+#include "devices/TimingProfile.h"
+
+#include "SerialPeers.h"
+#include "TestSupport.h"
+
+#include <QQueue>
+#include <QSignalSpy>
+#include <QThread>
+#include <QUdpSocket>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+
+Q_DECLARE_METATYPE(DeviceSettings)
+
+namespace {
+
+// The user in front of the hub: answers queued in advance, messages kept.
+class ScriptedUser : public DeviceHubHost
+{
+public:
+    void warn(const QString &text) override { warnings << text; }
+    bool askYesNo(const QString &text) override
+    {
+        questions << text;
+        return !yesNo.isEmpty() && yesNo.dequeue();
+    }
+    std::optional<QString> askText(const QString &prompt, const QString &preset) override
+    {
+        questions << prompt;
+        presets << preset;
+        if (texts.isEmpty())
+            return std::nullopt;
+        return texts.dequeue();
+    }
+    void busyCursor(bool) override {}
+
+    QStringList warnings, questions, presets;
+    QQueue<bool> yesNo;
+    QQueue<QString> texts;
+};
+
+DeviceSettings phoneOn(const QString &port, int rate = 115200)
+{
+    DeviceSettings s;
+    s.comPort = port;
+    s.comRate = rate;
+    s.telPort = QStringLiteral("关闭");
+    return s;
+}
+
+} // namespace
+
+class TestDeviceHub : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { TimingProfile::setScale(0.1); }
+    void init();
+    void cleanup();
+
+    void probe_data();
+    void probe();
+    void linkReadsSmsCentre_data();
+    void linkReadsSmsCentre();
+    void emptySmsCentreAsksTheUser_data();
+    void emptySmsCentreAsksTheUser();
+    void linkWithoutPortWarnsOnce();
+    void settingsSavedDuringRunWaitForIt();
+    void commandsRefuseDuringRun();
+    void secondRestartWaitsForTheProbe();
+    void testPhonePortWithoutPhone();
+    void wifiService_data();
+    void wifiService();
+    void idleReopenMarker();
+
+private:
+    // A hub on the settings `s`, COM3 and COM4 mapped to the pty pairs.
+    std::unique_ptr<DeviceHub> makeHub();
+    void startModem(const QStringList &arguments);
+    void startCidModem(const QStringList &arguments);
+    bool probeOnce(DeviceHub &hub);
+
+    std::unique_ptr<TempProgramFolder> m_folder;
+    std::unique_ptr<PtyPair> m_com3, m_com4;
+    std::unique_ptr<SerialPeer> m_modem, m_cid;
+    DeviceSettings m_settings;
+    QList<QHostAddress> m_addresses;
+    ScriptedUser m_user;
+    QStringList m_log;
+};
+
+void TestDeviceHub::init()
+{
+    m_folder = std::make_unique<TempProgramFolder>();
+    m_com3 = std::make_unique<PtyPair>(m_folder->path(), 3);
+    m_com4 = std::make_unique<PtyPair>(m_folder->path(), 4);
+    QTRY_VERIFY(m_com3->ready() && m_com4->ready());
+    ComPortMap::setDevicePath(3, m_com3->path());
+    ComPortMap::setDevicePath(4, m_com4->path());
+    ComPortMap::setDevicePath(5, m_folder->file(QStringLiteral("no-such-port")));
+    m_settings = phoneOn(QStringLiteral("COM3"));
+    m_addresses = {QHostAddress::LocalHost, QHostAddress::LocalHostIPv6, QHostAddress(QStringLiteral("192.168.1.5"))};
+    m_user = ScriptedUser();
+    m_log.clear();
+}
+
+void TestDeviceHub::cleanup()
+{
+    m_modem.reset();
+    m_cid.reset();
+    m_com3.reset();
+    m_com4.reset();
+    m_folder.reset();
+}
+
+std::unique_ptr<DeviceHub> TestDeviceHub::makeHub()
+{
+    auto hub = std::make_unique<DeviceHub>();
+    hub->setHost(&m_user);
+    hub->setSettingsSource([this] { return m_settings; });
+    hub->setAddressProvider([this] { return m_addresses; });
+    connect(hub.get(), &DeviceHub::logLine, this, [this](const QString &line) { m_log << line; });
+    return hub;
+}
+
+void TestDeviceHub::startModem(const QStringList &arguments)
+{
+    m_modem = std::make_unique<SerialPeer>(QStringLiteral("fake_modem.py"), m_com3->peerPath(), arguments,
+                                           m_folder->file(QStringLiteral("modem.log")));
+    QTRY_VERIFY(m_modem->ready());
+}
+
+void TestDeviceHub::startCidModem(const QStringList &arguments)
+{
+    m_cid = std::make_unique<SerialPeer>(QStringLiteral("fake_cid_modem.py"), m_com4->peerPath(), arguments,
+                                         m_folder->file(QStringLiteral("cid.log")));
+    QTRY_VERIFY(m_cid->ready());
+}
+
+bool TestDeviceHub::probeOnce(DeviceHub &hub)
+{
+    QSignalSpy done(&hub, &DeviceHub::probeFinished);
+    hub.restartDevices();
+    return done.wait(30000);
+}
+
+void TestDeviceHub::probe_data()
+{
+    QTest::addColumn<DeviceSettings>("settings");
+    QTest::addColumn<QStringList>("modem");     // fake modem arguments
+    QTest::addColumn<QStringList>("cidModem");  // fake caller-ID modem arguments
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<bool>("phoneOpen");
+    QTest::addColumn<QStringList>("phoneHeard");
+    QTest::addColumn<QStringList>("cidHeard");
+
+    const QString cidOff = QStringLiteral("来电猫端口：已关闭; ");
+    const QString cidUnset = QStringLiteral("来电猫端口没有设置。");
+    const QStringList silent{QStringLiteral("--fault"), QStringLiteral("silent")};
+    const QStringList found{QStringLiteral("AT+CGMI"), QStringLiteral("AT+CLCC")};
+    const QStringList unanswered{QStringLiteral("AT+CGMI"), QStringLiteral("AT+GMI")};
+
+    QTest::newRow("phone found") << phoneOn(QStringLiteral("COM3")) << QStringList() << QStringList()
+                                 << QStringLiteral("手机端口:COM3,OK.,检测到手机;") + cidOff << cidUnset << true << found
+                                 << QStringList();
+    QTest::newRow("silent at 115200 closes the port")
+        << phoneOn(QStringLiteral("COM3")) << silent << QStringList()
+        << QStringLiteral("手机端口:COM3,OK.,未检测到手机;") + cidOff << cidUnset << false << unanswered << QStringList();
+    QTest::newRow("silent at 1200 keeps it") << phoneOn(QStringLiteral("COM3"), 1200) << silent << QStringList()
+                                             << QStringLiteral("手机端口:COM3,OK.,未检测到手机;") + cidOff << cidUnset << true
+                                             << unanswered << QStringList();
+    QTest::newRow("garbage is no phone") << phoneOn(QStringLiteral("COM3")) << QStringList{QStringLiteral("--fault"), QStringLiteral("garbage")}
+                                         << QStringList() << QStringLiteral("手机端口:COM3,OK.,未检测到手机;") + cidOff << cidUnset
+                                         << false << unanswered << QStringList();
+    QTest::newRow("closed") << phoneOn(QStringLiteral("关闭")) << QStringList() << QStringList()
+                            << QStringLiteral("手机端口:已关闭; ") + cidOff << QStringLiteral("手机端口没有设置。") + cidUnset
+                            << false << QStringList() << QStringList();
+    QTest::newRow("lower-case com3") << phoneOn(QStringLiteral("com3")) << QStringList() << QStringList()
+                                     << QStringLiteral("手机端口:COM3,OK.,检测到手机;") + cidOff << cidUnset << true << found
+                                     << QStringList();
+    QTest::newRow("COM101 is no port") << phoneOn(QStringLiteral("COM101")) << QStringList() << QStringList()
+                                       << QStringLiteral("手机端口:已关闭; ") + cidOff
+                                       << QStringLiteral("手机端口没有设置。") + cidUnset << false << QStringList()
+                                       << QStringList();
+    QTest::newRow("port that cannot open") << phoneOn(QStringLiteral("COM5")) << QStringList() << QStringList()
+                                           << QStringLiteral("手机端口COM5打开出错。") + cidOff
+                                           << QStringLiteral("手机端口COM5打开出错！请检查该端口是否存在或者正在被别的程序占用。") + cidUnset
+                                           << false << QStringList() << QStringList();
+
+    DeviceSettings noSpeed = phoneOn(QStringLiteral("关闭"));
+    noSpeed.telPort = QStringLiteral("COM4");
+    noSpeed.telDevice = QStringLiteral("普通FSK猫");
+    QTest::newRow("caller-ID speed empty") << noSpeed << QStringList() << QStringList{QStringLiteral("--cid"), QStringLiteral("AT#CID=1")}
+                                           << QStringLiteral("手机端口:已关闭; 来电猫参数设置不全。")
+                                           << QStringLiteral("手机端口没有设置。") << false << QStringList() << QStringList();
+
+    DeviceSettings fsk = noSpeed;
+    fsk.telRate = QStringLiteral("57600");
+    QTest::newRow("FSK modem answering AT#CID=1")
+        << fsk << QStringList() << QStringList{QStringLiteral("--cid"), QStringLiteral("AT#CID=1")}
+        << QStringLiteral("手机端口:已关闭; 来电猫端口:COM4,波特率:57600,检测到来电猫;") << QStringLiteral("手机端口没有设置。")
+        << false << QStringList()
+        << QStringList{QStringLiteral("AT"), QStringLiteral("AT+VCID=1"), QStringLiteral("AT#CID=1")};
+    QTest::newRow("FSK modem silent") << fsk << QStringList() << QStringList{QStringLiteral("--silent")}
+                                      << QStringLiteral("手机端口:已关闭; 来电猫端口:COM4,波特率:57600,未检测到来电猫;")
+                                      << QStringLiteral("手机端口没有设置。") << false << QStringList()
+                                      << QStringList{QStringLiteral("AT")};
+    DeviceSettings dedicated = fsk;
+    dedicated.telDevice = QStringLiteral("专用猫");
+    dedicated.telRate = QStringLiteral("1200");
+    QTest::newRow("dedicated caller-ID modem is not probed")
+        << dedicated << QStringList() << QStringList() << QStringLiteral("手机端口:已关闭; 来电猫端口:COM4,波特率:1200")
+        << QStringLiteral("手机端口没有设置。") << false << QStringList() << QStringList();
+
+    DeviceSettings ordinary = phoneOn(QStringLiteral("COM3"));
+    ordinary.phoneType = QStringLiteral("常规");
+    QTest::newRow("phone type 常规 is probed") << ordinary << QStringList() << QStringList()
+                                               << QStringLiteral("手机端口:COM3,OK.,检测到手机;") + cidOff << cidUnset << true
+                                               << found << QStringList();
+
+    DeviceSettings mobile = phoneOn(QStringLiteral("COM3"));
+    mobile.phoneType = QStringLiteral("Windows Mobile");
+    QTest::newRow("Windows Mobile opens but sends nothing") << mobile << QStringList() << QStringList()
+                                                            << QStringLiteral("手机端口:COM3,OK.") + cidOff << cidUnset << true
+                                                            << QStringList() << QStringList();
+}
+
+void TestDeviceHub::probe()
+{
+    QFETCH(DeviceSettings, settings);
+    QFETCH(QStringList, modem);
+    QFETCH(QStringList, cidModem);
+    QFETCH(QString, status);
+    QFETCH(QString, report);
+    QFETCH(bool, phoneOpen);
+    QFETCH(QStringList, phoneHeard);
+    QFETCH(QStringList, cidHeard);
+
+    startModem(modem);
+    startCidModem(cidModem);
+    m_settings = settings;
+    auto hub = makeHub();
+    QSignalSpy mainStatus(hub.get(), &DeviceHub::mainStatusChanged);
+    QSignalSpy resultStatus(hub.get(), &DeviceHub::resultStatusChanged);
+    QVERIFY(probeOnce(*hub));
+
+    QCOMPARE(mainStatus.first().first().toString(), QStringLiteral("正在初始化相关端口，请稍候......"));
+    QCOMPARE(mainStatus.last().first().toString(), status);
+    QCOMPARE(resultStatus.last().first().toString(), status);
+    QCOMPARE(m_log.last(), report);
+    QCOMPARE(hub->phonePort().isOpen(), phoneOpen);
+    QCOMPARE(hub->isPhoneFound(), status.contains(QStringLiteral("检测到手机;")) && !status.contains(QStringLiteral("未检测到手机")));
+    QCOMPARE(hub->isCidModemFound(), status.contains(QStringLiteral(",检测到来电猫;")));
+    QCOMPARE(hub->isCidModemDedicated(), settings.telDevice == QStringLiteral("专用猫"));
+    QTRY_COMPARE(m_modem->log(), phoneHeard);
+    QTRY_COMPARE(m_cid->log(), cidHeard);
+}
+
+void TestDeviceHub::linkReadsSmsCentre_data()
+{
+    QTest::addColumn<QString>("csca");
+    QTest::newRow("plain") << QStringLiteral("plain");
+    QTest::newRow("ucs2 hex") << QStringLiteral("ucs2");
+    QTest::newRow("7-bit") << QStringLiteral("7bit");
+}
+
+void TestDeviceHub::linkReadsSmsCentre()
+{
+    QFETCH(QString, csca);
+    startModem({QStringLiteral("--csca"), csca});
+    auto hub = makeHub();
+    QVERIFY(probeOnce(*hub));
+    QSignalSpy mainStatus(hub.get(), &DeviceHub::mainStatusChanged);
+    QVERIFY(hub->LinkCom());
+    QCOMPARE(hub->smsCentre(), QStringLiteral("8613800532500"));
+    QVERIFY(hub->ucs2Charset());
+    QVERIFY(m_log.contains(QStringLiteral("正在读取串口3的sim卡短信中心地址...... +8613800532500 读取完成！")));
+    QCOMPARE(mainStatus.last().first().toString(),
+             QStringLiteral("手机已连接，端口：COM3，新来电自动添加新记录：否，发送出错响铃：否"));
+    QVERIFY(m_user.warnings.isEmpty());
+    QTRY_VERIFY(m_modem->log().contains(QStringLiteral("at+cscs=\"UCS2\"")));
+}
+
+void TestDeviceHub::emptySmsCentreAsksTheUser_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("linked");
+    QTest::newRow("valid entry") << QStringLiteral("+8613800532500") << true;
+    QTest::newRow("short entry") << QStringLiteral("+8613800532") << false;
+}
+
+void TestDeviceHub::emptySmsCentreAsksTheUser()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, linked);
+    m_folder->write(QStringLiteral("defaultcsca.ini"), "+8613900000000\r\n");
+    startModem({QStringLiteral("--csca"), QStringLiteral("empty")});
+    auto hub = makeHub();
+    QVERIFY(probeOnce(*hub));
+    for (int i = 0; i < 3; ++i)
+        m_user.texts.enqueue(typed);
+    QCOMPARE(hub->LinkCom(), linked);
+    QCOMPARE(m_user.presets.value(0), QStringLiteral("+8613900000000"));
+    QCOMPARE(m_user.questions.value(0), QStringLiteral("您的手机无法读取短信中心地址，请手工输入，格式例如：+8613800532500"));
+    if (linked) {
+        // The phone keeps what was written, so the next read finds it.
+        QCOMPARE(m_user.questions.size(), 1);
+        QCOMPARE(hub->smsCentre(), QStringLiteral("8613800532500"));
+        QCOMPARE(m_folder->read(QStringLiteral("defaultcsca.ini")).trimmed(), QByteArray("+8613800532500"));
+        QTRY_VERIFY(m_modem->log().contains(QStringLiteral("AT+CSCA=\"+8613800532500\",145")));
+    } else {
+        QCOMPARE(m_user.questions.size(), 3);
+        QCOMPARE(m_user.warnings.first(), QStringLiteral("输入有误，正确的格式类似于：+8613800532500"));
+        QCOMPARE(m_user.warnings.last(), QStringLiteral("初始化出错！"));
+        QCOMPARE(m_folder->read(QStringLiteral("defaultcsca.ini")), QByteArray("+8613900000000\r\n"));
+        QVERIFY(!m_modem->log().join(QLatin1Char(',')).contains(QStringLiteral("AT+CSCA=")));
+        QVERIFY(m_log.contains(QStringLiteral("正在读取串口3的sim卡短信中心地址...错误！请检查数据线驱动安装是否正确，通讯端口和速率设置是否正确。")));
+    }
+}
+
+void TestDeviceHub::linkWithoutPortWarnsOnce()
+{
+    m_settings = phoneOn(QStringLiteral("关闭"));
+    auto hub = makeHub();
+    QVERIFY(probeOnce(*hub));
+    QSignalSpy resultStatus(hub.get(), &DeviceHub::resultStatusChanged);
+    QVERIFY(!hub->LinkCom());
+    QCOMPARE(m_user.warnings, QStringList{QStringLiteral("手机通讯端口已关闭，请正确设置！")});
+    QCOMPARE(resultStatus.last().first().toString(), QStringLiteral("手机通讯端口已关闭，请正确设置！"));
+    QVERIFY(!hub->phonePort().isOpen());
+}
+
+void TestDeviceHub::settingsSavedDuringRunWaitForIt()
+{
+    // The listing takes long; the settings are saved while the run waits for it.
+    startModem({QStringLiteral("--delay"), QStringLiteral("1500"), QStringLiteral("--slow"), QStringLiteral("AT+CMGL=4")});
+    auto hub = makeHub();
+    QVERIFY(probeOnce(*hub));
+    QVERIFY(hub->isPhoneFound());
+
+    std::atomic<bool> finished{false};
+    QByteArray reply;
+    PhonePort &port = hub->phonePort();
+    QThread *run = QThread::create([&] {
+        PortLease lease(port, PhonePort::Holder::Run);
+        if (lease)
+            reply = AtSession(port).atCommand("AT+CMGL=4\r", 90000);
+        finished = true;
+    });
+    run->start();
+    QTRY_VERIFY(m_modem->log().contains(QStringLiteral("AT+CMGL=4")));
+
+    QSignalSpy probes(hub.get(), &DeviceHub::probeFinished);
+    m_settings.comRate = 9600;
+    hub->restartDevices();
+    QVERIFY(hub->phonePort().isOpen());
+    QCOMPARE(hub->phonePort().rate(), 115200);
+    QCOMPARE(m_log.last(), QStringLiteral("手机端口正在使用，新的设置将在使用结束后生效。"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(finished.load(), 20000);
+    run->wait();
+    delete run;
+    QVERIFY2(reply.contains("\r\nOK\r\n"), reply.constData());
+
+    // Released: the restart runs now, on the new settings.
+    QTRY_COMPARE_WITH_TIMEOUT(probes.size(), 1, 20000);
+    QVERIFY(m_log.contains(QStringLiteral("手机端口已按新的设置重新打开。")));
+    QCOMPARE(hub->phonePort().rate(), 9600);
+    QVERIFY(!hub->restartPending());
+}
+
+void TestDeviceHub::commandsRefuseDuringRun()
+{
+    startModem({});
+    auto hub = makeHub();
+    QVERIFY(probeOnce(*hub));
+    PortLease run(hub->phonePort(), PhonePort::Holder::Run);
+    QVERIFY(bool(run));
+    QVERIFY(!hub->LinkCom());
+    QVERIFY(!hub->testPhonePort(3, 115200));
+    QCOMPARE(m_user.warnings, QStringList(2, DeviceHub::runBusyText()));
+    QVERIFY(hub->phonePort().isOpen());
+    QTRY_COMPARE(m_modem->log(), (QStringList{QStringLiteral("AT+CGMI"), QStringLiteral("AT+CLCC")}));
+}
+
+void TestDeviceHub::secondRestartWaitsForTheProbe()
+{
+    startModem({});
+    auto hub = makeHub();
+    QSignalSpy probes(hub.get(), &DeviceHub::probeFinished);
+    hub->restartDevices();
+    hub->restartDevices(); // a save right after the start-up
+    QVERIFY(hub->restartPending());
+    QTRY_COMPARE_WITH_TIMEOUT(probes.size(), 2, 30000);
+    QVERIFY(!hub->restartPending());
+    QVERIFY(hub->isPhoneFound());
+    // Two whole probes, one after the other: neither cut the other's dialogue short.
+    QTRY_COMPARE(m_modem->log(), (QStringList{QStringLiteral("AT+CGMI"), QStringLiteral("AT+CLCC"), QStringLiteral("AT+CGMI"),
+                                               QStringLiteral("AT+CLCC")}));
+}
+
+void TestDeviceHub::testPhonePortWithoutPhone()
+{
+    startModem({QStringLiteral("--fault"), QStringLiteral("silent")});
+    m_settings = phoneOn(QStringLiteral("关闭"));
+    auto hub = makeHub();
+    QVERIFY(probeOnce(*hub));
+    m_user.yesNo.enqueue(false);
+    QVERIFY(!hub->testPhonePort(3, 115200));
+    QCOMPARE(m_user.questions, QStringList{QStringLiteral("没有检测到手机，继续吗？")});
+    QVERIFY(hub->phonePort().isOpen()); // stays open with the tested settings
+
+    QVERIFY(!hub->testPhonePort(5, 115200));
+    QCOMPARE(m_user.warnings.last(), QStringLiteral("COM5不存在或者正被占用！"));
+    QCOMPARE(m_log.last(), QStringLiteral("COM5初试化出错！"));
+}
+
+void TestDeviceHub::wifiService_data()
+{
+    QTest::addColumn<bool>("portTaken");
+    QTest::addColumn<bool>("network");
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<bool>("started");
+    QTest::newRow("started") << false << true << QStringLiteral("手机端口没有设置。手机服务启动。") << true;
+    QTest::newRow("port taken") << true << true << QStringLiteral("手机端口没有设置。服务启动失败，原因：端口30888可能被占用。") << false;
+    QTest::newRow("only loopback") << false << false
+                                   << QStringLiteral("手机端口没有设置。手机服务没有启动，因为电脑没有连接路由器。") << false;
+}
+
+void TestDeviceHub::wifiService()
+{
+    QFETCH(bool, portTaken);
+    QFETCH(bool, network);
+    QFETCH(QString, report);
+    QFETCH(bool, started);
+    QUdpSocket holder;
+    if (portTaken)
+        QVERIFY(holder.bind(QHostAddress::AnyIPv4, DeviceHub::wifiPort, QAbstractSocket::DontShareAddress));
+    if (!network)
+        m_addresses = {QHostAddress::LocalHost, QHostAddress::LocalHostIPv6};
+    m_settings = phoneOn(QStringLiteral("关闭"));
+    m_settings.phoneType = QStringLiteral("安卓(Wifi)");
+    auto hub = makeHub();
+    QVERIFY(probeOnce(*hub));
+    QCOMPARE(hub->statusLine(), QStringLiteral("正在等待手机握手。来电猫端口：已关闭; "));
+    QCOMPARE(hub->reportLine(), report + QStringLiteral("来电猫端口没有设置。"));
+    QCOMPARE(hub->wifiServiceStarted(), started);
+    QCOMPARE(hub->hasNetwork(), network ? 1 : 0);
+    QCOMPARE(m_log.contains(QStringLiteral("电脑没有连接路由器")), !network);
+}
+
+void TestDeviceHub::idleReopenMarker()
+{
+    m_settings = phoneOn(QStringLiteral("关闭"));
+    auto hub = makeHub();
+    QVERIFY(!DeviceHub::idleReopenMarked());
+    hub->setIdleReopen(true);
+    QVERIFY(hub->idleReopen());
+    QVERIFY(m_folder->read(QStringLiteral("OpenInt.ini")).contains("B=0"));
+    hub->setIdleReopen(false);
+    QVERIFY(!hub->idleReopen());
+    QVERIFY(!DeviceHub::idleReopenMarked());
+}
+
+QTEST_MAIN(TestDeviceHub)
+#include "test_device_hub.moc"

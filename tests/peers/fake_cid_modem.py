@@ -1,0 +1,47 @@
+#!/usr/bin/env python3
+"""An FSK caller-ID modem: answers "AT" with OK, and of the caller-ID switches only the one
+named; every other command gets ERROR.
+
+  fake_cid_modem.py PORT --cid "AT#CID=1" [--silent] [--log FILE]
+"""
+import argparse
+import os
+import sys
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("port")
+    ap.add_argument("--cid", default="")
+    ap.add_argument("--silent", action="store_true")
+    ap.add_argument("--log", default="")
+    args = ap.parse_args()
+
+    fd = os.open(args.port, os.O_RDWR | os.O_NOCTTY)
+    log = open(args.log, "a", buffering=1) if args.log else None
+    if log:
+        log.write("#ready\n")
+    pending = b""
+    while True:
+        try:
+            chunk = os.read(fd, 256)
+        except OSError:
+            return 0
+        if not chunk:
+            return 0
+        pending += chunk
+        while b"\r" in pending:
+            raw, pending = pending.split(b"\r", 1)
+            command = raw.decode("latin-1").strip()
+            if not command:
+                continue
+            if log:
+                log.write(command + "\n")
+            if args.silent:
+                continue
+            ok = command.upper() == "AT" or command == args.cid
+            os.write(fd, b"\r\nOK\r\n" if ok else b"\r\nERROR\r\n")
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,403 @@
+#include "core/Database.h"
+#include "core/Sql.h"
+#include "core/TDM_ADOConn.h"
+#include "core/DataEvents.h"
+#include "core/ui/CommandOpeners.h"
+#include "core/ui/MainBlock.h"
+#include "core/ui/TFLogin.h"
+#include "core/ui/TFMainFrm.h"
+#include "core/ui/Prompt.h"
+#include "devices/ComPortMap.h"
+#include "devices/DeviceHub.h"
+#include "devices/PhonePort.h"
+#include "devices/TimingProfile.h"
+#include "devices/ui/TFComSetup.h"
+#include "devices/ui/TFSmsState.h"
+#include "devices/ui/TFTestIncall.h"
+
+#include "SchemaFixture.h"
+#include "SerialPeers.h"
+#include "WindowFixture.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+void choose(QWidget *window, const char *name, const QString &text)
+{
+    auto *box = child<QComboBox>(window, name);
+    const int index = box->findText(text);
+    QVERIFY2(index >= 0 || text.isEmpty(), qPrintable(text));
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+QString storedText(const char *column)
+{
+    return Sql::value(Database::connection(), QStringLiteral("SELECT %1 FROM S_ComSetup").arg(QLatin1String(column)))
+        .value()
+        .toString();
+}
+
+} // namespace
+
+class TestDeviceWindows : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<WindowFixture> m_folder;
+    std::unique_ptr<PtyPair> m_com3, m_com4;
+    std::unique_ptr<SerialPeer> m_modem, m_cid;
+
+    // The stored settings: phone on `phone` at 115200, caller-ID modem on `tel`.
+    void storeSettings(const QString &phone, const QString &tel = QStringLiteral("关闭"),
+                       const QString &device = QStringLiteral("专用猫"), const QString &rate = QStringLiteral("1200"))
+    {
+        QVERIFY(Sql::update(Database::connection(), QStringLiteral("S_ComSetup"),
+                            {{QStringLiteral("Comport"), phone}, {QStringLiteral("ComRate"), 115200},
+                             {QStringLiteral("TelPort"), tel}, {QStringLiteral("TelRate"), rate},
+                             {QStringLiteral("PortType3"), device}, {QStringLiteral("Comport2"), QStringLiteral("关闭")},
+                             {QStringLiteral("userDefField2"), QStringLiteral("常规")}},
+                            QStringLiteral("1 = 1")));
+        QVERIFY(DM_ADOConn().loadComSetup());
+    }
+    void startModem(const QStringList &arguments = {})
+    {
+        m_modem = std::make_unique<SerialPeer>(QStringLiteral("fake_modem.py"), m_com3->peerPath(), arguments,
+                                               m_folder->file(QStringLiteral("modem.log")));
+        QTRY_VERIFY(m_modem->ready());
+    }
+    void startCidModem(const QStringList &arguments)
+    {
+        m_cid = std::make_unique<SerialPeer>(QStringLiteral("fake_cid_modem.py"), m_com4->peerPath(), arguments,
+                                             m_folder->file(QStringLiteral("cid.log")));
+        QTRY_VERIFY(m_cid->ready());
+    }
+    // The hub window after its start-up probe.
+    TFSmsState *hubWindow()
+    {
+        auto *window = new TFSmsState(nullptr, false);
+        QSignalSpy done(window->hub(), &DeviceHub::probeFinished);
+        window->hub()->restartDevices();
+        if (!done.wait(30000))
+            qWarning("no probe result");
+        return window;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        TimingProfile::setScale(0.1);
+        CommandOpeners::registerBuiltWindows();
+    }
+    void init()
+    {
+        m_folder = std::make_unique<WindowFixture>();
+        QVERIFY(startDataModule(*m_folder));
+        m_com3 = std::make_unique<PtyPair>(m_folder->path(), 3);
+        m_com4 = std::make_unique<PtyPair>(m_folder->path(), 4);
+        QTRY_VERIFY(m_com3->ready() && m_com4->ready());
+        ComPortMap::setDevicePath(3, m_com3->path());
+        ComPortMap::setDevicePath(4, m_com4->path());
+    }
+    void cleanup()
+    {
+        m_folder.reset();
+        m_modem.reset();
+        m_cid.reset();
+        m_com3.reset();
+        m_com4.reset();
+        DataEvents::instance()->setOutboxBusy(false);
+    }
+
+    void hubShowsTheProbe()
+    {
+        startModem();
+        storeSettings(QStringLiteral("COM3"));
+        auto *window = new TFSmsState;
+        QCOMPARE(TFSmsState::instance(), window);
+        QCOMPARE(window->windowTitle(), QStringLiteral("待发箱"));
+        QVERIFY(window->windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(!window->isVisible());
+        auto *panel = child<QLabel>(window, "SB_resultPanel0");
+        QTRY_COMPARE_WITH_TIMEOUT(panel->text(), QStringLiteral("手机端口:COM3,OK.,检测到手机;来电猫端口：已关闭; "), 20000);
+        QCOMPARE(window->SB_result->toolTip(), panel->text());
+        QCOMPARE(window->M_result->toPlainText(), QStringLiteral("来电猫端口没有设置。"));
+        for (const char *name : {"RB_all", "RB_lt", "RB_yd", "edtTotalCount", "edtWaitMin", "edtInterval", "chkFwtSms",
+                                 "chkTimeSend", "TE_TimeSend", "lblRepeat", "E_Result", "PB_resut", "Label9", "M_DwonPb"})
+            QVERIFY2(window->findChild<QWidget *>(QLatin1String(name)), name);
+
+        // The close button hides it; the hub goes on.
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        window->close();
+        QVERIFY(!window->isVisible());
+        QCOMPARE(TFSmsState::instance(), window);
+        delete window;
+        QCOMPARE(TFSmsState::instance(), nullptr);
+    }
+
+    void loginStartsTheHub()
+    {
+        startModem();
+        storeSettings(QStringLiteral("COM3"));
+        Database::closeAll();
+        DM_ADOConn().reset();
+        QVERIFY(QFile::copy(QStringLiteral(TAVOLI_PROGRAM_DIR "/RovirUVU.emp"), m_folder->file(QStringLiteral("RovirUVU.emp"))));
+        MainBlock block(QStringList{QStringLiteral("tavoli")});
+        {
+            WindowDriver<TFLogin> login(pressing("BB_OK"));
+            QVERIFY(block.start());
+        }
+        TFSmsState *hub = TFSmsState::instance();
+        QVERIFY(hub);
+        QCOMPARE(block.deviceHub(), hub);
+        QVERIFY(!hub->isVisible());
+        const QString status = QStringLiteral("手机端口:COM3,OK.,检测到手机;来电猫端口：已关闭; ");
+        auto *mainPanel = child<QLabel>(block.mainWindow(), "SB_MainPanel0");
+        QTRY_COMPARE_WITH_TIMEOUT(mainPanel->text(), status, 20000);
+        QCOMPARE(child<QLabel>(hub, "SB_resultPanel0")->text(), status);
+        QTRY_COMPARE(m_modem->log(), (QStringList{QStringLiteral("AT+CGMI"), QStringLiteral("AT+CLCC")}));
+
+        // The main window's link test, now that the menu item is live.
+        auto *testLink = block.mainWindow()->findChild<QAction *>(QStringLiteral("N_TestLink"));
+        QVERIFY(testLink && testLink->isEnabled());
+        QVERIFY(block.mainWindow()->findChild<QAction *>(QStringLiteral("N_comSetup"))->isEnabled());
+        testLink->trigger();
+        QCOMPARE(Prompt::lastText(), QStringLiteral("连接成功。"));
+        QCOMPARE(mainPanel->text(), QStringLiteral("手机已连接，端口：COM3，新来电自动添加新记录：否，发送出错响铃：否"));
+    }
+
+    void linkTestThroughTheMenu()
+    {
+        startModem();
+        storeSettings(QStringLiteral("COM3"));
+        TFSmsState *window = hubWindow();
+        CommandOpeners::get(QStringLiteral("N_TestLink"))(nullptr);
+        QCOMPARE(Prompt::lastText(), QStringLiteral("连接成功。"));
+        QVERIFY(window->M_result->toPlainText().contains(
+            QStringLiteral("正在读取串口3的sim卡短信中心地址...... +8613800532500 读取完成！")));
+        QCOMPARE(child<QLabel>(window, "SB_resultPanel0")->text(),
+                 QStringLiteral("手机已连接，端口：COM3，新来电自动添加新记录：否，发送出错响铃：否"));
+    }
+
+    void smsCentreTypedByTheUser()
+    {
+        startModem({QStringLiteral("--csca"), QStringLiteral("empty")});
+        storeSettings(QStringLiteral("COM3"));
+        TFSmsState *window = hubWindow();
+        Prompt::setNextText(QStringLiteral("+8613800532500"));
+        QVERIFY(window->hub()->LinkCom());
+        QCOMPARE(m_folder->read(QStringLiteral("defaultcsca.ini")).trimmed(), QByteArray("+8613800532500"));
+        QCOMPARE(window->hub()->smsCentre(), QStringLiteral("8613800532500"));
+        QCOMPARE(Prompt::history().first().text, QStringLiteral("您的手机无法读取短信中心地址，请手工输入，格式例如：+8613800532500"));
+    }
+
+    void closeQuestionDuringRun_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("mayClose");
+        QTest::newRow("yes stops the run") << int(Prompt::Yes) << true;
+        QTest::newRow("no keeps it") << int(Prompt::No) << false;
+    }
+    void closeQuestionDuringRun()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, mayClose);
+        storeSettings(QStringLiteral("关闭"));
+        TFSmsState *window = hubWindow();
+        QVERIFY(window->mayClose());
+        QVERIFY(Prompt::history().isEmpty());
+        QSignalSpy stops(DataEvents::instance(), &DataEvents::outboxStopRequested);
+        DataEvents::instance()->setOutboxBusy(true);
+        Prompt::setNextAnswer(Prompt::Answer(answer));
+        QCOMPARE(window->mayClose(), mayClose);
+        QCOMPARE(Prompt::lastText(), QStringLiteral("系统正在处理数据，确定要退出吗？"));
+        QCOMPARE(stops.size(), mayClose ? 1 : 0);
+    }
+
+    void idleReopenSwitch()
+    {
+        storeSettings(QStringLiteral("关闭"));
+        m_folder->write(QStringLiteral("OpenInt.ini"), "[A]\r\nB=0\r\n");
+        TFSmsState *marked = hubWindow();
+        QVERIFY(!marked->cbmyself->isHidden());
+        QVERIFY(marked->cbmyself->isChecked());
+        QVERIFY(marked->hub()->idleReopen());
+        marked->cbmyself->setChecked(false);
+        QVERIFY(!QFile::exists(m_folder->file(QStringLiteral("OpenInt.ini"))));
+        delete marked;
+
+        TFSmsState *plain = hubWindow();
+        QVERIFY(plain->cbmyself->isHidden());
+        QTest::mouseDClick(child<QLabel>(plain, "SB_resultPanel0"), Qt::LeftButton);
+        QVERIFY(!plain->cbmyself->isHidden());
+        plain->cbmyself->setChecked(true);
+        QVERIFY(QFile::exists(m_folder->file(QStringLiteral("OpenInt.ini"))));
+    }
+
+    void settingsClashes_data()
+    {
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<QString>("tel");
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("phone and caller-ID") << "COM3" << "COM3" << "关闭" << "手机连接端口和座机来电端口是不同的资源，不能相同。";
+        QTest::newRow("phone and card") << "COM3" << "关闭" << "COM3" << "手机连接端口和会员卡端口是不同的资源，不能相同。";
+        QTest::newRow("card and caller-ID") << "关闭" << "COM4" << "COM4" << "会员卡连接端口和座机来电端口是不同的资源，不能相同。";
+    }
+    void settingsClashes()
+    {
+        QFETCH(QString, phone);
+        QFETCH(QString, tel);
+        QFETCH(QString, card);
+        QFETCH(QString, text);
+        storeSettings(QStringLiteral("关闭"));
+        TFSmsState *window = hubWindow();
+        Q_UNUSED(window);
+        TFComSetup setup;
+        choose(&setup, "DBCB_port", phone);
+        choose(&setup, "DBCB_incallPort", tel);
+        choose(&setup, "DBCB_Port2", card);
+        for (const char *button : {"BB_save", "SB_MobileTest", "SB_TestIncall"}) {
+            Prompt::clearHistory();
+            QTest::mouseClick(child<QPushButton>(&setup, button), Qt::LeftButton);
+            if (QLatin1String(button) == QLatin1String("SB_MobileTest") && phone == QStringLiteral("关闭"))
+                QCOMPARE(Prompt::lastText(), QStringLiteral("请选择手机连接端口。"));
+            else if (QLatin1String(button) == QLatin1String("SB_TestIncall") && tel == QStringLiteral("关闭"))
+                QCOMPARE(Prompt::lastText(), QStringLiteral("请选择来电端口。"));
+            else
+                QCOMPARE(Prompt::lastText(), text);
+        }
+        QCOMPARE(storedText("Comport"), QStringLiteral("关闭"));
+    }
+
+    void settingsSaveAndRestart()
+    {
+        startModem();
+        storeSettings(QStringLiteral("关闭"));
+        TFSmsState *window = hubWindow();
+        TFComSetup setup;
+        choose(&setup, "DBCB_port", QStringLiteral("COM3"));
+        choose(&setup, "DBE_rate", QStringLiteral("115200"));
+        choose(&setup, "DBCB_incallPort", QStringLiteral("COM4"));
+        choose(&setup, "DBCB_equip", QStringLiteral("普通FSK猫"));
+        QCOMPARE(child<QComboBox>(&setup, "DBE_incallRate")->currentText(), QStringLiteral("57600"));
+        choose(&setup, "DBCB_equip", QStringLiteral("专用猫"));
+        QCOMPARE(child<QComboBox>(&setup, "DBE_incallRate")->currentText(), QStringLiteral("1200"));
+        choose(&setup, "DBE_incallRate", QStringLiteral("2400"));
+        clickButton(&setup, "BB_save");
+        QCOMPARE(Prompt::lastText(), QStringLiteral("专用猫的速率请选择1200。"));
+        QCOMPARE(storedText("Comport"), QStringLiteral("关闭"));
+
+        choose(&setup, "DBE_incallRate", QStringLiteral("1200"));
+        child<QLineEdit>(&setup, "DBEdit1")->clear();
+        QCOMPARE(child<QComboBox>(&setup, "phoneDevice")->currentText(), m_com3->path());
+        QSignalSpy probed(window->hub(), &DeviceHub::probeFinished);
+        clickButton(&setup, "BB_save");
+        QCOMPARE(Prompt::lastText(), TFComSetup::savedText());
+        QCOMPARE(storedText("Comport"), QStringLiteral("COM3"));
+        QCOMPARE(storedText("userDefField5"), QStringLiteral(" "));
+        QCOMPARE(DM_ADOConn().getComPort(), QStringLiteral("COM3"));
+        QVERIFY(probed.wait(30000));
+        QCOMPARE(child<QLabel>(window, "SB_resultPanel0")->text(),
+                 QStringLiteral("手机端口:COM3,OK.,检测到手机;来电猫端口:COM4,波特率:1200"));
+        QVERIFY(window->hub()->isCidModemDedicated());
+    }
+
+    void saveWithoutRowAddsOne()
+    {
+        storeSettings(QStringLiteral("关闭"));
+        QVERIFY(Sql::exec(Database::connection(), QStringLiteral("DELETE FROM S_ComSetup")));
+        hubWindow();
+        TFComSetup setup;
+        clickButton(&setup, "BB_save");
+        QCOMPARE(Prompt::lastText(), TFComSetup::savedText());
+        QCOMPARE(Sql::value(Database::connection(), QStringLiteral("SELECT count(*) FROM S_ComSetup")).value().toInt(), 1);
+        QVERIFY(DM_ADOConn().loadComSetup());
+    }
+
+    void phoneTestFromSettings()
+    {
+        startModem();
+        storeSettings(QStringLiteral("关闭"));
+        hubWindow();
+        TFComSetup setup;
+        choose(&setup, "DBCB_port", QStringLiteral("COM60"));
+        choose(&setup, "DBE_rate", QStringLiteral("115200"));
+        clickButton(&setup, "SB_MobileTest");
+        QCOMPARE(Prompt::lastText(), QStringLiteral("手机连接端口处理错误。"));
+        choose(&setup, "DBCB_port", QStringLiteral("COM3"));
+        clickButton(&setup, "SB_MobileTest");
+        QCOMPARE(Prompt::lastText(), QStringLiteral("连接成功。"));
+        QVERIFY(m_modem->log().contains(QStringLiteral("AT+CGMI")));
+        // Port 60 is no test's business, but it may be stored.
+        choose(&setup, "DBCB_port", QStringLiteral("COM60"));
+        clickButton(&setup, "BB_save");
+        QCOMPARE(Prompt::lastText(), TFComSetup::savedText());
+        QCOMPARE(storedText("Comport"), QStringLiteral("COM60"));
+    }
+
+    void callerIdTest_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<QStringList>("modem");
+        QTest::addColumn<QStringList>("lines");
+        const QString opened = QStringLiteral("端口COM4打开OK.");
+        const QString start = QStringLiteral("正在初始化端口......");
+        QTest::newRow("FSK modem with AT#CID=1")
+            << "普通FSK猫" << "57600" << QStringList{QStringLiteral("--cid"), QStringLiteral("AT#CID=1")}
+            << QStringList{start, opened, QStringLiteral("来电猫连接OK."), QStringLiteral("该猫支持来电显示命令。"),
+                           QStringLiteral("等待电话呼入......")};
+        QTest::newRow("FSK modem without a caller-ID switch")
+            << "普通FSK猫" << "57600" << QStringList()
+            << QStringList{start, opened, QStringLiteral("来电猫连接OK."), QStringLiteral("该猫不支持来电显示命令！")};
+        QTest::newRow("silent FSK modem")
+            << "普通FSK猫" << "57600" << QStringList{QStringLiteral("--silent")}
+            << QStringList{start, opened, QStringLiteral("来电猫连接错误！请检查是否已经安装，端口是否为COM4")};
+        QTest::newRow("dedicated modem waits at once") << "专用猫" << "1200" << QStringList{QStringLiteral("--silent")}
+                                                       << QStringList{start, opened, QStringLiteral("等待电话呼入......")};
+    }
+    void callerIdTest()
+    {
+        QFETCH(QString, device);
+        QFETCH(QString, rate);
+        QFETCH(QStringList, modem);
+        QFETCH(QStringList, lines);
+        startCidModem(modem);
+        storeSettings(QStringLiteral("关闭"));
+        TFSmsState *window = hubWindow();
+        TFComSetup setup;
+        choose(&setup, "DBCB_incallPort", QStringLiteral("COM4"));
+        choose(&setup, "DBCB_equip", device);
+        choose(&setup, "DBE_incallRate", rate);
+        QStringList memo;
+        bool testModeDuringTest = false;
+        WindowDriver<TFTestIncall> driver([&](TFTestIncall *test) {
+            clickButton(test, "BB_StartTest");
+            memo = test->Memo1->toPlainText().split(QLatin1Char('\n'));
+            testModeDuringTest = window->hub()->testMode();
+            clickButton(test, "BB_exit");
+        });
+        clickButton(&setup, "SB_TestIncall");
+        QCOMPARE(driver.seen(), 1);
+        QCOMPARE(memo, lines);
+        QCOMPARE(testModeDuringTest, lines.last() == QStringLiteral("等待电话呼入......"));
+        QVERIFY(!window->hub()->testMode());
+    }
+};
+
+QTEST_MAIN(TestDeviceWindows)
+#include "test_device_windows.moc"
