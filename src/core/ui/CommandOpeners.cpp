@@ -7,6 +7,7 @@
 #include "TFabout.h"
 #include "common/Clock.h"
 #include "customers/ui/TFCnCal.h"
+#include "customers/ui/TFManPerson.h"
 
 #include <QApplication>
 #include <QHash>
@@ -67,6 +68,13 @@ void registerBuiltWindows()
         QApplication::restoreOverrideCursor();
         calendar->show();
         calendar->setDate(Clock::today());
+    });
+    set(QStringLiteral("lvManCustom/客户资料维护"), [](QWidget *main) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        auto *list = new TFManPerson(main);
+        list->setAttribute(Qt::WA_DeleteOnClose);
+        QApplication::restoreOverrideCursor();
+        list->open();
     });
     set(QStringLiteral("LvJxc/销售统计"), [](QWidget *) {
         TFStatWin window;
