@@ -153,8 +153,13 @@ private slots:
         addCustomer(QStringLiteral("e朋友+大连"), QStringLiteral("朋友"),
                     {{QStringLiteral("MyDbField3"), BelongList::encode({category[QStringLiteral("大连")]})}});
         addCustomer(QStringLiteral("f无目录"), QStringLiteral("不存在"));
+        QVERIFY(Sql::exec(db, QStringLiteral("UPDATE S_MyField SET MyFieldShow = ? WHERE MyFieldName = ?"),
+                          {QStringLiteral("会员等级"), QStringLiteral("MyField3")}));
 
         TFManPerson window;
+        QCOMPARE(window.listModel()->headerData(window.listModel()->columnOfField(QStringLiteral("MyField3")), Qt::Horizontal)
+                     .toString(),
+                 QStringLiteral("会员等级"));
         QCOMPARE(sorted(shownNames(&window)),
                  (QStringList{QStringLiteral("a客户"), QStringLiteral("b北方"), QStringLiteral("c大连"),
                               QStringLiteral("d朋友"), QStringLiteral("e朋友+大连")}));
@@ -421,6 +426,28 @@ private slots:
         keeper.restore();
         QCOMPARE(view.horizontalHeader()->logicalIndex(0), 1);
         QCOMPARE(view.horizontalHeader()->sectionSize(1), 171);
+    }
+
+    // The phone columns stay hidden even where a saved layout shows them.
+    void rightsAfterTheSavedLayout()
+    {
+        addCustomer(QStringLiteral("甲"), QStringLiteral("朋友"));
+        QVERIFY(GridLayoutFile::write(m_fixture->file(QStringLiteral("GLCustomInfo.ini")), QStringLiteral("Sec_kwq"),
+                                      {{QStringLiteral("mobileNo"), 90, false}, {QStringLiteral("ContactTel"), 90, false}}));
+        QVERIFY(Sql::exec(db, QStringLiteral("UPDATE S_User SET L1 = 1, L3 = 1, L14 = 1 WHERE User_Id = 1")));
+        QVERIFY(DM_ADOConn().loadUserRights(1));
+        TFManPerson window;
+        QHeaderView *header = child<GridView>(&window, "DBGE_list")->horizontalHeader();
+        QVERIFY(header->isSectionHidden(window.listModel()->columnOfField(QStringLiteral("mobileNo"))));
+        QVERIFY(header->isSectionHidden(window.listModel()->columnOfField(QStringLiteral("ContactTel"))));
+        QVERIFY(!header->isSectionHidden(window.listModel()->columnOfField(QStringLiteral("CustomName"))));
+        QVERIFY(!child<QPushButton>(&window, "BB_delete")->isEnabled());
+        QVERIFY(!child<QPushButton>(&window, "BB_report")->isEnabled());
+        QVERIFY(!action(&window, "N_delete")->isVisible());
+        QVERIFY(!action(&window, "N_clear")->isVisible());
+        // Nothing the user did: closing asks nothing.
+        window.close();
+        QVERIFY(Prompt::history().isEmpty());
     }
 
     void managerChangeForgetsTheCategory()

@@ -32,6 +32,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -53,6 +54,23 @@ UnitState &unit()
     static UnitState state;
     return state;
 }
+
+// A repeated number stays red on a selected row; an overdue one turns the window colour there,
+// which the highlighted text already is.
+class MarkDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const auto *model = qobject_cast<const CustomerListModel *>(index.model());
+        if (model && (option->state & QStyle::State_Selected) && model->markOf(index.row()) == CustomerMarks::Mark::Repeated)
+            option->palette.setColor(QPalette::HighlightedText, CustomerListModel::repeatedColour());
+    }
+};
 
 QString layoutFile()
 {
@@ -103,6 +121,7 @@ void TFManPerson::buildControls()
     DBGE_list = new GridView(this);
     DBGE_list->setObjectName(QStringLiteral("DBGE_list"));
     DBGE_list->setRecordModel(m_model);
+    DBGE_list->setItemDelegate(new MarkDelegate(DBGE_list));
     DBGE_list->setToolTip(QStringLiteral("按住CTRL键点击鼠标左键可以非连续批量选中记录"));
 
     auto label = [this](const char *name, const QString &text) {
