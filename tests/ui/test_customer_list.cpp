@@ -293,6 +293,22 @@ private slots:
                  BelongList::encode({category[QStringLiteral("朋友")]}));
     }
 
+    void emptyListAndNoDays()
+    {
+        addCustomer(QStringLiteral("甲"), QStringLiteral("朋友"), {{QStringLiteral("alarmDate"), DbValue::date(today.addDays(-99))}});
+        QVERIFY(Sql::exec(db, QStringLiteral("UPDATE S_ComSetup SET userDefField1 = '0'")));
+        TFManPerson window;
+        // With N = 0 the green label selects nothing.
+        QTest::mouseClick(child<QLabel>(&window, "Label4"), Qt::LeftButton);
+        QCOMPARE(shownNames(&window), QStringList{QStringLiteral("甲")});
+        clickCategory(&window, QStringLiteral("南方"));
+        QCOMPARE(window.listModel()->rowCount(), 0);
+        action(&window, "N_MoveNode")->trigger();
+        QCOMPARE(Prompt::lastText(), QStringLiteral("请选择要移动的客户。"));
+        clickButton(&window, "BB_delete");
+        QCOMPARE(Prompt::history().size(), 1); // no question over an empty list
+    }
+
     void carrierFill()
     {
         addCustomer(QStringLiteral("甲"), QStringLiteral("朋友"), {{QStringLiteral("mobileNo"), QStringLiteral("+8613912345678")}});
