@@ -19,11 +19,13 @@ public:
 
     CategoryTreeModel *treeModel() const { return m_model; }
 
+    void done(int result) override;
+
 private:
     void showDefaultClass();
     void N_defaultClassClick();
     void showCurrent();
-    void markChanged() { setResult(Accepted); m_changed = true; }
+    void markChanged() { m_changed = true; setResult(Accepted); }
 
     QTreeView *DBTreeView1;
     CategoryTreeModel *m_model;
@@ -37,7 +39,4 @@ private:
     QPushButton *BB_delete;
     QPushButton *BB_exit;
     bool m_changed = false;
-
-public:
-    void done(int) override;
 };
