@@ -35,6 +35,7 @@ DefaultNode read(QSqlDatabase db, const QString &programFolder)
         id = line.toInt(&ok);
         if (!ok) {
             node.readError = true;
+            node.notANumber = true;
             return node;
         }
     }
@@ -49,6 +50,18 @@ DefaultNode read(QSqlDatabase db, const QString &programFolder)
     node.classId = id;
     node.nodeName = name.value().toString();
     return node;
+}
+
+bool write(const QString &programFolder, int classId, QString *error)
+{
+    QFile file(QDir(programFolder).filePath(fileName()));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write(QByteArray::number(classId) + "\r\n") < 0 || !file.flush()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 } // namespace DefaultNodeFile

@@ -255,6 +255,20 @@ QString withExtension(const QString &path, Kind kind)
     return path + QLatin1Char('.') + extensionOf(kind);
 }
 
+QString fileFilter()
+{
+    return QStringLiteral("Excel文件(*.xlsx);;HTML网页(*.htm *.html);;文本文件(*.txt)");
+}
+
+Kind kindOfFilter(const QString &filter)
+{
+    if (filter.contains(QLatin1String("*.htm")))
+        return Kind::Html;
+    if (filter.contains(QLatin1String("*.txt")))
+        return Kind::Text;
+    return Kind::Workbook;
+}
+
 Result write(const RecordTableModel &model, const QList<GridColumn> &columns, Kind kind, const QString &path,
              const QString &sheetName, ProgressSink *progress)
 {

@@ -28,6 +28,10 @@ QString extensionOf(Kind kind);
 // does not count.
 QString withExtension(const QString &path, Kind kind);
 
+// The save dialog's filter of the three kinds, workbook first, and the kind a chosen filter names.
+QString fileFilter();
+Kind kindOfFilter(const QString &filter);
+
 // Workbook cells keep their type: text columns are always strings (long digit strings such as
 // mobile and identity numbers would otherwise lose digits), numbers numbers, dates dates. The
 // text file is UTF-8, titles first, tab-separated, CR LF; the web page escapes every cell.

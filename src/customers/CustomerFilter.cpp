@@ -95,6 +95,13 @@ bool isOverdue(const QDate &lastContact, int days, const QDate &today)
     return days > 0 && lastContact.isValid() && today > lastContact.addDays(days);
 }
 
+Mark markOf(bool repeated, const QDate &lastContact, int days, const QDate &today)
+{
+    if (isOverdue(lastContact, days, today))
+        return Mark::Overdue;
+    return repeated ? Mark::Repeated : Mark::None;
+}
+
 QString repeatMobilesStatement()
 {
     return QStringLiteral("SELECT CustomId FROM S_CustomInfo WHERE length(mobileNo) > 0 AND mobileNo IN "

@@ -46,6 +46,10 @@ namespace CustomerMarks {
 
 // Green: N > 0, a last contact, and today later than it plus N days.
 bool isOverdue(const QDate &lastContact, int days, const QDate &today);
+enum class Mark { None, Repeated, Overdue };
+// A row's colour: red for a repeated mobile number, green for too long without contact; green
+// wins when both hold.
+Mark markOf(bool repeated, const QDate &lastContact, int days, const QDate &today);
 // The ids (in the order of their numbers) of customers whose mobile number occurs more than once.
 QString repeatMobilesStatement();
 // The names of the further categories in a belonging list, each followed by "/"; an id

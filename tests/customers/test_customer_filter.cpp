@@ -124,6 +124,31 @@ private slots:
         QCOMPARE(CustomerMarks::daysOf(QStringLiteral(" 30 ")), std::optional<int>(30));
         QCOMPARE(CustomerMarks::daysOf(QStringLiteral("3.5")), std::nullopt);
     }
+
+    void markOf_data()
+    {
+        QTest::addColumn<bool>("repeated");
+        QTest::addColumn<int>("age"); // days since the last contact; -1: none
+        QTest::addColumn<int>("days");
+        QTest::addColumn<int>("mark");
+        using M = CustomerMarks::Mark;
+        QTest::newRow("repeated mobile red") << true << 1 << 30 << int(M::Repeated);
+        QTest::newRow("too old and repeated: green wins") << true << 31 << 30 << int(M::Overdue);
+        QTest::newRow("exactly N days: not yet") << false << 30 << 30 << int(M::None);
+        QTest::newRow("no last contact never green") << false << -1 << 30 << int(M::None);
+        QTest::newRow("no contact, repeated") << true << -1 << 30 << int(M::Repeated);
+        QTest::newRow("N = 0 switches green off") << true << 400 << 0 << int(M::Repeated);
+    }
+    void markOf()
+    {
+        QFETCH(bool, repeated);
+        QFETCH(int, age);
+        QFETCH(int, days);
+        QFETCH(int, mark);
+        const QDate today(2026, 12, 12);
+        const QDate lastContact = age < 0 ? QDate() : today.addDays(-age);
+        QCOMPARE(int(CustomerMarks::markOf(repeated, lastContact, days, today)), mark);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCustomerFilter)

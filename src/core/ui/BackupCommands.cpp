@@ -3,6 +3,7 @@
 #include "FileDialog.h"
 #include "Prompt.h"
 #include "TFSelectBack.h"
+#include "WaitCursor.h"
 #include "common/Clock.h"
 #include "core/AppIdentity.h"
 #include "core/BackupArchive.h"
@@ -16,15 +17,6 @@
 #include <QFileInfo>
 
 namespace {
-
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
 
 const QString allFiles = QStringLiteral("所有文件 (*)");
 

@@ -12,6 +12,7 @@
 #include "devices/DeviceHub.h"
 #include "devices/ui/TFComSetup.h"
 #include "devices/ui/TFSmsState.h"
+#include "customers/ui/TFManPerson.h"
 
 #include <QApplication>
 #include <QHash>
@@ -84,6 +85,13 @@ void registerBuiltWindows()
             Prompt::info(main, QStringLiteral("连接成功。"));
         else
             Prompt::warn(main, QStringLiteral("连接失败！\r请检查端口设置、手机设置等。"));
+    });
+    set(QStringLiteral("lvManCustom/客户资料维护"), [](QWidget *main) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        auto *list = new TFManPerson(main);
+        list->setAttribute(Qt::WA_DeleteOnClose);
+        QApplication::restoreOverrideCursor();
+        list->open();
     });
     set(QStringLiteral("LvJxc/销售统计"), [](QWidget *) {
         TFStatWin window;

@@ -42,6 +42,7 @@ private:
 struct FileDialogState {
     bool recording = false;
     QQueue<QString> names;
+    QQueue<QString> filters;
     QString lastCaption;
 };
 
@@ -64,18 +65,27 @@ QString FileDialog::getSaveFileName(QWidget *parent, const QString &caption, con
     return choose(Kind::Save, parent, caption, dir, filter);
 }
 
+QString FileDialog::getSaveFileName(QWidget *parent, const QString &caption, const QString &dir,
+                                    const QString &filter, QString *selectedFilter)
+{
+    return choose(Kind::Save, parent, caption, dir, filter, selectedFilter);
+}
+
 QString FileDialog::getExistingDirectory(QWidget *parent, const QString &caption, const QString &dir)
 {
     return choose(Kind::Folder, parent, caption, dir, {});
 }
 
 QString FileDialog::choose(Kind kind, QWidget *parent, const QString &caption, const QString &dir,
-                           const QString &filter)
+                           const QString &filter, QString *selectedFilter)
 {
     FileDialogState &s = state();
     s.lastCaption = caption;
-    if (!s.names.isEmpty())
+    if (!s.names.isEmpty()) {
+        if (selectedFilter)
+            *selectedFilter = !s.filters.isEmpty() ? s.filters.dequeue() : filter.section(QStringLiteral(";;"), 0, 0);
         return s.names.dequeue();
+    }
     if (s.recording)
         return {};
     QFileDialog dialog(parent, caption, dir, filter);
@@ -100,6 +110,8 @@ QString FileDialog::choose(Kind kind, QWidget *parent, const QString &caption, c
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
+    if (selectedFilter)
+        *selectedFilter = dialog.selectedNameFilter();
     return dialog.selectedFiles().constFirst();
 }
 
@@ -113,6 +125,11 @@ void FileDialog::setNextFileName(const QString &name)
     state().names.enqueue(name);
 }
 
+void FileDialog::setNextFilter(const QString &filter)
+{
+    state().filters.enqueue(filter);
+}
+
 QString FileDialog::lastCaption()
 {
     return state().lastCaption;
@@ -121,5 +138,6 @@ QString FileDialog::lastCaption()
 void FileDialog::clear()
 {
     state().names.clear();
+    state().filters.clear();
     state().lastCaption.clear();
 }

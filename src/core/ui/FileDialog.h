@@ -13,16 +13,21 @@ public:
                                    const QString &filter = {});
     static QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir = {},
                                    const QString &filter = {});
+    // `selectedFilter` gets the filter the user chose (one of those ";;"-separated in filter).
+    static QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir,
+                                   const QString &filter, QString *selectedFilter);
     static QString getExistingDirectory(QWidget *parent, const QString &caption, const QString &dir = {});
 
     // Test seam: while names are queued (or recording is on) no dialog shows.
     static void setRecording(bool on);
     static void setNextFileName(const QString &name);
+    // The filter chosen with the next queued name; without one, the first of the list.
+    static void setNextFilter(const QString &filter);
     static QString lastCaption();
     static void clear();
 
 private:
     enum class Kind { Open, Save, Folder };
     static QString choose(Kind kind, QWidget *parent, const QString &caption, const QString &dir,
-                          const QString &filter);
+                          const QString &filter, QString *selectedFilter = nullptr);
 };

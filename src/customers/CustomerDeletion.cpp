@@ -1,0 +1,79 @@
+#include "customers/CustomerDeletion.h"
+
+#include "core/DataEvents.h"
+
+namespace CustomerDeletion {
+
+QString hasSalesText(const QString &name)
+{
+    return QStringLiteral("客户：") + name + QStringLiteral(" 有销售记录，不能删除！");
+}
+
+SqlResult removeReminders(QSqlDatabase db, int customId)
+{
+    // UserField1 holds the key as text; follow-ups and special reminders share the history ids.
+    return Sql::exec(db,
+                     QStringLiteral("DELETE FROM Events WHERE (UserField0 IN ('2', '3') AND UserField1 = ?) "
+                                    "OR (UserField0 IN ('1', '4', '5') AND UserField1 IN "
+                                    "(SELECT CAST(CHistoryID AS TEXT) FROM S_CustomHistory WHERE customId = ?))"),
+                     {QString::number(customId), customId});
+}
+
+namespace {
+
+enum class Step { Deleted, Refused, Failed };
+
+Step removeOne(QSqlDatabase db, int customId, Outcome &outcome)
+{
+    SqlTransaction transaction(db, SqlTransaction::Kind::Immediate);
+    if (!transaction.isActive()) {
+        outcome.error = transaction.error();
+        return Step::Failed;
+    }
+    const auto sales = Sql::value(db, QStringLiteral("SELECT count(*) FROM S_SaleMaster WHERE CustomId = ?"), {customId});
+    if (sales.isFailed()) {
+        outcome.error = sales.error();
+        return Step::Failed;
+    }
+    if (sales.value().toInt() > 0) {
+        const auto name = Sql::value(db, QStringLiteral("SELECT CustomName FROM S_CustomInfo WHERE CustomId = ?"), {customId});
+        if (name.isFailed()) {
+            outcome.error = name.error();
+            return Step::Failed;
+        }
+        outcome.refusals << hasSalesText(name.value().toString());
+        return Step::Refused;
+    }
+    const SqlResult reminders = removeReminders(db, customId);
+    if (!reminders) {
+        outcome.error = reminders.error;
+        return Step::Failed;
+    }
+    const SqlResult removed = Sql::exec(db, QStringLiteral("DELETE FROM S_CustomInfo WHERE CustomId = ?"), {customId});
+    if (!removed) {
+        outcome.error = removed.error;
+        return Step::Failed;
+    }
+    if (!transaction.commit()) {
+        outcome.error = transaction.error();
+        return Step::Failed;
+    }
+    outcome.deleted << customId;
+    return Step::Deleted;
+}
+
+} // namespace
+
+Outcome remove(QSqlDatabase db, const QList<int> &customIds)
+{
+    Outcome outcome;
+    for (int id : customIds) {
+        if (removeOne(db, id, outcome) == Step::Failed)
+            break;
+    }
+    if (!outcome.deleted.isEmpty())
+        emit DataEvents::instance()->customersChanged();
+    return outcome;
+}
+
+} // namespace CustomerDeletion
