@@ -1,5 +1,7 @@
 #include "customers/CustomerDeletion.h"
 
+#include "customers/ScheduleStore.h"
+
 #include "core/DataEvents.h"
 
 namespace CustomerDeletion {
@@ -11,12 +13,7 @@ QString hasSalesText(const QString &name)
 
 SqlResult removeReminders(QSqlDatabase db, int customId)
 {
-    // UserField1 holds the key as text; follow-ups and special reminders share the history ids.
-    return Sql::exec(db,
-                     QStringLiteral("DELETE FROM Events WHERE (UserField0 IN ('2', '3') AND UserField1 = ?) "
-                                    "OR (UserField0 IN ('1', '4', '5') AND UserField1 IN "
-                                    "(SELECT CAST(CHistoryID AS TEXT) FROM S_CustomHistory WHERE customId = ?))"),
-                     {QString::number(customId), customId});
+    return ScheduleStore(db).removeCustomerReminders(customId);
 }
 
 namespace {

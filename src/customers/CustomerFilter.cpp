@@ -111,10 +111,10 @@ QString repeatMobilesStatement()
 
 QString belongNames(const QString &belongList, const std::function<QString(int)> &nameOf)
 {
-    QString names;
+    QStringList names;
     for (int id : BelongList::decode(belongList))
-        names += nameOf(id) + QLatin1Char('/');
-    return names;
+        names << nameOf(id);
+    return names.join(QLatin1Char('/'));
 }
 
 std::optional<int> daysOf(const QString &text)

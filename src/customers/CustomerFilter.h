@@ -52,8 +52,8 @@ enum class Mark { None, Repeated, Overdue };
 Mark markOf(bool repeated, const QDate &lastContact, int days, const QDate &today);
 // The ids (in the order of their numbers) of customers whose mobile number occurs more than once.
 QString repeatMobilesStatement();
-// The names of the further categories in a belonging list, each followed by "/"; an id
-// without a name gives an empty name.
+// The names of the further categories in a belonging list joined by "/"; an id without a
+// name gives an empty name.
 QString belongNames(const QString &belongList, const std::function<QString(int)> &nameOf);
 // "N" as typed into the days field: an integer or nothing.
 std::optional<int> daysOf(const QString &text);

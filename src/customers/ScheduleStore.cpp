@@ -428,6 +428,19 @@ SqlResult ScheduleStore::deleteEvent(int recordId)
     return write([&] { return Sql::exec(m_db, QStringLiteral("DELETE FROM Events WHERE RecordID = ?"), {recordId}); });
 }
 
+SqlResult ScheduleStore::removeCustomerReminders(int customId)
+{
+    // Birthdays and membership ends are keyed by the customer; follow-ups and special
+    // reminders by the customer's history rows, whose ids share the key column as text.
+    return write([&] {
+        return Sql::exec(m_db,
+                         QStringLiteral("DELETE FROM Events WHERE (UserField0 IN ('2', '3') AND UserField1 = ?) "
+                                        "OR (UserField0 IN ('1', '4', '5') AND UserField1 IN "
+                                        "(SELECT CAST(CHistoryID AS TEXT) FROM S_CustomHistory WHERE customId = ?))"),
+                         {QString::number(customId), customId});
+    });
+}
+
 SqlResult ScheduleStore::calcSnooze(int recordId, const QDateTime &until)
 {
     return write([&] {

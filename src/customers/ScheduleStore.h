@@ -55,6 +55,9 @@ public:
     // Stores the event: a new one (recordId 0) gets the next id, written back into it.
     SqlResult saveEvent(ScheduleEvent &event);
     SqlResult deleteEvent(int recordId);
+    // Every reminder of a customer: its birthday and membership end, and those of its contact
+    // records and special reminders, which would otherwise fire for nobody.
+    SqlResult removeCustomerReminders(int customId);
 
     // The alarm stays quiet until the moment.
     SqlResult calcSnooze(int recordId, const QDateTime &until);

@@ -120,7 +120,7 @@ private slots:
         QCOMPARE(Sql::select(db, CustomerMarks::repeatMobilesStatement()).value().size(), 2);
         const auto nameOf = [&](int id) { return id == category[QStringLiteral("大连")] ? QStringLiteral("大连") : QString(); };
         QCOMPARE(CustomerMarks::belongNames(BelongList::encode({category[QStringLiteral("大连")], 99}), nameOf),
-                 QStringLiteral("大连//"));
+                 QStringLiteral("大连/"));
         QCOMPARE(CustomerMarks::daysOf(QStringLiteral(" 30 ")), std::optional<int>(30));
         QCOMPARE(CustomerMarks::daysOf(QStringLiteral("3.5")), std::nullopt);
     }

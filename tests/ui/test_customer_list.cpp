@@ -187,7 +187,7 @@ private slots:
         QVERIFY(!colour(QStringLiteral("d朋友")).isValid());
         const int belongs = model->columnOfField(QStringLiteral("MyDbField3"));
         QCOMPARE(model->data(model->index(rowOf(&window, QStringLiteral("d朋友")), belongs)).toString(),
-                 QStringLiteral("客户/"));
+                 QStringLiteral("客户"));
 
         // N = 0 turns green off; the red mark stays.
         auto *days = child<QLineEdit>(&window, "cxTE_MaxDays");
