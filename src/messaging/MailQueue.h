@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Sql.h"
+#include "messaging/MailPicture.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -16,11 +17,6 @@
 struct MailAttachment {
     QString fileName; // full path, read only when the mail is sent
     QString caption;  // as the composer lists it
-};
-
-struct MailPicture {
-    QString fileName; // local path of the picture
-    QString cid;      // content id with its angle brackets: "<id>"
 };
 
 struct MailBody {
