@@ -138,6 +138,10 @@ public:
 
     // The sender's reads.
     Fetched<QList<QueuedMail>> pending();
+    // The queue rows that have a body, in queue order: what a run takes on at its start.
+    Fetched<QList<int>> pendingIds();
+    // One queue row with its body as it is now; NotFound once it left the queue.
+    Fetched<QueuedMail> queued(int emailWaitId);
     Fetched<QList<MailPicture>> pictures(int serialNo);
     Fetched<QList<MailAttachment>> attachments(int serialNo);
     // Files the queued mails refer to, in queue order, for the check before a run.
