@@ -8,6 +8,7 @@
 #include "TFMainFrm.h"
 #include "core/SingleInstance.h"
 #include "core/TDM_ADOConn.h"
+#include "messaging/ui/TFSendState.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -41,6 +42,8 @@ MainBlock::MainBlock(const QStringList &arguments)
 
 MainBlock::~MainBlock()
 {
+    // A run still going is stopped and waited for before the windows go.
+    delete m_sendWindow.data();
     delete m_mainWindow.data();
 }
 
@@ -92,6 +95,7 @@ bool MainBlock::start()
 
     auto *window = new TFMainFrm;
     m_mainWindow = window;
+    m_sendWindow = new TFSendState;
     QCoreApplication::processEvents();
 
     auto *login = new TFLogin(m_arguments);
@@ -100,6 +104,7 @@ bool MainBlock::start()
     QApplication::restoreOverrideCursor();
     if (login->exec() != QDialog::Accepted) {
         splash->close();
+        delete m_sendWindow.data();
         delete window;
         m_exitCode = 0;
         return false;

@@ -23,6 +23,8 @@ public:
     bool start();
     int exitCode() const { return m_exitCode; }
     QWidget *mainWindow() const { return m_mainWindow.data(); }
+    // The mail sending window, made hidden right after the main window.
+    QWidget *sendWindow() const { return m_sendWindow.data(); }
 
     static QString alreadyRunningText() { return QStringLiteral("系统 已经启动！\r\r系统 已经运行！"); }
     static QString damagedDatabaseText()
@@ -41,6 +43,7 @@ private:
     QStringList m_arguments;
     std::unique_ptr<SingleInstance> m_instance;
     QPointer<QWidget> m_mainWindow;
+    QPointer<QWidget> m_sendWindow;
     int m_exitCode = 0;
     bool m_restored = false;
 };
