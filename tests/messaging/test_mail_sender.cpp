@@ -77,6 +77,14 @@ class TestMailSender : public QObject
                              {QStringLiteral("userDefField5"), QStringLiteral("否")}}));
     }
 
+    // Accounts a and b on a peer that knows them with the passwords pa and pb.
+    void twoAccounts(const QString &passwordA, const QString &passwordB, const QString &limit)
+    {
+        startPeer({QStringLiteral("a:pa"), QStringLiteral("b:pb")});
+        addAccount(QStringLiteral("a"), passwordA, limit);
+        addAccount(QStringLiteral("b"), passwordB, limit);
+    }
+
     void setPause(const QString &afterMails, const QString &minutes)
     {
         QVERIFY(Sql::exec(db(), QStringLiteral("UPDATE s_companyName SET StrDef2 = ?, StrDef3 = ?"), {afterMails, minutes}));
@@ -249,9 +257,7 @@ private slots:
 
     void aNewRunStartsWithTheAccountUsedLast()
     {
-        startPeer({QStringLiteral("a:pa"), QStringLiteral("b:pb")});
-        addAccount(QStringLiteral("a"), QStringLiteral("pa"), QStringLiteral("1"));
-        addAccount(QStringLiteral("b"), QStringLiteral("pb"), QStringLiteral("1"));
+        twoAccounts(QStringLiteral("pa"), QStringLiteral("pb"), QStringLiteral("1"));
         queueMails(2);
         MailSender sender;
         RunRecord record;
@@ -268,9 +274,7 @@ private slots:
 
     void aWrongPasswordMovesOnToTheNextAccount()
     {
-        startPeer({QStringLiteral("a:pa"), QStringLiteral("b:pb")});
-        addAccount(QStringLiteral("a"), QStringLiteral("wrong"), QString());
-        addAccount(QStringLiteral("b"), QStringLiteral("pb"), QString());
+        twoAccounts(QStringLiteral("wrong"), QStringLiteral("pb"), QString());
         queueMails(2);
         MailSender sender;
         RunRecord record;
@@ -285,9 +289,7 @@ private slots:
 
     void failedLoginsRepeatUntilStopped()
     {
-        startPeer({QStringLiteral("a:pa"), QStringLiteral("b:pb")});
-        addAccount(QStringLiteral("a"), QStringLiteral("wrong"), QString());
-        addAccount(QStringLiteral("b"), QStringLiteral("wrong"), QString());
+        twoAccounts(QStringLiteral("wrong"), QStringLiteral("wrong"), QString());
         queueMails(1);
         MailSender sender;
         RunRecord record;
