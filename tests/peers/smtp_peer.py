@@ -12,6 +12,7 @@ reads what the server really received.
   --refuse mail|rset|mail-once   answer 421 to MAIL FROM or to RSET; mail-once only to the
                    first MAIL FROM the server gets
   --split-ehlo     send the EHLO reply in two writes with a pause between them
+  --light          record only the size of each message (for timing many messages)
 """
 
 import argparse
@@ -27,8 +28,9 @@ from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
 
 class Recorder:
-    def __init__(self, path):
+    def __init__(self, path, light=False):
         self.path = path
+        self.light = light
         self.data = {"events": [], "messages": [], "connections": 0}
         self.flush()
 
@@ -39,6 +41,8 @@ class Recorder:
         os.replace(temp, self.path)
 
     def event(self, **fields):
+        if self.light:
+            return
         self.data["events"].append(fields)
         self.flush()
 
@@ -86,6 +90,10 @@ class Handler:
 
     async def handle_DATA(self, server, session, envelope):
         login = getattr(session.auth_data, "login", None)
+        if self.recorder.light:
+            self.recorder.data["messages"].append({"size": len(envelope.original_content)})
+            self.recorder.flush()
+            return "250 Message accepted"
         self.recorder.data["messages"].append({
             "user": login.decode("utf-8") if login else None,
             "from": envelope.mail_from,
@@ -117,12 +125,13 @@ def main():
     parser.add_argument("--account", action="append", default=[])
     parser.add_argument("--refuse", choices=["mail", "rset", "mail-once"])
     parser.add_argument("--split-ehlo", action="store_true")
+    parser.add_argument("--light", action="store_true")
     parser.add_argument("--record", required=True)
     args = parser.parse_args()
     # aiosmtpd warns about its own deprecated session fields on every login.
     warnings.simplefilter("ignore")
 
-    recorder = Recorder(args.record)
+    recorder = Recorder(args.record, args.light)
     context = None
     if args.tls != "none":
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
@@ -140,7 +149,8 @@ def main():
     class CountingSMTP(SMTP):
         def connection_made(self, transport):
             recorder.data["connections"] += 1
-            recorder.flush()
+            if not recorder.light:
+                recorder.flush()
             super().connection_made(transport)
 
     def factory():
