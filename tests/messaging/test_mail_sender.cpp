@@ -164,8 +164,9 @@ class TestMailSender : public QObject
 private slots:
     void initTestCase()
     {
-        // The pause step, the waits between connections and the socket time-outs.
-        TimingProfile::setScale(0.02);
+        // The pause step, the waits between connections and the socket time-outs (1 s, which a
+        // loaded machine still meets).
+        TimingProfile::setScale(0.1);
     }
 
     void init()

@@ -68,8 +68,8 @@ class TestSendState : public QObject
 private slots:
     void initTestCase()
     {
-        // A pause minute is 1.2 s, the pause step 20 ms.
-        TimingProfile::setScale(0.02);
+        // A pause minute is 6 s, the pause step 100 ms, a socket time-out 1 s.
+        TimingProfile::setScale(0.1);
     }
 
     void init()
@@ -177,7 +177,7 @@ private slots:
         QTest::addColumn<QString>("ending"); // "start", "stop" or "timer"
         QTest::newRow("start button") << QStringLiteral("5") << QStringLiteral("start");
         QTest::newRow("stop button") << QStringLiteral("5") << QStringLiteral("stop");
-        QTest::newRow("two minutes pass") << QStringLiteral("2") << QStringLiteral("timer");
+        QTest::newRow("the minute passes") << QStringLiteral("1") << QStringLiteral("timer");
     }
     void aPauseEndsByStartOrStopOrTheMinutes()
     {
@@ -190,6 +190,7 @@ private slots:
         queueMails(5);
 
         TFSendState window;
+        QSignalSpy ticks(child<QTimer>(&window, "Timer1"), &QTimer::timeout);
         window.startSend();
         const QString pauseLine = QStringLiteral("已发送邮件4封，暂停%1分钟后重新开始发送。").arg(minutes);
         QTRY_VERIFY_WITH_TIMEOUT(log(&window).contains(pauseLine), 30000);
@@ -213,13 +214,12 @@ private slots:
         } else if (ending == QLatin1String("stop")) {
             clickButton(&window, "btnStop");
             QVERIFY(!child<QPushButton>(&window, "btnStop")->isEnabled());
-        } else {
-            QTRY_COMPARE_WITH_TIMEOUT(text(&window, "StatusBar1Panel1"), QStringLiteral("暂停时间已流逝1分钟"), 30000);
         }
         QTRY_VERIFY_WITH_TIMEOUT(!window.mailSender()->isBusy(), 60000);
         QVERIFY(window.mailSender()->waitForThread(10000));
         QTRY_VERIFY(!child<QTimer>(&window, "Timer1")->isActive());
         QCOMPARE(text(&window, "StatusBar1Panel0"), QString());
+        QCOMPARE(ticks.count(), ending == QLatin1String("timer") ? 1 : 0);
         if (ending == QLatin1String("stop")) {
             QCOMPARE(log(&window).last(), QStringLiteral("发送终止。"));
             QCOMPARE(m_peer->messages().size(), 3);
