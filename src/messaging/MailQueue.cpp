@@ -399,33 +399,62 @@ MailQueue::Removal MailQueue::clearSent(QString *error)
     return Removal::Done;
 }
 
+namespace {
+
+const QString queuedMailSql = QStringLiteral("SELECT w.EmailWaitID, w.SerialNo, w.CustomId, w.SendToList, w.CCList, "
+                                             "w.EmailSubject, w.prefixWord, w.userDefField1, w.userDefField2, "
+                                             "w.userDefField3, b.plainMsg, b.sendMsg "
+                                             "FROM S_EmailWait w JOIN S_EmailBody b ON w.SerialNo = b.serialNo ");
+
+QueuedMail queuedMailOf(const QSqlRecord &row)
+{
+    QueuedMail mail;
+    mail.emailWaitId = row.value(0).toInt();
+    mail.serialNo = row.value(1).toInt();
+    mail.customId = row.value(2);
+    mail.sendTo = row.value(3).toString();
+    mail.cc = row.value(4).toString();
+    mail.subject = row.value(5).toString();
+    mail.prefixWord = row.value(6).toString();
+    mail.subjectSalutation = row.value(7).toString();
+    mail.subjectCompany = row.value(8).toString();
+    mail.bodyCompany = row.value(9).toString();
+    mail.plainMsg = row.value(10).toString();
+    mail.sendMsg = row.value(11).toString();
+    return mail;
+}
+
+} // namespace
+
 Fetched<QList<QueuedMail>> MailQueue::pending()
 {
-    const auto rows = Sql::select(m_db, QStringLiteral("SELECT w.EmailWaitID, w.SerialNo, w.CustomId, w.SendToList, w.CCList, "
-                                                       "w.EmailSubject, w.prefixWord, w.userDefField1, w.userDefField2, "
-                                                       "w.userDefField3, b.plainMsg, b.sendMsg "
-                                                       "FROM S_EmailWait w JOIN S_EmailBody b ON w.SerialNo = b.serialNo "
-                                                       "ORDER BY w.EmailWaitID"));
+    const auto rows = Sql::select(m_db, queuedMailSql + QStringLiteral("ORDER BY w.EmailWaitID"));
     if (rows.isFailed())
         return Fetched<QList<QueuedMail>>::failed(rows.error());
     QList<QueuedMail> mails;
-    for (const QSqlRecord &row : rows.value()) {
-        QueuedMail mail;
-        mail.emailWaitId = row.value(0).toInt();
-        mail.serialNo = row.value(1).toInt();
-        mail.customId = row.value(2);
-        mail.sendTo = row.value(3).toString();
-        mail.cc = row.value(4).toString();
-        mail.subject = row.value(5).toString();
-        mail.prefixWord = row.value(6).toString();
-        mail.subjectSalutation = row.value(7).toString();
-        mail.subjectCompany = row.value(8).toString();
-        mail.bodyCompany = row.value(9).toString();
-        mail.plainMsg = row.value(10).toString();
-        mail.sendMsg = row.value(11).toString();
-        mails.append(mail);
-    }
+    for (const QSqlRecord &row : rows.value())
+        mails.append(queuedMailOf(row));
     return mails.isEmpty() ? Fetched<QList<QueuedMail>>::notFound() : Fetched<QList<QueuedMail>>::found(mails);
+}
+
+Fetched<QList<int>> MailQueue::pendingIds()
+{
+    const auto rows = Sql::select(m_db, QStringLiteral("SELECT w.EmailWaitID FROM S_EmailWait w JOIN S_EmailBody b "
+                                                       "ON w.SerialNo = b.serialNo ORDER BY w.EmailWaitID"));
+    if (rows.isFailed())
+        return Fetched<QList<int>>::failed(rows.error());
+    QList<int> ids;
+    for (const QSqlRecord &row : rows.value())
+        ids.append(row.value(0).toInt());
+    return ids.isEmpty() ? Fetched<QList<int>>::notFound() : Fetched<QList<int>>::found(ids);
+}
+
+Fetched<QueuedMail> MailQueue::queued(int emailWaitId)
+{
+    const auto row = Sql::record(m_db, queuedMailSql + QStringLiteral("WHERE w.EmailWaitID = ?"), {emailWaitId});
+    if (!row)
+        return row.isFailed() ? Fetched<QueuedMail>::failed(row.error()) : Fetched<QueuedMail>::notFound();
+    return Fetched<QueuedMail>::found(queuedMailOf(row.value()));
 }
 
 Fetched<QList<MailPicture>> MailQueue::pictures(int serialNo)

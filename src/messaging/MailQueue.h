@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Sql.h"
+#include "messaging/MailPicture.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -16,11 +17,6 @@
 struct MailAttachment {
     QString fileName; // full path, read only when the mail is sent
     QString caption;  // as the composer lists it
-};
-
-struct MailPicture {
-    QString fileName; // local path of the picture
-    QString cid;      // content id with its angle brackets: "<id>"
 };
 
 struct MailBody {
@@ -142,6 +138,10 @@ public:
 
     // The sender's reads.
     Fetched<QList<QueuedMail>> pending();
+    // The queue rows that have a body, in queue order: what a run takes on at its start.
+    Fetched<QList<int>> pendingIds();
+    // One queue row with its body as it is now; NotFound once it left the queue.
+    Fetched<QueuedMail> queued(int emailWaitId);
     Fetched<QList<MailPicture>> pictures(int serialNo);
     Fetched<QList<MailAttachment>> attachments(int serialNo);
     // Files the queued mails refer to, in queue order, for the check before a run.

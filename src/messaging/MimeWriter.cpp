@@ -315,7 +315,7 @@ MimeMessage build(const MailContent &mail, Layout layout)
             QByteArray content;
             if (!readFile(picture.fileName, &content, &error))
                 return {{}, error};
-            QString cid = singleLine(picture.contentId).trimmed();
+            QString cid = singleLine(picture.cid).trimmed();
             if (!cid.startsWith(QLatin1Char('<')))
                 cid = QLatin1Char('<') + cid + QLatin1Char('>');
             const QString name = baseName(picture.fileName);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "messaging/MailPicture.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
@@ -7,12 +9,6 @@
 #include <QStringList>
 
 #include <functional>
-
-struct MailPicture
-{
-    QString fileName;  // full local path
-    QString contentId; // as the queue stores it: "<" + id + ">"
-};
 
 // One queued mail after its placeholders were filled in.
 struct MailContent

@@ -8,8 +8,11 @@ reads what the server really received.
   --tls starttls   plain greeting; STARTTLS required before AUTH and MAIL
   --tls implicit   TLS from the first byte
   --tls none       plain only; AUTH LOGIN offered without TLS
-  --refuse mail|rset   answer 421 to MAIL FROM or to RSET
+  --account user:password  a further login the server accepts (repeatable)
+  --refuse mail|rset|mail-once   answer 421 to MAIL FROM or to RSET; mail-once only to the
+                   first MAIL FROM the server gets
   --split-ehlo     send the EHLO reply in two writes with a pause between them
+  --light          record only the size of each message (for timing many messages)
 """
 
 import argparse
@@ -25,9 +28,10 @@ from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
 
 class Recorder:
-    def __init__(self, path):
+    def __init__(self, path, light=False):
         self.path = path
-        self.data = {"events": [], "messages": []}
+        self.light = light
+        self.data = {"events": [], "messages": [], "connections": 0}
         self.flush()
 
     def flush(self):
@@ -37,6 +41,8 @@ class Recorder:
         os.replace(temp, self.path)
 
     def event(self, **fields):
+        if self.light:
+            return
         self.data["events"].append(fields)
         self.flush()
 
@@ -50,6 +56,7 @@ class Handler:
         self.recorder = recorder
         self.refuse = refuse
         self.split_ehlo = split_ehlo
+        self.refused_once = False
 
     async def handle_EHLO(self, server, session, envelope, hostname, responses):
         self.recorder.event(command="EHLO", name=hostname, tls=is_tls(server))
@@ -64,7 +71,8 @@ class Handler:
 
     async def handle_MAIL(self, server, session, envelope, address, options):
         self.recorder.event(command="MAIL", address=address, tls=is_tls(server))
-        if self.refuse == "mail":
+        if self.refuse == "mail" or (self.refuse == "mail-once" and not self.refused_once):
+            self.refused_once = True
             return "421 4.7.0 Too many messages, try again later"
         envelope.mail_from = address
         return "250 OK"
@@ -81,7 +89,13 @@ class Handler:
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
+        login = getattr(session.auth_data, "login", None)
+        if self.recorder.light:
+            self.recorder.data["messages"].append({"size": len(envelope.original_content)})
+            self.recorder.flush()
+            return "250 Message accepted"
         self.recorder.data["messages"].append({
+            "user": login.decode("utf-8") if login else None,
             "from": envelope.mail_from,
             "to": list(envelope.rcpt_tos),
             "content": base64.b64encode(envelope.original_content).decode("ascii"),
@@ -90,12 +104,12 @@ class Handler:
         return "250 Message accepted"
 
 
-def make_authenticator(recorder, user, password):
+def make_authenticator(recorder, accounts):
     def authenticator(server, session, envelope, mechanism, auth_data):
-        ok = (isinstance(auth_data, LoginPassword)
-              and auth_data.login.decode("utf-8") == user
-              and auth_data.password.decode("utf-8") == password)
-        recorder.event(command="AUTH", mechanism=mechanism, ok=ok, tls=is_tls(server))
+        login = auth_data.login.decode("utf-8") if isinstance(auth_data, LoginPassword) else None
+        ok = (login is not None and login in accounts
+              and auth_data.password.decode("utf-8") == accounts[login])
+        recorder.event(command="AUTH", mechanism=mechanism, ok=ok, tls=is_tls(server), user=login)
         # handled=False: the server answers 535 itself.
         return AuthResult(success=ok, handled=False, auth_data=auth_data)
     return authenticator
@@ -108,14 +122,16 @@ def main():
     parser.add_argument("--key")
     parser.add_argument("--user", default="shop")
     parser.add_argument("--password", default="secret")
-    parser.add_argument("--refuse", choices=["mail", "rset"])
+    parser.add_argument("--account", action="append", default=[])
+    parser.add_argument("--refuse", choices=["mail", "rset", "mail-once"])
     parser.add_argument("--split-ehlo", action="store_true")
+    parser.add_argument("--light", action="store_true")
     parser.add_argument("--record", required=True)
     args = parser.parse_args()
     # aiosmtpd warns about its own deprecated session fields on every login.
     warnings.simplefilter("ignore")
 
-    recorder = Recorder(args.record)
+    recorder = Recorder(args.record, args.light)
     context = None
     if args.tls != "none":
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
@@ -125,15 +141,27 @@ def main():
     loop = asyncio.new_event_loop()
     asyncio.set_event_loop(loop)
 
+    accounts = {args.user: args.password}
+    for account in args.account:
+        name, _, secret = account.partition(":")
+        accounts[name] = secret
+
+    class CountingSMTP(SMTP):
+        def connection_made(self, transport):
+            recorder.data["connections"] += 1
+            if not recorder.light:
+                recorder.flush()
+            super().connection_made(transport)
+
     def factory():
-        return SMTP(handler,
+        return CountingSMTP(handler,
                     hostname="peer.test",
                     tls_context=context if args.tls == "starttls" else None,
                     require_starttls=args.tls == "starttls",
                     # The server knows only of TLS begun by STARTTLS; over implicit TLS the whole
                     # connection is encrypted already.
                     auth_require_tls=args.tls == "starttls",
-                    authenticator=make_authenticator(recorder, args.user, args.password),
+                    authenticator=make_authenticator(recorder, accounts),
                     loop=loop)
 
     server = loop.run_until_complete(loop.create_server(

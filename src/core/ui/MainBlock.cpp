@@ -10,6 +10,7 @@
 #include "core/TDM_ADOConn.h"
 #include "customers/ui/TFMySch.h"
 #include "devices/ui/TFSmsState.h"
+#include "messaging/ui/TFSendState.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -45,6 +46,8 @@ MainBlock::~MainBlock()
 {
     delete m_schedule.data();
     delete m_deviceHub.data();
+    // A run still going is stopped and waited for before the windows go.
+    delete m_sendWindow.data();
     delete m_mainWindow.data();
 }
 
@@ -96,6 +99,7 @@ bool MainBlock::start()
 
     auto *window = new TFMainFrm;
     m_mainWindow = window;
+    m_sendWindow = new TFSendState;
     QCoreApplication::processEvents();
 
     auto *login = new TFLogin(m_arguments);
@@ -104,6 +108,7 @@ bool MainBlock::start()
     QApplication::restoreOverrideCursor();
     if (login->exec() != QDialog::Accepted) {
         splash->close();
+        delete m_sendWindow.data();
         delete window;
         m_exitCode = 0;
         return false;

@@ -25,6 +25,8 @@ public:
     QWidget *mainWindow() const { return m_mainWindow.data(); }
     QWidget *scheduleWindow() const { return m_schedule.data(); }
     QWidget *deviceHub() const { return m_deviceHub.data(); }
+    // The mail sending window, made hidden right after the main window.
+    QWidget *sendWindow() const { return m_sendWindow.data(); }
 
     static QString alreadyRunningText() { return QStringLiteral("系统 已经启动！\r\r系统 已经运行！"); }
     static QString damagedDatabaseText()
@@ -45,6 +47,7 @@ private:
     QPointer<QWidget> m_mainWindow;
     QPointer<QWidget> m_schedule;
     QPointer<QWidget> m_deviceHub;
+    QPointer<QWidget> m_sendWindow;
     int m_exitCode = 0;
     bool m_restored = false;
 };

@@ -1,0 +1,209 @@
+// Times a run of the mail sender: 500 queued mails of about 20 KB with one attachment, one
+// account without a per-connection limit, STARTTLS to the local aiosmtpd peer. The yardstick is
+// Python's smtplib sending the same 500 messages over one STARTTLS connection to a peer started
+// the same way (anchor.py). Target: at least half the anchor's rate.
+//   bench_mail_send [mails]
+#include "core/Database.h"
+#include "core/SchemaUpgrade.h"
+#include "core/Sql.h"
+#include "messaging/MailQueue.h"
+#include "messaging/MailSender.h"
+#include "messaging/MimeWriter.h"
+#include "messaging/SmtpSession.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSslCertificate>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <memory>
+
+namespace {
+
+const QString python = QStringLiteral("/usr/bin/python3");
+
+class Peer
+{
+public:
+    Peer(const QDir &dir, const QString &record)
+        : m_record(record)
+    {
+        m_process.start(python, {QStringLiteral(TAVOLI_PEERS_DIR "/smtp_peer.py"), QStringLiteral("--tls"), QStringLiteral("starttls"),
+                                 QStringLiteral("--cert"), dir.filePath(QStringLiteral("server.pem")), QStringLiteral("--key"),
+                                 dir.filePath(QStringLiteral("server.key")), QStringLiteral("--light"), QStringLiteral("--record"),
+                                 record});
+        QDeadlineTimer deadline(20000);
+        while (!m_process.canReadLine() && !deadline.hasExpired() && m_process.state() != QProcess::NotRunning)
+            m_process.waitForReadyRead(200);
+        const QByteArray line = m_process.readLine().trimmed();
+        if (line.startsWith("PORT "))
+            m_port = QString::fromLatin1(line.mid(5));
+    }
+    ~Peer()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    QString port() const { return m_port; }
+    int messages() const
+    {
+        QFile file(m_record);
+        if (!file.open(QIODevice::ReadOnly))
+            return -1;
+        return int(QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("messages")).toArray().size());
+    }
+
+private:
+    QProcess m_process;
+    QString m_record;
+    QString m_port;
+};
+
+bool makeCertificate(const QDir &dir)
+{
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                   QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                   QStringLiteral("-keyout"), dir.filePath(QStringLiteral("server.key")), QStringLiteral("-out"),
+                   dir.filePath(QStringLiteral("server.pem")), QStringLiteral("-days"), QStringLiteral("2"),
+                   QStringLiteral("-subj"), QStringLiteral("/CN=Tavoli bench"), QStringLiteral("-addext"),
+                   QStringLiteral("subjectAltName=IP:127.0.0.1")});
+    return openssl.waitForFinished(30000) && openssl.exitCode() == 0;
+}
+
+// Text of about the given size in bytes once written as GB2312.
+QString chineseText(int bytes, int seed)
+{
+    static const QString words = QStringLiteral("本店新品到货欢迎选购会员优惠活动即将开始敬请关注谢谢惠顾");
+    QString out;
+    for (int i = 0; out.size() * 2 < bytes; ++i) {
+        out += words.at((i + seed) % words.size());
+        if (i % 38 == 37)
+            out += QStringLiteral("\r\n");
+    }
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int mails = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 500;
+    QTextStream out(stdout);
+
+    QTemporaryDir folder;
+    qputenv("TAVOLI_HOME", folder.path().toUtf8());
+    const QDir dir(folder.path());
+    if (!makeCertificate(dir)) {
+        out << "openssl failed\n";
+        return 1;
+    }
+    SmtpSession::setExtraCaCertificates(QSslCertificate::fromPath(dir.filePath(QStringLiteral("server.pem"))));
+    const QString database = dir.filePath(QStringLiteral("RovirUVU.mdb"));
+    if (!QFile::copy(QStringLiteral(TAVOLI_PROGRAM_DIR "/RovirUVU.emp"), database) || !Database::open(database)
+        || !SchemaUpgrade::run(Database::connection()).ok) {
+        out << "no database from the template in " << TAVOLI_PROGRAM_DIR << "\n";
+        return 1;
+    }
+    QFile(database).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+
+    // About 20 KB a mail: the HTML and plain text of the body and an 8 KB attachment.
+    const QString attachment = dir.filePath(QStringLiteral("price-list.bin"));
+    {
+        QFile file(attachment);
+        file.open(QIODevice::WriteOnly);
+        QByteArray bytes(8 * 1024, Qt::Uninitialized);
+        QRandomGenerator random(7);
+        for (char &c : bytes)
+            c = char(random.bounded(256));
+        file.write(bytes);
+    }
+    QDir().mkpath(dir.filePath(QStringLiteral("eml")));
+    QStringList messageFiles;
+    MailQueue queue(Database::connection());
+    for (int i = 0; i < mails; ++i) {
+        const QString plain = chineseText(4 * 1024, i);
+        const QString html = QStringLiteral("<HTML><BODY><P>") + QString(plain).replace(QStringLiteral("\r\n"), QStringLiteral("</P><P>"))
+            + QStringLiteral("</P></BODY></HTML>");
+        SingleMail mail;
+        mail.sendTo = QStringLiteral("customer@customer.test");
+        mail.subject = QStringLiteral("新品到店通知%1").arg(i + 1);
+        mail.body = {html, html, plain, html};
+        mail.attachments.append({attachment, QStringLiteral("price-list.bin")});
+        if (!queue.appendSingle(mail).ok) {
+            out << "queueing failed\n";
+            return 1;
+        }
+        // The same message for the anchor.
+        MailContent content;
+        content.senderAddress = QStringLiteral("bench@shop.test");
+        content.recipients = mail.sendTo;
+        content.subject = mail.subject;
+        content.plainText = mail.body.plainMsg;
+        content.htmlText = mail.body.sendMsg;
+        content.attachments = QStringList{attachment};
+        const MimeMessage message = MimeWriter::buildMixed(content);
+        const QString path = dir.filePath(QStringLiteral("eml/%1.eml").arg(i));
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(message.text);
+        messageFiles << path;
+        if (i == 0)
+            out << "message size: " << message.text.size() / 1024 << " KB\n";
+    }
+
+    double ours = 0;
+    {
+        Peer peer(dir, dir.filePath(QStringLiteral("ours.json")));
+        Sql::insert(Database::connection(), QStringLiteral("s_EmailSetup"),
+                    {{QStringLiteral("EmailAddress"), QStringLiteral("bench@shop.test")},
+                     {QStringLiteral("UserName"), QStringLiteral("shop")},
+                     {QStringLiteral("UserPassword"), QStringLiteral("secret")},
+                     {QStringLiteral("SMTPHost"), QStringLiteral("127.0.0.1")},
+                     {QStringLiteral("PortNum"), peer.port().toInt()},
+                     {QStringLiteral("IsSSL"), 1},
+                     {QStringLiteral("userDefField1"), QStringLiteral("0")},
+                     {QStringLiteral("userDefField2"), QString()}});
+        MailSender sender;
+        QEventLoop loop;
+        QObject::connect(&sender, &MailSender::runFinished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+        QObject::connect(&sender, &MailSender::mailFailed, &loop,
+                         [&out](int, const QString &text) { out << "failed: " << text << "\n"; }, Qt::QueuedConnection);
+        QElapsedTimer timer;
+        timer.start();
+        sender.start();
+        loop.exec();
+        ours = timer.nsecsElapsed() / 1e9;
+        sender.waitForThread(-1);
+        out << "ours:   " << peer.messages() << " mails in " << ours << " s, " << peer.messages() / ours << " mails/s\n";
+    }
+
+    double anchor = 0;
+    {
+        Peer peer(dir, dir.filePath(QStringLiteral("anchor.json")));
+        QProcess smtplib;
+        smtplib.start(python, QStringList{QStringLiteral(TAVOLI_BENCH_DIR "/anchor.py"), peer.port(),
+                                          dir.filePath(QStringLiteral("server.pem")), QStringLiteral("shop"), QStringLiteral("secret")}
+                          + messageFiles);
+        smtplib.waitForFinished(-1);
+        anchor = smtplib.readAllStandardOutput().trimmed().toDouble();
+        out << "anchor: " << peer.messages() << " mails in " << anchor << " s, " << peer.messages() / anchor << " mails/s\n";
+        if (anchor <= 0)
+            out << QString::fromUtf8(smtplib.readAllStandardError()) << "\n";
+    }
+    if (ours > 0 && anchor > 0)
+        out << "rate against the anchor: " << anchor / ours << " (target at least 0.5)\n";
+    return 0;
+}

@@ -1,0 +1,600 @@
+#include "messaging/MailSender.h"
+
+#include "common/AppPaths.h"
+#include "core/Database.h"
+#include "core/Sql.h"
+#include "devices/TimingProfile.h"
+#include "messaging/MailQueue.h"
+#include "messaging/MimeWriter.h"
+#include "messaging/SmtpSession.h"
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QSqlRecord>
+#include <QThread>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+constexpr int pauseStepMs = 1000;
+// A server that refused us (421, a failed login) is not asked again sooner than this.
+constexpr int refusedRetrySeconds = 2;
+constexpr int endRefusedWaitMs = 20;
+
+struct SendingAccount {
+    QString host;
+    QString port;
+    QString userName;
+    QString password;
+    QString address;
+    QString showName;
+    QString replyTo;
+    bool ssl = false;
+    QString delay; // whole seconds before (re)connecting once a mail went out
+    QString limit; // mails per connection; empty: no limit
+};
+
+Fetched<QList<SendingAccount>> readAccounts(QSqlDatabase db)
+{
+    const auto rows = Sql::select(db, QStringLiteral("SELECT SMTPHost, PortNum, UserName, UserPassword, EmailAddress, "
+                                                     "ShowName, IsSSL, userDefField1, userDefField2, userDefField3 "
+                                                     "FROM s_EmailSetup ORDER BY userDefField5 DESC, EMailSetupId"));
+    if (rows.isFailed())
+        return Fetched<QList<SendingAccount>>::failed(rows.error());
+    QList<SendingAccount> accounts;
+    for (const QSqlRecord &row : rows.value()) {
+        SendingAccount account;
+        account.host = row.value(0).toString();
+        account.port = row.value(1).toString();
+        account.userName = row.value(2).toString();
+        account.password = row.value(3).toString();
+        account.address = row.value(4).toString();
+        account.showName = row.value(5).toString();
+        account.ssl = DbValue::toBool(row.value(6));
+        account.delay = row.value(7).toString();
+        account.limit = row.value(8).toString();
+        account.replyTo = row.value(9).toString();
+        accounts.append(account);
+    }
+    return accounts.isEmpty() ? Fetched<QList<SendingAccount>>::notFound()
+                              : Fetched<QList<SendingAccount>>::found(accounts);
+}
+
+// A whole number, or nothing.
+std::optional<int> wholeNumber(const QString &text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+struct PauseSetting {
+    int afterMails = 0; // StrDef2
+    int minutes = 0;    // StrDef3
+};
+
+Fetched<PauseSetting> readPauseSetting(QSqlDatabase db)
+{
+    const auto row = Sql::record(db, QStringLiteral("SELECT StrDef2, StrDef3 FROM s_companyName "
+                                                    "ORDER BY CompanyNameID LIMIT 1"));
+    if (row.isFailed())
+        return Fetched<PauseSetting>::failed(row.error());
+    PauseSetting setting;
+    if (row) {
+        setting.afterMails = wholeNumber(row.value().value(0).toString()).value_or(0);
+        setting.minutes = wholeNumber(row.value().value(1).toString()).value_or(0);
+    }
+    return Fetched<PauseSetting>::found(setting);
+}
+
+// The customer data typed into the placeholders is text, not markup, in the HTML part.
+void fillPlaceholders(QueuedMail &mail)
+{
+    const QString salutation = QStringLiteral("?%?");
+    const QString company = QStringLiteral("###");
+    if (!mail.prefixWord.isEmpty()) {
+        mail.plainMsg.replace(salutation, mail.prefixWord);
+        mail.sendMsg.replace(salutation, mail.prefixWord.toHtmlEscaped());
+    }
+    if (!mail.subjectSalutation.isEmpty())
+        mail.subject.replace(salutation, mail.subjectSalutation);
+    if (!mail.subjectCompany.isEmpty())
+        mail.subject.replace(company, mail.subjectCompany);
+    if (!mail.bodyCompany.isEmpty()) {
+        mail.plainMsg.replace(company, mail.bodyCompany);
+        mail.sendMsg.replace(company, mail.bodyCompany.toHtmlEscaped());
+    }
+    const QString address = QStringLiteral("[vorlenquid!email!vorlenquid]");
+    mail.plainMsg.replace(address, mail.sendTo);
+    mail.sendMsg.replace(address, mail.sendTo.toHtmlEscaped());
+}
+
+MimeMessage writeMessage(const MailContent &content)
+{
+    const bool pictures = !content.pictures.isEmpty();
+    const bool attachments = !content.attachments.isEmpty();
+    if (pictures && attachments)
+        return MimeWriter::buildMixedRelated(content);
+    if (pictures)
+        return MimeWriter::buildRelated(content);
+    if (attachments)
+        return MimeWriter::buildMixed(content);
+    return MimeWriter::buildAlternative(content);
+}
+
+} // namespace
+
+// One run on the worker thread.
+class MailSender::Run
+{
+public:
+    explicit Run(MailSender *owner)
+        : q(owner)
+        , m_session([owner](const SmtpEvent &event) { emit owner->logged(event.logLine()); })
+    {
+    }
+
+    void execute();
+
+private:
+    enum class Pass { Next, Leave };
+
+    bool stopped() const { return q->isStopRequested(); }
+    // Sleeps ms (at the timing profile's scale) in short steps; false when stopped meanwhile.
+    bool waitUnlessStopped(int seconds);
+    void pause(int minutes);
+    Pass connect();
+    Pass sendCurrent();
+    void countFailure(const QString &text);
+    // A database error: logged, and the run goes to its end.
+    void databaseFailed(const QString &error);
+    void endOfRun();
+
+    MailSender *q;
+    SmtpSession m_session;
+    QSqlDatabase m_db;
+    QList<SendingAccount> m_accounts;
+    QList<int> m_queue;
+    qsizetype m_row = 0;
+    int m_account = 0; // index into m_accounts
+    int m_delay = 0;
+    int m_limit = 0;
+    int m_total = 0;
+    int m_sent = 0;
+    int m_failed = 0;
+    int m_passes = 0;
+    int m_onConnection = 0;
+    bool m_reconnect = true;
+    // The last connection ended in a 421 or a failed login.
+    bool m_refused = false;
+    bool m_databaseFailed = false;
+};
+
+bool MailSender::Run::waitUnlessStopped(int seconds)
+{
+    const QDeadlineTimer deadline(TimingProfile::scaled(seconds * 1000));
+    const int step = TimingProfile::scaled(50);
+    while (!deadline.hasExpired()) {
+        if (stopped())
+            return false;
+        QThread::msleep(ulong(std::clamp<qint64>(deadline.remainingTime(), 1, step)));
+    }
+    return !stopped();
+}
+
+void MailSender::Run::pause(int minutes)
+{
+    emit q->resultChanged(QStringLiteral("暂停中..."));
+    emit q->titleChanged(QStringLiteral("暂停%1分钟后重新开始发送。").arg(minutes));
+    const QString line = QStringLiteral("已发送邮件%1封，暂停%2分钟后重新开始发送。").arg(m_passes).arg(minutes);
+    emit q->logged(line);
+    m_session.quitServer();
+    q->m_pauseMinutes.storeRelease(0);
+    emit q->pauseStarted(line);
+    emit q->startEnabled(true);
+    emit q->stopEnabled(true);
+    while (!stopped() && !q->m_resumeRequested.loadAcquire() && q->m_pauseMinutes.loadAcquire() < minutes)
+        QThread::msleep(ulong(TimingProfile::scaled(pauseStepMs)));
+    q->m_resumeRequested.storeRelease(0);
+    q->m_pauseMinutes.storeRelease(0);
+    emit q->pauseEnded();
+    emit q->startEnabled(false);
+    m_passes = 0;
+    m_reconnect = true;
+}
+
+MailSender::Run::Pass MailSender::Run::connect()
+{
+    m_session.quitServer();
+    if (m_sent > 0) {
+        ++m_account;
+        if (m_account >= m_accounts.size()) {
+            const QString marker = AppPaths::file(MailSender::markerFileName());
+            if (QFileInfo::exists(marker)) {
+                emit q->logged(QStringLiteral("所有的邮件账户发送一遍了，现在停止，因为有文件存在：\"") + marker
+                               + QStringLiteral("\"。"));
+                return Pass::Leave;
+            }
+            m_account = 0;
+        }
+    }
+    emit q->animationShown(true);
+    m_onConnection = 0;
+    const SendingAccount &account = m_accounts[m_account];
+    emit q->logged(QStringLiteral("连接smtp服务器：") + account.host + QStringLiteral("......"));
+    if (!account.delay.trimmed().isEmpty())
+        m_delay = std::max(0, wholeNumber(account.delay).value_or(2));
+    m_limit = std::max(0, wholeNumber(account.limit).value_or(0));
+    q->m_lastAccountRecNo.storeRelease(m_account + 1);
+
+    // Without a wait a server that refused us would be asked again at once, over and over.
+    int wait = m_sent > 0 ? m_delay : 0;
+    if (m_refused)
+        wait = std::max(m_delay, refusedRetrySeconds);
+    m_refused = false;
+    if (wait > 0 && !waitUnlessStopped(wait))
+        return Pass::Leave;
+
+    emit q->titleChanged(QStringLiteral("正在连接到SMTP服务器:") + account.host + QLatin1Char(':') + account.port);
+    emit q->mainStatusChanged(QStringLiteral("正在发送邮件......"));
+    if (m_session.connectAndLogin(account.host, account.port, account.ssl, account.userName, account.password)) {
+        emit q->resultChanged(QStringLiteral("身份验证通过。"));
+        emit q->logged(account.address + QStringLiteral("(%1/%2)通过验证，开始发送邮件......")
+                                             .arg(m_account + 1)
+                                             .arg(m_accounts.size()));
+        m_reconnect = false;
+        return sendCurrent();
+    }
+    emit q->logged(account.address + QStringLiteral("身份验证失败。"));
+    if (m_sent == 0)
+        m_account = (m_account + 1) % int(m_accounts.size());
+    emit q->errorShown();
+    m_refused = true;
+    return Pass::Next;
+}
+
+void MailSender::Run::countFailure(const QString &text)
+{
+    ++m_failed;
+    emit q->resultChanged(QStringLiteral("第%1封邮件发送失败。").arg(m_sent + 1));
+    emit q->logged(QStringLiteral("第%1封邮件发送失败：").arg(m_sent + 1));
+    emit q->logged(text);
+    emit q->mailFailed(m_sent, text);
+}
+
+void MailSender::Run::databaseFailed(const QString &error)
+{
+    emit q->logged(error);
+    m_databaseFailed = true;
+}
+
+MailSender::Run::Pass MailSender::Run::sendCurrent()
+{
+    emit q->stopEnabled(true);
+    emit q->startEnabled(false);
+    emit q->animationShown(true);
+    emit q->progressChanged(0, 1);
+    emit q->resultChanged(QStringLiteral("正在发送第%1封邮件(共%2封)...").arg(m_sent + 1).arg(m_total));
+
+    // Read again now: the user may have deleted or edited the mail since the run began.
+    MailQueue queue(m_db);
+    const int emailWaitId = m_queue[m_row];
+    auto row = queue.queued(emailWaitId);
+    if (row.isFailed()) {
+        databaseFailed(row.error());
+        return Pass::Leave;
+    }
+    if (row.isNotFound()) {
+        ++m_row;
+        return Pass::Next;
+    }
+    QueuedMail mail = row.value();
+    fillPlaceholders(mail);
+    const auto pictures = queue.pictures(mail.serialNo);
+    const auto attachments = queue.attachments(mail.serialNo);
+    for (const QString &error : {pictures.error(), attachments.error()}) {
+        if (!error.isEmpty()) {
+            databaseFailed(error);
+            return Pass::Leave;
+        }
+    }
+
+    const SendingAccount &account = m_accounts[m_account];
+    MailContent content;
+    content.senderAddress = account.address;
+    content.senderName = account.showName;
+    content.replyTo = account.replyTo;
+    content.recipients = mail.sendTo;
+    content.copies = mail.cc;
+    content.subject = mail.subject;
+    content.plainText = mail.plainMsg;
+    content.htmlText = mail.sendMsg;
+    content.pictures = pictures.value();
+    for (const MailAttachment &file : attachments.value())
+        content.attachments.append(file.fileName);
+    const MimeMessage message = writeMessage(content);
+    if (!message.isValid()) {
+        emit q->logged(QStringLiteral("合成异常。"));
+        countFailure(message.error);
+        ++m_row;
+        return Pass::Next;
+    }
+
+    const QString failedLine = QStringLiteral("当前邮件发送失败：收件人：") + mail.sendTo + QLatin1Char(' ') + mail.cc
+        + QStringLiteral(" (使用的邮箱:") + account.address + QStringLiteral("),Error Code:");
+    bool refused = false;
+    QString error;
+    if (!m_session.sendEnvelope(&refused, account.address, mail.sendTo, mail.cc, &error)) {
+        emit q->logged(failedLine + QStringLiteral("417"));
+        m_reconnect = true;
+        if (refused) {
+            // Neither sent nor failed: the same mail goes over the next connection.
+            m_refused = true;
+            return Pass::Next;
+        }
+        countFailure(error);
+        ++m_row;
+        return Pass::Next;
+    }
+
+    QString answer;
+    const auto outcome = m_session.sendMessage(message.text, &answer, [this](qint64 sent, qint64 total) {
+        if (stopped())
+            return false;
+        emit q->progressChanged(sent, total);
+        return true;
+    });
+    switch (outcome) {
+    case SmtpSession::DataOutcome::Sent:
+        break;
+    case SmtpSession::DataOutcome::Stopped:
+        emit q->titleChanged(QStringLiteral("处理请求任务的过程被中断。请查看下面的错误列表以获取相应信息。"));
+        emit q->resultChanged(QString());
+        return Pass::Leave;
+    case SmtpSession::DataOutcome::DataRefused:
+        emit q->logged(failedLine + QStringLiteral("418"));
+        countFailure(answer);
+        ++m_row;
+        m_reconnect = true;
+        return Pass::Next;
+    case SmtpSession::DataOutcome::NotAccepted:
+        emit q->logged(QStringLiteral("Smtp Server return code: 407."));
+        QThread::msleep(ulong(TimingProfile::scaled(endRefusedWaitMs)));
+        countFailure(answer);
+        ++m_row;
+        m_reconnect = true;
+        return Pass::Next;
+    case SmtpSession::DataOutcome::Failed:
+        emit q->logged(QStringLiteral("发送出错,Error Code:555："));
+        countFailure(answer);
+        ++m_row;
+        m_reconnect = true;
+        return Pass::Next;
+    }
+
+    emit q->progressChanged(1, 1);
+    const SqlResult recorded = queue.recordSentMail(emailWaitId, QStringLiteral("成功"));
+    if (!recorded) {
+        databaseFailed(recorded.error);
+        return Pass::Leave;
+    }
+    const QString done = QStringLiteral("第%1封邮件发送成功。").arg(m_sent + 1);
+    emit q->logged(done);
+    emit q->resultChanged(done);
+    emit q->animationShown(false);
+    // The mail went out: it counts even when the run stops here.
+    ++m_sent;
+    ++m_row;
+    if (stopped())
+        return Pass::Leave;
+    return Pass::Next;
+}
+
+void MailSender::Run::endOfRun()
+{
+    const bool wasStopped = stopped();
+    emit q->resultChanged(QStringLiteral("发送完成"));
+    emit q->logged(wasStopped ? QStringLiteral("发送终止。") : QStringLiteral("发送完成。"));
+    if (m_failed > 0) {
+        const QString summary = QStringLiteral("共发送%1封邮件，失败%2封。").arg(m_sent).arg(m_failed);
+        emit q->titleChanged(summary);
+        emit q->logged(summary);
+    } else {
+        emit q->titleChanged(QStringLiteral("共成功发送%1封邮件。").arg(m_sent));
+    }
+    emit q->stopEnabled(false);
+    emit q->startEnabled(true);
+    m_session.quitServer();
+    emit q->animationShown(false);
+    emit q->mainStatusChanged(QStringLiteral("发送结束。"));
+    emit q->countersStale();
+}
+
+void MailSender::Run::execute()
+{
+    emit q->animationShown(true);
+    emit q->progressTextShown(false);
+    emit q->progressChanged(0, 1);
+    emit q->titleChanged(QStringLiteral("正在连接到SMTP服务器..."));
+    emit q->resultChanged(QStringLiteral("连接中..."));
+    emit q->logCleared();
+    emit q->stopEnabled(false);
+
+    m_db = Database::connection();
+    const auto accounts = readAccounts(m_db);
+    if (accounts.isFailed()) {
+        databaseFailed(accounts.error());
+        endOfRun();
+        return;
+    }
+    if (accounts.isNotFound()) {
+        emit q->titleChanged(QStringLiteral("连接SMTP服务器失败。"));
+        emit q->resultChanged(QStringLiteral("连接失败"));
+        emit q->logged(QStringLiteral("没有设置邮件账号、服务器等信息。请在主菜单->系统设置->邮件设置中进行设置。"));
+        emit q->errorShown();
+        return;
+    }
+    m_accounts = accounts.value();
+    const int last = q->lastAccountRecNo();
+    m_account = last > 0 && last <= m_accounts.size() ? last - 1 : 0;
+
+    const auto pauseSetting = readPauseSetting(m_db);
+    if (pauseSetting.isFailed()) {
+        databaseFailed(pauseSetting.error());
+        endOfRun();
+        return;
+    }
+    const PauseSetting setting = pauseSetting.value();
+
+    // The mails queued now; later ones wait for the next run.
+    const auto ids = MailQueue(m_db).pendingIds();
+    if (ids.isFailed()) {
+        databaseFailed(ids.error());
+        endOfRun();
+        return;
+    }
+    m_queue = ids.value();
+    m_total = int(m_queue.size());
+    if (m_total == 0) {
+        emit q->resultChanged(QStringLiteral("没有需要发送的邮件"));
+        emit q->titleChanged(QStringLiteral("操作完成。"));
+        emit q->logged(QStringLiteral("没有需要发送的邮件。"));
+        emit q->errorShown();
+        m_session.quitServer();
+        return;
+    }
+
+    emit q->progressTextShown(true);
+    emit q->stopEnabled(true);
+    emit q->startEnabled(false);
+    while (m_sent < m_total) {
+        emit q->progressChanged(0, 1);
+        if (m_row >= m_queue.size())
+            break;
+        ++m_passes;
+        if (setting.afterMails > 0 && setting.minutes > 0 && m_passes > setting.afterMails)
+            pause(setting.minutes);
+        if (stopped())
+            break;
+        Pass pass = Pass::Next;
+        if (m_reconnect) {
+            pass = connect();
+        } else {
+            ++m_onConnection;
+            const SendingAccount &account = m_accounts[m_account];
+            if (m_limit > 0 && m_onConnection >= m_limit) {
+                emit q->logged(account.address + QStringLiteral("本次发送邮件数量超过了%1封，切换到下一邮箱发送......")
+                                                     .arg(m_onConnection));
+                m_reconnect = true;
+                continue;
+            }
+            bool refused = false;
+            QString error;
+            if (!m_session.resetSession(&refused, &error)) {
+                emit q->logged(QStringLiteral("error rest"));
+                m_reconnect = true;
+                m_refused = refused;
+                continue;
+            }
+            pass = sendCurrent();
+        }
+        if (pass == Pass::Leave)
+            break;
+    }
+    endOfRun();
+}
+
+namespace {
+
+QString firstMissing(const Fetched<QStringList> &files, const QString &text)
+{
+    if (files.isFailed())
+        return files.error();
+    for (const QString &file : files.value()) {
+        if (!QFileInfo::exists(file))
+            return text + QLatin1Char('\n') + file;
+    }
+    return {};
+}
+
+} // namespace
+
+QString MailSender::missingPictureMessage(QSqlDatabase db)
+{
+    return firstMissing(MailQueue(db).queuedPictureFiles(), QStringLiteral("邮件中包含图片，但无法找到它，请检查："));
+}
+
+QString MailSender::missingAttachmentMessage(QSqlDatabase db)
+{
+    return firstMissing(MailQueue(db).queuedAttachmentFiles(), QStringLiteral("邮件中包含附件，但无法找到它，请检查："));
+}
+
+MailSender::MailSender(QObject *parent)
+    : QObject(parent)
+{
+}
+
+MailSender::~MailSender()
+{
+    requestStop();
+    waitForThread(-1);
+}
+
+bool MailSender::start()
+{
+    if (!m_busy.testAndSetOrdered(0, 1))
+        return false;
+    // The thread of the run before may still be closing its connection.
+    waitForThread(-1);
+    m_closeAllowed.storeRelease(0);
+    m_stopRequested.storeRelease(0);
+    m_resumeRequested.storeRelease(0);
+    QThread *thread = QThread::create([this] {
+        {
+            // Every way a run ends leaves the flags as a new run needs them.
+            struct Finally {
+                MailSender *q;
+                ~Finally()
+                {
+                    q->m_stopRequested.storeRelease(0);
+                    q->m_closeAllowed.storeRelease(1);
+                    q->m_busy.storeRelease(0);
+                    emit q->runFinished();
+                }
+            } finally{this};
+            ThreadConnection connection;
+            Run run(this);
+            run.execute();
+        }
+    });
+    thread->setObjectName(QStringLiteral("MailSender"));
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    m_thread = thread;
+    thread->start();
+    return true;
+}
+
+void MailSender::requestStop()
+{
+    m_stopRequested.storeRelease(1);
+}
+
+void MailSender::requestResume()
+{
+    m_resumeRequested.storeRelease(1);
+}
+
+int MailSender::addPauseMinute()
+{
+    return m_pauseMinutes.fetchAndAddOrdered(1) + 1;
+}
+
+bool MailSender::waitForThread(int ms)
+{
+    QThread *thread = m_thread.data();
+    if (!thread || thread->isFinished())
+        return true;
+    return ms < 0 ? thread->wait() : thread->wait(QDeadlineTimer(ms));
+}

@@ -1,0 +1,500 @@
+#include "core/Database.h"
+#include "core/SchemaUpgrade.h"
+#include "core/Sql.h"
+#include "devices/TimingProfile.h"
+#include "messaging/MailQueue.h"
+#include "messaging/MailSender.h"
+#include "messaging/SmtpSession.h"
+
+#include "SchemaFixture.h"
+#include "SmtpPeer.h"
+#include "TestSupport.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSqlRecord>
+#include <QSslCertificate>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString host = QStringLiteral("127.0.0.1");
+
+QString addressOf(const QString &user)
+{
+    return user + QStringLiteral("@shop.test");
+}
+
+// What a run shows, collected on the test's thread in the order it was sent.
+struct RunRecord {
+    QStringList log;
+    QString title;
+    QString result;
+    int finished = 0;
+    QList<int> failedIndexes;
+};
+
+} // namespace
+
+class TestMailSender : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TempProgramFolder> m_folder;
+    std::unique_ptr<SmtpPeer> m_peer;
+    QSqlDatabase m_db;
+
+    QSqlDatabase db() { return m_db; }
+
+    void startPeer(const QStringList &accounts, const QStringList &more = {}, const QString &tls = QStringLiteral("none"))
+    {
+        QStringList arguments{QStringLiteral("--tls"), tls};
+        for (const QString &account : accounts)
+            arguments << QStringLiteral("--account") << account;
+        if (tls != QLatin1String("none"))
+            arguments << QStringLiteral("--cert") << m_folder->file(QStringLiteral("server.pem")) << QStringLiteral("--key")
+                      << m_folder->file(QStringLiteral("server.key"));
+        m_peer = std::make_unique<SmtpPeer>(m_folder->file(QStringLiteral("record.json")), arguments + more);
+        QVERIFY2(m_peer->waitUntilListening(), qPrintable(m_peer->errors()));
+    }
+
+    // An account on the peer; delay 0 keeps the tests quick unless a test wants the waits.
+    void addAccount(const QString &user, const QString &password, const QString &limit, const QString &delay = QStringLiteral("0"),
+                    bool ssl = false)
+    {
+        QVERIFY(Sql::insert(db(), QStringLiteral("s_EmailSetup"),
+                            {{QStringLiteral("ShowName"), QString()},
+                             {QStringLiteral("EmailAddress"), addressOf(user)},
+                             {QStringLiteral("UserName"), user},
+                             {QStringLiteral("UserPassword"), password},
+                             {QStringLiteral("SMTPHost"), host},
+                             {QStringLiteral("PortNum"), m_peer->port().toInt()},
+                             {QStringLiteral("IsSSL"), ssl ? 1 : 0},
+                             {QStringLiteral("userDefField1"), delay},
+                             {QStringLiteral("userDefField2"), limit},
+                             {QStringLiteral("userDefField5"), QStringLiteral("否")}}));
+    }
+
+    // Accounts a and b on a peer that knows them with the passwords pa and pb.
+    void twoAccounts(const QString &passwordA, const QString &passwordB, const QString &limit)
+    {
+        startPeer({QStringLiteral("a:pa"), QStringLiteral("b:pb")});
+        addAccount(QStringLiteral("a"), passwordA, limit);
+        addAccount(QStringLiteral("b"), passwordB, limit);
+    }
+
+    void setPause(const QString &afterMails, const QString &minutes)
+    {
+        QVERIFY(Sql::exec(db(), QStringLiteral("UPDATE s_companyName SET StrDef2 = ?, StrDef3 = ?"), {afterMails, minutes}));
+    }
+
+    QList<int> queueMails(int count, const QStringList &attachments = {})
+    {
+        QList<int> serials;
+        for (int i = 0; i < count; ++i) {
+            SingleMail mail;
+            mail.sendTo = QStringLiteral("c%1@customer.test").arg(i + 1);
+            mail.subject = QStringLiteral("第%1封").arg(i + 1);
+            mail.body = {QStringLiteral("<HTML><BODY>%1</BODY></HTML>").arg(i + 1), QStringLiteral("<HTML><BODY>%1</BODY></HTML>").arg(i + 1),
+                         QString::number(i + 1), QString::number(i + 1)};
+            for (const QString &file : attachments)
+                mail.attachments.append({file, QStringLiteral("附件")});
+            const MailSaved saved = MailQueue(db()).appendSingle(mail);
+            serials.append(saved.serialNo);
+        }
+        return serials;
+    }
+
+    QList<int> queueIds()
+    {
+        QList<int> ids;
+        for (const QSqlRecord &row : Sql::rows(db(), QStringLiteral("SELECT EmailWaitID FROM S_EmailWait ORDER BY EmailWaitID")))
+            ids.append(row.value(0).toInt());
+        return ids;
+    }
+
+    QStringList queuedRecipients()
+    {
+        QStringList out;
+        for (const QSqlRecord &row : Sql::rows(db(), QStringLiteral("SELECT SendToList FROM S_EmailWait ORDER BY EmailWaitID")))
+            out.append(row.value(0).toString());
+        return out;
+    }
+
+    QStringList messageRecipients()
+    {
+        QStringList out;
+        for (const QJsonValue &message : m_peer->messages())
+            out.append(message.toObject().value(QStringLiteral("to")).toArray().first().toString());
+        return out;
+    }
+
+    static void watch(MailSender &sender, RunRecord &record, QObject *context)
+    {
+        QObject::connect(&sender, &MailSender::logged, context, [&record](const QString &line) { record.log.append(line); },
+                         Qt::QueuedConnection);
+        QObject::connect(&sender, &MailSender::logCleared, context, [&record] { record.log.clear(); }, Qt::QueuedConnection);
+        QObject::connect(&sender, &MailSender::titleChanged, context, [&record](const QString &text) { record.title = text; },
+                         Qt::QueuedConnection);
+        QObject::connect(&sender, &MailSender::resultChanged, context, [&record](const QString &text) { record.result = text; },
+                         Qt::QueuedConnection);
+        QObject::connect(&sender, &MailSender::mailFailed, context,
+                         [&record](int index, const QString &) { record.failedIndexes.append(index); }, Qt::QueuedConnection);
+        QObject::connect(&sender, &MailSender::runFinished, context, [&record] { ++record.finished; }, Qt::QueuedConnection);
+    }
+
+    // One whole run; the flags are back as a new run needs them.
+    void runOnce(MailSender &sender, RunRecord &record)
+    {
+        QVERIFY(sender.start());
+        QTRY_COMPARE_WITH_TIMEOUT(record.finished, 1, 60000);
+        QVERIFY(sender.waitForThread(10000));
+        QVERIFY(!sender.isBusy());
+        QVERIFY(sender.closeAllowed());
+        QVERIFY(!sender.isStopRequested());
+    }
+
+    int countLines(const RunRecord &record, const QString &part)
+    {
+        return int(std::count_if(record.log.cbegin(), record.log.cend(), [&part](const QString &line) { return line.contains(part); }));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // The pause step, the waits between connections and the socket time-outs (1 s, which a
+        // loaded machine still meets).
+        TimingProfile::setScale(0.1);
+    }
+
+    void init()
+    {
+        m_peer.reset();
+        m_db = QSqlDatabase();
+        Database::closeAll();
+        // One folder at a time: each restores TAVOLI_HOME as it found it.
+        m_folder.reset();
+        m_folder = std::make_unique<TempProgramFolder>();
+        const QString path = databaseFromTemplate(*m_folder);
+        QVERIFY(!path.isEmpty());
+        QVERIFY(Database::open(path));
+        m_db = Database::connection();
+        QVERIFY(SchemaUpgrade::run(m_db).ok);
+    }
+
+    void cleanup()
+    {
+        SmtpSession::setExtraCaCertificates({});
+    }
+
+    void accountsTakeTurns_data()
+    {
+        QTest::addColumn<int>("accounts");
+        QTest::addColumn<QString>("limit");
+        QTest::addColumn<int>("mails");
+        QTest::addColumn<bool>("marker");
+        QTest::addColumn<QStringList>("users");     // the login each message came under
+        QTest::addColumn<int>("connections");
+        QTest::addColumn<int>("resets");
+        QTest::addColumn<int>("leftQueued");
+
+        const QString a = QStringLiteral("a");
+        const QString b = QStringLiteral("b");
+        QTest::newRow("no limit: one connection, RSET between mails")
+            << 1 << QString() << 3 << false << QStringList{a, a, a} << 1 << 2 << 0;
+        QTest::newRow("limit not a number counts as none")
+            << 1 << QStringLiteral("x") << 2 << false << QStringList{a, a} << 1 << 1 << 0;
+        QTest::newRow("two per connection, one account")
+            << 1 << QStringLiteral("2") << 3 << false << QStringList{a, a, a} << 2 << 1 << 0;
+        QTest::newRow("one per connection, accounts in turn")
+            << 2 << QStringLiteral("1") << 5 << false << QStringList{a, b, a, b, a} << 5 << 0 << 0;
+        QTest::newRow("marker file: once round the accounts, then stop")
+            << 2 << QStringLiteral("1") << 5 << true << QStringList{a, b} << 2 << 0 << 3;
+    }
+    void accountsTakeTurns()
+    {
+        QFETCH(int, accounts);
+        QFETCH(QString, limit);
+        QFETCH(int, mails);
+        QFETCH(bool, marker);
+        QFETCH(QStringList, users);
+        QFETCH(int, connections);
+        QFETCH(int, resets);
+        QFETCH(int, leftQueued);
+
+        startPeer({QStringLiteral("a:pa"), QStringLiteral("b:pb")});
+        addAccount(QStringLiteral("a"), QStringLiteral("pa"), limit);
+        if (accounts > 1)
+            addAccount(QStringLiteral("b"), QStringLiteral("pb"), limit);
+        queueMails(mails);
+        if (marker)
+            m_folder->write(MailSender::markerFileName(), QByteArray());
+
+        MailSender sender;
+        RunRecord record;
+        watch(sender, record, this);
+        runOnce(sender, record);
+
+        QCOMPARE(m_peer->messageUsers(), users);
+        QCOMPARE(m_peer->connections(), connections);
+        QCOMPARE(int(m_peer->events().count(QStringLiteral("RSET"))), resets);
+        QCOMPARE(queueIds().size(), leftQueued);
+        QCOMPARE(Sql::value(db(), QStringLiteral("SELECT count(*) FROM S_EmailResult")).value().toInt(), users.size());
+        // The mails that left are the first ones, in queue order.
+        QStringList expected;
+        for (int i = 0; i < users.size(); ++i)
+            expected << QStringLiteral("c%1@customer.test").arg(i + 1);
+        QCOMPARE(messageRecipients(), expected);
+        QCOMPARE(record.title, QStringLiteral("共成功发送%1封邮件。").arg(users.size()));
+        QCOMPARE(record.log.last(), QStringLiteral("发送完成。"));
+        QCOMPARE(countLines(record, QStringLiteral("所有的邮件账户发送一遍了，现在停止，因为有文件存在：\"")
+                                        + m_folder->file(MailSender::markerFileName()) + QStringLiteral("\"。")),
+                 marker ? 1 : 0);
+        if (!limit.isEmpty() && limit.toInt() > 0 && !marker)
+            QVERIFY(record.log.contains(addressOf(QStringLiteral("a")) + QStringLiteral("本次发送邮件数量超过了%1封，切换到下一邮箱发送......").arg(limit)));
+    }
+
+    void aNewRunStartsWithTheAccountUsedLast()
+    {
+        twoAccounts(QStringLiteral("pa"), QStringLiteral("pb"), QStringLiteral("1"));
+        queueMails(2);
+        MailSender sender;
+        RunRecord record;
+        watch(sender, record, this);
+        runOnce(sender, record);
+        QCOMPARE(sender.lastAccountRecNo(), 2);
+
+        queueMails(1);
+        record.finished = 0;
+        runOnce(sender, record);
+        QCOMPARE(m_peer->messageUsers(), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("b")}));
+        QVERIFY(record.log.contains(addressOf(QStringLiteral("b")) + QStringLiteral("(2/2)通过验证，开始发送邮件......")));
+    }
+
+    void aWrongPasswordMovesOnToTheNextAccount()
+    {
+        twoAccounts(QStringLiteral("wrong"), QStringLiteral("pb"), QString());
+        queueMails(2);
+        MailSender sender;
+        RunRecord record;
+        watch(sender, record, this);
+        runOnce(sender, record);
+
+        QCOMPARE(m_peer->messageUsers(), (QStringList{QStringLiteral("b"), QStringLiteral("b")}));
+        QCOMPARE(countLines(record, addressOf(QStringLiteral("a")) + QStringLiteral("身份验证失败。")), 1);
+        QVERIFY(record.log.contains(addressOf(QStringLiteral("b")) + QStringLiteral("(2/2)通过验证，开始发送邮件......")));
+        QVERIFY(queueIds().isEmpty());
+    }
+
+    void failedLoginsRepeatUntilStopped()
+    {
+        twoAccounts(QStringLiteral("wrong"), QStringLiteral("wrong"), QString());
+        queueMails(1);
+        MailSender sender;
+        RunRecord record;
+        watch(sender, record, this);
+        QVERIFY(sender.start());
+        QTRY_VERIFY_WITH_TIMEOUT(countLines(record, QStringLiteral("身份验证失败。")) >= 4, 60000);
+        QVERIFY(!sender.closeAllowed());
+        sender.requestStop();
+        QTRY_COMPARE_WITH_TIMEOUT(record.finished, 1, 30000);
+        QVERIFY(sender.closeAllowed());
+
+        // The accounts in turn, each login after the one before had failed.
+        QStringList logins;
+        for (const QJsonValue &value : m_peer->recorded().value(QStringLiteral("events")).toArray()) {
+            const QJsonObject event = value.toObject();
+            if (event.value(QStringLiteral("command")).toString() == QLatin1String("AUTH"))
+                logins << event.value(QStringLiteral("user")).toString();
+        }
+        QVERIFY(logins.size() >= 4);
+        for (int i = 0; i < logins.size(); ++i)
+            QCOMPARE(logins[i], i % 2 ? QStringLiteral("b") : QStringLiteral("a"));
+        QStringList steps;
+        for (const QString &line : record.log) {
+            if (line.startsWith(QStringLiteral("连接smtp服务器：")))
+                steps << QStringLiteral("connect");
+            else if (line.endsWith(QStringLiteral("身份验证失败。")))
+                steps << QStringLiteral("failed");
+        }
+        for (int i = 0; i + 1 < steps.size(); i += 2)
+            QCOMPARE(steps.mid(i, 2), (QStringList{QStringLiteral("connect"), QStringLiteral("failed")}));
+        QCOMPARE(record.log.last(), QStringLiteral("发送终止。"));
+        QCOMPARE(queueIds().size(), 1);
+        QVERIFY(m_peer->messages().isEmpty());
+    }
+
+    void a421LeavesTheMailForTheNextConnection()
+    {
+        startPeer({QStringLiteral("a:pa")}, {QStringLiteral("--refuse"), QStringLiteral("mail-once")});
+        addAccount(QStringLiteral("a"), QStringLiteral("pa"), QString());
+        queueMails(2);
+        MailSender sender;
+        RunRecord record;
+        watch(sender, record, this);
+        runOnce(sender, record);
+
+        QCOMPARE(messageRecipients(), (QStringList{QStringLiteral("c1@customer.test"), QStringLiteral("c2@customer.test")}));
+        QCOMPARE(m_peer->connections(), 2);
+        QVERIFY(record.log.contains(QStringLiteral("该服务器限制一次批量发送邮件，请稍候再试或者换其它邮箱。")));
+        QVERIFY(record.log.contains(QStringLiteral("当前邮件发送失败：收件人：c1@customer.test  (使用的邮箱:a@shop.test),Error Code:417")));
+        // Neither counted as failed nor skipped.
+        QVERIFY(record.failedIndexes.isEmpty());
+        QCOMPARE(record.title, QStringLiteral("共成功发送2封邮件。"));
+        QVERIFY(queueIds().isEmpty());
+    }
+
+    void anUnreadableAttachmentFailsOnlyItsMail()
+    {
+        startPeer({QStringLiteral("a:pa")});
+        addAccount(QStringLiteral("a"), QStringLiteral("pa"), QString());
+        queueMails(1, {m_folder->file(QStringLiteral("gone.pdf"))});
+        m_folder->write(QStringLiteral("here.txt"), "attached");
+        queueMails(1, {m_folder->file(QStringLiteral("here.txt"))});
+        MailSender sender;
+        RunRecord record;
+        watch(sender, record, this);
+        runOnce(sender, record);
+
+        QCOMPARE(m_peer->messages().size(), 1);
+        QVERIFY(record.log.contains(QStringLiteral("合成异常。")));
+        QVERIFY(record.log.contains(QStringLiteral("第1封邮件发送失败：")));
+        QCOMPARE(record.failedIndexes, QList<int>{0});
+        QCOMPARE(record.title, QStringLiteral("共发送1封邮件，失败1封。"));
+        QVERIFY(record.log.contains(QStringLiteral("共发送1封邮件，失败1封。")));
+        QCOMPARE(queuedRecipients(), QStringList{QStringLiteral("c1@customer.test")});
+    }
+
+    void theRunSendsOnlyWhatWasQueuedAtItsStart()
+    {
+        startPeer({QStringLiteral("a:pa")});
+        addAccount(QStringLiteral("a"), QStringLiteral("pa"), QString());
+        // A pause after the first mail gives the test its moment.
+        setPause(QStringLiteral("1"), QStringLiteral("60"));
+        queueMails(3);
+        const QList<int> ids = queueIds();
+        MailSender sender;
+        RunRecord record;
+        watch(sender, record, this);
+        QVERIFY(sender.start());
+        QTRY_VERIFY_WITH_TIMEOUT(record.log.contains(QStringLiteral("已发送邮件2封，暂停60分钟后重新开始发送。")), 30000);
+        QCOMPARE(MailQueue(db()).removeQueued(ids[1]), MailQueue::Removal::Done);
+        queueMails(1);
+        sender.requestResume();
+        QTRY_VERIFY_WITH_TIMEOUT(record.log.count(QStringLiteral("已发送邮件2封，暂停60分钟后重新开始发送。")) == 2
+                                     || record.finished == 1,
+                                 30000);
+        sender.requestResume();
+        QTRY_COMPARE_WITH_TIMEOUT(record.finished, 1, 30000);
+
+        QCOMPARE(messageRecipients(), (QStringList{QStringLiteral("c1@customer.test"), QStringLiteral("c3@customer.test")}));
+        // Queued during the run: it waits for the next one.
+        QCOMPARE(queuedRecipients(), QStringList{QStringLiteral("c1@customer.test")});
+        QCOMPARE(Sql::value(db(), QStringLiteral("SELECT count(*) FROM S_EmailResult WHERE SendToList = 'c2@customer.test'"))
+                     .value()
+                     .toInt(),
+                 0);
+    }
+
+    void nothingToDoLeavesTheWindowClosable_data()
+    {
+        QTest::addColumn<bool>("account");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("no account") << false << QStringLiteral("没有设置邮件账号、服务器等信息。请在主菜单->系统设置->邮件设置中进行设置。");
+        QTest::newRow("no mail") << true << QStringLiteral("没有需要发送的邮件。");
+    }
+    void nothingToDoLeavesTheWindowClosable()
+    {
+        QFETCH(bool, account);
+        QFETCH(QString, line);
+        startPeer({QStringLiteral("a:pa")});
+        if (account)
+            addAccount(QStringLiteral("a"), QStringLiteral("pa"), QString());
+        else
+            queueMails(1);
+        MailSender sender;
+        RunRecord record;
+        bool countersStale = false;
+        connect(&sender, &MailSender::countersStale, this, [&countersStale] { countersStale = true; }, Qt::QueuedConnection);
+        watch(sender, record, this);
+        runOnce(sender, record);
+        QCOMPARE(record.log, QStringList{line});
+        // These runs end before the end-of-run steps.
+        QVERIFY(!countersStale);
+        QCOMPARE(m_peer->connections(), 0);
+    }
+
+    void aFailedRecordEndsTheRunAndKeepsTheMail()
+    {
+        startPeer({QStringLiteral("a:pa")});
+        addAccount(QStringLiteral("a"), QStringLiteral("pa"), QString());
+        queueMails(2);
+        QVERIFY(Sql::exec(db(), QStringLiteral("CREATE TRIGGER refuse_result BEFORE INSERT ON S_EmailResult "
+                                               "BEGIN SELECT RAISE(ABORT, 'result table refuses rows'); END")));
+        MailSender sender;
+        RunRecord record;
+        bool countersStale = false;
+        connect(&sender, &MailSender::countersStale, this, [&countersStale] { countersStale = true; }, Qt::QueuedConnection);
+        watch(sender, record, this);
+        runOnce(sender, record);
+
+        QCOMPARE(m_peer->messages().size(), 1);
+        QVERIFY2(countLines(record, QStringLiteral("result table refuses rows")) == 1, qPrintable(record.log.join(QLatin1Char('\n'))));
+        QCOMPARE(record.log.last(), QStringLiteral("发送完成。"));
+        QVERIFY(countersStale);
+        QCOMPARE(queueIds().size(), 2);
+
+        // Nothing stuck: the next run goes once the table takes rows again.
+        QVERIFY(Sql::exec(db(), QStringLiteral("DROP TRIGGER refuse_result")));
+        record.finished = 0;
+        runOnce(sender, record);
+        QVERIFY(queueIds().isEmpty());
+    }
+
+    void placeholdersAreTextInTheHtmlPart()
+    {
+        QVERIFY(makeTestCertificate(m_folder->path(), QStringLiteral("server"), QStringLiteral("IP:127.0.0.1")));
+        SmtpSession::setExtraCaCertificates(QSslCertificate::fromPath(m_folder->file(QStringLiteral("server.pem"))));
+        startPeer({QStringLiteral("a:pa")}, {}, QStringLiteral("starttls"));
+        addAccount(QStringLiteral("a"), QStringLiteral("pa"), QString(), QStringLiteral("0"), true);
+
+        const QString company = QStringLiteral("A&B <Co>");
+        GroupMail mail;
+        mail.subject = QStringLiteral("?%?：###的报价");
+        mail.body = {QString(), QStringLiteral("<HTML><BODY><P>?%?，###</P><P>[vorlenquid!email!vorlenquid]</P></BODY></HTML>"),
+                     QStringLiteral("?%?，### [vorlenquid!email!vorlenquid]"), QString()};
+        mail.recipients.append({QVariant(), QStringLiteral("x&y@customer.test"), QStringLiteral("\"张\"先生"),
+                                QStringLiteral("张先生"), company, company});
+        QVERIFY(MailQueue(db()).appendGroup(mail).ok);
+
+        MailSender sender;
+        RunRecord record;
+        watch(sender, record, this);
+        runOnce(sender, record);
+        QCOMPARE(m_peer->messages().size(), 1);
+        QVERIFY(m_peer->events().contains(QStringLiteral("EHLO tls")));
+
+        const QString path = m_folder->file(QStringLiteral("message.eml"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(m_peer->messageContent(0));
+        file.close();
+        QProcess python;
+        python.start(systemPython(), {QStringLiteral(TAVOLI_PEERS_DIR "/mime_check.py"), path});
+        QVERIFY(python.waitForFinished(120000));
+        QCOMPARE(python.exitCode(), 0);
+        const QJsonObject parsed = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+        QCOMPARE(parsed.value(QStringLiteral("subject")).toString(), QStringLiteral("张先生：A&B <Co>的报价"));
+        QMap<QString, QString> texts;
+        for (const QJsonValue &part : parsed.value(QStringLiteral("tree")).toObject().value(QStringLiteral("parts")).toArray())
+            texts.insert(part.toObject().value(QStringLiteral("type")).toString(), part.toObject().value(QStringLiteral("text")).toString());
+        QCOMPARE(texts.value(QStringLiteral("text/plain")), QStringLiteral("\"张\"先生，A&B <Co> x&y@customer.test"));
+        QCOMPARE(texts.value(QStringLiteral("text/html")),
+                 QStringLiteral("<HTML><BODY><P>&quot;张&quot;先生，A&amp;B &lt;Co&gt;</P><P>x&amp;y@customer.test</P></BODY></HTML>"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMailSender)
+#include "test_mail_sender.moc"

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "TestSupport.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// aiosmtpd on loopback, as tests/peers/smtp_peer.py runs it.
+class SmtpPeer
+{
+public:
+    SmtpPeer(const QString &recordFile, const QStringList &arguments)
+        : m_record(recordFile)
+    {
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.start(systemPython(), QStringList{QStringLiteral(TAVOLI_PEERS_DIR "/smtp_peer.py"),
+                                                    QStringLiteral("--record"), recordFile} + arguments);
+    }
+    ~SmtpPeer()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    bool waitUntilListening()
+    {
+        QDeadlineTimer deadline(20000);
+        while (!m_process.canReadLine()) {
+            if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
+                return false;
+            m_process.waitForReadyRead(200);
+        }
+        const QByteArray line = m_process.readLine().trimmed();
+        if (!line.startsWith("PORT "))
+            return false;
+        m_port = QString::fromLatin1(line.mid(5));
+        return true;
+    }
+    QString port() const { return m_port; }
+    QString errors() { return QString::fromUtf8(m_process.readAllStandardError()); }
+
+    QJsonObject recorded() const
+    {
+        QFile file(m_record);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+    // "EHLO plain", "EHLO tls", "AUTH LOGIN ok tls", "MAIL a@b", "RCPT c@d", "RSET", "DATA".
+    QStringList events() const
+    {
+        QStringList out;
+        for (const QJsonValue &value : recorded().value(QStringLiteral("events")).toArray()) {
+            const QJsonObject event = value.toObject();
+            const QString command = event.value(QStringLiteral("command")).toString();
+            QString text = command;
+            if (command == QLatin1String("EHLO"))
+                text += event.value(QStringLiteral("tls")).toBool() ? QStringLiteral(" tls") : QStringLiteral(" plain");
+            else if (command == QLatin1String("AUTH"))
+                text += QLatin1Char(' ') + event.value(QStringLiteral("mechanism")).toString()
+                    + (event.value(QStringLiteral("ok")).toBool() ? QStringLiteral(" ok") : QStringLiteral(" refused"))
+                    + (event.value(QStringLiteral("tls")).toBool() ? QStringLiteral(" tls") : QStringLiteral(" plain"));
+            else if (command == QLatin1String("MAIL") || command == QLatin1String("RCPT"))
+                text += QLatin1Char(' ') + event.value(QStringLiteral("address")).toString();
+            out.append(text);
+        }
+        return out;
+    }
+
+    QJsonArray messages() const { return recorded().value(QStringLiteral("messages")).toArray(); }
+    // The login each message arrived under, in arrival order.
+    QStringList messageUsers() const
+    {
+        QStringList out;
+        for (const QJsonValue &message : messages())
+            out.append(message.toObject().value(QStringLiteral("user")).toString());
+        return out;
+    }
+    QByteArray messageContent(int index) const
+    {
+        const QString content = messages().at(index).toObject().value(QStringLiteral("content")).toString();
+        return QByteArray::fromBase64(content.toLatin1());
+    }
+    int connections() const { return recorded().value(QStringLiteral("connections")).toInt(); }
+
+private:
+    QProcess m_process;
+    QString m_record;
+    QString m_port;
+};
+
+// A self-signed certificate for the names in subjectAltName (name.pem and name.key in folder),
+// made by the openssl command.
+inline bool makeTestCertificate(const QString &folder, const QString &name, const QString &altNames)
+{
+    const QDir dir(folder);
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                   QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                   QStringLiteral("-keyout"), dir.filePath(name + QStringLiteral(".key")), QStringLiteral("-out"),
+                   dir.filePath(name + QStringLiteral(".pem")), QStringLiteral("-days"), QStringLiteral("2"),
+                   QStringLiteral("-subj"), QStringLiteral("/CN=Tavoli test ") + name, QStringLiteral("-addext"),
+                   QStringLiteral("subjectAltName=") + altNames});
+    return openssl.waitForFinished(30000) && openssl.exitStatus() == QProcess::NormalExit && openssl.exitCode() == 0;
+}
