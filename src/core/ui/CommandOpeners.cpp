@@ -7,6 +7,7 @@
 #include "TFabout.h"
 #include "common/Clock.h"
 #include "customers/ui/TFCnCal.h"
+#include "trade/ui/TFManGoodsLib.h"
 
 #include <QApplication>
 #include <QHash>
@@ -67,6 +68,10 @@ void registerBuiltWindows()
         QApplication::restoreOverrideCursor();
         calendar->show();
         calendar->setDate(Clock::today());
+    });
+    set(QStringLiteral("LvJxc/商品信息"), [](QWidget *main) {
+        TFManGoodsLib catalogue(main);
+        catalogue.exec();
     });
     set(QStringLiteral("LvJxc/销售统计"), [](QWidget *) {
         TFStatWin window;
