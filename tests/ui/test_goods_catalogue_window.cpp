@@ -5,6 +5,7 @@
 #include "core/Sql.h"
 #include "core/TDM_ADOConn.h"
 #include "core/ui/CommandOpeners.h"
+#include "core/ui/GridFooter.h"
 #include "core/ui/GridView.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/ShellOpen.h"
@@ -190,6 +191,13 @@ private slots:
         QCOMPARE(listedNumbers(&window), (names("A1,B2")));
         QCOMPARE(child<QLabel>(&window, "lblCount")->text(), QStringLiteral("记录数：2"));
         QCOMPARE(window.listModel()->value(0, QStringLiteral("stockMoney")).toDouble(), 20.0);
+        const auto footerOf = [&](const char *field) {
+            return window.footer()->cellText(window.listModel()->columnOfField(QString::fromLatin1(field)));
+        };
+        QCOMPARE(footerOf("SaleAmount"), QStringLiteral("总计："));
+        QCOMPARE(footerOf("GoodsStock"), QStringLiteral("20.00"));
+        QCOMPARE(footerOf("stockMoney"), QStringLiteral("40.00"));
+        QCOMPARE(footerOf("GoodsNo"), QString());
         QVERIFY(!child<QPushButton>(&window, "btnImport")->isEnabled());
         QVERIFY(!action(&window, "N_SaleDetail")->isEnabled());
         QVERIFY(Prompt::history().isEmpty()); // ProfitChk on: no cost warning
@@ -439,6 +447,10 @@ private slots:
                 hidden << window.listModel()->column(c).title;
         }
         QCOMPARE(hidden, (names("进货单价,库存金额,成本单价")));
+        // A category click reloads the list under the same columns.
+        clickNode(&window, typeNode(&window, 0));
+        for (const char *field : {"LastPrice", "BuyNowPrice", "stockMoney"})
+            QVERIFY(grid->isColumnHidden(window.listModel()->columnOfField(QString::fromLatin1(field))));
 
         TFBatchGoodsLib batch;
         batch.loadGoods(-1);
@@ -446,6 +458,28 @@ private slots:
         QVERIFY(batchGrid->isColumnHidden(6));  // 进货单价
         QVERIFY(batchGrid->isColumnHidden(9));  // 成本单价
         QVERIFY(!batchGrid->isColumnHidden(4)); // 零售单价
+    }
+
+    void movedColumnIsKeptOnAskingAtClose()
+    {
+        addGoods(2, QStringLiteral("G1"), QStringLiteral("茶礼"), {});
+        auto window = showCatalogue();
+        auto *grid = child<GridView>(window.get(), "DBGE_list");
+        grid->horizontalHeader()->moveSection(1, 4);
+        clickNode(window.get(), typeNode(window.get(), 1)); // a reload is no layout change, nor does it undo one
+        Prompt::setNextAnswer(Prompt::Yes);
+        clickButton(window.get(), "BB_exit");
+        QCOMPARE(Prompt::lastText(), QStringLiteral("商品列表布局已经改变，保存当前布局吗？"));
+        const GridLayout saved = GridLayoutFile::read(AppPaths::file(TFManGoodsLib::layoutFileName()), TFManGoodsLib::layoutSection());
+        QCOMPARE(saved.value(4).field, QStringLiteral("GoodsName"));
+        QVERIFY(!QFile::exists(AppPaths::file(TFBatchGoodsLib::layoutFileName())));
+
+        // Opened again: the order comes back and nothing counts as changed.
+        Prompt::clearHistory();
+        auto again = showCatalogue();
+        QCOMPARE(child<GridView>(again.get(), "DBGE_list")->horizontalHeader()->visualIndex(1), 4);
+        clickButton(again.get(), "BB_exit");
+        QVERIFY(Prompt::history().isEmpty());
     }
 
     void restoreDefaultOrderDeletesTheLayout()

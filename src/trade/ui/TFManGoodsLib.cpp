@@ -178,7 +178,7 @@ void TFManGoodsLib::buildWindow()
     DBGE_list->setItemDelegate(new MarkDelegate(this));
     DBGE_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_footer = new GridFooter(DBGE_list, this);
-    m_footer->setCaption(QStringLiteral("总计："));
+    m_footer->setCaption(QStringLiteral("总计："), QStringLiteral("SaleAmount"));
 
     lblCount = new QLabel(this);
     lblCount->setObjectName(QStringLiteral("lblCount"));
@@ -502,7 +502,6 @@ void TFManGoodsLib::TV_ClassLevelClick()
     QTreeWidgetItem *item = TV_ClassLevel->currentItem();
     m_typeId = item && item->parent() ? item->data(0, Qt::UserRole).toInt() : -1;
     openList(GoodsFilter::category(m_typeId));
-    m_layout->markUnchanged();
 }
 
 void TFManGoodsLib::btnSearchClick()
@@ -762,7 +761,6 @@ void TFManGoodsLib::N_RestoreListClick()
 void TFManGoodsLib::N_ShowGreenListClick()
 {
     openList(GoodsFilter::withoutCost());
-    m_layout->markUnchanged();
 }
 
 void TFManGoodsLib::N_DoGoosPyClick()

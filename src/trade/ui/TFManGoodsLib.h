@@ -42,6 +42,7 @@ public:
     int resultCode() const { return m_resultCode; }
     int selectedTypeId() const { return m_typeId; }
     RecordTableModel *listModel() const { return m_model; }
+    GridFooter *footer() const { return m_footer; }
     // The text colour of a list row, as drawn.
     QColor rowTextColour(int row, bool selected) const;
 
