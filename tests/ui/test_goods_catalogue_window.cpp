@@ -26,6 +26,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -272,6 +273,29 @@ private slots:
         scanInto(edit(picker.get(), "edtGoodsBar"), code);
         QTRY_COMPARE(Prompt::lastText(), message);
         QCOMPARE(picker->listModel()->rowCount(), listed);
+        QVERIFY(owner.picked.isEmpty());
+        QVERIFY(picker->isVisible());
+    }
+
+    void chineseInputEndsABurst()
+    {
+        addGoods(1, QStringLiteral("A1"), QStringLiteral("绿茶123"), QStringLiteral("123"));
+        addGoods(1, QStringLiteral("A2"), QStringLiteral("红茶"), QStringLiteral("6902"));
+        TFEditGoodsBuy owner;
+        auto picker = showCatalogue(&owner);
+        QLineEdit *name = edit(picker.get(), "E_name");
+        name->setFocus();
+        m_step = 10;
+        QTest::keyClicks(name, QStringLiteral("123"));
+        QCOMPARE(TFManGoodsLib::goodsBarcodeBuffer().buffer(), QStringLiteral("123"));
+        QInputMethodEvent composed;
+        composed.setCommitString(QStringLiteral("茶"));
+        QCoreApplication::sendEvent(name, &composed);
+        QCOMPARE(name->text(), QStringLiteral("123茶"));
+        QCOMPARE(TFManGoodsLib::goodsBarcodeBuffer().buffer(), QString());
+        // The search button right after it is a person's click, not a scanner's Enter.
+        clickButton(picker.get(), "btnSearch");
+        QCOMPARE(listedNumbers(picker.get()), QStringList());
         QVERIFY(owner.picked.isEmpty());
         QVERIFY(picker->isVisible());
     }

@@ -29,6 +29,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -338,6 +339,12 @@ void TFManGoodsLib::watchKeys(QWidget *widget)
 
 bool TFManGoodsLib::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::InputMethod) {
+        // Chinese arrives composed, never as key presses: it still ends any burst.
+        for (QChar c : static_cast<QInputMethodEvent *>(event)->commitString())
+            goodsBarcodeBuffer().feed(c);
+        return QDialog::eventFilter(watched, event);
+    }
     if (event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
@@ -541,6 +548,8 @@ void TFManGoodsLib::btnClearClick()
 void TFManGoodsLib::goodsBarcodeArrived()
 {
     const QString code = goodsBarcodeBuffer().takeCode();
+    if (code.isEmpty())
+        return; // an Enter right after Chinese input: nothing was scanned
     // The scanned characters went into whichever box had the focus.
     if (QWidget *focused = QApplication::focusWidget()) {
         for (int i = 0; i < code.size(); ++i) {
