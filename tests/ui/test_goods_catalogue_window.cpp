@@ -391,6 +391,20 @@ private slots:
         clickButton(&window, "BB_append");
         QCOMPARE(Prompt::lastText(), QStringLiteral("请先选择商品类别"));
         QCOMPARE(Prompt::history().last().kind, Prompt::Warning);
+
+        clickNode(&window, typeNode(&window, 1));
+        QVariant typeOfNew;
+        QString caption;
+        WindowDriver<TFEditGoodsLib> editor([&](TFEditGoodsLib *opened) {
+            typeOfNew = opened->row().value(QStringLiteral("GoodsTypeId"));
+            caption = opened->windowTitle();
+            Prompt::setNextAnswer(Prompt::No); // a new goods asks before it is dropped
+            opened->reject();
+        });
+        clickButton(&window, "BB_append");
+        QCOMPARE(editor.seen(), 1);
+        QCOMPARE(typeOfNew.toInt(), 2);
+        QCOMPARE(caption, QStringLiteral("编辑商品资料"));
     }
 
     void deletesMarkedGoodsNamingTheSoldOne()
@@ -641,6 +655,9 @@ private slots:
         QVERIFY(model->setData(model->index(0, 4), QStringLiteral("99")));
         auto *grid = child<QTableView>(&batch, "DBGE_list");
         grid->setFocus();
+        grid->setCurrentIndex(model->index(0, 2));
+        QTest::keyClick(grid, Qt::Key_Return);
+        QCOMPARE(grid->currentIndex(), model->index(0, 3)); // Enter moves to the next cell
         grid->setCurrentIndex(model->index(1, 0));
         Prompt::setNextAnswer(Prompt::Yes);
         QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);

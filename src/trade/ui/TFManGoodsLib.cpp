@@ -37,6 +37,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTreeWidget>
@@ -228,7 +229,14 @@ void TFManGoodsLib::buildWindow()
     layout->addWidget(splitter);
 
     connect(TV_ClassLevel, &QTreeWidget::itemClicked, this, &TFManGoodsLib::TV_ClassLevelClick);
-    connect(TV_ClassLevel, &QTreeWidget::currentItemChanged, this, [this] { updateTypeMenu(); });
+    connect(TV_ClassLevel, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *now, QTreeWidgetItem *before) {
+        // A category shows an open folder while selected; the root keeps its own picture.
+        if (before && before->parent())
+            before->setIcon(0, style()->standardIcon(QStyle::SP_DirClosedIcon));
+        if (now && now->parent())
+            now->setIcon(0, style()->standardIcon(QStyle::SP_DirOpenIcon));
+        updateTypeMenu();
+    });
     connect(SB_ManType, &QPushButton::clicked, this, &TFManGoodsLib::SB_ManTypeClick);
     connect(btnSearch, &QPushButton::clicked, this, &TFManGoodsLib::btnSearchClick);
     connect(btnClear, &QPushButton::clicked, this, &TFManGoodsLib::btnClearClick);
@@ -402,6 +410,7 @@ void TFManGoodsLib::loadTypeTree()
     for (const GoodsType &type : types.value()) {
         auto *item = new QTreeWidgetItem(root, {type.typeName});
         item->setData(0, Qt::UserRole, type.goodsTypeId);
+        item->setIcon(0, style()->standardIcon(QStyle::SP_DirClosedIcon));
     }
     TV_ClassLevel->expandAll();
     TV_ClassLevel->setCurrentItem(root);
