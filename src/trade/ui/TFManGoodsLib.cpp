@@ -454,6 +454,17 @@ void TFManGoodsLib::openList(const GoodsFilter &filter)
     m_model->sort(m_model->columnOfField(QStringLiteral("GoodsNo")), Qt::AscendingOrder);
     if (m_model->rowCount() > 0 && DBGE_list->currentRecordRow() < 0)
         DBGE_list->selectRecordRow(0);
+    showListState();
+}
+
+void TFManGoodsLib::reloadList()
+{
+    m_model->reload();
+    showListState();
+}
+
+void TFManGoodsLib::showListState()
+{
     m_footer->refresh();
     lblCount->setText(QStringLiteral("记录数：") + QString::number(m_model->rowCount()));
     updateGoodsMenu();
@@ -630,8 +641,7 @@ void TFManGoodsLib::BB_editClick()
     editor.EditState(QString::number(id));
     if (editor.exec() != TFEditGoodsLib::Saved)
         return;
-    m_model->reload();
-    m_footer->refresh();
+    reloadList();
     const int row = m_model->rowOfKey(id);
     if (row >= 0)
         DBGE_list->selectRecordRow(row);
@@ -660,21 +670,15 @@ void TFManGoodsLib::BB_deleteClick()
         else if (const QString refusal = GoodsCatalogue::refusalText(name, outcome); !refusal.isEmpty())
             Prompt::warn(this, refusal);
     }
-    m_model->reload();
-    m_footer->refresh();
-    lblCount->setText(QStringLiteral("记录数：") + QString::number(m_model->rowCount()));
-    updateGoodsMenu();
+    reloadList();
 }
 
 void TFManGoodsLib::btnBatchGoodsClick()
 {
     TFBatchGoodsLib batch(this);
     batch.loadGoods(m_typeId);
-    if (batch.exec() == TFBatchGoodsLib::Saved) {
-        m_model->reload();
-        m_footer->refresh();
-        lblCount->setText(QStringLiteral("记录数：") + QString::number(m_model->rowCount()));
-    }
+    if (batch.exec() == TFBatchGoodsLib::Saved)
+        reloadList();
 }
 
 void TFManGoodsLib::BB_exportClick()
@@ -792,7 +796,7 @@ void TFManGoodsLib::N_DoGoosPyClick()
         Prompt::error(this, QStringLiteral("无法保存。\r\n\r\n") + filled.error());
         return;
     }
-    m_model->reload();
+    reloadList();
     Prompt::info(this, QStringLiteral("操作完成，填充拼音简称") + QString::number(filled.value()) + QStringLiteral("条。"));
 }
 

@@ -68,6 +68,8 @@ private:
     void selectType(int goodsTypeId);
     void loadPinyinLookup();
     void openList(const GoodsFilter &filter);
+    void reloadList(); // the same goods again, in the same order
+    void showListState();
     void hideCostColumns();
     void warnAboutGoodsWithoutCost();
     int currentGoodsId() const;
