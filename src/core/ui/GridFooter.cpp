@@ -39,9 +39,10 @@ void GridFooter::connectModel()
     connect(model, &QAbstractItemModel::headerDataChanged, this, [this] { update(); });
 }
 
-void GridFooter::setCaption(const QString &caption)
+void GridFooter::setCaption(const QString &caption, const QString &underField)
 {
     m_caption = caption;
+    m_captionField = underField;
     update();
 }
 
@@ -70,9 +71,13 @@ int GridFooter::firstShownColumn() const
 QString GridFooter::cellText(int column) const
 {
     const QString sum = m_sums.value(column);
-    if (sum.isEmpty() && column == firstShownColumn())
-        return m_caption;
-    return sum;
+    if (!sum.isEmpty())
+        return sum;
+    const RecordTableModel *model = m_view ? m_view->recordModel() : nullptr;
+    const int captionColumn = m_captionField.isEmpty() ? firstShownColumn()
+                              : model                  ? model->columnOfField(m_captionField)
+                                                       : -1;
+    return column == captionColumn ? m_caption : QString();
 }
 
 QRect GridFooter::cellRect(int column) const

@@ -14,8 +14,9 @@ class GridFooter : public QWidget
 public:
     explicit GridFooter(GridView *view, QWidget *parent = nullptr);
 
-    // Text for the first shown column when that column has no sum ("合计").
-    void setCaption(const QString &caption);
+    // Text for the first shown column when that column has no sum ("合计"), or for the
+    // column of that field wherever it is shown.
+    void setCaption(const QString &caption, const QString &underField = {});
 
     // Where the column's cell lies in this strip; empty for a hidden column.
     QRect cellRect(int column) const;
@@ -37,5 +38,6 @@ private:
 
     QPointer<GridView> m_view;
     QString m_caption;
+    QString m_captionField;
     QStringList m_sums; // by column; empty where none is shown
 };
