@@ -288,8 +288,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(log(&window).contains(QStringLiteral("已发送邮件2封，暂停5分钟后重新开始发送。")), 30000);
         window.startSend();
         QCOMPARE(log(&window).last(), QStringLiteral("正在发送！"));
-        // startSend alone does not end the pause.
-        QVERIFY(child<QTimer>(&window, "Timer1")->isActive());
+        // startSend alone does not end the pause (the timer starts on the pause's own signal).
+        QTRY_VERIFY(child<QTimer>(&window, "Timer1")->isActive());
         clickButton(&window, "btnStop");
         QTRY_VERIFY_WITH_TIMEOUT(!window.mailSender()->isBusy(), 30000);
         QCOMPARE(m_peer->messages().size(), 1);
