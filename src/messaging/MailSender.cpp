@@ -190,11 +190,12 @@ void MailSender::Run::pause(int minutes)
     emit q->titleChanged(QStringLiteral("暂停%1分钟后重新开始发送。").arg(minutes));
     const QString line = QStringLiteral("已发送邮件%1封，暂停%2分钟后重新开始发送。").arg(m_passes).arg(minutes);
     emit q->logged(line);
-    m_session.quitServer();
     q->m_pauseMinutes.storeRelease(0);
     emit q->pauseStarted(line);
     emit q->startEnabled(true);
     emit q->stopEnabled(true);
+    // The window shows the pause at once; a slow server's goodbye is not worth waiting for.
+    m_session.quitServer();
     while (!stopped() && !q->m_resumeRequested.loadAcquire() && q->m_pauseMinutes.loadAcquire() < minutes)
         QThread::msleep(ulong(TimingProfile::scaled(pauseStepMs)));
     q->m_resumeRequested.storeRelease(0);
