@@ -1,4 +1,5 @@
 #include "common/Clock.h"
+#include "common/Gbk.h"
 #include "common/LunarCalendar.h"
 #include "core/Database.h"
 #include "core/Sql.h"
@@ -9,6 +10,7 @@
 #include "customers/ScheduleStore.h"
 #include "customers/ui/CustomerEditorOwner.h"
 #include "customers/ui/DropDownComboBox.h"
+#include "customers/ui/TFCnCal.h"
 #include "customers/ui/TFEditPerson.h"
 #include "customers/ui/TFNoticeWin.h"
 #include "customers/ui/TFRepeatList.h"
@@ -16,6 +18,7 @@
 #include "SchemaFixture.h"
 #include "WindowFixture.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -477,6 +480,106 @@ private slots:
         existing.show();
         type(&existing, "DBE_name", QStringLiteral("张三丰"));
         QCOMPARE(list.seen(), 1);
+    }
+
+    void perpetualCalendarGivesTheBirthday()
+    {
+        TFEditPerson editor;
+        editor.startNewCustomer(m_category);
+        editor.show();
+        type(&editor, "cxDBDE_birth", QStringLiteral("1985-7-3"));
+        editor.findChild<QTabWidget *>(QStringLiteral("PC_editPerson"))->setCurrentIndex(1);
+        WindowDriver<TFCnCal> calendar([](TFCnCal *window) {
+            auto *back = window->findChild<QPushButton *>(QStringLiteral("btnReturn"));
+            QVERIFY(back->isVisible());
+            window->setDate(QDate(1986, 2, 9));
+            back->click();
+        });
+        button(&editor, "btnCnCal")->click();
+        QCOMPARE(calendar.seen(), 1);
+        QCOMPARE(editor.record().date(QStringLiteral("CustomBirth")), QDate(1986, 2, 9));
+        QCOMPARE(edit(&editor, "cxDBDE_birth")->text(), QStringLiteral("1986-2-9"));
+        QCOMPARE(combo(&editor, "cbbHzMonth")->currentText(), QString::number(SolarToLunar(QDate(1986, 2, 9)).Month));
+    }
+
+    void defaultAreaAndOrders()
+    {
+        m_folder->write(QStringLiteral("DefaultArea.xml"),
+                        Gbk::encode(QStringLiteral("<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<默认地区设置><MyNode>"
+                                                   "<城市>大连</城市><省份>辽宁</省份><区号>0411</区号><邮编>116000</邮编>"
+                                                   "<地址>中山路1号</地址><县区>中山区</县区></MyNode></默认地区设置>")));
+        TFEditPerson editor;
+        editor.startNewCustomer(m_category);
+        editor.show();
+        type(&editor, "DBE_address", QStringLiteral("人民路2号"));
+        editor.findChild<QAction *>(QStringLiteral("N_FillArea"))->trigger();
+        QVERIFY(promptTexts().isEmpty());
+        QCOMPARE(edit(&editor, "cxDBTE_City")->text(), QStringLiteral("大连"));
+        QCOMPARE(edit(&editor, "DBEdit10")->text(), QStringLiteral("中山区"));
+        QCOMPARE(edit(&editor, "DBE_PostCOde")->text(), QStringLiteral("116000"));
+        QCOMPARE(edit(&editor, "DBE_address")->text(), QStringLiteral("人民路2号")); // an address is kept
+
+        // A shop order: a new record with the buyer's details, its city looked up.
+        TFEditPerson order;
+        order.show();
+        order.fillFromOrder(QStringLiteral("买家"), QStringLiteral("13012345678"), QString(), QStringLiteral("海口市"),
+                            QString(), QString(), QString(), QStringLiteral("海秀路"), QString(), QStringLiteral("buyer01"));
+        QVERIFY(order.isAddMode());
+        QCOMPARE(combo(&order, "E_className")->currentIndex(), -1);
+        QCOMPARE(combo(&order, "DBCB_type")->currentText(), QStringLiteral("联通"));
+        QCOMPARE(edit(&order, "cxDBTE_TelCode")->text(), QStringLiteral("0898"));
+        QCOMPARE(edit(&order, "DBE_taobao")->text(), QStringLiteral("buyer01"));
+        QVERIFY(order.record().mobileChanged);
+        QVERIFY(!order.record().telChanged);
+    }
+
+    // Enter goes to the next box, except in the memo, where it starts a new line.
+    void enterMovesOn()
+    {
+        TFEditPerson editor;
+        editor.startNewCustomer(m_category);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        QLineEdit *name = edit(&editor, "DBE_name");
+        name->setFocus();
+        QTRY_VERIFY(name->hasFocus());
+        QTest::keyClick(name, Qt::Key_Return);
+        QVERIFY(!name->hasFocus());
+        QVERIFY(editor.isVisible());
+    }
+
+    // A customer saved from the duplicate list counts as a save of the editor that showed it.
+    void savingFromTheDuplicateList()
+    {
+        addCustomer(QStringLiteral("张三丰"));
+        TFEditPerson editor;
+        editor.startNewCustomer(m_category);
+        editor.show();
+        WindowDriver<TFRepeatList> list([](TFRepeatList *window) {
+            auto *grid = window->findChild<QAbstractItemView *>(QStringLiteral("DBGE_list"));
+            grid->setCurrentIndex(grid->model()->index(0, 0));
+            emit grid->doubleClicked(grid->currentIndex());
+            window->findChild<QPushButton *>(QStringLiteral("btnClose"))->click();
+        });
+        int viewed = 0;
+        WindowDriver<TFEditPerson> second([&](TFEditPerson *window) {
+            if (window == &editor)
+                return;
+            ++viewed;
+            QCOMPARE(window->windowTitle(), QStringLiteral("查看客户资料"));
+            type(window, "DBE_QQ", QStringLiteral("12345"));
+            QVERIFY(window->savePerson());
+            window->reject();
+        });
+        type(&editor, "DBE_name", QStringLiteral("张三丰"));
+        QCOMPARE(list.seen(), 1);
+        QCOMPARE(viewed, 1);
+        QCOMPARE(countOf(QStringLiteral("SELECT count(*) FROM S_CustomInfo WHERE userDefField1 = '12345'")), 1);
+        Prompt::setNextAnswer(Prompt::No); // the typed name is not saved
+        editor.reject();
+        QVERIFY(!editor.isVisible());
+        QCOMPARE(countOf(QStringLiteral("SELECT count(*) FROM S_CustomInfo")), 1);
+        QCOMPARE(editor.result(), int(TFEditPerson::ResultSaved));
     }
 
     void sameCompanyTab()

@@ -1153,16 +1153,17 @@ void TFEditPerson::setReturnDate(const QDate &date)
 void TFEditPerson::btnCnCalClick()
 {
     toNormalWindow();
-    TFCnCal calendar(this);
-    calendar.setDate(Clock::today());
-    if (auto *back = calendar.findChild<QPushButton *>(QStringLiteral("btnReturn")))
+    // The calendar frees itself when it closes.
+    auto *calendar = new TFCnCal(this);
+    calendar->setDate(Clock::today());
+    if (auto *back = calendar->findChild<QPushButton *>(QStringLiteral("btnReturn")))
         back->show();
     const QDate birthday = m_record.date(QStringLiteral("CustomBirth"));
     if (birthday.isValid())
-        calendar.setDate(birthday);
+        calendar->setDate(birthday);
     m_returnedDate = {};
-    connect(&calendar, &TFCnCal::dateReturned, this, &TFEditPerson::setReturnDate);
-    if (calendar.exec() == TFCnCal::ResultReturned && m_returnedDate.isValid())
+    connect(calendar, &TFCnCal::dateReturned, this, &TFEditPerson::setReturnDate);
+    if (calendar->exec() == TFCnCal::ResultReturned && m_returnedDate.isValid())
         setColumn(QStringLiteral("CustomBirth"), m_returnedDate);
 }
 
