@@ -614,22 +614,46 @@ private slots:
         // A contact added from the tab shares the company, which it cannot change.
         type(&editor, "DBE_company", QStringLiteral("大连百货"));
         QVERIFY(editor.savePerson());
-        bool contactSeen = false;
-        WindowDriver<TFEditPerson> added([&](TFEditPerson *contact) {
+        {
+            bool contactSeen = false;
+            WindowDriver<TFEditPerson> added([&](TFEditPerson *contact) {
+                if (contact == &editor)
+                    return;
+                contactSeen = true;
+                QCOMPARE(contact->windowTitle(), QStringLiteral("新增同单位其他联系人资料"));
+                QVERIFY(!edit(contact, "DBE_company")->isEnabled());
+                QCOMPARE(edit(contact, "DBE_company")->text(), QStringLiteral("大连百货"));
+                type(contact, "DBE_name", QStringLiteral("戊"));
+                Prompt::setNextAnswer(Prompt::No);
+                button(contact, "BB_save")->click();
+                contact->reject();
+            });
+            button(&editor, "btnAddSame")->click();
+            QVERIFY(contactSeen);
+        }
+        QCOMPARE(lower->tabText(tab), QStringLiteral("同单位联系人(3)"));
+
+        // Editing one from the tab: its own tab of the company hidden, the company locked.
+        bool edited = false;
+        WindowDriver<TFEditPerson> editing([&](TFEditPerson *contact) {
             if (contact == &editor)
                 return;
-            contactSeen = true;
-            QCOMPARE(contact->windowTitle(), QStringLiteral("新增同单位其他联系人资料"));
+            edited = true;
+            QCOMPARE(contact->windowTitle(), QStringLiteral("编辑客户资料"));
+            auto *its = contact->findChild<QTabWidget *>(QStringLiteral("pgcOther"));
+            QVERIFY(!its->isTabVisible(its->indexOf(contact->findChild<QWidget *>(QStringLiteral("tsOtherSame")))));
             QVERIFY(!edit(contact, "DBE_company")->isEnabled());
-            QCOMPARE(edit(contact, "DBE_company")->text(), QStringLiteral("大连百货"));
-            type(contact, "DBE_name", QStringLiteral("戊"));
-            Prompt::setNextAnswer(Prompt::No);
-            button(contact, "BB_save")->click();
-            contact->reject();
+            type(contact, "DBE_name", QStringLiteral("乙二"));
+            button(contact, "btnSaveClose")->click();
         });
-        button(&editor, "btnAddSame")->click();
-        QVERIFY(contactSeen);
-        QCOMPARE(lower->tabText(tab), QStringLiteral("同单位联系人(3)"));
+        grid->clearSelection();
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        const QString before = grid->model()->index(0, 0).data().toString();
+        button(&editor, "btnEditSame")->click();
+        QVERIFY(edited);
+        QCOMPARE(countOf(QStringLiteral("SELECT count(*) FROM S_CustomInfo WHERE CustomName = ?"), {QStringLiteral("乙二")}), 1);
+        QCOMPARE(grid->currentIndex().data().toString(), QStringLiteral("乙二")); // reloaded, on the same contact
+        QVERIFY(before != QStringLiteral("乙二"));
     }
 
     void noticeWindowOpensTheCustomer_data()
