@@ -5,6 +5,7 @@
 #include "core/Sql.h"
 #include "core/TDM_ADOConn.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/TFHowSendList.h"
 #include "core/ui/TFMainFrm.h"
 #include "customers/AlarmEngine.h"
 #include "customers/ScheduleStore.h"
@@ -20,7 +21,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTabWidget>
@@ -531,6 +534,27 @@ private slots:
         QCOMPARE(edit(&order, "DBE_taobao")->text(), QStringLiteral("buyer01"));
         QVERIFY(order.record().mobileChanged);
         QVERIFY(!order.record().telChanged);
+    }
+
+    void pickListLabels()
+    {
+        m_folder->write(QStringLiteral("CustomPosition.ini"), "经理\r\n");
+        TFEditPerson editor;
+        editor.startNewCustomer(m_category);
+        editor.show();
+        QCOMPARE(combo(&editor, "cbbPosition")->count(), 1);
+        QString caption;
+        WindowDriver<TFHowSendList> list([&](TFHowSendList *window) {
+            caption = window->windowTitle();
+            window->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))->setPlainText(QStringLiteral("经理\n主管\n"));
+            window->findChild<QPushButton *>(QStringLiteral("BB_save"))->click();
+            window->findChild<QPushButton *>(QStringLiteral("bb_exit"))->click();
+        });
+        QTest::mouseClick(editor.findChild<QLabel *>(QStringLiteral("lblPosition")), Qt::LeftButton);
+        QCOMPARE(list.seen(), 1);
+        QCOMPARE(caption, QStringLiteral("编辑职务列表"));
+        QCOMPARE(combo(&editor, "cbbPosition")->count(), 2);
+        QCOMPARE(combo(&editor, "cbbPosition")->itemText(1), QStringLiteral("主管"));
     }
 
     // Enter goes to the next box, except in the memo, where it starts a new line.
