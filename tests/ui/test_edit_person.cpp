@@ -536,6 +536,35 @@ private slots:
         QVERIFY(!order.record().telChanged);
     }
 
+    // After a save the customer list's editor offers the next new customer; a new one over
+    // unsaved typing asks first.
+    void continueAdding()
+    {
+        TFEditPerson editor;
+        editor.startNewCustomer(m_category);
+        editor.show();
+        type(&editor, "DBE_name", QStringLiteral("周一"));
+        Prompt::setNextAnswer(Prompt::Yes);
+        button(&editor, "BB_save")->click();
+        QCOMPARE(promptTexts(), (QStringList{QStringLiteral("保存完成！"), QStringLiteral("继续录入新记录吗？")}));
+        QVERIFY(editor.isAddMode());
+        QCOMPARE(editor.currentCustomId(), -1);
+        QVERIFY(edit(&editor, "DBE_name")->text().isEmpty());
+        QCOMPARE(combo(&editor, "E_className")->currentData().toInt(), m_category);
+        QCOMPARE(edit(&editor, "DBDTE_curDate")->text(), QStringLiteral("2025-3-10"));
+
+        type(&editor, "DBE_name", QStringLiteral("周二"));
+        Prompt::clearHistory();
+        Prompt::setNextAnswer(Prompt::Cancel);
+        button(&editor, "BB_append")->click();
+        QCOMPARE(promptTexts(), QStringList{QStringLiteral("客户资料已经被修改，保存后继续？")});
+        QCOMPARE(edit(&editor, "DBE_name")->text(), QStringLiteral("周二"));
+        Prompt::setNextAnswer(Prompt::Ok);
+        button(&editor, "BB_append")->click();
+        QVERIFY(edit(&editor, "DBE_name")->text().isEmpty());
+        QCOMPARE(countOf(QStringLiteral("SELECT count(*) FROM S_CustomInfo WHERE NodeId = ?"), {m_category}), 2);
+    }
+
     void pickListLabels()
     {
         m_folder->write(QStringLiteral("CustomPosition.ini"), "经理\r\n");
