@@ -16,7 +16,7 @@
 #include <QtTest>
 
 // Stands in for the customer editor, which takes the date from the calendar's signal.
-class TFEditPerson : public QWidget
+class EditorStandIn : public QWidget
 {
     Q_OBJECT
 public:
@@ -231,9 +231,9 @@ private slots:
 
     void returnDateGoesToTheEditor()
     {
-        TFEditPerson editor;
+        EditorStandIn editor;
         QPointer<TFCnCal> window = new TFCnCal(&editor);
-        connect(window, &TFCnCal::dateReturned, &editor, &TFEditPerson::setReturnDate);
+        connect(window, &TFCnCal::dateReturned, &editor, &EditorStandIn::setReturnDate);
         window->findChild<QPushButton *>(QStringLiteral("btnReturn"))->show();
         window->setDate(QDate(1985, 7, 3));
         QSignalSpy returned(window.data(), &TFCnCal::dateReturned);
@@ -252,7 +252,7 @@ private slots:
 
     void closingReturnsCancel()
     {
-        TFEditPerson editor;
+        EditorStandIn editor;
         QPointer<TFCnCal> window = new TFCnCal(&editor);
         window->setDate(QDate(1985, 7, 3));
         QSignalSpy finished(window.data(), &QDialog::finished);
@@ -287,9 +287,9 @@ private slots:
         QVERIFY(fromMain->isVisible());
         fromMain->close();
 
-        TFEditPerson editor;
+        EditorStandIn editor;
         QPointer<TFCnCal> fromEditor = new TFCnCal(&editor);
-        connect(fromEditor, &TFCnCal::dateReturned, &editor, &TFEditPerson::setReturnDate);
+        connect(fromEditor, &TFCnCal::dateReturned, &editor, &EditorStandIn::setReturnDate);
         fromEditor->findChild<QPushButton *>(QStringLiteral("btnReturn"))->show();
         fromEditor->setDate(QDate(2012, 3, 10));
         fromEditor->show();
@@ -317,7 +317,7 @@ private slots:
 
     void emptyDateIsRefused()
     {
-        TFEditPerson editor;
+        EditorStandIn editor;
         QPointer<TFCnCal> window = new TFCnCal(&editor);
         window->findChild<QPushButton *>(QStringLiteral("btnReturn"))->show();
         QSignalSpy returned(window.data(), &TFCnCal::dateReturned);

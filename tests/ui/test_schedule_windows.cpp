@@ -119,7 +119,7 @@ private slots:
         QCOMPARE(child<QLabel>(notice, "ST_subject")->text(), birthday);
         QVERIFY(child<QLabel>(notice, "ST_beginTime")->text().startsWith(u"开始时间: "_s));
         QVERIFY(!child<QPushButton>(notice, "BB_OpenItem")->isEnabled());
-        QVERIFY(!child<QPushButton>(notice, "BB_deal")->isEnabled());
+        QVERIFY(child<QPushButton>(notice, "BB_deal")->isEnabled()); // the customer editor handles a birthday
 
         auto *snooze = child<QComboBox>(notice, "SnoozeCombo");
         QCOMPARE(snooze->currentText(), u"15 分钟"_s);

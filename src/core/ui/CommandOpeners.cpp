@@ -2,6 +2,7 @@
 
 #include "TFChangePass.h"
 #include "TFEditComapny.h"
+#include "TFMainFrm.h"
 #include "TFManUserRight.h"
 #include "TFStatWin.h"
 #include "TFabout.h"
@@ -9,6 +10,7 @@
 #include "common/Clock.h"
 #include "core/MainWindowTexts.h"
 #include "customers/ui/TFCnCal.h"
+#include "customers/ui/TFEditPerson.h"
 #include "devices/DeviceHub.h"
 #include "devices/ui/TFComSetup.h"
 #include "devices/ui/TFSmsState.h"
@@ -74,6 +76,17 @@ void registerBuiltWindows()
         QApplication::restoreOverrideCursor();
         calendar->show();
         calendar->setDate(Clock::today());
+    });
+    set(QStringLiteral("kwqhotkeyF2"), [](QWidget *main) {
+        TFEditPerson editor(main);
+        editor.setWindowTitle(QStringLiteral("添加客户"));
+        int classId = 0;
+        QString nodeName;
+        auto *frame = qobject_cast<TFMainFrm *>(main);
+        if (!frame || !frame->getDefaultNode(classId, nodeName))
+            classId = 0; // the editor then asks for a category
+        editor.startNewCustomer(classId);
+        editor.exec();
     });
     set(QStringLiteral("N_comSetup"), [](QWidget *main) {
         TFComSetup setup(main);

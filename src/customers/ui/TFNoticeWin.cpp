@@ -1,12 +1,16 @@
 #include "TFNoticeWin.h"
 
+#include "TFEditPerson.h"
+
 #include "common/Clock.h"
+#include "core/Database.h"
 #include "core/RecordTableModel.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/GridView.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/WindowRegistry.h"
 #include "customers/AlarmEngine.h"
+#include "customers/ContactRecords.h"
 #include "customers/ReminderTexts.h"
 
 #include <QAction>
@@ -80,7 +84,6 @@ TFNoticeWin::TFNoticeWin(AlarmEngine *engine, QWidget *owner)
     BB_OpenItem = FormKit::button(this, "BB_OpenItem", QStringLiteral("打开项目(&O)"));
     BB_clear = FormKit::button(this, "BB_clear", QStringLiteral("清除提醒(&D)"));
     BB_clearAll = FormKit::button(this, "BB_clearAll", QStringLiteral("全部清除(&A)"));
-    // The customer editor and the follow-up editor it opens are not in the program yet.
     BB_deal->setEnabled(false);
     auto *actions = new QHBoxLayout;
     for (QPushButton *button : {BB_deal, BB_OpenItem, BB_clear, BB_clearAll})
@@ -112,6 +115,7 @@ TFNoticeWin::TFNoticeWin(AlarmEngine *engine, QWidget *owner)
     connect(AdvSG_notice->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { AdvSG_noticeSelectCell(current.row()); });
     connect(AdvSG_notice, &QAbstractItemView::doubleClicked, this, &TFNoticeWin::AdvSG_noticeDblClick);
+    connect(BB_deal, &QPushButton::clicked, this, &TFNoticeWin::BB_dealClick);
     connect(BB_OpenItem, &QPushButton::clicked, this, &TFNoticeWin::BB_OpenItemClick);
     connect(BB_clear, &QPushButton::clicked, this, &TFNoticeWin::BB_clearClick);
     connect(BB_clearAll, &QPushButton::clicked, this, &TFNoticeWin::BB_clearAllClick);
@@ -203,6 +207,9 @@ void TFNoticeWin::AdvSG_noticeSelectCell(int shown)
     ST_beginTime->setText(QStringLiteral("开始时间: ") + m_model->value(shown, fields[Start]).toString());
     // A birthday belongs to a customer, not to an event the dialog could open.
     BB_OpenItem->setEnabled(!(kind == QLatin1String("2") && !key.isEmpty()));
+    // Contact records (kind 1) are handled from their list, which opens from the customer.
+    static const QStringList handled{QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5")};
+    BB_deal->setEnabled(handled.contains(kind) && !key.isEmpty());
 }
 
 void TFNoticeWin::AdvSG_noticeDblClick()
@@ -211,6 +218,33 @@ void TFNoticeWin::AdvSG_noticeDblClick()
         BB_deal->click();
     else if (BB_OpenItem->isEnabled())
         BB_OpenItem->click();
+}
+
+void TFNoticeWin::BB_dealClick()
+{
+    const int row = currentRow();
+    const QString kind = cell(row, Kind);
+    const QString key = cell(row, Key);
+    if (key.isEmpty())
+        return;
+    QString customId = key;
+    const bool special = kind == QLatin1String("4") || kind == QLatin1String("5");
+    if (special) {
+        const Fetched<int> customer = ContactRecords::customerOf(Database::connection(), key);
+        if (customer.isFailed())
+            Prompt::error(this, customer.error());
+        if (!customer)
+            return;
+        customId = QString::number(customer.value());
+    }
+    TFEditPerson editor(nullptr);
+    editor.setWindowTitle(QStringLiteral("客户信息编辑"));
+    if (!editor.EditState(customId))
+        return;
+    // The special reminders get their own lower page with the contact history.
+    if (special)
+        editor.selectLowerPage(0);
+    editor.exec();
 }
 
 void TFNoticeWin::BB_OpenItemClick()

@@ -41,6 +41,7 @@ private:
 
     void AdvSG_noticeSelectCell(int row);
     void AdvSG_noticeDblClick();
+    void BB_dealClick();
     void BB_OpenItemClick();
     void BB_clearClick();
     void BB_clearAllClick();

@@ -1,0 +1,234 @@
+#pragma once
+
+#include "customers/AreaFiles.h"
+#include "customers/CustomerEditorSave.h"
+#include "customers/CustomerFieldRules.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QList>
+#include <QStringList>
+
+class CategoryTreeModel;
+class DropDownComboBox;
+class GridView;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class QTimer;
+class RecordTableModel;
+
+// The customer editor: one customer of S_CustomInfo created, shown and changed. Each open
+// editor keeps its own record and flags; the one opened last is found through the window
+// registry. Its result is ResultSaved once any save in its life succeeded.
+class TFEditPerson : public QDialog
+{
+    Q_OBJECT
+public:
+    enum { ResultSaved = 1, ResultCancelled = 2 };
+
+    explicit TFEditPerson(QWidget *owner = nullptr);
+    ~TFEditPerson() override;
+
+    // Loads the customer in edit mode; false (with the message shown) when it cannot be read.
+    bool EditState(const QString &customId);
+    // A new customer in the category: its id into E_nodeId, add mode, and its name (or
+    // "请选择目录" when there is none) shown as the category.
+    void startNewCustomer(int classId);
+    QPushButton *appendButton() const { return BB_append; }
+
+    // Presets of an opener, written into the record as if typed.
+    void presetColumn(const QString &column, const QVariant &value);
+    void setInCallNo(const QString &number) { m_inCallNo = number; }
+    QString getInCallNo() const { return m_inCallNo; }
+    void setTelChanged() { m_record.telChanged = true; }
+    void setMobileChanged() { m_record.mobileChanged = true; }
+    void fillByAreaCode(const QString &areaCode);
+    void presetCompany(const QString &areaCode, const QString &province, const QString &city, const QString &postCode,
+                       const QString &company, const QString &companyAddress, const QString &web);
+    void fillFromOrder(const QString &name, const QString &mobile, const QString &telephone, const QString &city,
+                       const QString &province, const QString &district, const QString &postCode,
+                       const QString &address, const QString &email, const QString &shopAccount);
+    void setSelectCompany(const QString &company) { m_selectedCompany = company; }
+    // The date the perpetual calendar hands back.
+    void setReturnDate(const QDate &date);
+    // Locks the company of a same-company contact.
+    void lockCompany();
+    void hideSameCompanyTab();
+    void selectLowerPage(int index);
+
+    const CustomerEditorSave &record() const { return m_record; }
+    bool isAddMode() const { return m_addMode; }
+    int currentCustomId() const { return m_record.customId(); }
+
+    // The save: checks, the record with its relinks and reminders, then "保存完成！".
+    bool savePerson();
+
+public slots:
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    struct Binding {
+        QWidget *widget;
+        QString column;
+    };
+
+    void buildBasePage(QWidget *page);
+    void buildOtherPage(QWidget *page);
+    void buildMemoPage(QWidget *page);
+    void buildMyDefPage(QWidget *page);
+    void buildCardPage(QWidget *page);
+    void buildLowerTabs();
+    QLineEdit *boundEdit(const char *name, const QString &column);
+    QComboBox *boundCombo(const char *name, const QString &column, const QStringList &items, bool editable);
+    void bind(QWidget *widget, const QString &column);
+    void connectBinding(const Binding &binding);
+    void showRecord();
+    void showColumn(const QString &column);
+    // Writes a column and shows it, as the helpers do.
+    void setColumn(const QString &column, const QVariant &value);
+    QString shown(QWidget *widget) const;
+    void loadCategories();
+    void showCategory(int classId);
+    QString categoryText() const;
+    void loadLists();
+    void reloadList(QComboBox *box, const QString &fileName);
+
+    void BB_appendClick();
+    void BB_saveClick();
+    void btnSaveCloseClick();
+    void E_classNameCloseUp(int index);
+    // The close question and the lower page remembered; false keeps the window open.
+    bool askClose();
+    void storeFaceNum();
+
+    // Field helpers, each run when its box's value is committed.
+    void valueEdited(const Binding &binding);
+    void valueCommitted(QWidget *widget);
+    void cityCommitted();
+    void areaCodeCommitted();
+    void cityToArea(const QString &city);
+    void telToArea(const QString &areaCode);
+    void applyAreaSteps(const QList<CustomerFieldRules::AreaStep> &steps);
+    bool loadCities();
+    void fillDefaultArea();
+    void personIdCommitted();
+    void mobileCommitted();
+    void companyCommitted();
+    void birthdayShown();
+    void lunarToBirth();
+    void btnCnCalClick();
+    void showRepeatList(const CustomerFieldRules::TwinQuery &query);
+    // Out of the topmost layer for good before another window opens over it.
+    void toNormalWindow();
+    void editPickList(QComboBox *box, const QString &fileName, const QString &caption);
+    void lblCityClicked();
+
+    // Same-company contacts.
+    void loadSameCompany(const QString &name, const QString &company);
+    void closeSameCompany();
+    void btnAddSameClick();
+    void btnEditSameClick();
+    void btnDeleteSameClick();
+    void deleteSameCompanyContacts(const QList<int> &customIds);
+    TFEditPerson *sameCompanyEditor(const QString &caption);
+
+    void notifyOwner();
+    void applyRights();
+
+    CustomerEditorSave m_record;
+    CategoryTreeModel *m_categories;
+    QList<Binding> m_bindings;
+    QHash<QWidget *, QString> m_committed; // each box's text when its helper last ran
+    QWidget *m_buildingPage = nullptr;
+    bool m_closing = false;
+    bool m_filling = false;                // showing the record: no change is the user's
+    bool m_areaGuard = false;
+    bool m_lunarEdited = false;
+    bool m_companyEdited = false;
+    bool m_addMode = false;
+    bool m_sameCompanyHidden = false;
+    int m_closeResult = ResultCancelled;
+    QString m_inCallNo;
+    QString m_selectedCompany;
+    QDate m_returnedDate;
+    QStringList m_positions;
+    QStringList m_parts;
+    CityTable m_cities;
+    bool m_citiesLoaded = false;
+    QTimer *m_cityClick;
+
+    QTabWidget *PC_editPerson;
+    QWidget *TS_Base;
+    QWidget *TS_Other;
+    QWidget *TS_MEMO;
+    QWidget *TS_MyDef;
+    QWidget *TS_Card;
+    QComboBox *E_className;
+    QLineEdit *E_nodeId;
+    QLineEdit *DBE_nodeid;
+    QComboBox *DBLCB_customType;
+    QLineEdit *DBE_name;
+    QComboBox *DBCB_sex;
+    QComboBox *cbbPart;
+    QComboBox *cbbPosition;
+    QLabel *lblCity;
+    QLabel *lblPart;
+    QLabel *lblPosition;
+    QLabel *lblTradeType;
+    QLineEdit *cxDBTE_City;
+    QLineEdit *DBE_province;
+    QLineEdit *cxDBTE_TelCode;
+    QLineEdit *DBE_PostCOde;
+    QLineEdit *DBE_tel;
+    QLineEdit *DBE_mobilenum;
+    QComboBox *DBCB_type;
+    QLineEdit *DBE_company;
+    QPushButton *btnCompanyList;
+    QLineEdit *DBE_address;
+    QLineEdit *DBE_Belong;
+    QPushButton *btnBelong;
+    QLineEdit *DBE_personId;
+    QLineEdit *DBE_contactEmail;
+    QLineEdit *cxDBDE_birth;
+    DropDownComboBox *cbbHzYear;
+    DropDownComboBox *cbbHzMonth;
+    DropDownComboBox *cbbHZDay;
+    QPushButton *btnCnCal;
+    QComboBox *cbbBirhAlarm;
+    QSpinBox *cxDBSE_preDay;
+    QComboBox *cxDBCB_whoSale;
+    QPushButton *sb_whoSale;
+    QComboBox *cbbTradeType;
+    QLineEdit *DBDTE_curDate;
+    QPlainTextEdit *DBMemo1;
+    QLineEdit *DBDTE_endDate;
+    QMenu *pm1;
+
+    QTabWidget *pgcOther;
+    QWidget *tsOtherSame;
+    RecordTableModel *m_same;
+    GridView *DBGE_Same;
+    QPushButton *btnAddSame;
+    QPushButton *btnEditSame;
+    QPushButton *btnDeleteSame;
+
+    QLabel *ST_showPrompt;
+    QPushButton *BB_append;
+    QPushButton *BB_save;
+    QPushButton *btnSaveClose;
+    QPushButton *bb_exit;
+    QPushButton *btnSaleLog;
+    QPushButton *btnDialUp;
+};
