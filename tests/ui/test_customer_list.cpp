@@ -1,5 +1,6 @@
 #include "customers/ui/CustomerListModel.h"
 #include "customers/ui/TFExpExcelType.h"
+#include "customers/ui/TFEditPerson.h"
 #include "customers/ui/TFManPerson.h"
 #include "customers/ui/TFSaveAsNode.h"
 
@@ -248,7 +249,6 @@ private slots:
                                                            {QStringLiteral("UserField0"), QStringLiteral("2")},
                                                            {QStringLiteral("UserField1"), QString::number(ids[0])}}));
         TFManPerson window;
-        QVERIFY(!child<QPushButton>(&window, "B_add")->isEnabled()); // until the customer editor is in
         QCOMPARE(child<QLabel>(&window, "lblRepeat")->text(), QStringLiteral("红色标识为手机号码重复的客户(10)"));
         Prompt::setNextAnswer(Prompt::No);
         action(&window, "N_clear")->trigger();
@@ -291,6 +291,44 @@ private slots:
                      .value()
                      .toString(),
                  BelongList::encode({category[QStringLiteral("朋友")]}));
+    }
+
+    // 新增 opens the editor in the clicked category and the list comes back standing on the new
+    // customer; 修改 (and a double click) opens the current row.
+    void addAndEditThroughTheEditor()
+    {
+        addCustomer(QStringLiteral("甲"), QStringLiteral("南方"));
+        TFManPerson window;
+        clickButton(&window, "B_add"); // no category chosen yet
+        QCOMPARE(Prompt::lastText(), QStringLiteral("请从左边树中选择目录。"));
+
+        clickCategory(&window, QStringLiteral("南方"));
+        {
+            WindowDriver<TFEditPerson> adding([&](TFEditPerson *editor) {
+                QCOMPARE(editor->windowTitle(), QStringLiteral("新增客户资料"));
+                QVERIFY(editor->isAddMode());
+                auto *name = editor->findChild<QLineEdit *>(QStringLiteral("DBE_name"));
+                name->setText(QStringLiteral("乙"));
+                emit name->textEdited(name->text());
+                emit name->editingFinished();
+                Prompt::setNextAnswer(Prompt::No); // no further customer
+                clickButton(editor, "BB_save");
+                editor->reject();
+            });
+            clickButton(&window, "B_add");
+            QCOMPARE(adding.seen(), 1);
+        }
+        QCOMPARE(sorted(shownNames(&window)), (QStringList{QStringLiteral("乙"), QStringLiteral("甲")}));
+        auto *grid = child<GridView>(&window, "DBGE_list");
+        QCOMPARE(grid->currentRecordRow(), rowOf(&window, QStringLiteral("乙")));
+
+        WindowDriver<TFEditPerson> editing([&](TFEditPerson *editor) {
+            QCOMPARE(editor->windowTitle(), QStringLiteral("编辑客户资料"));
+            QCOMPARE(editor->findChild<QLineEdit *>(QStringLiteral("DBE_name"))->text(), QStringLiteral("乙"));
+            editor->reject();
+        });
+        clickButton(&window, "BB_edit");
+        QCOMPARE(editing.seen(), 1);
     }
 
     void emptyListAndNoDays()

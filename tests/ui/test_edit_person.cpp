@@ -656,8 +656,21 @@ private slots:
         QCOMPARE(Prompt::history().last().text, QStringLiteral("确定要删除所选记录吗？\n\r\n\r删除后将不可恢复！"));
         QCOMPARE(Prompt::history().last().caption, QStringLiteral("警告"));
 
-        type(&editor, "DBE_company", QStringLiteral("大连百货公司"));
+        // Both selected, one with a sale: that one stays and is named, the other goes.
+        const int second = Sql::value(Database::connection(), QStringLiteral("SELECT CustomId FROM S_CustomInfo WHERE CustomName = ?"),
+                                      {QStringLiteral("乙")}).value().toInt();
+        QVERIFY(Sql::insert(Database::connection(), QStringLiteral("S_SaleMaster"),
+                            {{QStringLiteral("CustomId"), second}, {QStringLiteral("SaleNo"), QStringLiteral("S1")}}));
+        grid->selectAll();
+        Prompt::setNextAnswer(Prompt::Yes);
+        button(&editor, "btnDeleteSame")->click();
+        QCOMPARE(Prompt::lastText(), QStringLiteral("客户：乙 有销售记录，不能删除！"));
         QCOMPARE(lower->tabText(tab), QStringLiteral("同单位联系人(1)"));
+        QCOMPARE(Sql::value(Database::connection(), QStringLiteral("SELECT count(*) FROM S_CustomInfo WHERE CustomName = ?"),
+                            {QStringLiteral("丙")}).value().toInt(), 0);
+
+        type(&editor, "DBE_company", QStringLiteral("大连百货公司"));
+        QCOMPARE(lower->tabText(tab), QStringLiteral("同单位联系人(1)")); // 丁
         type(&editor, "DBE_company", QString());
         QCOMPARE(lower->tabText(tab), QStringLiteral("同单位联系人"));
         Prompt::clearHistory();
@@ -684,7 +697,7 @@ private slots:
             button(&editor, "btnAddSame")->click();
             QVERIFY(contactSeen);
         }
-        QCOMPARE(lower->tabText(tab), QStringLiteral("同单位联系人(3)"));
+        QCOMPARE(lower->tabText(tab), QStringLiteral("同单位联系人(2)")); // 乙 and 戊
 
         // Editing one from the tab: its own tab of the company hidden, the company locked.
         bool edited = false;

@@ -1,5 +1,7 @@
 #include "TFEditPerson.h"
 
+#include "customers/CustomerDeletion.h"
+
 #include "CustomerEditorOwner.h"
 #include "DropDownComboBox.h"
 #include "TFCnCal.h"
@@ -1321,7 +1323,10 @@ void TFEditPerson::btnDeleteSameClick()
 
 void TFEditPerson::deleteSameCompanyContacts(const QList<int> &customIds)
 {
-    Q_UNUSED(customIds);
-    // The deletion with the customers' reminders joins here once it is in the program.
+    const CustomerDeletion::Outcome outcome = CustomerDeletion::remove(Database::connection(), customIds);
+    for (const QString &refusal : outcome.refusals)
+        Prompt::warn(this, refusal);
+    if (!outcome.error.isEmpty())
+        Prompt::error(this, outcome.error);
     loadSameCompany(m_record.text(QStringLiteral("CustomName")), m_record.text(QStringLiteral("CustomCompany")));
 }

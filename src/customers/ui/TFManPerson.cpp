@@ -1,4 +1,5 @@
 #include "customers/ui/TFManPerson.h"
+#include "customers/ui/TFEditPerson.h"
 
 #include "common/AppPaths.h"
 #include "common/Clock.h"
@@ -182,11 +183,9 @@ void TFManPerson::buildControls()
     N_BatchBirth = item("N_BatchBirth", QStringLiteral("批量添加生日提醒(&N)"), [] {});
     m_rowActions = {N_delete, N_clear, N_sms, N_viewRepeat, N_FillMobieType, N_MoveNode, N_batchEdit, N_BatchBirth,
                     N_EditCustom};
-    m_unavailable = {N_AddCustom, N_EditCustom, N_sms, N_viewRepeat, N_hideCol, N_batchEdit, N_BatchBirth};
+    m_unavailable = {N_sms, N_viewRepeat, N_hideCol, N_batchEdit, N_BatchBirth};
     for (QAction *action : std::as_const(m_unavailable))
         action->setEnabled(false);
-    B_add->setEnabled(false);
-    BB_edit->setEnabled(false);
     btnImport->setEnabled(false);
     connect(PM_list, &QMenu::aboutToShow, this, &TFManPerson::PM_listPopup);
     DBGE_list->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -397,10 +396,22 @@ void TFManPerson::BB_editClick()
 
 void TFManPerson::openNewCustomerEditor()
 {
+    // Owned by the list, so the editor hands the new customer's id back through setNewCustomId.
+    TFEditPerson editor(this);
+    editor.setWindowTitle(QStringLiteral("新增客户资料"));
+    editor.startNewCustomer(unit().classId);
+    if (editor.exec() == TFEditPerson::ResultSaved)
+        showSavedCustomer(unit().newCustomId);
 }
 
-void TFManPerson::openCustomerEditor(int)
+void TFManPerson::openCustomerEditor(int customId)
 {
+    TFEditPerson editor;
+    editor.setWindowTitle(QStringLiteral("编辑客户资料"));
+    if (!editor.EditState(QString::number(customId)))
+        return;
+    if (editor.exec() == TFEditPerson::ResultSaved)
+        showSavedCustomer(customId);
 }
 
 void TFManPerson::showSavedCustomer(int customId)

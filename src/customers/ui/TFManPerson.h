@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CustomerEditorOwner.h"
+
 #include "customers/CustomerFilter.h"
 #include "customers/ui/CategoryReceivers.h"
 
@@ -21,13 +23,13 @@ class QTreeView;
 
 // The customer list: the category tree, the customers of the clicked category with their
 // marks, and what is done to them (delete, move, carrier fill, export, tree editing).
-class TFManPerson : public QDialog, public MoveTargetOwner
+class TFManPerson : public QDialog, public MoveTargetOwner, public CustomerEditorOwner
 {
     Q_OBJECT
 public:
     explicit TFManPerson(QWidget *parent = nullptr);
 
-    void setNewCustomId(int customId);
+    void setNewCustomId(int customId) override;
     void setMoveClassId(int classId) override;
     void Refresh_DBTree();
 
