@@ -251,7 +251,7 @@ private slots:
         QCOMPARE(verdict.refusalAfterYes, refusalAfterYes);
     }
 
-    void recipientListAndItsClean_up()
+    void recipientListAndItsCleanUp()
     {
         TempProgramFolder folder;
         QSqlDatabase db = openCurrent(folder);
