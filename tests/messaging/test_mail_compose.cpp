@@ -1,6 +1,5 @@
 #include "common/Clock.h"
 #include "core/Database.h"
-#include "core/SchemaUpgrade.h"
 #include "core/Sql.h"
 #include "messaging/AttachmentCaption.h"
 #include "messaging/GroupEmailRecipients.h"
@@ -16,15 +15,6 @@
 #include <QtTest>
 
 namespace {
-
-QSqlDatabase openCurrent(const TempProgramFolder &folder)
-{
-    const QString path = databaseFromTemplate(folder);
-    if (path.isEmpty() || !Database::open(path))
-        return {};
-    QSqlDatabase db = Database::connection();
-    return SchemaUpgrade::run(db).ok ? db : QSqlDatabase();
-}
 
 int count(QSqlDatabase db, const QString &sql, const QVariantList &args = {})
 {
@@ -254,7 +244,7 @@ private slots:
     void recipientListAndItsCleanUp()
     {
         TempProgramFolder folder;
-        QSqlDatabase db = openCurrent(folder);
+        QSqlDatabase db = openUpgradedDatabase(folder);
         QVERIFY(db.isOpen());
         const int shops = Sql::insert(db, QStringLiteral("S_ClassType"), {{QStringLiteral("nodeName"), QStringLiteral("商户")}})
                               .lastInsertId.toInt();
@@ -307,7 +297,7 @@ private slots:
     void signatureOfTheFirstAccount()
     {
         TempProgramFolder folder;
-        QSqlDatabase db = openCurrent(folder);
+        QSqlDatabase db = openUpgradedDatabase(folder);
         QVERIFY(!MailAccountInfo::hasAccount(db));
         QCOMPARE(MailAccountInfo::newMailSignature(db), QString());
         QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO s_EmailSetup (EmailAddress, isSign, SignText, userDefField5) "

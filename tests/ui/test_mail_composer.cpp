@@ -96,6 +96,13 @@ class TestMailComposer : public QObject
         file.write(QByteArray(size, 'x'));
         return file.fileName();
     }
+    void startPeer()
+    {
+        m_peer = std::make_unique<SmtpPeer>(m_folder->file(QStringLiteral("record.json")),
+                                            QStringList{QStringLiteral("--tls"), QStringLiteral("none"), QStringLiteral("--account"),
+                                                        QStringLiteral("a:pa")});
+        QVERIFY2(m_peer->waitUntilListening(), qPrintable(m_peer->errors()));
+    }
     void addAccount(int port = 25)
     {
         QVERIFY(Sql::exec(QStringLiteral("INSERT INTO s_EmailSetup (EmailAddress, UserName, UserPassword, SMTPHost, PortNum, "
@@ -473,12 +480,29 @@ private slots:
         QCOMPARE(Prompt::lastText(), QStringLiteral("请先进行邮件设置！"));
     }
 
+    void sendNowFromTheEmailListSendsTheMail()
+    {
+        startPeer();
+        addAccount(m_peer->port().toInt());
+        TFSendState sender;
+        QString body;
+        WindowDriver<TFNewEmail> driver([&body](TFNewEmail *composer) {
+            body = composer->editor()->textEdit()->toPlainText();
+            setField(composer, "msgSent", QStringLiteral("z@customer.test"));
+            setField(composer, "msgSubject", QStringLiteral("报价"));
+            clickButton(composer, "btnSend");
+        });
+        CommandOpeners::get(QStringLiteral("lvEmail/单条发送邮件"))(nullptr);
+        QCOMPARE(driver.seen(), 1);
+        QVERIFY2(body.contains(QStringLiteral("小店")), qPrintable(body));
+        QTRY_COMPARE_WITH_TIMEOUT(m_peer->messages().size(), 1, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sender.mailSender()->isBusy(), 60000);
+        QTRY_COMPARE(count(QStringLiteral("SELECT count(*) FROM S_EmailWait")), 0);
+    }
+
     void aGroupMailWithPicturesReachesThePeer()
     {
-        m_peer = std::make_unique<SmtpPeer>(m_folder->file(QStringLiteral("record.json")),
-                                            QStringList{QStringLiteral("--tls"), QStringLiteral("none"), QStringLiteral("--account"),
-                                                        QStringLiteral("a:pa")});
-        QVERIFY2(m_peer->waitUntilListening(), qPrintable(m_peer->errors()));
+        startPeer();
         addAccount(m_peer->port().toInt());
         addRecipient(QStringLiteral("张三"), QStringLiteral("z@customer.test"));
         const QString one = makePicture(QStringLiteral("图 一.png"));
@@ -502,16 +526,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_peer->messages().size(), 1, 60000);
         QTRY_VERIFY_WITH_TIMEOUT(!sender.mailSender()->isBusy(), 60000);
 
-        const QString path = m_folder->file(QStringLiteral("message.eml"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(m_peer->messageContent(0));
-        file.close();
-        QProcess python;
-        python.start(systemPython(), {QStringLiteral(TAVOLI_PEERS_DIR "/mime_check.py"), path});
-        QVERIFY(python.waitForFinished(120000));
-        QCOMPARE(python.exitCode(), 0);
-        const QJsonObject parsed = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+        const QJsonObject parsed = readAsMailReader(m_peer->messageContent(0), m_folder->file(QStringLiteral("message.eml")));
+        QVERIFY(!parsed.isEmpty());
         QString html;
         QStringList ids;
         std::function<void(const QJsonObject &)> walk = [&](const QJsonObject &node) {

@@ -191,14 +191,18 @@ void TFNewEmail::setEditValue()
     }
     if (!stored)
         return;
+    fill(stored.value());
+    // The editor writes a loaded document its own way: compare later saves with that.
+    MOldDocSrc = m_editor->bodyInnerHtml();
+}
+
+void TFNewEmail::fill(const StoredMail &mail)
+{
     m_loading = true;
-    const StoredMail &mail = stored.value();
     msgSent->setText(mail.sendTo);
     msgCC->setText(mail.cc);
     msgSubject->setText(mail.subject);
     m_editor->loadHtml(mail.body.docSource);
-    // The editor writes a loaded document its own way: compare later saves with that.
-    MOldDocSrc = m_editor->bodyInnerHtml();
     if (mail.isAttach) {
         for (const MailAttachment &attachment : mail.attachments)
             lvAttach->addStored(attachment);
@@ -258,19 +262,7 @@ void TFNewEmail::setDispValue()
     }
     if (!stored)
         return;
-    m_loading = true;
-    const StoredMail &mail = stored.value();
-    msgSent->setText(mail.sendTo);
-    msgCC->setText(mail.cc);
-    msgSubject->setText(mail.subject);
-    m_editor->loadHtml(mail.body.docSource);
-    if (mail.isAttach) {
-        for (const MailAttachment &attachment : mail.attachments)
-            lvAttach->addStored(attachment);
-        m_attachLabel->setVisible(lvAttach->count() > 0);
-    }
-    m_loading = false;
-    clearChangeFlags();
+    fill(stored.value());
 }
 
 void TFNewEmail::btnSendClick()

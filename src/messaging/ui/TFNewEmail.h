@@ -8,6 +8,7 @@ class GrowingTextField;
 class MailEditor;
 class QLabel;
 class QPushButton;
+struct StoredMail;
 
 // The mail composer ("新邮件"): writes one HTML mail with copies, attachments and local
 // pictures and queues it, edits a queued mail, or shows a sent one. It never sends: its result
@@ -48,6 +49,7 @@ private:
     void btnWaitSendClick();
     bool checkField(GrowingTextField *field);
     void clearChangeFlags();
+    void fill(const StoredMail &mail);
 
     GrowingTextField *msgSent;
     GrowingTextField *msgCC;
