@@ -184,20 +184,19 @@ void TFNewEmail::setEditValue()
 {
     btnSend->setText(QStringLiteral("保存"));
     btnWaitSend->hide();
-    const auto stored = MailQueue(Database::connection()).loadQueued(m_rowId.toInt());
-    if (stored.isFailed()) {
-        Prompt::warn(this, stored.error());
+    if (!fill(MailQueue(Database::connection()).loadQueued(m_rowId.toInt())))
         return;
-    }
-    if (!stored)
-        return;
-    fill(stored.value());
     // The editor writes a loaded document its own way: compare later saves with that.
     MOldDocSrc = m_editor->bodyInnerHtml();
 }
 
-void TFNewEmail::fill(const StoredMail &mail)
+bool TFNewEmail::fill(const Fetched<StoredMail> &stored)
 {
+    if (stored.isFailed())
+        Prompt::warn(this, stored.error());
+    if (!stored)
+        return false;
+    const StoredMail &mail = stored.value();
     m_loading = true;
     msgSent->setText(mail.sendTo);
     msgCC->setText(mail.cc);
@@ -210,6 +209,7 @@ void TFNewEmail::fill(const StoredMail &mail)
     }
     m_loading = false;
     clearChangeFlags();
+    return true;
 }
 
 TFNewEmail::EditOutcome TFNewEmail::EditSaveEmail()
@@ -255,14 +255,7 @@ void TFNewEmail::setDispValue()
     listColours.setColor(QPalette::Base, listColours.color(QPalette::Button));
     lvAttach->setPalette(listColours);
     lvAttach->setContextMenuPolicy(Qt::NoContextMenu);
-    const auto stored = MailQueue(Database::connection()).loadSent(m_rowId.toInt());
-    if (stored.isFailed()) {
-        Prompt::warn(this, stored.error());
-        return;
-    }
-    if (!stored)
-        return;
-    fill(stored.value());
+    fill(MailQueue(Database::connection()).loadSent(m_rowId.toInt()));
 }
 
 void TFNewEmail::btnSendClick()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "messaging/MailQueue.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -8,7 +10,6 @@ class GrowingTextField;
 class MailEditor;
 class QLabel;
 class QPushButton;
-struct StoredMail;
 
 // The mail composer ("新邮件"): writes one HTML mail with copies, attachments and local
 // pictures and queues it, edits a queued mail, or shows a sent one. It never sends: its result
@@ -49,7 +50,8 @@ private:
     void btnWaitSendClick();
     bool checkField(GrowingTextField *field);
     void clearChangeFlags();
-    void fill(const StoredMail &mail);
+    // False when there is no such row; a failed read has been shown.
+    bool fill(const Fetched<StoredMail> &stored);
 
     GrowingTextField *msgSent;
     GrowingTextField *msgCC;
