@@ -111,8 +111,7 @@ bool ScheduledBackup::load()
         return false;
     const AutoBackupSettings settings = AutoBackupSettings::read();
     m_toFolder = settings.isNeedAutoHD;
-    // The mail route joins with the mail composer; until then a schedule by mail stays off.
-    if (!settings.isNeedAuto || !m_toFolder)
+    if (!settings.isNeedAuto)
         return false;
     m_day = settings.autoDay;
     m_hour = settings.autoTime;

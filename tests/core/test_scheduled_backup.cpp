@@ -52,8 +52,7 @@ private slots:
         const QByteArray yesterday = "2024-5-6 3:10:00";
         QTest::newRow("no file") << QByteArray() << at(7, 9, 10) << false << Action::StopTimer;
         QTest::newRow("switched off") << ini(false, true, 0, 3, yesterday) << at(7, 9, 10) << false << Action::StopTimer;
-        QTest::newRow("by mail, not yet possible") << ini(true, false, 0, 3, yesterday) << at(7, 9, 10) << false
-                                                   << Action::StopTimer;
+        QTest::newRow("by mail") << ini(true, false, 0, 3, yesterday) << at(7, 9, 10) << true << Action::Run;
         QTest::newRow("before the hour") << ini(true, true, 0, 3, yesterday) << at(7, 2, 50) << true << Action::Wait;
         QTest::newRow("last yesterday, now after the hour") << ini(true, true, 0, 3, yesterday) << at(7, 9, 10) << true
                                                             << Action::Run;

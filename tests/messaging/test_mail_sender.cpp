@@ -476,16 +476,8 @@ private slots:
         QCOMPARE(m_peer->messages().size(), 1);
         QVERIFY(m_peer->events().contains(QStringLiteral("EHLO tls")));
 
-        const QString path = m_folder->file(QStringLiteral("message.eml"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(m_peer->messageContent(0));
-        file.close();
-        QProcess python;
-        python.start(systemPython(), {QStringLiteral(TAVOLI_PEERS_DIR "/mime_check.py"), path});
-        QVERIFY(python.waitForFinished(120000));
-        QCOMPARE(python.exitCode(), 0);
-        const QJsonObject parsed = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+        const QJsonObject parsed = readAsMailReader(m_peer->messageContent(0), m_folder->file(QStringLiteral("message.eml")));
+        QVERIFY(!parsed.isEmpty());
         QCOMPARE(parsed.value(QStringLiteral("subject")).toString(), QStringLiteral("张先生：A&B <Co>的报价"));
         QMap<QString, QString> texts;
         for (const QJsonValue &part : parsed.value(QStringLiteral("tree")).toObject().value(QStringLiteral("parts")).toArray())

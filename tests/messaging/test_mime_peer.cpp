@@ -1,6 +1,7 @@
 #include "common/Clock.h"
 #include "messaging/MimeWriter.h"
 
+#include "SmtpPeer.h"
 #include "TestSupport.h"
 
 #include <QCryptographicHash>
@@ -47,19 +48,7 @@ class TestMimePeer : public QObject
 
     QJsonObject readBack(const QByteArray &message)
     {
-        const QString path = m_dir.filePath(QStringLiteral("message.eml"));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return {};
-        file.write(message);
-        file.close();
-        QProcess python;
-        python.start(systemPython(), {QStringLiteral(TAVOLI_PEERS_DIR "/mime_check.py"), path});
-        if (!python.waitForFinished(120000) || python.exitCode() != 0) {
-            qWarning().noquote() << python.readAllStandardError();
-            return {};
-        }
-        return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+        return readAsMailReader(message, m_dir.filePath(QStringLiteral("message.eml")));
     }
 
     static QString shape(const QJsonObject &node)

@@ -2,6 +2,7 @@
 
 #include "core/Database.h"
 #include "core/Schema.h"
+#include "core/SchemaUpgrade.h"
 #include "core/Sql.h"
 #include "core/TDM_ADOConn.h"
 
@@ -47,6 +48,16 @@ inline QString databaseFromBaseTemplate(const TempProgramFolder &folder)
 inline bool startDataModule(const TempProgramFolder &folder)
 {
     return !databaseFromTemplate(folder).isEmpty() && DM_ADOConn().DataModuleCreate().ok;
+}
+
+// A database from the template brought up to date, as this thread's connection; closed on failure.
+inline QSqlDatabase openUpgradedDatabase(const TempProgramFolder &folder)
+{
+    const QString path = databaseFromTemplate(folder);
+    if (path.isEmpty() || !Database::open(path))
+        return {};
+    QSqlDatabase db = Database::connection();
+    return SchemaUpgrade::run(db).ok ? db : QSqlDatabase();
 }
 
 // table (lower case) -> column (lower case) -> type as the expected list writes it.

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include <QDeadlineTimer>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -94,6 +95,24 @@ private:
     QString m_record;
     QString m_port;
 };
+
+// The message as a mail reader sees it: tests/peers/mime_check.py reads it from path (written
+// first) and reports it as JSON; empty when the reader failed.
+inline QJsonObject readAsMailReader(const QByteArray &message, const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    file.write(message);
+    file.close();
+    QProcess python;
+    python.start(systemPython(), {QStringLiteral(TAVOLI_PEERS_DIR "/mime_check.py"), path});
+    if (!python.waitForFinished(120000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
+        qWarning().noquote() << python.readAllStandardError();
+        return {};
+    }
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+}
 
 // A self-signed certificate for the names in subjectAltName (name.pem and name.key in folder),
 // made by the openssl command.

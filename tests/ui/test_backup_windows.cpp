@@ -12,6 +12,7 @@
 #include "core/ui/TFMainFrm.h"
 #include "core/ui/TFSelectBack.h"
 #include "core/TDM_ADOConn.h"
+#include "messaging/ui/TFNewEmail.h"
 
 #include "DiskFixture.h"
 #include "SchemaFixture.h"
@@ -21,6 +22,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -44,6 +47,26 @@ void setCompanyName(const QString &name)
                           {name, QStringLiteral("box@example.com")}));
     else
         QVERIFY(Sql::exec(QStringLiteral("UPDATE s_companyName SET CompanyName = ?"), {name}));
+}
+
+void setBackupMailbox(const QString &mailbox)
+{
+    if (Sql::scalar(QStringLiteral("SELECT count(*) FROM s_companyName")).toInt() == 0)
+        QVERIFY(Sql::exec(QStringLiteral("INSERT INTO s_companyName (CompanyName, StrDef1) VALUES ('店', ?)"), {mailbox}));
+    else
+        QVERIFY(Sql::exec(QStringLiteral("UPDATE s_companyName SET StrDef1 = ?"), {mailbox}));
+}
+
+void addMailAccount(const QString &address)
+{
+    QVERIFY(Sql::exec(QStringLiteral("INSERT INTO s_EmailSetup (EmailAddress, UserName, SMTPHost, PortNum, userDefField5) "
+                                     "VALUES (?, 'me', '127.0.0.1', 25, '否')"),
+                      {address}));
+}
+
+int queuedMails()
+{
+    return Sql::scalar(QStringLiteral("SELECT count(*) FROM S_EmailWait")).toInt();
 }
 
 QStringList shownTexts()
@@ -102,7 +125,7 @@ private slots:
         QCOMPARE(dialog->windowTitle(), QStringLiteral("请选择数据库备份方式"));
         QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("Edit1"))->text(), getDefaultBackDir());
         QVERIFY(dialog->findChild<QRadioButton *>(QStringLiteral("rbDisk"))->isChecked());
-        QVERIFY(!dialog->findChild<QRadioButton *>(QStringLiteral("rbEmail"))->isEnabled());
+        QVERIFY(dialog->findChild<QRadioButton *>(QStringLiteral("rbEmail"))->isEnabled());
         QVERIFY(!dialog->findChild<QLineEdit *>(QStringLiteral("DBEdit3"))->isEnabled());
         delete dialog;
 
@@ -538,6 +561,95 @@ private slots:
         QVERIFY(Prompt::history().isEmpty()); // a failed move shows nothing
         QVERIFY(!program.folder.read(QStringLiteral("Autoback.ini")).contains("LastTime"));
         QCOMPARE(scheduler.schedule().lastTime(), AutoBackupSettings::defaultLastTime());
+    }
+
+    void backupCommandByMailComposesTheMail()
+    {
+        Program program;
+        Clock::setFixed(QDateTime(QDate(2024, 5, 6), QTime(10, 0)));
+        addMailAccount(QStringLiteral("me@shop.test"));
+        setBackupMailbox(QStringLiteral("box@example.com"));
+        BackupCommands commands(nullptr, program.context);
+        WindowDriver<TFSelectBack> select([](TFSelectBack *dialog) {
+            dialog->findChild<QRadioButton *>(QStringLiteral("rbEmail"))->setChecked(true);
+            clickButton(dialog, "btnOK");
+        });
+        QString subject;
+        QString sendTo;
+        QStringList attachments;
+        WindowDriver<TFNewEmail> composer([&](TFNewEmail *mail) {
+            subject = mail->findChild<QPlainTextEdit *>(QStringLiteral("msgSubject"))->toPlainText();
+            sendTo = mail->findChild<QPlainTextEdit *>(QStringLiteral("msgSent"))->toPlainText();
+            attachments = itemTexts(mail->findChild<QListWidget *>(QStringLiteral("lvAttach")));
+            clickButton(mail, "btnWaitSend");
+        });
+        commands.N_backDBClick();
+        QCOMPARE(select.seen(), 1);
+        QCOMPARE(composer.seen(), 1);
+        QCOMPARE(subject, QStringLiteral("2024-5-6备份"));
+        QCOMPARE(sendTo, QStringLiteral("box@example.com"));
+        QCOMPARE(attachments.size(), 1);
+        QVERIFY(attachments.first().startsWith(QStringLiteral("张三客户数据压缩备份2024-5-6.zip  (")));
+        QCOMPARE(queuedMails(), 1);
+        const QString archive = Sql::scalar(QStringLiteral("SELECT FileName FROM S_EmailAttach")).toString();
+        QCOMPARE(archive, program.folder.file(QStringLiteral("TEMP/张三客户数据压缩备份2024-5-6.zip")));
+        QStringList names = BackupArchive::entryNames(archive);
+        names.sort();
+        QCOMPARE(names, (QStringList{QStringLiteral("Data/名片.txt"), QStringLiteral("RovirUVU.mdb")}));
+    }
+
+    void backupByMailToTheSenderAsksFirst()
+    {
+        Program program;
+        addMailAccount(QStringLiteral("me@shop.test"));
+        setBackupMailbox(QStringLiteral("me@shop.test"));
+        BackupCommands commands(nullptr, program.context);
+        WindowDriver<TFSelectBack> select([](TFSelectBack *dialog) {
+            dialog->findChild<QRadioButton *>(QStringLiteral("rbEmail"))->setChecked(true);
+            clickButton(dialog, "btnOK");
+        });
+        WindowDriver<TFNewEmail> composer([](TFNewEmail *mail) { mail->reject(); });
+        Prompt::setNextAnswer(Prompt::No);
+        commands.N_backDBClick();
+        QCOMPARE(Prompt::lastText(), QStringLiteral("发信人和收信人地址相同，可能无法成功发送。\n\r\n\r继续吗？"));
+        QCOMPARE(composer.seen(), 0);
+        QCOMPARE(queuedMails(), 0);
+    }
+
+    void scheduledBackupByMail()
+    {
+        Program program;
+        program.folder.write(QStringLiteral("Autoback.ini"), "[IsAuto]\nIsNeedAuto=1\nIsNeedAutoHD=0\n");
+        ScheduledBackupTimer scheduler(nullptr, program.context);
+        scheduler.loadBackupSettings();
+        Clock::setFixed(QDateTime(QDate(2024, 5, 8), QTime(9, 10)));
+
+        // Each missing piece is said and retried at the next tick.
+        scheduler.checkScheduledBackup();
+        QCOMPARE(Prompt::lastText(), QStringLiteral("定时备份需要先进行邮件设置！"));
+        QVERIFY(scheduler.timer()->isActive());
+        addMailAccount(QStringLiteral("me@shop.test"));
+        setBackupMailbox(QString());
+        scheduler.checkScheduledBackup();
+        QCOMPARE(Prompt::lastText(), QStringLiteral("您没有填写备份邮箱！"));
+        QVERIFY(scheduler.timer()->isActive());
+        QCOMPARE(queuedMails(), 0);
+
+        setBackupMailbox(QStringLiteral("box@example.com"));
+        Prompt::clearHistory();
+        scheduler.checkScheduledBackup();
+        QVERIFY2(Prompt::history().isEmpty(), qPrintable(Prompt::lastText()));
+        QCOMPARE(queuedMails(), 1);
+        QCOMPARE(Sql::scalar(QStringLiteral("SELECT EmailSubject FROM S_EmailWait")).toString(), QStringLiteral("2024-5-8备份"));
+        QCOMPARE(Sql::scalar(QStringLiteral("SELECT FileName FROM S_EmailAttach")).toString(),
+                 program.folder.file(QStringLiteral("TEMP/张三客户数据压缩备份20240508091000.zip")));
+        QVERIFY(program.folder.read(QStringLiteral("Autoback.ini")).contains("LastTime=2024-5-8 9:10:00"));
+        // The composer closed itself after queueing.
+        const auto composerLeft = [] {
+            const QWidgetList windows = QApplication::topLevelWidgets();
+            return std::any_of(windows.begin(), windows.end(), [](QWidget *w) { return qobject_cast<TFNewEmail *>(w); });
+        };
+        QTRY_VERIFY(!composerLeft());
     }
 };
 

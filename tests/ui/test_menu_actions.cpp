@@ -32,6 +32,7 @@ struct Command {
     QString opens;                  // class of the window it shows; empty when it shows none
     QList<Prompt::Answer> answers;  // queued for the questions the command asks
     QString skipped;                // why the command is left out
+    QString data;                   // a statement that adds the data the command needs
 };
 
 // What a command needs beyond the command table to be run here.
@@ -39,12 +40,17 @@ struct Special {
     const char *name;
     QList<Prompt::Answer> answers;
     const char *skipped = "";
+    const char *data = "";
 };
+// The mail composers open only once a mail account exists.
+const char *const mailAccount = "INSERT INTO s_EmailSetup (EmailAddress, userDefField5) VALUES ('a@shop.test', '否')";
 const Special specials[] = {
     {"N_restoreDB", {Prompt::Yes}}, // the file dialog is cancelled
     {"N_exit", {}, "ends the program"},
     {"N_helpTopic", {}, "hands the help file to an outside viewer"},
     {"N_TrayExit", {}, "ends the program"},
+    {"lvEmail/单条发送邮件", {}, "", mailAccount},
+    {"lvEmail/批量发送邮件", {}, "", mailAccount},
 };
 
 // Every menu item and launcher entry of the command table that the logged-in main window can
@@ -56,11 +62,12 @@ QList<Command> commands()
     for (const CommandTable::Command &row : CommandTable::all()) {
         if (row.isHotkey() || !TFMainFrm::commandAvailable(row.name))
             continue;
-        Command command{row.name, row.opens, {}, {}};
+        Command command{row.name, row.opens, {}, {}, {}};
         for (const Special &special : specials) {
-            if (row.name == QLatin1String(special.name)) {
+            if (row.name == QString::fromUtf8(special.name)) {
                 command.answers = special.answers;
                 command.skipped = QString::fromUtf8(special.skipped);
+                command.data = QString::fromUtf8(special.data);
             }
         }
         list << command;
@@ -344,12 +351,14 @@ private slots:
         QTest::addColumn<QString>("opens");
         QTest::addColumn<QList<int>>("answers");
         QTest::addColumn<QString>("skipped");
+        QTest::addColumn<QString>("data");
         for (const Command &command : commands())
         {
             QList<int> answers;
             for (Prompt::Answer answer : command.answers)
                 answers << answer;
-            QTest::newRow(qPrintable(command.name)) << command.name << command.opens << answers << command.skipped;
+            QTest::newRow(qPrintable(command.name)) << command.name << command.opens << answers << command.skipped
+                                                    << command.data;
         }
     }
     void commandOpensAndClosesAndTheProgramGoesOn()
@@ -358,11 +367,14 @@ private slots:
         QFETCH(QString, opens);
         QFETCH(QList<int>, answers);
         QFETCH(QString, skipped);
+        QFETCH(QString, data);
         if (!skipped.isEmpty())
             QSKIP(qPrintable(skipped));
 
         QPointer<TFMainFrm> window = start();
         QVERIFY(window);
+        if (!data.isEmpty())
+            QVERIFY(Sql::exec(data));
         // Twice: what the first close left behind must not trouble the next opening.
         for (int round = 0; round < 2; ++round) {
             for (int answer : answers)

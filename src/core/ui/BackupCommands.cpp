@@ -11,6 +11,7 @@
 #include "core/Database.h"
 #include "core/DatabaseRestore.h"
 #include "core/NoticeHook.h"
+#include "messaging/ui/MailBackup.h"
 
 #include <QApplication>
 #include <QDir>
@@ -46,7 +47,8 @@ void BackupCommands::N_backDBClick()
     const QString source = BackupFiles::sourceDatabase(m_context.currentDatabase ? m_context.currentDatabase() : QString());
     if (m_target == TFSelectBack::Disk)
         backupToDisk(source);
-    // The mail route joins with the mail composer; the dialog does not offer it yet.
+    else if (m_target == TFSelectBack::Mail)
+        MailBackup::sendByHand(m_window, m_context.userName ? m_context.userName() : QString(), source);
 }
 
 void BackupCommands::backupToDisk(const QString &sourceDatabase)

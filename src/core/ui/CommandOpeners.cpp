@@ -16,6 +16,7 @@
 #include "devices/ui/TFSmsState.h"
 #include "customers/ui/TFManPerson.h"
 #include "trade/ui/TFManGoodsLib.h"
+#include "messaging/ui/MailComposerOpeners.h"
 
 #include <QApplication>
 #include <QHash>
@@ -115,6 +116,8 @@ void registerBuiltWindows()
         TFStatWin window;
         window.exec();
     });
+    set(QStringLiteral("lvEmail/单条发送邮件"), &MailComposerOpeners::openNewMail);
+    set(QStringLiteral("lvEmail/批量发送邮件"), &MailComposerOpeners::openGroupMail);
 }
 
 } // namespace CommandOpeners

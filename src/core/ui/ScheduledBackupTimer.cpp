@@ -3,6 +3,7 @@
 #include "Prompt.h"
 #include "common/Clock.h"
 #include "core/BackupFiles.h"
+#include "messaging/ui/MailBackup.h"
 
 #include <QTimer>
 
@@ -48,6 +49,18 @@ bool ScheduledBackupTimer::runScheduledBackup()
 {
     const QString user = m_context.userName ? m_context.userName() : QString();
     const QString source = BackupFiles::sourceDatabase(m_context.currentDatabase ? m_context.currentDatabase() : QString());
+    if (!m_schedule.toFolder()) {
+        const ScheduledBackup::Built built = ScheduledBackup::buildArchive(user, source, Clock::now());
+        if (built.result == ScheduledBackup::Built::CannotCreateFolder) {
+            Prompt::error(m_window, QStringLiteral("Cannot create ") + built.path);
+            return false;
+        }
+        if (built.result == ScheduledBackup::Built::ZipFailed) {
+            Prompt::warn(m_window, QStringLiteral("压缩失败！"));
+            return false;
+        }
+        return MailBackup::sendScheduled(m_window, built.path);
+    }
     QString path;
     switch (ScheduledBackup::runToFolder(user, source, Clock::now(), &path)) {
     case ScheduledBackup::RunResult::Done:

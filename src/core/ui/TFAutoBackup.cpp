@@ -28,8 +28,6 @@ TFAutoBackup::TFAutoBackup(QWidget *parent)
     m_rbAuto->setObjectName(QStringLiteral("rbAuto"));
     m_rbAutoHD->setObjectName(QStringLiteral("rbAutoHD"));
     m_rbNotAuto->setObjectName(QStringLiteral("rbNotAuto"));
-    // Sending the backup by mail joins with the mail composer.
-    m_rbAuto->setEnabled(false);
 
     m_cbbDay->addItems({QStringLiteral("每天"), QStringLiteral("每星期一"), QStringLiteral("每星期二"),
                         QStringLiteral("每星期三"), QStringLiteral("每星期四"), QStringLiteral("每星期五"),

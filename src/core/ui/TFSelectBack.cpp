@@ -35,8 +35,6 @@ TFSelectBack::TFSelectBack(QWidget *parent)
     m_rbDisk->setObjectName(QStringLiteral("rbDisk"));
     m_rbEmail->setObjectName(QStringLiteral("rbEmail"));
     m_folder->setReadOnly(true);
-    // Sending the backup by mail joins with the mail composer.
-    m_rbEmail->setEnabled(false);
     for (QPushButton *button : {m_setup, m_advanced, m_ok, m_close})
         button->setAutoDefault(false);
 

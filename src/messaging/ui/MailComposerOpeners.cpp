@@ -1,0 +1,65 @@
+#include "MailComposerOpeners.h"
+
+#include "TFGroupEmail.h"
+#include "TFNewEmail.h"
+#include "TFSendState.h"
+#include "core/Database.h"
+#include "core/ui/CommandOpeners.h"
+#include "core/ui/Prompt.h"
+#include "messaging/MailAccountInfo.h"
+
+namespace MailComposerOpeners {
+
+bool checkAccount(QWidget *owner, const QString &missingText)
+{
+    if (MailAccountInfo::hasAccount(Database::connection()))
+        return true;
+    Prompt::warn(owner, missingText);
+    if (const CommandOpeners::Opener accounts = CommandOpeners::get(QStringLiteral("N_EmailSetup")))
+        accounts(owner);
+    return false;
+}
+
+TFNewEmail *newMailComposer(QWidget *owner)
+{
+    auto *composer = new TFNewEmail(owner);
+    composer->setAttribute(Qt::WA_DeleteOnClose);
+    composer->setEditFlag(0, QStringLiteral("-1"));
+    composer->setDegignMode();
+    const QString sign = MailAccountInfo::newMailSignature(Database::connection());
+    if (!sign.isEmpty())
+        composer->setSign(sign);
+    return composer;
+}
+
+void startSender()
+{
+    if (TFSendState *sender = TFSendState::instance()) {
+        sender->show();
+        sender->repaint();
+        sender->startSend();
+    }
+}
+
+void openNewMail(QWidget *owner)
+{
+    if (!checkAccount(owner))
+        return;
+    if (newMailComposer(owner)->exec() == 1)
+        startSender();
+}
+
+void openGroupMail(QWidget *owner)
+{
+    if (!checkAccount(owner))
+        return;
+    auto *composer = new TFGroupEmail(owner);
+    composer->setAttribute(Qt::WA_DeleteOnClose);
+    composer->setDegignMode();
+    const QString sign = MailAccountInfo::newMailSignature(Database::connection());
+    if (!sign.isEmpty())
+        composer->setSign(sign);
+    composer->exec();
+}
+
+} // namespace MailComposerOpeners

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+class TFNewEmail;
+
+// How the main window opens the mail composers, and the backup that goes out by mail.
+namespace MailComposerOpeners {
+
+// False, after "请先进行邮件设置！" and the account list where it exists, when no account is set up.
+bool checkAccount(QWidget *owner, const QString &missingText = QStringLiteral("请先进行邮件设置！"));
+
+// A new mail; on result 1 the sender starts.
+void openNewMail(QWidget *owner);
+// A group mail over S_GroupEmailTemp; the sender is not started.
+void openGroupMail(QWidget *owner);
+
+// The composer of a new mail as the openers set it up: signature of the first account.
+TFNewEmail *newMailComposer(QWidget *owner);
+
+// Brings up the sending window and starts a run.
+void startSender();
+
+} // namespace MailComposerOpeners
