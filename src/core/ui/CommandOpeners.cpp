@@ -13,6 +13,7 @@
 #include "devices/ui/TFComSetup.h"
 #include "devices/ui/TFSmsState.h"
 #include "customers/ui/TFManPerson.h"
+#include "messaging/ui/TFManEmailAcount.h"
 
 #include <QApplication>
 #include <QHash>
@@ -92,6 +93,10 @@ void registerBuiltWindows()
         list->setAttribute(Qt::WA_DeleteOnClose);
         QApplication::restoreOverrideCursor();
         list->open();
+    });
+    set(QStringLiteral("N_EmailSetup"), [](QWidget *main) {
+        TFManEmailAcount accounts(main);
+        accounts.exec();
     });
     set(QStringLiteral("LvJxc/销售统计"), [](QWidget *) {
         TFStatWin window;
