@@ -13,7 +13,9 @@
 #include "devices/ui/TFComSetup.h"
 #include "devices/ui/TFSmsState.h"
 #include "customers/ui/TFManPerson.h"
+#include "messaging/ui/TFAlreadyEmail.h"
 #include "messaging/ui/TFManEmailAcount.h"
+#include "messaging/ui/TFWaitEmail.h"
 
 #include <QApplication>
 #include <QHash>
@@ -97,6 +99,17 @@ void registerBuiltWindows()
     set(QStringLiteral("N_EmailSetup"), [](QWidget *main) {
         TFManEmailAcount accounts(main);
         accounts.exec();
+    });
+    set(QStringLiteral("lvEmail/待发邮件"), [](QWidget *main) {
+        TFWaitEmail list(main);
+        list.exec();
+    });
+    set(QStringLiteral("lvEmail/已发邮件"), [](QWidget *main) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        auto *list = new TFAlreadyEmail(main);
+        list->setAttribute(Qt::WA_DeleteOnClose);
+        QApplication::restoreOverrideCursor();
+        list->open();
     });
     set(QStringLiteral("LvJxc/销售统计"), [](QWidget *) {
         TFStatWin window;
