@@ -18,7 +18,7 @@ QVariant MailListModel::data(const QModelIndex &index, int role) const
         if (role == Qt::ToolTipRole && hasAttachments)
             return QStringLiteral("该邮件包含附件");
     }
-    if (role == Qt::ForegroundRole && value(index.row(), QStringLiteral("isOk")).toString() == QLatin1String("失败"))
+    if (role == Qt::ForegroundRole && value(index.row(), QStringLiteral("isOk")).toString() == QStringLiteral("失败"))
         return QColor(Qt::red);
     return RecordTableModel::data(index, role);
 }
