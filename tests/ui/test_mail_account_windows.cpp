@@ -16,6 +16,7 @@
 #include "WindowDriver.h"
 #include "WindowFixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -167,6 +168,22 @@ private slots:
         QCOMPARE(child<QLineEdit>(&editor, "PortNum")->text(), QStringLiteral("25"));
         // Enter went on to the next field.
         QVERIFY(!address->hasFocus());
+    }
+
+    void leavingAnEmptyPortAsksForIt()
+    {
+        TFEmailSetup editor;
+        editor.newAccount();
+        editor.show();
+        QApplication::setActiveWindow(&editor);
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        auto *port = child<QLineEdit>(&editor, "PortNum");
+        port->setFocus();
+        port->clear();
+        child<QLineEdit>(&editor, "SMTPHost")->setFocus(Qt::TabFocusReason);
+        QCOMPARE(Prompt::lastText(), QStringLiteral("请填写端口号，默认为25"));
+        QTRY_VERIFY(port->hasFocus());
+        QCOMPARE(Prompt::history().size(), 1);
     }
 
     void anEmptyPasswordRefusesSaveAndTest()

@@ -302,7 +302,8 @@ void TFEmailSetup::startTest()
 void TFEmailSetup::testFinished(const AccountTestOutcome &outcome, const QString &host, const QString &port)
 {
     if (outcome.certificateRefused) {
-        if (Prompt::ask(this, AccountTest::trustQuestion(outcome)) == Prompt::Yes) {
+        if (Prompt::ask(this, AccountTest::trustQuestion(outcome), Prompt::defaultCaption(), Prompt::YesNo, Prompt::No)
+            == Prompt::Yes) {
             SmtpTrust::pin(host, port, outcome.certificate);
             startTest();
             return;
