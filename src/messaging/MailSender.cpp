@@ -4,6 +4,7 @@
 #include "core/Database.h"
 #include "core/Sql.h"
 #include "devices/TimingProfile.h"
+#include "messaging/MailAccounts.h"
 #include "messaging/MailQueue.h"
 #include "messaging/MimeWriter.h"
 #include "messaging/SmtpSession.h"
@@ -23,70 +24,12 @@ constexpr int pauseStepMs = 1000;
 constexpr int refusedRetrySeconds = 2;
 constexpr int endRefusedWaitMs = 20;
 
-struct SendingAccount {
-    QString host;
-    QString port;
-    QString userName;
-    QString password;
-    QString address;
-    QString showName;
-    QString replyTo;
-    bool ssl = false;
-    QString delay; // whole seconds before (re)connecting once a mail went out
-    QString limit; // mails per connection; empty: no limit
-};
-
-Fetched<QList<SendingAccount>> readAccounts(QSqlDatabase db)
-{
-    const auto rows = Sql::select(db, QStringLiteral("SELECT SMTPHost, PortNum, UserName, UserPassword, EmailAddress, "
-                                                     "ShowName, IsSSL, userDefField1, userDefField2, userDefField3 "
-                                                     "FROM s_EmailSetup ORDER BY userDefField5 DESC, EMailSetupId"));
-    if (rows.isFailed())
-        return Fetched<QList<SendingAccount>>::failed(rows.error());
-    QList<SendingAccount> accounts;
-    for (const QSqlRecord &row : rows.value()) {
-        SendingAccount account;
-        account.host = row.value(0).toString();
-        account.port = row.value(1).toString();
-        account.userName = row.value(2).toString();
-        account.password = row.value(3).toString();
-        account.address = row.value(4).toString();
-        account.showName = row.value(5).toString();
-        account.ssl = DbValue::toBool(row.value(6));
-        account.delay = row.value(7).toString();
-        account.limit = row.value(8).toString();
-        account.replyTo = row.value(9).toString();
-        accounts.append(account);
-    }
-    return accounts.isEmpty() ? Fetched<QList<SendingAccount>>::notFound()
-                              : Fetched<QList<SendingAccount>>::found(accounts);
-}
-
 // A whole number, or nothing.
 std::optional<int> wholeNumber(const QString &text)
 {
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
     return ok ? std::optional<int>(value) : std::nullopt;
-}
-
-struct PauseSetting {
-    int afterMails = 0; // StrDef2
-    int minutes = 0;    // StrDef3
-};
-
-Fetched<PauseSetting> readPauseSetting(QSqlDatabase db)
-{
-    const auto row = Sql::record(db, QStringLiteral("SELECT StrDef2, StrDef3 FROM s_companyName "
-                                                    "ORDER BY CompanyNameID LIMIT 1"));
-    if (row.isFailed())
-        return Fetched<PauseSetting>::failed(row.error());
-    PauseSetting setting;
-    if (row) {
-        setting.afterMails = wholeNumber(row.value().value(0).toString()).value_or(0);
-        setting.minutes = wholeNumber(row.value().value(1).toString()).value_or(0);
-    }
-    return Fetched<PauseSetting>::found(setting);
 }
 
 // The customer data typed into the placeholders is text, not markup, in the HTML part.
@@ -155,7 +98,7 @@ private:
     MailSender *q;
     SmtpSession m_session;
     QSqlDatabase m_db;
-    QList<SendingAccount> m_accounts;
+    QList<MailAccount> m_accounts;
     QList<int> m_queue;
     qsizetype m_row = 0;
     int m_account = 0; // index into m_accounts
@@ -223,7 +166,7 @@ MailSender::Run::Pass MailSender::Run::connect()
     }
     emit q->animationShown(true);
     m_onConnection = 0;
-    const SendingAccount &account = m_accounts[m_account];
+    const MailAccount &account = m_accounts[m_account];
     emit q->logged(QStringLiteral("连接smtp服务器：") + account.host + QStringLiteral("......"));
     if (!account.delay.trimmed().isEmpty())
         m_delay = std::max(0, wholeNumber(account.delay).value_or(2));
@@ -302,7 +245,7 @@ MailSender::Run::Pass MailSender::Run::sendCurrent()
         }
     }
 
-    const SendingAccount &account = m_accounts[m_account];
+    const MailAccount &account = m_accounts[m_account];
     MailContent content;
     content.senderAddress = account.address;
     content.senderName = account.showName;
@@ -424,7 +367,7 @@ void MailSender::Run::execute()
     emit q->stopEnabled(false);
 
     m_db = Database::connection();
-    const auto accounts = readAccounts(m_db);
+    const auto accounts = MailAccounts::sendingOrder(m_db);
     if (accounts.isFailed()) {
         databaseFailed(accounts.error());
         endOfRun();
@@ -441,13 +384,13 @@ void MailSender::Run::execute()
     const int last = q->lastAccountRecNo();
     m_account = last > 0 && last <= m_accounts.size() ? last - 1 : 0;
 
-    const auto pauseSetting = readPauseSetting(m_db);
+    const auto pauseSetting = MailAccounts::loadPause(m_db);
     if (pauseSetting.isFailed()) {
         databaseFailed(pauseSetting.error());
         endOfRun();
         return;
     }
-    const PauseSetting setting = pauseSetting.value();
+    const MailPause setting = pauseSetting.value();
 
     // The mails queued now; later ones wait for the next run.
     const auto ids = MailQueue(m_db).pendingIds();
@@ -484,7 +427,7 @@ void MailSender::Run::execute()
             pass = connect();
         } else {
             ++m_onConnection;
-            const SendingAccount &account = m_accounts[m_account];
+            const MailAccount &account = m_accounts[m_account];
             if (m_limit > 0 && m_onConnection >= m_limit) {
                 emit q->logged(account.address + QStringLiteral("本次发送邮件数量超过了%1封，切换到下一邮箱发送......")
                                                      .arg(m_onConnection));

@@ -11,6 +11,8 @@
 #include "core/ui/TFMainFrm.h"
 #include "core/ui/WindowRegistry.h"
 #include "core/ui/myImage1.h"
+#include "messaging/ui/TFAlreadyEmail.h"
+#include "messaging/ui/TFWaitEmail.h"
 
 #include "SchemaFixture.h"
 #include "WindowFixture.h"
@@ -347,6 +349,41 @@ private slots:
         window.statSale();
         QVERIFY(label(&window, "lblGuerdon")->isHidden());
         QVERIFY(window.findChild<QLabel *>(QStringLiteral("Image1"))->pixmap().isNull());
+    }
+
+    void mailLabelsOpenTheMailLists_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("today") << QStringLiteral("lblTodayEmail") << 1;
+        QTest::newRow("this week, Monday to Sunday") << QStringLiteral("lblWeekEmail") << 5;
+        QTest::newRow("this month") << QStringLiteral("lblMonthEmail") << 3;
+    }
+    void mailLabelsOpenTheMailLists()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, rows);
+        QVERIFY(start());
+        // 2024-05-02 is a Thursday.
+        for (const char *when : {"2024-05-02 08:00:00", "2024-04-29 00:00:00", "2024-05-01 12:00:00", "2024-04-30 23:59:59",
+                                 "2024-04-28 23:59:59", "2024-05-03 00:00:00"}) {
+            QVERIFY(Sql::insert(Database::connection(), QStringLiteral("S_EmailResult"),
+                                {{QStringLiteral("isOk"), QStringLiteral("成功")}, {QStringLiteral("SendDate"), QString::fromLatin1(when)}}));
+        }
+        TFMainFrm window;
+        QTest::mouseClick(label(&window, name.toLatin1().constData()), Qt::LeftButton);
+        TFAlreadyEmail *sent = window.findChild<TFAlreadyEmail *>();
+        QVERIFY(sent);
+        QCOMPARE(sent->rowCount(), rows);
+        sent->close();
+
+        int waiting = 0;
+        WindowDriver<TFWaitEmail> closer([&waiting](TFWaitEmail *list) {
+            ++waiting;
+            list->close();
+        });
+        QTest::mouseClick(window.lblWaitEmail, Qt::LeftButton);
+        QCOMPARE(waiting, 1);
     }
 
     void hoverColours_data()

@@ -17,6 +17,9 @@
 #include "customers/ui/TFManPerson.h"
 #include "trade/ui/TFManGoodsLib.h"
 #include "messaging/ui/MailComposerOpeners.h"
+#include "messaging/ui/TFAlreadyEmail.h"
+#include "messaging/ui/TFManEmailAcount.h"
+#include "messaging/ui/TFWaitEmail.h"
 
 #include <QApplication>
 #include <QHash>
@@ -111,6 +114,21 @@ void registerBuiltWindows()
     set(QStringLiteral("LvJxc/商品信息"), [](QWidget *main) {
         TFManGoodsLib catalogue(main);
         catalogue.exec();
+    });
+    set(QStringLiteral("N_EmailSetup"), [](QWidget *main) {
+        TFManEmailAcount accounts(main);
+        accounts.exec();
+    });
+    set(QStringLiteral("lvEmail/待发邮件"), [](QWidget *main) {
+        TFWaitEmail list(main);
+        list.exec();
+    });
+    set(QStringLiteral("lvEmail/已发邮件"), [](QWidget *main) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        auto *list = new TFAlreadyEmail(main);
+        list->setAttribute(Qt::WA_DeleteOnClose);
+        QApplication::restoreOverrideCursor();
+        list->open();
     });
     set(QStringLiteral("LvJxc/销售统计"), [](QWidget *) {
         TFStatWin window;

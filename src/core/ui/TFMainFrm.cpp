@@ -2,6 +2,7 @@
 
 #include "BackupCommands.h"
 #include "CommandOpeners.h"
+#include "messaging/ui/TFAlreadyEmail.h"
 #include "DatabaseSwitchCommand.h"
 #include "LauncherArt.h"
 #include "Prompt.h"
@@ -817,7 +818,27 @@ void TFMainFrm::labelClicked(QLabel *label)
             schedule->raise();
             schedule->activateWindow();
         }
+    } else if (label == lblWaitEmail) {
+        runCommand(QStringLiteral("lvEmail/待发邮件"));
+    } else {
+        for (int s = 0; s < 5; ++s) {
+            for (int p = 0; p < 3; ++p) {
+                if (label == m_counters[s][p] && subjects[s] == Subject::SentEmails)
+                    openSentEmails(periods[p]);
+            }
+        }
     }
+}
+
+void TFMainFrm::openSentEmails(PeriodKind kind)
+{
+    const DashboardCounters::Period span = DashboardCounters::period(kind, Clock::today());
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    auto *list = new TFAlreadyEmail(this);
+    list->setAttribute(Qt::WA_DeleteOnClose);
+    list->openSentBetween(span.first, span.last);
+    QApplication::restoreOverrideCursor();
+    list->open();
 }
 
 // Tray and closing ----------------------------------------------------------------------------

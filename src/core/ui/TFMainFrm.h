@@ -189,6 +189,8 @@ private:
     void showCounts(DashboardCounters::Subject subject);
     void launcherDoubleClicked(Launcher::List list, QListWidgetItem *item);
     void labelClicked(QLabel *label);
+    // The sent-mail counters open the sent list of their days.
+    void openSentEmails(DashboardCounters::PeriodKind kind);
     void setLabelHover(QLabel *label, bool hover);
 
     void NTrayopenClick();

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+#include <QSslCertificate>
+#include <QSslError>
+#include <QString>
+#include <QStringList>
+
+// The account editor's test: the sender's connect and login steps, then QUIT. It blocks, so
+// the editor runs it on a thread of its own.
+struct AccountTestOutcome {
+    bool passed = false;
+    // The warning boxes to show, in the order the steps failed.
+    QStringList boxes;
+    // The connection failed only because the server's certificate was not trusted: the user
+    // may accept this certificate and test again.
+    bool certificateRefused = false;
+    QSslCertificate certificate;
+    QList<QSslError> certificateErrors;
+};
+
+namespace AccountTest {
+
+AccountTestOutcome run(const QString &host, const QString &port, bool ssl, const QString &userName,
+                       const QString &password);
+
+// Whether to trust the certificate, with the reasons it failed and its SHA-256 fingerprint.
+QString trustQuestion(const AccountTestOutcome &outcome);
+
+} // namespace AccountTest
