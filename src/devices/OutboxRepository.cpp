@@ -38,6 +38,16 @@ QString carrierWhere(const QString &carrier, QVariantList &args)
     return {};
 }
 
+// Deletes the rows that match a row in flight by `match` (r the candidate, f the row in
+// flight). Driven by the journal, which holds a row or none, so the outbox is read once.
+QString twinsOfFlight(const QString &match)
+{
+    return QStringLiteral("DELETE FROM Ready_sms WHERE ReadySmsId IN (SELECT r.ReadySmsId FROM Outbox_journal j "
+                          "CROSS JOIN Ready_sms f ON f.ReadySmsId = j.ReadySmsId CROSS JOIN Ready_sms r ON ")
+        + match
+        + QStringLiteral(" WHERE r.ReadySmsId NOT IN (SELECT ReadySmsId FROM Outbox_journal))");
+}
+
 SqlResult failed(const QString &error)
 {
     SqlResult result;
@@ -135,9 +145,19 @@ SqlResult OutboxRepository::claim(qint64 id)
     return setState(id, claimedState());
 }
 
+void OutboxRepository::relaxDurability()
+{
+    m_relaxed = Sql::exec(m_db, QStringLiteral("PRAGMA synchronous=NORMAL")).ok;
+}
+
 SqlResult OutboxRepository::markSubmitted(qint64 id)
 {
-    return setState(id, submittedState());
+    if (!m_relaxed)
+        return setState(id, submittedState());
+    Sql::exec(m_db, QStringLiteral("PRAGMA synchronous=FULL"));
+    const SqlResult marked = setState(id, submittedState());
+    Sql::exec(m_db, QStringLiteral("PRAGMA synchronous=NORMAL"));
+    return marked;
 }
 
 SqlResult OutboxRepository::release(qint64 id)
@@ -228,10 +248,7 @@ SqlResult OutboxRepository::purgeDuplicates()
         return failed(tx.error());
     // The twins of a row in flight go first; the purge then finds it alone in its group.
     SqlResult twins = Sql::exec(
-        m_db, QStringLiteral("DELETE FROM Ready_sms WHERE ReadySmsId NOT IN (SELECT ReadySmsId FROM Outbox_journal) "
-                             "AND EXISTS (SELECT 1 FROM Outbox_journal j JOIN Ready_sms f ON f.ReadySmsId = j.ReadySmsId "
-                             "WHERE f.MobileNo = Ready_sms.MobileNo COLLATE BINARY "
-                             "AND f.SmsInfo = Ready_sms.SmsInfo COLLATE BINARY)"));
+        m_db, twinsOfFlight(QStringLiteral("r.MobileNo = f.MobileNo COLLATE BINARY AND r.SmsInfo = f.SmsInfo COLLATE BINARY")));
     if (!twins)
         return twins;
     SqlResult purged = OutboxPurge::removeDuplicates(m_db);
@@ -273,10 +290,7 @@ SqlResult OutboxRepository::deleteAll()
 SqlResult OutboxRepository::deleteSameNumber()
 {
     return inTransaction(
-        m_db, {{QStringLiteral("DELETE FROM Ready_sms WHERE ReadySmsId NOT IN (SELECT ReadySmsId FROM Outbox_journal) "
-                               "AND EXISTS (SELECT 1 FROM Outbox_journal j JOIN Ready_sms f ON f.ReadySmsId = j.ReadySmsId "
-                               "WHERE f.MobileNo = Ready_sms.MobileNo)"),
-                {}},
+        m_db, {{twinsOfFlight(QStringLiteral("r.MobileNo = f.MobileNo")), {}},
                {QStringLiteral("DELETE FROM Ready_sms WHERE ReadySmsId NOT IN "
                                "(SELECT max(ReadySmsId) FROM Ready_sms GROUP BY MobileNo)"),
                 {}}});

@@ -39,6 +39,10 @@ public:
     explicit OutboxRepository(QSqlDatabase db);
 
     SqlResult ensureJournal();
+    // For a run's own connection: commits stop waiting for the disk, except the submitted mark.
+    // A kill loses nothing either way; a power cut may lose a claim (the row waits again) or a
+    // settling (the row is logged "否" as of unknown result), never the mark that stops a resend.
+    void relaxDurability();
 
     // "联通" or "移动" filters by carrier; anything else is every row. In ReadySmsId order.
     Fetched<QList<OutboxRow>> waiting(const QString &carrier) const;
@@ -78,4 +82,5 @@ private:
     SqlResult setState(qint64 id, const QString &state);
 
     QSqlDatabase m_db;
+    bool m_relaxed = false;
 };

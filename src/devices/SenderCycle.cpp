@@ -165,6 +165,7 @@ void SenderCycle::runLoop(std::shared_ptr<SmsTransport> transport, int batchSize
     {
         ThreadConnection connection;
         OutboxRepository repository(connection.db());
+        repository.relaxDurability();
         int rowCounter = 0;
         int failedInRow = 0;
         for (;;) {
