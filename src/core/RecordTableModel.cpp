@@ -308,6 +308,7 @@ void RecordTableModel::adopt(ReadRows &read)
     for (int i = fields - 1; i >= 0; --i) // of equal names the first wins
         m_fieldByName.insert(names.at(i).toLower(), i);
     m_rowCount = rows;
+    m_storedRows = rows;
     m_order.resize(size_t(rows));
     std::iota(m_order.begin(), m_order.end(), 0);
     m_order.shrink_to_fit();
@@ -367,6 +368,16 @@ int RecordTableModel::rowOfKey(const QVariant &key) const
             return row;
     }
     return -1;
+}
+
+void RecordTableModel::removeShownRow(int row)
+{
+    if (row < 0 || row >= m_rowCount)
+        return;
+    beginRemoveRows({}, row, row);
+    m_order.erase(m_order.begin() + row);
+    --m_rowCount;
+    endRemoveRows();
 }
 
 QString RecordTableModel::formatValue(const QVariant &value, const GridColumn &column)
@@ -546,7 +557,7 @@ void RecordTableModel::sort(int column, Qt::SortOrder order)
     applySort();
 
     if (!before.isEmpty()) {
-        std::vector<int> shownRow(m_order.size());
+        std::vector<int> shownRow(static_cast<size_t>(m_storedRows));
         for (int row = 0; row < m_rowCount; ++row)
             shownRow[size_t(m_order[size_t(row)])] = row;
         QModelIndexList after;
@@ -567,7 +578,7 @@ void RecordTableModel::applySort()
         return;
     const GridColumn &column = m_columns.at(m_sortColumn);
     const RecordColumnStore &store = *m_stores[size_t(f)];
-    const size_t rows = size_t(m_rowCount);
+    const size_t rows = size_t(m_storedRows);
     const bool descending = m_sortOrder == Qt::DescendingOrder;
 
     // Keys per stored row; a missing key (null, or no number in a number column) sorts first.

@@ -61,6 +61,8 @@ public:
 
     QVariant keyOf(int row) const;
     int rowOfKey(const QVariant &key) const; // -1 when not found
+    // Takes one shown row out without reading again (the table row is gone already).
+    void removeShownRow(int row);
 
     // Text as the column's format shows it.
     QString displayText(int row, int column) const;
@@ -106,7 +108,8 @@ private:
     QHash<QString, int> m_fieldByName; // lower case
     std::vector<std::unique_ptr<RecordColumnStore>> m_stores;
     std::vector<int> m_order; // shown row -> stored row
-    int m_rowCount = 0;
+    int m_rowCount = 0;       // shown rows
+    int m_storedRows = 0;     // rows read, removed ones included
     QHash<quint64, QVariant> m_edits; // (stored row << 32 | field) -> edited value
 
     QSqlDatabase m_db;

@@ -204,6 +204,13 @@ QList<TableDefinition> buildDefinitions()
                 .col(QStringLiteral("mobileSend"), text(20))
                 .col(QStringLiteral("CurTime"), dateNow());
 
+    // Our own: the outbox row a run is sending, so a killed run neither loses nor repeats it.
+    // State "claimed" before the first submit command, "submitted" once a message went out.
+    defs << Builder(QStringLiteral("Outbox_journal"))
+                .col(QStringLiteral("ReadySmsId"), QStringLiteral("INTEGER PRIMARY KEY"))
+                .col(QStringLiteral("JournalState"), text(10))
+                .col(QStringLiteral("StateTime"), date());
+
     defs << Builder(QStringLiteral("Receive_sms"))
                 .col(QStringLiteral("sms_id"), key)
                 .col(QStringLiteral("MobileNo"), text(50))

@@ -523,6 +523,17 @@ bool SchemaUpgrade::addCompanyRemark()
     return added.ok;
 }
 
+bool SchemaUpgrade::addOutboxJournal()
+{
+    const QString table = QStringLiteral("Outbox_journal");
+    if (Schema::hasTable(m_db, table))
+        return true;
+    const SqlResult made = Schema::createTable(m_db, table);
+    if (!made)
+        report(Message::Kind::Error, QStringLiteral("升级数据库出错。") + crlf + made.error);
+    return made.ok;
+}
+
 bool SchemaUpgrade::migrateCostAndProfit()
 {
     if (!inSavepoint(QStringLiteral("更新商品库成本单价出错。"), [this] { return TradeMigrations::fillGoodsCostFromPurchasePrice(m_db); }))
@@ -559,6 +570,7 @@ SchemaUpgrade::Result SchemaUpgrade::run(QSqlDatabase db)
     result.isDiscountNumeric = upgrade.makeDiscountInteger();
     upgrade.addCallLogColumns();
     upgrade.addCompanyRemark();
+    upgrade.addOutboxJournal();
     if (upgrade.version() != Schema::currentVersion)
         upgrade.runChain();
     upgrade.importPendingSchedule();

@@ -58,6 +58,7 @@ public:
     bool makeDiscountInteger(); // the result is isDiscountNumeric
     bool addCallLogColumns();
     bool addCompanyRemark(); // true when the column is there afterwards
+    bool addOutboxJournal();
     bool migrateCostAndProfit();
     bool fillGoodsPinyin();
     bool migrateReceipts();

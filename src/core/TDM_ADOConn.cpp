@@ -122,6 +122,7 @@ StartupReport TDM_ADOConn::DataModuleCreate(const HealthHandler &onUnhealthy)
     m_isDiscountNumeric = upgrade.makeDiscountInteger();
     upgrade.addCallLogColumns();
     upgrade.addCompanyRemark();
+    upgrade.addOutboxJournal();
     takeMessages(upgrade, reported, report);
 
     if (!loadComSetup())

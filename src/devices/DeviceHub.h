@@ -46,6 +46,7 @@ public:
     ~DeviceHub() override;
 
     void setHost(DeviceHubHost *host) { m_host = host; }
+    DeviceHubHost *host() const { return m_host; }
     // Where the device settings come from; the data module's cache unless a test says otherwise.
     void setSettingsSource(std::function<DeviceSettings()> source) { m_settingsSource = std::move(source); }
     // The local addresses hasNetwork counts.

@@ -12,8 +12,9 @@ PhonePort::PhonePort(QObject *parent)
     m_serial->moveToThread(m_thread);
     connect(m_serial, &QSerialPort::readyRead, m_serial, [this] { append(m_serial->readAll()); });
     connect(m_serial, &QSerialPort::errorOccurred, m_serial, [this](QSerialPort::SerialPortError error) {
-        // A pty whose other end went away, or a USB adapter pulled out.
-        if (error == QSerialPort::ResourceError && m_serial->isOpen()) {
+        // A USB adapter pulled out, or a line whose far end went away: a read then meets the
+        // end of the file, which the port reports as a read error.
+        if ((error == QSerialPort::ResourceError || error == QSerialPort::ReadError) && m_serial->isOpen()) {
             m_serial->close();
             m_open.store(false);
             emit lost();

@@ -25,6 +25,10 @@ inline constexpr Wait probeCidModem{80, 5000};
 inline constexpr Wait cidCommand{80, 2000};
 inline constexpr Wait isOKCallId{20, 0};    // the caller gives the limit
 
+// SMS submit: the ">" prompt after AT+CMGS and the final answer after the message.
+inline constexpr Wait cmgsPrompt{80, 10000};
+inline constexpr Wait cmgsAnswer{100, 25000};
+
 // Pauses between steps of opening and probing, in unscaled milliseconds.
 inline constexpr int comInitClose = 2000;   // ten pumps of 200 ms after closing the port
 inline constexpr int afterOpen = 500;
@@ -35,6 +39,13 @@ inline constexpr int testPortOpen = 3000;   // ten pumps of 300 ms
 inline constexpr int probeStart = 1000;     // fifty steps of 20 ms
 inline constexpr int cidSettle = 1000;      // five steps of 200 ms
 inline constexpr int restartClose = 10;     // five pumps of 2 ms
+inline constexpr int beforeSubmit = 200;     // before each AT+CMGS
+inline constexpr int afterPrompt = 100;      // between ">" and the PDU
+inline constexpr int afterTextPrompt = 200;  // between ">" and a text-mode body
+inline constexpr int partGap = 1000;         // between the parts of a long text
+inline constexpr int runSettle = 1000;       // after linking, before the PDU-mode question
+inline constexpr int intervalStep = 1000;    // one second of the interval between rows
+inline constexpr int beepGap = 200;          // between the four beeps of a failed row
 inline constexpr int idleReopen = 600000;   // the idle port is reopened every ten minutes
 
 } // namespace TimingProfile

@@ -6,10 +6,24 @@ Reads commands ending with CR and answers each with the modem's final result lin
 
   fake_modem.py PORT [--fault silent|garbage|split|cme|close] [--csca plain|ucs2|empty|7bit]
                 [--delay MS [--slow COMMAND]] [--log FILE]
+                [--submits FILE] [--no-pdu] [--submit-fault N:KIND ...] [--late MS]
 
 --delay holds every answer back, or with --slow only the answer to that command.
+
+AT+CMGS prompts with "> " and takes the message up to Ctrl-Z (ESC cancels it). Every message
+that arrives is appended to --submits as one JSON line before any answer goes back:
+{"mode": "pdu", "length": n, "pdu": hex} or {"mode": "text", "number": n, "type": t, "body": b}.
+--no-pdu refuses AT+CMGF=0. --submit-fault applies to the N-th AT+CMGS (1-based, "*" for all):
+  noprompt  the command is taken but no prompt comes
+  cms       +CMS ERROR: 500 after the message
+  silent    no answer after the message
+  late      the answer comes --late ms after the message; like a real modem, commands that
+            arrive meanwhile are answered after it
+  garbage   a broken answer after the message
+  close     the line is dropped once the message arrived
 """
 import argparse
+import json
 import os
 import sys
 import time
@@ -51,7 +65,15 @@ def main():
     ap.add_argument("--delay", type=int, default=0)
     ap.add_argument("--slow", default="")
     ap.add_argument("--log", default="")
+    ap.add_argument("--submits", default="")
+    ap.add_argument("--no-pdu", action="store_true")
+    ap.add_argument("--submit-fault", action="append", default=[])
+    ap.add_argument("--late", type=int, default=0)
     args = ap.parse_args()
+    submit_faults = {}
+    for item in args.submit_fault:
+        index, kind = item.split(":", 1)
+        submit_faults[index] = kind
 
     fd = os.open(args.port, os.O_RDWR | os.O_NOCTTY)
     log = open(args.log, "a", buffering=1) if args.log else None
@@ -59,6 +81,10 @@ def main():
         log.write("#ready\n")
     stored = ""
     pending = b""
+    cmgs_count = 0
+    body = None        # bytes of a message after the prompt, or None in command mode
+    submit = None      # what the current AT+CMGS announced
+    reference = 0
 
     def send(data):
         os.write(fd, data.encode("latin-1"))
@@ -80,9 +106,51 @@ def main():
         if not chunk:
             return 0
         pending += chunk
-        while b"\r" in pending:
+        while True:
+            if body is not None:
+                # A message after the prompt, up to Ctrl-Z; ESC cancels it.
+                end = min([i for i in (pending.find(b"\x1a"), pending.find(b"\x1b")) if i >= 0], default=-1)
+                if end < 0:
+                    body += pending
+                    pending = b""
+                    break
+                body += pending[:end]
+                cancelled = pending[end:end + 1] == b"\x1b"
+                pending = pending[end + 1:]
+                if cancelled:
+                    body = None
+                    continue
+                fault = submit_faults.get(str(cmgs_count), submit_faults.get("*", ""))
+                record = dict(submit)
+                text = body.decode("latin-1")
+                if record["mode"] == "pdu":
+                    record["pdu"] = text
+                else:
+                    record["body"] = text
+                body = None
+                if args.submits:
+                    with open(args.submits, "a") as out:
+                        out.write(json.dumps(record) + "\n")
+                if fault == "close":
+                    os.close(fd)
+                    return 0
+                if fault == "silent":
+                    continue
+                if fault == "late":
+                    time.sleep(args.late / 1000.0)
+                if fault == "cms":
+                    send("\r\n+CMS ERROR: 500\r\n")
+                elif fault == "garbage":
+                    send("\r\n+CMGS: 12NOK\r\nOKAY\r\n")
+                else:
+                    reference = (reference + 1) % 256
+                    answer(["+CMGS: %d" % reference])
+                continue
+            if b"\r" not in pending:
+                break
             raw, pending = pending.split(b"\r", 1)
-            command = raw.decode("latin-1").strip()
+            # An ESC in command mode cancels nothing.
+            command = raw.replace(b"\x1b", b"").decode("latin-1").strip()
             if not command:
                 continue
             if log:
@@ -114,6 +182,22 @@ def main():
                 answer([])
             elif upper in ("AT", "AT+CLCC", "AT+CLIP=1"):
                 answer([])
+            elif upper == "AT+CMGF=0":
+                answer([], ok=not args.no_pdu)
+            elif upper == "AT+CMGF=1" or upper.startswith("AT+CSMP="):
+                answer([])
+            elif upper.startswith("AT+CMGS="):
+                cmgs_count += 1
+                value = command[8:]
+                if value.startswith('"'):
+                    number, _, kind = value[1:].partition('",')
+                    submit = {"mode": "text", "number": number, "type": kind}
+                else:
+                    submit = {"mode": "pdu", "length": int(value)}
+                if submit_faults.get(str(cmgs_count), submit_faults.get("*", "")) == "noprompt":
+                    continue
+                body = b""
+                send("\r\n> ")
             else:
                 answer([], ok=False)
 

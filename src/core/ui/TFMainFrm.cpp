@@ -811,6 +811,12 @@ void TFMainFrm::labelClicked(QLabel *label)
     // The counters open their lists once those windows exist; the outbox label likewise.
     if (label == lblShutDown) {
         N_exitClick();
+    } else if (label == lblWaitSms) {
+        if (QWidget *outbox = WindowRegistry::byClass(QStringLiteral("TFSmsState"))) {
+            outbox->show();
+            outbox->raise();
+            outbox->activateWindow();
+        }
     } else if (label == lblShedule) {
         if (QWidget *schedule = WindowRegistry::byClass(QStringLiteral("TFMySch"))) {
             schedule->setWindowState(schedule->windowState() & ~Qt::WindowMinimized);

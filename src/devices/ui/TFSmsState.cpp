@@ -5,7 +5,14 @@
 #include "core/ui/Prompt.h"
 #include "core/ui/TFMainFrm.h"
 #include "core/ui/WindowRegistry.h"
+#include "common/Clock.h"
+#include "core/Database.h"
+#include "core/RecordTableModel.h"
+#include "core/ui/GridView.h"
 #include "devices/DeviceHub.h"
+#include "devices/GsmModemTransport.h"
+#include "devices/OutboxPacingFile.h"
+#include "devices/OutboxRepository.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -14,6 +21,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QStyledItemDelegate>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -44,10 +57,35 @@ private:
     QWidget *m_window;
 };
 
+// Rows whose number comes again with a higher id are drawn in red.
+class TFSmsState::DuplicateDelegate : public QStyledItemDelegate
+{
+public:
+    DuplicateDelegate(TFSmsState *window, RecordTableModel *model)
+        : QStyledItemDelegate(window), m_window(window), m_model(model)
+    {
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QColor text = m_window->isDuplicateRow(m_model->keyOf(index.row()).toLongLong()) ? Qt::red : Qt::black;
+        option->palette.setColor(QPalette::Text, text);
+        option->palette.setColor(QPalette::HighlightedText, text);
+    }
+
+private:
+    TFSmsState *m_window;
+    RecordTableModel *m_model;
+};
+
 TFSmsState::TFSmsState(QWidget *parent, bool startDevices)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
     , m_hub(new DeviceHub(this))
     , m_host(new PromptHost(this))
+    , m_cycle(new SenderCycle(this))
+    , m_model(new RecordTableModel(this))
 {
     setObjectName(QStringLiteral("FSmsState"));
     setWindowTitle(QStringLiteral("待发箱"));
@@ -66,8 +104,19 @@ TFSmsState::TFSmsState(QWidget *parent, bool startDevices)
     });
 
     WindowRegistry::add(this);
+    connectCycle();
+    // A run the program did not live to finish is settled before the list shows.
+    m_cycle->recoverJournal();
+    refreshGrid();
     if (startDevices)
         m_hub->restartDevices();
+
+    const OutboxPacing pacing = OutboxPacingFile::load();
+    edtTotalCount->setText(pacing.batch);
+    edtWaitMin->setText(pacing.pause);
+    edtInterval->setText(pacing.interval);
+    readPacing();
+    m_pacingChanged = false;
 
     const bool marked = DeviceHub::idleReopenMarked();
     cbmyself->setVisible(marked);
@@ -76,6 +125,10 @@ TFSmsState::TFSmsState(QWidget *parent, bool startDevices)
 
 TFSmsState::~TFSmsState()
 {
+    if (m_cycle->isRunning())
+        m_cycle->stop();
+    if (m_pacingChanged)
+        OutboxPacingFile::save(m_cycle->pacing());
     WindowRegistry::remove(this);
     m_hub->setHost(nullptr);
     delete m_host;
@@ -119,53 +172,69 @@ void TFSmsState::buildControls()
 
     auto *batch = new QHBoxLayout;
     batch->addWidget(label(QStringLiteral("群发")));
-    batch->addWidget(FormKit::edit(this, "edtTotalCount"));
+    edtTotalCount = FormKit::edit(this, "edtTotalCount");
+    edtWaitMin = FormKit::edit(this, "edtWaitMin");
+    edtInterval = FormKit::edit(this, "edtInterval");
+    batch->addWidget(edtTotalCount);
     batch->addWidget(label(QStringLiteral("条后暂停")));
-    batch->addWidget(FormKit::edit(this, "edtWaitMin"));
+    batch->addWidget(edtWaitMin);
     batch->addWidget(label(QStringLiteral("分钟。")));
     batch->addWidget(label(QStringLiteral("两条短信之间间隔")));
-    batch->addWidget(FormKit::edit(this, "edtInterval"));
+    batch->addWidget(edtInterval);
     batch->addWidget(label(QStringLiteral("秒。")));
     batch->addStretch();
     pacing->addLayout(batch, 1, 0, 1, 8);
 
     auto *options = new QHBoxLayout;
-    options->addWidget(FormKit::checkBox(this, "chkFwtSms", QStringLiteral("使用电信无线固话发送短信")));
-    options->addWidget(FormKit::checkBox(this, "chkTimeSend", QString()));
+    chkFwtSms = FormKit::checkBox(this, "chkFwtSms", QStringLiteral("使用电信无线固话发送短信"));
+    chkTimeSend = FormKit::checkBox(this, "chkTimeSend", QString());
+    options->addWidget(chkFwtSms);
+    options->addWidget(chkTimeSend);
     options->addWidget(label(QStringLiteral("定时发送")));
-    auto *timeSend = new QTimeEdit(this);
-    timeSend->setObjectName(QStringLiteral("TE_TimeSend"));
-    timeSend->hide();
-    options->addWidget(timeSend);
+    TE_TimeSend = new QTimeEdit(this);
+    TE_TimeSend->setObjectName(QStringLiteral("TE_TimeSend"));
+    TE_TimeSend->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    TE_TimeSend->hide();
+    options->addWidget(TE_TimeSend);
     cbmyself = FormKit::checkBox(this, "cbmyself", QStringLiteral("每隔十分钟重新打开手机端口"));
     options->addWidget(cbmyself);
     options->addStretch();
     pacing->addLayout(options, 2, 0, 1, 8);
     layout->addLayout(pacing);
 
-    auto *notice = label(QStringLiteral("运营商对每天、每小时发送的短信条数有限制，发送过多过快可能被停机，请合理设置暂停和间隔。"));
+    auto *notice = label(QStringLiteral("注意：工信部规定09年6月中旬起所有的手机非节假日每小时不能超过200条，每天总量不能超过1000条，"
+                                        "节假日每小时不能超过500条，每天总量不能超过2000条。请根据实际情况设置每条短信的间隔和"
+                                        "群发后的暂停时间。由此带来的不便请广大用户谅解。"));
     notice->setObjectName(QStringLiteral("Label9"));
     notice->setWordWrap(true);
     notice->setStyleSheet(QStringLiteral("color:red;"));
     layout->addWidget(notice);
 
     auto *counts = new QHBoxLayout;
-    auto *repeat = label(QStringLiteral("手机号码重复的记录数：0"));
-    repeat->setObjectName(QStringLiteral("lblRepeat"));
-    repeat->setCursor(Qt::PointingHandCursor);
-    repeat->setToolTip(QStringLiteral("点击重新统计手机号码重复的记录数"));
-    auto *estimate = label(QStringLiteral("未发短信共："));
-    estimate->setObjectName(QStringLiteral("E_Result"));
-    counts->addWidget(repeat);
-    counts->addWidget(estimate);
+    lblRepeat = label(QStringLiteral("手机号码重复的记录数：0"));
+    lblRepeat->setObjectName(QStringLiteral("lblRepeat"));
+    lblRepeat->setCursor(Qt::PointingHandCursor);
+    lblRepeat->setToolTip(QStringLiteral("点击重新统计手机号码重复的记录数"));
+    lblRepeat->installEventFilter(this);
+    E_Result = label(QStringLiteral("未发短信共："));
+    E_Result->setObjectName(QStringLiteral("E_Result"));
+    counts->addWidget(lblRepeat);
+    counts->addWidget(E_Result);
     counts->addStretch();
     layout->addLayout(counts);
 
-    auto *progress = new QProgressBar(this);
-    progress->setObjectName(QStringLiteral("PB_resut"));
-    progress->setMaximum(10000);
-    progress->setValue(0);
-    layout->addWidget(progress);
+    PB_resut = new QProgressBar(this);
+    PB_resut->setObjectName(QStringLiteral("PB_resut"));
+    PB_resut->setMaximum(10000);
+    PB_resut->setValue(0);
+    auto *run = new QHBoxLayout;
+    run->addWidget(PB_resut, 1);
+    BB_DealSms = FormKit::button(this, "BB_DealSms", QStringLiteral("开始发送"));
+    BB_stop = FormKit::button(this, "BB_stop", QStringLiteral("停止发送"));
+    BB_stop->setEnabled(false);
+    run->addWidget(BB_DealSms);
+    run->addWidget(BB_stop);
+    layout->addLayout(run);
 
     layout->addWidget(label(QStringLiteral("系统提示：")));
     M_result = new QPlainTextEdit(this);
@@ -187,6 +256,7 @@ void TFSmsState::buildControls()
     auto *panel1 = new QLabel(SB_result);
     panel1->setObjectName(QStringLiteral("SB_resultPanel1"));
     panel1->setMinimumWidth(50);
+    m_resultPanel1 = panel1;
     SB_result->addWidget(m_resultPanel, 1);
     SB_result->addWidget(panel1);
     SB_result->installEventFilter(this);
@@ -199,12 +269,20 @@ void TFSmsState::buildControls()
         timer->setObjectName(QString::fromLatin1(name));
         timer->setInterval(interval);
     }
+    Tm_Send = findChild<QTimer *>(QStringLiteral("Tm_Send"));
+    tmrWaitMin = findChild<QTimer *>(QStringLiteral("tmrWaitMin"));
+    buildOutbox(outbox);
 
     connect(cbmyself, &QCheckBox::toggled, this, [this](bool on) { m_hub->setIdleReopen(on); });
 }
 
 bool TFSmsState::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == lblRepeat) {
+        if (event->type() == QEvent::MouseButtonRelease)
+            countSameNumber();
+        return QWidget::eventFilter(watched, event);
+    }
     // A hidden switch for machines whose USB serial adapters drop off when idle.
     if (event->type() == QEvent::MouseButtonDblClick)
         cbmyself->setVisible(true);
@@ -237,4 +315,299 @@ void TFSmsState::closeEvent(QCloseEvent *event)
     // The window's close only hides it: the hub lives until the program ends.
     event->ignore();
     hide();
+}
+
+// Outbox ------------------------------------------------------------------------------------------
+
+void TFSmsState::buildOutbox(QWidget *area)
+{
+    auto *layout = new QVBoxLayout(area);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new QLabel(QStringLiteral("待发短信列表(红色标识为重复行)："), area));
+
+    m_model->setKeyField(QStringLiteral("ReadySmsId"));
+    m_model->setColumns({GridColumn::text(QStringLiteral("NodeName"), QStringLiteral("所属目录")).centred(),
+                         GridColumn::text(QStringLiteral("CustomName"), QStringLiteral("姓名")),
+                         GridColumn::text(QStringLiteral("MobileType"), QStringLiteral("类型")),
+                         GridColumn::text(QStringLiteral("MobileNo"), QStringLiteral("手机号码")),
+                         GridColumn::text(QStringLiteral("SmsInfo"), QStringLiteral("短信内容")),
+                         GridColumn::dateTime(QStringLiteral("cur_time"), QStringLiteral("短信时间")),
+                         GridColumn::text(QStringLiteral("WhoSend"), QStringLiteral("发送方"))});
+    DBGE_wait = new GridView(area);
+    DBGE_wait->setObjectName(QStringLiteral("DBGE_wait"));
+    DBGE_wait->setRecordModel(m_model);
+    DBGE_wait->setItemDelegate(new DuplicateDelegate(this, m_model));
+    DBGE_wait->setContextMenuPolicy(Qt::CustomContextMenu);
+    layout->addWidget(DBGE_wait, 1);
+
+    PM_wait = new QMenu(this);
+    PM_wait->setObjectName(QStringLiteral("PM_wait"));
+    auto action = [this](const char *name, const QString &text) {
+        auto *a = PM_wait->addAction(text);
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    N_delete = action("N_delete", QStringLiteral("删除所选(&D)"));
+    N_deleteAll = action("N_deleteAll", QStringLiteral("清除全部(&A)"));
+    N_deleteRepeat = action("N_deleteRepeat", QStringLiteral("删除手机号码重复行(&R)"));
+    PM_wait->addSeparator();
+    // The outbox text editor comes with the sent-SMS log.
+    N_modiSms = action("N_modiSms", QStringLiteral("修改短信(&M)"));
+    N_modiSms->setEnabled(false);
+    N_refresh = action("N_refresh", QStringLiteral("刷新(&L)"));
+    QMenu *length = PM_wait->addMenu(QStringLiteral("每条短信长度"));
+    length->menuAction()->setVisible(false);
+    length->addAction(QStringLiteral("70汉字"))->setObjectName(QStringLiteral("N_70"));
+    length->addAction(QStringLiteral("67汉字"))->setObjectName(QStringLiteral("N_68"));
+
+    connect(PM_wait, &QMenu::aboutToShow, this, &TFSmsState::PM_waitPopup);
+    connect(DBGE_wait, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { PM_wait->popup(DBGE_wait->viewport()->mapToGlobal(at)); });
+    connect(N_delete, &QAction::triggered, this, &TFSmsState::N_deleteClick);
+    connect(N_deleteAll, &QAction::triggered, this, &TFSmsState::N_deleteAllClick);
+    connect(N_deleteRepeat, &QAction::triggered, this, &TFSmsState::N_deleteRepeatClick);
+    connect(N_refresh, &QAction::triggered, this, &TFSmsState::refreshGrid);
+
+    auto *digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
+    for (QLineEdit *edit : {edtTotalCount, edtWaitMin, edtInterval}) {
+        edit->setValidator(digits);
+        connect(edit, &QLineEdit::textChanged, this, [this] {
+            readPacing();
+            if (isVisible())
+                m_pacingChanged = true;
+        });
+    }
+    connect(edtInterval, &QLineEdit::textChanged, this, &TFSmsState::stat_rec);
+
+    for (const auto &[name, carrier] : {std::pair{"RB_all", QStringLiteral("全部")}, std::pair{"RB_lt", QStringLiteral("联通")},
+                                        std::pair{"RB_yd", QStringLiteral("移动")}}) {
+        auto *radio = findChild<QRadioButton *>(QString::fromLatin1(name));
+        connect(radio, &QRadioButton::clicked, this, [this, carrier] {
+            m_cycle->setCarrierFilter(carrier);
+            refreshGrid();
+        });
+    }
+    m_cycle->setCarrierFilter(QStringLiteral("全部"));
+
+    connect(chkFwtSms, &QCheckBox::toggled, m_cycle, &SenderCycle::setFixedWireless);
+    connect(chkTimeSend, &QCheckBox::toggled, this, [this](bool on) {
+        TE_TimeSend->setVisible(on);
+        if (on)
+            Tm_Send->start();
+        else
+            Tm_Send->stop();
+    });
+    connect(Tm_Send, &QTimer::timeout, this, &TFSmsState::Tm_SendTimer);
+    connect(tmrWaitMin, &QTimer::timeout, m_cycle, &SenderCycle::pauseMinuteTick);
+    connect(BB_DealSms, &QPushButton::clicked, m_cycle, &SenderCycle::start);
+    connect(BB_stop, &QPushButton::clicked, this, [this] {
+        m_host->busyCursor(true);
+        m_cycle->stop();
+        m_host->busyCursor(false);
+    });
+}
+
+void TFSmsState::connectCycle()
+{
+    m_cycle->setModemOpener([this] { return GsmModemTransport::open(*m_hub); });
+    m_cycle->setPhoneTypeSource([this] { return m_hub->phoneTypeSetting(); });
+    m_cycle->setBeepOnError([this] { return m_hub->getBeepError(); });
+
+    connect(m_cycle, &SenderCycle::logLine, M_result, &QPlainTextEdit::appendPlainText);
+    connect(m_cycle, &SenderCycle::warning, this, [this](const QString &text) { Prompt::warn(this, text); });
+    connect(m_cycle, &SenderCycle::runStarted, this, [this](int rows) {
+        PB_resut->setMaximum(rows);
+        PB_resut->setValue(0);
+        setRunning(true);
+    });
+    connect(m_cycle, &SenderCycle::runEnded, this, [this] {
+        setRunning(false);
+        if (TFMainFrm *main = TFMainFrm::instance()) {
+            main->statSms();
+            main->statTotal();
+        }
+    });
+    connect(m_cycle, &SenderCycle::rowSettled, this, [this](qint64 id) {
+        // Only this row leaves the list: no reading again per sent row.
+        m_model->removeShownRow(m_model->rowOfKey(id));
+        PB_resut->setValue(PB_resut->value() + 1);
+        stat_rec();
+    });
+    connect(m_cycle, &SenderCycle::outboxReloaded, this, &TFSmsState::reloadList);
+    connect(m_cycle, &SenderCycle::pauseStarted, this, [this] {
+        m_memoAtPause = M_result->toPlainText();
+        tmrWaitMin->start();
+        setRunning(false);
+    });
+    connect(m_cycle, &SenderCycle::pauseProgress, this, [this](int minutes) {
+        M_result->setPlainText(m_memoAtPause);
+        M_result->appendPlainText(QStringLiteral("已暂停") + QString::number(minutes) + QStringLiteral("分钟"));
+    });
+    connect(m_cycle, &SenderCycle::pauseEnded, this, [this] {
+        m_resultPanel1->clear();
+        tmrWaitMin->stop();
+    });
+    connect(m_cycle, &SenderCycle::beep, this, [] { QApplication::beep(); });
+
+    auto *events = DataEvents::instance();
+    connect(events, &DataEvents::outboxChanged, this, &TFSmsState::setAddFlag, Qt::QueuedConnection);
+    connect(events, &DataEvents::databaseSwitched, this, [this] {
+        if (!m_cycle->isRunning())
+            refreshGrid();
+        else
+            m_cycle->setAddFlag();
+    }, Qt::QueuedConnection);
+    connect(events, &DataEvents::outboxStopRequested, this, [this] { m_cycle->stop(); });
+}
+
+void TFSmsState::setRunning(bool running)
+{
+    BB_DealSms->setEnabled(!running);
+    BB_stop->setEnabled(running);
+}
+
+void TFSmsState::readPacing()
+{
+    OutboxPacing pacing;
+    pacing.batch = edtTotalCount->text();
+    pacing.pause = edtWaitMin->text();
+    pacing.interval = edtInterval->text();
+    m_cycle->setPacing(pacing);
+}
+
+void TFSmsState::refreshGrid()
+{
+    OutboxRepository repository(Database::connection());
+    const SqlResult purged = repository.purgeDuplicates();
+    if (purged && purged.rowsAffected > 0)
+        M_result->appendPlainText(QStringLiteral("手机号码和短信内容完全重复的记录：") + QString::number(purged.rowsAffected)
+                                  + QStringLiteral(" 条，已删除，时间：")
+                                  + Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    reloadList();
+}
+
+void TFSmsState::reloadList()
+{
+    countSameNumber();
+    const QString carrier = m_cycle->carrierFilter();
+    QString sql = QStringLiteral("SELECT * FROM Ready_sms");
+    QVariantList args;
+    if (carrier == QStringLiteral("联通") || carrier == QStringLiteral("移动")) {
+        sql += QStringLiteral(" WHERE MobileType = ?");
+        args << carrier;
+    }
+    sql += QStringLiteral(" ORDER BY ReadySmsId");
+    DBGE_wait->setUpdatesEnabled(false);
+    m_model->load(Database::connection(), sql, args);
+    DBGE_wait->setUpdatesEnabled(true);
+    stat_rec();
+}
+
+void TFSmsState::setAddFlag()
+{
+    if (m_cycle->isRunning())
+        m_cycle->setAddFlag();
+    else
+        refreshGrid();
+}
+
+void TFSmsState::countSameNumber()
+{
+    const QList<qint64> ids = OutboxRepository(Database::connection()).sameNumberIds();
+    m_duplicateIds = QSet<qint64>(ids.cbegin(), ids.cend());
+    lblRepeat->setText(QStringLiteral("手机号码重复的记录数：") + QString::number(ids.size()));
+    lblRepeat->setStyleSheet(ids.isEmpty() ? QString() : QStringLiteral("color:red;"));
+    DBGE_wait->viewport()->update();
+}
+
+void TFSmsState::resetRepeatLabel()
+{
+    m_duplicateIds.clear();
+    lblRepeat->setText(QStringLiteral("手机号码重复的记录数：0"));
+    lblRepeat->setStyleSheet(QString());
+}
+
+void TFSmsState::stat_rec()
+{
+    bool ok = false;
+    int interval = edtInterval->text().toInt(&ok);
+    if (!ok)
+        interval = 0;
+    const int n = m_model->rowCount();
+    const qint64 s = qint64(interval + 4) * n;
+    E_Result->setText(QStringLiteral("目前待发短信共") + QString::number(n) + QStringLiteral("条，需用时约") + QString::number(s / 3600)
+                      + QStringLiteral("小时") + QString::number((s % 3600) / 60) + QStringLiteral("分钟") + QString::number(s % 60)
+                      + QStringLiteral("秒"));
+    if (TFMainFrm *main = TFMainFrm::instance())
+        main->setWaitSmsText(QStringLiteral("待发短信(") + QString::number(n) + QStringLiteral(")"));
+}
+
+void TFSmsState::PM_waitPopup()
+{
+    const bool rows = m_model->rowCount() > 0;
+    N_delete->setEnabled(rows);
+    N_deleteAll->setEnabled(rows);
+    N_deleteRepeat->setEnabled(rows);
+    N_refresh->setEnabled(true);
+    N_modiSms->setEnabled(false);
+}
+
+void TFSmsState::N_deleteClick()
+{
+    if (m_model->rowCount() == 0)
+        return;
+    QList<int> rows = DBGE_wait->selectedRecordRows();
+    if (rows.isEmpty() && DBGE_wait->currentRecordRow() >= 0)
+        rows << DBGE_wait->currentRecordRow();
+    QList<qint64> ids;
+    for (const int row : std::as_const(rows))
+        ids << m_model->keyOf(row).toLongLong();
+    const SqlResult deleted = OutboxRepository(Database::connection()).deleteRows(ids);
+    if (!deleted)
+        Prompt::warn(this, QStringLiteral("删除出错。") + QStringLiteral("\r\n\r\n") + deleted.error);
+    reloadList();
+}
+
+void TFSmsState::N_deleteAllClick()
+{
+    if (m_model->rowCount() == 0)
+        return;
+    if (Prompt::ask(this, QStringLiteral("确定要删除所有的待发消息吗？")) != Prompt::Yes)
+        return;
+    const SqlResult deleted = OutboxRepository(Database::connection()).deleteAll();
+    if (!deleted)
+        Prompt::warn(this, QStringLiteral("删除出错。") + QStringLiteral("\r\n\r\n") + deleted.error);
+    reloadList();
+    resetRepeatLabel();
+}
+
+void TFSmsState::N_deleteRepeatClick()
+{
+    if (m_model->rowCount() == 0)
+        return;
+    m_host->busyCursor(true);
+    const SqlResult deleted = OutboxRepository(Database::connection()).deleteSameNumber();
+    m_host->busyCursor(false);
+    if (!deleted)
+        Prompt::warn(this, QStringLiteral("删除出错。") + QStringLiteral("\r\n\r\n") + deleted.error);
+    else if (deleted.rowsAffected > 0)
+        Prompt::info(this, QStringLiteral("手机号码重复的记录：") + QString::number(deleted.rowsAffected) + QStringLiteral(" 条，已删除。"));
+    else
+        Prompt::info(this, QStringLiteral("没有重复记录。"));
+    reloadList();
+    resetRepeatLabel();
+}
+
+void TFSmsState::Tm_SendTimer()
+{
+    const QTime now = Clock::now().time();
+    if (!SenderCycle::scheduledStartDue(TE_TimeSend->time(), now))
+        return;
+    Tm_Send->stop();
+    TE_TimeSend->hide();
+    chkTimeSend->setChecked(false);
+    if (BB_DealSms->isEnabled()) {
+        M_result->appendPlainText(QStringLiteral("启动定时发送：") + now.toString(QStringLiteral("HH:mm:ss")));
+        BB_DealSms->click();
+    }
 }

@@ -1,12 +1,25 @@
 #pragma once
 
+#include "devices/SenderCycle.h"
+
+#include <QList>
+#include <QSet>
 #include <QWidget>
 
 class DeviceHub;
+class GridView;
+class QAction;
 class QCheckBox;
 class QLabel;
+class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
 class QStatusBar;
+class QTimeEdit;
+class QTimer;
+class RecordTableModel;
 
 // The device hub window (caption "待发箱"): created hidden once after the login and alive until
 // the program ends. It shows the hub's log and port status; the logic is DeviceHub's.
@@ -21,6 +34,16 @@ public:
     // The one hub window, or nullptr before the login.
     static TFSmsState *instance();
     DeviceHub *hub() const { return m_hub; }
+    SenderCycle *cycle() const { return m_cycle; }
+
+    // The outbox list: purge exact duplicates, recount same-number rows, read the list again.
+    void refreshGrid();
+    // A composer queued rows: a run refreshes before its next row, an idle list at once.
+    void setAddFlag();
+    void countSameNumber();
+    // Count and time estimate into E_Result and the main window's lblWaitSms.
+    void stat_rec();
+    bool isDuplicateRow(qint64 id) const { return m_duplicateIds.contains(id); }
 
     // May the program end now? Asks while the outbox is sending; Yes stops the run.
     bool mayClose();
@@ -30,6 +53,16 @@ public:
     QPlainTextEdit *M_result;
     QStatusBar *SB_result;
     QCheckBox *cbmyself;
+    GridView *DBGE_wait;
+    QPushButton *BB_DealSms, *BB_stop;
+    QLabel *lblRepeat, *E_Result;
+    QLineEdit *edtTotalCount, *edtWaitMin, *edtInterval;
+    QCheckBox *chkFwtSms, *chkTimeSend;
+    QTimeEdit *TE_TimeSend;
+    QTimer *Tm_Send, *tmrWaitMin;
+    QProgressBar *PB_resut;
+    QMenu *PM_wait;
+    QAction *N_delete, *N_deleteAll, *N_deleteRepeat, *N_modiSms, *N_refresh;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -38,10 +71,29 @@ protected:
 
 private:
     class PromptHost;
+    class DuplicateDelegate;
     void buildControls();
+    void buildOutbox(QWidget *area);
+    void connectCycle();
+    // Reads the list again without purging (the run purged already).
+    void reloadList();
+    void readPacing();
+    void setRunning(bool running);
+    void PM_waitPopup();
+    void N_deleteClick();
+    void N_deleteAllClick();
+    void N_deleteRepeatClick();
+    void Tm_SendTimer();
+    void resetRepeatLabel();
 
     DeviceHub *m_hub;
     PromptHost *m_host;
     QLabel *m_resultPanel;
+    QLabel *m_resultPanel1;
+    SenderCycle *m_cycle;
+    RecordTableModel *m_model;
+    QSet<qint64> m_duplicateIds;
+    QString m_memoAtPause;
+    bool m_pacingChanged = false;
     bool m_closingForGood = false;
 };

@@ -1,0 +1,124 @@
+// The outbox list over 10,000 and 50,000 waiting rows:
+//   refresh: TFSmsState::refreshGrid (purge, same-number count, list read), against a plain
+//            SELECT * FROM Ready_sms read to the end (bound: 3x);
+//   remove:  one sent row taken out of the list as a run does it, against one refresh
+//            (bound: 1/100).
+//
+//   outbox_grid_bench [rounds]
+
+#include "common/Clock.h"
+#include "core/Database.h"
+#include "core/RecordTableModel.h"
+#include "core/SchemaUpgrade.h"
+#include "core/Sql.h"
+#include "core/ui/GridView.h"
+#include "devices/ui/TFSmsState.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+template<typename F>
+double timeMs(F &&work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+bool fill(QSqlDatabase db, int rows)
+{
+    SqlTransaction transaction(db, SqlTransaction::Kind::Immediate);
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral("INSERT INTO Ready_sms (SmsInfo, MobileNo, NodeName, CustomName, MobileType, WhoSend, cur_time) "
+                                  "VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    for (int i = 0; i < rows; ++i) {
+        // One number in ten comes twice with another text.
+        insert.addBindValue(QStringLiteral("尊敬的客户%1，您好！本店新品上市，欢迎光临。").arg(i));
+        insert.addBindValue(QStringLiteral("139%1").arg(i % 10 == 9 ? i - 1 : i, 8, 10, QLatin1Char('0')));
+        insert.addBindValue(QStringLiteral("默认目录"));
+        insert.addBindValue(QStringLiteral("客户%1").arg(i));
+        insert.addBindValue(i % 2 ? QStringLiteral("移动") : QStringLiteral("联通"));
+        insert.addBindValue(QStringLiteral("默认"));
+        insert.addBindValue(QStringLiteral("2026-12-12 09:00:00"));
+        if (!insert.exec())
+            return false;
+    }
+    return transaction.commit();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
+    bool allWithin = true;
+    for (const int rows : {10000, 50000}) {
+        QTemporaryDir folder;
+        qputenv("TAVOLI_HOME", folder.path().toUtf8());
+        const QString path = folder.filePath(QStringLiteral("RovirUVU.mdb"));
+        if (!QFile::copy(QStringLiteral(TAVOLI_PROGRAM_DIR "/RovirUVU.emp"), path)) {
+            std::fprintf(stderr, "no template beside the program\n");
+            return 1;
+        }
+        QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        if (!Database::open(path) || !SchemaUpgrade::run(Database::connection()).ok || !fill(Database::connection(), rows)) {
+            std::fprintf(stderr, "cannot prepare %s\n", qPrintable(path));
+            return 1;
+        }
+
+        std::vector<double> anchor, refresh, remove;
+        {
+            TFSmsState window(nullptr, false);
+            RecordTableModel *model = window.DBGE_wait->recordModel();
+            for (int round = 0; round < rounds; ++round) {
+                anchor.push_back(timeMs([] {
+                    QSqlQuery query(Database::connection());
+                    query.setForwardOnly(true);
+                    query.exec(QStringLiteral("SELECT * FROM Ready_sms"));
+                    int seen = 0;
+                    while (query.next()) {
+                        const QSqlRecord record = query.record();
+                        seen += record.count();
+                    }
+                    return seen;
+                }));
+                refresh.push_back(timeMs([&] { window.refreshGrid(); }));
+                // A run sends the rows in list order; the one in the middle is the costlier find.
+                const QVariant key = model->keyOf(model->rowCount() / 2);
+                remove.push_back(timeMs([&] {
+                    model->removeShownRow(model->rowOfKey(key));
+                    window.stat_rec();
+                }));
+            }
+        }
+        Database::closeAll();
+
+        const double a = median(anchor), r = median(refresh), d = median(remove);
+        const bool refreshOk = r <= 3 * a;
+        const bool removeOk = d <= r / 100;
+        allWithin = allWithin && refreshOk && removeOk;
+        std::printf("%d rows: SELECT * %.1f ms, refreshGrid %.1f ms (%.2fx, bound 3x) %s; "
+                    "remove one row %.3f ms (1/%.0f of a refresh, bound 1/100) %s\n",
+                    rows, a, r, r / a, refreshOk ? "ok" : "OVER", d, r / std::max(d, 1e-6), removeOk ? "ok" : "OVER");
+    }
+    return allWithin ? 0 : 1;
+}

@@ -1,0 +1,155 @@
+// 1,000 outbox rows through the sender cycle, the phone taking each message at once and every
+// wait scaled to nothing, against the per-row transaction alone (log insert, outbox delete,
+// customer stamp) as plain statements. Bound: the cycle keeps at least half that rate.
+//
+//   send_loop_bench [rounds]
+
+#include "core/Database.h"
+#include "core/SchemaUpgrade.h"
+#include "core/Sql.h"
+#include "devices/SenderCycle.h"
+#include "devices/TimingProfile.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int rows = 1000;
+
+class InstantPhone : public SmsTransport
+{
+public:
+    Result submit(const QString &, const QString &, const SubmitJournal &journal,
+                  const std::function<void(const QString &)> &log) override
+    {
+        if (!journal.claim() || !journal.submitted())
+            return Result::NotSent;
+        log(QStringLiteral("完成."));
+        return Result::Sent;
+    }
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+bool fill(QSqlDatabase db)
+{
+    SqlTransaction transaction(db, SqlTransaction::Kind::Immediate);
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral("INSERT INTO Ready_sms (SmsInfo, MobileNo, NodeName, CustomName, MobileType, WhoSend) "
+                                  "VALUES (?, ?, ?, ?, ?, ?)"));
+    for (int i = 0; i < rows; ++i) {
+        for (const QVariant &value : {QVariant(QStringLiteral("尊敬的客户，您好！")), QVariant(QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0'))),
+                                      QVariant(QStringLiteral("默认目录")), QVariant(QStringLiteral("客户")),
+                                      QVariant(QStringLiteral("移动")), QVariant(QStringLiteral("默认"))})
+            insert.addBindValue(value);
+        if (!insert.exec())
+            return false;
+    }
+    return transaction.commit();
+}
+
+double anchorMs(QSqlDatabase db)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QSqlQuery ids(db);
+    ids.exec(QStringLiteral("SELECT ReadySmsId, SmsInfo, MobileNo FROM Ready_sms ORDER BY ReadySmsId"));
+    QList<std::tuple<qint64, QString, QString>> all;
+    while (ids.next())
+        all.append({ids.value(0).toLongLong(), ids.value(1).toString(), ids.value(2).toString()});
+    QSqlQuery log(db), remove(db), stamp(db);
+    log.prepare(QStringLiteral("INSERT INTO S_smsLog (isOk, OperateTime, SmsInfo, MobileNo, mobileSend, CurTime) VALUES (?, ?, ?, ?, ?, ?)"));
+    remove.prepare(QStringLiteral("DELETE FROM Ready_sms WHERE ReadySmsId = ?"));
+    stamp.prepare(QStringLiteral("UPDATE S_CustomInfo SET LastSmsDate = ?, alarmDate = ? WHERE mobileNo = ?"));
+    for (const auto &[id, text, number] : all) {
+        SqlTransaction transaction(db, SqlTransaction::Kind::Immediate);
+        for (const QVariant &v : {QVariant(QStringLiteral("是")), QVariant(0), QVariant(text), QVariant(number),
+                                  QVariant(QStringLiteral("默认")), QVariant(QStringLiteral("2026-12-12 10:00:00"))})
+            log.addBindValue(v);
+        log.exec();
+        remove.addBindValue(id);
+        remove.exec();
+        for (const QVariant &v : {QVariant(QStringLiteral("2026-12-12")), QVariant(QStringLiteral("2026-12-12")), QVariant(number)})
+            stamp.addBindValue(v);
+        stamp.exec();
+        transaction.commit();
+    }
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+double cycleMs()
+{
+    SenderCycle cycle;
+    OutboxPacing pacing;
+    pacing.batch = QStringLiteral("0");
+    pacing.pause = QStringLiteral("0");
+    pacing.interval = QStringLiteral("0");
+    cycle.setPacing(pacing);
+    cycle.setModemOpener([] { return std::make_unique<InstantPhone>(); });
+    QEventLoop loop;
+    QObject::connect(&cycle, &SenderCycle::runEnded, &loop, &QEventLoop::quit);
+    QElapsedTimer timer;
+    timer.start();
+    cycle.start();
+    loop.exec();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    TimingProfile::setScale(1e-9);
+    QTemporaryDir folder;
+    qputenv("TAVOLI_HOME", folder.path().toUtf8());
+    const QString path = folder.filePath(QStringLiteral("RovirUVU.mdb"));
+    if (!QFile::copy(QStringLiteral(TAVOLI_PROGRAM_DIR "/RovirUVU.emp"), path)) {
+        std::fprintf(stderr, "no template beside the program\n");
+        return 1;
+    }
+    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    if (!Database::open(path) || !SchemaUpgrade::run(Database::connection()).ok) {
+        std::fprintf(stderr, "cannot open %s\n", qPrintable(path));
+        return 1;
+    }
+    QSqlDatabase db = Database::connection();
+    // Some customers, so the stamp looks for its number as it does in a shop.
+    {
+        SqlTransaction transaction(db);
+        for (int i = 0; i < 2000; ++i)
+            Sql::exec(db, QStringLiteral("INSERT INTO S_CustomInfo (CustomName, mobileNo) VALUES (?, ?)"),
+                      {QStringLiteral("客户%1").arg(i), QStringLiteral("138%1").arg(i, 8, 10, QLatin1Char('0'))});
+        transaction.commit();
+    }
+
+    std::vector<double> anchor, cycle;
+    for (int round = 0; round < rounds; ++round) {
+        if (!fill(db))
+            return 1;
+        anchor.push_back(anchorMs(db));
+        if (!fill(db))
+            return 1;
+        cycle.push_back(cycleMs());
+    }
+    const double a = median(anchor), c = median(cycle);
+    const bool ok = c <= 2 * a;
+    std::printf("%d rows: per-row transaction alone %.0f ms (%.0f rows/s), sender cycle %.0f ms (%.0f rows/s, %.2f of the "
+                "anchor's rate, bound 0.5) %s\n",
+                rows, a, rows * 1000.0 / a, c, rows * 1000.0 / c, a / c, ok ? "ok" : "UNDER");
+    return ok ? 0 : 1;
+}

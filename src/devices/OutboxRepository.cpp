@@ -1,0 +1,297 @@
+#include "devices/OutboxRepository.h"
+
+#include "common/Clock.h"
+#include "core/OutboxPurge.h"
+#include "core/Schema.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+const QString OutboxRepository::journalTable = QStringLiteral("Outbox_journal");
+
+namespace {
+
+const QString rowColumns = QStringLiteral("ReadySmsId, SmsInfo, MobileNo, NodeName, CustomName, MobileType, WhoSend, cur_time");
+
+OutboxRow toRow(const QSqlRecord &record)
+{
+    OutboxRow row;
+    row.id = record.value(0).toLongLong();
+    row.smsInfo = record.value(1).toString();
+    row.mobileNo = record.value(2).toString();
+    row.nodeName = record.value(3).toString();
+    row.customName = record.value(4).toString();
+    row.mobileType = record.value(5).toString();
+    row.whoSend = record.value(6).toString();
+    row.curTime = DbValue::toDateTime(record.value(7));
+    return row;
+}
+
+// The carrier condition and its argument; no condition for "全部".
+QString carrierWhere(const QString &carrier, QVariantList &args)
+{
+    if (carrier == QStringLiteral("联通") || carrier == QStringLiteral("移动")) {
+        args << carrier;
+        return QStringLiteral(" WHERE MobileType = ?");
+    }
+    return {};
+}
+
+// Deletes the rows that match a row in flight by `match` (r the candidate, f the row in
+// flight). Driven by the journal, which holds a row or none, so the outbox is read once.
+QString twinsOfFlight(const QString &match)
+{
+    return QStringLiteral("DELETE FROM Ready_sms WHERE ReadySmsId IN (SELECT r.ReadySmsId FROM Outbox_journal j "
+                          "CROSS JOIN Ready_sms f ON f.ReadySmsId = j.ReadySmsId CROSS JOIN Ready_sms r ON ")
+        + match
+        + QStringLiteral(" WHERE r.ReadySmsId NOT IN (SELECT ReadySmsId FROM Outbox_journal))");
+}
+
+SqlResult failed(const QString &error)
+{
+    SqlResult result;
+    result.error = error;
+    return result;
+}
+
+// Runs the statements in one transaction; rowsAffected is their sum.
+SqlResult inTransaction(QSqlDatabase db, const QList<std::pair<QString, QVariantList>> &statements)
+{
+    SqlTransaction tx(db, SqlTransaction::Kind::Immediate);
+    if (!tx.isActive())
+        return failed(tx.error());
+    SqlResult total;
+    for (const auto &[sql, args] : statements) {
+        const SqlResult step = Sql::exec(db, sql, args);
+        if (!step)
+            return step;
+        total.rowsAffected += step.rowsAffected;
+    }
+    if (!tx.commit())
+        return failed(tx.error());
+    total.ok = true;
+    return total;
+}
+
+} // namespace
+
+OutboxRepository::OutboxRepository(QSqlDatabase db)
+    : m_db(db)
+{
+}
+
+SqlResult OutboxRepository::ensureJournal()
+{
+    if (Schema::hasTable(m_db, journalTable)) {
+        SqlResult ok;
+        ok.ok = true;
+        return ok;
+    }
+    return Schema::createTable(m_db, journalTable);
+}
+
+Fetched<QList<OutboxRow>> OutboxRepository::waiting(const QString &carrier) const
+{
+    QVariantList args;
+    const QString sql = QStringLiteral("SELECT ") + rowColumns + QStringLiteral(" FROM Ready_sms")
+        + carrierWhere(carrier, args) + QStringLiteral(" ORDER BY ReadySmsId");
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        return Fetched<QList<OutboxRow>>::failed(query.lastError().text());
+    for (const QVariant &arg : std::as_const(args))
+        query.addBindValue(arg);
+    if (!query.exec())
+        return Fetched<QList<OutboxRow>>::failed(query.lastError().text());
+    QList<OutboxRow> rows;
+    while (query.next())
+        rows.append(toRow(query.record()));
+    return Fetched<QList<OutboxRow>>::found(rows);
+}
+
+int OutboxRepository::countWaiting(const QString &carrier) const
+{
+    QVariantList args;
+    const QString sql = QStringLiteral("SELECT count(*) FROM Ready_sms") + carrierWhere(carrier, args);
+    return Sql::value(m_db, sql, args).valueOr(0).toInt();
+}
+
+Fetched<OutboxRow> OutboxRepository::firstWaiting(const QString &carrier) const
+{
+    QVariantList args;
+    QString where = carrierWhere(carrier, args);
+    where += where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ");
+    const QString sql = QStringLiteral("SELECT ") + rowColumns + QStringLiteral(" FROM Ready_sms") + where
+        + QStringLiteral("ReadySmsId NOT IN (SELECT ReadySmsId FROM Outbox_journal) ORDER BY ReadySmsId LIMIT 1");
+    const Fetched<QSqlRecord> record = Sql::record(m_db, sql, args);
+    if (record.isFailed())
+        return Fetched<OutboxRow>::failed(record.error());
+    if (record.isNotFound())
+        return Fetched<OutboxRow>::notFound();
+    return Fetched<OutboxRow>::found(toRow(record.value()));
+}
+
+SqlResult OutboxRepository::setState(qint64 id, const QString &state)
+{
+    return Sql::exec(m_db,
+                     QStringLiteral("INSERT OR REPLACE INTO Outbox_journal (ReadySmsId, JournalState, StateTime) "
+                                    "VALUES (?, ?, ?)"),
+                     {id, state, DbValue::dateTime(Clock::now())});
+}
+
+SqlResult OutboxRepository::claim(qint64 id)
+{
+    return setState(id, claimedState());
+}
+
+void OutboxRepository::relaxDurability()
+{
+    m_relaxed = Sql::exec(m_db, QStringLiteral("PRAGMA synchronous=NORMAL")).ok;
+}
+
+SqlResult OutboxRepository::markSubmitted(qint64 id)
+{
+    if (!m_relaxed)
+        return setState(id, submittedState());
+    Sql::exec(m_db, QStringLiteral("PRAGMA synchronous=FULL"));
+    const SqlResult marked = setState(id, submittedState());
+    Sql::exec(m_db, QStringLiteral("PRAGMA synchronous=NORMAL"));
+    return marked;
+}
+
+SqlResult OutboxRepository::release(qint64 id)
+{
+    return Sql::exec(m_db, QStringLiteral("DELETE FROM Outbox_journal WHERE ReadySmsId = ?"), {id});
+}
+
+QSet<qint64> OutboxRepository::inFlight() const
+{
+    QSet<qint64> ids;
+    for (const QSqlRecord &record : Sql::rows(m_db, QStringLiteral("SELECT ReadySmsId FROM Outbox_journal")))
+        ids.insert(record.value(0).toLongLong());
+    return ids;
+}
+
+SqlResult OutboxRepository::settle(const OutboxRow &row, bool ok, int seconds)
+{
+    const QDateTime now = Clock::now();
+    SqlTransaction tx(m_db, SqlTransaction::Kind::Immediate);
+    if (!tx.isActive())
+        return failed(tx.error());
+    SqlResult step = Sql::exec(m_db,
+                               QStringLiteral("INSERT INTO S_smsLog (isOk, OperateTime, SmsInfo, MobileNo, nodeName, "
+                                              "CustomName, MobileType, mobileSend, CurTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                               {ok ? QStringLiteral("是") : QStringLiteral("否"), seconds, row.smsInfo.left(200),
+                                row.mobileNo, row.nodeName, row.customName, row.mobileType, QStringLiteral("默认"),
+                                DbValue::dateTime(now)});
+    if (step)
+        step = Sql::exec(m_db, QStringLiteral("DELETE FROM Ready_sms WHERE ReadySmsId = ?"), {row.id});
+    if (step && ok) {
+        const QVariant today = DbValue::date(now.date());
+        step = Sql::exec(m_db, QStringLiteral("UPDATE S_CustomInfo SET LastSmsDate = ?, alarmDate = ? WHERE mobileNo = ?"),
+                         {today, today, row.mobileNo});
+    }
+    if (step)
+        step = release(row.id);
+    if (!step)
+        return step;
+    if (!tx.commit())
+        return failed(tx.error());
+    return step;
+}
+
+OutboxRepository::Recovery OutboxRepository::recover()
+{
+    Recovery recovery;
+    QString error;
+    const QList<QSqlRecord> entries = Sql::rows(
+        m_db, QStringLiteral("SELECT j.ReadySmsId, j.JournalState, r.ReadySmsId FROM Outbox_journal j "
+                             "LEFT JOIN Ready_sms r ON r.ReadySmsId = j.ReadySmsId ORDER BY j.ReadySmsId"),
+        {}, &error);
+    if (!error.isEmpty()) {
+        recovery.error = error;
+        return recovery;
+    }
+    for (const QSqlRecord &entry : entries) {
+        const qint64 id = entry.value(0).toLongLong();
+        const bool submitted = entry.value(1).toString() == submittedState();
+        SqlResult step;
+        if (!submitted || entry.value(2).isNull()) {
+            step = release(id);
+            if (step && !submitted)
+                ++recovery.returned;
+        } else {
+            const Fetched<QSqlRecord> record = Sql::record(
+                m_db, QStringLiteral("SELECT ") + rowColumns + QStringLiteral(" FROM Ready_sms WHERE ReadySmsId = ?"), {id});
+            if (!record) {
+                recovery.error = record.error();
+                return recovery;
+            }
+            const OutboxRow row = toRow(record.value());
+            step = settle(row, false, 0);
+            if (step)
+                recovery.unknown.append(row);
+        }
+        if (!step) {
+            recovery.error = step.error;
+            return recovery;
+        }
+    }
+    return recovery;
+}
+
+SqlResult OutboxRepository::purgeDuplicates()
+{
+    SqlTransaction tx(m_db, SqlTransaction::Kind::Immediate);
+    if (!tx.isActive())
+        return failed(tx.error());
+    // The twins of a row in flight go first; the purge then finds it alone in its group.
+    SqlResult twins = Sql::exec(
+        m_db, twinsOfFlight(QStringLiteral("r.MobileNo = f.MobileNo COLLATE BINARY AND r.SmsInfo = f.SmsInfo COLLATE BINARY")));
+    if (!twins)
+        return twins;
+    SqlResult purged = OutboxPurge::removeDuplicates(m_db);
+    if (!purged)
+        return purged;
+    if (!tx.commit())
+        return failed(tx.error());
+    purged.rowsAffected += twins.rowsAffected;
+    return purged;
+}
+
+QList<qint64> OutboxRepository::sameNumberIds() const
+{
+    QList<qint64> ids;
+    for (const QSqlRecord &record :
+         Sql::rows(m_db, QStringLiteral("SELECT ReadySmsId FROM Ready_sms WHERE ReadySmsId NOT IN "
+                                        "(SELECT max(ReadySmsId) FROM Ready_sms GROUP BY MobileNo) ORDER BY ReadySmsId")))
+        ids.append(record.value(0).toLongLong());
+    return ids;
+}
+
+SqlResult OutboxRepository::deleteRows(const QList<qint64> &ids)
+{
+    QList<std::pair<QString, QVariantList>> statements;
+    for (const qint64 id : ids)
+        statements.append({QStringLiteral("DELETE FROM Ready_sms WHERE ReadySmsId = ? "
+                                          "AND ReadySmsId NOT IN (SELECT ReadySmsId FROM Outbox_journal)"),
+                           {id}});
+    return inTransaction(m_db, statements);
+}
+
+SqlResult OutboxRepository::deleteAll()
+{
+    return inTransaction(m_db, {{QStringLiteral("DELETE FROM Ready_sms WHERE ReadySmsId NOT IN "
+                                                "(SELECT ReadySmsId FROM Outbox_journal)"),
+                                 {}}});
+}
+
+SqlResult OutboxRepository::deleteSameNumber()
+{
+    return inTransaction(
+        m_db, {{twinsOfFlight(QStringLiteral("r.MobileNo = f.MobileNo")), {}},
+               {QStringLiteral("DELETE FROM Ready_sms WHERE ReadySmsId NOT IN "
+                               "(SELECT max(ReadySmsId) FROM Ready_sms GROUP BY MobileNo)"),
+                {}}});
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "core/Sql.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+
+// One waiting SMS of Ready_sms.
+struct OutboxRow {
+    qint64 id = 0;
+    QString smsInfo;
+    QString mobileNo;
+    QString nodeName;
+    QString customName;
+    QString mobileType;
+    QString whoSend;
+    QDateTime curTime;
+};
+
+// The outbox table, the sent log and the journal of the row a run is sending. Every statement
+// binds its values; the settling of a row (log, delete, customer stamp, journal) is one
+// transaction, so a row is either still waiting or logged, never both and never neither.
+//
+// The row in the journal is "in flight": the purges and deletions below never remove it, they
+// remove its twins instead.
+class OutboxRepository
+{
+public:
+    static const QString journalTable;
+    static QString claimedState() { return QStringLiteral("claimed"); }
+    static QString submittedState() { return QStringLiteral("submitted"); }
+    static QString unknownResultText() { return QStringLiteral("发送结果未知"); }
+
+    explicit OutboxRepository(QSqlDatabase db);
+
+    SqlResult ensureJournal();
+    // For a run's own connection: commits stop waiting for the disk, except the submitted mark.
+    // A kill loses nothing either way; a power cut may lose a claim (the row waits again) or a
+    // settling (the row is logged "否" as of unknown result), never the mark that stops a resend.
+    void relaxDurability();
+
+    // "联通" or "移动" filters by carrier; anything else is every row. In ReadySmsId order.
+    Fetched<QList<OutboxRow>> waiting(const QString &carrier) const;
+    int countWaiting(const QString &carrier) const;
+    // The next row a run sends: the first of the filter that is not in the journal.
+    Fetched<OutboxRow> firstWaiting(const QString &carrier) const;
+
+    // Journal steps around one submit; each commits on its own before the port is touched.
+    SqlResult claim(qint64 id);
+    SqlResult markSubmitted(qint64 id);
+    // The claim is taken back: nothing went out, the row waits again.
+    SqlResult release(qint64 id);
+    QSet<qint64> inFlight() const;
+
+    // Logs the row, deletes it, stamps its customers on success and clears its journal entry.
+    SqlResult settle(const OutboxRow &row, bool ok, int seconds);
+
+    // What a start finds of a run that ended without settling its row: claimed rows go back to
+    // waiting, submitted ones are logged "否" (the message may have gone out; it is not resent).
+    struct Recovery {
+        int returned = 0;
+        QList<OutboxRow> unknown;
+        QString error;
+    };
+    Recovery recover();
+
+    // Exact duplicates (number and text): the newest stays, or the one in flight.
+    SqlResult purgeDuplicates();
+    // Rows whose number occurs again with a higher id (painted red).
+    QList<qint64> sameNumberIds() const;
+    SqlResult deleteRows(const QList<qint64> &ids);
+    SqlResult deleteAll();
+    // Per number only the newest row stays, or the one in flight.
+    SqlResult deleteSameNumber();
+
+private:
+    SqlResult setState(qint64 id, const QString &state);
+
+    QSqlDatabase m_db;
+    bool m_relaxed = false;
+};

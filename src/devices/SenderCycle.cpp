@@ -1,0 +1,369 @@
+#include "devices/SenderCycle.h"
+
+#include "common/Clock.h"
+#include "core/DataEvents.h"
+#include "core/Database.h"
+#include "devices/AtSession.h"
+#include "devices/OutboxRepository.h"
+#include "devices/TimingProfile.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <cmath>
+
+namespace {
+
+std::optional<int> toInt(const QString &text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+QString nowText()
+{
+    return Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// "+" and digits only: anything else would go raw into the submit command.
+bool isSendableNumber(const QString &number)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\+?[0-9]{3,}$"));
+    return pattern.match(number).hasMatch();
+}
+
+} // namespace
+
+SenderCycle::SenderCycle(QObject *parent)
+    : QObject(parent)
+{
+    m_phoneType = [] { return QString(); };
+    m_beepOnError = [] { return false; };
+}
+
+SenderCycle::~SenderCycle()
+{
+    m_stopRequested.store(true);
+    m_cancel.store(true);
+    if (m_thread)
+        m_thread->wait();
+}
+
+void SenderCycle::setCarrierFilter(const QString &carrier)
+{
+    QMutexLocker lock(&m_lock);
+    m_carrier = carrier;
+}
+
+QString SenderCycle::carrierFilter() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_carrier;
+}
+
+void SenderCycle::setPacing(const OutboxPacing &pacing)
+{
+    QMutexLocker lock(&m_lock);
+    m_pacing = pacing;
+}
+
+OutboxPacing SenderCycle::pacing() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_pacing;
+}
+
+bool SenderCycle::scheduledStartDue(const QTime &chosen, const QTime &now)
+{
+    const int from = chosen.msecsSinceStartOfDay();
+    const int at = now.msecsSinceStartOfDay();
+    return at >= from && at - from <= 2 * 60 * 1000;
+}
+
+void SenderCycle::recoverJournal()
+{
+    OutboxRepository repository(Database::connection());
+    repository.ensureJournal();
+    const OutboxRepository::Recovery recovery = repository.recover();
+    for (const OutboxRow &row : recovery.unknown) {
+        log(QStringLiteral("正在发送:") + row.mobileNo + QStringLiteral("..."));
+        log(OutboxRepository::unknownResultText());
+    }
+    if (!recovery.error.isEmpty())
+        log(recovery.error);
+    if (recovery.returned > 0 || !recovery.unknown.isEmpty())
+        emit outboxReloaded();
+}
+
+void SenderCycle::start()
+{
+    if (m_state == State::Running)
+        return;
+    recoverJournal();
+    const QString carrier = carrierFilter();
+    const int rows = OutboxRepository(Database::connection()).countWaiting(carrier);
+    if (rows == 0) {
+        log(QStringLiteral("没有待发送短信"));
+        return;
+    }
+    const OutboxPacing paced = pacing();
+    m_batchSize = toInt(paced.batch).value_or(0);
+    // A manual start ends a pending pause.
+    if (m_state == State::Paused) {
+        m_state = State::Idle;
+        m_pauseMinutes = 0;
+        emit pauseEnded();
+    }
+
+    if (m_fixedWireless) {
+        log(QStringLiteral("您选择的是使用电信无线固话发送短信......"));
+        log(notBuiltText());
+        return;
+    }
+    const QString phoneType = m_phoneType();
+    static const QList<std::pair<QString, QString>> otherSenders{
+        {QStringLiteral("Windows Mobile"), QStringLiteral("您选择的是Windows Mobile手机发送短信......")},
+        {QStringLiteral("Android"), QStringLiteral("您选择的是安卓手机发送短信......")},
+        {QStringLiteral("塞班3"), QStringLiteral("您选择的是塞班3手机发送短信......")},
+        {QStringLiteral("安卓(Wifi)"), QStringLiteral("您选择的是安卓(Wifi)发送短信......")}};
+    for (const auto &[type, line] : otherSenders) {
+        if (phoneType == type) {
+            log(line);
+            log(notBuiltText());
+            return;
+        }
+    }
+
+    std::unique_ptr<SmsTransport> transport = m_modemOpener ? m_modemOpener() : nullptr;
+    if (!transport)
+        return;
+
+    m_stopRequested.store(false);
+    m_senderIdle.store(false);
+    m_state = State::Running;
+    DataEvents::instance()->setOutboxBusy(true);
+    emit runStarted(rows);
+
+    const int interval = toInt(paced.interval).value_or(0);
+    // The run owns the transport alone: it (and a port lease it holds) goes when the run ends.
+    std::shared_ptr<SmsTransport> shared(std::move(transport));
+    QThread *thread = QThread::create([this, shared = std::move(shared), interval, carrier, batch = m_batchSize]() mutable {
+        runLoop(std::move(shared), batch, interval, carrier);
+    });
+    thread->setObjectName(QStringLiteral("TSMSTrd"));
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    m_thread = thread;
+    thread->start();
+}
+
+void SenderCycle::runLoop(std::shared_ptr<SmsTransport> transport, int batchSize, int interval, QString carrier)
+{
+    End end = End::Done;
+    {
+        ThreadConnection connection;
+        OutboxRepository repository(connection.db());
+        repository.relaxDurability();
+        int rowCounter = 0;
+        int failedInRow = 0;
+        for (;;) {
+            if (m_outboxChanged.exchange(false)) {
+                const SqlResult purged = repository.purgeDuplicates();
+                if (purged && purged.rowsAffected > 0)
+                    log(QStringLiteral("手机号码和短信内容完全重复的记录：") + QString::number(purged.rowsAffected)
+                        + QStringLiteral(" 条，已删除，时间：") + nowText());
+                emit outboxReloaded();
+            }
+            if (m_stopRequested.load()) {
+                end = End::Stopped;
+                break;
+            }
+            m_senderIdle.store(false);
+
+            const Fetched<OutboxRow> next = repository.firstWaiting(carrier);
+            if (next.isFailed()) {
+                log(next.error());
+                end = End::DatabaseError;
+                break;
+            }
+            if (next.isNotFound()) {
+                log(QStringLiteral("发送完毕。"));
+                end = End::Done;
+                break;
+            }
+            if (batchSize > 0 && ++rowCounter >= batchSize) {
+                end = End::BatchFull;
+                break;
+            }
+            if (failedInRow > 3) {
+                log(QStringLiteral("连续发送错误超过3次，暂停后再发送。"));
+                log(QStringLiteral("您设置的暂停时间为：") + pacing().pause + QStringLiteral("分钟。"));
+                end = End::TooManyErrors;
+                break;
+            }
+            for (int second = 1; second <= interval; ++second) {
+                if (second % 3 == 0)
+                    log(QStringLiteral("."));
+                AtSession::pause(TimingProfile::intervalStep, &m_cancel);
+            }
+
+            // Taken again after the wait: a deletion during the interval must not be sent.
+            const Fetched<OutboxRow> current = repository.firstWaiting(carrier);
+            if (!current) {
+                if (current.isFailed()) {
+                    log(current.error());
+                    end = End::DatabaseError;
+                    break;
+                }
+                continue;
+            }
+            const OutboxRow row = current.value();
+            log(QStringLiteral("正在发送:") + row.mobileNo + QStringLiteral("..."));
+
+            SmsTransport::Result result = SmsTransport::Result::Failed;
+            bool claimed = false;
+            bool submitted = false;
+            QElapsedTimer clock;
+            clock.start();
+            if (row.smsInfo.isEmpty() || !isSendableNumber(row.mobileNo)) {
+                log(QStringLiteral("错误."));
+            } else {
+                SubmitJournal journal;
+                journal.claim = [&] {
+                    if (!claimed)
+                        claimed = repository.claim(row.id).ok;
+                    return claimed;
+                };
+                journal.submitted = [&] {
+                    if (!submitted)
+                        submitted = repository.markSubmitted(row.id).ok;
+                    return submitted;
+                };
+                result = transport->submit(row.mobileNo, row.smsInfo, journal, [this](const QString &line) { log(line); });
+            }
+            const int seconds = int(std::lround(double(clock.elapsed()) / 1000.0));
+
+            if (result == SmsTransport::Result::NotSent
+                || (result == SmsTransport::Result::DeviceLost && !submitted)) {
+                // Nothing went out: the row waits for the next run.
+                if (claimed)
+                    repository.release(row.id);
+                end = result == SmsTransport::Result::NotSent ? End::DatabaseError : End::DeviceLost;
+                break;
+            }
+            const bool ok = result == SmsTransport::Result::Sent;
+            if (ok) {
+                failedInRow = 0;
+            } else {
+                if (m_beepOnError()) {
+                    for (int i = 0; i < 4; ++i) {
+                        if (i > 0)
+                            AtSession::pause(TimingProfile::beepGap, &m_cancel);
+                        emit beep();
+                    }
+                }
+                ++failedInRow;
+            }
+            SqlResult settled = repository.settle(row, ok, seconds);
+            if (!settled) {
+                log(QStringLiteral("insert log error"));
+                settled = repository.settle(row, ok, seconds);
+            }
+            if (!settled) {
+                // The journal keeps the row; the next start logs it and never sends it again.
+                end = End::DatabaseError;
+                break;
+            }
+            emit rowSettled(row.id, ok);
+            m_senderIdle.store(true);
+            if (result == SmsTransport::Result::DeviceLost) {
+                end = End::DeviceLost;
+                break;
+            }
+        }
+        transport.reset();
+    }
+    m_senderIdle.store(true);
+    QMetaObject::invokeMethod(this, [this, end] { finishRun(end); }, Qt::QueuedConnection);
+}
+
+void SenderCycle::finishRun(End end)
+{
+    if (m_state != State::Running)
+        return;
+    m_state = State::Idle;
+    DataEvents::instance()->setOutboxBusy(false);
+    switch (end) {
+    case End::BatchFull:
+    case End::TooManyErrors:
+        startPause();
+        break;
+    case End::DeviceLost:
+        log(deviceLostText());
+        emit warning(deviceLostText());
+        break;
+    case End::DatabaseError:
+        log(databaseErrorText());
+        emit warning(databaseErrorText());
+        break;
+    case End::Done:
+    case End::Stopped:
+        break;
+    }
+    emit runEnded(end);
+}
+
+void SenderCycle::startPause()
+{
+    const QString text = pacing().pause;
+    if (text.isEmpty()) {
+        emit warning(QStringLiteral("暂停时间为0"));
+        return;
+    }
+    const std::optional<int> minutes = toInt(text);
+    if (!minutes) {
+        emit warning(QStringLiteral("暂停时间不是数字，请检查"));
+        return;
+    }
+    if (*minutes <= 0)
+        return;
+    log(QStringLiteral("暂停") + text + QStringLiteral("分钟后开始发送（开始时间") + nowText() + QStringLiteral("）"));
+    m_pauseMinutes = 0;
+    m_state = State::Paused;
+    emit pauseStarted();
+}
+
+void SenderCycle::pauseMinuteTick()
+{
+    if (m_state != State::Paused)
+        return;
+    const std::optional<int> minutes = toInt(pacing().pause);
+    if (minutes) {
+        ++m_pauseMinutes;
+        emit pauseProgress(m_pauseMinutes);
+        if (m_pauseMinutes < *minutes)
+            return;
+    }
+    m_pauseMinutes = 0;
+    m_state = State::Idle;
+    emit pauseEnded();
+    start();
+}
+
+void SenderCycle::stop()
+{
+    m_stopRequested.store(true);
+    if (m_state != State::Running)
+        return;
+    while (m_thread && !m_thread->isFinished()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    // The run's end is queued behind the thread's last signals.
+    QCoreApplication::processEvents();
+    if (m_state == State::Running)
+        finishRun(End::Stopped);
+    m_stopRequested.store(false);
+}

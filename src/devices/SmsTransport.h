@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// The journal steps a transport takes around its first command of a row. Each returns false
+// when the step could not be recorded: the transport then sends nothing more.
+struct SubmitJournal {
+    // Before the first submit command of the row goes to the device.
+    std::function<bool()> claim;
+    // Just before the first message body goes out: from here on the row may have been sent.
+    std::function<bool()> submitted;
+};
+
+// One way out for the outbox: the submit step of the sender cycle. Runs on the run's thread.
+class SmsTransport
+{
+public:
+    enum class Result {
+        Sent,       // every part accepted
+        Failed,     // the row is "否"
+        NotSent,    // nothing left for the device (journal refused): the row waits again
+        DeviceLost, // the device went away; the run ends
+    };
+
+    virtual ~SmsTransport() = default;
+
+    // Submits text to number; progress lines go to log. The cycle has checked the number
+    // ("+" and digits) and that the text is not empty.
+    virtual Result submit(const QString &number, const QString &text, const SubmitJournal &journal,
+                          const std::function<void(const QString &)> &log) = 0;
+};

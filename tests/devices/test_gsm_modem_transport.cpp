@@ -1,0 +1,329 @@
+#include "common/Clock.h"
+#include "common/PduCodec.h"
+#include "devices/ComPortMap.h"
+#include "devices/DeviceHub.h"
+#include "devices/GsmModemTransport.h"
+#include "devices/OutboxRepository.h"
+#include "devices/PhonePort.h"
+#include "devices/SenderCycle.h"
+#include "devices/TimingProfile.h"
+
+#include "ModemRun.h"
+#include "SchemaFixture.h"
+
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QString chinese(int n)
+{
+    QString text;
+    for (int i = 0; i < n; ++i)
+        text += QChar(0x4E00 + i);
+    return text;
+}
+
+QString plain(int n)
+{
+    QString text;
+    for (int i = 0; i < n; ++i)
+        text += QChar(u'a' + i % 26);
+    return text;
+}
+
+} // namespace
+
+class TestGsmModemTransport : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { TimingProfile::setScale(0.05); }
+    void init();
+    void cleanup();
+
+    void texts_data();
+    void texts();
+    void faults_data();
+    void faults();
+    void textModeWhenPduRefused();
+
+private:
+    void startModem(const QStringList &arguments);
+    qint64 queueRow(const QString &number, const QString &text);
+    // One run through the fake modem until it ends.
+    void run();
+    QStringList logged() const;
+    int waiting() const;
+    QList<QJsonObject> submits() const { return modemSubmits(m_folder->file(QStringLiteral("submits.jsonl"))); }
+
+    std::unique_ptr<TempProgramFolder> m_folder;
+    std::unique_ptr<PtyPair> m_com3;
+    std::unique_ptr<SerialPeer> m_modem;
+    std::unique_ptr<DeviceHub> m_hub;
+    std::unique_ptr<SenderCycle> m_cycle;
+    QStringList m_lines, m_warnings;
+};
+
+void TestGsmModemTransport::init()
+{
+    m_folder = std::make_unique<TempProgramFolder>();
+    QVERIFY(startDataModule(*m_folder));
+    m_com3 = std::make_unique<PtyPair>(m_folder->path(), 3);
+    QTRY_VERIFY(m_com3->ready());
+    ComPortMap::setDevicePath(3, m_com3->path());
+    m_lines.clear();
+    m_warnings.clear();
+}
+
+void TestGsmModemTransport::cleanup()
+{
+    m_cycle.reset();
+    m_hub.reset();
+    m_modem.reset();
+    m_com3.reset();
+    Database::closeAll();
+    m_folder.reset();
+}
+
+void TestGsmModemTransport::startModem(const QStringList &arguments)
+{
+    m_modem = std::make_unique<SerialPeer>(QStringLiteral("fake_modem.py"), m_com3->peerPath(),
+                                           QStringList{QStringLiteral("--submits"), m_folder->file(QStringLiteral("submits.jsonl"))}
+                                               + arguments,
+                                           m_folder->file(QStringLiteral("modem.log")));
+    QTRY_VERIFY(m_modem->ready());
+}
+
+qint64 TestGsmModemTransport::queueRow(const QString &number, const QString &text)
+{
+    return Sql::insert(Database::connection(), QStringLiteral("Ready_sms"),
+                       {{QStringLiteral("SmsInfo"), text}, {QStringLiteral("MobileNo"), number},
+                        {QStringLiteral("CustomName"), QStringLiteral("客户")}, {QStringLiteral("MobileType"), QStringLiteral("移动")}})
+        .lastInsertId.toLongLong();
+}
+
+void TestGsmModemTransport::run()
+{
+    m_hub = std::make_unique<DeviceHub>();
+    m_hub->setSettingsSource([] {
+        DeviceSettings s;
+        s.comPort = QStringLiteral("COM3");
+        s.comRate = 115200;
+        s.telPort = QStringLiteral("关闭");
+        return s;
+    });
+    m_hub->openDevicePorts();
+    m_cycle = std::make_unique<SenderCycle>();
+    OutboxPacing pacing;
+    pacing.batch = QStringLiteral("0");
+    pacing.pause = QStringLiteral("0");
+    pacing.interval = QStringLiteral("0");
+    m_cycle->setPacing(pacing);
+    m_cycle->setModemOpener([this] { return GsmModemTransport::open(*m_hub); });
+    connect(m_cycle.get(), &SenderCycle::logLine, this, [this](const QString &line) { m_lines << line; });
+    connect(m_cycle.get(), &SenderCycle::warning, this, [this](const QString &text) { m_warnings << text; });
+    QSignalSpy ended(m_cycle.get(), &SenderCycle::runEnded);
+    m_cycle->start();
+    QVERIFY(m_cycle->isRunning());
+    QVERIFY(ended.wait(120000));
+    // The run gave the port back.
+    QVERIFY(!m_hub->phonePort().isLeased());
+}
+
+QStringList TestGsmModemTransport::logged() const
+{
+    QStringList out;
+    for (const QSqlRecord &r : Sql::rows(Database::connection(), QStringLiteral("SELECT isOk FROM S_smsLog ORDER BY SmsLogID")))
+        out << r.value(0).toString();
+    return out;
+}
+
+int TestGsmModemTransport::waiting() const
+{
+    return Sql::scalar(Database::connection(), QStringLiteral("SELECT count(*) FROM Ready_sms")).toInt();
+}
+
+void TestGsmModemTransport::texts_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("sizes"); // characters of each part
+    QTest::addColumn<QString>("line");     // the split line, empty for one message
+
+    QTest::newRow("70 Chinese: one message") << QStringLiteral("13912345678") << chinese(70) << QList<int>{70} << QString();
+    QTest::newRow("71 Chinese: 67 and 4") << QStringLiteral("+8613912345678") << chinese(71) << QList<int>{67, 4}
+                                          << QStringLiteral("短信内容超过70汉字，需要分2部分发送。");
+    QTest::newRow("134 Chinese: two of 67") << QStringLiteral("13912345678") << chinese(134) << QList<int>{67, 67}
+                                            << QStringLiteral("短信内容超过70汉字，需要分2部分发送。");
+    QTest::newRow("160 plain: one message") << QStringLiteral("13912345678") << plain(160) << QList<int>{160} << QString();
+    QTest::newRow("161 plain: 153 and 8") << QStringLiteral("13912345678") << plain(161) << QList<int>{153, 8}
+                                          << QStringLiteral("短信内容超过160英文，需要分2部分发送。");
+    QTest::newRow("empty: 否 without the port") << QStringLiteral("13912345678") << QString() << QList<int>{} << QString();
+}
+
+void TestGsmModemTransport::texts()
+{
+    QFETCH(QString, number);
+    QFETCH(QString, text);
+    QFETCH(QList<int>, sizes);
+    QFETCH(QString, line);
+
+    startModem({});
+    queueRow(number, text);
+    run();
+
+    QCOMPARE(logged(), QStringList{sizes.isEmpty() ? QStringLiteral("否") : QStringLiteral("是")});
+    QCOMPARE(waiting(), 0);
+    const QList<QJsonObject> sent = submits();
+    QCOMPARE(sent.size(), sizes.size());
+    if (!line.isEmpty())
+        QVERIFY(m_lines.contains(line));
+    if (sizes.isEmpty()) {
+        QVERIFY(!m_modem->log().join(QLatin1Char(',')).contains(QStringLiteral("CMGS"), Qt::CaseInsensitive));
+        return;
+    }
+
+    QStringList pdus;
+    for (const QJsonObject &submit : sent) {
+        QCOMPARE(submit.value(QStringLiteral("mode")).toString(), QStringLiteral("pdu"));
+        const QString pdu = submit.value(QStringLiteral("pdu")).toString();
+        // at+cmgs= counts the octets after the service-centre octet "00".
+        QCOMPARE(submit.value(QStringLiteral("length")).toInt(), pdu.size() / 2 - 1);
+        pdus << pdu;
+    }
+    const QList<QJsonObject> decoded = gammuDecode(pdus);
+    QCOMPARE(decoded.size(), sizes.size());
+    QString joined;
+    const int reference = decoded.first().value(QStringLiteral("reference")).toInt();
+    for (int i = 0; i < decoded.size(); ++i) {
+        const QJsonObject &d = decoded.at(i);
+        QVERIFY2(!d.contains(QStringLiteral("error")), qPrintable(d.value(QStringLiteral("error")).toString()));
+        QCOMPARE(d.value(QStringLiteral("number")).toString(), number);
+        QCOMPARE(d.value(QStringLiteral("text")).toString().size(), sizes.at(i));
+        joined += d.value(QStringLiteral("text")).toString();
+        if (sizes.size() > 1) {
+            QCOMPARE(d.value(QStringLiteral("udh")).toString(), QStringLiteral("ConcatenatedMessages"));
+            QCOMPARE(d.value(QStringLiteral("reference")).toInt(), reference);
+            QCOMPARE(d.value(QStringLiteral("part")).toInt(), i + 1);
+            QCOMPARE(d.value(QStringLiteral("total")).toInt(), int(sizes.size()));
+        } else {
+            QCOMPARE(d.value(QStringLiteral("udh")).toString(), QStringLiteral("NoUDH"));
+        }
+    }
+    QCOMPARE(joined, text);
+    if (sizes.size() > 1) {
+        QVERIFY(reference >= 104 && reference <= 142);
+        QVERIFY(m_lines.contains(QStringLiteral("第2部分发送完成.")));
+    } else {
+        QVERIFY(m_lines.contains(QStringLiteral("完成.")));
+    }
+}
+
+void TestGsmModemTransport::faults_data()
+{
+    QTest::addColumn<QStringList>("modem");
+    QTest::addColumn<QString>("results");   // isOk of the settled rows in order
+    QTest::addColumn<int>("left");          // rows still waiting of three
+    QTest::addColumn<int>("messages");      // messages that reached the modem
+    QTest::addColumn<bool>("resynced");     // ESC and AT went between the first and second submit
+    QTest::addColumn<QString>("warning");
+
+    auto fault = [](const QString &spec) { return QStringList{QStringLiteral("--submit-fault"), spec}; };
+    QTest::newRow("+CMS ERROR after the prompt") << fault(QStringLiteral("1:cms")) << QStringLiteral("否是是") << 0 << 3 << false
+                                                 << QString();
+    QTest::newRow("no prompt") << fault(QStringLiteral("1:noprompt")) << QStringLiteral("否是是") << 0 << 2 << true << QString();
+    QTest::newRow("silence after the PDU") << fault(QStringLiteral("1:silent")) << QStringLiteral("否是是") << 0 << 3 << true
+                                           << QString();
+    QTest::newRow("garbage answer") << fault(QStringLiteral("1:garbage")) << QStringLiteral("否是是") << 0 << 3 << true << QString();
+    QTest::newRow("answers in pieces") << QStringList{QStringLiteral("--fault"), QStringLiteral("split")} << QStringLiteral("是是是")
+                                       << 0 << 3 << false << QString();
+    // The answer comes after the wait: it must not count for the next row, which the modem
+    // then leaves unanswered.
+    QTest::newRow("late answer not credited to the next row")
+        << fault(QStringLiteral("1:late")) + fault(QStringLiteral("2:silent")) + QStringList{QStringLiteral("--late"), QStringLiteral("1600")}
+        << QStringLiteral("否否是") << 0 << 3 << true << QString();
+    QTest::newRow("peer closed mid-send") << fault(QStringLiteral("2:close")) << QStringLiteral("是否") << 1 << 2 << false
+                                          << SenderCycle::deviceLostText();
+}
+
+void TestGsmModemTransport::faults()
+{
+    QFETCH(QStringList, modem);
+    QFETCH(QString, results);
+    QFETCH(int, left);
+    QFETCH(int, messages);
+    QFETCH(bool, resynced);
+    QFETCH(QString, warning);
+
+    startModem(modem);
+    // A modem that drops the line takes the whole serial line with it, as a pulled-out adapter does.
+    QTimer lineWatch;
+    connect(&lineWatch, &QTimer::timeout, this, [this] {
+        if (!m_modem->running())
+            m_com3->stop();
+    });
+    lineWatch.start(20);
+    queueRow(QStringLiteral("13900000001"), QStringLiteral("one"));
+    queueRow(QStringLiteral("13900000002"), QStringLiteral("two"));
+    queueRow(QStringLiteral("13900000003"), QStringLiteral("three"));
+    run();
+
+    QCOMPARE(logged().join(QString()), results);
+    QCOMPARE(waiting(), left);
+    QCOMPARE(m_warnings.value(0), warning);
+    QVERIFY(OutboxRepository(Database::connection()).inFlight().isEmpty());
+
+    // Each message reached the modem at most once: a failed row is never sent again.
+    const QList<QJsonObject> sent = submits();
+    QCOMPARE(sent.size(), messages);
+    QStringList pdus;
+    for (const QJsonObject &s : sent)
+        pdus << s.value(QStringLiteral("pdu")).toString();
+    QStringList numbers;
+    for (const QJsonObject &d : gammuDecode(pdus))
+        numbers << d.value(QStringLiteral("number")).toString();
+    QCOMPARE(QSet<QString>(numbers.cbegin(), numbers.cend()).size(), numbers.size());
+
+    const QStringList heard = m_modem->log();
+    const int first = heard.indexOf(QRegularExpression(QStringLiteral("^at\\+cmgs=.*")));
+    const int second = heard.indexOf(QRegularExpression(QStringLiteral("^at\\+cmgs=.*")), first + 1);
+    QVERIFY(first >= 0 && second > first);
+    QCOMPARE(heard.mid(first + 1, second - first - 1).contains(QStringLiteral("AT")), resynced);
+}
+
+void TestGsmModemTransport::textModeWhenPduRefused()
+{
+    startModem({QStringLiteral("--no-pdu")});
+    queueRow(QStringLiteral("+8613900000001"), QStringLiteral("你好"));
+    queueRow(QStringLiteral("13900000002"), plain(160));
+    queueRow(QStringLiteral("13900000003"), QStringLiteral("再见"));
+    run();
+
+    QCOMPARE(logged().join(QString()), QStringLiteral("是是是"));
+    const QList<QJsonObject> sent = submits();
+    QCOMPARE(sent.size(), 3);
+    // Under UCS2 the number and the text go as UCS2 hex; the type follows the "+".
+    QCOMPARE(sent.at(0).value(QStringLiteral("mode")).toString(), QStringLiteral("text"));
+    QCOMPARE(sent.at(0).value(QStringLiteral("number")).toString(), EncodeUcs2Hex(u"+8613900000001"));
+    QCOMPARE(sent.at(0).value(QStringLiteral("type")).toString(), QStringLiteral("145"));
+    QCOMPARE(sent.at(0).value(QStringLiteral("body")).toString(), EncodeUcs2Hex(u"你好"));
+    QCOMPARE(sent.at(1).value(QStringLiteral("type")).toString(), QStringLiteral("129"));
+    QCOMPARE(sent.at(1).value(QStringLiteral("body")).toString(), EncodeUcs2Hex(plain(160)));
+
+    // The coding is set before every text; the PDU-mode question only at the start.
+    QStringList heard = m_modem->log();
+    heard = heard.filter(QRegularExpression(QStringLiteral("^(AT\\+CSMP|at\\+cmgs|AT\\+CMGF)"), QRegularExpression::CaseInsensitiveOption));
+    QCOMPARE(heard, (QStringList{QStringLiteral("AT+CMGF=0"), QStringLiteral("AT+CSMP=17,167,0,8"),
+                                 QStringLiteral("at+cmgs=\"") + EncodeUcs2Hex(u"+8613900000001") + QStringLiteral("\",145"),
+                                 QStringLiteral("AT+CSMP=17,167,0,0"),
+                                 QStringLiteral("at+cmgs=\"") + EncodeUcs2Hex(u"13900000002") + QStringLiteral("\",129"),
+                                 QStringLiteral("AT+CSMP=17,167,0,8"),
+                                 QStringLiteral("at+cmgs=\"") + EncodeUcs2Hex(u"13900000003") + QStringLiteral("\",129")}));
+}
+
+QTEST_MAIN(TestGsmModemTransport)
+#include "test_gsm_modem_transport.moc"

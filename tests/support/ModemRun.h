@@ -1,0 +1,42 @@
+#pragma once
+
+#include "SerialPeers.h"
+#include "TestSupport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+// What fake_modem.py wrote to its --submits file: one object per message that arrived.
+inline QList<QJsonObject> modemSubmits(const QString &file)
+{
+    QList<QJsonObject> out;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (!line.trimmed().isEmpty())
+            out << QJsonDocument::fromJson(line).object();
+    }
+    return out;
+}
+
+// gammu's reading of each PDU (tests/peers/gammu_pdu.py): number, text, reference, part, total.
+inline QList<QJsonObject> gammuDecode(const QStringList &pdus)
+{
+    QJsonArray requests;
+    for (const QString &pdu : pdus)
+        requests.append(QJsonObject{{QStringLiteral("decode"), pdu}});
+    QProcess gammu;
+    gammu.start(systemPython(), {QStringLiteral(TAVOLI_PEERS_DIR "/gammu_pdu.py")});
+    if (!gammu.waitForStarted())
+        return {};
+    gammu.write(QJsonDocument(requests).toJson(QJsonDocument::Compact));
+    gammu.closeWriteChannel();
+    gammu.waitForFinished(30000);
+    QList<QJsonObject> out;
+    for (const QJsonValue &value : QJsonDocument::fromJson(gammu.readAllStandardOutput()).array())
+        out << value.toObject();
+    return out;
+}

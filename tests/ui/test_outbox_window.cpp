@@ -1,0 +1,186 @@
+#include "core/RecordTableModel.h"
+#include "core/Sql.h"
+#include "core/ui/GridView.h"
+#include "core/ui/Prompt.h"
+#include "devices/OutboxRepository.h"
+#include "devices/SenderCycle.h"
+#include "devices/TimingProfile.h"
+#include "devices/ui/TFSmsState.h"
+
+#include "SchemaFixture.h"
+#include "WindowFixture.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// A phone that takes every message.
+class AcceptingTransport : public SmsTransport
+{
+public:
+    Result submit(const QString &, const QString &, const SubmitJournal &journal,
+                  const std::function<void(const QString &)> &log) override
+    {
+        if (!journal.claim() || !journal.submitted())
+            return Result::NotSent;
+        log(QStringLiteral("完成."));
+        return Result::Sent;
+    }
+};
+
+qint64 queue(const QString &number, const QString &text)
+{
+    return Sql::insert(Database::connection(), QStringLiteral("Ready_sms"),
+                       {{QStringLiteral("SmsInfo"), text}, {QStringLiteral("MobileNo"), number},
+                        {QStringLiteral("MobileType"), QStringLiteral("移动")}, {QStringLiteral("WhoSend"), QStringLiteral("默认")}})
+        .lastInsertId.toLongLong();
+}
+
+} // namespace
+
+class TestOutboxWindow : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<WindowFixture> m_folder;
+
+    std::unique_ptr<TFSmsState> openWindow()
+    {
+        auto window = std::make_unique<TFSmsState>(nullptr, false);
+        window->cycle()->setModemOpener([] { return std::make_unique<AcceptingTransport>(); });
+        return window;
+    }
+    int rows(TFSmsState &window) { return window.DBGE_wait->recordModel()->rowCount(); }
+
+private slots:
+    void initTestCase() { TimingProfile::setScale(0.01); }
+    void init()
+    {
+        m_folder = std::make_unique<WindowFixture>();
+        QVERIFY(startDataModule(*m_folder));
+        Clock::setFixed(QDateTime(QDate(2026, 12, 12), QTime(10, 0)));
+    }
+    void cleanup() { m_folder.reset(); }
+
+    void listPurgesAndPaintsDuplicates()
+    {
+        const qint64 older = queue(QStringLiteral("13900001111"), QStringLiteral("A"));
+        queue(QStringLiteral("13900001111"), QStringLiteral("B"));
+        const qint64 newer = queue(QStringLiteral("13900001111"), QStringLiteral("B")); // the older twin is purged
+        queue(QStringLiteral("13900002222"), QStringLiteral("C"));
+        auto window = openWindow();
+        QCOMPARE(rows(*window), 3);
+        QVERIFY(window->M_result->toPlainText().contains(
+            QStringLiteral("手机号码和短信内容完全重复的记录：1 条，已删除，时间：2026-12-12 10:00:00")));
+        QCOMPARE(window->lblRepeat->text(), QStringLiteral("手机号码重复的记录数：1"));
+        QVERIFY(window->isDuplicateRow(older));
+        QVERIFY(!window->isDuplicateRow(newer));
+        // Interval 5: (5 + 4) s for each of three rows.
+        QCOMPARE(window->E_Result->text(), QStringLiteral("目前待发短信共3条，需用时约0小时0分钟27秒"));
+        QCOMPARE(window->edtTotalCount->text(), QStringLiteral("199"));
+        QCOMPARE(window->edtWaitMin->text(), QStringLiteral("51"));
+    }
+
+    void runEmptiesTheListRowByRow()
+    {
+        for (int i = 0; i < 3; ++i)
+            queue(QStringLiteral("1390000000%1").arg(i), QStringLiteral("短信"));
+        auto window = openWindow();
+        window->edtInterval->setText(QStringLiteral("0"));
+        window->BB_DealSms->click();
+        QVERIFY(!window->BB_DealSms->isEnabled());
+        QVERIFY(window->BB_stop->isEnabled());
+        QTRY_VERIFY(window->BB_DealSms->isEnabled());
+        QVERIFY(!window->BB_stop->isEnabled());
+        QCOMPARE(rows(*window), 0);
+        QCOMPARE(window->PB_resut->value(), 3);
+        QCOMPARE(window->PB_resut->maximum(), 3);
+        QVERIFY(window->M_result->toPlainText().contains(QStringLiteral("发送完毕。")));
+        QCOMPARE(window->E_Result->text(), QStringLiteral("目前待发短信共0条，需用时约0小时0分钟0秒"));
+        QCOMPARE(Sql::scalar(Database::connection(), QStringLiteral("SELECT count(*) FROM S_smsLog WHERE isOk = '是'")).toInt(), 3);
+    }
+
+    void menuCommands()
+    {
+        auto empty = openWindow();
+        emit empty->PM_wait->aboutToShow();
+        QVERIFY(!empty->N_delete->isEnabled());
+        QVERIFY(!empty->N_deleteAll->isEnabled());
+        QVERIFY(!empty->N_deleteRepeat->isEnabled());
+        QVERIFY(empty->N_refresh->isEnabled());
+        empty.reset();
+
+        queue(QStringLiteral("13900001111"), QStringLiteral("A"));
+        queue(QStringLiteral("13900001111"), QStringLiteral("B"));
+        queue(QStringLiteral("13900002222"), QStringLiteral("C"));
+        auto window = openWindow();
+        emit window->PM_wait->aboutToShow();
+        QVERIFY(window->N_deleteRepeat->isEnabled());
+        QVERIFY(!window->N_modiSms->isEnabled()); // the text editor is not there yet
+        window->N_deleteRepeat->trigger();
+        QCOMPARE(Prompt::lastText(), QStringLiteral("手机号码重复的记录：1 条，已删除。"));
+        QCOMPARE(rows(*window), 2);
+        QCOMPARE(window->lblRepeat->text(), QStringLiteral("手机号码重复的记录数：0"));
+
+        window->DBGE_wait->selectRecordRow(0);
+        window->N_delete->trigger();
+        QCOMPARE(rows(*window), 1);
+
+        Prompt::setNextAnswer(Prompt::Yes);
+        window->N_deleteAll->trigger();
+        QCOMPARE(Prompt::lastText(), QStringLiteral("确定要删除所有的待发消息吗？"));
+        QCOMPARE(rows(*window), 0);
+    }
+
+    void pacingIsSavedInGbk()
+    {
+        {
+            auto window = openWindow();
+            window->show();
+            window->edtTotalCount->setText(QStringLiteral("100"));
+            window->edtWaitMin->setText(QStringLiteral("30"));
+        }
+        const QByteArray saved = m_folder->read(QStringLiteral("SmsCount.xml"));
+        QVERIFY(saved.startsWith("<?xml version=\"1.0\" encoding=\"GB2312\"?>"));
+        QVERIFY(saved.contains(QByteArray("\xC8\xBA\xB7\xA2\xCA\xFD>100<"))); // 群发数 in GBK
+        auto again = openWindow();
+        QCOMPARE(again->edtTotalCount->text(), QStringLiteral("100"));
+        QCOMPARE(again->edtWaitMin->text(), QStringLiteral("30"));
+        QCOMPARE(again->edtInterval->text(), QStringLiteral("5"));
+
+        m_folder->write(QStringLiteral("SmsCount.xml"), "<?xml version=\"1.0\"?><other><MyNode/></other>");
+        auto wrongRoot = openWindow();
+        QVERIFY(wrongRoot->edtTotalCount->text().isEmpty());
+        QVERIFY(wrongRoot->edtWaitMin->text().isEmpty());
+    }
+
+    void scheduledStartRunsOnce()
+    {
+        queue(QStringLiteral("13900001111"), QStringLiteral("A"));
+        auto window = openWindow();
+        window->chkTimeSend->setChecked(true);
+        QVERIFY(window->TE_TimeSend->isVisibleTo(window.get()));
+        QVERIFY(window->Tm_Send->isActive());
+        window->TE_TimeSend->setTime(QTime(9, 59));
+        window->Tm_Send->setInterval(1);
+        QTRY_VERIFY(!window->Tm_Send->isActive());
+        QVERIFY(!window->chkTimeSend->isChecked());
+        QVERIFY(window->M_result->toPlainText().contains(QStringLiteral("启动定时发送：10:00:00")));
+        QTRY_COMPARE(rows(*window), 0);
+    }
+};
+
+QTEST_MAIN(TestOutboxWindow)
+#include "test_outbox_window.moc"
