@@ -11,6 +11,7 @@
 #include "messaging/ui/MailEditor.h"
 #include "messaging/ui/TColorPopupMenu.h"
 #include "messaging/ui/TFGroupEmail.h"
+#include "messaging/ui/TFManEmailAcount.h"
 #include "messaging/ui/TFNewEmail.h"
 #include "messaging/ui/TFSendState.h"
 #include "messaging/ui/TMyDBGridEh.h"
@@ -473,11 +474,14 @@ private slots:
 
     void noAccountSendsTheUserToTheMailSetup()
     {
+        // After the message the account list opens; closed here without adding one.
+        WindowDriver<TFManEmailAcount> accounts([](TFManEmailAcount *window) { window->reject(); });
         CommandOpeners::get(QStringLiteral("lvEmail/单条发送邮件"))(nullptr);
         QCOMPARE(Prompt::lastText(), QStringLiteral("请先进行邮件设置！"));
         CommandOpeners::get(QStringLiteral("lvEmail/批量发送邮件"))(nullptr);
         QCOMPARE(Prompt::history().size(), 2);
         QCOMPARE(Prompt::lastText(), QStringLiteral("请先进行邮件设置！"));
+        QCOMPARE(accounts.seen(), 2);
     }
 
     void sendNowFromTheEmailListSendsTheMail()

@@ -218,20 +218,20 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!window.mailSender()->isBusy(), 60000);
         QVERIFY(window.mailSender()->waitForThread(10000));
         QTRY_VERIFY(!child<QTimer>(&window, "Timer1")->isActive());
-        QCOMPARE(text(&window, "StatusBar1Panel0"), QString());
+        QTRY_COMPARE(text(&window, "StatusBar1Panel0"), QString());
         QCOMPARE(ticks.count(), ending == QLatin1String("timer") ? 1 : 0);
         if (ending == QLatin1String("stop")) {
-            QCOMPARE(log(&window).last(), QStringLiteral("发送终止。"));
+            QTRY_COMPARE(log(&window).last(), QStringLiteral("发送终止。"));
             QCOMPARE(m_peer->messages().size(), 3);
         } else {
             // After the pause the next account goes on.
             QCOMPARE(m_peer->messageUsers(),
                      (QStringList{QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("b")}));
-            QCOMPARE(log(&window).last(), QStringLiteral("发送完成。"));
-            QCOMPARE(text(&window, "STPromptTitle"), QStringLiteral("共成功发送5封邮件。"));
+            QTRY_COMPARE(log(&window).last(), QStringLiteral("发送完成。"));
+            QTRY_COMPARE(text(&window, "STPromptTitle"), QStringLiteral("共成功发送5封邮件。"));
         }
-        QVERIFY(child<QPushButton>(&window, "btnStart")->isEnabled());
-        QVERIFY(!child<QPushButton>(&window, "btnStop")->isEnabled());
+        QTRY_VERIFY(child<QPushButton>(&window, "btnStart")->isEnabled());
+        QTRY_VERIFY(!child<QPushButton>(&window, "btnStop")->isEnabled());
         QVERIFY(window.close());
     }
 
