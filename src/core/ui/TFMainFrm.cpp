@@ -817,6 +817,8 @@ void TFMainFrm::labelClicked(QLabel *label)
             schedule->raise();
             schedule->activateWindow();
         }
+    } else if (CommandOpeners::has(label->objectName())) {
+        runCommand(label->objectName());
     }
 }
 
