@@ -1,18 +1,26 @@
 #include "customers/ui/CustomerListModel.h"
 #include "customers/ui/CustomerPickTarget.h"
 #include "customers/ui/TFEditPerson.h"
+#include "customers/ui/TFExpExcelType.h"
+#include "customers/ui/TFSaveAsNode.h"
 #include "customers/ui/TFSearchPerson.h"
 
 #include "core/BelongList.h"
 #include "core/ui/CommandOpeners.h"
 #include "core/ui/GridPrinter.h"
 #include "core/ui/GridView.h"
+#include "core/ui/ShellOpen.h"
 #include "common/Gbk.h"
 #include "customers/CategoryTree.h"
 #include "SchemaFixture.h"
 #include "WindowFixture.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRadioButton>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +29,17 @@
 #include <QtTest>
 
 namespace {
+
+QJsonArray readWorkbook(const QString &path)
+{
+    QProcess python;
+    python.start(systemPython(), {QStringLiteral(TAVOLI_PEERS_DIR "/xlsx_cells.py"), path});
+    if (!python.waitForFinished(30000) || python.exitCode() != 0) {
+        qWarning() << python.readAllStandardError();
+        return {};
+    }
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+}
 
 QAction *action(QWidget *window, const char *name)
 {
@@ -338,6 +357,74 @@ private slots:
         QCOMPARE(bytes.count("\r\n"), 2);
         QVERIFY(bytes.contains(Gbk::encode(QStringLiteral("电话13\r\n"))));
         QVERIFY(bytes.contains("13900000002\r\n"));
+    }
+
+    void movesTheSelection()
+    {
+        TFSearchPerson window;
+        window.grid()->selectAll();
+        WindowDriver<TFSaveAsNode> dialog([&](TFSaveAsNode *d) {
+            d->treeView()->setCurrentIndex(d->treeModel()->indexOfId(category[QStringLiteral("朋友")]));
+            Prompt::setNextAnswer(Prompt::Yes);
+            clickButton(d, "BB_move");
+        });
+        action(&window, "N_MoveNode")->trigger();
+        QCOMPARE(dialog.seen(), 1);
+        QCOMPARE(Prompt::lastText(), QStringLiteral("操作完成。\n\r\n\r共移动了3条记录。"));
+        QCOMPARE(Sql::value(db, QStringLiteral("SELECT count(*) FROM S_CustomInfo WHERE NodeId = ?"),
+                            {category[QStringLiteral("朋友")]}).value().toInt(), 3);
+        // The further categories stay.
+        QCOMPARE(Sql::value(db, QStringLiteral("SELECT MyDbField3 FROM S_CustomInfo WHERE CustomName = ?"),
+                            {QStringLiteral("乙")}).value().toString(),
+                 BelongList::encode({category[QStringLiteral("南方")]}));
+    }
+
+    void slowExportWritesHistoryAndCategoryNames()
+    {
+        QVERIFY(Sql::exec(db, QStringLiteral("UPDATE S_CustomInfo SET MyDbField3 = ?, CustomMemo = ? WHERE CustomName = ?"),
+                          {BelongList::encode({category[QStringLiteral("南方")], 99}), QStringLiteral("老客户"),
+                           QStringLiteral("乙")}));
+        QVERIFY(Sql::insert(db, QStringLiteral("S_CustomHistory"),
+                            {{QStringLiteral("customId"), customer[QStringLiteral("乙")]},
+                             {QStringLiteral("recNo"), QStringLiteral("1")},
+                             {QStringLiteral("recSubject"), QStringLiteral("报价")}}));
+        ShellOpen::setRecording(true);
+        ShellOpen::clear();
+        TFSearchPerson window;
+        QTemporaryDir dir;
+        const QString base = dir.filePath(QStringLiteral("客户"));
+        FileDialog::setNextFileName(base);
+        FileDialog::setNextFilter(QStringLiteral("Excel文件(*.xlsx)"));
+        WindowDriver<TFExpExcelType> type([&](TFExpExcelType *d) {
+            QVERIFY(child<QCheckBox>(d, "chkMemo")->isEnabled());
+            child<QRadioButton>(d, "rbSlow")->setChecked(true);
+            child<QCheckBox>(d, "chkMemo")->setChecked(true);
+            clickButton(d, "BB_ok");
+        });
+        clickButton(&window, "BB_report");
+        ShellOpen::setRecording(false);
+        QCOMPARE(type.seen(), 1);
+        const QJsonArray rows = readWorkbook(base + QStringLiteral(".xlsx"))[0].toObject()[QStringLiteral("rows")].toArray();
+        const QJsonArray titles = rows[0].toArray();
+        const auto cellOf = [&](const QString &name, const QString &title) {
+            for (int r = 1; r < rows.size(); ++r) {
+                const QJsonArray cells = rows[r].toArray();
+                bool isRow = false;
+                for (const QJsonValue &c : cells)
+                    isRow = isRow || c.toArray()[1].toString() == name;
+                for (int i = 0; isRow && i < titles.size(); ++i) {
+                    if (titles[i].toArray()[1].toString() == title)
+                        // Excel reads the escaped carriage return back as one; openpyxl leaves it.
+                        return cells[i].toArray()[1].toString().replace(QStringLiteral("_x000D_"), QStringLiteral("\r"));
+                }
+            }
+            return QStringLiteral("(none)");
+        };
+        QCOMPARE(cellOf(QStringLiteral("乙"), QStringLiteral("其它目录")), QStringLiteral("南方/"));
+        const QString memo = cellOf(QStringLiteral("乙"), QStringLiteral("备注"));
+        QVERIFY2(memo.startsWith(QStringLiteral("\r\n==================\r\n")), qPrintable(memo));
+        QVERIFY(memo.endsWith(QStringLiteral("==================\r\n\r\n老客户")));
+        QCOMPARE(cellOf(QStringLiteral("甲"), QStringLiteral("备注")), QString()); // nothing at all stays empty
     }
 
     void openedByF3AndTheLauncher()

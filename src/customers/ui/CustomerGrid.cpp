@@ -106,7 +106,7 @@ Fetched<RecordTableModel *> historyCopy(const CustomerListModel *model, const QL
             if (column.field.compare(QLatin1String("MyDbField3"), Qt::CaseInsensitive) == 0 && belongs >= 0
                 && !cell.toString().isEmpty())
                 cell = model->data(model->index(row, belongs));
-            if (memo && column.title == QLatin1String("备注")) {
+            if (memo && column.title == QStringLiteral("备注")) {
                 const Fetched<QString> history = CustomerSearch::customerHistoryText(Database::connection(), customId);
                 if (history.isFailed())
                     return Fetched<RecordTableModel *>::failed(history.error());
