@@ -16,6 +16,7 @@
 
 #include <QFile>
 #include <QHeaderView>
+#include <QKeyEvent>
 
 namespace CustomerGrid {
 
@@ -186,6 +187,16 @@ void exportRows(QWidget *parent, const GridView *grid, const CustomerListModel *
     }
     if (!ShellOpen::openFile(written.path))
         Prompt::error(parent, QStringLiteral("Excel可能没有安装。"));
+}
+
+bool isRejectedDaysKey(const QKeyEvent *key)
+{
+    const QString text = key->text();
+    if (key->key() == Qt::Key_Backspace || text.size() != 1 || !text.at(0).isPrint())
+        return false;
+    const QChar c = text.at(0);
+    const bool passes = c.isDigit() || c == QLatin1Char('.') || (c.unicode() >= 35 && c.unicode() <= 40);
+    return !passes || c.unicode() > 127;
 }
 
 void MarkDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const

@@ -5,6 +5,7 @@
 
 class CustomerListModel;
 class GridView;
+class QKeyEvent;
 class QWidget;
 
 // What the customer windows with the customer grid (the list, the search window) share.
@@ -24,6 +25,10 @@ QList<int> visualColumns(const GridView *grid, bool withHidden);
 // slow export may put each customer's sales and contact records before its memo, and shows
 // the further categories by name.
 void exportRows(QWidget *parent, const GridView *grid, const CustomerListModel *model, bool withHistory = false);
+
+// The days field of the green mark: digits, the point and "#" to "(" type; other printable keys
+// do nothing.
+bool isRejectedDaysKey(const QKeyEvent *key);
 
 // Marks on selected rows: a repeated number stays red there; an overdue one turns the window
 // colour, which the highlighted text already is.

@@ -520,15 +520,8 @@ void TFManPerson::pmTreeviewPopup()
 bool TFManPerson::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == cxTE_MaxDays && event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        const QString text = key->text();
-        // Digits, the point and "#" to "(" type; other printable keys do nothing.
-        if (key->key() != Qt::Key_Backspace && text.size() == 1 && text.at(0).isPrint()) {
-            const QChar c = text.at(0);
-            const bool passes = c.isDigit() || c == QLatin1Char('.') || (c.unicode() >= 35 && c.unicode() <= 40);
-            if (!passes || c.unicode() > 127)
-                return true;
-        }
+        if (CustomerGrid::isRejectedDaysKey(static_cast<QKeyEvent *>(event)))
+            return true;
     }
     if (event->type() == QEvent::MouseButtonRelease) {
         if (watched == lblNotContact || watched == Label4) {
