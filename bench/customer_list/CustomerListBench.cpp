@@ -1,6 +1,7 @@
 // Time and peak memory of the customer list's heavy steps on a filled database:
 //   opening (every customer with its category), a category click (a branch of the tree),
-//   the carrier fill over every row, and the slow workbook export of every column;
+//   the carrier fill over every row, and the slow workbook export of every column; the search
+//   window's opening tree counts and a three-box search;
 // with their yardsticks: the sqlite3 program reading the same rows to /dev/null, and
 // libxlsxwriter writing the same cells in a bare loop.
 //
@@ -16,6 +17,7 @@
 #include "customers/CustomerCarrier.h"
 #include "customers/CustomerFilter.h"
 #include "customers/CustomerList.h"
+#include "customers/CustomerSearch.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -164,6 +166,32 @@ int main(int argc, char **argv)
     clicked.setColumns(CustomerList::columns());
     clicked.load(db, branch.listStatement(), branch.args());
     std::printf("%-34s %10.0f   (%d rows)\n", "category click", ms(timer), clicked.rowCount());
+
+    // The search window: tree counts against one bare GROUP BY, the search against its own rows.
+    timer.restart();
+    Sql::rows(db, QStringLiteral("SELECT NodeId, count(NodeId) FROM S_CustomInfo GROUP BY NodeId"));
+    const double groupBy = ms(timer);
+    timer.restart();
+    const auto totals = CustomerSearch::categoryTotals(db, tree);
+    std::printf("%-34s %10.0f   (anchor GROUP BY %.1f ms, %d categories)\n", "search window tree counts", ms(timer),
+                groupBy, int(totals.value().size()));
+    CustomerSearchBoxes boxes;
+    boxes.phone = QStringLiteral("139");
+    boxes.companyAddress = QStringLiteral("人民路1");
+    boxes.name = QStringLiteral("客户1");
+    QHash<int, QString> names;
+    for (int id : tree.idsInTreeOrder())
+        names.insert(id, tree.nameOf(id));
+    const CustomerFilter searched = CustomerFilter::all().searched(boxes, names);
+    timer.restart();
+    Sql::rows(db, searched.listStatement(), searched.args());
+    const double bareSearch = ms(timer);
+    timer.restart();
+    RecordTableModel found;
+    found.setColumns(CustomerList::columns());
+    found.load(db, searched.listStatement(), searched.args());
+    std::printf("%-34s %10.0f   (anchor Sql::rows %.1f ms, %d rows)\n", "three-box search", ms(timer), bareSearch,
+                found.rowCount());
 
     timer.restart();
     QList<CustomerCarrier::Row> rows;

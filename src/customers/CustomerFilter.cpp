@@ -21,6 +21,21 @@ QString whereOf(const QStringList &conditions)
     return QStringLiteral(" WHERE (") + conditions.join(QStringLiteral(") AND (")) + QLatin1Char(')');
 }
 
+// "%" and "_" stay plain characters inside the LIKE pattern.
+QString containsPattern(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    escaped.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+    escaped.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+QString likeTest(const QString &column)
+{
+    return QStringLiteral("S_CustomInfo.%1 LIKE ? ESCAPE '\\'").arg(column);
+}
+
 } // namespace
 
 CustomerFilter CustomerFilter::all()
@@ -74,6 +89,103 @@ CustomerFilter CustomerFilter::containingText(const QString &text) const
     }
     filter.m_conditions << tests.join(QStringLiteral(" OR "));
     return filter;
+}
+
+CustomerFilter CustomerFilter::expiredBefore(const QDate &today)
+{
+    CustomerFilter filter;
+    filter.m_conditions << QStringLiteral("S_CustomInfo.Enddate < ?");
+    filter.m_args << DbValue::dayStart(today);
+    return filter;
+}
+
+CustomerFilter CustomerFilter::searched(const CustomerSearchBoxes &boxes, const QHash<int, QString> &categoryNames) const
+{
+    CustomerFilter filter = *this;
+    auto contains = [&](const QString &box, const char *column) {
+        const QString x = box.trimmed();
+        if (x.isEmpty())
+            return;
+        filter.m_conditions << likeTest(QString::fromLatin1(column));
+        filter.m_args << containsPattern(x);
+    };
+    if (const QString x = boxes.phone.trimmed(); !x.isEmpty()) {
+        filter.m_conditions << likeTest(QStringLiteral("mobileNo")) + QStringLiteral(" OR ") + likeTest(QStringLiteral("contactTel"));
+        filter.m_args << containsPattern(x) << containsPattern(x);
+    }
+    if (const QString x = boxes.company.trimmed(); !x.isEmpty()) {
+        filter.m_conditions << QStringLiteral("instr(S_CustomInfo.CustomCompany, ?) > 0");
+        filter.m_args << x;
+    }
+    contains(boxes.companyAddress, "CompanyAddress");
+    contains(boxes.city, "CustomCity");
+    contains(boxes.customType, "CustomType");
+    contains(boxes.email, "ContactEmail");
+    contains(boxes.position, "CustomPosition");
+    contains(boxes.whoSale, "CustomWork");
+    contains(boxes.province, "CustomProvince");
+    if (const QString x = boxes.nodeName.trimmed(); !x.isEmpty()) {
+        QString test = QStringLiteral("S_ClassType.NodeName LIKE ? ESCAPE '\\'");
+        filter.m_args << containsPattern(x);
+        QList<int> ids = categoryNames.keys();
+        std::sort(ids.begin(), ids.end());
+        for (int id : std::as_const(ids)) {
+            if (!categoryNames.value(id).contains(x))
+                continue;
+            test += QStringLiteral(" OR instr(S_CustomInfo.MyDbField3, ?) > 0");
+            filter.m_args << BelongList::item(id);
+        }
+        filter.m_conditions << test;
+    }
+    contains(boxes.name, "CustomName");
+    contains(boxes.customNo, "CustomNo");
+    contains(boxes.remark, "CustomMemo");
+    if (boxes.registeredFrom.isValid()) {
+        filter.m_conditions << QStringLiteral("S_CustomInfo.curDate >= ?");
+        filter.m_args << DbValue::dayStart(boxes.registeredFrom);
+    }
+    if (boxes.registeredTo.isValid()) {
+        filter.m_conditions << QStringLiteral("S_CustomInfo.curDate < ?");
+        filter.m_args << DbValue::dayStart(boxes.registeredTo.addDays(1));
+    }
+    contains(boxes.qq, "userDefField1");
+    contains(boxes.msn, "userDefField2");
+    if (const QString x = boxes.sex.trimmed(); !x.isEmpty()) {
+        filter.m_conditions << QStringLiteral("S_CustomInfo.customSex = ?");
+        filter.m_args << x;
+    }
+    contains(boxes.notice, "MyField11");
+    contains(boxes.wangwang, "StrDef3");
+    return filter;
+}
+
+CustomerFilter CustomerFilter::withMobile() const
+{
+    CustomerFilter filter = *this;
+    filter.m_conditions << QStringLiteral("length(S_CustomInfo.mobileNo) > 0");
+    return filter;
+}
+
+CustomerFilter CustomerFilter::withEmail() const
+{
+    CustomerFilter filter = *this;
+    filter.m_conditions << QStringLiteral("length(S_CustomInfo.ContactEmail) > 0");
+    return filter;
+}
+
+CustomerFilter CustomerFilter::both(const CustomerFilter &other) const
+{
+    CustomerFilter filter = *this;
+    filter.m_conditions << other.m_conditions;
+    filter.m_args << other.m_args;
+    return filter;
+}
+
+QString CustomerFilter::countStatement() const
+{
+    return QStringLiteral("SELECT count(*) FROM S_CustomInfo "
+                          "JOIN S_ClassType ON S_CustomInfo.NodeId = S_ClassType.ClassId")
+           + whereOf(m_conditions);
 }
 
 QString CustomerFilter::listStatement() const

@@ -1,12 +1,39 @@
 #pragma once
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariantList>
 
 #include <functional>
 #include <optional>
+
+// The boxes of the customer search window, as typed; a box left empty adds nothing, an invalid
+// date is an unticked picker.
+struct CustomerSearchBoxes
+{
+    QString phone;          // mobile or telephone
+    QString company;        // exact, case-sensitive part
+    QString companyAddress;
+    QString city;
+    QString customType;
+    QString email;
+    QString position;
+    QString whoSale;
+    QString province;
+    QString nodeName;       // own category or a further one whose name holds the text
+    QString name;
+    QString customNo;
+    QString remark;
+    QDate registeredFrom;   // whole days
+    QDate registeredTo;
+    QString qq;
+    QString msn;
+    QString sex;            // equality
+    QString notice;
+    QString wangwang;
+};
 
 // Which customers a list shows, as conditions with bound values. Windows hand filters to each
 // other, never statement text.
@@ -21,7 +48,15 @@ public:
     // Customers whose last contact lies more than `days` days before `today`.
     static CustomerFilter notContactedFor(int days, const QDate &today);
 
-    // Further conditions, joined with "and".
+    // Customers whose membership ended before today (an end date of today is not yet expired).
+    static CustomerFilter expiredBefore(const QDate &today);
+
+    // Further conditions, joined with "and". The boxes: contains-tests ignore case like LIKE, the
+    // company test does not; "%", "_" and quotes are plain characters everywhere.
+    CustomerFilter searched(const CustomerSearchBoxes &boxes, const QHash<int, QString> &categoryNames) const;
+    CustomerFilter withMobile() const;
+    CustomerFilter withEmail() const;
+    CustomerFilter both(const CustomerFilter &other) const;
     CustomerFilter withoutBirthdayReminder() const;
     // Name, company, mobile, telephone, address or memo holds the text (case-sensitive, like
     // the old instr search; "%" and "_" are plain characters).
@@ -32,6 +67,8 @@ public:
     QString listStatement() const;
     // The same customers from S_CustomInfo alone, for batch windows.
     QString batchStatement() const;
+    // How many customers the list holds.
+    QString countStatement() const;
     QVariantList args() const { return m_args; }
 
     bool operator==(const CustomerFilter &other) const = default;

@@ -15,6 +15,8 @@
 #include "devices/ui/TFComSetup.h"
 #include "devices/ui/TFSmsState.h"
 #include "customers/ui/TFManPerson.h"
+#include "customers/ui/TFSearchPerson.h"
+#include "core/DashboardCounters.h"
 #include "trade/ui/TFManGoodsLib.h"
 #include "messaging/ui/MailComposerOpeners.h"
 #include "messaging/ui/TFAlreadyEmail.h"
@@ -32,6 +34,35 @@ QHash<QString, Opener> &openers()
 {
     static QHash<QString, Opener> table;
     return table;
+}
+
+// The customer search of the launcher and F3: the picker in its plain role, the main window's
+// envelope and group-mail requests cleared before and read by their windows after it.
+void openCustomerSearch(QWidget *main, QWidget *owner)
+{
+    TFSearchPerson::setBookFlag(0);
+    TFSearchPerson::setPrintCover(0);
+    TFSearchPerson::setGroupEmailFlag(0);
+    if (auto *frame = qobject_cast<TFMainFrm *>(main)) {
+        frame->setIsPrintCover(false);
+        frame->setIsGroupEmail(false);
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    TFSearchPerson search(owner);
+    QApplication::restoreOverrideCursor();
+    search.exec();
+}
+
+// The dashboard's new-customer counters list the customers registered in their period.
+void openNewCustomers(DashboardCounters::PeriodKind kind)
+{
+    const DashboardCounters::Period period = DashboardCounters::period(kind, Clock::today());
+    CustomerSearchBoxes registered;
+    registered.registeredFrom = period.first;
+    registered.registeredTo = period.last;
+    TFSearchPerson search;
+    search.showCustomers(CustomerFilter::all().searched(registered, {}));
+    search.exec();
 }
 
 } // namespace
@@ -111,6 +142,11 @@ void registerBuiltWindows()
         QApplication::restoreOverrideCursor();
         list->open();
     });
+    set(QStringLiteral("lvManCustom/客户资料查询"), [](QWidget *main) { openCustomerSearch(main, nullptr); });
+    set(QStringLiteral("kwqhotkeyF3"), [](QWidget *main) { openCustomerSearch(main, main); });
+    set(QStringLiteral("lblTodayCustom"), [](QWidget *) { openNewCustomers(DashboardCounters::PeriodKind::Today); });
+    set(QStringLiteral("lblWeekCustom"), [](QWidget *) { openNewCustomers(DashboardCounters::PeriodKind::Week); });
+    set(QStringLiteral("lblMonthCustom"), [](QWidget *) { openNewCustomers(DashboardCounters::PeriodKind::Month); });
     set(QStringLiteral("LvJxc/商品信息"), [](QWidget *main) {
         TFManGoodsLib catalogue(main);
         catalogue.exec();

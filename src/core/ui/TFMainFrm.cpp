@@ -826,6 +826,8 @@ void TFMainFrm::labelClicked(QLabel *label)
         }
     } else if (label == lblWaitEmail) {
         runCommand(QStringLiteral("lvEmail/待发邮件"));
+    } else if (CommandOpeners::has(label->objectName())) {
+        runCommand(label->objectName());
     } else {
         for (int s = 0; s < 5; ++s) {
             for (int p = 0; p < 3; ++p) {

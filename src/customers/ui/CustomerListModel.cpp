@@ -20,6 +20,25 @@ QColor CustomerListModel::overdueColour()
     return QColor(0, 128, 0);
 }
 
+QColor CustomerListModel::expiredColour()
+{
+    return QColor(0, 0, 255);
+}
+
+void CustomerListModel::setExpiredAt(const QDateTime &now)
+{
+    m_now = now;
+    repaint();
+}
+
+bool CustomerListModel::isExpired(int row) const
+{
+    if (!m_now.isValid())
+        return false;
+    const QDateTime end = DbValue::toDateTime(value(row, QStringLiteral("EndDate")));
+    return end.isValid() && m_now > end;
+}
+
 void CustomerListModel::setRepeated(const QList<int> &customIds)
 {
     m_repeated = QSet<int>(customIds.begin(), customIds.end());
@@ -50,6 +69,8 @@ QVariant CustomerListModel::data(const QModelIndex &index, int role) const
     if (!index.isValid())
         return {};
     if (role == Qt::ForegroundRole) {
+        if (isExpired(index.row()))
+            return expiredColour(); // drawn over the green mark
         switch (markOf(index.row())) {
         case CustomerMarks::Mark::Repeated: return repeatedColour();
         case CustomerMarks::Mark::Overdue: return overdueColour();

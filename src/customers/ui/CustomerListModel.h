@@ -4,6 +4,7 @@
 #include "customers/CustomerFilter.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QSet>
 
 #include <functional>
@@ -18,6 +19,9 @@ public:
 
     void setRepeated(const QList<int> &customIds);
     void setMaxDays(int days, const QDate &today);
+    // Blue text for a membership that ended before `now`; an invalid moment turns it off.
+    void setExpiredAt(const QDateTime &now);
+    bool isExpired(int row) const;
     void setCategoryNames(std::function<QString(int)> nameOf) { m_nameOf = std::move(nameOf); }
 
     CustomerMarks::Mark markOf(int row) const;
@@ -26,6 +30,7 @@ public:
 
     static QColor repeatedColour();
     static QColor overdueColour();
+    static QColor expiredColour();
 
 private:
     void repaint();
@@ -33,5 +38,6 @@ private:
     QSet<int> m_repeated;
     int m_days = 0;
     QDate m_today;
+    QDateTime m_now;
     std::function<QString(int)> m_nameOf;
 };

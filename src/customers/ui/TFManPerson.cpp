@@ -4,36 +4,29 @@
 #include "common/AppPaths.h"
 #include "common/Clock.h"
 #include "core/Database.h"
-#include "core/GridExporter.h"
-#include "core/TDM_ADOConn.h"
-#include "core/ui/FileDialog.h"
 #include "core/ui/GridLayoutKeeper.h"
 #include "core/ui/GridView.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/RightsApplier.h"
-#include "core/ui/ShellOpen.h"
-#include "core/ui/TfrmShowProgress.h"
 #include "core/ui/WaitCursor.h"
 #include "customers/CategoryTree.h"
 #include "customers/CustomerCarrier.h"
 #include "customers/CustomerDeletion.h"
 #include "customers/CustomerList.h"
 #include "customers/ui/CategoryTreeEditor.h"
+#include "customers/ui/CustomerGrid.h"
 #include "customers/ui/CustomerListModel.h"
-#include "customers/ui/TFExpExcelType.h"
 #include "customers/ui/TFManContact.h"
 #include "customers/ui/TFSaveAsNode.h"
 
 #include <QFile>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
-#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -55,23 +48,6 @@ UnitState &unit()
     static UnitState state;
     return state;
 }
-
-// A repeated number stays red on a selected row; an overdue one turns the window colour there,
-// which the highlighted text already is.
-class MarkDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        const auto *model = qobject_cast<const CustomerListModel *>(index.model());
-        if (model && (option->state & QStyle::State_Selected) && model->markOf(index.row()) == CustomerMarks::Mark::Repeated)
-            option->palette.setColor(QPalette::HighlightedText, CustomerListModel::repeatedColour());
-    }
-};
 
 QString layoutFile()
 {
@@ -122,7 +98,7 @@ void TFManPerson::buildControls()
     DBGE_list = new GridView(this);
     DBGE_list->setObjectName(QStringLiteral("DBGE_list"));
     DBGE_list->setRecordModel(m_model);
-    DBGE_list->setItemDelegate(new MarkDelegate(DBGE_list));
+    DBGE_list->setItemDelegate(new CustomerGrid::MarkDelegate(DBGE_list));
     DBGE_list->setToolTip(QStringLiteral("按住CTRL键点击鼠标左键可以非连续批量选中记录"));
 
     auto label = [this](const char *name, const QString &text) {
@@ -268,17 +244,7 @@ void TFManPerson::FormCreate()
     countNotContacted();
     loadRepeatMobiles();
 
-    QList<GridColumn> columns = CustomerList::columns();
-    const auto titles = CustomerList::myFieldTitles(db);
-    if (titles.isFailed())
-        Prompt::error(this, titles.error());
-    for (GridColumn &column : columns) {
-        for (auto it = titles.value().cbegin(); it != titles.value().cend(); ++it) {
-            if (column.field.compare(it.key(), Qt::CaseInsensitive) == 0)
-                column.title = it.value();
-        }
-    }
-    m_model->setColumns(columns);
+    CustomerGrid::setColumns(this, m_model);
     m_model->setMaxDays(unit().maxDays, Clock::today());
     loadList(CustomerFilter::all());
 
@@ -302,22 +268,7 @@ void TFManPerson::loadList(const CustomerFilter &filter)
 
 void TFManPerson::applyDefaultSort()
 {
-    const TDM_ADOConn &dm = DM_ADOConn();
-    QList<std::pair<QString, bool>> keys; // field, descending
-    if (!dm.getSortField1().isEmpty())
-        keys.append({dm.getSortField1(), dm.getSortType1() == 1});
-    if (!dm.getSortField2().isEmpty())
-        keys.append({dm.getSortField2(), dm.getSortType2() == 1});
-    QList<std::pair<int, Qt::SortOrder>> columns;
-    for (const auto &[field, descending] : keys) {
-        const int column = m_model->columnOfField(field);
-        if (column < 0)
-            return; // a field the grid does not show sorts nothing
-        columns.append({column, descending ? Qt::DescendingOrder : Qt::AscendingOrder});
-    }
-    // Stable sorts, the last key first, give the order of both keys.
-    for (auto it = columns.crbegin(); it != columns.crend(); ++it)
-        m_model->sort(it->first, it->second);
+    CustomerGrid::applyDefaultSort(m_model);
 }
 
 void TFManPerson::loadRepeatMobiles()
@@ -423,23 +374,12 @@ void TFManPerson::showSavedCustomer(int customId)
 
 int TFManPerson::currentRow() const
 {
-    // A list with rows always stands on one: the first until the user moves.
-    const int row = DBGE_list->currentRecordRow();
-    return row < 0 && m_model->rowCount() > 0 ? 0 : row;
+    return CustomerGrid::currentRow(DBGE_list, m_model);
 }
 
 QList<int> TFManPerson::chosenCustomIds()
 {
-    QList<int> rows = DBGE_list->selectedRecordRows();
-    if (rows.isEmpty() && currentRow() >= 0) {
-        rows = {currentRow()};
-        DBGE_list->selectRecordRow(rows.first());
-    }
-    QList<int> ids;
-    ids.reserve(rows.size());
-    for (int row : std::as_const(rows))
-        ids << m_model->value(row, QStringLiteral("CustomId")).toInt();
-    return ids;
+    return CustomerGrid::chosenCustomIds(DBGE_list, m_model);
 }
 
 void TFManPerson::BB_deleteClick()
@@ -518,64 +458,9 @@ void TFManPerson::N_FillMobieTypeClick()
     Prompt::info(this, QStringLiteral("填充完成。"));
 }
 
-QList<int> TFManPerson::visualColumns(bool withHidden) const
-{
-    const QHeaderView *header = DBGE_list->horizontalHeader();
-    QList<int> columns;
-    for (int visual = 0; visual < header->count(); ++visual) {
-        const int logical = header->logicalIndex(visual);
-        if (withHidden || !header->isSectionHidden(logical))
-            columns << logical;
-    }
-    return columns;
-}
-
 void TFManPerson::BB_reportClick()
 {
-    QString filter;
-    QString path = FileDialog::getSaveFileName(this, QStringLiteral("导出文件"), {}, GridExporter::fileFilter(), &filter);
-    if (path.isEmpty())
-        return;
-    const GridExporter::Kind kind = GridExporter::kindOfFilter(filter);
-    path = GridExporter::withExtension(path, kind);
-    if (QFile::exists(path)
-        && Prompt::ask(this, QStringLiteral("该文件已经存在，覆盖吗？"), QStringLiteral("警告")) != Prompt::Yes)
-        return;
-
-    bool all = false;
-    if (kind == GridExporter::Kind::Workbook) {
-        TFExpExcelType type(this);
-        if (type.exec() != QDialog::Accepted)
-            return;
-        all = !type.isQuick();
-    }
-    QList<GridColumn> columns;
-    for (int column : visualColumns(all))
-        columns << m_model->column(column);
-
-    GridExporter::Result written;
-    if (all) {
-        // The slow export writes every column, hidden ones too, with titles as the grid shows them.
-        TfrmShowProgress progress(this);
-        progress.setPrompt(QStringLiteral("正在导出Excel，请稍候......"));
-        progress.show();
-        written = GridExporter::write(*m_model, columns, kind, path, QStringLiteral("客户资料"), &progress);
-    } else {
-        WaitCursor wait;
-        written = GridExporter::write(*m_model, columns, kind, path);
-    }
-    if (written.cancelled)
-        return;
-    if (!written.ok) {
-        Prompt::error(this, written.error);
-        return;
-    }
-    if (kind != GridExporter::Kind::Workbook) {
-        Prompt::info(this, QStringLiteral("导出完成"));
-        return;
-    }
-    if (!ShellOpen::openFile(written.path))
-        Prompt::error(this, QStringLiteral("Excel可能没有安装。"));
+    CustomerGrid::exportRows(this, DBGE_list, m_model);
 }
 
 void TFManPerson::BManDirClick()
@@ -635,15 +520,8 @@ void TFManPerson::pmTreeviewPopup()
 bool TFManPerson::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == cxTE_MaxDays && event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        const QString text = key->text();
-        // Digits, the point and "#" to "(" type; other printable keys do nothing.
-        if (key->key() != Qt::Key_Backspace && text.size() == 1 && text.at(0).isPrint()) {
-            const QChar c = text.at(0);
-            const bool passes = c.isDigit() || c == QLatin1Char('.') || (c.unicode() >= 35 && c.unicode() <= 40);
-            if (!passes || c.unicode() > 127)
-                return true;
-        }
+        if (CustomerGrid::isRejectedDaysKey(static_cast<QKeyEvent *>(event)))
+            return true;
     }
     if (event->type() == QEvent::MouseButtonRelease) {
         if (watched == lblNotContact || watched == Label4) {

@@ -58,7 +58,6 @@ private:
     void applyMyFieldTitles();
     int currentRow() const; // -1 for an empty list
     QList<int> chosenCustomIds();
-    QList<int> visualColumns(bool withHidden) const;
 
     void DBTreeView1Click();
     void B_addClick();

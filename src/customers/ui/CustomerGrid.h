@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QList>
+#include <QStyledItemDelegate>
+
+class CustomerListModel;
+class GridView;
+class QKeyEvent;
+class QWidget;
+
+// What the customer windows with the customer grid (the list, the search window) share.
+namespace CustomerGrid {
+
+// The grid's columns with the user's titles of the user-defined fields; errors are shown.
+void setColumns(QWidget *parent, CustomerListModel *model);
+// The default sort of the customer lists; a field the grid does not show sorts nothing.
+void applyDefaultSort(CustomerListModel *model);
+// A list with rows always stands on one: the first until the user moves; -1 for an empty list.
+int currentRow(const GridView *grid, const CustomerListModel *model);
+// The selected customers; with none selected, the current row is selected and taken.
+QList<int> chosenCustomIds(GridView *grid, const CustomerListModel *model);
+// Logical column numbers in the order the user sees them.
+QList<int> visualColumns(const GridView *grid, bool withHidden);
+// "导出": file, overwrite question, quick or slow workbook, text or HTML. With `withHistory` the
+// slow export may put each customer's sales and contact records before its memo, and shows
+// the further categories by name.
+void exportRows(QWidget *parent, const GridView *grid, const CustomerListModel *model, bool withHistory = false);
+
+// The days field of the green mark: digits, the point and "#" to "(" type; other printable keys
+// do nothing.
+bool isRejectedDaysKey(const QKeyEvent *key);
+
+// Marks on selected rows: a repeated number stays red there; an overdue one turns the window
+// colour, which the highlighted text already is.
+class MarkDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+};
+
+} // namespace CustomerGrid

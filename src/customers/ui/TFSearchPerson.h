@@ -1,0 +1,130 @@
+#pragma once
+
+#include "CustomerEditorOwner.h"
+
+#include "customers/CustomerFilter.h"
+#include "customers/ui/CategoryReceivers.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QList>
+#include <QSet>
+
+class CategoryTreeModel;
+class CountedTreeModel;
+class CustomerListModel;
+class GridLayoutKeeper;
+class GridView;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTreeView;
+
+// The customer search window and the customer picker of the whole program: customers by any
+// box or category, edited, added, deleted, printed, exported, moved, and handed to the window
+// that opened it (see CustomerPickTarget).
+class TFSearchPerson : public QDialog, public MoveTargetOwner, public CustomerEditorOwner
+{
+    Q_OBJECT
+public:
+    enum { ResultOk = 1, ResultCancel = 2 };
+
+    explicit TFSearchPerson(QWidget *owner = nullptr);
+    ~TFSearchPerson() override;
+
+    // State shared by every picker window for the whole run of the program.
+    static void setBookFlag(int flag);
+    static void setPrintCover(int flag);
+    // The main window's own group-mail request when the main window exists.
+    static void setGroupEmailFlag(int flag);
+    static int groupEmailFlag();
+    static void setInCall(const QString &number, const QString &kind, const QString &autoRecord);
+    static int currentClassId();
+    static void resetUnitState();
+    // The window F3 and most openers keep; null while none is open.
+    static TFSearchPerson *instance();
+
+    void setNewCustomId(int customId) override;
+    void setMoveClassId(int classId) override;
+    void selectCustomer(const QString &customId);
+    // Lists the opener's own customers (the dashboard counters, caller ID, card swipe).
+    void showCustomers(const CustomerFilter &filter, const QString &caption = {});
+    void Refresh_DBTree();
+
+    CustomerListModel *listModel() const { return m_model; }
+    CategoryTreeModel *treeModel() const { return m_tree; }
+    GridView *grid() const { return DBGE_list; }
+    CustomerFilter lastFilter() const;
+    QString nodeText(int classId) const; // the tree's text with its count
+
+    void done(int result) override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildControls();
+    void FormCreate();
+    bool loadList(const CustomerFilter &filter);
+    void loadTree();
+    void countLegends();
+    CustomerSearchBoxes boxes() const;
+    QHash<int, QString> categoryNames() const;
+    int currentRow() const;
+
+    void BQueryClick();
+    void BB_ClearClick();
+    void DBTreeView1Click();
+    void quickFilter(const CustomerFilter &filter);
+    void DBGE_listDblClick();
+    void N_AppendClick();
+    void N_editClick();
+    void N_deleteClick();
+    void N_clearClick();
+    void N_MoveNodeClick();
+    void N_ExportMobieNoClick();
+    void N_RefreshTreeClick();
+    void N_ManTreeClick();
+    void N_smsClick();
+    void btnGroupEmailClick();
+    void btnPrintCoverClick();
+    void BB_printClick();
+    void cxTE_MaxDaysChanged();
+    void PM_listPopup();
+    void showSavedCustomer(int customId);
+
+    QLineEdit *E_num, *E_customCompany, *E_companyAddress, *E_customCity, *E_CustomType, *E_ContactEmail,
+        *E_customPosition, *E_whoSale, *E_customProvince, *E_nodeName, *E_name, *E_CustomNo, *E_Remark, *E_QQ,
+        *E_MSN, *edtCustomNotice, *edtWangwang;
+    QComboBox *E_Sex;
+    QCheckBox *chkBegin, *chkEnd;
+    QDateEdit *DTPicker_Begin, *DTPicker_End;
+    QPushButton *BQuery, *BB_Clear, *SB_SearchField;
+
+    QTreeView *DBTreeView1;
+    CategoryTreeModel *m_tree;
+    CountedTreeModel *m_counted;
+    GridView *DBGE_list;
+    CustomerListModel *m_model;
+    GridLayoutKeeper *m_layout = nullptr;
+    CustomerFilter m_listFilter;
+
+    QLabel *ST_num, *Label4, *lblNotContact, *lblExpired;
+    QLineEdit *cxTE_MaxDays;
+    bool m_maxDaysEdited = false;
+    QPushButton *SB_SelectAll, *btnPrintCover, *btnGroupEmail, *btnRovirUVU, *BB_report, *BB_print, *BB_exit;
+
+    QMenu *PM_list;
+    QAction *N_Append, *N_edit, *N_delete, *N_clear, *N_sms, *N_GroupEmail, *N_MoveNode, *N_hideCol, *N_notContact,
+        *N_OnlyMobile, *N_OnlyEmail, *N_ExportMobieNo, *N_PrintExpress, *N_DefaultSort, *N_Dialup;
+    QList<QAction *> m_rowActions;
+    QSet<QAction *> m_unavailable;
+    QMenu *pmTree;
+    bool m_closing = false;
+};
