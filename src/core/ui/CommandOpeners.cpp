@@ -15,6 +15,7 @@
 #include "devices/ui/TFComSetup.h"
 #include "devices/ui/TFSmsState.h"
 #include "customers/ui/TFManPerson.h"
+#include "customers/ui/TFNewImport.h"
 #include "trade/ui/TFManGoodsLib.h"
 
 #include <QApplication>
@@ -106,6 +107,11 @@ void registerBuiltWindows()
         list->setAttribute(Qt::WA_DeleteOnClose);
         QApplication::restoreOverrideCursor();
         list->open();
+    });
+    set(QStringLiteral("N_import"), [](QWidget *main) {
+        TFNewImport wizard(main);
+        TFNewImport::setCurrent(&wizard);
+        wizard.exec(); // the main window counts the customers again on the change the import reports
     });
     set(QStringLiteral("LvJxc/商品信息"), [](QWidget *main) {
         TFManGoodsLib catalogue(main);
