@@ -1,12 +1,15 @@
 #include "customers/ui/TFNewImport.h"
 
+#include "core/ui/CommandOpeners.h"
 #include "core/ui/ShellOpen.h"
+#include "customers/ui/TFManPerson.h"
 #include "customers/CategoryTree.h"
 #include "SchemaFixture.h"
 #include "WindowFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
 #include <QProcess>
 #include <QTableWidget>
 #include <QtTest>
@@ -187,6 +190,14 @@ private slots:
         wizard.openFile(plain.fileName());
         QCOMPARE(promptTexts(), QStringList({u"Error code:009"_qs, u"该文件不是Excel文件！"_qs}));
         QVERIFY(!wizard.sheetList()->isEnabled());
+    }
+
+    void bothEntryPointsAreOpen()
+    {
+        CommandOpeners::registerBuiltWindows();
+        QVERIFY(CommandOpeners::has(QStringLiteral("N_import")));
+        TFManPerson list;
+        QVERIFY(list.findChild<QPushButton *>(QStringLiteral("btnImport"))->isEnabled());
     }
 
     void uncheckingATitleDropsItFromTheTargets()
