@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QProcess>
 #include <QTableWidget>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -198,6 +199,37 @@ private slots:
         QVERIFY(CommandOpeners::has(QStringLiteral("N_import")));
         TFManPerson list;
         QVERIFY(list.findChild<QPushButton *>(QStringLiteral("btnImport"))->isEnabled());
+    }
+
+    void mergedColumnsGoIntoTheMemo()
+    {
+        const QByteArray json = R"([["客户", [["姓名", "爱好", "说明"], ["张三", "书", "好人"]]]])";
+        QVERIFY(writeWorkbook(file("并.xlsx"), json));
+        TFNewImport wizard;
+        TFNewImport::setCurrent(&wizard);
+        wizard.openFile(file("并.xlsx"));
+        QTimer::singleShot(0, this, [] {
+            auto *dialog = qobject_cast<TFComCell *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            dialog->setTicked(QStringLiteral("说明"), true);
+            dialog->setTicked(QStringLiteral("爱好"), true);
+            dialog->targetList()->setCurrentText(QStringLiteral("爱好"));
+            dialog->okClick();
+        });
+        Prompt::setNextAnswer(Prompt::Yes);
+        wizard.SB_ComCellClick();
+        QFile list(file("tempcell.ini"));
+        QVERIFY(list.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(list.readAll()).split(u'\n', Qt::SkipEmptyParts),
+                 QStringList({QStringLiteral("说明"), QStringLiteral("爱好")}));
+        QCOMPARE(promptTexts().first(), QStringLiteral("确实要将单元格:说明,爱好\r\n\r\n合并到：爱好 中去吗？"));
+        QCOMPARE(promptTexts().last(), QStringLiteral("合并完成。\r\n\r\n合并后的单元格爱好默认导入到备注字段中。"));
+        QCOMPARE(wizard.previewGrid()->item(0, 1)->text(), QStringLiteral("说明:好人\r\n爱好:书"));
+        for (const CustomerImport::Field &field : wizard.fields()) {
+            if (field.column == u"CustomMemo")
+                QCOMPARE(field.sheetTitle, QStringLiteral("爱好"));
+        }
+        TFNewImport::setCurrent(nullptr);
     }
 
     void uncheckingATitleDropsItFromTheTargets()
