@@ -9,7 +9,7 @@ BUILD_PACKAGES=(
 )
 
 TEST_PACKAGES=(
-  socat python3 python3-gammu python3-aiosmtpd python3-lunardate python3-ephem python3-openpyxl python3-xlrd
+  socat python3 python3-gammu python3-aiosmtpd python3-lunardate python3-ephem python3-openpyxl python3-xlrd python3-xlwt
   openssl poppler-utils desktop-file-utils
 )
 

@@ -316,7 +316,7 @@ private slots:
     void registeringAnOpenerEnablesTheCommand_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::newRow("menu item") << QStringLiteral("N_import");
+        QTest::newRow("menu item") << QStringLiteral("N_SimBook");
         QTest::newRow("launcher entry") << QStringLiteral("lvTools/打印信封");
         QTest::newRow("hotkey") << QStringLiteral("kwqctrlF9");
     }

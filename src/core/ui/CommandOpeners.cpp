@@ -17,6 +17,7 @@
 #include "customers/ui/TFManPerson.h"
 #include "customers/ui/TFSearchPerson.h"
 #include "core/DashboardCounters.h"
+#include "customers/ui/TFNewImport.h"
 #include "trade/ui/TFManGoodsLib.h"
 #include "messaging/ui/MailComposerOpeners.h"
 #include "messaging/ui/TFAlreadyEmail.h"
@@ -147,6 +148,11 @@ void registerBuiltWindows()
     set(QStringLiteral("lblTodayCustom"), [](QWidget *) { openNewCustomers(DashboardCounters::PeriodKind::Today); });
     set(QStringLiteral("lblWeekCustom"), [](QWidget *) { openNewCustomers(DashboardCounters::PeriodKind::Week); });
     set(QStringLiteral("lblMonthCustom"), [](QWidget *) { openNewCustomers(DashboardCounters::PeriodKind::Month); });
+    set(QStringLiteral("N_import"), [](QWidget *main) {
+        TFNewImport wizard(main);
+        TFNewImport::setCurrent(&wizard);
+        wizard.exec(); // the main window counts the customers again on the change the import reports
+    });
     set(QStringLiteral("LvJxc/商品信息"), [](QWidget *main) {
         TFManGoodsLib catalogue(main);
         catalogue.exec();

@@ -17,6 +17,7 @@
 #include "customers/ui/CustomerGrid.h"
 #include "customers/ui/CustomerListModel.h"
 #include "customers/ui/TFManContact.h"
+#include "customers/ui/TFNewImport.h"
 #include "customers/ui/TFSaveAsNode.h"
 
 #include <QFile>
@@ -162,7 +163,6 @@ void TFManPerson::buildControls()
     m_unavailable = {N_sms, N_viewRepeat, N_hideCol, N_batchEdit, N_BatchBirth};
     for (QAction *action : std::as_const(m_unavailable))
         action->setEnabled(false);
-    btnImport->setEnabled(false);
     connect(PM_list, &QMenu::aboutToShow, this, &TFManPerson::PM_listPopup);
     DBGE_list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGE_list, &QWidget::customContextMenuRequested, this,
@@ -211,6 +211,7 @@ void TFManPerson::buildControls()
     connect(DBTreeView1, &QTreeView::clicked, this, &TFManPerson::DBTreeView1Click);
     connect(B_add, &QPushButton::clicked, this, &TFManPerson::B_addClick);
     connect(BB_edit, &QPushButton::clicked, this, &TFManPerson::BB_editClick);
+    connect(btnImport, &QPushButton::clicked, this, &TFManPerson::btnImportClick);
     connect(DBGE_list, &QAbstractItemView::doubleClicked, this, &TFManPerson::BB_editClick);
     connect(BB_delete, &QPushButton::clicked, this, &TFManPerson::BB_deleteClick);
     connect(BB_report, &QPushButton::clicked, this, &TFManPerson::BB_reportClick);
@@ -343,6 +344,18 @@ void TFManPerson::BB_editClick()
     if (row < 0)
         return;
     openCustomerEditor(m_model->value(row, QStringLiteral("CustomId")).toInt());
+}
+
+void TFManPerson::btnImportClick()
+{
+    TFNewImport wizard(this);
+    TFNewImport::setCurrent(&wizard);
+    if (wizard.exec() != QDialog::Accepted)
+        return;
+    WaitCursor wait;
+    DBGE_list->setUpdatesEnabled(false);
+    loadList(m_listFilter);
+    DBGE_list->setUpdatesEnabled(true);
 }
 
 void TFManPerson::openNewCustomerEditor()

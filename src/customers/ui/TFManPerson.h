@@ -61,6 +61,7 @@ private:
 
     void DBTreeView1Click();
     void B_addClick();
+    void btnImportClick();
     void BB_editClick();
     void BB_deleteClick();
     void N_clearClick();

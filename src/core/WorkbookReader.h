@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+// Reads Excel workbooks (.xls through freexl, .xlsx through libzip), both libraries loaded on
+// first use. A sheet comes back as rows of cell texts from its first used row and column:
+// numbers as the shortest decimal without exponent, dates as "yyyy-M-d" (" H:mm:ss" when a
+// time is set), missing cells as empty texts, every row as wide as the widest.
+class WorkbookReader
+{
+public:
+    explicit WorkbookReader(const QString &file);
+    ~WorkbookReader();
+    WorkbookReader(const WorkbookReader &) = delete;
+    WorkbookReader &operator=(const WorkbookReader &) = delete;
+
+    // False when the file is no workbook this reader understands; error() says why.
+    bool isOpen() const { return m_open; }
+    QString error() const { return m_error; }
+    // In workbook order.
+    QStringList sheetNames() const { return m_sheetNames; }
+    // False (with error()) for an unknown name or an unreadable sheet.
+    bool readSheet(const QString &name, QList<QStringList> *rows);
+
+    static bool isXlsx(const QString &file);
+
+    // Cell text helpers, shared by both formats.
+    static QString numberText(double value);
+    // A serial day number (days since 1899-12-30, or since 1904-01-01 in a 1904 book).
+    static QString serialDateText(double serial, bool date1904);
+    // Whether an .xlsx number format (built-in id, or custom code) shows a date or time.
+    static bool isDateFormat(int numFmtId, const QString &formatCode);
+
+    struct Backend;
+
+private:
+    bool m_open = false;
+    QString m_error;
+    QStringList m_sheetNames;
+    std::unique_ptr<Backend> m_backend;
+};

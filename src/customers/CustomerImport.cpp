@@ -1,0 +1,413 @@
+#include "CustomerImport.h"
+
+#include "common/Gbk.h"
+#include "core/DataEvents.h"
+#include "core/Schema.h"
+#include "core/Sql.h"
+
+#include <QFile>
+#include <QHash>
+#include <QSet>
+
+namespace CustomerImport {
+
+namespace {
+
+struct FieldSpec {
+    const char *column;
+    const char *caption;
+    FieldType type;
+    int length;
+};
+
+const FieldSpec fieldSpecs[] = {
+    {"CustomCompany", "公司名称", FieldType::Text, 100},
+    {"CustomName", "姓名", FieldType::Text, 40},
+    {"CustomSex", "性别", FieldType::Text, 6},
+    {"CustomPart", "所在部门", FieldType::Text, 20},
+    {"CustomPosition", "职务", FieldType::Text, 20},
+    {"mobileNo", "手机号码", FieldType::Text, 200},
+    {"MobileType", "号码类型", FieldType::Text, 10},
+    {"ContactTel", "联系电话", FieldType::Text, 100},
+    {"contactFax", "公司传真", FieldType::Text, 100},
+    {"CompanyAddress", "公司地址", FieldType::Text, 100},
+    {"postCode", "邮政编码", FieldType::Text, 10},
+    {"CustomProvince", "省份", FieldType::Text, 50},
+    {"CustomCity", "城市", FieldType::Text, 40},
+    {"ContactEmail", "E-mail", FieldType::Text, 100},
+    {"customweb", "网址", FieldType::Text, 100},
+    {"customType", "客户类型", FieldType::Text, 16},
+    {"curDate", "登记日期", FieldType::Date, 0},
+    {"beginDate", "入会开始日期", FieldType::Date, 0},
+    {"endDate", "入会结束日期", FieldType::Date, 0},
+    {"fee", "费用", FieldType::Number, 0},
+    {"CustomNo", "客户编号", FieldType::Text, 20},
+    {"CustomBirth", "客户生日", FieldType::Date, 0},
+    {"PersonId", "身份证号码", FieldType::Text, 30},
+    {"CustomWork", "归属业务员", FieldType::Text, 20},
+    {"CustomAge", "年龄", FieldType::Text, 5},
+    {"CustomMemo", "备注", FieldType::Text, 4000},
+    {"userDefField1", "OICQ", FieldType::Text, 50},
+    {"userDefField2", "MSN", FieldType::Text, 50},
+    {"userDefField3", "电话区号", FieldType::Text, 50},
+    {"MyField1", "自定义字段1", FieldType::Text, 255},
+    {"MyField2", "自定义字段2", FieldType::Text, 255},
+    {"MyField3", "自定义字段3", FieldType::Text, 255},
+    {"MyField4", "自定义字段4", FieldType::Text, 255},
+    {"MyField5", "自定义字段5", FieldType::Text, 255},
+    {"MyField6", "自定义字段6", FieldType::Text, 255},
+    {"MyField7", "自定义字段7", FieldType::Text, 255},
+    {"MyField8", "自定义字段8", FieldType::Text, 255},
+    {"MyField9", "自定义字段9", FieldType::Text, 255},
+    {"StrDef1", "家庭地址", FieldType::Text, 255},
+    {"NowPoint", "当前积分", FieldType::Number, 0},
+    {"totalPoint", "历史总积分", FieldType::Number, 0},
+    {"StrDef3", "淘宝旺旺", FieldType::Text, 255},
+    {"CUSTOMREGION", "区县", FieldType::Text, 200},
+    {"MyField11", "客户关注", FieldType::Text, 255},
+    {"MyField10", "昵称", FieldType::Text, 255},
+};
+
+// Their lengths follow the database, which a schema upgrade may have widened.
+const char *const declaredColumns[] = {"mobileNo", "CompanyAddress", "CustomCompany", "CustomPosition", "CustomName",
+                                       "CustomNo"};
+
+const QString memoCaption = QStringLiteral("备注");
+
+QDateTime parseDateTime(const QString &text)
+{
+    static const QStringList formats = {
+        QStringLiteral("yyyy-M-d"),         QStringLiteral("yyyy-M-d H:mm:ss"), QStringLiteral("yyyy-M-d H:mm"),
+        QStringLiteral("yyyy/M/d"),         QStringLiteral("yyyy/M/d H:mm:ss"), QStringLiteral("yyyy/M/d H:mm"),
+    };
+    for (const QString &format : formats) {
+        const QDateTime when = QDateTime::fromString(text, format);
+        if (when.isValid())
+            return when;
+    }
+    return {};
+}
+
+QString cell(const Sheet &sheet, int row, const QString &title)
+{
+    const int column = sheet.titles.indexOf(title);
+    return column < 0 ? QString() : sheet.rows.at(row).value(column).trimmed();
+}
+
+QVariant stored(const Field &field, const QString &text)
+{
+    switch (field.type) {
+    case FieldType::Date:
+        return text.isEmpty() ? QVariant() : DbValue::dateTime(parseDateTime(text));
+    case FieldType::Number:
+        return text.isEmpty() ? QVariant() : QVariant(text.toDouble());
+    case FieldType::Text:
+        break;
+    }
+    return text;
+}
+
+} // namespace
+
+QString noTitle()
+{
+    return QStringLiteral("空");
+}
+
+QString typeText(FieldType type)
+{
+    switch (type) {
+    case FieldType::Date:
+        return QStringLiteral("日期");
+    case FieldType::Number:
+        return QStringLiteral("数字");
+    case FieldType::Text:
+        break;
+    }
+    return QStringLiteral("字符");
+}
+
+bool isMapped(const Field &field)
+{
+    return !field.sheetTitle.isEmpty() && field.sheetTitle != noTitle();
+}
+
+QList<Field> fieldTable(QSqlDatabase db)
+{
+    QList<Field> fields;
+    int index = 0;
+    for (const FieldSpec &spec : fieldSpecs) {
+        Field field;
+        field.index = ++index;
+        field.column = QString::fromLatin1(spec.column);
+        field.caption = QString::fromUtf8(spec.caption);
+        field.type = spec.type;
+        field.length = spec.length;
+        field.sheetTitle = noTitle();
+        fields.append(field);
+    }
+    for (const char *column : declaredColumns) {
+        const int length = Schema::declaredLength(db, QStringLiteral("S_CustomInfo"), QString::fromLatin1(column));
+        for (Field &field : fields) {
+            if (length > 0 && field.column == QLatin1String(column))
+                field.length = length;
+        }
+    }
+    const auto captions = Sql::select(db, QStringLiteral("SELECT MyFieldName, MyFieldShow FROM S_MyField"));
+    for (const QSqlRecord &record : captions.value()) {
+        for (Field &field : fields) {
+            if (field.column == record.value(0).toString())
+                field.caption = record.value(1).toString();
+        }
+    }
+    return fields;
+}
+
+QString noDataMessage()
+{
+    return QStringLiteral("该Excel文件没有数据。");
+}
+
+Loaded loadSheet(const QList<QStringList> &cells)
+{
+    Loaded loaded;
+    const QStringList first = cells.value(0);
+    QStringList titles;
+    QString empty;
+    for (int column = 0; column < first.size(); ++column) {
+        titles.append(first.at(column).trimmed());
+        if (titles.last().isEmpty())
+            empty += QString::number(column + 1) + u' ';
+    }
+    if (!empty.isEmpty()) {
+        loaded.message = QStringLiteral("存在空标题：") + empty + QStringLiteral("\r\n")
+                         + QStringLiteral("请检查您的Excel文件，或者将列选中复制到一新建的Excel文件。");
+        return loaded;
+    }
+    for (int column = 0; column < titles.size(); ++column) {
+        if (titles.indexOf(titles.at(column)) != column) {
+            loaded.message = QStringLiteral("Excel文件中有重复的标题：") + titles.at(column);
+            return loaded;
+        }
+    }
+    Sheet sheet;
+    sheet.titles = titles;
+    for (int row = 1; row < cells.size(); ++row) {
+        QStringList values = cells.at(row).mid(0, titles.size());
+        while (values.size() < titles.size())
+            values.append(QString());
+        if (values.join(QString()).trimmed().isEmpty())
+            continue;
+        sheet.rows.append(values);
+    }
+    if (sheet.rows.isEmpty() || sheet.titles.isEmpty()) {
+        loaded.message = noDataMessage();
+        return loaded;
+    }
+    loaded.sheet = sheet;
+    return loaded;
+}
+
+void mapAutomatically(QList<Field> &fields, const QStringList &titles)
+{
+    for (Field &field : fields) {
+        field.sheetTitle = noTitle();
+        for (const QString &title : titles) {
+            if (title == field.caption || title == field.column) {
+                field.sheetTitle = title;
+                break;
+            }
+        }
+    }
+}
+
+void mergeColumns(Sheet &sheet, QList<Field> &fields, const QStringList &merged, const QString &target)
+{
+    const int targetColumn = sheet.titles.indexOf(target);
+    if (targetColumn < 0)
+        return;
+    for (QStringList &row : sheet.rows) {
+        QStringList parts;
+        for (const QString &title : merged) {
+            const int column = sheet.titles.indexOf(title);
+            if (column >= 0)
+                parts.append(title + u':' + row.value(column));
+        }
+        row[targetColumn] = parts.join(QStringLiteral("\r\n"));
+    }
+    for (Field &field : fields) {
+        if (field.caption == memoCaption)
+            field.sheetTitle = target;
+    }
+}
+
+int mappedCount(const QList<Field> &fields)
+{
+    return int(std::count_if(fields.begin(), fields.end(), isMapped));
+}
+
+Refusal checkMapping(const QList<Field> &fields, bool skipSameMobile, bool skipSameNameAndTel)
+{
+    if (mappedCount(fields) == 0)
+        return {QStringLiteral("请选择Excel标题与系统字段的对应关系！"), true};
+    auto mapped = [&](const char *column) {
+        for (const Field &field : fields) {
+            if (field.column == QLatin1String(column))
+                return isMapped(field);
+        }
+        return false;
+    };
+    if (skipSameMobile && !mapped("mobileNo"))
+        return {QStringLiteral("您选择了手机号码重复的记录不导入，但\r\n您没有调整Excel文件相应的标题与系统中\r\n的手机号码字段对应。请检查！")};
+    if (skipSameNameAndTel && !mapped("CustomName"))
+        return {QStringLiteral("您选择了姓名和联系电话同时重复的记录不导入，\r\n但您没有调整Excel文件相应的标题与系统中的\r\n姓名字段对应。请检查！")};
+    if (skipSameNameAndTel && !mapped("ContactTel"))
+        return {QStringLiteral("您选择了姓名和联系电话同时重复的记录不导入，\r\n但您没有调整Excel文件相应的标题与系统中的\r\n联系电话字段对应。请检查！")};
+    return {};
+}
+
+Checked checkRows(const QList<Field> &fields, Sheet &sheet)
+{
+    Checked checked;
+    QList<QStringList> kept;
+    for (int row = 0; row < sheet.rows.size(); ++row) {
+        QString faults;
+        bool blank = true;
+        for (const Field &field : fields) {
+            if (!isMapped(field))
+                continue;
+            const QString text = cell(sheet, row, field.sheetTitle);
+            if (!text.isEmpty())
+                blank = false;
+            QString fault;
+            switch (field.type) {
+            case FieldType::Text:
+                if (text.size() > field.length)
+                    fault = field.sheetTitle + QStringLiteral("超过长度：") + text;
+                break;
+            case FieldType::Number: {
+                bool ok = false;
+                text.toDouble(&ok);
+                if (text.isEmpty())
+                    break;
+                if (Gbk::byteLength(text) > 8)
+                    fault = field.sheetTitle + QStringLiteral("数字太大了:") + text;
+                else if (!ok)
+                    fault = field.sheetTitle + QStringLiteral("不是数字:") + text;
+                break;
+            }
+            case FieldType::Date:
+                if (!text.isEmpty() && !parseDateTime(text).isValid())
+                    fault = field.sheetTitle + QStringLiteral("日期格式错误:") + text;
+                break;
+            }
+            // The last fault found comes first.
+            if (!fault.isEmpty())
+                faults = fault + QStringLiteral("\r\n") + faults;
+        }
+        if (!faults.isEmpty())
+            checked.faults += QStringLiteral("第") + QString::number(row + 2) + QStringLiteral("行：\r\n") + faults;
+        if (blank)
+            ++checked.emptyRows;
+        else
+            kept.append(sheet.rows.at(row));
+    }
+    sheet.rows = kept;
+    return checked;
+}
+
+bool writeFaults(const QString &path, const QString &faults)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QString text = faults;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\n', QStringLiteral("\r\n"));
+    return file.write(text.toUtf8()) >= 0 && file.flush();
+}
+
+Imported importRows(QSqlDatabase db, const QList<Field> &fields, const Sheet &sheet, int classId, bool skipSameMobile,
+                    bool skipSameNameAndTel)
+{
+    Imported result;
+    auto titleOf = [&](const char *column) {
+        for (const Field &field : fields) {
+            if (field.column == QLatin1String(column) && isMapped(field))
+                return field.sheetTitle;
+        }
+        return QString();
+    };
+    const QString mobileTitle = titleOf("mobileNo");
+    const QString nameTitle = titleOf("CustomName");
+    const QString telTitle = titleOf("ContactTel");
+
+    // Duplicates are looked up before anything is written, so rows of the same sheet never
+    // count as each other's duplicates.
+    QList<int> fresh;
+    for (int row = 0; row < sheet.rows.size(); ++row) {
+        const QString mobile = skipSameMobile ? cell(sheet, row, mobileTitle) : QString();
+        const QString name = skipSameNameAndTel ? cell(sheet, row, nameTitle) : QString();
+        const QString tel = skipSameNameAndTel ? cell(sheet, row, telTitle) : QString();
+        const bool byMobile = !mobile.isEmpty();
+        const bool byNameAndTel = !name.isEmpty() && !tel.isEmpty();
+        Fetched<QVariant> found = Fetched<QVariant>::notFound();
+        if (byMobile && byNameAndTel)
+            found = Sql::value(db, QStringLiteral("SELECT 1 FROM S_CustomInfo WHERE (CustomName = ? AND ContactTel = ?) OR mobileNo = ? LIMIT 1"),
+                               {name, tel, mobile});
+        else if (byNameAndTel)
+            found = Sql::value(db, QStringLiteral("SELECT 1 FROM S_CustomInfo WHERE CustomName = ? AND ContactTel = ? LIMIT 1"),
+                               {name, tel});
+        else if (byMobile)
+            found = Sql::value(db, QStringLiteral("SELECT 1 FROM S_CustomInfo WHERE mobileNo = ? LIMIT 1"), {mobile});
+        if (found.isFailed()) {
+            result.error = found.error();
+            return result;
+        }
+        if (found.isFound())
+            ++result.duplicates;
+        else
+            fresh.append(row);
+    }
+
+    SqlTransaction transaction(db, SqlTransaction::Kind::Immediate);
+    if (!transaction.isActive()) {
+        result.error = transaction.error();
+        return result;
+    }
+    for (int row : std::as_const(fresh)) {
+        SqlValues values{{QStringLiteral("NodeId"), classId}};
+        for (const Field &field : fields) {
+            if (isMapped(field))
+                values.append({field.column, stored(field, cell(sheet, row, field.sheetTitle))});
+        }
+        const SqlResult inserted = Sql::insert(db, QStringLiteral("S_CustomInfo"), values);
+        if (!inserted) {
+            result.error = inserted.error;
+            return result; // the transaction rolls back
+        }
+    }
+    if (!transaction.commit()) {
+        result.error = transaction.error();
+        return result;
+    }
+    result.ok = true;
+    result.imported = int(fresh.size());
+    if (result.imported > 0)
+        emit DataEvents::instance()->customersChanged();
+    return result;
+}
+
+QString resultMessage(int validated, const Imported &imported, int emptyRows)
+{
+    QString text = QStringLiteral("Excel文件共有记录") + QString::number(validated) + QStringLiteral("条。")
+                   + QStringLiteral("\r\n\r\n") + QStringLiteral("导入的有效记录") + QString::number(imported.imported)
+                   + QStringLiteral("条。");
+    if (imported.duplicates > 0)
+        text += QStringLiteral("\r\n\r\n") + QStringLiteral("未导入的重复记录") + QString::number(imported.duplicates)
+                + QStringLiteral("条。");
+    if (emptyRows > 0)
+        text += QStringLiteral("\r\n\r\n") + QStringLiteral("删除的空记录") + QString::number(emptyRows) + QStringLiteral("条。");
+    return text;
+}
+
+} // namespace CustomerImport

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+// The customer import from a workbook sheet: the table of importable fields, the mapping of
+// sheet titles to them, the check pass and the insert.
+namespace CustomerImport {
+
+enum class FieldType { Text, Date, Number };
+
+struct Field {
+    int index = 0;        // 1-based row of the field table
+    QString caption;      // shown to the user
+    QString column;       // of S_CustomInfo
+    FieldType type = FieldType::Text;
+    int length = 0;       // characters; 0 for dates and numbers
+    QString sheetTitle;   // mapped sheet title, or noTitle()
+};
+
+// The entry of an unmapped field.
+QString noTitle();
+QString typeText(FieldType type);
+bool isMapped(const Field &field);
+
+// The 45 importable fields, the lengths of six of them as the database declares them and the
+// captions of the user's own fields.
+QList<Field> fieldTable(QSqlDatabase db);
+
+struct Sheet {
+    QStringList titles;
+    QList<QStringList> rows; // every row as wide as titles
+};
+
+// Titles from the first row (trimmed), data from the rows below that are not blank. On a
+// refusal `message` says why and `sheet` stays empty.
+struct Loaded {
+    Sheet sheet;
+    QString message;
+    bool ok() const { return message.isEmpty(); }
+};
+Loaded loadSheet(const QList<QStringList> &cells);
+QString noDataMessage();
+
+// Maps every field to the first title equal to its caption or its column; the rest to noTitle().
+void mapAutomatically(QList<Field> &fields, const QStringList &titles);
+
+// The merge asked for: each row's target becomes "title:text" of every merged column joined by
+// CR LF; then the memo field is mapped to the target.
+void mergeColumns(Sheet &sheet, QList<Field> &fields, const QStringList &merged, const QString &target);
+
+// Each refusal as the text to show; empty when the mapping allows an import.
+struct Refusal {
+    QString text;
+    bool warningCaption = false; // "警告" rather than "提示"
+};
+Refusal checkMapping(const QList<Field> &fields, bool skipSameMobile, bool skipSameNameAndTel);
+int mappedCount(const QList<Field> &fields);
+
+// Removes rows whose mapped cells are all blank; returns the fault list ("" when none) and
+// the number of rows removed.
+struct Checked {
+    QString faults;
+    int emptyRows = 0;
+};
+Checked checkRows(const QList<Field> &fields, Sheet &sheet);
+
+// Writes the fault list as UTF-8 with CR LF line ends.
+bool writeFaults(const QString &path, const QString &faults);
+
+struct Imported {
+    bool ok = false;
+    QString error;
+    int imported = 0;
+    int duplicates = 0;
+};
+// Tests every row against the customers already stored, then inserts the rest in one
+// transaction: a failure writes none of them.
+Imported importRows(QSqlDatabase db, const QList<Field> &fields, const Sheet &sheet, int classId,
+                    bool skipSameMobile, bool skipSameNameAndTel);
+
+QString resultMessage(int validated, const Imported &imported, int emptyRows);
+
+} // namespace CustomerImport
