@@ -349,8 +349,9 @@ void TestSenderCycle::unsendableRowsFailWithoutTheTransport()
 
 void TestSenderCycle::rowQueuedDuringRunIsSent()
 {
-    TimingProfile::setScale(0.05);
-    queue(2);
+    // Wide enough intervals that the last queued row still waits when the run's first dot shows.
+    TimingProfile::setScale(0.2);
+    queue(3);
     auto cycle = makeCycle(paced(QStringLiteral("0"), QStringLiteral("51"), QStringLiteral("3")));
     QSignalSpy ended(cycle.get(), &SenderCycle::runEnded);
     QSignalSpy reloaded(cycle.get(), &SenderCycle::outboxReloaded);
@@ -358,12 +359,12 @@ void TestSenderCycle::rowQueuedDuringRunIsSent()
     QTRY_VERIFY(m_lines.contains(QStringLiteral(".")));
     // A composer during the run: a new row and an exact twin of a waiting one.
     queueRow(QStringLiteral("13911112222"), QStringLiteral("新短信"));
-    queueRow(QStringLiteral("13800000001"), QStringLiteral("短信1"));
+    queueRow(QStringLiteral("13800000002"), QStringLiteral("短信2"));
     cycle->setAddFlag();
     QVERIFY(ended.wait(60000));
     TimingProfile::setScale(0.01);
     QVERIFY(reloaded.size() >= 1);
-    QCOMPARE(logged().size(), 3);
+    QCOMPARE(logged().size(), 4);
     QVERIFY(m_script->numbers.contains(QStringLiteral("13911112222")));
     QVERIFY(m_lines.contains(QStringLiteral("手机号码和短信内容完全重复的记录：1 条，已删除，时间：2026-12-12 10:00:00")));
 }
