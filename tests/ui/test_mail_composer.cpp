@@ -11,6 +11,7 @@
 #include "messaging/ui/MailEditor.h"
 #include "messaging/ui/TColorPopupMenu.h"
 #include "messaging/ui/TFGroupEmail.h"
+#include "customers/ui/TFSearchPerson.h"
 #include "messaging/ui/TFManEmailAcount.h"
 #include "messaging/ui/TFNewEmail.h"
 #include "messaging/ui/TFSendState.h"
@@ -369,7 +370,18 @@ private slots:
         QCOMPARE(composer.recipients()->rowCount(), 3);
         QCOMPARE(composer.recipients()->data(composer.recipients()->index(1, 0), Qt::ForegroundRole).value<QColor>(),
                  QColor(Qt::red));
-        QVERIFY(!child<QPushButton>(&composer, "btnAddCustom")->isEnabled());
+        {
+            // 添加客户 opens the customer picker in its group-mail role.
+            int flag = -1;
+            WindowDriver<TFSearchPerson> picker([&](TFSearchPerson *window) {
+                flag = TFSearchPerson::groupEmailFlag();
+                window->reject();
+            });
+            QTest::mouseClick(child<QPushButton>(&composer, "btnAddCustom"), Qt::LeftButton);
+            QCOMPARE(picker.seen(), 1);
+            QCOMPARE(flag, 1);
+            QCOMPARE(composer.recipients()->rowCount(), 3);
+        }
         child<GrowingTextField>(&composer, "msgSubject")->setPlainText(QStringLiteral("?%?：新品"));
         composer.editor()->textEdit()->setPlainText(QStringLiteral("?%?，您好"));
         composer.show();

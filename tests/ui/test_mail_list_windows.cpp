@@ -5,6 +5,7 @@
 #include "core/ui/TfrmShowProgress.h"
 #include "messaging/MailQueue.h"
 #include "messaging/ui/TFAlreadyEmail.h"
+#include "messaging/ui/TFNewEmail.h"
 #include "messaging/ui/TFWaitEmail.h"
 
 #include "SchemaFixture.h"
@@ -123,6 +124,28 @@ private slots:
         QCOMPARE(child<QLabel>(&list, "cxlbSentTo")->text(), QStringLiteral("b@x.cn"));
         QVERIFY(!attach->isVisible());
         QVERIFY(child<QPlainTextEdit>(&list, "cxMemo1")->toPlainText().isEmpty());
+    }
+
+    // A double click opens the waiting mail for editing and the sent one for reading.
+    void doubleClickOpensTheMailInTheComposer()
+    {
+        SingleMail plain;
+        plain.sendTo = QStringLiteral("b@x.cn");
+        plain.subject = QStringLiteral("乙");
+        QVERIFY(MailQueue(db()).appendSingle(plain).ok);
+        TFWaitEmail list;
+        list.show();
+        auto *grid = child<QAbstractItemView>(&list, "DBGE_list");
+        grid->setCurrentIndex(grid->model()->index(0, 1));
+        QString subject;
+        WindowDriver<TFNewEmail> composer([&](TFNewEmail *window) {
+            subject = window->findChild<QWidget *>(QStringLiteral("msgSubject"))->property("plainText").toString();
+            window->reject();
+        });
+        emit grid->doubleClicked(grid->currentIndex());
+        QCOMPARE(composer.seen(), 1);
+        QCOMPARE(subject, QStringLiteral("乙"));
+        QCOMPARE(list.windowTitle(), QStringLiteral("待发邮件列表(1)"));
     }
 
     void deletingSelectedWaitingMailsShowsProgress()

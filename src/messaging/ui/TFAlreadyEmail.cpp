@@ -5,6 +5,7 @@
 #include "core/ui/Prompt.h"
 #include "messaging/MailQueue.h"
 #include "messaging/ui/MailListModel.h"
+#include "messaging/ui/TFNewEmail.h"
 
 TFAlreadyEmail::TFAlreadyEmail(QWidget *parent)
     : MailListWindow(parent, QStringLiteral("EmailResultID"))
@@ -46,10 +47,12 @@ void TFAlreadyEmail::refreshCaption()
     setWindowTitle(QStringLiteral("已发邮件列表(") + QString::number(rowCount()) + QLatin1Char(')'));
 }
 
-void TFAlreadyEmail::openMail(int id, bool sent)
+void TFAlreadyEmail::openMail(int id, bool)
 {
-    Q_UNUSED(id);
-    Q_UNUSED(sent);
+    TFNewEmail viewer(this);
+    viewer.setEditFlag(1, QString::number(id));
+    viewer.setDispValue();
+    viewer.exec();
 }
 
 void TFAlreadyEmail::deleteClick()

@@ -1,5 +1,7 @@
 #include "TFGroupEmail.h"
 
+#include "customers/ui/TFSearchPerson.h"
+
 #include "AttachmentList.h"
 #include "GrowingTextField.h"
 #include "MailEditor.h"
@@ -105,9 +107,8 @@ TFGroupEmail::TFGroupEmail(QWidget *parent)
     auto *separator = new QAction(this);
     separator->setSeparator(true);
     DBGE_Wait->addActions({N_add, N_delete, separator, N_clearInvalid});
-    // The customer picker is not part of the program yet.
-    N_add->setEnabled(false);
-    btnAddCustom->setEnabled(false);
+    connect(N_add, &QAction::triggered, this, &TFGroupEmail::addCustomers);
+    connect(btnAddCustom, &QPushButton::clicked, this, &TFGroupEmail::addCustomers);
     btnAddCustom->setToolTip(QStringLiteral("在客户资料查询窗口中，按住CTRL键然后鼠标左键点击客户，可以多选。"));
 
     auto *subject = new QGridLayout;
@@ -221,6 +222,16 @@ int TFGroupEmail::usableRecipients() const
             ++usable;
     }
     return usable;
+}
+
+void TFGroupEmail::addCustomers()
+{
+    TFSearchPerson::setGroupEmailFlag(1);
+    TFSearchPerson picker(this);
+    picker.exec();
+    // Whatever the picker queued while it was open, however it was closed.
+    TFSearchPerson::setGroupEmailFlag(0);
+    openRecipients();
 }
 
 void TFGroupEmail::btnOKClick()

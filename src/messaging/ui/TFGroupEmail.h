@@ -1,5 +1,7 @@
 #pragma once
 
+#include "customers/ui/CustomerPickTarget.h"
+
 #include <QDialog>
 
 class AttachmentList;
@@ -16,7 +18,7 @@ class TMyDBGridEh;
 // The group mail composer ("批量发送邮件"): one HTML mail queued once per customer of
 // S_GroupEmailTemp, each copy with its own salutation and company. Every close empties the
 // recipient table; the result is always 2.
-class TFGroupEmail : public QDialog
+class TFGroupEmail : public QDialog, public CustomerPickTarget
 {
     Q_OBJECT
 public:
@@ -33,8 +35,13 @@ public:
 
     void done(int result) override;
 
+    // The picker queues the customers chosen there into S_GroupEmailTemp.
+    Wants pickWants() const override { return Wants::GroupEmailQueue; }
+    void takePickedCustomer(const QString &) override {}
+
 private:
     void btnOKClick();
+    void addCustomers();
     void btnLoadHtmlClick();
     void deleteRecipient();
     void clearInvalid();

@@ -8,6 +8,7 @@
 #include "core/ui/WaitCursor.h"
 #include "messaging/MailQueue.h"
 #include "messaging/ui/MailListModel.h"
+#include "messaging/ui/TFNewEmail.h"
 #include "messaging/ui/TFSendState.h"
 
 #include <QApplication>
@@ -44,10 +45,14 @@ void TFWaitEmail::refreshCaption()
     setWindowTitle(QStringLiteral("待发邮件列表(") + QString::number(rowCount()) + QLatin1Char(')'));
 }
 
-void TFWaitEmail::openMail(int id, bool sent)
+void TFWaitEmail::openMail(int id, bool)
 {
-    Q_UNUSED(id);
-    Q_UNUSED(sent);
+    TFNewEmail composer(this);
+    composer.setEditFlag(1, QString::number(id));
+    composer.setEditValue();
+    composer.exec();
+    // A saved edit may change the recipients or subject shown; the row stays selected.
+    reopen();
 }
 
 void TFWaitEmail::BB_sendClick()
