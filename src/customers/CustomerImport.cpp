@@ -13,14 +13,14 @@ namespace CustomerImport {
 
 namespace {
 
-struct FieldSpec {
+struct FieldDefinition {
     const char *column;
     const char *caption;
     FieldType type;
     int length;
 };
 
-const FieldSpec fieldSpecs[] = {
+const FieldDefinition fieldSpecs[] = {
     {"CustomCompany", "公司名称", FieldType::Text, 100},
     {"CustomName", "姓名", FieldType::Text, 40},
     {"CustomSex", "性别", FieldType::Text, 6},
@@ -136,7 +136,7 @@ QList<Field> fieldTable(QSqlDatabase db)
 {
     QList<Field> fields;
     int index = 0;
-    for (const FieldSpec &spec : fieldSpecs) {
+    for (const FieldDefinition &spec : fieldSpecs) {
         Field field;
         field.index = ++index;
         field.column = QString::fromLatin1(spec.column);

@@ -21,6 +21,8 @@ class TFEditGoodsLib : public QDialog
 {
     Q_OBJECT
 public:
+    // Add mode, as a click on 新增 starts it.
+    void startNew() { BB_appendClick(); }
     enum Result { Saved = 1, Unchanged = 2 };
     enum class Mode { Add, Edit };
 

@@ -14,6 +14,8 @@ class TFEditGoodsType : public QDialog
 {
     Q_OBJECT
 public:
+    // Add mode, as a click on 新增 starts it.
+    void startNew() { BB_appendClick(); }
     enum Result { Saved = 1, Unchanged = 2 };
     enum class Mode { None, Add, Edit };
 

@@ -626,7 +626,7 @@ void TFManGoodsLib::BB_appendClick()
     TFEditGoodsLib editor(this);
     editor.setWindowTitle(QStringLiteral("编辑商品资料"));
     editor.setTypeId(m_typeId);
-    QMetaObject::invokeMethod(editor.findChild<QPushButton *>(QStringLiteral("BB_append")), "click");
+    editor.startNew();
     if (editor.exec() == TFEditGoodsLib::Saved)
         openList(GoodsFilter::category(m_typeId));
 }
@@ -731,7 +731,7 @@ void TFManGoodsLib::SB_ManTypeClick()
 void TFManGoodsLib::N_AddTypeClick()
 {
     TFEditGoodsType editor(this);
-    QMetaObject::invokeMethod(editor.findChild<QPushButton *>(QStringLiteral("BB_append")), "click");
+    editor.startNew();
     if (editor.exec() == TFEditGoodsType::Saved)
         afterTypesChanged(-1);
 }

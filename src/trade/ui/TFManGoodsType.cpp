@@ -65,7 +65,7 @@ int TFManGoodsType::currentTypeId() const
 void TFManGoodsType::BB_appendClick()
 {
     TFEditGoodsType editor(this);
-    QMetaObject::invokeMethod(editor.findChild<QPushButton *>(QStringLiteral("BB_append")), "click");
+    editor.startNew();
     if (editor.exec() != TFEditGoodsType::Saved)
         return;
     m_resultCode = Changed;
