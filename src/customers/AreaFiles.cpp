@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 namespace {
 
@@ -137,4 +139,41 @@ std::optional<DefaultArea> loadDefaultArea(const QString &path, QString *error)
 std::optional<DefaultArea> loadDefaultArea(QString *error)
 {
     return loadDefaultArea(AppPaths::file(QStringLiteral("DefaultArea.xml")), error);
+}
+
+bool saveDefaultArea(const QString &path, const DefaultArea &area, QString *error)
+{
+    QString text;
+    QXmlStreamWriter xml(&text);
+    xml.setAutoFormatting(true);
+    xml.writeStartElement(QStringLiteral("默认地区设置"));
+    xml.writeStartElement(QStringLiteral("MyNode"));
+    const std::pair<const char16_t *, const QString *> fields[] = {
+        {u"城市", &area.city},     {u"省份", &area.province}, {u"区号", &area.areaCode},
+        {u"邮编", &area.postCode}, {u"地址", &area.address},  {u"县区", &area.region}};
+    for (const auto &[name, value] : fields)
+        xml.writeTextElement(QString::fromUtf16(name), *value);
+    xml.writeEndElement();
+    xml.writeEndElement();
+
+    bool exact = true;
+    const QByteArray bytes = Gbk::encodeExact(QStringLiteral("<?xml version=\"1.0\" encoding=\"GB2312\"?>\n") + text, &exact);
+    if (!exact) {
+        // A character without a GBK form would come back as "?": the old file stays.
+        if (error)
+            *error = QStringLiteral("%1: 含有无法保存的字符。").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool saveDefaultArea(const DefaultArea &area, QString *error)
+{
+    return saveDefaultArea(AppPaths::file(QStringLiteral("DefaultArea.xml")), area, error);
 }

@@ -47,3 +47,7 @@ struct DefaultArea
 // element is not MyNode; a file that cannot be read or parsed sets *error.
 std::optional<DefaultArea> loadDefaultArea(QString *error);
 std::optional<DefaultArea> loadDefaultArea(const QString &path, QString *error);
+// Replaces DefaultArea.xml with these values: GBK text declared GB2312. False with *error when
+// the file cannot be written or a value has no GBK form.
+bool saveDefaultArea(const DefaultArea &area, QString *error);
+bool saveDefaultArea(const QString &path, const DefaultArea &area, QString *error);

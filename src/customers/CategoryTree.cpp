@@ -259,6 +259,10 @@ QVariant CategoryTreeModel::data(const QModelIndex &index, int role) const
         return m_categories.at(m_byId.value(id)).name;
     case IdRole:
         return id;
+    case Qt::CheckStateRole:
+        if (!m_checkable)
+            return {};
+        return m_checked.contains(id) ? Qt::Checked : Qt::Unchecked;
     default:
         return {};
     }
@@ -266,6 +270,8 @@ QVariant CategoryTreeModel::data(const QModelIndex &index, int role) const
 
 Qt::ItemFlags CategoryTreeModel::flags(const QModelIndex &index) const
 {
+    if (m_checkable)
+        return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable : Qt::NoItemFlags;
     if (!index.isValid())
         return Qt::ItemIsDropEnabled;
     return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable | Qt::ItemIsDragEnabled
@@ -280,7 +286,11 @@ QSqlDatabase CategoryTreeModel::database() const
 bool CategoryTreeModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
     const int id = idOf(index);
-    if (role != Qt::EditRole || !m_byId.contains(id))
+    if (m_checkable && role == Qt::CheckStateRole && m_byId.contains(id)) {
+        setChecked(id, value.toInt() == Qt::Checked);
+        return true;
+    }
+    if (m_checkable || role != Qt::EditRole || !m_byId.contains(id))
         return false;
     const QString name = value.toString();
     if (name == nameOf(id))
@@ -351,4 +361,34 @@ bool CategoryTreeModel::dropMimeData(const QMimeData *data, Qt::DropAction actio
     setCategories(categories);
     emit treeWritten();
     return true;
+}
+
+void CategoryTreeModel::setCheckable(bool on)
+{
+    beginResetModel();
+    m_checkable = on;
+    m_checked.clear();
+    endResetModel();
+}
+
+void CategoryTreeModel::setChecked(int id, bool on)
+{
+    if (!m_byId.contains(id) || m_checked.contains(id) == on)
+        return;
+    if (on)
+        m_checked.insert(id);
+    else
+        m_checked.remove(id);
+    const QModelIndex at = indexOfId(id);
+    emit dataChanged(at, at, {Qt::CheckStateRole});
+}
+
+QList<int> CategoryTreeModel::checkedIds() const
+{
+    QList<int> out;
+    for (int id : idsInTreeOrder()) {
+        if (m_checked.contains(id))
+            out << id;
+    }
+    return out;
 }

@@ -5,6 +5,7 @@
 #include <QAbstractItemModel>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -56,6 +57,14 @@ public:
     // The category followed by all its descendants, depth first in child order.
     QList<int> withDescendants(int id) const;
 
+    // Check boxes on every category instead of renaming and dragging.
+    void setCheckable(bool on);
+    bool isCheckable() const { return m_checkable; }
+    void setChecked(int id, bool on);
+    bool isChecked(int id) const { return m_checked.contains(id); }
+    // The ticked categories in tree order.
+    QList<int> checkedIds() const;
+
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     QModelIndex parent(const QModelIndex &child) const override;
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -90,4 +99,6 @@ private:
     QHash<int, QList<int>> m_children;   // parent id -> child ids, by id
     QSqlDatabase m_db;
     QString m_lastError;
+    bool m_checkable = false;
+    QSet<int> m_checked;
 };

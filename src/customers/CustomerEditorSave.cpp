@@ -70,6 +70,12 @@ const QStringList &CustomerEditorSave::columns()
             QStringLiteral("curDate"),       QStringLiteral("alarmDate"),      QStringLiteral("customMemo"),
             QStringLiteral("StrDef2"),       QStringLiteral("beginDate"),      QStringLiteral("endDate"),
             QStringLiteral("CustomNo"),
+            // The card page; the card serial MyField12 is written only by the card reader and
+            // the cancellation, never by a save.
+            QStringLiteral("AlarmContent"),  QStringLiteral("fee"),            QStringLiteral("RemainMoney"),
+            QStringLiteral("RemainCount"),   QStringLiteral("realDef1"),       QStringLiteral("intDef"),
+            QStringLiteral("NowPoint"),      QStringLiteral("totalPoint"),     QStringLiteral("MyInt1"),
+            QStringLiteral("cardPass"),
         };
         for (int n = 1; n <= 9; ++n)
             out << QStringLiteral("MyField") + QString::number(n);

@@ -37,6 +37,20 @@ public:
     }
     // Sends the headers and the first bytes of a larger body, then waits forever.
     void stall(const QByteArray &path) { m_stalled.append(path); }
+    // Answers a request for the path with a redirect to location.
+    void redirect(const QByteArray &path, const QByteArray &location) { m_redirects.insert(path, location); }
+    // Takes requests for the path but answers none until release(), as a slow peer does.
+    void hold(const QByteArray &path) { m_held.append(path); }
+    void release()
+    {
+        m_held.clear();
+        const auto waiting = m_waiting;
+        m_waiting.clear();
+        for (const auto &[socket, path] : waiting) {
+            if (socket)
+                respond(socket, path);
+        }
+    }
     int requests() const { return m_requests; }
     QList<QByteArray> paths() const { return m_paths; }
 
@@ -50,6 +64,19 @@ private:
         ++m_requests;
         const QByteArray path = buffer.split(' ').value(1);
         m_paths.append(path);
+        if (m_held.contains(path)) {
+            m_waiting.append({socket, path});
+            return;
+        }
+        respond(socket, path);
+    }
+    void respond(QTcpSocket *socket, const QByteArray &path)
+    {
+        if (m_redirects.contains(path)) {
+            socket->write("HTTP/1.0 302 Found\r\nLocation: " + m_redirects.value(path) + "\r\nContent-Length: 0\r\n\r\n");
+            socket->disconnectFromHost();
+            return;
+        }
         if (m_stalled.contains(path)) {
             socket->write("HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\n" + QByteArray(20000, ';'));
             socket->flush();
@@ -68,6 +95,9 @@ private:
     QTcpServer m_server;
     QHash<QByteArray, QByteArray> m_files;
     QList<QByteArray> m_stalled;
+    QHash<QByteArray, QByteArray> m_redirects;
+    QList<QByteArray> m_held;
+    QList<std::pair<QPointer<QTcpSocket>, QByteArray>> m_waiting;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QList<QPointer<QTcpSocket>> m_sockets;
     int m_requests = 0;

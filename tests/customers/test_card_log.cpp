@@ -1,0 +1,252 @@
+#include "common/Clock.h"
+#include "customers/CardLog.h"
+#include "customers/CustomerEditorSave.h"
+
+#include "ScheduleFixture.h"
+
+#include <QtTest>
+
+namespace {
+
+const QString cardType2 = QStringLiteral("刷卡自动扣金额和次数");
+const QString cardType3 = QStringLiteral("销售时手动扣卡金额和次数");
+
+// Makes inserts into the stored-value log fail, as a full or locked table would.
+const QString blockLog = QStringLiteral(
+    "CREATE TRIGGER block_money_log BEFORE INSERT ON S_MoneyLog BEGIN SELECT RAISE(ABORT, 'log refused'); END");
+
+} // namespace
+
+class TestCardLog : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TempProgramFolder> m_folder;
+    QSqlDatabase m_db;
+
+    int addCustomer(const SqlValues &values)
+    {
+        SqlValues row{{QStringLiteral("NodeId"), 1}, {QStringLiteral("CustomName"), QStringLiteral("赵六")}};
+        row << values;
+        return Sql::insert(m_db, QStringLiteral("S_CustomInfo"), row).lastInsertId.toInt();
+    }
+    QList<QSqlRecord> logRows()
+    {
+        return Sql::rows(m_db, QStringLiteral("SELECT * FROM S_MoneyLog ORDER BY MoneyLogId"));
+    }
+    // The columns of a log row that hold a value, besides its key.
+    static QStringList filled(const QSqlRecord &row)
+    {
+        QStringList out;
+        for (int i = 0; i < row.count(); ++i) {
+            if (!row.isNull(i) && row.fieldName(i) != QLatin1String("MoneyLogId"))
+                out << row.fieldName(i);
+        }
+        return out;
+    }
+
+private slots:
+    void init()
+    {
+        m_folder = std::make_unique<TempProgramFolder>();
+        m_db = openSchedule(*m_folder);
+        QVERIFY(m_db.isOpen());
+        Clock::setFixed(at("2025-03-10 09:30"));
+    }
+    void cleanup()
+    {
+        m_db = {};
+        Database::closeAll();
+        m_folder.reset();
+        Clock::reset();
+    }
+
+    void typeCodesAndMarks_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("deduction");
+        QTest::addColumn<bool>("balance");
+        QTest::addColumn<bool>("recharge");
+        QTest::newRow("empty") << QString() << 0 << false << false << false;
+        QTest::newRow("unknown text") << QStringLiteral("金卡") << 0 << false << false << false;
+        QTest::newRow("no card") << QStringLiteral("不使用会员卡功能") << 0 << false << false << false;
+        QTest::newRow("identity only") << QStringLiteral("会员卡仅用于身份识别") << 1 << false << false << true;
+        QTest::newRow("swipe deducts") << cardType2 << 2 << true << false << true;
+        QTest::newRow("deduct at sale") << cardType3 << 3 << false << false << true;
+        QTest::newRow("no card balance") << QStringLiteral("销售时手动扣金额和次数(无卡)") << 4 << false << true << false;
+    }
+    void typeCodesAndMarks()
+    {
+        QFETCH(QString, type);
+        QFETCH(int, code);
+        QCOMPARE(CardTypes::code(type), code);
+        const CardTypes::Marks marks = CardTypes::marks(type);
+        QTEST(marks.deductionWhite, "deduction");
+        QTEST(marks.balanceWhite, "balance");
+        QTEST(marks.rechargeEnabled, "recharge");
+    }
+
+    // A save through the editor's record, then its log: what the row holds.
+    void logsOnlyWhatChanged_data()
+    {
+        QTest::addColumn<QVariantMap>("stored"); // the customer as loaded; none: a new customer
+        QTest::addColumn<QVariantMap>("edits");
+        QTest::addColumn<QVariantMap>("row");    // the pairs of the one row; empty: no row
+
+        QTest::newRow("balance 100 to 150")
+            << QVariantMap{{QStringLiteral("RemainMoney"), 100.0}} << QVariantMap{{QStringLiteral("RemainMoney"), QStringLiteral("150.00")}}
+            << QVariantMap{{QStringLiteral("OldMoney"), 100.0}, {QStringLiteral("NewMoney"), 150.0}};
+        QTest::newRow("name only")
+            << QVariantMap{{QStringLiteral("RemainMoney"), 100.0}} << QVariantMap{{QStringLiteral("CustomName"), QStringLiteral("赵七")}}
+            << QVariantMap{};
+        QTest::newRow("new customer with 50")
+            << QVariantMap{} << QVariantMap{{QStringLiteral("RemainMoney"), QStringLiteral("50")}}
+            << QVariantMap{{QStringLiteral("OldMoney"), 0.0}, {QStringLiteral("NewMoney"), 50.0}};
+        QTest::newRow("card type 2 to 3")
+            << QVariantMap{{QStringLiteral("AlarmContent"), cardType2}} << QVariantMap{{QStringLiteral("AlarmContent"), cardType3}}
+            << QVariantMap{{QStringLiteral("OldCardType"), 2}, {QStringLiteral("newCardType"), 3}};
+        QTest::newRow("10.004 against 10.001")
+            << QVariantMap{{QStringLiteral("RemainMoney"), 10.001}} << QVariantMap{{QStringLiteral("RemainMoney"), QStringLiteral("10.004")}}
+            << QVariantMap{};
+        QTest::newRow("points rounded half up")
+            << QVariantMap{{QStringLiteral("NowPoint"), 1.0}} << QVariantMap{{QStringLiteral("NowPoint"), QStringLiteral("2.345")}}
+            << QVariantMap{{QStringLiteral("OldPoint"), 1.0}, {QStringLiteral("NewPoint"), 2.35}};
+        QTest::newRow("count and end date")
+            << QVariantMap{{QStringLiteral("RemainCount"), 5}}
+            << QVariantMap{{QStringLiteral("RemainCount"), QStringLiteral("4")}, {QStringLiteral("endDate"), QDate(2025, 12, 31)}}
+            << QVariantMap{{QStringLiteral("OldCounter"), 5}, {QStringLiteral("NewCounter"), 4},
+                           {QStringLiteral("newEndDate"), QStringLiteral("2025-12-31 00:00:00")}};
+        QTest::newRow("no card chosen from nothing")
+            << QVariantMap{} << QVariantMap{{QStringLiteral("AlarmContent"), QStringLiteral("不使用会员卡功能")}} << QVariantMap{};
+    }
+    void logsOnlyWhatChanged()
+    {
+        QFETCH(QVariantMap, stored);
+        QFETCH(QVariantMap, edits);
+        QFETCH(QVariantMap, row);
+
+        CustomerEditorSave record(m_db);
+        if (stored.isEmpty()) {
+            record.startNew({{QStringLiteral("NodeId"), 1}});
+        } else {
+            SqlValues values;
+            for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+                values.append({it.key(), it.value()});
+            QVERIFY(record.load(addCustomer(values)));
+        }
+        CardChangeLog log;
+        log.takeSnapshot(record);
+        for (auto it = edits.cbegin(); it != edits.cend(); ++it)
+            record.setValue(it.key(), it.value());
+        QVERIFY(record.save(QStringLiteral("老客户")).ok);
+        bool wrote = true;
+        QVERIFY(log.logChange(m_db, record, &wrote));
+
+        const QList<QSqlRecord> rows = logRows();
+        QCOMPARE(wrote, !row.isEmpty());
+        QCOMPARE(rows.size(), row.isEmpty() ? 0 : 1);
+        if (row.isEmpty())
+            return;
+        const QSqlRecord &written = rows.first();
+        QStringList expected{QStringLiteral("LogFlag"), QStringLiteral("LogTime"), QStringLiteral("CustomID")};
+        expected << row.keys();
+        // A pair is written whole: an end date set from none has no old one.
+        if (row.contains(QStringLiteral("newEndDate")))
+            expected.removeAll(QStringLiteral("OldEndDate"));
+        QStringList columns = filled(written);
+        columns.sort();
+        expected.sort();
+        QCOMPARE(columns, expected);
+        QCOMPARE(written.value(QStringLiteral("LogFlag")).toInt(), 1);
+        QCOMPARE(written.value(QStringLiteral("LogTime")).toString(), QStringLiteral("2025-03-10 09:30:00"));
+        QCOMPARE(written.value(QStringLiteral("CustomID")).toInt(), record.customId());
+        for (auto it = row.cbegin(); it != row.cend(); ++it)
+            QCOMPARE(written.value(it.key()).toString(), it.value().toString());
+
+        // Logged once: saving again after a further unrelated change writes nothing more.
+        record.setValue(QStringLiteral("CustomCompany"), QStringLiteral("大连港"));
+        QVERIFY(record.save(QStringLiteral("老客户")).ok);
+        QVERIFY(log.logChange(m_db, record));
+        QCOMPARE(logRows().size(), 1);
+    }
+
+    // A log row that could not be written leaves the snapshot, so the next save logs the change.
+    void failedLogIsWrittenByTheNextSave()
+    {
+        CustomerEditorSave record(m_db);
+        QVERIFY(record.load(addCustomer({{QStringLiteral("RemainMoney"), 100.0}})));
+        CardChangeLog log;
+        log.takeSnapshot(record);
+        QVERIFY(Sql::exec(m_db, blockLog));
+        record.setValue(QStringLiteral("RemainMoney"), QStringLiteral("150"));
+        QVERIFY(record.save(QString()).ok);
+        bool wrote = true;
+        QString error;
+        QVERIFY(!log.logChange(m_db, record, &wrote, &error));
+        QVERIFY(error.contains(QStringLiteral("log refused")));
+        QVERIFY(!wrote);
+        QCOMPARE(log.snapshot().money, 100.0);
+
+        QVERIFY(Sql::exec(m_db, QStringLiteral("DROP TRIGGER block_money_log")));
+        record.setValue(QStringLiteral("CustomName"), QStringLiteral("赵七"));
+        QVERIFY(record.save(QString()).ok);
+        QVERIFY(log.logChange(m_db, record, &wrote));
+        QVERIFY(wrote);
+        const QList<QSqlRecord> rows = logRows();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().value(QStringLiteral("OldMoney")).toDouble(), 100.0);
+        QCOMPARE(rows.first().value(QStringLiteral("NewMoney")).toDouble(), 150.0);
+    }
+
+    void cancelCard()
+    {
+        const int id = addCustomer({{QStringLiteral("MyField12"), QStringLiteral("A1B2C3")},
+                                    {QStringLiteral("RemainMoney"), 88.5},
+                                    {QStringLiteral("AlarmContent"), cardType2}});
+        QVERIFY(CardLog::cancelCard(m_db, id));
+        const QSqlRecord customer =
+            Sql::record(m_db, QStringLiteral("SELECT * FROM S_CustomInfo WHERE CustomId = ?"), {id}).value();
+        QCOMPARE(customer.value(QStringLiteral("MyField12")).toString(), QString());
+        QCOMPARE(customer.value(QStringLiteral("RemainMoney")).toDouble(), 88.5);
+        QCOMPARE(customer.value(QStringLiteral("AlarmContent")).toString(), cardType2);
+        const QList<QSqlRecord> rows = logRows();
+        QCOMPARE(rows.size(), 1);
+        QStringList columns = filled(rows.first());
+        columns.sort();
+        QCOMPARE(columns, (QStringList{QStringLiteral("CustomID"), QStringLiteral("LogFlag"), QStringLiteral("LogTime")}));
+        QCOMPARE(rows.first().value(QStringLiteral("LogFlag")).toInt(), -1);
+        QCOMPARE(rows.first().value(QStringLiteral("CustomID")).toInt(), id);
+    }
+
+    // Without its log row the card is not cancelled: the serial stays.
+    void cancelWithoutLogKeepsTheCard()
+    {
+        const int id = addCustomer({{QStringLiteral("MyField12"), QStringLiteral("A1B2C3")}});
+        QVERIFY(Sql::exec(m_db, blockLog));
+        QVERIFY(!CardLog::cancelCard(m_db, id));
+        QCOMPARE(Sql::value(m_db, QStringLiteral("SELECT MyField12 FROM S_CustomInfo WHERE CustomId = ?"), {id}).value().toString(),
+                 QStringLiteral("A1B2C3"));
+        QVERIFY(logRows().isEmpty());
+    }
+
+    void refusal_data()
+    {
+        QTest::addColumn<bool>("unsaved");
+        QTest::addColumn<int>("customId");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("saved customer") << false << 7 << QString();
+        QTest::newRow("never saved") << false << -1 << QStringLiteral("请保存后再操作。");
+        QTest::newRow("changes pending") << true << 7 << QStringLiteral("请先保存！");
+        QTest::newRow("new with typing") << true << -1 << QStringLiteral("请先保存！");
+    }
+    void refusal()
+    {
+        QFETCH(bool, unsaved);
+        QFETCH(int, customId);
+        QTEST(CardLog::refusal(unsaved, customId), "text");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCardLog)
+#include "test_card_log.moc"
