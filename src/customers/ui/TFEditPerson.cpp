@@ -2,12 +2,17 @@
 
 #include "customers/CustomerDeletion.h"
 
+#include "CardNumberEdit.h"
 #include "CustomerEditorOwner.h"
 #include "DropDownComboBox.h"
 #include "TFCnCal.h"
+#include "TFDefaultArea.h"
+#include "TFMyDefSetup.h"
 #include "TFRepeatList.h"
+#include "TFSelectBelongTree.h"
 #include "common/AppPaths.h"
 #include "common/Clock.h"
+#include "common/Decimal.h"
 #include "common/LunarCalendar.h"
 #include "common/PhoneText.h"
 #include "common/PickList.h"
@@ -24,7 +29,10 @@
 #include "core/ui/RightsApplier.h"
 #include "core/ui/TFHowSendList.h"
 #include "core/ui/WindowRegistry.h"
+#include "core/BelongList.h"
 #include "customers/CategoryTree.h"
+#include "customers/CheckQQ.h"
+#include "customers/MyFields.h"
 #include "customers/ScheduleDates.h"
 
 #include <QApplication>
@@ -37,6 +45,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -116,6 +125,7 @@ TFEditPerson::TFEditPerson(QWidget *owner)
 
     buildLowerTabs();
     layout->addWidget(pgcOther, 1);
+    connectExtraPages();
 
     ST_showPrompt = new QLabel(this);
     ST_showPrompt->setObjectName(QStringLiteral("ST_showPrompt"));
@@ -239,7 +249,6 @@ void TFEditPerson::buildBasePage(QWidget *page)
     DBE_Belong = boundEdit("DBE_Belong", QStringLiteral("MyDbField3"));
     DBE_Belong->hide();
     btnBelong = FormKit::button(page, "btnBelong", QString());
-    btnBelong->setEnabled(false);
 
     int row = 1;
     addField(grid, row, 0, QStringLiteral("客户类型"), DBLCB_customType);
@@ -275,8 +284,7 @@ void TFEditPerson::buildBasePage(QWidget *page)
     pm1->setObjectName(QStringLiteral("pm1"));
     QAction *N_defaultArea = pm1->addAction(QStringLiteral("设置默认地区"));
     N_defaultArea->setObjectName(QStringLiteral("N_defaultArea"));
-    // The default-area dialog comes with the editor's settings dialogs.
-    N_defaultArea->setEnabled(false);
+    connect(N_defaultArea, &QAction::triggered, this, &TFEditPerson::N_defaultAreaClick);
     QAction *N_FillArea = pm1->addAction(QStringLiteral("填充默认地区"));
     N_FillArea->setObjectName(QStringLiteral("N_FillArea"));
     connect(N_FillArea, &QAction::triggered, this, &TFEditPerson::fillDefaultArea);
@@ -409,18 +417,75 @@ void TFEditPerson::buildMyDefPage(QWidget *page)
         QLabel *label = addField(grid, (n - 1) / 2, (n - 1) % 2, QStringLiteral("自定义字段") + number, edit);
         label->setObjectName(QStringLiteral("lblMyField") + number);
     }
+    btnMyFieldSetup = FormKit::button(page, "btnMyFieldSetup", QStringLiteral("自定义字段设置"));
+    grid->addWidget(btnMyFieldSetup, 5, 3);
+    grid->setRowStretch(6, 1);
+    connect(btnMyFieldSetup, &QPushButton::clicked, this, &TFEditPerson::btnMyFieldSetupClick);
 }
 
 void TFEditPerson::buildCardPage(QWidget *page)
 {
+    m_buildingPage = page;
     auto *grid = new QGridLayout(page);
-    QLineEdit *begin = FormKit::edit(page, "DBDTE_beginDate");
-    bind(begin, QStringLiteral("beginDate"));
-    DBDTE_endDate = FormKit::edit(page, "DBDTE_endDate");
-    bind(DBDTE_endDate, QStringLiteral("endDate"));
-    addField(grid, 0, 0, QStringLiteral("服务期自"), begin);
-    addField(grid, 0, 1, QStringLiteral("至"), DBDTE_endDate);
-    grid->setRowStretch(1, 1);
+    DBCB_CardSetup = boundCombo("DBCB_CardSetup", QStringLiteral("AlarmContent"), CardTypes::texts(), false);
+    QLineEdit *begin = boundEdit("DBDTE_beginDate", QStringLiteral("beginDate"));
+    DBDTE_endDate = boundEdit("DBDTE_endDate", QStringLiteral("endDate"));
+    const auto number = [&](const char *name, const QString &column, int decimals, bool currency = false) {
+        auto *edit = new CardNumberEdit(page, name, decimals, currency);
+        m_cardNumbers.append({edit, column});
+        connect(edit, &QLineEdit::textEdited, this, [this, edit, column] { cardValueEdited(edit, column); });
+        return edit;
+    };
+    CardNumberEdit *DBE_fee = number("DBE_fee", QStringLiteral("fee"), 2, true);
+    DBCE_RemainMoney = number("DBCE_RemainMoney", QStringLiteral("RemainMoney"), 2);
+    DBE_RemainCount = number("DBE_RemainCount", QStringLiteral("RemainCount"), 0);
+    DBCE_DecMoney = number("DBCE_DecMoney", QStringLiteral("realDef1"), 2);
+    DBE_DecCount = number("DBE_DecCount", QStringLiteral("intDef"), 0);
+    CardNumberEdit *nowPoint = number("DBNumberEditEh1", QStringLiteral("NowPoint"), 2);
+    CardNumberEdit *totalPoint = number("DBNumberEditEh2", QStringLiteral("totalPoint"), 2);
+    QLineEdit *DBEdit1 = boundEdit("DBEdit1", QStringLiteral("CustomNo"));
+    cxDBImageComboBox1 = FormKit::comboBox(page, "cxDBImageComboBox1");
+    cxDBImageComboBox1->addItems({QStringLiteral("零售价"), QStringLiteral("批发价")});
+    connect(cxDBImageComboBox1, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (!m_filling && index >= 0)
+            m_record.setValue(QStringLiteral("MyInt1"), QString::number(index));
+    });
+    QLineEdit *DBEdit9 = boundEdit("DBEdit9", QStringLiteral("cardPass"));
+    DBEdit9->setEchoMode(QLineEdit::Password);
+    DBEdit9->setReadOnly(true);
+    DBEdit9->setEnabled(false);
+    btnSaveMoney = FormKit::button(page, "btnSaveMoney", QStringLiteral("充值"));
+    btnSetcardpass = FormKit::button(page, "btnSetcardpass", QStringLiteral("设置密码"));
+    btnViewLog = FormKit::button(page, "btnViewLog", QStringLiteral("日志"));
+    btnLogoff = FormKit::button(page, "btnLogoff", QStringLiteral("注销卡"));
+    // The recharge, card password and card log windows come with the card windows.
+    for (QPushButton *later : {btnSaveMoney, btnSetcardpass, btnViewLog})
+        later->setEnabled(false);
+    btnLogoff->setEnabled(false);
+
+    int row = 0;
+    addField(grid, row++, 0, QStringLiteral("会员卡类型"), DBCB_CardSetup, 3);
+    addField(grid, row, 0, QStringLiteral("服务期自"), begin);
+    addField(grid, row++, 1, QStringLiteral("至"), DBDTE_endDate);
+    addField(grid, row, 0, QStringLiteral("服务费"), DBE_fee);
+    addField(grid, row++, 1, QStringLiteral("客户编号"), DBEdit1);
+    addField(grid, row, 0, QStringLiteral("目前金额"), DBCE_RemainMoney);
+    addField(grid, row++, 1, QStringLiteral("目前次数"), DBE_RemainCount);
+    addField(grid, row, 0, QStringLiteral("每次扣金额"), DBCE_DecMoney);
+    addField(grid, row++, 1, QStringLiteral("每次扣次数"), DBE_DecCount);
+    addField(grid, row, 0, QStringLiteral("目前积分"), nowPoint);
+    addField(grid, row++, 1, QStringLiteral("历史总积分"), totalPoint);
+    addField(grid, row, 0, QStringLiteral("销售价类型"), cxDBImageComboBox1);
+    addField(grid, row++, 1, QStringLiteral("扣卡金额密码"), DBEdit9);
+    grid->addWidget(new QLabel(QStringLiteral("提示：此密码仅对会员卡类型为“销售时手动扣卡金额和次数”有效，"), page), row++, 0, 1, 4);
+    grid->addWidget(new QLabel(QStringLiteral("不设置则扣款时不需要输入密码验证。"), page), row++, 0, 1, 4);
+    grid->addLayout(FormKit::buttonRow({btnSaveMoney, btnSetcardpass, btnViewLog, btnLogoff}), row++, 0, 1, 4);
+    grid->setRowStretch(row, 1);
+
+    connect(DBCB_CardSetup, &QComboBox::currentIndexChanged, this, &TFEditPerson::applyCardMarks);
+    connect(btnSaveMoney, &QPushButton::clicked, this, &TFEditPerson::mayOpenCardWindow);
+    connect(btnViewLog, &QPushButton::clicked, this, &TFEditPerson::mayOpenCardWindow);
+    connect(btnLogoff, &QPushButton::clicked, this, &TFEditPerson::btnLogoffClick);
 }
 
 void TFEditPerson::buildLowerTabs()
@@ -593,6 +658,7 @@ void TFEditPerson::showRecord()
 {
     for (const Binding &b : std::as_const(m_bindings))
         showColumn(b.column);
+    showCardValues();
 }
 
 void TFEditPerson::setColumn(const QString &column, const QVariant &value)
@@ -685,9 +751,7 @@ bool TFEditPerson::EditState(const QString &customId)
     E_nodeId->setText(QString::number(nodeId));
     showCategory(nodeId);
     BB_append->hide();
-    const QDate end = m_record.date(QStringLiteral("endDate"));
-    ST_showPrompt->setText(end.isValid() ? QStringLiteral("系统将于") + MainWindowTexts::shortDate(end) + QStringLiteral("到期提醒")
-                                         : QString());
+    showEndDatePrompt();
     applyRights();
     const QString company = m_record.text(QStringLiteral("CustomCompany"));
     if (company.isEmpty())
@@ -695,6 +759,8 @@ bool TFEditPerson::EditState(const QString &customId)
     else
         loadSameCompany(m_record.customName(), company);
     DBGE_Same->setEnabled(true);
+    takeCardSnapshot();
+    startPresenceCheck();
     return true;
 }
 
@@ -739,6 +805,7 @@ void TFEditPerson::BB_appendClick()
     closeSameCompany();
     DBGE_Same->setEnabled(false);
     ST_showPrompt->clear();
+    takeCardSnapshot();
 }
 
 void TFEditPerson::E_classNameCloseUp(int index)
@@ -791,6 +858,7 @@ bool TFEditPerson::savePerson()
     Session::instance()->setDataChanged(true);
     m_addMode = false;
     DBGE_Same->setEnabled(true);
+    logCardChange();
     return true;
 }
 
@@ -1329,4 +1397,271 @@ void TFEditPerson::deleteSameCompanyContacts(const QList<int> &customIds)
     if (!outcome.error.isEmpty())
         Prompt::error(this, outcome.error);
     loadSameCompany(m_record.text(QStringLiteral("CustomName")), m_record.text(QStringLiteral("CustomCompany")));
+}
+
+// ---- card page, own fields, further categories, default area, QQ presence ----
+
+namespace {
+
+// The messenger image and its online and offline forms.
+QPixmap presenceImage(const QColor &colour)
+{
+    QPixmap image(16, 16);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(colour.darker(150));
+    painter.setBrush(colour);
+    painter.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+    return image;
+}
+
+} // namespace
+
+void TFEditPerson::connectExtraPages()
+{
+    // After the bound box has written the date into the record.
+    connect(DBDTE_endDate, &QLineEdit::editingFinished, this, [this] {
+        if (isVisible())
+            showEndDatePrompt();
+    });
+    connect(DBE_Belong, &QLineEdit::textChanged, this, &TFEditPerson::showBelongNames);
+    connect(btnBelong, &QPushButton::clicked, this, &TFEditPerson::btnBelongClick);
+    btnBelong->setToolTip(QStringLiteral("其它目录"));
+    buildPresenceImages();
+    applyCardMarks();
+    loadMyFields();
+}
+
+void TFEditPerson::showEndDatePrompt()
+{
+    const QDate end = m_record.date(QStringLiteral("endDate"));
+    ST_showPrompt->setText(end.isValid() ? QStringLiteral("系统将于") + MainWindowTexts::shortDate(end) + QStringLiteral("到期提醒")
+                                         : QString());
+}
+
+void TFEditPerson::showCardValues()
+{
+    const bool wasFilling = m_filling;
+    m_filling = true;
+    for (const auto &[edit, column] : std::as_const(m_cardNumbers))
+        edit->setStored(m_record.text(column));
+    const QString priceType = m_record.text(QStringLiteral("MyInt1")).trimmed();
+    cxDBImageComboBox1->setCurrentIndex(priceType.isEmpty() ? -1 : priceType.toInt());
+    m_filling = wasFilling;
+    btnLogoff->setEnabled(!m_record.text(QStringLiteral("MyField12")).isEmpty());
+}
+
+void TFEditPerson::cardValueEdited(CardNumberEdit *edit, const QString &column)
+{
+    if (m_filling)
+        return;
+    const QString typed = edit->plainText().trimmed();
+    // "150.00" typed over a stored 150 is no change of the record.
+    const QString saved = m_record.savedValue(column).toString();
+    const auto a = Decimal::parse(typed);
+    const auto b = Decimal::parse(saved);
+    m_record.setValue(column, a && b && *a == *b ? saved : typed);
+}
+
+void TFEditPerson::applyCardMarks()
+{
+    const CardTypes::Marks marks = CardTypes::marks(DBCB_CardSetup->currentText());
+    // The colours only say which values the type uses; all four stay editable.
+    const auto mark = [this](QLineEdit *edit, bool white) {
+        QPalette colours = edit->palette();
+        colours.setColor(QPalette::Base, white ? palette().color(QPalette::Base) : palette().color(QPalette::Window));
+        edit->setPalette(colours);
+        edit->setProperty("cardMark", white ? QStringLiteral("white") : QStringLiteral("grey"));
+    };
+    mark(DBCE_RemainMoney, marks.balanceWhite);
+    mark(DBE_RemainCount, marks.balanceWhite);
+    mark(DBCE_DecMoney, marks.deductionWhite);
+    mark(DBE_DecCount, marks.deductionWhite);
+    btnSaveMoney->setProperty("cardTypeAllows", marks.rechargeEnabled);
+    // Stays disabled until the recharge window is in the program.
+    btnSaveMoney->setEnabled(false);
+}
+
+void TFEditPerson::takeCardSnapshot()
+{
+    m_cardLog.takeSnapshot(m_record);
+}
+
+void TFEditPerson::logCardChange()
+{
+    if (!m_cardLog.logChange(Database::connection(), m_record)) {
+        AlertPause pause;
+        Prompt::warn(this, QStringLiteral("添加日志出错！"));
+    }
+}
+
+bool TFEditPerson::mayOpenCardWindow()
+{
+    const QString refusal = CardLog::refusal(m_record.hasRealChanges(), m_record.customId());
+    if (refusal.isEmpty())
+        return true;
+    AlertPause pause;
+    Prompt::warn(this, refusal);
+    return false;
+}
+
+void TFEditPerson::btnLogoffClick()
+{
+    AlertPause pause;
+    if (m_record.hasRealChanges()) {
+        Prompt::warn(this, QStringLiteral("请先保存！"));
+        return;
+    }
+    if (m_record.text(QStringLiteral("MyField12")).isEmpty()) {
+        Prompt::warn(this, QStringLiteral("该客户没有会员记录。"));
+        return;
+    }
+    if (Prompt::ask(this, QStringLiteral("确定要注销该客户的会员卡吗？")) != Prompt::Yes)
+        return;
+    const int id = m_record.customId();
+    QString error;
+    if (!CardLog::cancelCard(Database::connection(), id, &error)) {
+        // Serial and log row go together: without the row the card stays registered.
+        Prompt::warn(this, QStringLiteral("添加日志错误！\n\r\n\r该客户的会员卡没有注销。\n\r") + error);
+        return;
+    }
+    const Fetched<bool> reloaded = m_record.load(id);
+    if (reloaded.isFailed())
+        Prompt::error(this, reloaded.error());
+    showRecord();
+    btnLogoff->setEnabled(false);
+    Prompt::info(this, QStringLiteral("该客户的会员卡注销操作完成。"));
+}
+
+void TFEditPerson::loadMyFields()
+{
+    const auto rows = MyFields::load(Database::connection());
+    if (rows.isFailed()) {
+        Prompt::error(this, rows.error());
+        return;
+    }
+    for (const MyFieldRow &row : rows.value()) {
+        const QString number = QString::number(row.number());
+        auto *label = findChild<QLabel *>(QStringLiteral("lblMyField") + number);
+        auto *edit = findChild<QLineEdit *>(QStringLiteral("DB_MyField") + number);
+        if (!label || !edit)
+            continue;
+        if (row.shown)
+            label->setText(row.caption);
+        label->setVisible(row.shown);
+        edit->setVisible(row.shown);
+    }
+}
+
+void TFEditPerson::btnMyFieldSetupClick()
+{
+    toNormalWindow();
+    TFMyDefSetup setup(this);
+    if (setup.exec() == TFMyDefSetup::ResultSaved)
+        loadMyFields();
+}
+
+QString TFEditPerson::getClassName(int classId) const
+{
+    return m_categories->nameOf(classId);
+}
+
+void TFEditPerson::showBelongNames(const QString &belongList)
+{
+    QStringList names;
+    for (int id : BelongList::decode(belongList))
+        names << getClassName(id);
+    btnBelong->setText(names.join(QLatin1Char('/')));
+}
+
+void TFEditPerson::btnBelongClick()
+{
+    toNormalWindow();
+    TFSelectBelongTree tree(nullptr);
+    const QString list = m_record.text(QStringLiteral("MyDbField3"));
+    if (!list.isEmpty())
+        tree.setBelongList(list);
+    if (tree.exec() != TFSelectBelongTree::ResultChosen)
+        return;
+    QString chosen;
+    tree.getBelongList(chosen);
+    m_record.edit();
+    setColumn(QStringLiteral("MyDbField3"), chosen);
+}
+
+void TFEditPerson::N_defaultAreaClick()
+{
+    toNormalWindow();
+    TFDefaultArea area(this);
+    area.exec();
+}
+
+void TFEditPerson::buildPresenceImages()
+{
+    auto *grid = qobject_cast<QGridLayout *>(TS_Base->layout());
+    auto *number = TS_Base->findChild<QLineEdit *>(QStringLiteral("DBE_QQ"));
+    if (!grid || !number)
+        return;
+    for (QLabel *label : TS_Base->findChildren<QLabel *>()) {
+        if (label->buddy() == number) {
+            ST_QQ = label;
+            ST_QQ->setObjectName(QStringLiteral("ST_QQ"));
+        }
+    }
+    int row = 0, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(grid->indexOf(number), &row, &column, &rows, &columns);
+    auto *images = new QWidget(TS_Base);
+    auto *layout = new QHBoxLayout(images);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const auto image = [&](const char *name, const QColor &colour) {
+        auto *label = new QLabel(images);
+        label->setObjectName(QLatin1String(name));
+        label->setPixmap(presenceImage(colour));
+        label->setToolTip(QStringLiteral("点击直接与对方QQ交谈"));
+        layout->addWidget(label);
+        return label;
+    };
+    imgQQ = image("imgQQ", QColor(0x3b, 0x8e, 0xd8));
+    imgqqonline = image("imgqqonline", QColor(0x2e, 0xb8, 0x4b));
+    imgqqoffline = image("imgqqoffline", QColor(0x9a, 0x9a, 0x9a));
+    imgqqonline->hide();
+    imgqqoffline->hide();
+    // Beside the number.
+    grid->removeWidget(number);
+    auto *withImages = new QHBoxLayout;
+    withImages->addWidget(number, 1);
+    withImages->addWidget(images);
+    grid->addLayout(withImages, row, column, rows, columns);
+}
+
+void TFEditPerson::startPresenceCheck()
+{
+    if (!imgQQ)
+        return;
+    // Each opening starts from the plain image.
+    imgQQ->show();
+    ST_QQ->show();
+    imgqqonline->hide();
+    imgqqoffline->hide();
+    if (!DM_ADOConn().getRightFlag(QStringLiteral("L19")))
+        return;
+    // Parented to the editor: closing it drops an answer still on its way.
+    if (CheckQQ *check = CheckQQ::start(m_record.text(QStringLiteral("userDefField1")), this))
+        connect(check, &CheckQQ::finished, this, &TFEditPerson::showPresence);
+}
+
+void TFEditPerson::showPresence(int status)
+{
+    if (status == CheckQQ::Online) {
+        imgQQ->hide();
+        ST_QQ->hide();
+        imgqqoffline->hide();
+        imgqqonline->show();
+    } else if (status == CheckQQ::Offline) {
+        imgQQ->hide();
+        imgqqonline->hide();
+        ST_QQ->show();
+        imgqqoffline->show();
+    }
 }

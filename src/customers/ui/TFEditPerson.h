@@ -1,6 +1,7 @@
 #pragma once
 
 #include "customers/AreaFiles.h"
+#include "customers/CardLog.h"
 #include "customers/CustomerEditorSave.h"
 #include "customers/CustomerFieldRules.h"
 
@@ -9,6 +10,7 @@
 #include <QList>
 #include <QStringList>
 
+class CardNumberEdit;
 class CategoryTreeModel;
 class DropDownComboBox;
 class GridView;
@@ -68,6 +70,22 @@ public:
 
     // The save: checks, the record with its relinks and reminders, then "保存完成！".
     bool savePerson();
+
+    // User-defined fields: captions and visibility from S_MyField.
+    void loadMyFields();
+    // The further categories' names joined by "/" in btnBelong.
+    void showBelongNames(const QString &belongList);
+    // Empty when the id has no category.
+    QString getClassName(int classId) const;
+
+    // Membership card.
+    void takeCardSnapshot();
+    // At the end of a successful save: the hand-edited card values into the stored-value log.
+    void logCardChange();
+    // The Base64 password the card password dialog hands over before it closes.
+    void setCardPass(const QString &base64) { m_cardPass = base64; }
+    // The recharge and log windows need the saved customer: false (after saying why) when not.
+    bool mayOpenCardWindow();
 
 public slots:
     void reject() override;
@@ -147,6 +165,21 @@ private:
     void notifyOwner();
     void applyRights();
 
+    // The card page, the own fields, the further categories, the default area and the QQ
+    // presence: hooked in after the bound boxes are connected.
+    void connectExtraPages();
+    void showCardValues();
+    void cardValueEdited(CardNumberEdit *edit, const QString &column);
+    void applyCardMarks();
+    void showEndDatePrompt();
+    void btnLogoffClick();
+    void btnMyFieldSetupClick();
+    void btnBelongClick();
+    void N_defaultAreaClick();
+    void buildPresenceImages();
+    void startPresenceCheck();
+    void showPresence(int status);
+
     CustomerEditorSave m_record;
     CategoryTreeModel *m_categories;
     QList<Binding> m_bindings;
@@ -168,6 +201,9 @@ private:
     CityTable m_cities;
     bool m_citiesLoaded = false;
     QTimer *m_cityClick;
+    CardChangeLog m_cardLog;
+    QString m_cardPass;
+    QList<std::pair<CardNumberEdit *, QString>> m_cardNumbers;
 
     QTabWidget *PC_editPerson;
     QWidget *TS_Base;
@@ -199,6 +235,10 @@ private:
     QLineEdit *DBE_address;
     QLineEdit *DBE_Belong;
     QPushButton *btnBelong;
+    QLabel *ST_QQ = nullptr;
+    QLabel *imgQQ = nullptr;
+    QLabel *imgqqonline = nullptr;
+    QLabel *imgqqoffline = nullptr;
     QLineEdit *DBE_personId;
     QLineEdit *DBE_contactEmail;
     QLineEdit *cxDBDE_birth;
@@ -214,6 +254,17 @@ private:
     QLineEdit *DBDTE_curDate;
     QPlainTextEdit *DBMemo1;
     QLineEdit *DBDTE_endDate;
+    QComboBox *DBCB_CardSetup;
+    QComboBox *cxDBImageComboBox1;
+    CardNumberEdit *DBCE_RemainMoney;
+    CardNumberEdit *DBE_RemainCount;
+    CardNumberEdit *DBCE_DecMoney;
+    CardNumberEdit *DBE_DecCount;
+    QPushButton *btnSaveMoney;
+    QPushButton *btnSetcardpass;
+    QPushButton *btnViewLog;
+    QPushButton *btnLogoff;
+    QPushButton *btnMyFieldSetup;
     QMenu *pm1;
 
     QTabWidget *pgcOther;

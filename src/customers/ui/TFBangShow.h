@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QTimer;
+
+// A borderless notice on top of its owner that closes itself after a while, or on a click.
+// Made with new; it frees itself when it closes.
+class TFBangShow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TFBangShow(QWidget *owner = nullptr);
+
+    // Shows " text " and closes after ms milliseconds.
+    void showText(const QString &text, int ms);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QLabel *lblTitle;
+    QTimer *Timer1;
+};
