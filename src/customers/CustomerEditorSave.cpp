@@ -181,6 +181,13 @@ SqlResult CustomerEditorSave::writeRow(QHash<QString, QVariant> &values, int *id
         // A new row leaves the columns nobody filled to their defaults.
         if (m_customId < 0 && v.isNull())
             continue;
+        // Recharges and card sales move the balance while an editor is open: only a hand
+        // edit writes it back.
+        static const QSet<QString> cardBalance{QStringLiteral("remainmoney"), QStringLiteral("remaincount"),
+                                               QStringLiteral("nowpoint"), QStringLiteral("totalpoint")};
+        if (m_customId >= 0 && cardBalance.contains(lower(column))
+            && comparable(v) == comparable(m_saved.value(lower(column))))
+            continue;
         row.append({column, stored(column, v)});
     }
     if (m_customId >= 0) {

@@ -199,6 +199,22 @@ private slots:
         QCOMPARE(rows.first().value(QStringLiteral("NewMoney")).toDouble(), 150.0);
     }
 
+    // A sale took from the card while the editor was open: saving the name keeps the sale's balance.
+    void balanceMovedElsewhereSurvivesASave()
+    {
+        CustomerEditorSave record(m_db);
+        const int id = addCustomer({{QStringLiteral("RemainMoney"), 100.0}, {QStringLiteral("NowPoint"), 5.0}});
+        QVERIFY(record.load(id));
+        QVERIFY(Sql::exec(m_db, QStringLiteral("UPDATE S_CustomInfo SET RemainMoney = 60, NowPoint = 9 WHERE CustomId = ?"), {id}));
+        record.setValue(QStringLiteral("CustomName"), QStringLiteral("赵七"));
+        record.setValue(QStringLiteral("NowPoint"), QStringLiteral("7"));
+        QVERIFY(record.save(QString()).ok);
+        const QSqlRecord row = Sql::record(m_db, QStringLiteral("SELECT * FROM S_CustomInfo WHERE CustomId = ?"), {id}).value();
+        QCOMPARE(row.value(QStringLiteral("RemainMoney")).toDouble(), 60.0);
+        QCOMPARE(row.value(QStringLiteral("NowPoint")).toDouble(), 7.0); // typed by hand
+        QCOMPARE(row.value(QStringLiteral("CustomName")).toString(), QStringLiteral("赵七"));
+    }
+
     void cancelCard()
     {
         const int id = addCustomer({{QStringLiteral("MyField12"), QStringLiteral("A1B2C3")},

@@ -161,6 +161,12 @@ private slots:
         QCOMPARE(child<QLineEdit>(&editor, "DBCE_DecMoney")->property("cardMark").toString(), QStringLiteral("grey"));
         QCOMPARE(child<QLineEdit>(&editor, "DBE_RemainCount")->property("cardMark").toString(), QStringLiteral("white"));
         QVERIFY(child<QLineEdit>(&editor, "DBE_RemainCount")->isEnabled());
+        // Without a card there is nothing to recharge; the button waits for its window anyway.
+        QPushButton *recharge = child<QPushButton>(&editor, "btnSaveMoney");
+        QVERIFY(!recharge->property("cardTypeAllows").toBool());
+        types->setCurrentIndex(types->findText(QStringLiteral("会员卡仅用于身份识别")));
+        QVERIFY(recharge->property("cardTypeAllows").toBool());
+        QVERIFY(!recharge->isEnabled());
     }
 
     // The log fails after the record was written: the warning comes, and the next save logs it.
@@ -290,16 +296,33 @@ private slots:
 
     void hidingAllNineFields()
     {
-        QVERIFY(Sql::exec(QStringLiteral("UPDATE S_MyField SET IsShow = 0")));
         TFEditPerson editor;
+        editor.show();
+        // Closing without saving changes nothing.
+        {
+            WindowDriver<TFMyDefSetup> closing(pressing("BB_exit"));
+            child<QPushButton>(&editor, "btnMyFieldSetup")->click();
+            QCOMPARE(closing.seen(), 1);
+        }
+        QVERIFY(!child<QLineEdit>(&editor, "DB_MyField1")->isHidden());
+        WindowDriver<TFMyDefSetup> hiding([](TFMyDefSetup *window) {
+            auto *grid = child<QTableWidget>(window, "DBGE_list");
+            for (int r = 0; r < grid->rowCount(); ++r)
+                grid->item(r, 2)->setCheckState(Qt::Unchecked);
+            clickButton(window, "BB_Save");
+        });
+        child<QPushButton>(&editor, "btnMyFieldSetup")->click();
+        QCOMPARE(hiding.seen(), 1);
+        QCOMPARE(countOf(QStringLiteral("SELECT count(*) FROM S_MyField WHERE IsShow = 0")), 9);
         for (int n = 1; n <= 9; ++n) {
+            const QByteArray label = "lblMyField" + QByteArray::number(n);
             const QByteArray box = "DB_MyField" + QByteArray::number(n);
+            QVERIFY(child<QLabel>(&editor, label.constData())->isHidden());
             QVERIFY(child<QLineEdit>(&editor, box.constData())->isHidden());
         }
-        // Closing without saving keeps the result "cancelled".
-        WindowDriver<TFMyDefSetup> setup(pressing("BB_exit"));
-        child<QPushButton>(&editor, "btnMyFieldSetup")->click();
-        QCOMPARE(setup.seen(), 1);
+        // A new editor reads the same.
+        TFEditPerson another;
+        QVERIFY(child<QLineEdit>(&another, "DB_MyField9")->isHidden());
     }
 
     // ---- default area ----
