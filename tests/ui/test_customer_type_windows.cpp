@@ -8,6 +8,13 @@
 #include "customers/ui/TFShowHideCol.h"
 #include "customers/ui/TFStateCustomType.h"
 #include "customers/ui/TFViewRepeat.h"
+#include "customers/ui/TFManPerson.h"
+#include "customers/ui/TFSearchField.h"
+#include "customers/ui/TFSearchPerson.h"
+#include "customers/ui/CustomerListModel.h"
+
+#include "core/ui/CommandOpeners.h"
+#include "core/TDM_ADOConn.h"
 
 #include "core/RecordTableModel.h"
 #include "core/ui/GridFooter.h"
@@ -24,6 +31,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTreeView>
 #include <QtTest>
 
 namespace {
@@ -343,6 +351,94 @@ private slots:
         }
         QCOMPARE(child<QLineEdit>(&editor, "DBE_company")->text(), QStringLiteral("大连港"));
         QCOMPARE(editor.record().text(QStringLiteral("CustomCompany")), QStringLiteral("大连港"));
+    }
+
+    void launcherCountsBeforeShowing()
+    {
+        addCustomer(QStringLiteral("甲"), shopA, {{QStringLiteral("customType"), QStringLiteral("VIP")}});
+        CommandOpeners::registerBuiltWindows();
+        QStringList shown;
+        WindowDriver<TFStateCustomType> counts([&](TFStateCustomType *window) {
+            shown = column(window->model(), QStringLiteral("TYPENAME"));
+            window->reject();
+        });
+        CommandOpeners::get(QStringLiteral("lvManCustom/客户类型统计"))(nullptr);
+        QCOMPARE(shown, QStringList{QStringLiteral("VIP")});
+    }
+
+    void listOpensRepeatsAndBatchEdit()
+    {
+        TFManPerson::resetUnitState();
+        addCustomer(QStringLiteral("甲"), shopA, {{QStringLiteral("mobileNo"), QStringLiteral("139")}});
+        addCustomer(QStringLiteral("乙"), shopB, {{QStringLiteral("mobileNo"), QStringLiteral("139")}});
+        TFManPerson list;
+        {
+            int repeated = 0;
+            WindowDriver<TFViewRepeat> repeats([&](TFViewRepeat *window) {
+                repeated = window->model()->rowCount();
+                clickButton(window, "BB_close");
+            });
+            QTest::mouseClick(child<QLabel>(&list, "lblRepeat"), Qt::LeftButton);
+            QCOMPARE(repeated, 2);
+        }
+        auto *tree = child<QTreeView>(&list, "DBTreeView1");
+        const QModelIndex shop = list.treeModel()->indexOfId(shopB);
+        tree->setCurrentIndex(shop);
+        emit tree->clicked(shop);
+        {
+            QStringList names;
+            WindowDriver<TFBatchEdit> batch([&](TFBatchEdit *window) {
+                names = column(window->model(), QStringLiteral("CustomName"));
+                clickButton(window, "BB_exit");
+            });
+            QAction *edit = list.findChild<QAction *>(QStringLiteral("N_batchEdit"));
+            QVERIFY(edit->isEnabled());
+            edit->trigger();
+            QCOMPARE(names, QStringList{QStringLiteral("乙")});
+        }
+    }
+
+    void searchWindowFieldSearchAndSort()
+    {
+        Clock::setFixed(QDateTime(QDate(2026, 6, 1), QTime(9, 0)));
+        addCustomer(QStringLiteral("三十"), shopA, {{QStringLiteral("CustomBirth"), QStringLiteral("1996-12-31 00:00:00")},
+                                                  {QStringLiteral("MyField2"), QStringLiteral("Gold")}});
+        addCustomer(QStringLiteral("二十九"), shopA, {{QStringLiteral("CustomBirth"), QStringLiteral("1997-01-01 00:00:00")},
+                                                    {QStringLiteral("MyField2"), QStringLiteral("gold")}});
+        addCustomer(QStringLiteral("无卡"), shopA, {{QStringLiteral("CustomBirth"), QStringLiteral("1990-01-01 00:00:00")}});
+        TFSearchPerson search;
+        QCOMPARE(search.fieldNameOfCaption(QStringLiteral("姓名")), QStringLiteral("CustomName"));
+        {
+            WindowDriver<TFSearchField> fields([](TFSearchField *dialog) {
+                child<QLineEdit>(dialog, "DB_MyField2")->setText(QStringLiteral("GOLD"));
+                child<QLineEdit>(dialog, "edtBegin")->setText(QStringLiteral("3O")); // a letter O
+                clickButton(dialog, "BQuery");
+                QCOMPARE(Prompt::lastText(), QStringLiteral("年龄不是数字，请检查！"));
+                child<QLineEdit>(dialog, "edtBegin")->setText(QStringLiteral("30"));
+                clickButton(dialog, "BQuery");
+            });
+            clickButton(&search, "SB_SearchField");
+            QCOMPARE(fields.seen(), 1);
+        }
+        QCOMPARE(column(search.listModel(), QStringLiteral("CustomName")), QStringList{QStringLiteral("三十")});
+
+        clickButton(&search, "BQuery");
+        QCOMPARE(search.listModel()->rowCount(), 3);
+        {
+            WindowDriver<TFDefaultCol> sorting([](TFDefaultCol *dialog) {
+                child<QComboBox>(dialog, "CB_Sort1")->setCurrentText(QStringLiteral("姓名"));
+                child<QRadioButton>(dialog, "RB_Desc1")->setChecked(true);
+                child<QComboBox>(dialog, "CB_Sort2")->setCurrentText(QStringLiteral("无"));
+                clickButton(dialog, "BB_Save");
+            });
+            QAction *sort = search.findChild<QAction *>(QStringLiteral("N_DefaultSort"));
+            QVERIFY(sort->isEnabled());
+            sort->trigger();
+            QCOMPARE(sorting.seen(), 1);
+        }
+        QCOMPARE(DM_ADOConn().getSortField1(), QStringLiteral("CustomName"));
+        QCOMPARE(search.listModel()->sortColumn(), search.listModel()->columnOfField(QStringLiteral("CustomName")));
+        QCOMPARE(search.listModel()->sortOrder(), Qt::DescendingOrder);
     }
 
     void companyKeywordIsCaseSensitive()
