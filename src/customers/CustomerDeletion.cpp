@@ -16,23 +16,22 @@ SqlResult removeReminders(QSqlDatabase db, int customId)
     return ScheduleStore(db).removeCustomerReminders(customId);
 }
 
-namespace {
-
-enum class Step { Deleted, Refused, Failed };
-
-Step removeOne(QSqlDatabase db, int customId, Outcome &outcome)
+Fetched<bool> hasSales(QSqlDatabase db, int customId)
 {
-    SqlTransaction transaction(db, SqlTransaction::Kind::Immediate);
-    if (!transaction.isActive()) {
-        outcome.error = transaction.error();
-        return Step::Failed;
-    }
     const auto sales = Sql::value(db, QStringLiteral("SELECT count(*) FROM S_SaleMaster WHERE CustomId = ?"), {customId});
+    if (sales.isFailed())
+        return Fetched<bool>::failed(sales.error());
+    return Fetched<bool>::found(sales.value().toInt() > 0);
+}
+
+Step removeWithin(QSqlDatabase db, int customId, Outcome &outcome)
+{
+    const Fetched<bool> sales = hasSales(db, customId);
     if (sales.isFailed()) {
         outcome.error = sales.error();
         return Step::Failed;
     }
-    if (sales.value().toInt() > 0) {
+    if (sales.value()) {
         const auto name = Sql::value(db, QStringLiteral("SELECT CustomName FROM S_CustomInfo WHERE CustomId = ?"), {customId});
         if (name.isFailed()) {
             outcome.error = name.error();
@@ -50,6 +49,26 @@ Step removeOne(QSqlDatabase db, int customId, Outcome &outcome)
     if (!removed) {
         outcome.error = removed.error;
         return Step::Failed;
+    }
+    outcome.deleted << customId;
+    return Step::Deleted;
+}
+
+namespace {
+
+Step removeOne(QSqlDatabase db, int customId, Outcome &outcome)
+{
+    SqlTransaction transaction(db, SqlTransaction::Kind::Immediate);
+    if (!transaction.isActive()) {
+        outcome.error = transaction.error();
+        return Step::Failed;
+    }
+    Outcome step;
+    const Step done = removeWithin(db, customId, step);
+    outcome.refusals << step.refusals;
+    if (done != Step::Deleted) {
+        outcome.error = step.error;
+        return done;
     }
     if (!transaction.commit()) {
         outcome.error = transaction.error();

@@ -20,7 +20,14 @@ struct Outcome
 
 Outcome remove(QSqlDatabase db, const QList<int> &customIds);
 
+// One customer inside a transaction the caller holds, for saves that write other rows with
+// the deletion: a customer with sales stays and its refusal is added to the outcome.
+enum class Step { Deleted, Refused, Failed };
+Step removeWithin(QSqlDatabase db, int customId, Outcome &outcome);
+
 QString hasSalesText(const QString &name);
+// Sales keep their customer.
+Fetched<bool> hasSales(QSqlDatabase db, int customId);
 
 // The scheduler's reminders of one customer: birthday and membership end by the customer's
 // id, next contacts and special reminders by the ids of the customer's history records.

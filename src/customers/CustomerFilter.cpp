@@ -21,8 +21,15 @@ QString whereOf(const QStringList &conditions)
     return QStringLiteral(" WHERE (") + conditions.join(QStringLiteral(") AND (")) + QLatin1Char(')');
 }
 
+QString likeTest(const QString &column)
+{
+    return QStringLiteral("S_CustomInfo.%1 LIKE ? ESCAPE '\\'").arg(column);
+}
+
+} // namespace
+
 // "%" and "_" stay plain characters inside the LIKE pattern.
-QString containsPattern(const QString &text)
+QString CustomerFilter::containsPattern(const QString &text)
 {
     QString escaped = text;
     escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
@@ -30,13 +37,6 @@ QString containsPattern(const QString &text)
     escaped.replace(QLatin1Char('_'), QStringLiteral("\\_"));
     return QLatin1Char('%') + escaped + QLatin1Char('%');
 }
-
-QString likeTest(const QString &column)
-{
-    return QStringLiteral("S_CustomInfo.%1 LIKE ? ESCAPE '\\'").arg(column);
-}
-
-} // namespace
 
 CustomerFilter CustomerFilter::all()
 {
@@ -101,6 +101,59 @@ CustomerFilter CustomerFilter::expiredBefore(const QDate &today)
 
 CustomerFilter CustomerFilter::searched(const CustomerSearchBoxes &boxes, const QHash<int, QString> &categoryNames) const
 {
+    return withBoxes(boxes, categoryNames, Boxes::Search);
+}
+
+CustomerFilter CustomerFilter::fieldSearched(const CustomerSearchBoxes &boxes, const QHash<int, QString> &categoryNames) const
+{
+    return withBoxes(boxes, categoryNames, Boxes::FieldSearch);
+}
+
+CustomerFilter CustomerFilter::withUserFields(const QStringList &texts) const
+{
+    CustomerFilter filter = *this;
+    for (int n = 1; n <= 9 && n <= texts.size(); ++n) {
+        const QString x = texts.at(n - 1).trimmed();
+        if (x.isEmpty())
+            continue;
+        filter.m_conditions << likeTest(QStringLiteral("MyField%1").arg(n));
+        filter.m_args << containsPattern(x);
+    }
+    return filter;
+}
+
+CustomerFilter CustomerFilter::bornForAges(std::optional<int> atLeast, std::optional<int> atMost, const QDate &today) const
+{
+    CustomerFilter filter = *this;
+    if (atLeast) {
+        filter.m_conditions << QStringLiteral("S_CustomInfo.CustomBirth < ?");
+        filter.m_args << DbValue::dayStart(QDate(today.year() - *atLeast + 1, 1, 1));
+    }
+    if (atMost) {
+        filter.m_conditions << QStringLiteral("S_CustomInfo.CustomBirth >= ?");
+        filter.m_args << DbValue::dayStart(QDate(today.year() - *atMost, 1, 1));
+    }
+    return filter;
+}
+
+CustomerFilter CustomerFilter::company(int classId, const QString &company)
+{
+    CustomerFilter filter;
+    filter.m_conditions << QStringLiteral("S_CustomInfo.NodeId = ?");
+    filter.m_args << classId;
+    if (company.isEmpty()) {
+        filter.m_conditions << QStringLiteral("S_CustomInfo.CustomCompany IS NULL OR length(S_CustomInfo.CustomCompany) = 0");
+    } else {
+        filter.m_conditions << QStringLiteral("S_CustomInfo.CustomCompany = ?");
+        filter.m_args << company;
+    }
+    return filter;
+}
+
+CustomerFilter CustomerFilter::withBoxes(const CustomerSearchBoxes &boxes, const QHash<int, QString> &categoryNames,
+                                         Boxes kind) const
+{
+    const bool fieldSearch = kind == Boxes::FieldSearch;
     CustomerFilter filter = *this;
     auto contains = [&](const QString &box, const char *column) {
         const QString x = box.trimmed();
@@ -113,7 +166,10 @@ CustomerFilter CustomerFilter::searched(const CustomerSearchBoxes &boxes, const 
         filter.m_conditions << likeTest(QStringLiteral("mobileNo")) + QStringLiteral(" OR ") + likeTest(QStringLiteral("contactTel"));
         filter.m_args << containsPattern(x) << containsPattern(x);
     }
-    if (const QString x = boxes.company.trimmed(); !x.isEmpty()) {
+    if (const QString x = boxes.company.trimmed(); !x.isEmpty() && fieldSearch) {
+        filter.m_conditions << likeTest(QStringLiteral("CustomCompany"));
+        filter.m_args << containsPattern(x);
+    } else if (!x.isEmpty()) {
         filter.m_conditions << QStringLiteral("instr(S_CustomInfo.CustomCompany, ?) > 0");
         filter.m_args << x;
     }
@@ -145,8 +201,10 @@ CustomerFilter CustomerFilter::searched(const CustomerSearchBoxes &boxes, const 
         filter.m_args << DbValue::dayStart(boxes.registeredFrom);
     }
     if (boxes.registeredTo.isValid()) {
-        filter.m_conditions << QStringLiteral("S_CustomInfo.curDate < ?");
-        filter.m_args << DbValue::dayStart(boxes.registeredTo.addDays(1));
+        // The user-field search compares with the day's midnight, so that day's later
+        // registrations fall outside it.
+        filter.m_conditions << QString::fromLatin1(fieldSearch ? "S_CustomInfo.curDate <= ?" : "S_CustomInfo.curDate < ?");
+        filter.m_args << DbValue::dayStart(fieldSearch ? boxes.registeredTo : boxes.registeredTo.addDays(1));
     }
     contains(boxes.qq, "userDefField1");
     contains(boxes.msn, "userDefField2");
@@ -154,8 +212,10 @@ CustomerFilter CustomerFilter::searched(const CustomerSearchBoxes &boxes, const 
         filter.m_conditions << QStringLiteral("S_CustomInfo.customSex = ?");
         filter.m_args << x;
     }
-    contains(boxes.notice, "MyField11");
-    contains(boxes.wangwang, "StrDef3");
+    if (!fieldSearch) {
+        contains(boxes.notice, "MyField11");
+        contains(boxes.wangwang, "StrDef3");
+    }
     return filter;
 }
 

@@ -54,6 +54,18 @@ public:
     // Further conditions, joined with "and". The boxes: contains-tests ignore case like LIKE, the
     // company test does not; "%", "_" and quotes are plain characters everywhere.
     CustomerFilter searched(const CustomerSearchBoxes &boxes, const QHash<int, QString> &categoryNames) const;
+    // The boxes as the user-field search takes them: the company box contains its text without
+    // regard to case, the registration days compare with midnight of each day, and the
+    // 客户关注 and 淘宝旺旺 boxes add nothing.
+    CustomerFilter fieldSearched(const CustomerSearchBoxes &boxes, const QHash<int, QString> &categoryNames) const;
+    // MyField1 to MyField9 contain the texts given for them (without regard to case); empty
+    // texts add nothing.
+    CustomerFilter withUserFields(const QStringList &texts) const;
+    // Ages by birth year: born in or before the year `atLeast` years before today's year, and
+    // in or after the year `atMost` years before it.
+    CustomerFilter bornForAges(std::optional<int> atLeast, std::optional<int> atMost, const QDate &today) const;
+    // One category's customers of one company; an empty company takes those without one.
+    static CustomerFilter company(int classId, const QString &company);
     CustomerFilter withMobile() const;
     CustomerFilter withEmail() const;
     CustomerFilter both(const CustomerFilter &other) const;
@@ -73,7 +85,13 @@ public:
 
     bool operator==(const CustomerFilter &other) const = default;
 
+    // A LIKE pattern (with ESCAPE '\\') that contains the text, "%" and "_" as plain characters.
+    static QString containsPattern(const QString &text);
+
 private:
+    enum class Boxes { Search, FieldSearch };
+    CustomerFilter withBoxes(const CustomerSearchBoxes &boxes, const QHash<int, QString> &categoryNames, Boxes kind) const;
+
     QStringList m_conditions; // written here, values in m_args
     QVariantList m_args;
 };

@@ -13,6 +13,7 @@
 #include "customers/ui/DropDownComboBox.h"
 #include "customers/ui/TFCnCal.h"
 #include "customers/ui/TFEditPerson.h"
+#include "customers/ui/TFSearchCompany.h"
 #include "customers/ui/TFNoticeWin.h"
 #include "customers/ui/TFRepeatList.h"
 
@@ -27,6 +28,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTabWidget>
+#include <QListWidget>
 #include <QtTest>
 
 namespace {
@@ -669,6 +671,12 @@ private slots:
         QCOMPARE(Sql::value(Database::connection(), QStringLiteral("SELECT count(*) FROM S_CustomInfo WHERE CustomName = ?"),
                             {QStringLiteral("丙")}).value().toInt(), 0);
 
+        // A company typed like another offers the similar names; closing the offer keeps the typed one.
+        QStringList offered;
+        WindowDriver<TFSearchCompany> similar([&](TFSearchCompany *picker) {
+            offered << itemTexts(picker->findChild<QListWidget *>(QStringLiteral("DBGE_list")));
+            picker->reject();
+        });
         type(&editor, "DBE_company", QStringLiteral("大连百货公司"));
         QCOMPARE(lower->tabText(tab), QStringLiteral("同单位联系人(1)")); // 丁
         type(&editor, "DBE_company", QString());
@@ -679,6 +687,7 @@ private slots:
 
         // A contact added from the tab shares the company, which it cannot change.
         type(&editor, "DBE_company", QStringLiteral("大连百货"));
+        QCOMPARE(offered, (QStringList{QStringLiteral("大连百货"), QStringLiteral("大连百货公司")}));
         QVERIFY(editor.savePerson());
         {
             bool contactSeen = false;

@@ -261,7 +261,7 @@ private slots:
             return list(&window, view)->findItems(caption, Qt::MatchExactly).value(0);
         };
         QVERIFY(!(item("lvTools", QStringLiteral("打印信封"))->flags() & Qt::ItemIsEnabled));
-        QVERIFY(!(item("lvManCustom", QStringLiteral("按企业分类"))->flags() & Qt::ItemIsEnabled));
+        QVERIFY(item("lvManCustom", QStringLiteral("按企业分类"))->flags() & Qt::ItemIsEnabled);
         QVERIFY(item("lvManCustom", QStringLiteral("客户资料维护"))->flags() & Qt::ItemIsEnabled);
         QVERIFY(item("LvJxc", QStringLiteral("销售统计"))->flags() & Qt::ItemIsEnabled);
 

@@ -18,6 +18,9 @@
 #include "customers/ui/TFSearchPerson.h"
 #include "core/DashboardCounters.h"
 #include "customers/ui/TFNewImport.h"
+#include "customers/ui/TFCompanyUser.h"
+#include "customers/ui/TFManType.h"
+#include "customers/ui/TFStateCustomType.h"
 #include "trade/ui/TFManGoodsLib.h"
 #include "messaging/ui/MailComposerOpeners.h"
 #include "messaging/ui/TFAlreadyEmail.h"
@@ -148,6 +151,19 @@ void registerBuiltWindows()
     set(QStringLiteral("lblTodayCustom"), [](QWidget *) { openNewCustomers(DashboardCounters::PeriodKind::Today); });
     set(QStringLiteral("lblWeekCustom"), [](QWidget *) { openNewCustomers(DashboardCounters::PeriodKind::Week); });
     set(QStringLiteral("lblMonthCustom"), [](QWidget *) { openNewCustomers(DashboardCounters::PeriodKind::Month); });
+    set(QStringLiteral("lvManCustom/客户类型设置"), [](QWidget *main) {
+        TFManType types(main);
+        types.exec();
+    });
+    set(QStringLiteral("lvManCustom/客户类型统计"), [](QWidget *main) {
+        TFStateCustomType counts(main);
+        counts.btnStatClick();
+        counts.exec();
+    });
+    set(QStringLiteral("lvManCustom/按企业分类"), [](QWidget *main) {
+        TFCompanyUser companies(main);
+        companies.exec();
+    });
     set(QStringLiteral("N_import"), [](QWidget *main) {
         TFNewImport wizard(main);
         TFNewImport::setCurrent(&wizard);

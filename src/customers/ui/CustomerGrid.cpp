@@ -13,6 +13,8 @@
 #include "customers/CustomerSearch.h"
 #include "customers/ui/CustomerListModel.h"
 #include "customers/ui/TFExpExcelType.h"
+#include "customers/ui/TFShowHideCol.h"
+#include "customers/CustomerGridSettings.h"
 
 #include <QFile>
 #include <QHeaderView>
@@ -55,13 +57,13 @@ void applyDefaultSort(CustomerListModel *model)
         model->sort(it->first, it->second);
 }
 
-int currentRow(const GridView *grid, const CustomerListModel *model)
+int currentRow(const GridView *grid, const RecordTableModel *model)
 {
     const int row = grid->currentRecordRow();
     return row < 0 && model->rowCount() > 0 ? 0 : row;
 }
 
-QList<int> chosenCustomIds(GridView *grid, const CustomerListModel *model)
+QList<int> chosenCustomIds(GridView *grid, const RecordTableModel *model)
 {
     QList<int> rows = grid->selectedRecordRows();
     if (rows.isEmpty() && currentRow(grid, model) >= 0) {
@@ -187,6 +189,31 @@ void exportRows(QWidget *parent, const GridView *grid, const CustomerListModel *
     }
     if (!ShellOpen::openFile(written.path))
         Prompt::error(parent, QStringLiteral("Excel可能没有安装。"));
+}
+
+void chooseHiddenColumns(QWidget *parent, GridView *grid)
+{
+    QStringList titles;
+    QStringList hidden;
+    const QHeaderView *header = grid->horizontalHeader();
+    for (int logical : visualColumns(grid, true)) {
+        const QString title = grid->model()->headerData(logical, Qt::Horizontal).toString();
+        titles << title;
+        if (header->isSectionHidden(logical))
+            hidden << title;
+    }
+    TFShowHideCol dialog(parent);
+    dialog.setTitles(titles, hidden);
+    if (dialog.exec() == QDialog::Accepted)
+        applyHiddenColumns(grid);
+}
+
+void applyHiddenColumns(GridView *grid)
+{
+    const QStringList hidden = CustomerGridSettings::hiddenTitles();
+    QHeaderView *header = grid->horizontalHeader();
+    for (int logical = 0; logical < header->count(); ++logical)
+        header->setSectionHidden(logical, hidden.contains(grid->model()->headerData(logical, Qt::Horizontal).toString()));
 }
 
 bool isRejectedDaysKey(const QKeyEvent *key)

@@ -5,6 +5,7 @@
 
 class CustomerListModel;
 class GridView;
+class RecordTableModel;
 class QKeyEvent;
 class QWidget;
 
@@ -16,15 +17,20 @@ void setColumns(QWidget *parent, CustomerListModel *model);
 // The default sort of the customer lists; a field the grid does not show sorts nothing.
 void applyDefaultSort(CustomerListModel *model);
 // A list with rows always stands on one: the first until the user moves; -1 for an empty list.
-int currentRow(const GridView *grid, const CustomerListModel *model);
+int currentRow(const GridView *grid, const RecordTableModel *model);
 // The selected customers; with none selected, the current row is selected and taken.
-QList<int> chosenCustomIds(GridView *grid, const CustomerListModel *model);
+QList<int> chosenCustomIds(GridView *grid, const RecordTableModel *model);
 // Logical column numbers in the order the user sees them.
 QList<int> visualColumns(const GridView *grid, bool withHidden);
 // "导出": file, overwrite question, quick or slow workbook, text or HTML. With `withHistory` the
 // slow export may put each customer's sales and contact records before its memo, and shows
 // the further categories by name.
 void exportRows(QWidget *parent, const GridView *grid, const CustomerListModel *model, bool withHistory = false);
+
+// "显示/隐藏列(&H)": the column dialog over the grid's titles; on OK the titles in temp.ini are
+// hidden and the others shown.
+void chooseHiddenColumns(QWidget *parent, GridView *grid);
+void applyHiddenColumns(GridView *grid);
 
 // The days field of the green mark: digits, the point and "#" to "(" type; other printable keys
 // do nothing.

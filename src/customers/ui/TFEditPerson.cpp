@@ -9,7 +9,10 @@
 #include "TFDefaultArea.h"
 #include "TFMyDefSetup.h"
 #include "TFRepeatList.h"
+#include "TFManType.h"
+#include "TFSearchCompany.h"
 #include "TFSelectBelongTree.h"
+#include "customers/CustomerCompanies.h"
 #include "common/AppPaths.h"
 #include "common/Clock.h"
 #include "common/Decimal.h"
@@ -240,8 +243,7 @@ void TFEditPerson::buildBasePage(QWidget *page)
                            false);
     DBE_company = boundEdit("DBE_company", QStringLiteral("CustomCompany"));
     btnCompanyList = FormKit::button(page, "btnCompanyList", QStringLiteral("单位列表"));
-    // The company list window comes with its own work.
-    btnCompanyList->setEnabled(false);
+    connect(btnCompanyList, &QPushButton::clicked, this, &TFEditPerson::btnCompanyListClick);
     DBE_address = boundEdit("DBE_address", QStringLiteral("CompanyAddress"));
     QLineEdit *DBE_web = boundEdit("DBE_web", QStringLiteral("customweb"));
     QLineEdit *DBE_QQ = boundEdit("DBE_QQ", QStringLiteral("userDefField1"));
@@ -251,7 +253,8 @@ void TFEditPerson::buildBasePage(QWidget *page)
     btnBelong = FormKit::button(page, "btnBelong", QString());
 
     int row = 1;
-    addField(grid, row, 0, QStringLiteral("客户类型"), DBLCB_customType);
+    lblCustomType = addField(grid, row, 0, QStringLiteral("客户类型"), DBLCB_customType);
+    lblCustomType->setObjectName(QStringLiteral("lblCustomType"));
     addField(grid, row++, 1, QStringLiteral("姓名"), DBE_name);
     addField(grid, row, 0, QStringLiteral("性别"), DBCB_sex);
     addField(grid, row++, 1, QStringLiteral("年龄"), DBE_birth);
@@ -278,7 +281,7 @@ void TFEditPerson::buildBasePage(QWidget *page)
     addField(grid, row++, 1, QStringLiteral("客户关注"), DBEdit3);
     addField(grid, row++, 0, QStringLiteral("其它目录"), btnBelong);
 
-    for (QLabel *label : {lblPart, lblPosition, lblCity})
+    for (QLabel *label : {lblPart, lblPosition, lblCity, lblCustomType})
         label->installEventFilter(this);
     pm1 = new QMenu(this);
     pm1->setObjectName(QStringLiteral("pm1"));
@@ -977,8 +980,48 @@ bool TFEditPerson::eventFilter(QObject *watched, QEvent *event)
             editPickList(cbbPart, QStringLiteral("CustomPart.ini"), QStringLiteral("编辑部门列表"));
         else if (watched == lblTradeType)
             editPickList(cbbTradeType, QStringLiteral("TradeType.ini"), QStringLiteral("行业类型列表"));
+        else if (watched == lblCustomType)
+            lblCustomTypeClick();
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void TFEditPerson::lblCustomTypeClick()
+{
+    TFManType types(this);
+    if (types.exec() != QDialog::Accepted)
+        return;
+    m_filling = true;
+    DBLCB_customType->clear();
+    DBLCB_customType->addItems(CustomerEditorSave::customTypes(Database::connection()));
+    m_filling = false;
+    showColumn(QStringLiteral("customType"));
+}
+
+void TFEditPerson::offerSimilarCompanies(const QString &company)
+{
+    const Fetched<QStringList> similar = CompanyNames::similarTo(Database::connection(), company);
+    if (similar.isFailed())
+        Prompt::error(this, similar.error());
+    if (similar.value().isEmpty())
+        return;
+    TFSearchCompany picker(this);
+    picker.showSimilarTo(company);
+    if (picker.exec() == QDialog::Accepted)
+        setColumn(QStringLiteral("CustomCompany"), picker.chosenCompany());
+}
+
+void TFEditPerson::btnCompanyListClick()
+{
+    m_selectedCompany.clear();
+    TFSearchCompany picker(this);
+    picker.companyBox()->setText(DBE_company->text());
+    picker.queryButton()->click();
+    connect(&picker, &TFSearchCompany::companyChosen, this, &TFEditPerson::setSelectCompany);
+    if (picker.exec() != QDialog::Accepted)
+        return;
+    setColumn(QStringLiteral("CustomCompany"), m_selectedCompany);
+    loadSameCompany(m_record.text(QStringLiteral("CustomName")), m_selectedCompany);
 }
 
 void TFEditPerson::lblCityClicked()
@@ -1151,8 +1194,8 @@ void TFEditPerson::companyCommitted()
         closeSameCompany();
         return;
     }
-    // Similar company names are offered by the company list window once it is in the program.
-    loadSameCompany(m_record.text(QStringLiteral("CustomName")), company);
+    offerSimilarCompanies(company);
+    loadSameCompany(m_record.text(QStringLiteral("CustomName")), m_record.text(QStringLiteral("CustomCompany")));
 }
 
 void TFEditPerson::showRepeatList(const TwinQuery &query)

@@ -151,6 +151,10 @@ private:
     // Out of the topmost layer for good before another window opens over it.
     void toNormalWindow();
     void editPickList(QComboBox *box, const QString &fileName, const QString &caption);
+    // The type list, the company picker and the check of a company typed like another.
+    void lblCustomTypeClick();
+    void btnCompanyListClick();
+    void offerSimilarCompanies(const QString &company);
     void lblCityClicked();
 
     // Same-company contacts.
@@ -221,6 +225,7 @@ private:
     QComboBox *cbbPosition;
     QLabel *lblCity;
     QLabel *lblPart;
+    QLabel *lblCustomType;
     QLabel *lblPosition;
     QLabel *lblTradeType;
     QLineEdit *cxDBTE_City;

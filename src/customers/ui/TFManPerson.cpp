@@ -19,6 +19,8 @@
 #include "customers/ui/TFManContact.h"
 #include "customers/ui/TFNewImport.h"
 #include "customers/ui/TFSaveAsNode.h"
+#include "customers/ui/TFBatchEdit.h"
+#include "customers/ui/TFViewRepeat.h"
 
 #include <QFile>
 #include <QHBoxLayout>
@@ -152,15 +154,16 @@ void TFManPerson::buildControls()
     N_clear = item("N_clear", QStringLiteral("清空(&C)"), &TFManPerson::N_clearClick);
     PM_list->addSeparator();
     N_sms = item("N_sms", QStringLiteral("发短信(&S)"), [] {});
-    N_viewRepeat = item("N_viewRepeat", QStringLiteral("查看重复行(&R)"), [] {});
+    N_viewRepeat = item("N_viewRepeat", QStringLiteral("查看重复行(&R)"), &TFManPerson::N_viewRepeatClick);
     N_FillMobieType = item("N_FillMobieType", QStringLiteral("填充号码类型(&T)"), &TFManPerson::N_FillMobieTypeClick);
     N_MoveNode = item("N_MoveNode", QStringLiteral("移入其它目录(&M)"), &TFManPerson::N_MoveNodeClick);
-    N_hideCol = item("N_hideCol", QStringLiteral("显示/隐藏列(&H)"), [] {});
-    N_batchEdit = item("N_batchEdit", QStringLiteral("批量修改(&B)"), [] {});
+    N_hideCol = item("N_hideCol", QStringLiteral("显示/隐藏列(&H)"),
+                     [this] { CustomerGrid::chooseHiddenColumns(this, DBGE_list); });
+    N_batchEdit = item("N_batchEdit", QStringLiteral("批量修改(&B)"), &TFManPerson::N_batchEditClick);
     N_BatchBirth = item("N_BatchBirth", QStringLiteral("批量添加生日提醒(&N)"), [] {});
     m_rowActions = {N_delete, N_clear, N_sms, N_viewRepeat, N_FillMobieType, N_MoveNode, N_batchEdit, N_BatchBirth,
                     N_EditCustom};
-    m_unavailable = {N_sms, N_viewRepeat, N_hideCol, N_batchEdit, N_BatchBirth};
+    m_unavailable = {N_sms, N_BatchBirth};
     for (QAction *action : std::as_const(m_unavailable))
         action->setEnabled(false);
     connect(PM_list, &QMenu::aboutToShow, this, &TFManPerson::PM_listPopup);
@@ -413,6 +416,27 @@ void TFManPerson::BB_deleteClick()
     loadRepeatMobiles();
 }
 
+void TFManPerson::N_viewRepeatClick()
+{
+    TFViewRepeat repeats;
+    if (repeats.exec() != QDialog::Accepted)
+        return;
+    WaitCursor wait;
+    loadList(m_listFilter);
+    loadRepeatMobiles();
+}
+
+void TFManPerson::N_batchEditClick()
+{
+    TFBatchEdit batch;
+    batch.setQuerySql(unit().batch);
+    if (batch.exec() != QDialog::Accepted)
+        return;
+    WaitCursor wait;
+    loadList(m_listFilter);
+    loadRepeatMobiles();
+}
+
 void TFManPerson::N_clearClick()
 {
     DBGE_list->selectAll();
@@ -542,7 +566,7 @@ bool TFManPerson::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         if (watched == lblRepeat) {
-            N_viewRepeat->trigger();
+            N_viewRepeatClick();
             return true;
         }
     }

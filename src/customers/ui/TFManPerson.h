@@ -65,6 +65,8 @@ private:
     void BB_editClick();
     void BB_deleteClick();
     void N_clearClick();
+    void N_viewRepeatClick();
+    void N_batchEditClick();
     void N_MoveNodeClick();
     void N_FillMobieTypeClick();
     void BB_reportClick();

@@ -16,6 +16,8 @@
 #include "customers/CustomerList.h"
 #include "customers/CustomerSearch.h"
 #include "customers/ui/CustomerGrid.h"
+#include "customers/ui/TFDefaultCol.h"
+#include "customers/ui/TFSearchField.h"
 #include "customers/ui/CustomerListModel.h"
 #include "customers/ui/CustomerPickTarget.h"
 #include "customers/ui/TFEditPerson.h"
@@ -223,7 +225,6 @@ void TFSearchPerson::buildControls()
     BQuery->setDefault(true);
     BB_Clear = button("BB_Clear", QStringLiteral("清除"));
     SB_SearchField = button("SB_SearchField", QStringLiteral("自定义字段"));
-    SB_SearchField->setEnabled(false); // the user-field search dialog is not in the program yet
 
     auto *filters = new QGridLayout;
     const QList<std::pair<QString, QWidget *>> boxes{
@@ -320,7 +321,8 @@ void TFSearchPerson::buildControls()
     N_sms = item(PM_list, "N_sms", QStringLiteral("群发短信(&S)"), &TFSearchPerson::N_smsClick);
     N_GroupEmail = item(PM_list, "N_GroupEmail", QStringLiteral("群发邮件(&E)"), &TFSearchPerson::btnGroupEmailClick);
     N_MoveNode = item(PM_list, "N_MoveNode", QStringLiteral("移入其它目录(&M)"), &TFSearchPerson::N_MoveNodeClick);
-    N_hideCol = item(PM_list, "N_hideCol", QStringLiteral("显示/隐藏列(&H)"), [] {});
+    N_hideCol = item(PM_list, "N_hideCol", QStringLiteral("显示/隐藏列(&H)"),
+                     [this] { CustomerGrid::chooseHiddenColumns(this, DBGE_list); });
     PM_list->addSeparator();
     N_notContact = item(PM_list, "N_notContact", QStringLiteral("只显示绿色标识客户"), [this] {
         if (unit().maxDays > 0)
@@ -333,7 +335,7 @@ void TFSearchPerson::buildControls()
     PM_list->addSeparator();
     N_ExportMobieNo = item(PM_list, "N_ExportMobieNo", QStringLiteral("导出手机号码"), &TFSearchPerson::N_ExportMobieNoClick);
     N_PrintExpress = item(PM_list, "N_PrintExpress", QStringLiteral("打印快递单(&P)"), [] {});
-    N_DefaultSort = item(PM_list, "N_DefaultSort", QStringLiteral("设置默认排序列"), [] {});
+    N_DefaultSort = item(PM_list, "N_DefaultSort", QStringLiteral("设置默认排序列"), &TFSearchPerson::N_DefaultSortClick);
     QMenu *upload = PM_list->addMenu(QStringLiteral("将客户资料上传至手机"));
     upload->setObjectName(QStringLiteral("N_Upload"));
     upload->setEnabled(false);
@@ -342,7 +344,7 @@ void TFSearchPerson::buildControls()
         upload->addAction(phone)->setEnabled(false);
     N_Dialup = item(PM_list, "N_Dialup", QStringLiteral("拨打客户电话"), [] {});
     m_rowActions = {N_delete, N_clear, N_sms, N_edit, N_MoveNode, N_PrintExpress};
-    m_unavailable = {N_sms, N_GroupEmail, N_hideCol, N_PrintExpress, N_DefaultSort, N_Dialup};
+    m_unavailable = {N_sms, N_GroupEmail, N_PrintExpress, N_Dialup};
     for (QAction *action : std::as_const(m_unavailable))
         action->setEnabled(false);
     connect(PM_list, &QMenu::aboutToShow, this, &TFSearchPerson::PM_listPopup);
@@ -383,6 +385,7 @@ void TFSearchPerson::buildControls()
 
     connect(BQuery, &QPushButton::clicked, this, &TFSearchPerson::BQueryClick);
     connect(BB_Clear, &QPushButton::clicked, this, &TFSearchPerson::BB_ClearClick);
+    connect(SB_SearchField, &QPushButton::clicked, this, &TFSearchPerson::SB_SearchFieldClick);
     connect(DBTreeView1, &QTreeView::clicked, this, &TFSearchPerson::DBTreeView1Click);
     connect(DBGE_list, &QAbstractItemView::doubleClicked, this, &TFSearchPerson::DBGE_listDblClick);
     connect(SB_SelectAll, &QPushButton::clicked, this, [this] {
@@ -530,6 +533,47 @@ void TFSearchPerson::BQueryClick()
     unit().last = filter;
     if (loadList(filter))
         CustomerGrid::applyDefaultSort(m_model);
+}
+
+void TFSearchPerson::SB_SearchFieldClick()
+{
+    TFSearchField search(this);
+    search.setBaseFilter(CustomerFilter::all().fieldSearched(boxes(), categoryNames()));
+    connect(&search, &TFSearchField::fieldFilterChosen, this, &TFSearchPerson::setFieldFilter);
+    search.exec();
+}
+
+void TFSearchPerson::setFieldFilter(const CustomerFilter &filter)
+{
+    // Neither the default sort nor the last search changes.
+    loadList(filter);
+}
+
+QString TFSearchPerson::fieldNameOfCaption(const QString &caption) const
+{
+    for (int column : CustomerGrid::visualColumns(DBGE_list, true)) {
+        if (m_model->column(column).title == caption)
+            return m_model->column(column).field;
+    }
+    return {};
+}
+
+void TFSearchPerson::applyDefaultSort()
+{
+    CustomerGrid::applyDefaultSort(m_model);
+}
+
+void TFSearchPerson::N_DefaultSortClick()
+{
+    QStringList titles;
+    for (int column : CustomerGrid::visualColumns(DBGE_list, true))
+        titles << m_model->column(column).title;
+    TFDefaultCol dialog;
+    dialog.setTitles(titles);
+    dialog.setFieldNameOf([this](const QString &caption) { return fieldNameOfCaption(caption); });
+    dialog.loadSortSettings();
+    if (dialog.exec() == QDialog::Accepted)
+        applyDefaultSort();
 }
 
 void TFSearchPerson::BB_ClearClick()

@@ -55,6 +55,11 @@ public:
     // Lists the opener's own customers (the dashboard counters, caller ID, card swipe).
     void showCustomers(const CustomerFilter &filter, const QString &caption = {});
     void Refresh_DBTree();
+    // The user-field search's filter; the default sort and the last search stay.
+    void setFieldFilter(const CustomerFilter &filter);
+    // The field of the first grid column (in grid order) with that title; empty when none.
+    QString fieldNameOfCaption(const QString &caption) const;
+    void applyDefaultSort();
 
     CustomerListModel *listModel() const { return m_model; }
     CategoryTreeModel *treeModel() const { return m_tree; }
@@ -80,6 +85,8 @@ private:
 
     void BQueryClick();
     void BB_ClearClick();
+    void SB_SearchFieldClick();
+    void N_DefaultSortClick();
     void DBTreeView1Click();
     void quickFilter(const CustomerFilter &filter);
     void DBGE_listDblClick();
