@@ -93,8 +93,13 @@ SqlResult BatchBirthdays::loadCustomers(const CustomerFilter &filter)
 {
     const CustomerFilter chosen = filter.withoutBirthdayReminder();
     m_dirty.clear();
-    if (const auto loaded = m_model->load(m_db, chosen.batchStatement(), chosen.args()); !loaded)
+    if (const auto loaded = m_model->load(m_db, chosen.listStatement(), chosen.args()); !loaded)
         return failed(loaded.error);
+    // Looked up thousands of times by a save: their places in the rows once.
+    m_positions.clear();
+    for (const QString &field : {kKind, kAdvance, kPersonId, kBirth, kLunarYear, kLunarMonth, kLunarDay,
+                                 QStringLiteral("CustomId"), QStringLiteral("CustomName")})
+        m_positions.insert(field, m_model->fieldPosition(field));
     for (int row = 0; row < m_model->rowCount(); ++row) {
         if ((text(row, kPersonId).isEmpty() || birthFromId(row, false)) && birth(row).isValid())
             setLunarFromSolar(row);
@@ -222,7 +227,7 @@ SqlResult BatchBirthdays::save()
         if (!isReminded(kind))
             continue;
         const CustomerEditorSave::Reminder r = CustomerEditorSave::birthdayReminder(
-            m_model->value(row, QStringLiteral("CustomId")).toInt(), text(row, QStringLiteral("CustomName")), birth(row),
+            cell(row, QStringLiteral("CustomId")).toInt(), text(row, QStringLiteral("CustomName")), birth(row),
             kind, text(row, kAdvance), today);
         const SqlResult made =
             schedule.DoMyEvent(r.kind, r.key, r.description, r.notes, r.userText, r.start, r.end, r.doAdd, r.alarmDays);
@@ -246,7 +251,7 @@ SqlResult BatchBirthdays::writeRows(const QList<int> &rows)
     const auto nullable = [](const QString &value) { return value.isEmpty() ? QVariant() : QVariant(value); };
     const auto number = [](const QString &value) { return value.isEmpty() ? QVariant() : QVariant(value.toInt()); };
     for (int row : rows) {
-        const int id = m_model->value(row, QStringLiteral("CustomId")).toInt();
+        const int id = cell(row, QStringLiteral("CustomId")).toInt();
         if (!m_dirty.contains(id))
             continue;
         update.addBindValue(nullable(text(row, kKind)));
@@ -265,11 +270,19 @@ SqlResult BatchBirthdays::writeRows(const QList<int> &rows)
 
 void BatchBirthdays::edited(int row, const QString &field)
 {
-    m_dirty.insert(m_model->value(row, QStringLiteral("CustomId")).toInt());
+    m_dirty.insert(cell(row, QStringLiteral("CustomId")).toInt());
     if (field.compare(kPersonId, Qt::CaseInsensitive) == 0)
         birthFromId(row, true);
-    else if (field.compare(kBirth, Qt::CaseInsensitive) == 0)
+    else if (field.compare(kBirth, Qt::CaseInsensitive) == 0) {
+        // Typed as the short date ("1980-8-5") it is kept in the stored form.
+        const QString typed = text(row, kBirth);
+        const QDate day = QDate::fromString(typed, QStringLiteral("yyyy-M-d"));
+        if (day.isValid())
+            put(row, kBirth, DbValue::date(day));
+        else if (typed.isEmpty())
+            put(row, kBirth, QVariant());
         setLunarFromSolar(row);
+    }
     else if (field.compare(kLunarYear, Qt::CaseInsensitive) == 0 || field.compare(kLunarMonth, Qt::CaseInsensitive) == 0
              || field.compare(kLunarDay, Qt::CaseInsensitive) == 0)
         lunarToBirth(row);
@@ -277,23 +290,40 @@ void BatchBirthdays::edited(int row, const QString &field)
 
 void BatchBirthdays::put(int row, const QString &field, const QVariant &value)
 {
-    const QVariant old = m_model->value(row, field);
+    const QVariant old = cell(row, field);
     if (old.toString() == value.toString() && old.isNull() == value.isNull())
         return;
     m_applying = true;
     m_model->setData(m_model->index(row, m_model->columnOfField(field)), value);
     m_applying = false;
-    m_dirty.insert(m_model->value(row, QStringLiteral("CustomId")).toInt());
+    m_dirty.insert(cell(row, QStringLiteral("CustomId")).toInt());
+}
+
+QVariant BatchBirthdays::cell(int row, const QString &field) const
+{
+    const auto known = m_positions.constFind(field);
+    return known == m_positions.constEnd() ? m_model->value(row, field) : m_model->value(row, *known);
 }
 
 QString BatchBirthdays::text(int row, const QString &field) const
 {
-    return m_model->value(row, field).toString().trimmed();
+    return cell(row, field).toString().trimmed();
 }
 
 QDate BatchBirthdays::birth(int row) const
 {
-    return DbValue::toDate(m_model->value(row, kBirth));
+    // The date part read alone: reading a whole local date and time would ask the system for its
+    // time zone, several times a row.
+    const QVariant stored = cell(row, kBirth);
+    if (stored.typeId() == QMetaType::QDate)
+        return stored.toDate();
+    const QString text = stored.toString().trimmed();
+    if (text.size() < 10 || text.at(4) != u'-' || text.at(7) != u'-')
+        return DbValue::toDate(stored);
+    bool yearOk = false, monthOk = false, dayOk = false;
+    const QDate day(QStringView(text).left(4).toInt(&yearOk), QStringView(text).mid(5, 2).toInt(&monthOk),
+                    QStringView(text).mid(8, 2).toInt(&dayOk));
+    return yearOk && monthOk && dayOk ? day : QDate();
 }
 
 void BatchBirthdays::tell(NoticeKind kind, const QString &text)

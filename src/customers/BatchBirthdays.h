@@ -4,6 +4,7 @@
 #include "core/Sql.h"
 
 #include <QDate>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QSqlDatabase>
@@ -31,9 +32,9 @@ public:
 
     RecordTableModel *model() const { return m_model; }
 
-    // The customers of filter that have no birthday reminder yet. Birthdays are derived from
-    // identity numbers and lunar birthdays from solar ones, and what that changed is written at
-    // once.
+    // The customers of filter (as the customer list shows them) that have no birthday reminder
+    // yet. Birthdays are derived from identity numbers and lunar birthdays from solar ones, and
+    // what that changed is written at once.
     SqlResult loadCustomers(const CustomerFilter &filter);
 
     // The column edits, as the user makes them in the grid (the model's edits run these).
@@ -61,6 +62,7 @@ signals:
 private:
     void edited(int row, const QString &field);
     void put(int row, const QString &field, const QVariant &value);
+    QVariant cell(int row, const QString &field) const;
     QString text(int row, const QString &field) const;
     QDate birth(int row) const;
     void tell(NoticeKind kind, const QString &text);
@@ -69,5 +71,6 @@ private:
     QSqlDatabase m_db;
     RecordTableModel *m_model;
     QSet<int> m_dirty; // CustomIds whose row differs from the table
+    QHash<QString, int> m_positions; // field -> place in the model's rows
     bool m_applying = false;
 };
