@@ -67,6 +67,7 @@ private:
     void N_clearClick();
     void N_MoveNodeClick();
     void N_FillMobieTypeClick();
+    void N_BatchBirthClick();
     void BB_reportClick();
     void BManDirClick();
     void lblNotContactClick();
