@@ -1,9 +1,11 @@
 #include "common/PrintFormTemplate.h"
 #include "core/RecordTableModel.h"
+#include "core/ui/CommandOpeners.h"
 #include "core/ui/GridPrinter.h"
 #include "core/ui/GridView.h"
 #include "customers/CustomerSearch.h"
 #include "customers/ui/TFEditCoverTemplate.h"
+#include "customers/ui/TFManNotes.h"
 #include "customers/ui/TFPrintCover.h"
 #include "customers/ui/TFSearchPerson.h"
 
@@ -12,6 +14,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTableWidget>
@@ -271,6 +274,36 @@ private slots:
         QCOMPARE(queued(), 1);
         clickButton(window, "btnExit");
         QCOMPARE(queued(), 0);
+    }
+
+    void withoutAPrinterItSaysSo()
+    {
+        if (!QPrinterInfo::defaultPrinter().isNull())
+            QSKIP("this machine has a printer");
+        QVERIFY(CustomerSearch::queuePrintCover(db, {addCustomer(QStringLiteral("林晓"), {}, {}, QStringLiteral("北京"))}));
+        TFPrintCover window;
+        clickButton(&window, "btnPrintTest");
+        QCOMPARE(Prompt::history().last().kind, Prompt::Warning);
+        QCOMPARE(Prompt::lastText(), QStringLiteral("没有安装打印机，请先安装打印机！"));
+    }
+
+    void launcherEntriesOpenTheirWindows()
+    {
+        CommandOpeners::registerBuiltWindows();
+        {
+            WindowDriver<TFPrintCover> covers([](TFPrintCover *w) { clickButton(w, "btnExit"); });
+            CommandOpeners::get(QStringLiteral("lvTools/打印信封"))(nullptr);
+            QCOMPARE(covers.seen(), 1);
+        }
+        CommandOpeners::get(QStringLiteral("lvTools/日志记事薄"))(nullptr);
+        QPointer<TFManNotes> notes;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *found = qobject_cast<TFManNotes *>(w); found && found->isVisible())
+                notes = found;
+        }
+        QVERIFY(notes);
+        clickButton(notes, "btnClose");
+        QTRY_VERIFY(notes.isNull()); // frees itself
     }
 
     void pickerQueuesCustomersInEnvelopeMode()

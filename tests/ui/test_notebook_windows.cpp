@@ -10,6 +10,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QPlainTextEdit>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -176,6 +178,19 @@ private slots:
         QVERIFY(QFile::exists(name + extension));
         if (extension == QStringLiteral(".txt"))
             QVERIFY(QString::fromUtf8(m_fixture->read(QStringLiteral("记事.txt"))).contains(QStringLiteral("当天")));
+    }
+
+    void noteFontIsRememberedWhenChanged()
+    {
+        {
+            TFEditNotesDes editor;
+            editor.show();
+            child<QComboBox>(&editor, "cbSize")->setCurrentText(QStringLiteral("18"));
+            clickButton(&editor, "btnClose");
+        }
+        QCOMPARE(Notebook::loadNoteFont().size, QStringLiteral("18"));
+        TFEditNotesDes again;
+        QCOMPARE(child<QPlainTextEdit>(&again, "memoDes")->font().pointSize(), 18);
     }
 
     void renamedFolderStaysChosen()
