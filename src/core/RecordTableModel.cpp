@@ -343,6 +343,13 @@ QVariant RecordTableModel::value(int row, const QString &field) const
     return cell(storageRow(row), f);
 }
 
+QVariant RecordTableModel::value(int row, int fieldPosition) const
+{
+    if (fieldPosition < 0 || fieldPosition >= m_fieldNames.size() || row < 0 || row >= m_rowCount)
+        return {};
+    return cell(storageRow(row), fieldPosition);
+}
+
 QVariantHash RecordTableModel::rowValues(int row) const
 {
     QVariantHash out;

@@ -56,6 +56,9 @@ public:
     // as shown (after sorting). Null for an unknown field or row.
     QVariant value(int row, const QString &field) const;
     QVariantHash rowValues(int row) const;
+    // The same by the field's position in the statement, for loops over many rows.
+    int fieldPosition(const QString &field) const { return fieldIndex(field); } // -1 when unknown
+    QVariant value(int row, int fieldPosition) const;
     bool hasField(const QString &field) const { return fieldIndex(field) >= 0; }
     QStringList fieldNames() const { return m_fieldNames; }
 

@@ -313,7 +313,9 @@ CustomerEditorSave::Reminder CustomerEditorSave::birthdayReminder(int customId, 
     r.key = QString::number(customId);
     const bool solar = alarmKind == QStringLiteral("公历提醒");
     const bool lunar = alarmKind == QStringLiteral("农历提醒");
-    const QDateTime never(QDate(1900, 1, 1), QTime(0, 0));
+    // Every local QDateTime made asks the system for its time zone: a batch of thousands of
+    // reminders makes each moment once.
+    static const QDateTime never(QDate(1900, 1, 1), QTime(0, 0));
     const auto removal = [&] {
         r.description = name + QStringLiteral("：生日提醒");
         r.notes = QStringLiteral("生日快乐！");
@@ -344,8 +346,14 @@ CustomerEditorSave::Reminder CustomerEditorSave::birthdayReminder(int customId, 
         day = *next;
         r.description = name + QStringLiteral("：生日快乐[农历") + lunarDate.text + QStringLiteral("]");
     }
-    r.start = QDateTime(day, QTime(0, 1));
-    r.end = QDateTime(day, QTime(0, 30));
+    thread_local QHash<QDate, std::pair<QDateTime, QDateTime>> moments;
+    if (moments.size() > 2000)
+        moments.clear();
+    auto made = moments.constFind(day);
+    if (made == moments.constEnd())
+        made = moments.insert(day, {QDateTime(day, QTime(0, 1)), QDateTime(day, QTime(0, 30))});
+    r.start = made->first;
+    r.end = made->second;
     return r;
 }
 

@@ -317,7 +317,7 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::newRow("menu item") << QStringLiteral("N_SimBook");
-        QTest::newRow("launcher entry") << QStringLiteral("lvTools/打印信封");
+        QTest::newRow("launcher entry") << QStringLiteral("lvTools/打印快递单");
         QTest::newRow("hotkey") << QStringLiteral("kwqctrlF9");
     }
     void registeringAnOpenerEnablesTheCommand()

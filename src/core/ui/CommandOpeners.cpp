@@ -14,7 +14,9 @@
 #include "devices/DeviceHub.h"
 #include "devices/ui/TFComSetup.h"
 #include "devices/ui/TFSmsState.h"
+#include "customers/ui/TFManNotes.h"
 #include "customers/ui/TFManPerson.h"
+#include "customers/ui/TFPrintCover.h"
 #include "customers/ui/TFSearchPerson.h"
 #include "core/DashboardCounters.h"
 #include "customers/ui/TFNewImport.h"
@@ -55,6 +57,8 @@ void openCustomerSearch(QWidget *main, QWidget *owner)
     TFSearchPerson search(owner);
     QApplication::restoreOverrideCursor();
     search.exec();
+    if (auto *frame = qobject_cast<TFMainFrm *>(main); frame && frame->getIsPrintCover())
+        frame->NowPrintCover();
 }
 
 // The dashboard's new-customer counters list the customers registered in their period.
@@ -191,6 +195,19 @@ void registerBuiltWindows()
     set(QStringLiteral("LvJxc/销售统计"), [](QWidget *) {
         TFStatWin window;
         window.exec();
+    });
+    set(QStringLiteral("lvTools/打印信封"), [](QWidget *main) {
+        if (auto *frame = qobject_cast<TFMainFrm *>(main)) {
+            frame->NowPrintCover();
+            return;
+        }
+        TFPrintCover covers;
+        covers.exec();
+    });
+    set(QStringLiteral("lvTools/日志记事薄"), [](QWidget *main) {
+        auto *notebook = new TFManNotes(main);
+        notebook->setAttribute(Qt::WA_DeleteOnClose);
+        notebook->show();
     });
     set(QStringLiteral("lvEmail/单条发送邮件"), &MailComposerOpeners::openNewMail);
     set(QStringLiteral("lvEmail/批量发送邮件"), &MailComposerOpeners::openGroupMail);

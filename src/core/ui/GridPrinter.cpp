@@ -12,7 +12,7 @@ namespace GridPrinter {
 
 namespace {
 
-QString pdfOutput;
+QString pdfTarget;
 
 void render(QPrinter *printer, const RecordTableModel &model, const QList<GridColumn> &columns, const QString &title)
 {
@@ -38,8 +38,8 @@ void setUp(QPrinter &printer)
 
 void preview(QWidget *parent, const RecordTableModel &model, const QList<GridColumn> &columns, const QString &title)
 {
-    if (!pdfOutput.isEmpty()) {
-        printToPdf(model, columns, title, pdfOutput);
+    if (!pdfTarget.isEmpty()) {
+        printToPdf(model, columns, title, pdfTarget);
         return;
     }
     QPrinter printer(QPrinter::HighResolution);
@@ -64,7 +64,12 @@ bool printToPdf(const RecordTableModel &model, const QList<GridColumn> &columns,
 
 void setPdfOutput(const QString &path)
 {
-    pdfOutput = path;
+    pdfTarget = path;
+}
+
+QString pdfOutput()
+{
+    return pdfTarget;
 }
 
 } // namespace GridPrinter

@@ -18,5 +18,7 @@ bool printToPdf(const RecordTableModel &model, const QList<GridColumn> &columns,
 
 // Test seam: while set, preview() writes this PDF instead of showing a dialog.
 void setPdfOutput(const QString &path);
+// The file set there, empty when printing goes to the printer; every printing window obeys it.
+QString pdfOutput();
 
 } // namespace GridPrinter

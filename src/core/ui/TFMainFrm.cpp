@@ -26,6 +26,7 @@
 #include "core/ScreenLock.h"
 #include "core/Session.h"
 #include "core/TDM_ADOConn.h"
+#include "customers/ui/TFPrintCover.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -215,6 +216,12 @@ TFMainFrm::TFMainFrm(QWidget *parent)
 TFMainFrm::~TFMainFrm()
 {
     WindowRegistry::remove(this);
+}
+
+int TFMainFrm::NowPrintCover()
+{
+    TFPrintCover covers(this);
+    return covers.exec();
 }
 
 TFMainFrm *TFMainFrm::instance()

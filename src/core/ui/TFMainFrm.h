@@ -60,6 +60,8 @@ public:
     int pbSource() const { return m_pbSource; }
     void setIsPrintCover(bool on) { m_printCover = on; }
     bool getIsPrintCover() const { return m_printCover; }
+    // The envelope window on the queued customers, modally; its result.
+    int NowPrintCover();
     void setIsGroupEmail(bool on) { m_groupEmail = on; }
     bool getIsGroupEmail() const { return m_groupEmail; }
 

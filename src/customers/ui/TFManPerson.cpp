@@ -16,6 +16,7 @@
 #include "customers/ui/CategoryTreeEditor.h"
 #include "customers/ui/CustomerGrid.h"
 #include "customers/ui/CustomerListModel.h"
+#include "customers/ui/TFBatchBirth.h"
 #include "customers/ui/TFManContact.h"
 #include "customers/ui/TFNewImport.h"
 #include "customers/ui/TFSaveAsNode.h"
@@ -160,10 +161,10 @@ void TFManPerson::buildControls()
     N_hideCol = item("N_hideCol", QStringLiteral("显示/隐藏列(&H)"),
                      [this] { CustomerGrid::chooseHiddenColumns(this, DBGE_list); });
     N_batchEdit = item("N_batchEdit", QStringLiteral("批量修改(&B)"), &TFManPerson::N_batchEditClick);
-    N_BatchBirth = item("N_BatchBirth", QStringLiteral("批量添加生日提醒(&N)"), [] {});
+    N_BatchBirth = item("N_BatchBirth", QStringLiteral("批量添加生日提醒(&N)"), &TFManPerson::N_BatchBirthClick);
     m_rowActions = {N_delete, N_clear, N_sms, N_viewRepeat, N_FillMobieType, N_MoveNode, N_batchEdit, N_BatchBirth,
                     N_EditCustom};
-    m_unavailable = {N_sms, N_BatchBirth};
+    m_unavailable = {N_sms};
     for (QAction *action : std::as_const(m_unavailable))
         action->setEnabled(false);
     connect(PM_list, &QMenu::aboutToShow, this, &TFManPerson::PM_listPopup);
@@ -465,6 +466,15 @@ void TFManPerson::N_MoveNodeClick()
     DBGE_list->setUpdatesEnabled(true);
     DBGE_list->clearSelection();
     Prompt::info(this, QStringLiteral("操作完成。\n\r\n\r共移动了%1条记录。").arg(ids.size()));
+}
+
+void TFManPerson::N_BatchBirthClick()
+{
+    TFBatchBirth batch(this);
+    if (!batch.loadCustomers(m_listFilter))
+        return;
+    if (batch.exec() == TFBatchBirth::ResultSaved)
+        loadList(m_listFilter);
 }
 
 void TFManPerson::N_FillMobieTypeClick()

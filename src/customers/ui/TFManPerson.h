@@ -69,6 +69,7 @@ private:
     void N_batchEditClick();
     void N_MoveNodeClick();
     void N_FillMobieTypeClick();
+    void N_BatchBirthClick();
     void BB_reportClick();
     void BManDirClick();
     void lblNotContactClick();

@@ -303,8 +303,9 @@ void TFSearchPerson::buildControls()
     BB_print = button("BB_print", QStringLiteral("打印(&P)"));
     BB_exit = button("BB_exit", QStringLiteral("关闭(&X)"));
     // Their windows are not in the program yet.
-    for (QPushButton *b : {btnPrintCover, btnGroupEmail, btnRovirUVU})
+    for (QPushButton *b : {btnGroupEmail, btnRovirUVU})
         b->setEnabled(false);
+    connect(btnPrintCover, &QPushButton::clicked, this, &TFSearchPerson::btnPrintCoverClick);
 
     PM_list = new QMenu(this);
     PM_list->setObjectName(QStringLiteral("PM_list"));

@@ -1,0 +1,86 @@
+#include "PrintFormPainter.h"
+
+#include "GridPrinter.h"
+
+#include <QPainter>
+#include <QPageLayout>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace PrintFormPainter {
+
+namespace {
+
+QRectF boxRect(const PrintFormBox &box, double dotsPerMm)
+{
+    return {box.x * dotsPerMm, box.y * dotsPerMm, box.width * dotsPerMm, box.height * dotsPerMm};
+}
+
+QFont boxFont(const PrintFormBox &box, double dotsPerMm)
+{
+    QFont font(box.font);
+    // Sized in the page's own measure, so the preview and the printer agree.
+    font.setPixelSize(qMax(1, qRound(box.size * 25.4 / 72.0 * dotsPerMm)));
+    return font;
+}
+
+} // namespace
+
+void paintPage(QPainter &painter, const PrintFormTemplate &form, const QHash<QString, QString> &values,
+               double dotsPerMm, bool frames)
+{
+    painter.save();
+    for (const PrintFormBox &box : form.boxes) {
+        const QRectF rect = boxRect(box, dotsPerMm);
+        if (frames) {
+            painter.setPen(QPen(Qt::gray, 0, Qt::DashLine));
+            painter.drawRect(rect);
+        }
+        const QString text = PrintFormTemplate::textOf(box, values);
+        if (text.isEmpty())
+            continue;
+        painter.setPen(Qt::black);
+        painter.setFont(boxFont(box, dotsPerMm));
+        if (box.pitch <= 0) {
+            painter.drawText(rect, int(box.alignment) | Qt::TextSingleLine, text);
+            continue;
+        }
+        const double cell = box.pitch * dotsPerMm;
+        for (int i = 0; i < text.size(); ++i) {
+            const QRectF square(rect.left() + i * cell, rect.top(), cell, rect.height());
+            painter.drawText(square, Qt::AlignCenter, text.at(i));
+        }
+    }
+    painter.restore();
+}
+
+Outcome print(const PrintFormTemplate &form, const QList<QHash<QString, QString>> &pages, const QString &jobName)
+{
+    const QString pdf = GridPrinter::pdfOutput();
+    const QPrinterInfo target = QPrinterInfo::defaultPrinter();
+    if (pdf.isEmpty() && target.isNull())
+        return Outcome::NoPrinter;
+    QPrinter printer(QPrinter::HighResolution);
+    if (pdf.isEmpty()) {
+        printer.setPrinterName(target.printerName());
+    } else {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+    }
+    printer.setDocName(jobName);
+    printer.setFullPage(true);
+    const QSizeF size(form.pageWidth, form.pageHeight);
+    printer.setPageLayout(QPageLayout(QPageSize(size, QPageSize::Millimeter), QPageLayout::Portrait, QMarginsF()));
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return Outcome::Failed;
+    const double dotsPerMm = printer.resolution() / 25.4;
+    for (int i = 0; i < pages.size(); ++i) {
+        if (i > 0 && !printer.newPage())
+            return Outcome::Failed;
+        paintPage(painter, form, pages.at(i), dotsPerMm);
+    }
+    return painter.end() ? Outcome::Printed : Outcome::Failed;
+}
+
+} // namespace PrintFormPainter

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "common/PrintFormTemplate.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+class QPainter;
+
+// Draws print forms: one page per set of values, all pages in one print job, on the default
+// printer, or into the PDF file of the grid printer's seam while one is set.
+namespace PrintFormPainter {
+
+// One page onto a painter whose origin is the page's top left corner, dotsPerMm device
+// pixels to the millimetre. Box frames only for the template editor's preview.
+void paintPage(QPainter &painter, const PrintFormTemplate &form, const QHash<QString, QString> &values,
+               double dotsPerMm, bool frames = false);
+
+enum class Outcome { Printed, NoPrinter, Failed };
+Outcome print(const PrintFormTemplate &form, const QList<QHash<QString, QString>> &pages, const QString &jobName);
+
+} // namespace PrintFormPainter

@@ -1,0 +1,90 @@
+#include "common/PrintFormTemplate.h"
+
+#include "TestSupport.h"
+
+#include <QtTest>
+
+class TestPrintFormTemplate : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void shippedEnvelopeHoldsEveryField()
+    {
+        QString error;
+        const auto form = PrintFormTemplate::load(QStringLiteral(TAVOLI_PROGRAM_DIR "/信封/信封模板.xml"), &error);
+        QVERIFY2(form, qPrintable(error));
+        QCOMPARE(form->pageWidth, 220.0);
+        QCOMPARE(form->pageHeight, 110.0);
+        QStringList fields;
+        for (const PrintFormBox &box : form->boxes) {
+            if (!box.field.isEmpty())
+                fields << box.field;
+            QVERIFY(box.x + box.width <= form->pageWidth);
+            QVERIFY(box.y + box.height <= form->pageHeight);
+        }
+        for (const QString &field : PrintFormTemplate::envelopeFields())
+            QVERIFY2(fields.contains(field), qPrintable(field));
+    }
+
+    void savedFormReadsBackAlike()
+    {
+        TempProgramFolder folder;
+        PrintFormTemplate form;
+        form.pageWidth = 229.5;
+        form.pageHeight = 162;
+        PrintFormBox postcode;
+        postcode.field = QStringLiteral("yzbm");
+        postcode.x = 12.25;
+        postcode.pitch = 9.5;
+        postcode.alignment = Qt::AlignHCenter | Qt::AlignVCenter;
+        PrintFormBox fixed;
+        fixed.text = QStringLiteral("收 <寄> & \"件\"");
+        fixed.font = QStringLiteral("黑体");
+        fixed.size = 10.5;
+        fixed.alignment = Qt::AlignRight | Qt::AlignVCenter;
+        form.boxes = {postcode, fixed};
+        const QString path = PrintFormTemplate::envelopePath();
+        QCOMPARE(path, folder.file(QStringLiteral("信封/信封模板.xml")));
+        QString error;
+        QVERIFY2(form.save(path, &error), qPrintable(error)); // makes the folder
+        const auto read = PrintFormTemplate::load(path, &error);
+        QVERIFY2(read, qPrintable(error));
+        QCOMPARE(*read, form);
+        QCOMPARE(PrintFormTemplate::textOf(read->boxes.at(1), {{QStringLiteral("yzbm"), QStringLiteral("100000")}}),
+                 fixed.text);
+        QCOMPARE(PrintFormTemplate::textOf(read->boxes.at(0), {{QStringLiteral("yzbm"), QStringLiteral("100000")}}),
+                 QStringLiteral("100000"));
+    }
+
+    void refusesWhatIsNoForm_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("other root") << QByteArray("<envelope width=\"220\" height=\"110\"/>");
+        QTest::newRow("not XML") << QByteArray("信封");
+        QTest::newRow("width not a number") << QByteArray("<printform width=\"wide\" height=\"110\"/>");
+        QTest::newRow("negative x") << QByteArray("<printform><box field=\"sjr\" x=\"-3\"/></printform>");
+        QTest::newRow("zero height") << QByteArray("<printform width=\"220\" height=\"0\"/>");
+        QTest::newRow("cut short") << QByteArray("<printform width=\"220\"><box field=\"sjr\"");
+    }
+    void refusesWhatIsNoForm()
+    {
+        QFETCH(QByteArray, content);
+        TempProgramFolder folder;
+        folder.write(QStringLiteral("form.xml"), content);
+        QString error;
+        QVERIFY(!PrintFormTemplate::load(folder.file(QStringLiteral("form.xml")), &error));
+        QVERIFY(!error.isEmpty());
+    }
+
+    void missingFileIsNoForm()
+    {
+        TempProgramFolder folder;
+        QString error;
+        QVERIFY(!PrintFormTemplate::load(PrintFormTemplate::envelopePath(), &error));
+        QVERIFY(!error.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPrintFormTemplate)
+#include "test_print_form_template.moc"
