@@ -19,11 +19,6 @@ QString trimmedSql(const QString &column)
     return QStringLiteral("trim(coalesce(%1, ''), %2)").arg(column, blanks);
 }
 
-QString blankNumberCondition()
-{
-    return trimmedSql(QStringLiteral("MobileNo")) + QStringLiteral(" = ''");
-}
-
 QString bySex(const QString &stem, const QString &forWomen)
 {
     return QStringLiteral("(CASE coalesce(CustomSex, '') WHEN '男' THEN %1 || '先生' WHEN '女' THEN %1 || '%2' ELSE %1 END)")
@@ -95,11 +90,6 @@ SmsQueue::Moved SmsQueue::moveStaged(const QString &text, int salutationType, bo
     SqlTransaction transaction(m_db, SqlTransaction::Kind::Immediate);
     if (!transaction.isActive())
         return {0, 0, transaction.error()};
-    const SqlResult dropped = Sql::exec(m_db, QStringLiteral("DELETE FROM Temp_Ready_sms WHERE ") + blankNumberCondition());
-    if (!dropped)
-        return {0, 0, dropped.error};
-    moved.blankDropped = dropped.rowsAffected;
-
     // The per-row text is worked out by the statement itself: one pass over the staging rows.
     QString perRow = QStringLiteral("?");
     if (salutationType >= 1 && salutationType <= 11)
@@ -109,15 +99,18 @@ SmsQueue::Moved SmsQueue::moveStaged(const QString &text, int salutationType, bo
     const SqlResult queued = Sql::exec(
         m_db,
         QStringLiteral("INSERT INTO Ready_sms (SmsInfo, MobileNo, NodeName, CustomName, MobileType, WhoSend, cur_time) "
-                       "SELECT %1, MobileNo, NodeName, CustomName, MobileType, ?, ? FROM Temp_Ready_sms ORDER BY TempReadySmsID")
-            .arg(perRow),
+                       "SELECT %1, MobileNo, NodeName, CustomName, MobileType, ?, ? FROM Temp_Ready_sms WHERE %2 <> '' "
+                       "ORDER BY TempReadySmsID")
+            .arg(perRow, trimmedSql(QStringLiteral("MobileNo"))),
         {text, whoSend(), DbValue::dateTime(Clock::now())});
     if (!queued)
         return {0, 0, queued.error};
     moved.queued = queued.rowsAffected;
+    // Rows without a number stay behind and go with the rest.
     const SqlResult emptied = Sql::exec(m_db, QStringLiteral("DELETE FROM Temp_Ready_sms"));
     if (!emptied)
         return {0, 0, emptied.error};
+    moved.blankDropped = emptied.rowsAffected - moved.queued;
     if (!transaction.commit())
         return {0, 0, transaction.error()};
     return moved;
