@@ -4,6 +4,22 @@
 
 namespace GroupSmsStaging {
 
+namespace {
+
+// "?,?,?" for an IN list, the values bound in args.
+template<typename T>
+QString placeholders(const QList<T> &values, QVariantList *args)
+{
+    QStringList marks;
+    for (const T &value : values) {
+        marks << QStringLiteral("?");
+        *args << value;
+    }
+    return marks.join(QLatin1Char(','));
+}
+
+} // namespace
+
 QDateTime sentSince(const QDateTime &now, int hours)
 {
     // A send counts by whole minutes between its minute and this one, as the old minute
@@ -18,14 +34,8 @@ Statement candidates(const CandidateFilter &filter)
     statement.sql = QStringLiteral("SELECT S_ClassType.nodeName AS NodeName, S_CustomInfo.* FROM S_CustomInfo "
                                    "JOIN S_ClassType ON S_CustomInfo.NodeId = S_ClassType.ClassId "
                                    "WHERE length(S_CustomInfo.mobileNo) > 0");
-    if (!filter.categoryIds.isEmpty()) {
-        QStringList marks;
-        for (int id : filter.categoryIds) {
-            marks << QStringLiteral("?");
-            statement.args << id;
-        }
-        statement.sql += QStringLiteral(" AND S_CustomInfo.NodeId IN (%1)").arg(marks.join(QLatin1Char(',')));
-    }
+    if (!filter.categoryIds.isEmpty())
+        statement.sql += QStringLiteral(" AND S_CustomInfo.NodeId IN (%1)").arg(placeholders(filter.categoryIds, &statement.args));
     if (filter.carrier == QStringLiteral("联通") || filter.carrier == QStringLiteral("移动")) {
         statement.sql += QStringLiteral(" AND S_CustomInfo.MobileType = ?");
         statement.args << filter.carrier;
@@ -46,50 +56,29 @@ QString stagedStatement()
 
 SqlResult stage(QSqlDatabase db, const QList<Customer> &customers)
 {
-    SqlTransaction transaction(db);
-    SqlResult written;
-    if (!transaction.isActive()) {
-        written.error = transaction.error();
-        return written;
-    }
-    for (const Customer &customer : customers) {
-        written = Sql::insert(db, QStringLiteral("Temp_Ready_sms"),
-                              {{QStringLiteral("NodeName"), customer.nodeName},
-                               {QStringLiteral("MobileNo"), customer.mobileNo},
-                               {QStringLiteral("CustomName"), customer.customName},
-                               {QStringLiteral("MobileType"), customer.mobileType},
-                               {QStringLiteral("CustomPosition"), customer.position},
-                               {QStringLiteral("CustomSex"), customer.sex},
-                               {QStringLiteral("StrDef1"), customer.nickname},
-                               {QStringLiteral("StrDef2"), QString::number(roundMoney(customer.points), 'f', 2)}});
-        if (!written)
-            return written;
-    }
-    if (!transaction.commit()) {
-        written.ok = false;
-        written.error = transaction.error();
-    }
-    return written;
+    QList<SqlValues> rows;
+    for (const Customer &customer : customers)
+        rows.append({{QStringLiteral("NodeName"), customer.nodeName},
+                     {QStringLiteral("MobileNo"), customer.mobileNo},
+                     {QStringLiteral("CustomName"), customer.customName},
+                     {QStringLiteral("MobileType"), customer.mobileType},
+                     {QStringLiteral("CustomPosition"), customer.position},
+                     {QStringLiteral("CustomSex"), customer.sex},
+                     {QStringLiteral("StrDef1"), customer.nickname},
+                     {QStringLiteral("StrDef2"), QString::number(roundMoney(customer.points), 'f', 2)}});
+    return Sql::insertAll(db, QStringLiteral("Temp_Ready_sms"), rows);
 }
 
 SqlResult unstage(QSqlDatabase db, const QList<qint64> &ids)
 {
-    SqlTransaction transaction(db);
-    SqlResult written;
-    if (!transaction.isActive()) {
-        written.error = transaction.error();
-        return written;
+    if (ids.isEmpty()) {
+        SqlResult nothing;
+        nothing.ok = true;
+        return nothing;
     }
-    for (qint64 id : ids) {
-        written = Sql::exec(db, QStringLiteral("DELETE FROM Temp_Ready_sms WHERE TempReadySmsID = ?"), {id});
-        if (!written)
-            return written;
-    }
-    if (!transaction.commit()) {
-        written.ok = false;
-        written.error = transaction.error();
-    }
-    return written;
+    QVariantList args;
+    const QString marks = placeholders(ids, &args);
+    return Sql::exec(db, QStringLiteral("DELETE FROM Temp_Ready_sms WHERE TempReadySmsID IN (%1)").arg(marks), args);
 }
 
 SqlResult clear(QSqlDatabase db)

@@ -55,33 +55,18 @@ Fetched<NumberLookup> SmsQueue::lookup(const QString &number) const
 
 SqlResult SmsQueue::queueNumbers(const QString &text, const QList<NumberLookup> &numbers)
 {
-    SqlTransaction transaction(m_db);
-    SqlResult written;
-    if (!transaction.isActive()) {
-        written.error = transaction.error();
-        return written;
-    }
     const QVariant now = DbValue::dateTime(Clock::now());
-    for (const NumberLookup &number : numbers) {
-        written = Sql::insert(m_db, QStringLiteral("Ready_sms"),
-                              {{QStringLiteral("SmsInfo"), text},
-                               {QStringLiteral("MobileNo"), number.number},
-                               {QStringLiteral("NodeName"), number.nodeName},
-                               {QStringLiteral("CustomName"), number.customName},
-                               {QStringLiteral("MobileType"), number.carrier},
-                               {QStringLiteral("priorType"), 0},
-                               {QStringLiteral("WhoSend"), whoSend()},
-                               {QStringLiteral("cur_time"), now}});
-        if (!written)
-            return written;
-    }
-    if (!transaction.commit()) {
-        written.ok = false;
-        written.error = transaction.error();
-        return written;
-    }
-    written.rowsAffected = int(numbers.size());
-    return written;
+    QList<SqlValues> rows;
+    for (const NumberLookup &number : numbers)
+        rows.append({{QStringLiteral("SmsInfo"), text},
+                     {QStringLiteral("MobileNo"), number.number},
+                     {QStringLiteral("NodeName"), number.nodeName},
+                     {QStringLiteral("CustomName"), number.customName},
+                     {QStringLiteral("MobileType"), number.carrier},
+                     {QStringLiteral("priorType"), 0},
+                     {QStringLiteral("WhoSend"), whoSend()},
+                     {QStringLiteral("cur_time"), now}});
+    return Sql::insertAll(m_db, QStringLiteral("Ready_sms"), rows);
 }
 
 SmsQueue::Moved SmsQueue::moveStaged(const QString &text, int salutationType, bool nicknameFirst)

@@ -2,6 +2,7 @@
 
 #include "common/Gbk.h"
 #include "common/PduCodec.h"
+#include "common/PhoneText.h"
 
 #include <QRegularExpression>
 
@@ -38,11 +39,7 @@ QString emptyTextWarning()
 
 QString carrierOf(const QString &number)
 {
-    QString prefix = number.left(3);
-    if (prefix == QStringLiteral("+86"))
-        prefix = number.mid(3, 3);
-    if (prefix == QStringLiteral("861"))
-        prefix = number.mid(2, 3);
+    const QString prefix = CarrierPrefix(number);
     static const QStringList unicom{QStringLiteral("130"), QStringLiteral("131"), QStringLiteral("132"),
                                     QStringLiteral("133"), QStringLiteral("153")};
     static const QStringList mobile{QStringLiteral("134"), QStringLiteral("135"), QStringLiteral("136"),

@@ -15,15 +15,6 @@
 
 namespace {
 
-// A list of UTF-8 texts.
-QStringList texts(std::initializer_list<const char *> items)
-{
-    QStringList out;
-    for (const char *item : items)
-        out << QString::fromUtf8(item);
-    return out;
-}
-
 QSqlDatabase db()
 {
     return Database::connection();

@@ -32,15 +32,6 @@
 
 namespace {
 
-// A list of UTF-8 texts.
-QStringList texts(std::initializer_list<const char *> items)
-{
-    QStringList out;
-    for (const char *item : items)
-        out << QString::fromUtf8(item);
-    return out;
-}
-
 QSqlDatabase db()
 {
     return Database::connection();
@@ -235,6 +226,9 @@ private slots:
         QCOMPARE(numbers->text(), QStringLiteral("138;+861.9#"));
         QTest::keyClick(numbers, Qt::Key_Backspace);
         QCOMPARE(numbers->text(), QStringLiteral("138;+861.9"));
+        QTest::keyClick(numbers, Qt::Key_A, Qt::ControlModifier); // no select-all either
+        QTest::keyClick(numbers, Qt::Key_5);
+        QCOMPARE(numbers->text(), QStringLiteral("138;+861.95"));
     }
 
     void thePickerAppendsOnlyWhatItHandsBackThisTime()

@@ -7,7 +7,9 @@
 #include "core/ui/Prompt.h"
 #include "devices/ui/TFSmsState.h"
 #include "messaging/GroupSmsStaging.h"
+#include "messaging/SmsText.h"
 
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 namespace SmsComposerOpeners {
@@ -29,6 +31,23 @@ void openGroup(QWidget *owner)
     TFGroupSend composer(owner);
     composer.setWindowTitle(QStringLiteral("分组群发短信") + MainWindowTexts::titleSuffix());
     composer.exec();
+}
+
+bool acceptText(QWidget *composer, QPlainTextEdit *memo)
+{
+    // Judged as written, before any placeholder is filled in.
+    const SmsText::Measure measured = SmsText::measure(memo->toPlainText());
+    if (measured.length == 0) {
+        Prompt::warn(composer, SmsText::emptyTextWarning());
+        memo->setFocus();
+        return false;
+    }
+    const QString question = SmsText::splitQuestion(measured);
+    if (!question.isEmpty() && Prompt::ask(composer, question) != Prompt::Yes) {
+        memo->setFocus();
+        return false;
+    }
+    return true;
 }
 
 void tellOutbox()

@@ -453,18 +453,8 @@ void TFGroupSend::BB_SaveClick()
         text.replace(QStringLiteral("？％？"), salutationMark);
         M_sms->setPlainText(text);
     }
-    const SmsText::Measure measured = SmsText::measure(text);
-    if (measured.length == 0) {
-        Prompt::warn(this, SmsText::emptyTextWarning());
-        M_sms->setFocus();
+    if (!SmsComposerOpeners::acceptText(this, M_sms))
         return;
-    }
-    if (const QString question = SmsText::splitQuestion(measured); !question.isEmpty()) {
-        if (Prompt::ask(this, question) != Prompt::Yes) {
-            M_sms->setFocus();
-            return;
-        }
-    }
     const int type = cxCB_head->currentIndex();
     const bool saluted = text.contains(salutationMark);
     if (type > 0 && !saluted) {

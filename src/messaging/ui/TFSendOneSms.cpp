@@ -23,9 +23,21 @@
 
 namespace {
 
-// Control keys (copy, backspace, paste, cut), "#$%&'(", "+", ".", digits and ";".
-bool isNumberKey(const QString &typed)
+// Control keys (copy, backspace, paste, cut), "#$%&'(", "+", ".", digits and ";"; the keys that
+// move between controls or end the dialog are the window's, not the box's.
+bool isNumberKey(const QKeyEvent *key)
 {
+    switch (key->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        return true;
+    default:
+        break;
+    }
+    const QString typed = key->text();
     if (typed.isEmpty())
         return true; // no character: cursor keys, Delete and the like
     if (typed.size() != 1)
@@ -121,7 +133,7 @@ void TFSendOneSms::buildControls()
 bool TFSendOneSms::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == E_num) {
-        if (event->type() == QEvent::KeyPress && !isNumberKey(static_cast<QKeyEvent *>(event)->text()))
+        if (event->type() == QEvent::KeyPress && !isNumberKey(static_cast<QKeyEvent *>(event)))
             return true;
         // Leaving the box for another control of this window; a message box taking the focus is no leaving.
         if (event->type() == QEvent::FocusOut) {
@@ -214,19 +226,9 @@ void TFSendOneSms::BB_SaveClick()
         E_num->setFocus();
         return;
     }
-    const QString text = M_sms->toPlainText();
-    const SmsText::Measure measured = SmsText::measure(text);
-    if (measured.length == 0) {
-        Prompt::warn(this, SmsText::emptyTextWarning());
-        M_sms->setFocus();
+    if (!SmsComposerOpeners::acceptText(this, M_sms))
         return;
-    }
-    if (const QString question = SmsText::splitQuestion(measured); !question.isEmpty()) {
-        if (Prompt::ask(this, question) != Prompt::Yes) {
-            M_sms->setFocus();
-            return;
-        }
-    }
+    const QString text = M_sms->toPlainText();
     clearLookups();
     QList<NumberLookup> numbers;
     for (const QString &segment : SmsText::segments(E_num->text())) {
