@@ -5,6 +5,7 @@
 #include "messaging/SmsQueue.h"
 #include "messaging/SmsText.h"
 
+#include "OutboxRows.h"
 #include "SchemaFixture.h"
 #include "TestSupport.h"
 
@@ -18,25 +19,6 @@ namespace {
 QSqlDatabase db()
 {
     return Database::connection();
-}
-
-int count(const QString &sql, const QVariantList &args = {})
-{
-    return Sql::value(db(), sql, args).value().toInt();
-}
-
-// Every queued row as "number|text|name|carrier|priority|sender", in queue order.
-QStringList queued()
-{
-    QStringList out;
-    for (const QSqlRecord &row : Sql::rows(db(), QStringLiteral("SELECT MobileNo, SmsInfo, CustomName, MobileType, priorType, "
-                                                                "WhoSend FROM Ready_sms ORDER BY ReadySmsId"))) {
-        QStringList values;
-        for (int i = 0; i < row.count(); ++i)
-            values << row.value(i).toString();
-        out << values.join(QLatin1Char('|'));
-    }
-    return out;
 }
 
 int category(const QString &name, int parent = 0)
@@ -203,16 +185,16 @@ private slots:
                                           {QStringLiteral("10086"), QStringLiteral("未知"), QStringLiteral("未知"), QStringLiteral("未知")}};
         const QString text = QStringLiteral("It's 李四's day");
         QVERIFY(queue.queueNumbers(text, numbers));
-        QCOMPARE(queued(), (texts({"+8613812345678|It's 李四's day|未知|移动|0|默认",
-                                        "13012345678|It's 李四's day|李四||0|默认",
-                                        "10086|It's 李四's day|未知|未知|0|默认"})));
+        QCOMPARE(queuedSms(), (texts({"+8613812345678|It's 李四's day|未知|未知|移动|0|默认",
+                                        "13012345678|It's 李四's day|客户|李四||0|默认",
+                                        "10086|It's 李四's day|未知|未知|未知|0|默认"})));
 
         QVERIFY(Sql::exec(db(), QStringLiteral("DELETE FROM Ready_sms")));
         failInsertsFrom(2);
         const SqlResult failed = queue.queueNumbers(text, numbers);
         QVERIFY(!failed);
         QVERIFY(failed.error.contains(QStringLiteral("disk full")));
-        QCOMPARE(queued(), QStringList());
+        QCOMPARE(queuedSms(), QStringList());
     }
 
     void salutations_data()
@@ -273,10 +255,10 @@ private slots:
         stageRaw(QStringLiteral("13012345678"), QStringLiteral("王五")); // another filler: no points
         const SmsQueue::Moved moved = SmsQueue(db()).moveStaged(QStringLiteral("?%?：积分[积分]，[积分]"), 1, true);
         QVERIFY2(moved, qPrintable(moved.error));
-        QCOMPARE(queued(), (texts({"13812345678|张三：积分12.50，12.50|张三|移动|1|默认",
-                                        "13912345678|李四：积分0.00，0.00|李四|移动|1|默认",
-                                        "13012345678|王五：积分，|王五||1|默认"})));
-        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Temp_Ready_sms")), 0);
+        QCOMPARE(queuedSms(), (texts({"13812345678|张三：积分12.50，12.50|会员|张三|移动|1|默认",
+                                        "13912345678|李四：积分0.00，0.00|会员|李四|移动|1|默认",
+                                        "13012345678|王五：积分，||王五||1|默认"})));
+        QCOMPARE(sqlCount(QStringLiteral("SELECT count(*) FROM Temp_Ready_sms")), 0);
     }
 
     void stagedRowsWithoutNumberAreDropped()
@@ -288,7 +270,7 @@ private slots:
         QVERIFY2(moved, qPrintable(moved.error));
         QCOMPARE(moved.blankDropped, 2);
         QCOMPARE(moved.queued, 1);
-        QCOMPARE(queued(), texts({"13812345678|您好|张三||1|默认"}));
+        QCOMPARE(queuedSms(), texts({"13812345678|您好||张三||1|默认"}));
     }
 
     void aFailedMoveLeavesEverythingAndASecondTryQueuesOnce()
@@ -301,15 +283,15 @@ private slots:
         SmsQueue queue(db());
         const SmsQueue::Moved failed = queue.moveStaged(QStringLiteral("您好"), 0, true);
         QVERIFY(!failed);
-        QCOMPARE(queued(), QStringList());
-        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Temp_Ready_sms")), 4);
+        QCOMPARE(queuedSms(), QStringList());
+        QCOMPARE(sqlCount(QStringLiteral("SELECT count(*) FROM Temp_Ready_sms")), 4);
 
         QVERIFY(Sql::exec(db(), QStringLiteral("DROP TRIGGER fail_move")));
         const SmsQueue::Moved moved = queue.moveStaged(QStringLiteral("您好"), 0, true);
         QVERIFY2(moved, qPrintable(moved.error));
         QCOMPARE(moved.blankDropped, 1);
-        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Ready_sms")), 3);
-        QCOMPARE(count(QStringLiteral("SELECT count(DISTINCT MobileNo) FROM Ready_sms")), 3);
+        QCOMPARE(sqlCount(QStringLiteral("SELECT count(*) FROM Ready_sms")), 3);
+        QCOMPARE(sqlCount(QStringLiteral("SELECT count(DISTINCT MobileNo) FROM Ready_sms")), 3);
     }
 
     void candidatesLeaveOutRecentSends_data()
@@ -379,7 +361,7 @@ private slots:
         QCOMPARE(row.value(QStringLiteral("StrDef1")).toString(), QStringLiteral("三哥"));
         QCOMPARE(row.value(QStringLiteral("StrDef2")).toString(), QStringLiteral("3.13")); // half away from zero
         QVERIFY(GroupSmsStaging::unstage(db(), {row.value(QStringLiteral("TempReadySmsID")).toLongLong()}));
-        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Temp_Ready_sms")), 0);
+        QCOMPARE(sqlCount(QStringLiteral("SELECT count(*) FROM Temp_Ready_sms")), 0);
     }
 };
 

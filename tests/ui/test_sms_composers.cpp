@@ -11,6 +11,7 @@
 #include "messaging/ui/TFGroupSend.h"
 #include "messaging/ui/TFSendOneSms.h"
 
+#include "OutboxRows.h"
 #include "SchemaFixture.h"
 #include "WindowFixture.h"
 
@@ -35,25 +36,6 @@ namespace {
 QSqlDatabase db()
 {
     return Database::connection();
-}
-
-int count(const QString &sql, const QVariantList &args = {})
-{
-    return Sql::value(db(), sql, args).value().toInt();
-}
-
-// Every queued row as "number|text|category|name|carrier|priority|sender".
-QStringList queued()
-{
-    QStringList out;
-    for (const QSqlRecord &row : Sql::rows(db(), QStringLiteral("SELECT MobileNo, SmsInfo, NodeName, CustomName, MobileType, "
-                                                                "priorType, WhoSend FROM Ready_sms ORDER BY ReadySmsId"))) {
-        QStringList values;
-        for (int i = 0; i < row.count(); ++i)
-            values << row.value(i).toString();
-        out << values.join(QLatin1Char('|'));
-    }
-    return out;
 }
 
 QStringList names(RecordTableModel *model)
@@ -153,7 +135,7 @@ private slots:
         save(&composer);
         QCOMPARE(Prompt::lastText(), QStringLiteral("短信添加到待发送列表完成。"));
         QCOMPARE(composer.result(), int(TFSendOneSms::ResultOk));
-        QCOMPARE(queued(), (texts({"13012345678|It's 周末'特价|南方|李四||0|默认",
+        QCOMPARE(queuedSms(), (texts({"13012345678|It's 周末'特价|南方|李四||0|默认",
                                         "+8613812345678|It's 周末'特价|未知|未知|移动|0|默认"})));
         // The idle outbox shows the rows at once.
         QCOMPARE(outbox.DBGE_wait->recordModel()->rowCount(), 2);
@@ -187,7 +169,7 @@ private slots:
         save(&composer);
         QCOMPARE(Prompt::lastText(), message);
         QVERIFY(composer.isVisible());
-        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Ready_sms")), 0);
+        QCOMPARE(sqlCount(QStringLiteral("SELECT count(*) FROM Ready_sms")), 0);
     }
 
     void exactlyTheLimitAsksNothing()
@@ -197,7 +179,7 @@ private slots:
         composer.textEdit()->setPlainText(QString(70, QChar(0x597D)));
         save(&composer);
         QCOMPARE(Prompt::history().size(), 1);
-        QCOMPARE(queued().size(), 1);
+        QCOMPARE(queuedSms().size(), 1);
     }
 
     void aFailingInsertQueuesNoNumber()
@@ -212,7 +194,7 @@ private slots:
         save(&composer);
         QVERIFY(Prompt::lastText().startsWith(QStringLiteral("无法保存。")));
         QVERIFY(composer.isVisible());
-        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Ready_sms")), 0);
+        QCOMPARE(sqlCount(QStringLiteral("SELECT count(*) FROM Ready_sms")), 0);
     }
 
     void numberBoxTakesOnlyNumberKeys()
@@ -277,7 +259,7 @@ private slots:
         QCOMPARE(names(composer.customers()), texts({"张三"}));
         clickButton(&composer, "B_deleteAll");
         QCOMPARE(composer.customers()->rowCount(), 3);
-        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Temp_Ready_sms")), 0);
+        QCOMPARE(sqlCount(QStringLiteral("SELECT count(*) FROM Temp_Ready_sms")), 0);
 
         // Filters: a category with those below it, a carrier, 查找.
         auto *categories = child<QComboBox>(&composer, "DBLTV_cat");
@@ -299,7 +281,7 @@ private slots:
         clickButton(&composer, "B_selectAll");
         composer.show();
         composer.close();
-        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Temp_Ready_sms")), 0);
+        QCOMPARE(sqlCount(QStringLiteral("SELECT count(*) FROM Temp_Ready_sms")), 0);
     }
 
     void groupSaveWritesEachCustomersText()
@@ -322,10 +304,10 @@ private slots:
         QCOMPARE(shown[0].text, QStringLiteral("有1条待发手机号码为空记录，已删除。"));
         QCOMPARE(shown[1].text, QStringLiteral("短信添加到待发送列表完成，共3条记录。\r\n\r\n继续添加吗？"));
         QVERIFY(!composer.isVisible());
-        QCOMPARE(queued(), (texts({"13012345678|李四：积分0.00|南方|李四||1|默认",
+        QCOMPARE(queuedSms(), (texts({"13012345678|李四：积分0.00|南方|李四||1|默认",
                                         "13912345678|王芳小姐：积分12.50|客户|王芳|移动|1|默认",
                                         "13812345678|三哥：积分0.00|朋友|张三|移动|1|默认"})));
-        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Temp_Ready_sms")), 0);
+        QCOMPARE(sqlCount(QStringLiteral("SELECT count(*) FROM Temp_Ready_sms")), 0);
         QCOMPARE(outbox.DBGE_wait->recordModel()->rowCount(), 3);
     }
 
@@ -354,8 +336,8 @@ private slots:
         save(&composer);
         QCOMPARE(Prompt::lastText(), message);
         QVERIFY(composer.isVisible());
-        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Ready_sms")), 0);
-        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Temp_Ready_sms")), 3);
+        QCOMPARE(sqlCount(QStringLiteral("SELECT count(*) FROM Ready_sms")), 0);
+        QCOMPARE(sqlCount(QStringLiteral("SELECT count(*) FROM Temp_Ready_sms")), 3);
     }
 
     void groupSaveWithoutRecipientsIsRefused()
@@ -377,15 +359,15 @@ private slots:
         Prompt::setNextAnswer(Prompt::No); // keep the text without salutation
         save(&composer);
         QVERIFY(Prompt::lastText().startsWith(QStringLiteral("无法保存。")));
-        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Ready_sms")), 0);
+        QCOMPARE(sqlCount(QStringLiteral("SELECT count(*) FROM Ready_sms")), 0);
         QCOMPARE(composer.staged()->rowCount(), 3);
 
         QVERIFY(Sql::exec(db(), QStringLiteral("DROP TRIGGER fail_move")));
         Prompt::setNextAnswer(Prompt::No);
         Prompt::setNextAnswer(Prompt::Yes); // 继续添加吗？ keeps the window with an empty staging list
         save(&composer);
-        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Ready_sms")), 3);
-        QCOMPARE(count(QStringLiteral("SELECT count(DISTINCT MobileNo) FROM Ready_sms")), 3);
+        QCOMPARE(sqlCount(QStringLiteral("SELECT count(*) FROM Ready_sms")), 3);
+        QCOMPARE(sqlCount(QStringLiteral("SELECT count(DISTINCT MobileNo) FROM Ready_sms")), 3);
         QVERIFY(composer.isVisible());
         QCOMPARE(composer.staged()->rowCount(), 0);
     }
@@ -470,7 +452,7 @@ private slots:
         QCOMPARE(staged, 3);
         QVERIFY(stagedNames.contains(QStringLiteral("张三")));
         QCOMPARE(Prompt::history().first().text, QStringLiteral("所选记录中有1条手机号码为空的记录没有添加。"));
-        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Temp_Ready_sms")), 0);
+        QCOMPARE(sqlCount(QStringLiteral("SELECT count(*) FROM Temp_Ready_sms")), 0);
     }
 
     void mainWindowEntriesOpenTheComposers()
