@@ -15,13 +15,19 @@ QString XmlEscape(QString text)
     return text;
 }
 
-QString CarrierOfNumber(const QString &number)
+QString CarrierPrefix(const QString &number)
 {
     QString prefix = number.left(3);
     if (prefix == QLatin1String("+86"))
         prefix = number.mid(3, 3);
     if (prefix == QLatin1String("861"))
         prefix = number.mid(2, 3);
+    return prefix;
+}
+
+QString CarrierOfNumber(const QString &number)
+{
+    const QString prefix = CarrierPrefix(number);
     if (prefix.isEmpty())
         return QStringLiteral("未知");
 

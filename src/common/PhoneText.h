@@ -11,6 +11,9 @@
 // The five XML special characters, the ampersand first.
 QString XmlEscape(QString text);
 
+// The three digits that tell a number's carrier: after a leading "+86", or after "86" when
+// the number begins "861".
+QString CarrierPrefix(const QString &number);
 // "移动", "联通", "电信" or "未知" from the number's three-digit prefix (after "+86" or "86").
 QString CarrierOfNumber(const QString &number);
 

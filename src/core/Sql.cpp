@@ -145,6 +145,29 @@ SqlResult insert(QSqlDatabase db, const QString &table, const SqlValues &values)
                 args);
 }
 
+SqlResult insertAll(QSqlDatabase db, const QString &table, const QList<SqlValues> &rows)
+{
+    SqlTransaction transaction(db);
+    SqlResult written;
+    if (!transaction.isActive()) {
+        written.error = transaction.error();
+        return written;
+    }
+    for (const SqlValues &row : rows) {
+        written = insert(db, table, row);
+        if (!written)
+            return written;
+    }
+    if (!transaction.commit()) {
+        SqlResult failed;
+        failed.error = transaction.error();
+        return failed;
+    }
+    written.ok = true;
+    written.rowsAffected = int(rows.size());
+    return written;
+}
+
 SqlResult update(QSqlDatabase db, const QString &table, const SqlValues &values, const QString &where,
                  const QVariantList &whereArgs)
 {

@@ -71,6 +71,8 @@ Fetched<QList<QSqlRecord>> select(QSqlDatabase db, const QString &sql, const QVa
 SqlResult insert(QSqlDatabase db, const QString &table, const SqlValues &values);
 SqlResult update(QSqlDatabase db, const QString &table, const SqlValues &values, const QString &where,
                  const QVariantList &whereArgs = {});
+// Every row into table in one transaction: all of them or, on a failure, none.
+SqlResult insertAll(QSqlDatabase db, const QString &table, const QList<SqlValues> &rows);
 
 SqlResult exec(QSqlDatabase db, const QString &sql, const QVariantList &args = {});
 // Runs on this thread's connection.

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -44,6 +45,15 @@ private:
     QTemporaryDir m_dir;
     QByteArray m_previous;
 };
+
+// A list of UTF-8 texts, for comparing with a QStringList.
+inline QStringList texts(std::initializer_list<const char *> items)
+{
+    QStringList out;
+    for (const char *item : items)
+        out << QString::fromUtf8(item);
+    return out;
+}
 
 // Debian's Python modules belong to the system interpreter, not to whatever python3 is first on PATH.
 inline QString systemPython()

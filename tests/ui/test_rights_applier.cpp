@@ -1,5 +1,7 @@
 #include "core/ui/RightsApplier.h"
 
+#include "TestSupport.h"
+
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -81,14 +83,6 @@ public:
 };
 
 namespace {
-
-QStringList texts(std::initializer_list<const char *> list)
-{
-    QStringList out;
-    for (const char *text : list)
-        out << QString::fromUtf8(text);
-    return out;
-}
 
 std::unique_ptr<QWidget> makeWindow(const QString &className)
 {

@@ -25,6 +25,7 @@
 #include "customers/ui/TFStateCustomType.h"
 #include "trade/ui/TFManGoodsLib.h"
 #include "messaging/ui/MailComposerOpeners.h"
+#include "messaging/ui/SmsComposerOpeners.h"
 #include "messaging/ui/TFAlreadyEmail.h"
 #include "messaging/ui/TFManEmailAcount.h"
 #include "messaging/ui/TFWaitEmail.h"
@@ -211,6 +212,8 @@ void registerBuiltWindows()
     });
     set(QStringLiteral("lvEmail/单条发送邮件"), &MailComposerOpeners::openNewMail);
     set(QStringLiteral("lvEmail/批量发送邮件"), &MailComposerOpeners::openGroupMail);
+    set(QStringLiteral("lvSMS/单条发送短信"), &SmsComposerOpeners::openSingle);
+    set(QStringLiteral("lvSMS/按组群发短信"), &SmsComposerOpeners::openGroup);
 }
 
 } // namespace CommandOpeners

@@ -23,6 +23,7 @@
 #include "customers/ui/TFEditPerson.h"
 #include "customers/ui/TFManContact.h"
 #include "customers/ui/TFSaveAsNode.h"
+#include "messaging/ui/TFGroupSend.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -303,7 +304,7 @@ void TFSearchPerson::buildControls()
     BB_print = button("BB_print", QStringLiteral("打印(&P)"));
     BB_exit = button("BB_exit", QStringLiteral("关闭(&X)"));
     // Their windows are not in the program yet.
-    for (QPushButton *b : {btnGroupEmail, btnRovirUVU})
+    for (QPushButton *b : {btnGroupEmail})
         b->setEnabled(false);
     connect(btnPrintCover, &QPushButton::clicked, this, &TFSearchPerson::btnPrintCoverClick);
 
@@ -345,7 +346,7 @@ void TFSearchPerson::buildControls()
         upload->addAction(phone)->setEnabled(false);
     N_Dialup = item(PM_list, "N_Dialup", QStringLiteral("拨打客户电话"), [] {});
     m_rowActions = {N_delete, N_clear, N_sms, N_edit, N_MoveNode, N_PrintExpress};
-    m_unavailable = {N_sms, N_GroupEmail, N_PrintExpress, N_Dialup};
+    m_unavailable = {N_GroupEmail, N_PrintExpress, N_Dialup};
     for (QAction *action : std::as_const(m_unavailable))
         action->setEnabled(false);
     connect(PM_list, &QMenu::aboutToShow, this, &TFSearchPerson::PM_listPopup);
@@ -395,6 +396,15 @@ void TFSearchPerson::buildControls()
     });
     connect(BB_report, &QPushButton::clicked, this, [this] { CustomerGrid::exportRows(this, DBGE_list, m_model, true); });
     connect(BB_print, &QPushButton::clicked, this, &TFSearchPerson::BB_printClick);
+    connect(btnRovirUVU, &QPushButton::clicked, this, [this] {
+        DBGE_list->setFocus();
+        if (m_model->rowCount() == 0) {
+            Prompt::warn(this, QStringLiteral("没有客户记录。"));
+            return;
+        }
+        CustomerGrid::chosenCustomIds(DBGE_list, m_model); // the current row when none is selected
+        N_smsClick();
+    });
     connect(BB_exit, &QPushButton::clicked, this, &QDialog::close);
     connect(cxTE_MaxDays, &QLineEdit::textEdited, this, [this] { m_maxDaysEdited = true; });
     connect(cxTE_MaxDays, &QLineEdit::editingFinished, this, [this] {
@@ -816,7 +826,24 @@ void TFSearchPerson::Refresh_DBTree()
 
 void TFSearchPerson::N_smsClick()
 {
-    // The group SMS composer is not in the program yet; the staging is CustomerSearch::stageGroupSms.
+    const QList<int> rows = DBGE_list->selectedRecordRows();
+    if (currentRow() < 0 || rows.isEmpty())
+        return;
+    QList<CustomerSearch::SmsRecipient> recipients;
+    for (int row : rows) {
+        auto value = [&](const char *field) { return m_model->value(row, QLatin1String(field)).toString(); };
+        recipients.append({value("mobileNo"), value("CustomName"), value("MobileType"), value("CustomPosition"),
+                           value("CustomSex"), value("MyField10")});
+    }
+    const CustomerSearch::Staged staged = CustomerSearch::stageGroupSms(Database::connection(), recipients);
+    if (!staged.error.isEmpty()) {
+        Prompt::error(this, staged.error);
+        return;
+    }
+    if (staged.skipped > 0)
+        Prompt::info(this, QStringLiteral("所选记录中有%1条手机号码为空的记录没有添加。").arg(staged.skipped));
+    TFGroupSend composer(this);
+    composer.exec();
 }
 
 void TFSearchPerson::btnGroupEmailClick()

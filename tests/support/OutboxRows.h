@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/Database.h"
+#include "core/Sql.h"
+
+#include <QSqlRecord>
+#include <QStringList>
+
+// The first value of a statement on this thread's connection, as a number.
+inline int sqlCount(const QString &sql, const QVariantList &args = {})
+{
+    return Sql::value(Database::connection(), sql, args).value().toInt();
+}
+
+// Every waiting outbox row as "number|text|category|name|carrier|priority|sender", in queue order.
+inline QStringList queuedSms()
+{
+    QStringList out;
+    const auto rows = Sql::rows(Database::connection(), QStringLiteral("SELECT MobileNo, SmsInfo, NodeName, CustomName, MobileType, "
+                                                                       "priorType, WhoSend FROM Ready_sms ORDER BY ReadySmsId"));
+    for (const QSqlRecord &row : rows) {
+        QStringList values;
+        for (int i = 0; i < row.count(); ++i)
+            values << row.value(i).toString();
+        out << values.join(QLatin1Char('|'));
+    }
+    return out;
+}
