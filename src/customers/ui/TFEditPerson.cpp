@@ -2,7 +2,9 @@
 
 #include "customers/CustomerDeletion.h"
 
+#include "ContactHistoryTabs.h"
 #include "CustomerEditorOwner.h"
+#include "EditorLinks.h"
 #include "DropDownComboBox.h"
 #include "TFCnCal.h"
 #include "TFRepeatList.h"
@@ -116,6 +118,8 @@ TFEditPerson::TFEditPerson(QWidget *owner)
 
     buildLowerTabs();
     layout->addWidget(pgcOther, 1);
+    layout->insertWidget(0, m_history->countPanel());
+    new EditorLinks(this);
 
     ST_showPrompt = new QLabel(this);
     ST_showPrompt->setObjectName(QStringLiteral("ST_showPrompt"));
@@ -392,8 +396,6 @@ void TFEditPerson::buildMemoPage(QWidget *page)
     QLineEdit *DBE_Photo = FormKit::edit(page, "DBE_Photo");
     bind(DBE_Photo, QStringLiteral("StrDef2"));
     QPushButton *btnBrowse = FormKit::button(page, "btnBrowse", QStringLiteral("浏览"));
-    // The photo is shown by the editor's tabs and links, which come later.
-    btnBrowse->setEnabled(false);
     grid->addWidget(new QLabel(QStringLiteral("照片文件"), page), 2, 0);
     grid->addWidget(DBE_Photo, 2, 1);
     grid->addWidget(btnBrowse, 2, 2);
@@ -427,13 +429,7 @@ void TFEditPerson::buildLowerTabs()
 {
     pgcOther = new QTabWidget(this);
     pgcOther->setObjectName(QStringLiteral("pgcOther"));
-    const std::pair<const char *, const char16_t *> later[] = {
-        {"tsTrace", u"客户跟踪"}, {"tsNotice", u"特别提醒"}, {"tsRemark", u"备忘记事"}, {"tsSaleList", u"销售明细"}};
-    for (const auto &[name, title] : later) {
-        auto *tab = new QWidget(pgcOther);
-        tab->setObjectName(QLatin1String(name));
-        pgcOther->addTab(tab, QString::fromUtf16(title));
-    }
+    m_history = new ContactHistoryTabs(this, pgcOther);
 
     tsOtherSame = new QWidget(pgcOther);
     tsOtherSame->setObjectName(QStringLiteral("tsOtherSame"));
@@ -695,7 +691,14 @@ bool TFEditPerson::EditState(const QString &customId)
     else
         loadSameCompany(m_record.customName(), company);
     DBGE_Same->setEnabled(true);
+    showHistory();
     return true;
+}
+
+void TFEditPerson::showHistory()
+{
+    m_history->showCustomer({m_record.customId(), m_record.customName(), m_record.text(QStringLiteral("mobileNo")),
+                             m_record.text(QStringLiteral("ContactEmail"))});
 }
 
 void TFEditPerson::applyRights()
@@ -738,6 +741,7 @@ void TFEditPerson::BB_appendClick()
     btnDialUp->setEnabled(false);
     closeSameCompany();
     DBGE_Same->setEnabled(false);
+    m_history->clear();
     ST_showPrompt->clear();
 }
 
@@ -791,6 +795,7 @@ bool TFEditPerson::savePerson()
     Session::instance()->setDataChanged(true);
     m_addMode = false;
     DBGE_Same->setEnabled(true);
+    showHistory();
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 class CategoryTreeModel;
+class ContactHistoryTabs;
 class DropDownComboBox;
 class GridView;
 class QComboBox;
@@ -146,6 +147,10 @@ private:
 
     void notifyOwner();
     void applyRights();
+
+    // The lower pages about the saved customer and the count buttons.
+    void showHistory();
+    ContactHistoryTabs *m_history = nullptr;
 
     CustomerEditorSave m_record;
     CategoryTreeModel *m_categories;
