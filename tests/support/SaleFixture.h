@@ -32,6 +32,24 @@ public:
     }
 
     struct Sale {
+        Sale(const QString &no) : saleNo(no) {}
+        // A sale with its date, customer and money, and the texts the list filters on.
+        static Sale of(const QString &no, const QString &date, int customId, double money, double received,
+                       const QVariant &sendDate = {}, const QString &remark = {}, const QString &howSend = {},
+                       const QString &howPay = {}, const QString &salesperson = {})
+        {
+            Sale s(no);
+            s.date = date;
+            s.customId = customId;
+            s.money = money;
+            s.received = received;
+            s.sendDate = sendDate;
+            s.remark = remark;
+            s.howSend = howSend;
+            s.howPay = howPay;
+            s.salesperson = salesperson;
+            return s;
+        }
         QString saleNo;
         QString date = QStringLiteral("2026-12-09 00:00:00");
         int customId = 1;

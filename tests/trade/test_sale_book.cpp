@@ -42,18 +42,18 @@ class TestSaleBook : public QObject
                               QStringLiteral("13800000001"), QStringLiteral("010-5550001")));
         QVERIFY(rows.customer(2, QStringLiteral("李四"), 0, 0, {}, QStringLiteral("C01"), QStringLiteral("13900000002")));
         QVERIFY(rows.customer(3, QStringLiteral("王五"), 0, 0, QStringLiteral("100%_商行"), QStringLiteral("C03")));
-        SaleRows::Sale a{QStringLiteral("202612010001"), QStringLiteral("2026-12-01 00:00:00"), 1, 100, 100,
+        auto a = SaleRows::Sale::of(QStringLiteral("202612010001"), QStringLiteral("2026-12-01 00:00:00"), 1, 100, 100,
                          QStringLiteral("2026-12-01 00:00:00"), QStringLiteral("打九折"), QStringLiteral("快递"),
-                         QStringLiteral("现金"), QStringLiteral("小王")};
-        SaleRows::Sale b{QStringLiteral("202612050001"), QStringLiteral("2026-12-05 00:00:00"), 2, 50, 0, {},
-                         QStringLiteral("100%满意"), QStringLiteral("自提"), QStringLiteral("转账"), QStringLiteral("小李")};
+                         QStringLiteral("现金"), QStringLiteral("小王"));
+        auto b = SaleRows::Sale::of(QStringLiteral("202612050001"), QStringLiteral("2026-12-05 00:00:00"), 2, 50, 0, {},
+                         QStringLiteral("100%满意"), QStringLiteral("自提"), QStringLiteral("转账"), QStringLiteral("小李"));
         b.allCosted = 0;
         // A sale stamped with a time of day still belongs to its day.
-        SaleRows::Sale c{QStringLiteral("202612070001"), QStringLiteral("2026-12-07 15:30:00"), 3, 30, 0, {},
-                         QStringLiteral("a_b"), QStringLiteral("快递"), QStringLiteral("现金"), QStringLiteral("小王")};
+        auto c = SaleRows::Sale::of(QStringLiteral("202612070001"), QStringLiteral("2026-12-07 15:30:00"), 3, 30, 0, {},
+                         QStringLiteral("a_b"), QStringLiteral("快递"), QStringLiteral("现金"), QStringLiteral("小王"));
         c.allCosted = QVariant();
-        SaleRows::Sale d{QStringLiteral("202612090001"), QStringLiteral("2026-12-09 00:00:00"), 1, 20, 20,
-                         QStringLiteral("2026-12-09 00:00:00"), {}, {}, {}, {}};
+        auto d = SaleRows::Sale::of(QStringLiteral("202612090001"), QStringLiteral("2026-12-09 00:00:00"), 1, 20, 20,
+                         QStringLiteral("2026-12-09 00:00:00"), {}, {}, {}, {});
         for (const auto &sale : {a, b, c, d})
             QVERIFY(rows.sale(sale));
     }
