@@ -26,13 +26,6 @@ QString aggregateText(const QVariant &value)
 Fetched<Counts> countsOf(QSqlDatabase db, int customId, const QString &mobileNo, bool withOldSales, bool roundOldTotal)
 {
     Counts counts;
-    const Fetched<QSqlRecord> sales = Sql::record(
-        db, QStringLiteral("SELECT count(*), round(sum(SaleMoney)) FROM S_SaleMaster WHERE CustomID = ?"), {customId});
-    if (sales.isFailed())
-        return Fetched<Counts>::failed(sales.error());
-    counts.saleCount = aggregateText(sales.value().value(0));
-    counts.saleTotal = aggregateText(sales.value().value(1));
-
     const auto count = [&](const QString &sql, const QVariant &arg, int *into) {
         const Fetched<QVariant> n = Sql::value(db, sql, {arg});
         if (n.isFailed())

@@ -11,10 +11,8 @@
 // sales lines, and the links and photo of its fields.
 namespace CustomerActivity {
 
-// Texts of the count buttons; an empty aggregate reads "0".
+// Texts of the count buttons (the sales book counts the sales); an empty aggregate reads "0".
 struct Counts {
-    QString saleCount = QStringLiteral("0");
-    QString saleTotal = QStringLiteral("0");
     int smsSent = 0;
     int smsReceived = 0;
     int emails = 0;

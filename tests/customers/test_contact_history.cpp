@@ -306,7 +306,7 @@ private slots:
         QVERIFY2(counts, qPrintable(counts.error()));
         QCOMPARE(counts.value().smsSent, 0);
         QCOMPARE(counts.value().smsReceived, 0);
-        QCOMPARE(counts.value().saleTotal, QStringLiteral("0"));
+        QCOMPARE(counts.value().emails, 0);
         QVERIFY(!CustomerActivity::countsOf(m_db, m_customer, QStringLiteral("13800000000"), false));
     }
 
@@ -340,8 +340,6 @@ private slots:
 
         const CustomerActivity::Counts counts = CustomerActivity::countsOf(m_db, m_customer, mobile, false).value();
         QCOMPARE(counts.smsSent, 2);
-        QCOMPARE(counts.saleCount, QStringLiteral("2"));
-        QCOMPARE(counts.saleTotal, QStringLiteral("31"));
 
         const auto lines = [&](const QString &name, const QString &number) {
             const CustomerActivity::Statement s = CustomerActivity::saleLines(m_customer, name, number);

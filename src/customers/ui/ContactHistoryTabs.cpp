@@ -227,7 +227,6 @@ void ContactHistoryTabs::buildCountPanel()
     m_countPanel->setObjectName(QStringLiteral("pnlCounts"));
     auto *layout = new QHBoxLayout(m_countPanel);
     layout->setContentsMargins(0, 0, 0, 0);
-    SB_NewSale = FormKit::button(m_countPanel, "SB_NewSale", QString());
     SB_saleHis = FormKit::button(m_countPanel, "SB_saleHis", QString());
     SB_Sms = FormKit::button(m_countPanel, "SB_Sms", QString());
     SB_Recieve = FormKit::button(m_countPanel, "SB_Recieve", QString());
@@ -236,7 +235,7 @@ void ContactHistoryTabs::buildCountPanel()
     BB_sms = FormKit::button(m_countPanel, "BB_sms", QStringLiteral("短信(&M)"));
     lbl_Email = FormKit::button(m_countPanel, "lbl_Email", QStringLiteral("邮箱"));
     lbl_Email->setFlat(true);
-    for (QPushButton *b : {SB_NewSale, SB_saleHis, SB_Sms, SB_Recieve, SB_Email, SB_TelHis, BB_sms, lbl_Email}) {
+    for (QPushButton *b : {SB_saleHis, SB_Sms, SB_Recieve, SB_Email, SB_TelHis, BB_sms, lbl_Email}) {
         b->setAutoDefault(false);
         layout->addWidget(b);
     }
@@ -337,10 +336,6 @@ void ContactHistoryTabs::recount()
             Prompt::error(m_editor, read.error(), QStringLiteral("警告"));
         counts = read.valueOr(counts);
     }
-    SB_NewSale->setText(QStringLiteral("销售记录(") + counts.saleCount + QStringLiteral("笔") + counts.saleTotal
-                        + QStringLiteral("元)"));
-    SB_NewSale->setToolTip(QStringLiteral("销售记录一共") + counts.saleCount + QStringLiteral("笔，总计") + counts.saleTotal
-                           + QStringLiteral("元"));
     SB_saleHis->setText(QStringLiteral("销售记录(旧版)(") + counts.oldSaleCount + QStringLiteral("笔") + counts.oldSaleTotal
                         + QStringLiteral("元)"));
     SB_saleHis->setToolTip(QStringLiteral("销售记录一共") + counts.oldSaleCount + QStringLiteral("笔，总计")
@@ -350,7 +345,7 @@ void ContactHistoryTabs::recount()
     SB_Email->setText(QStringLiteral("已发邮件(%1封)").arg(counts.emails));
     SB_TelHis->setText(QStringLiteral("来去电次数(%1次)").arg(counts.calls));
     // Their windows come with the sales, SMS and call-log windows.
-    for (QPushButton *b : {SB_NewSale, SB_saleHis, SB_Sms, SB_Recieve, SB_TelHis, BB_sms})
+    for (QPushButton *b : {SB_saleHis, SB_Sms, SB_Recieve, SB_TelHis, BB_sms})
         b->setEnabled(false);
     SB_Email->setEnabled(saved);
     lbl_Email->setEnabled(true);

@@ -100,7 +100,6 @@ private:
     QLineEdit *E_No;
     QPushButton *btnSearch;
 
-    QPushButton *SB_NewSale;
     QPushButton *SB_Sms;
     QPushButton *SB_Recieve;
     QPushButton *SB_Email;

@@ -28,6 +28,8 @@
 #include "core/ui/WindowRegistry.h"
 #include "customers/CategoryTree.h"
 #include "customers/ScheduleDates.h"
+#include "trade/SaleBook.h"
+#include "trade/ui/TFManGoodsSale.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -129,12 +131,15 @@ TFEditPerson::TFEditPerson(QWidget *owner)
     bb_exit = FormKit::button(this, "bb_exit", QStringLiteral("关闭(&X)"));
     btnSaleLog = FormKit::button(this, "btnSaleLog", QStringLiteral("销售登记(F9)"));
     btnDialUp = FormKit::button(this, "btnDialUp", QStringLiteral("拨号"));
+    SB_NewSale = FormKit::button(this, "SB_NewSale", SaleBook::customerSalesCaption({}));
+    SB_NewSale->hide(); // a new customer has no sales
+    connect(SB_NewSale, &QPushButton::clicked, this, &TFEditPerson::SB_NewSaleClick);
     // The sale and dialling windows come later.
     btnSaleLog->setEnabled(false);
     btnDialUp->setEnabled(false);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(ST_showPrompt, 1);
-    for (QPushButton *b : {btnSaleLog, btnDialUp, BB_append, BB_save, btnSaveClose, bb_exit})
+    for (QPushButton *b : {SB_NewSale, btnSaleLog, btnDialUp, BB_append, BB_save, btnSaveClose, bb_exit})
         buttons->addWidget(b);
     layout->addLayout(buttons);
     // Enter moves between fields; no button is pressed by it.
@@ -692,6 +697,7 @@ bool TFEditPerson::EditState(const QString &customId)
         loadSameCompany(m_record.customName(), company);
     DBGE_Same->setEnabled(true);
     showHistory();
+    countSales();
     return true;
 }
 
@@ -699,6 +705,24 @@ void TFEditPerson::showHistory()
 {
     m_history->showCustomer({m_record.customId(), m_record.customName(), m_record.text(QStringLiteral("mobileNo")),
                              m_record.text(QStringLiteral("ContactEmail"))});
+}
+
+void TFEditPerson::countSales()
+{
+    const auto sales = SaleBook::customerSales(Database::connection(), m_record.customId());
+    if (sales.isFailed())
+        return;
+    SB_NewSale->setText(SaleBook::customerSalesCaption(sales.value()));
+    SB_NewSale->setToolTip(SaleBook::customerSalesHint(sales.value()));
+    SB_NewSale->show();
+}
+
+void TFEditPerson::SB_NewSaleClick()
+{
+    TFManGoodsSale sales(this);
+    sales.showCustomSales(QString::number(m_record.customId()), m_record.customName());
+    if (sales.exec() == TFManGoodsSale::Changed)
+        countSales();
 }
 
 void TFEditPerson::applyRights()
@@ -739,6 +763,7 @@ void TFEditPerson::BB_appendClick()
     showCategory(nodeId);
     btnSaleLog->setEnabled(false);
     btnDialUp->setEnabled(false);
+    SB_NewSale->hide();
     closeSameCompany();
     DBGE_Same->setEnabled(false);
     m_history->clear();

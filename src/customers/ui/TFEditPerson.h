@@ -96,6 +96,8 @@ private:
     void bind(QWidget *widget, const QString &column);
     void connectBinding(const Binding &binding);
     void showRecord();
+    void countSales();
+    void SB_NewSaleClick();
     void showColumn(const QString &column);
     // Writes a column and shows it, as the helpers do.
     void setColumn(const QString &column, const QVariant &value);
@@ -231,6 +233,7 @@ private:
 
     QLabel *ST_showPrompt;
     QPushButton *BB_append;
+    QPushButton *SB_NewSale;
     QPushButton *BB_save;
     QPushButton *btnSaveClose;
     QPushButton *bb_exit;
