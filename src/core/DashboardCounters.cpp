@@ -1,23 +1,18 @@
 #include "DashboardCounters.h"
 
 #include "Sql.h"
+#include "common/DateRanges.h"
 
 namespace DashboardCounters {
 
 Period period(PeriodKind kind, const QDate &today)
 {
-    switch (kind) {
-    case PeriodKind::Week: {
-        const QDate monday = today.addDays(1 - today.dayOfWeek());
-        return {monday, monday.addDays(6)};
-    }
-    case PeriodKind::Month: {
-        const QDate first(today.year(), today.month(), 1);
-        return {first, first.addDays(today.daysInMonth() - 1)};
-    }
-    case PeriodKind::Today: break;
-    }
-    return {today, today};
+    using Named = DateRanges::Period;
+    const Named named = kind == PeriodKind::Week ? Named::ThisWeek
+                        : kind == PeriodKind::Month ? Named::ThisMonth
+                                                    : Named::Today;
+    const DateRanges::Range r = DateRanges::range(named, today);
+    return {r.first, r.last};
 }
 
 int PeriodCounts::of(PeriodKind kind) const

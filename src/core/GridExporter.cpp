@@ -69,6 +69,46 @@ Result writeText(const RecordTableModel &model, const QList<GridColumn> &columns
     return {true, false, {}, path};
 }
 
+QByteArray csvCell(const QString &text)
+{
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
+        && !text.contains(QLatin1Char('\r')))
+        return text.toUtf8();
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return '"' + quoted.toUtf8() + '"';
+}
+
+Result writeCsv(const RecordTableModel &model, const QList<GridColumn> &columns, const QString &path,
+                ProgressSink *progress)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return failed(file.errorString());
+    const auto line = [&](const QStringList &cells) {
+        QByteArrayList out;
+        for (const QString &cell : cells)
+            out << csvCell(cell);
+        file.write(out.join(',') + "\r\n");
+    };
+    file.write("\xEF\xBB\xBF");
+    QStringList titles;
+    for (const GridColumn &column : columns)
+        titles << column.title;
+    line(titles);
+    for (int row = 0; row < model.rowCount(); ++row) {
+        if (stepAndCheck(progress, row))
+            return cancelled();
+        QStringList cells;
+        for (const GridColumn &column : columns)
+            cells << RecordTableModel::formatValue(model.value(row, column.field), column);
+        line(cells);
+    }
+    if (!file.commit())
+        return failed(file.errorString());
+    return {true, false, {}, path};
+}
+
 QString htmlCell(const QString &text)
 {
     QString escaped = text.toHtmlEscaped();
@@ -244,6 +284,8 @@ QString extensionOf(Kind kind)
         return QStringLiteral("txt");
     case Kind::Html:
         return QStringLiteral("htm");
+    case Kind::Csv:
+        return QStringLiteral("csv");
     }
     return {};
 }
@@ -257,7 +299,21 @@ QString withExtension(const QString &path, Kind kind)
 
 QString fileFilter()
 {
-    return QStringLiteral("Excel文件(*.xlsx);;HTML网页(*.htm *.html);;文本文件(*.txt)");
+    return fileFilter({Kind::Workbook, Kind::Html, Kind::Text});
+}
+
+QString fileFilter(const QList<Kind> &kinds)
+{
+    QStringList parts;
+    for (Kind kind : kinds) {
+        switch (kind) {
+        case Kind::Workbook: parts << QStringLiteral("Excel文件(*.xlsx)"); break;
+        case Kind::Html: parts << QStringLiteral("HTML网页(*.htm *.html)"); break;
+        case Kind::Text: parts << QStringLiteral("文本文件(*.txt)"); break;
+        case Kind::Csv: parts << QStringLiteral("CSV文件(*.csv)"); break;
+        }
+    }
+    return parts.join(QStringLiteral(";;"));
 }
 
 Kind kindOfFilter(const QString &filter)
@@ -266,6 +322,8 @@ Kind kindOfFilter(const QString &filter)
         return Kind::Html;
     if (filter.contains(QLatin1String("*.txt")))
         return Kind::Text;
+    if (filter.contains(QLatin1String("*.csv")))
+        return Kind::Csv;
     return Kind::Workbook;
 }
 
@@ -284,6 +342,9 @@ Result write(const RecordTableModel &model, const QList<GridColumn> &columns, Ki
         break;
     case Kind::Html:
         result = writeHtml(model, columns, path, sheetName, progress);
+        break;
+    case Kind::Csv:
+        result = writeCsv(model, columns, path, progress);
         break;
     }
     if (result.ok && progress)

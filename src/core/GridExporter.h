@@ -12,7 +12,7 @@ class RecordTableModel;
 // web page.
 namespace GridExporter {
 
-enum class Kind { Workbook, Text, Html };
+enum class Kind { Workbook, Text, Html, Csv };
 
 struct Result
 {
@@ -22,7 +22,7 @@ struct Result
     QString path; // the file written, with the extension it was given
 };
 
-// The extension each kind's file gets: "xlsx", "txt", "htm".
+// The extension each kind's file gets: "xlsx", "txt", "htm", "csv".
 QString extensionOf(Kind kind);
 // Adds the kind's extension when the file name itself has none; a point in a folder name
 // does not count.
@@ -30,11 +30,15 @@ QString withExtension(const QString &path, Kind kind);
 
 // The save dialog's filter of the three kinds, workbook first, and the kind a chosen filter names.
 QString fileFilter();
+// The filter of the given kinds, in that order.
+QString fileFilter(const QList<Kind> &kinds);
 Kind kindOfFilter(const QString &filter);
 
 // Workbook cells keep their type: text columns are always strings (long digit strings such as
 // mobile and identity numbers would otherwise lose digits), numbers numbers, dates dates. The
 // text file is UTF-8, titles first, tab-separated, CR LF; the web page escapes every cell.
+// The comma-separated file is UTF-8 with a byte-order mark (so spreadsheet programs read the
+// Chinese right), titles first, CR LF, a cell with a comma, quote or line break quoted.
 // `sheetName` names the workbook's sheet (empty: "Sheet1").
 // The rows as one HTML page (UTF-8, every cell escaped), as the web-page export writes it;
 // printing lays it out with QTextDocument.

@@ -74,6 +74,8 @@ public:
     QString sumText(int column) const;
 
     int sortColumn() const { return m_sortColumn; }
+    // The next load keeps the statement's own order instead of the last title clicked.
+    void clearSort() { m_sortColumn = -1; }
     Qt::SortOrder sortOrder() const { return m_sortOrder; }
 
     int rowCount(const QModelIndex &parent = {}) const override;

@@ -246,6 +246,15 @@ QList<QSqlRecord> rows(const QString &sql, const QVariantList &args, QString *er
     return rows(Database::connection(), sql, args, error);
 }
 
+QString containsPattern(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    escaped.replace(QLatin1Char('%'), QLatin1String("\\%"));
+    escaped.replace(QLatin1Char('_'), QLatin1String("\\_"));
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
 } // namespace Sql
 
 SqlResult execSQL(const QString &sql, const QVariantList &args)

@@ -87,6 +87,10 @@ QVariant scalar(const QString &sql, const QVariantList &args = {}, QString *erro
 QList<QSqlRecord> rows(QSqlDatabase db, const QString &sql, const QVariantList &args = {}, QString *error = nullptr);
 QList<QSqlRecord> rows(const QString &sql, const QVariantList &args = {}, QString *error = nullptr);
 
+// A LIKE pattern that finds the text anywhere, "%", "_" and "\" taken as themselves
+// (with ESCAPE '\').
+QString containsPattern(const QString &text);
+
 } // namespace Sql
 
 // The data module's one-statement helper: runs one statement on this thread's connection.

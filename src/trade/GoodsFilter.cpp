@@ -1,5 +1,7 @@
 #include "GoodsFilter.h"
 
+#include "core/Sql.h"
+
 namespace {
 
 QString columnName(GoodsFilter::Column column)
@@ -19,11 +21,7 @@ QString columnName(GoodsFilter::Column column)
 
 QString containsPattern(const QString &text)
 {
-    QString escaped = text;
-    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    escaped.replace(QLatin1Char('%'), QLatin1String("\\%"));
-    escaped.replace(QLatin1Char('_'), QLatin1String("\\_"));
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
+    return Sql::containsPattern(text);
 }
 
 GoodsFilter &GoodsFilter::add(const QString &condition, const QVariantList &args)

@@ -4,6 +4,7 @@
 
 #include "TestSupport.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -116,6 +117,31 @@ private slots:
         const QString content = QString::fromUtf8(html.readAll());
         QVERIFY(content.contains(QStringLiteral("<td>&lt;&amp;&gt;\t&quot;x&quot;</td>")));
         QVERIFY(content.contains(QStringLiteral("两行<br>备注")));
+    }
+
+    void csvReadsBackThroughPythonsReader()
+    {
+        QTemporaryDir dir;
+        const QString path = GridExporter::withExtension(dir.filePath(QStringLiteral("销售")), GridExporter::Kind::Csv);
+        QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("销售.csv"));
+        QVERIFY(GridExporter::write(model, columns, GridExporter::Kind::Csv, path).ok);
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral("-c"), QStringLiteral("import csv, json, sys\n"
+                                                            "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
+                                                            "    print(json.dumps(list(csv.reader(f))))"),
+                      path});
+        QVERIFY(python.waitForFinished(30000));
+        QCOMPARE(python.exitCode(), 0);
+        const QJsonArray rows = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows.at(0).toArray().at(0).toString(), QStringLiteral("姓名"));
+        const QJsonArray zhang = rows.at(2).toArray();
+        QCOMPARE(zhang.size(), columns.size());
+        QCOMPARE(zhang.at(3).toString(), QStringLiteral("12.50"));
+        QCOMPARE(zhang.at(6).toString(), QStringLiteral("<&>\t\"x\""));
+        QCOMPARE(rows.at(1).toArray().at(6).toString(), QStringLiteral("两行\n备注"));
+        QCOMPARE(GridExporter::kindOfFilter(QStringLiteral("CSV文件(*.csv)")), GridExporter::Kind::Csv);
     }
 
     void extensionFollowsTheFileNameOnly_data()

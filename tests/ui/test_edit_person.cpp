@@ -12,6 +12,7 @@
 #include "customers/ui/CustomerEditorOwner.h"
 #include "customers/ui/DropDownComboBox.h"
 #include "customers/ui/TFCnCal.h"
+#include "customers/ui/TFCommList.h"
 #include "customers/ui/TFEditPerson.h"
 #include "customers/ui/TFSearchCompany.h"
 #include "customers/ui/TFNoticeWin.h"
@@ -739,7 +740,7 @@ private slots:
         QTest::newRow("membership end") << QStringLiteral("3") << true;
         QTest::newRow("special reminder") << QStringLiteral("4") << true;
         QTest::newRow("yearly reminder") << QStringLiteral("5") << true;
-        QTest::newRow("contact record") << QStringLiteral("1") << false;
+        QTest::newRow("contact record") << QStringLiteral("1") << true;
     }
     void noticeWindowOpensTheCustomer()
     {
@@ -766,6 +767,20 @@ private slots:
         QCOMPARE(deal->isEnabled(), handled);
         if (!handled)
             return;
+        if (kind == QLatin1String("1")) {
+            // A follow-up is handled from the customer's contact records.
+            int listed = -1;
+            WindowDriver<TFCommList> list([&](TFCommList *window) {
+                QCOMPARE(window->windowTitle(), QStringLiteral("联系记录"));
+                listed = window->customId();
+                window->reject();
+            });
+            deal->click();
+            QCOMPARE(list.seen(), 1);
+            QCOMPARE(listed, id);
+            delete notice;
+            return;
+        }
         int opened = -1;
         int page = -1;
         WindowDriver<TFEditPerson> editor([&](TFEditPerson *window) {
@@ -778,7 +793,7 @@ private slots:
         QCOMPARE(editor.seen(), 1);
         QCOMPARE(opened, id);
         if (byHistory)
-            QCOMPARE(page, 0);
+            QCOMPARE(page, 1); // 特别提醒
         delete notice;
     }
 };

@@ -19,11 +19,14 @@
 #include "customers/ui/TFPrintCover.h"
 #include "customers/ui/TFSearchPerson.h"
 #include "core/DashboardCounters.h"
+#include "core/Database.h"
 #include "customers/ui/TFNewImport.h"
 #include "customers/ui/TFCompanyUser.h"
 #include "customers/ui/TFManType.h"
 #include "customers/ui/TFStateCustomType.h"
+#include "trade/SaleBook.h"
 #include "trade/ui/TFManGoodsLib.h"
+#include "trade/ui/TFManGoodsSale.h"
 #include "messaging/ui/MailComposerOpeners.h"
 #include "messaging/ui/SmsComposerOpeners.h"
 #include "messaging/ui/TFAlreadyEmail.h"
@@ -32,6 +35,8 @@
 
 #include <QApplication>
 #include <QHash>
+
+#include <optional>
 
 namespace CommandOpeners {
 
@@ -72,6 +77,21 @@ void openNewCustomers(DashboardCounters::PeriodKind kind)
     TFSearchPerson search;
     search.showCustomers(CustomerFilter::all().searched(registered, {}));
     search.exec();
+}
+
+// The sales list; a period of the dashboard's counters, else all sales while they are few.
+void openSales(QWidget *main, std::optional<DateRanges::Period> period)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    TFManGoodsSale list(main);
+    if (period)
+        list.pressPeriod(*period);
+    else if (SaleBook::countSales(Database::connection()).valueOr(0) > SaleBook::allSalesLimit)
+        list.pressPeriod(DateRanges::Period::ThisYear);
+    else
+        list.query();
+    QApplication::restoreOverrideCursor();
+    list.exec(); // the counters hear of changes through the data events
 }
 
 } // namespace
@@ -178,6 +198,10 @@ void registerBuiltWindows()
         TFManGoodsLib catalogue(main);
         catalogue.exec();
     });
+    set(QStringLiteral("LvJxc/销售管理"), [](QWidget *main) { openSales(main, std::nullopt); });
+    set(QStringLiteral("lblTodaySale"), [](QWidget *main) { openSales(main, DateRanges::Period::Today); });
+    set(QStringLiteral("lblWeekSale"), [](QWidget *main) { openSales(main, DateRanges::Period::ThisWeek); });
+    set(QStringLiteral("lblMonthSale"), [](QWidget *main) { openSales(main, DateRanges::Period::ThisMonth); });
     set(QStringLiteral("N_EmailSetup"), [](QWidget *main) {
         TFManEmailAcount accounts(main);
         accounts.exec();

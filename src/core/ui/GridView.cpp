@@ -96,3 +96,17 @@ void GridView::returnToCurrent()
         selectRecordRow(row);
     m_currentKey.clear();
 }
+
+QList<GridColumn> GridView::shownColumns() const
+{
+    QList<GridColumn> columns;
+    if (!m_model)
+        return columns;
+    const QHeaderView *header = horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (!header->isSectionHidden(logical))
+            columns << m_model->column(logical);
+    }
+    return columns;
+}

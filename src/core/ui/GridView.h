@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/GridColumn.h"
+
 #include <QTableView>
 #include <QVariant>
 
@@ -26,6 +28,9 @@ public:
     void selectRecordRow(int row);
 
     void sortByTitle(int column);
+
+    // The model's columns the grid shows, in the order it shows them (for export and printing).
+    QList<GridColumn> shownColumns() const;
 
 private:
     void rememberCurrent();

@@ -1,5 +1,9 @@
 #include "TFCommList.h"
 
+#include "TFEditHis.h"
+#include "core/Database.h"
+#include "customers/ContactHistory.h"
+
 #include "core/RecordTableModel.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/GridView.h"
@@ -42,9 +46,47 @@ TFCommList::TFCommList(QWidget *parent)
     BB_deleteComm = FormKit::button(this, "BB_deleteComm", QStringLiteral("删除联系记录"));
     BB_appendComm->hide();
     BB_deleteComm->hide();
-    // Viewing a record opens the follow-up editor, which is not in the program yet.
-    BB_editComm->setEnabled(false);
     layout->addLayout(FormKit::buttonRow({BB_editComm, BB_appendComm, BB_deleteComm}));
+
+    connect(BB_editComm, &QPushButton::clicked, this, &TFCommList::BB_editCommClick);
+    connect(DBGE_slave, &QAbstractItemView::doubleClicked, this, &TFCommList::BB_editCommClick);
+    connect(BB_appendComm, &QPushButton::clicked, this, &TFCommList::BB_appendCommClick);
+    connect(BB_deleteComm, &QPushButton::clicked, this, &TFCommList::BB_deleteCommClick);
+}
+
+void TFCommList::BB_editCommClick()
+{
+    const int row = DBGE_slave->currentRecordRow();
+    if (row < 0)
+        return;
+    TFEditHis his(this);
+    his.setWindowTitle(QStringLiteral("客户交流记录编辑"));
+    if (!his.EditState(m_model->keyOf(row).toInt()))
+        return;
+    his.showCustomerHints();
+    if (his.exec() == TFEditHis::ResultSaved)
+        m_model->reload(); // the grid returns to the same record
+}
+
+void TFCommList::BB_appendCommClick()
+{
+    TFEditHis his(this);
+    his.setWindowTitle(QStringLiteral("编辑客户交流记录"));
+    his.setCustomId(m_customId);
+    his.appendButton()->click();
+    if (his.exec() == TFEditHis::ResultSaved)
+        m_model->reload();
+}
+
+void TFCommList::BB_deleteCommClick()
+{
+    const int row = DBGE_slave->currentRecordRow();
+    if (row < 0 || Prompt::ask(this, QStringLiteral("确定要删除所选记录吗？")) != Prompt::Yes)
+        return;
+    const SqlResult removed = ContactHistory::remove(Database::connection(), {m_model->keyOf(row).toInt()});
+    if (!removed)
+        Prompt::error(this, removed.error, QStringLiteral("警告"));
+    m_model->reload();
 }
 
 void TFCommList::setCusomInf(int customId, const QString &customName)

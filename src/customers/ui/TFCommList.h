@@ -18,6 +18,10 @@ public:
     int customId() const { return m_customId; }
 
 private:
+    void BB_editCommClick();
+    void BB_appendCommClick();
+    void BB_deleteCommClick();
+
     int m_customId = 0;
     RecordTableModel *m_model;
     QLabel *L_name;

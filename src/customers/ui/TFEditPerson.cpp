@@ -3,7 +3,9 @@
 #include "customers/CustomerDeletion.h"
 
 #include "CardNumberEdit.h"
+#include "ContactHistoryTabs.h"
 #include "CustomerEditorOwner.h"
+#include "EditorLinks.h"
 #include "DropDownComboBox.h"
 #include "TFCnCal.h"
 #include "TFDefaultArea.h"
@@ -37,6 +39,8 @@
 #include "customers/CheckQQ.h"
 #include "customers/MyFields.h"
 #include "customers/ScheduleDates.h"
+#include "trade/SaleBook.h"
+#include "trade/ui/TFManGoodsSale.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -129,6 +133,8 @@ TFEditPerson::TFEditPerson(QWidget *owner)
     buildLowerTabs();
     layout->addWidget(pgcOther, 1);
     connectExtraPages();
+    layout->insertWidget(0, m_history->countPanel());
+    new EditorLinks(this);
 
     ST_showPrompt = new QLabel(this);
     ST_showPrompt->setObjectName(QStringLiteral("ST_showPrompt"));
@@ -138,12 +144,15 @@ TFEditPerson::TFEditPerson(QWidget *owner)
     bb_exit = FormKit::button(this, "bb_exit", QStringLiteral("关闭(&X)"));
     btnSaleLog = FormKit::button(this, "btnSaleLog", QStringLiteral("销售登记(F9)"));
     btnDialUp = FormKit::button(this, "btnDialUp", QStringLiteral("拨号"));
+    SB_NewSale = FormKit::button(this, "SB_NewSale", SaleBook::customerSalesCaption({}));
+    SB_NewSale->hide(); // a new customer has no sales
+    connect(SB_NewSale, &QPushButton::clicked, this, &TFEditPerson::SB_NewSaleClick);
     // The sale and dialling windows come later.
     btnSaleLog->setEnabled(false);
     btnDialUp->setEnabled(false);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(ST_showPrompt, 1);
-    for (QPushButton *b : {btnSaleLog, btnDialUp, BB_append, BB_save, btnSaveClose, bb_exit})
+    for (QPushButton *b : {SB_NewSale, btnSaleLog, btnDialUp, BB_append, BB_save, btnSaveClose, bb_exit})
         buttons->addWidget(b);
     layout->addLayout(buttons);
     // Enter moves between fields; no button is pressed by it.
@@ -403,8 +412,6 @@ void TFEditPerson::buildMemoPage(QWidget *page)
     QLineEdit *DBE_Photo = FormKit::edit(page, "DBE_Photo");
     bind(DBE_Photo, QStringLiteral("StrDef2"));
     QPushButton *btnBrowse = FormKit::button(page, "btnBrowse", QStringLiteral("浏览"));
-    // The photo is shown by the editor's tabs and links, which come later.
-    btnBrowse->setEnabled(false);
     grid->addWidget(new QLabel(QStringLiteral("照片文件"), page), 2, 0);
     grid->addWidget(DBE_Photo, 2, 1);
     grid->addWidget(btnBrowse, 2, 2);
@@ -495,13 +502,7 @@ void TFEditPerson::buildLowerTabs()
 {
     pgcOther = new QTabWidget(this);
     pgcOther->setObjectName(QStringLiteral("pgcOther"));
-    const std::pair<const char *, const char16_t *> later[] = {
-        {"tsTrace", u"客户跟踪"}, {"tsNotice", u"特别提醒"}, {"tsRemark", u"备忘记事"}, {"tsSaleList", u"销售明细"}};
-    for (const auto &[name, title] : later) {
-        auto *tab = new QWidget(pgcOther);
-        tab->setObjectName(QLatin1String(name));
-        pgcOther->addTab(tab, QString::fromUtf16(title));
-    }
+    m_history = new ContactHistoryTabs(this, pgcOther);
 
     tsOtherSame = new QWidget(pgcOther);
     tsOtherSame->setObjectName(QStringLiteral("tsOtherSame"));
@@ -764,7 +765,33 @@ bool TFEditPerson::EditState(const QString &customId)
     DBGE_Same->setEnabled(true);
     takeCardSnapshot();
     startPresenceCheck();
+    showHistory();
+    countSales();
     return true;
+}
+
+void TFEditPerson::showHistory()
+{
+    m_history->showCustomer({m_record.customId(), m_record.customName(), m_record.text(QStringLiteral("mobileNo")),
+                             m_record.text(QStringLiteral("ContactEmail"))});
+}
+
+void TFEditPerson::countSales()
+{
+    const auto sales = SaleBook::customerSales(Database::connection(), m_record.customId());
+    if (sales.isFailed())
+        return;
+    SB_NewSale->setText(SaleBook::customerSalesCaption(sales.value()));
+    SB_NewSale->setToolTip(SaleBook::customerSalesHint(sales.value()));
+    SB_NewSale->show();
+}
+
+void TFEditPerson::SB_NewSaleClick()
+{
+    TFManGoodsSale sales(this);
+    sales.showCustomSales(QString::number(m_record.customId()), m_record.customName());
+    if (sales.exec() == TFManGoodsSale::Changed)
+        countSales();
 }
 
 void TFEditPerson::applyRights()
@@ -805,8 +832,10 @@ void TFEditPerson::BB_appendClick()
     showCategory(nodeId);
     btnSaleLog->setEnabled(false);
     btnDialUp->setEnabled(false);
+    SB_NewSale->hide();
     closeSameCompany();
     DBGE_Same->setEnabled(false);
+    m_history->clear();
     ST_showPrompt->clear();
     takeCardSnapshot();
 }
@@ -862,6 +891,7 @@ bool TFEditPerson::savePerson()
     m_addMode = false;
     DBGE_Same->setEnabled(true);
     logCardChange();
+    showHistory();
     return true;
 }
 

@@ -12,6 +12,7 @@
 
 class CardNumberEdit;
 class CategoryTreeModel;
+class ContactHistoryTabs;
 class DropDownComboBox;
 class GridView;
 class QComboBox;
@@ -113,6 +114,8 @@ private:
     void bind(QWidget *widget, const QString &column);
     void connectBinding(const Binding &binding);
     void showRecord();
+    void countSales();
+    void SB_NewSaleClick();
     void showColumn(const QString &column);
     // Writes a column and shows it, as the helpers do.
     void setColumn(const QString &column, const QVariant &value);
@@ -183,6 +186,9 @@ private:
     void buildPresenceImages();
     void startPresenceCheck();
     void showPresence(int status);
+    // The lower pages about the saved customer and the count buttons.
+    void showHistory();
+    ContactHistoryTabs *m_history = nullptr;
 
     CustomerEditorSave m_record;
     CategoryTreeModel *m_categories;
@@ -282,6 +288,7 @@ private:
 
     QLabel *ST_showPrompt;
     QPushButton *BB_append;
+    QPushButton *SB_NewSale;
     QPushButton *BB_save;
     QPushButton *btnSaveClose;
     QPushButton *bb_exit;

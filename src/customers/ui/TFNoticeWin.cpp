@@ -1,5 +1,8 @@
 #include "TFNoticeWin.h"
 
+#include "TFCommList.h"
+#include "customers/ContactHistory.h"
+
 #include "TFEditPerson.h"
 
 #include "common/Clock.h"
@@ -207,9 +210,7 @@ void TFNoticeWin::AdvSG_noticeSelectCell(int shown)
     ST_beginTime->setText(QStringLiteral("开始时间: ") + m_model->value(shown, fields[Start]).toString());
     // A birthday belongs to a customer, not to an event the dialog could open.
     BB_OpenItem->setEnabled(!(kind == QLatin1String("2") && !key.isEmpty()));
-    // Contact records (kind 1) are handled from their list, which opens from the customer.
-    static const QStringList handled{QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5")};
-    BB_deal->setEnabled(handled.contains(kind) && !key.isEmpty());
+    BB_deal->setEnabled(!kind.isEmpty() && !key.isEmpty());
 }
 
 void TFNoticeWin::AdvSG_noticeDblClick()
@@ -228,8 +229,9 @@ void TFNoticeWin::BB_dealClick()
     if (key.isEmpty())
         return;
     QString customId = key;
+    const bool followUp = kind == QLatin1String("1");
     const bool special = kind == QLatin1String("4") || kind == QLatin1String("5");
-    if (special) {
+    if (followUp || special) {
         const Fetched<int> customer = ContactRecords::customerOf(Database::connection(), key);
         if (customer.isFailed())
             Prompt::error(this, customer.error());
@@ -237,13 +239,20 @@ void TFNoticeWin::BB_dealClick()
             return;
         customId = QString::number(customer.value());
     }
+    if (followUp) {
+        TFCommList list(nullptr);
+        list.setWindowTitle(QStringLiteral("联系记录"));
+        list.setCusomInf(customId.toInt(), ContactHistory::customerName(Database::connection(), customId.toInt())
+                                               .valueOr(QString()));
+        list.exec();
+        return;
+    }
     TFEditPerson editor(nullptr);
     editor.setWindowTitle(QStringLiteral("客户信息编辑"));
     if (!editor.EditState(customId))
         return;
-    // The special reminders get their own lower page with the contact history.
     if (special)
-        editor.selectLowerPage(0);
+        editor.selectLowerPage(1); // 特别提醒
     editor.exec();
 }
 

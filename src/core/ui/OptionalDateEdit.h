@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QDate>
+#include <QDateEdit>
+
+// A date box that may be left empty: an empty box sets no bound in a filter. Delete or
+// Backspace over the whole text empties it; stepping or opening the calendar from empty starts
+// at today.
+class OptionalDateEdit : public QDateEdit
+{
+    Q_OBJECT
+public:
+    explicit OptionalDateEdit(QWidget *parent = nullptr);
+
+    bool isEmpty() const;
+    // The date shown, or an invalid date when the box is empty.
+    QDate value() const;
+    // An invalid date empties the box.
+    void setValue(const QDate &date);
+    // "yyyy-MM-dd" or "yyyy-M-d"; empty or unreadable text empties the box.
+    void setText(const QString &text);
+    void clear() override;
+
+    void stepBy(int steps) override;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    QDate emptyMark() const { return minimumDate(); }
+};

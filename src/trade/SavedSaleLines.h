@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core/Sql.h"
+
+#include <QDate>
+#include <QSqlRecord>
+#include <QString>
+#include <QVariant>
+
+// Adding, changing and deleting one line of a saved sale. Each change is one transaction that
+// moves the goods' stock and sold quantity, the sale's total, profit and price format, the
+// customer's points, and recomputes the sale's payment state from its stored lines, so all of it
+// is written or none.
+namespace SavedSaleLines {
+
+// A line as the line window holds it.
+struct Line {
+    QString saleNo;
+    int goodsId = 0;
+    double quantity = 0;
+    double price = 0;
+    QVariant discount;   // null: no discount
+    double money = 0;
+    double points = 0;   // stored as typed
+    QString remark;
+    QString size;        // the goods' specification
+    double unitCost = 0; // S_SaleSlave.srefDef1
+    QString priceFormat = QStringLiteral("0.00");
+};
+
+struct Result {
+    bool ok = false;
+    QString error;
+    int lineId = 0; // the new line's SaleSlaveID after an add
+    double points = 0; // the points the customer moved by
+    explicit operator bool() const { return ok; }
+};
+
+// The sale's header and customer moved by the given deltas inside the caller's transaction:
+// SaleMoney and profit (mrefDef1) rounded to cents, a longer price format widens StrDef1, and a
+// points delta moves NowPoint and TotalPoint of the sale's customer as stored now.
+SqlResult adjustSavedTotals(QSqlDatabase db, const QString &saleNo, const QString &priceFormat, double profitDelta,
+                            double moneyDelta, double pointsDelta);
+
+Result saveAddedLine(QSqlDatabase db, const Line &line, const QDate &today);
+// Quantity, price, discount, money, points and texts of the stored line; its goods stay. Points
+// count only above 0 on both sides, so saving a line unchanged moves nothing.
+Result saveChangedLine(QSqlDatabase db, int lineId, const Line &line, const QDate &today);
+Result deleteLine(QSqlDatabase db, int lineId, const QDate &today);
+
+// A stored line with its goods (GoodsNo, GoodsName, GoodsUnit, GoodsPoint, IntDef1).
+Fetched<QSqlRecord> loadLine(QSqlDatabase db, int lineId);
+// The goods whose number is exactly that, by id.
+Fetched<QList<int>> goodsWithNumber(QSqlDatabase db, const QString &goodsNo);
+
+// "0.00", or "0." and `decimals` zeros for goods priced finer.
+QString priceFormatFor(const QVariant &decimals);
+
+// The line window's arithmetic on the texts of its boxes. Money is price × quantity × discount
+// rounded once at the end (2 × 10.00 × 0.875 is 17.50); a quantity or price that does not parse
+// counts 0, an empty or unreadable discount 1.
+double lineMoney(const QString &quantity, const QString &price, const QString &discount);
+// A typed discount: empty counts 1, unreadable -1; valid only from 0 to 1.
+double typedDiscount(const QString &discount);
+inline bool discountInRange(double discount) { return discount >= 0 && discount <= 1; }
+
+// What a typed money does to the discount.
+struct DiscountFromMoney {
+    enum class Kind { Keep, OutOfRange, Clear, Set };
+    Kind kind = Kind::Keep;
+    double discount = 1;
+};
+DiscountFromMoney discountForMoney(const QString &quantity, const QString &price, const QString &money);
+
+inline constexpr const char *crashPoint = "sale.line.beforeCommit";
+
+} // namespace SavedSaleLines

@@ -1,0 +1,370 @@
+#include "TFModiSaleDetail.h"
+
+#include "TFManGoodsLib.h"
+#include "common/Clock.h"
+#include "common/Money.h"
+#include "core/Database.h"
+#include "core/NoticeHook.h"
+#include "core/ui/FormKit.h"
+#include "core/ui/Prompt.h"
+#include "trade/GoodsFilter.h"
+#include "trade/GoodsRepository.h"
+#include "trade/SavedSaleLines.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString crlf2 = QStringLiteral("\n\r\n\r");
+
+QString numberText(const QVariant &value, int places = 2)
+{
+    if (value.isNull())
+        return {};
+    return QString::number(value.toDouble(), 'f', places);
+}
+
+} // namespace
+
+TFModiSaleDetail::TFModiSaleDetail(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TFModiSaleDetail"));
+    setWindowTitle(QStringLiteral("修改销售明细"));
+    buildWindow();
+    setPriceMode(0);
+}
+
+void TFModiSaleDetail::buildWindow()
+{
+    btnGoodsNo = FormKit::edit(this, "btnGoodsNo");
+    btnPickGoods = new QToolButton(this);
+    btnPickGoods->setObjectName(QStringLiteral("btnPickGoods"));
+    btnPickGoods->setText(QStringLiteral("..."));
+    auto *goodsNo = new QHBoxLayout;
+    goodsNo->addWidget(btnGoodsNo, 1);
+    goodsNo->addWidget(btnPickGoods);
+    edtGoodsName = FormKit::edit(this, "edtGoodsName");
+    edtUnit = FormKit::edit(this, "edtUnit");
+    edtSize = FormKit::edit(this, "edtSize");
+    for (QLineEdit *shown : {edtGoodsName, edtUnit, edtSize}) {
+        shown->setReadOnly(true);
+        shown->setFocusPolicy(Qt::NoFocus);
+    }
+    DBNE_Amount = FormKit::edit(this, "DBNE_Amount");
+    DBNE_price = FormKit::edit(this, "DBNE_price");
+    edtDiscount = FormKit::edit(this, "edtDiscount");
+    DBE_Money = FormKit::edit(this, "DBE_Money");
+    DBE_Point = FormKit::edit(this, "DBE_Point");
+    DBE_Remark = FormKit::edit(this, "DBE_Remark");
+    lblWholeRetail = new QLabel(this);
+    lblWholeRetail->setObjectName(QStringLiteral("lblWholeRetail"));
+    lblWholeRetail->setStyleSheet(QStringLiteral("color: blue"));
+    BB_save = FormKit::button(this, "BB_save", QStringLiteral("保存(&S)"));
+    BB_close = FormKit::button(this, "BB_close", QStringLiteral("关闭(&C)"));
+    BB_save->setAutoDefault(false);
+    BB_close->setAutoDefault(false);
+
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("货号"), goodsNo);
+    form->addRow(QStringLiteral("产品名称"), edtGoodsName);
+    form->addRow(QStringLiteral("单位"), edtUnit);
+    form->addRow(QStringLiteral("规格型号"), edtSize);
+    form->addRow(QStringLiteral("销售数量"), DBNE_Amount);
+    form->addRow(QStringLiteral("销售价"), DBNE_price);
+    form->addRow(QStringLiteral("折扣"), edtDiscount);
+    form->addRow(QStringLiteral("销售金额"), DBE_Money);
+    form->addRow(QStringLiteral("积分"), DBE_Point);
+    form->addRow(QStringLiteral("备注"), DBE_Remark);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(lblWholeRetail);
+    layout->addLayout(form);
+    layout->addLayout(FormKit::buttonRow({BB_save, BB_close}));
+
+    connect(btnPickGoods, &QToolButton::clicked, this, [this] { openPicker(QString()); });
+    // A number typed anew is looked up when the box is left.
+    connect(btnGoodsNo, &QLineEdit::textEdited, this, [this] { m_goodsFound = false; });
+    connect(DBNE_Amount, &QLineEdit::textEdited, this, &TFModiSaleDetail::amountChanged);
+    connect(DBNE_price, &QLineEdit::textEdited, this, &TFModiSaleDetail::priceChanged);
+    connect(edtDiscount, &QLineEdit::textEdited, this, &TFModiSaleDetail::discountChanged);
+    connect(DBE_Money, &QLineEdit::textEdited, this, &TFModiSaleDetail::moneyChanged);
+    connect(BB_save, &QPushButton::clicked, this, &TFModiSaleDetail::BB_saveClick);
+    connect(BB_close, &QPushButton::clicked, this, &QDialog::close);
+    for (QLineEdit *box : {btnGoodsNo, DBNE_Amount, DBNE_price, edtDiscount, DBE_Money, DBE_Point, DBE_Remark})
+        box->installEventFilter(this);
+}
+
+void TFModiSaleDetail::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    refreshNoticeWin();
+}
+
+bool TFModiSaleDetail::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            focusNextChild();
+            return true;
+        }
+    }
+    if (watched == btnGoodsNo && event->type() == QEvent::FocusOut && m_adding && btnGoodsNo->isEnabled() && isVisible()) {
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        if (!m_goodsFound && !m_filling && !btnGoodsNo->text().trimmed().isEmpty() && reason != Qt::PopupFocusReason
+            && reason != Qt::ActiveWindowFocusReason) {
+            goodsNoTyped();
+            if (!m_goodsFound) {
+                btnGoodsNo->setFocus();
+                Prompt::warn(this, QStringLiteral("请重新选择商品！"));
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFModiSaleDetail::setPriceMode(int mode)
+{
+    m_priceMode = mode == 1 ? 1 : 0;
+    lblWholeRetail->setText(m_priceMode == 1 ? QStringLiteral("【批发】") : QStringLiteral("【零售】"));
+}
+
+void TFModiSaleDetail::addLine(const QString &saleNo)
+{
+    m_adding = true;
+    m_saleNo = saleNo;
+    m_lineId = 0;
+    btnGoodsNo->setEnabled(true);
+    btnPickGoods->setEnabled(true);
+}
+
+bool TFModiSaleDetail::editLine(const QString &saleSlaveId)
+{
+    m_adding = false;
+    m_lineId = saleSlaveId.toInt();
+    const auto line = SavedSaleLines::loadLine(Database::connection(), m_lineId);
+    if (!line) {
+        Prompt::error(this, line.isFailed() ? line.error() : QStringLiteral("该商品不存在！"));
+        return false;
+    }
+    const QSqlRecord &r = line.value();
+    m_filling = true;
+    m_saleNo = r.value(QStringLiteral("SaleNo")).toString();
+    m_goodsId = r.value(QStringLiteral("GoodsLibId")).toInt();
+    m_goodsFound = true;
+    m_goodsPoint = r.value(QStringLiteral("GoodsPoint")).toDouble();
+    m_unitCost = r.value(QStringLiteral("srefDef1")).toDouble();
+    btnGoodsNo->setText(r.value(QStringLiteral("GoodsNo")).toString());
+    edtGoodsName->setText(r.value(QStringLiteral("GoodsName")).toString());
+    edtUnit->setText(r.value(QStringLiteral("GoodsUnit")).toString());
+    edtSize->setText(r.value(QStringLiteral("StrDef1")).toString());
+    setPriceDecimals(r.value(QStringLiteral("IntDef1")));
+    DBNE_Amount->setText(QString::number(r.value(QStringLiteral("SaleSlaveAmount")).toDouble()));
+    DBNE_price->setText(numberText(r.value(QStringLiteral("SaleSlavePrice")), m_priceFormat.size() - 2));
+    const QVariant discount = r.value(QStringLiteral("SaleSlaveDisCount"));
+    edtDiscount->setText(discount.isNull() || discount.toDouble() == 0 ? QString() : QString::number(discount.toDouble()));
+    DBE_Money->setText(numberText(r.value(QStringLiteral("SaleSlaveMoney"))));
+    DBE_Point->setText(QString::number(r.value(QStringLiteral("SaleSlavePoint")).toDouble()));
+    DBE_Remark->setText(r.value(QStringLiteral("SaleSlaveRemark")).toString());
+    m_filling = false;
+    // The goods of a saved line stay.
+    btnGoodsNo->setEnabled(false);
+    btnPickGoods->setEnabled(false);
+    return true;
+}
+
+void TFModiSaleDetail::setPriceDecimals(const QVariant &decimals)
+{
+    if (decimals.isNull())
+        return;
+    m_priceFormat = SavedSaleLines::priceFormatFor(decimals);
+}
+
+bool TFModiSaleDetail::fillFromGoods(int goodsLibId)
+{
+    const auto goods = GoodsRepository::load(Database::connection(), goodsLibId);
+    if (!goods) {
+        m_goodsFound = false;
+        Prompt::warn(this, goods.isFailed() ? goods.error() : QStringLiteral("该商品不存在！"));
+        return false;
+    }
+    const GoodsRow &row = goods.value();
+    m_filling = true;
+    m_goodsFound = true;
+    m_goodsId = goodsLibId;
+    m_goodsPoint = row.value(QStringLiteral("GoodsPoint")).toDouble();
+    m_unitCost = row.value(QStringLiteral("BuyNowPrice")).toDouble();
+    setPriceDecimals(row.value(QStringLiteral("IntDef1")));
+    const double price = row.value(m_priceMode == 1 ? QStringLiteral("RealDef1") : QStringLiteral("GoodsPrice")).toDouble();
+    btnGoodsNo->setText(row.value(QStringLiteral("GoodsNo")).toString());
+    edtGoodsName->setText(row.value(QStringLiteral("GoodsName")).toString());
+    edtUnit->setText(row.value(QStringLiteral("GoodsUnit")).toString());
+    edtSize->setText(row.value(QStringLiteral("StrDef1")).toString());
+    DBNE_Amount->setText(QStringLiteral("1"));
+    DBNE_price->setText(QString::number(price, 'f', m_priceFormat.size() - 2));
+    edtDiscount->clear();
+    DBE_Money->setText(QString::number(price, 'f', 2));
+    DBE_Point->setText(QString::number(m_goodsPoint));
+    DBE_Remark->setText(row.value(QStringLiteral("StrDef2")).toString());
+    m_filling = false;
+    return true;
+}
+
+void TFModiSaleDetail::setPickedGoodsId(const QString &goodsLibId)
+{
+    fillFromGoods(goodsLibId.toInt());
+}
+
+void TFModiSaleDetail::setPickedGoods(const GoodsPick &goods)
+{
+    setPickedGoodsId(QString::number(goods.goodsLibId));
+}
+
+void TFModiSaleDetail::openPicker(const QString &goodsNo)
+{
+    m_filling = true;
+    TFManGoodsLib picker(this);
+    if (!goodsNo.isEmpty())
+        picker.setListFilter(GoodsFilter::matching(GoodsFilter::Column::GoodsNo, goodsNo, GoodsFilter::Match::Exact));
+    picker.exec(); // hands the goods over through setPickedGoods
+    m_filling = false;
+}
+
+void TFModiSaleDetail::goodsNoTyped()
+{
+    if (m_filling || !m_adding || !isVisible())
+        return;
+    const QString number = btnGoodsNo->text().trimmed();
+    if (number.isEmpty())
+        return;
+    const auto found = SavedSaleLines::goodsWithNumber(Database::connection(), number);
+    if (found.isFailed()) {
+        Prompt::error(this, found.error());
+        return;
+    }
+    const QList<int> &ids = found.value();
+    if (ids.size() == 1) {
+        fillFromGoods(ids.first());
+    } else if (ids.isEmpty()) {
+        m_goodsFound = false;
+        Prompt::warn(this, QStringLiteral("该货号不存在！"));
+    } else {
+        openPicker(number);
+    }
+}
+
+void TFModiSaleDetail::amountChanged()
+{
+    if (m_filling)
+        return;
+    DBE_Money->setText(QString::number(SavedSaleLines::lineMoney(DBNE_Amount->text(), DBNE_price->text(), edtDiscount->text()), 'f', 2));
+    bool ok = false;
+    const double quantity = DBNE_Amount->text().trimmed().toDouble(&ok);
+    DBE_Point->setText(QString::number(roundMoney(m_goodsPoint * (ok ? quantity : 0))));
+}
+
+void TFModiSaleDetail::priceChanged()
+{
+    if (m_filling)
+        return;
+    DBE_Money->setText(QString::number(SavedSaleLines::lineMoney(DBNE_Amount->text(), DBNE_price->text(), edtDiscount->text()), 'f', 2));
+}
+
+void TFModiSaleDetail::discountChanged()
+{
+    if (m_filling || m_settingDiscount)
+        return;
+    if (!SavedSaleLines::discountInRange(SavedSaleLines::typedDiscount(edtDiscount->text()))) {
+        Prompt::warn(this, QStringLiteral("折扣必须是0和1之间的小数！"));
+        edtDiscount->setText(QStringLiteral("1"));
+    }
+    m_settingMoney = true;
+    DBE_Money->setText(QString::number(SavedSaleLines::lineMoney(DBNE_Amount->text(), DBNE_price->text(), edtDiscount->text()), 'f', 2));
+    m_settingMoney = false;
+}
+
+void TFModiSaleDetail::moneyChanged()
+{
+    if (m_filling || m_settingMoney)
+        return;
+    const auto implied = SavedSaleLines::discountForMoney(DBNE_Amount->text(), DBNE_price->text(), DBE_Money->text());
+    using Kind = SavedSaleLines::DiscountFromMoney::Kind;
+    m_settingDiscount = true;
+    switch (implied.kind) {
+    case Kind::OutOfRange:
+        Prompt::warn(this, QStringLiteral("根据您输入的金额计算的折扣已超出范围。\r\n\r\n折扣必须是0和1之间的小数。"));
+        break;
+    case Kind::Clear:
+        edtDiscount->clear();
+        break;
+    case Kind::Set:
+        edtDiscount->setText(QString::number(implied.discount));
+        break;
+    case Kind::Keep:
+        break;
+    }
+    m_settingDiscount = false;
+}
+
+void TFModiSaleDetail::BB_saveClick()
+{
+    if (edtGoodsName->text().isEmpty()) {
+        btnGoodsNo->setFocus();
+        Prompt::warn(this, QStringLiteral("请选择销售商品！"));
+        return;
+    }
+    if (DBNE_price->text().trimmed().isEmpty()) {
+        DBNE_price->setFocus();
+        Prompt::warn(this, QStringLiteral("请填写销售价！"));
+        return;
+    }
+    if (DBNE_Amount->text().trimmed().isEmpty()) {
+        Prompt::warn(this, QStringLiteral("请填写销售数量！"));
+        DBNE_Amount->setFocus();
+        return;
+    }
+    SavedSaleLines::Line line;
+    line.saleNo = m_saleNo;
+    line.goodsId = m_goodsId;
+    line.quantity = DBNE_Amount->text().trimmed().toDouble();
+    line.price = DBNE_price->text().trimmed().toDouble();
+    const QString discount = edtDiscount->text().trimmed();
+    line.discount = discount.isEmpty() ? QVariant() : QVariant(discount.toDouble());
+    line.money = DBE_Money->text().trimmed().toDouble();
+    line.points = DBE_Point->text().trimmed().toDouble();
+    line.remark = DBE_Remark->text();
+    line.size = edtSize->text();
+    line.unitCost = m_unitCost;
+    line.priceFormat = m_priceFormat;
+    const SavedSaleLines::Result saved = m_adding
+                                             ? SavedSaleLines::saveAddedLine(Database::connection(), line, Clock::today())
+                                             : SavedSaleLines::saveChangedLine(Database::connection(), m_lineId, line, Clock::today());
+    lock();
+    if (!saved) {
+        Prompt::error(this, QStringLiteral("无法保存。") + crlf2 + saved.error);
+        return;
+    }
+    m_savedLineId = saved.lineId;
+    m_resultCode = Stored;
+    Prompt::info(this, QStringLiteral("保存完成！"));
+}
+
+void TFModiSaleDetail::lock()
+{
+    for (QWidget *w : {static_cast<QWidget *>(btnGoodsNo), static_cast<QWidget *>(btnPickGoods), static_cast<QWidget *>(DBNE_Amount),
+                       static_cast<QWidget *>(DBNE_price), static_cast<QWidget *>(edtDiscount), static_cast<QWidget *>(DBE_Money),
+                       static_cast<QWidget *>(DBE_Point), static_cast<QWidget *>(DBE_Remark), static_cast<QWidget *>(BB_save)})
+        w->setEnabled(false);
+}
+
+void TFModiSaleDetail::done(int)
+{
+    QDialog::done(m_resultCode);
+}

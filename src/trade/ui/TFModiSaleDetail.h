@@ -1,0 +1,86 @@
+#pragma once
+
+#include "trade/GoodsPickTarget.h"
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+// "修改销售明细": adds one line to a saved sale or changes one of its lines, stored at once in
+// its own transaction. After 保存 every box is locked, whether the save succeeded or not. The
+// modal result is 1 when a line was stored, else 2.
+class TFModiSaleDetail : public QDialog, public GoodsPickTarget
+{
+    Q_OBJECT
+    Q_INTERFACES(GoodsPickTarget)
+public:
+    enum Result { Stored = 1, Unchanged = 2 };
+
+    explicit TFModiSaleDetail(QWidget *parent = nullptr);
+
+    // 1 takes wholesale prices ("【批发】"), anything else retail ("【零售】").
+    void setPriceMode(int mode);
+    void addLine(const QString &saleNo);
+    // False (with the error shown) when the line cannot be read.
+    bool editLine(const QString &saleSlaveId);
+    void setPickedGoodsId(const QString &goodsLibId);
+    void setPickedGoods(const GoodsPick &goods) override;
+
+    bool isAddMode() const { return m_adding; }
+    // The SaleSlaveID of the line just added or changed; 0 before a save.
+    int savedLineId() const { return m_savedLineId; }
+    QString priceFormat() const { return m_priceFormat; }
+
+public slots:
+    void done(int result) override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildWindow();
+    bool fillFromGoods(int goodsLibId);
+    void goodsNoTyped();
+    void openPicker(const QString &goodsNo);
+    void setPriceDecimals(const QVariant &decimals);
+    void amountChanged();
+    void priceChanged();
+    void discountChanged();
+    void moneyChanged();
+    void BB_saveClick();
+    void lock();
+
+    QLineEdit *btnGoodsNo;
+    QToolButton *btnPickGoods;
+    QLineEdit *edtGoodsName;
+    QLineEdit *edtUnit;
+    QLineEdit *edtSize;
+    QLineEdit *DBNE_Amount;
+    QLineEdit *DBNE_price;
+    QLineEdit *edtDiscount;
+    QLineEdit *DBE_Money;
+    QLineEdit *DBE_Point;
+    QLineEdit *DBE_Remark;
+    QLabel *lblWholeRetail;
+    QPushButton *BB_save;
+    QPushButton *BB_close;
+
+    bool m_adding = true;
+    QString m_saleNo;
+    int m_lineId = 0;
+    int m_goodsId = 0;
+    int m_priceMode = 0;
+    bool m_goodsFound = false;
+    bool m_filling = false;     // the picker's fill: no typed-number lookup
+    bool m_settingMoney = false; // the discount rule sets the money
+    bool m_settingDiscount = false; // the money rule sets the discount
+    double m_goodsPoint = 0;
+    double m_unitCost = 0;
+    QString m_priceFormat = QStringLiteral("0.00");
+    int m_savedLineId = 0;
+    int m_resultCode = Unchanged;
+};

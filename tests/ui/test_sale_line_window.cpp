@@ -1,0 +1,174 @@
+#include "common/Clock.h"
+#include "core/Sql.h"
+#include "core/ui/Prompt.h"
+#include "trade/ui/TFModiSaleDetail.h"
+
+#include "SaleFixture.h"
+#include "SchemaFixture.h"
+#include "WindowFixture.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString saleNo = QStringLiteral("202612090001");
+
+QLineEdit *box(QWidget *window, const char *name)
+{
+    return child<QLineEdit>(window, name);
+}
+
+// Typed as a user types: replaces the text and reports the edit.
+void type(QWidget *window, const char *name, const QString &text)
+{
+    QLineEdit *edit = box(window, name);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, text);
+}
+
+// Focus moves only inside the active window.
+void showActive(QWidget *window)
+{
+    window->show();
+    QApplication::setActiveWindow(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+}
+
+} // namespace
+
+class TestSaleLineWindow : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<WindowFixture> m_fixture;
+    std::unique_ptr<SaleRows> m_rows;
+    int m_lineId = 0;
+
+private slots:
+    void init()
+    {
+        m_fixture = std::make_unique<WindowFixture>();
+        QVERIFY(startDataModule(*m_fixture));
+        m_rows = std::make_unique<SaleRows>(Database::connection());
+        Clock::setFixed(QDateTime(QDate(2026, 12, 12), QTime(9, 0)));
+        QVERIFY(m_rows->customer(1, QStringLiteral("张三"), 20, 50));
+        QVERIFY(m_rows->goods(7, QStringLiteral("G7"), 10, 5));
+        QVERIFY(m_rows->goods(8, QStringLiteral("G8"), 4, 0, 0, 0, 1, 3)); // price 0, three price decimals
+        QVERIFY(m_rows->goods(9, QStringLiteral("G9"), 4, 0, 10, 6, 1));
+        QVERIFY(m_rows->goods(10, QStringLiteral("G9"), 4, 0, 12, 6, 1)); // a number two goods share
+        SaleRows::Sale s{saleNo};
+        s.money = 20;
+        s.received = 20;
+        s.sendDate = QStringLiteral("2026-12-09 00:00:00");
+        s.profit = 8;
+        QVERIFY(m_rows->sale(s));
+        m_lineId = m_rows->line(saleNo, 7, 2, 10, 20, 2);
+        QVERIFY(m_lineId > 0);
+    }
+    void cleanup()
+    {
+        m_rows.reset();
+        m_fixture.reset();
+    }
+
+    void changingTheQuantitySavesAndLocks()
+    {
+        TFModiSaleDetail window;
+        QVERIFY(window.editLine(QString::number(m_lineId)));
+        window.show();
+        QVERIFY(!box(&window, "btnGoodsNo")->isEnabled());
+        QCOMPARE(box(&window, "edtDiscount")->text(), QString());
+        type(&window, "DBNE_Amount", QStringLiteral("5"));
+        QCOMPARE(box(&window, "DBE_Money")->text(), QStringLiteral("50.00"));
+        QCOMPARE(box(&window, "DBE_Point")->text(), QStringLiteral("5"));
+        clickButton(&window, "BB_save");
+        QCOMPARE(Prompt::lastText(), QStringLiteral("保存完成！"));
+        QVERIFY(!child<QPushButton>(&window, "BB_save")->isEnabled());
+        QVERIFY(!box(&window, "DBNE_Amount")->isEnabled());
+        QCOMPARE(m_rows->number(QStringLiteral("SELECT SaleMoney FROM S_SaleMaster")), 50.0);
+        QCOMPARE(m_rows->number(QStringLiteral("SELECT NowPoint FROM S_CustomInfo")), 23.0);
+        window.close();
+        QCOMPARE(window.result(), int(TFModiSaleDetail::Stored));
+    }
+
+    void discountIsNotRoundedBeforeTheMoney()
+    {
+        TFModiSaleDetail window;
+        window.addLine(saleNo);
+        showActive(&window);
+        type(&window, "btnGoodsNo", QStringLiteral("G7"));
+        QTest::keyClick(box(&window, "btnGoodsNo"), Qt::Key_Return);
+        QCOMPARE(child<QLineEdit>(&window, "edtGoodsName")->text(), QStringLiteral("商品G7"));
+        QCOMPARE(box(&window, "DBE_Money")->text(), QStringLiteral("10.00"));
+        type(&window, "DBNE_Amount", QStringLiteral("2"));
+        type(&window, "edtDiscount", QStringLiteral("0.875"));
+        QCOMPARE(box(&window, "DBE_Money")->text(), QStringLiteral("17.50"));
+        type(&window, "DBE_Money", QStringLiteral("17"));
+        QCOMPARE(box(&window, "edtDiscount")->text(), QStringLiteral("0.85"));
+        type(&window, "edtDiscount", QStringLiteral("1.2"));
+        QCOMPARE(Prompt::lastText(), QStringLiteral("折扣必须是0和1之间的小数！"));
+        QCOMPARE(box(&window, "edtDiscount")->text(), QStringLiteral("1"));
+        QCOMPARE(box(&window, "DBE_Money")->text(), QStringLiteral("20.00"));
+    }
+
+    void goodsAtPriceZeroWidenTheSalesFormat()
+    {
+        TFModiSaleDetail window;
+        window.setPriceMode(1);
+        QCOMPARE(child<QLabel>(&window, "lblWholeRetail")->text(), QStringLiteral("【批发】"));
+        window.addLine(saleNo);
+        window.show();
+        window.setPickedGoodsId(QStringLiteral("8"));
+        QCOMPARE(box(&window, "DBE_Money")->text(), QStringLiteral("0.00"));
+        QCOMPARE(box(&window, "DBNE_price")->text(), QStringLiteral("0.000"));
+        QCOMPARE(box(&window, "edtDiscount")->text(), QString());
+        clickButton(&window, "BB_save");
+        QCOMPARE(Prompt::lastText(), QStringLiteral("保存完成！"));
+        QVERIFY(window.savedLineId() > m_lineId);
+        QCOMPARE(m_rows->value(QStringLiteral("SELECT StrDef1 FROM S_SaleMaster")).toString(), QStringLiteral("0.000"));
+        QCOMPARE(m_rows->number(QStringLiteral("SELECT GoodsStock FROM S_GoodsLib WHERE GoodsLibId = 8")), 3.0);
+    }
+
+    void unknownNumberAndEmptyLineAreRefused()
+    {
+        TFModiSaleDetail window;
+        window.addLine(saleNo);
+        showActive(&window);
+        type(&window, "btnGoodsNo", QStringLiteral("XX"));
+        QTest::keyClick(box(&window, "btnGoodsNo"), Qt::Key_Return);
+        QCOMPARE(Prompt::history().size(), 2);
+        QCOMPARE(Prompt::history().at(0).text, QStringLiteral("该货号不存在！"));
+        QCOMPARE(Prompt::history().at(1).text, QStringLiteral("请重新选择商品！"));
+        QCOMPARE(QApplication::focusWidget(), box(&window, "btnGoodsNo"));
+        clickButton(&window, "BB_save");
+        QCOMPARE(Prompt::lastText(), QStringLiteral("请选择销售商品！"));
+        QVERIFY(child<QPushButton>(&window, "BB_save")->isEnabled()); // a refused check locks nothing
+    }
+
+    void failedSaveLocksAndReports()
+    {
+        QVERIFY(m_rows->failOn(QStringLiteral("INSERT"), QStringLiteral("S_SaleSlave")));
+        const QStringList before = m_rows->snapshot();
+        TFModiSaleDetail window;
+        window.addLine(saleNo);
+        window.show();
+        window.setPickedGoodsId(QStringLiteral("9"));
+        clickButton(&window, "BB_save");
+        QVERIFY(Prompt::lastText().startsWith(QStringLiteral("无法保存。\n\r\n\r")));
+        QVERIFY(!child<QPushButton>(&window, "BB_save")->isEnabled());
+        QCOMPARE(m_rows->snapshot(), before);
+        window.close();
+        QCOMPARE(window.result(), int(TFModiSaleDetail::Unchanged));
+    }
+};
+
+QTEST_MAIN(TestSaleLineWindow)
+#include "test_sale_line_window.moc"
