@@ -38,7 +38,7 @@ QHash<QString, Opener> &openers()
 }
 
 // The customer search of the launcher and F3: the picker in its plain role, the main window's
-// envelope and group-mail requests cleared before and read by their windows after it.
+// envelope and group-mail requests cleared before and read after it.
 void openCustomerSearch(QWidget *main, QWidget *owner)
 {
     TFSearchPerson::setBookFlag(0);
@@ -48,10 +48,15 @@ void openCustomerSearch(QWidget *main, QWidget *owner)
         frame->setIsPrintCover(false);
         frame->setIsGroupEmail(false);
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    TFSearchPerson search(owner);
-    QApplication::restoreOverrideCursor();
-    search.exec();
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        TFSearchPerson search(owner);
+        QApplication::restoreOverrideCursor();
+        search.exec();
+    }
+    // Only once the picker is gone: the composer's own 添加客户 opens a picker of its own.
+    if (TFSearchPerson::groupEmailFlag() == 1)
+        MailComposerOpeners::openGroupMail(main);
 }
 
 // The dashboard's new-customer counters list the customers registered in their period.

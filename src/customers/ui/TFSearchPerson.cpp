@@ -302,7 +302,7 @@ void TFSearchPerson::buildControls()
     BB_print = button("BB_print", QStringLiteral("打印(&P)"));
     BB_exit = button("BB_exit", QStringLiteral("关闭(&X)"));
     // Their windows are not in the program yet.
-    for (QPushButton *b : {btnPrintCover, btnGroupEmail, btnRovirUVU})
+    for (QPushButton *b : {btnPrintCover, btnRovirUVU})
         b->setEnabled(false);
 
     PM_list = new QMenu(this);
@@ -342,7 +342,7 @@ void TFSearchPerson::buildControls()
         upload->addAction(phone)->setEnabled(false);
     N_Dialup = item(PM_list, "N_Dialup", QStringLiteral("拨打客户电话"), [] {});
     m_rowActions = {N_delete, N_clear, N_sms, N_edit, N_MoveNode, N_PrintExpress};
-    m_unavailable = {N_sms, N_GroupEmail, N_hideCol, N_PrintExpress, N_DefaultSort, N_Dialup};
+    m_unavailable = {N_sms, N_hideCol, N_PrintExpress, N_DefaultSort, N_Dialup};
     for (QAction *action : std::as_const(m_unavailable))
         action->setEnabled(false);
     connect(PM_list, &QMenu::aboutToShow, this, &TFSearchPerson::PM_listPopup);
@@ -390,6 +390,7 @@ void TFSearchPerson::buildControls()
             DBGE_list->selectAll();
     });
     connect(BB_report, &QPushButton::clicked, this, [this] { CustomerGrid::exportRows(this, DBGE_list, m_model, true); });
+    connect(btnGroupEmail, &QPushButton::clicked, this, &TFSearchPerson::btnGroupEmailClick);
     connect(BB_print, &QPushButton::clicked, this, &TFSearchPerson::BB_printClick);
     connect(BB_exit, &QPushButton::clicked, this, &QDialog::close);
     connect(cxTE_MaxDays, &QLineEdit::textEdited, this, [this] { m_maxDaysEdited = true; });
