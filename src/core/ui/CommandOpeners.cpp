@@ -17,6 +17,7 @@
 #include "customers/ui/TFManPerson.h"
 #include "customers/ui/TFSearchPerson.h"
 #include "core/DashboardCounters.h"
+#include "customers/ui/TFImportBuyer.h"
 #include "customers/ui/TFNewImport.h"
 #include "trade/ui/TFManGoodsLib.h"
 #include "messaging/ui/MailComposerOpeners.h"
@@ -157,6 +158,10 @@ void registerBuiltWindows()
         TFNewImport wizard(main);
         TFNewImport::setCurrent(&wizard);
         wizard.exec(); // the main window counts the customers again on the change the import reports
+    });
+    set(QStringLiteral("N_ImportTaobaoB"), [](QWidget *) {
+        TFImportBuyer importer;
+        importer.exec();
     });
     set(QStringLiteral("LvJxc/商品信息"), [](QWidget *main) {
         TFManGoodsLib catalogue(main);
