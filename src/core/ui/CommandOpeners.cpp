@@ -17,6 +17,7 @@
 #include "customers/ui/TFManPerson.h"
 #include "customers/ui/TFSearchPerson.h"
 #include "core/DashboardCounters.h"
+#include "customers/ui/OrderCapture.h"
 #include "customers/ui/TFImportBuyer.h"
 #include "customers/ui/TFNewImport.h"
 #include "trade/ui/TFManGoodsLib.h"
@@ -159,6 +160,7 @@ void registerBuiltWindows()
         TFNewImport::setCurrent(&wizard);
         wizard.exec(); // the main window counts the customers again on the change the import reports
     });
+    set(QStringLiteral("kwqctrlF2"), &OrderCapture::capturePageText);
     set(QStringLiteral("N_ImportTaobaoB"), [](QWidget *) {
         TFImportBuyer importer;
         importer.exec();
