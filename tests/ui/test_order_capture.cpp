@@ -43,6 +43,7 @@ private slots:
     void aNewBuyerOpensAPrefilledEditor()
     {
         CommandOpeners::registerBuiltWindows();
+        QVERIFY(CommandOpeners::has(QStringLiteral("N_ReadOrder")));
         QApplication::clipboard()->setText(buyerPage);
         // The holder differs from the receiver: No keeps his nickname and e-mail out.
         Prompt::setNextAnswer(Prompt::No);

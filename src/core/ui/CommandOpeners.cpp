@@ -161,6 +161,7 @@ void registerBuiltWindows()
         wizard.exec(); // the main window counts the customers again on the change the import reports
     });
     set(QStringLiteral("kwqctrlF2"), &OrderCapture::capturePageText);
+    set(QStringLiteral("N_ReadOrder"), &OrderCapture::capturePageText);
     set(QStringLiteral("N_ImportTaobaoB"), [](QWidget *) {
         TFImportBuyer importer;
         importer.exec();
