@@ -40,6 +40,8 @@ QList<Command> build()
         {"N_changePass", u"修改密码(&C)", Menu::File, "TFChangePass"},
         {"N_InputCardSN", u"查询会员卡号", Menu::File, ""},
         {"N_ImportTaobaoB", u"导入淘宝买家资料", Menu::File, "TFImportBuyer"},
+        // Ctrl+F2's action where no key reaches it: the order page is copied by the user.
+        {"N_ReadOrder", u"读取剪贴板中的订单", Menu::File, ""},
         {"N_SimBook", u"手机号码薄", Menu::File, "TFDownFlexPB"},
         {"N_mobile", u"设备信息(&I)", Menu::File, ""}, // never opens anything
         {"N_exit", u"退出系统(&X)", Menu::File, "", "", true},

@@ -6,8 +6,11 @@
 #include "core/Sql.h"
 
 #include <QFile>
+#include <algorithm>
 #include <QHash>
 #include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
 
 namespace CustomerImport {
 
@@ -74,8 +77,61 @@ const char *const declaredColumns[] = {"mobileNo", "CompanyAddress", "CustomComp
 
 const QString memoCaption = QStringLiteral("备注");
 
+// The reader's own "yyyy-M-d[ H:mm[:ss]]" (or with "/"), read by hand: QDateTime::fromString
+// parses its format again for every cell. Accepts nothing the formats below would refuse.
+QDateTime quickDateTime(const QString &text)
+{
+    const auto number = [&](qsizetype &at, int minDigits, int maxDigits, int *value) {
+        int digits = 0;
+        *value = 0;
+        while (at < text.size() && text.at(at).isDigit() && text.at(at).unicode() < 128 && digits < maxDigits) {
+            *value = *value * 10 + (text.at(at).unicode() - u'0');
+            ++at;
+            ++digits;
+        }
+        return digits >= minDigits && (at == text.size() || !text.at(at).isDigit());
+    };
+    qsizetype at = 0;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (!number(at, 4, 4, &year) || at >= text.size())
+        return {};
+    const QChar separator = text.at(at);
+    if (separator != u'-' && separator != u'/')
+        return {};
+    ++at;
+    if (!number(at, 1, 2, &month) || at >= text.size() || text.at(at) != separator)
+        return {};
+    ++at;
+    if (!number(at, 1, 2, &day))
+        return {};
+    if (at < text.size()) {
+        if (text.at(at) != u' ')
+            return {};
+        ++at;
+        if (!number(at, 1, 2, &hour) || at >= text.size() || text.at(at) != u':')
+            return {};
+        ++at;
+        if (!number(at, 2, 2, &minute))
+            return {};
+        if (at < text.size()) {
+            if (text.at(at) != u':')
+                return {};
+            ++at;
+            if (!number(at, 2, 2, &second) || at != text.size())
+                return {};
+        }
+    }
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second);
+    if (!date.isValid() || !time.isValid())
+        return {};
+    return QDateTime(date, time);
+}
+
 QDateTime parseDateTime(const QString &text)
 {
+    if (const QDateTime quick = quickDateTime(text); quick.isValid())
+        return quick;
     static const QStringList formats = {
         QStringLiteral("yyyy-M-d"),         QStringLiteral("yyyy-M-d H:mm:ss"), QStringLiteral("yyyy-M-d H:mm"),
         QStringLiteral("yyyy/M/d"),         QStringLiteral("yyyy/M/d H:mm:ss"), QStringLiteral("yyyy/M/d H:mm"),
@@ -86,6 +142,47 @@ QDateTime parseDateTime(const QString &text)
             return when;
     }
     return {};
+}
+
+// The columns compare with NOCASE, which folds the ASCII letters only.
+QString nocaseKey(const QString &text)
+{
+    const auto upper = [](QChar c) { return c >= u'A' && c <= u'Z'; };
+    if (std::none_of(text.cbegin(), text.cend(), upper))
+        return text;
+    QString key = text;
+    for (QChar &c : key) {
+        if (upper(c))
+            c = QChar(c.unicode() + 32);
+    }
+    return key;
+}
+
+// The stored customers as the duplicate rules compare them, read in one pass: a lookup per
+// sheet row would scan the whole table each time.
+struct StoredKeys {
+    QSet<QString> mobiles;
+    QSet<std::pair<QString, QString>> namesAndTels;
+};
+
+Fetched<StoredKeys> storedKeys(QSqlDatabase db, bool mobiles, bool namesAndTels)
+{
+    StoredKeys keys;
+    if (!mobiles && !namesAndTels)
+        return Fetched<StoredKeys>::found(keys);
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT mobileNo, CustomName, ContactTel FROM S_CustomInfo")))
+        return Fetched<StoredKeys>::failed(query.lastError().text());
+    while (query.next()) {
+        if (mobiles && !query.isNull(0))
+            keys.mobiles.insert(nocaseKey(query.value(0).toString()));
+        if (namesAndTels && !query.isNull(1) && !query.isNull(2))
+            keys.namesAndTels.insert({nocaseKey(query.value(1).toString()), nocaseKey(query.value(2).toString())});
+    }
+    if (query.lastError().isValid())
+        return Fetched<StoredKeys>::failed(query.lastError().text());
+    return Fetched<StoredKeys>::found(keys);
 }
 
 QString cell(const Sheet &sheet, int row, const QString &title)
@@ -343,27 +440,20 @@ Imported importRows(QSqlDatabase db, const QList<Field> &fields, const Sheet &sh
 
     // Duplicates are looked up before anything is written, so rows of the same sheet never
     // count as each other's duplicates.
+    const Fetched<StoredKeys> existing = storedKeys(db, skipSameMobile, skipSameNameAndTel);
+    if (existing.isFailed()) {
+        result.error = existing.error();
+        return result;
+    }
     QList<int> fresh;
     for (int row = 0; row < sheet.rows.size(); ++row) {
         const QString mobile = skipSameMobile ? cell(sheet, row, mobileTitle) : QString();
         const QString name = skipSameNameAndTel ? cell(sheet, row, nameTitle) : QString();
         const QString tel = skipSameNameAndTel ? cell(sheet, row, telTitle) : QString();
-        const bool byMobile = !mobile.isEmpty();
-        const bool byNameAndTel = !name.isEmpty() && !tel.isEmpty();
-        Fetched<QVariant> found = Fetched<QVariant>::notFound();
-        if (byMobile && byNameAndTel)
-            found = Sql::value(db, QStringLiteral("SELECT 1 FROM S_CustomInfo WHERE (CustomName = ? AND ContactTel = ?) OR mobileNo = ? LIMIT 1"),
-                               {name, tel, mobile});
-        else if (byNameAndTel)
-            found = Sql::value(db, QStringLiteral("SELECT 1 FROM S_CustomInfo WHERE CustomName = ? AND ContactTel = ? LIMIT 1"),
-                               {name, tel});
-        else if (byMobile)
-            found = Sql::value(db, QStringLiteral("SELECT 1 FROM S_CustomInfo WHERE mobileNo = ? LIMIT 1"), {mobile});
-        if (found.isFailed()) {
-            result.error = found.error();
-            return result;
-        }
-        if (found.isFound())
+        const bool sameMobile = !mobile.isEmpty() && existing.value().mobiles.contains(nocaseKey(mobile));
+        const bool sameNameAndTel = !name.isEmpty() && !tel.isEmpty()
+                                    && existing.value().namesAndTels.contains({nocaseKey(name), nocaseKey(tel)});
+        if (sameMobile || sameNameAndTel)
             ++result.duplicates;
         else
             fresh.append(row);
@@ -374,15 +464,29 @@ Imported importRows(QSqlDatabase db, const QList<Field> &fields, const Sheet &sh
         result.error = transaction.error();
         return result;
     }
-    for (int row : std::as_const(fresh)) {
-        SqlValues values{{QStringLiteral("NodeId"), classId}};
-        for (const Field &field : fields) {
-            if (isMapped(field))
-                values.append({field.column, stored(field, cell(sheet, row, field.sheetTitle))});
+    // One statement for every row: the columns come from the field table, not from the sheet.
+    QStringList columns{QStringLiteral("NodeId")};
+    QList<const Field *> mappedFields;
+    for (const Field &field : fields) {
+        if (isMapped(field)) {
+            columns << field.column;
+            mappedFields << &field;
         }
-        const SqlResult inserted = Sql::insert(db, QStringLiteral("S_CustomInfo"), values);
-        if (!inserted) {
-            result.error = inserted.error;
+    }
+    QStringList marks;
+    marks.fill(QStringLiteral("?"), columns.size());
+    QSqlQuery insert(db);
+    if (!insert.prepare(QStringLiteral("INSERT INTO S_CustomInfo (%1) VALUES (%2)")
+                            .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))))) {
+        result.error = insert.lastError().text();
+        return result;
+    }
+    for (int row : std::as_const(fresh)) {
+        insert.bindValue(0, classId);
+        for (int i = 0; i < mappedFields.size(); ++i)
+            insert.bindValue(i + 1, stored(*mappedFields.at(i), cell(sheet, row, mappedFields.at(i)->sheetTitle)));
+        if (!insert.exec()) {
+            result.error = insert.lastError().text();
             return result; // the transaction rolls back
         }
     }

@@ -235,6 +235,21 @@ private slots:
                        {QStringLiteral("o'neil"), QStringLiteral("'; DROP")}), 1);
     }
 
+    void duplicatesIgnoreTheCaseOfLatinLettersOnly()
+    {
+        addCustomer(QStringLiteral("Ann Lee"), QStringLiteral("ext 9"), QStringLiteral("13900000000"));
+        const QList<Field> fields = mapped(fieldTable(db), {{QStringLiteral("CustomName"), QStringLiteral("名")},
+                                                            {QStringLiteral("ContactTel"), QStringLiteral("电")}});
+        // As the columns' NOCASE collation compares: full-width letters keep their case.
+        const Sheet sheet = sheetOf({QStringLiteral("名"), QStringLiteral("电")},
+                                    {{u"ANN LEE"_qs, u"EXT 9"_qs}, {u"\uFF21nn Lee"_qs, u"ext 9"_qs}});
+        const Imported result = importRows(db, fields, sheet, 7, false, true);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(result.duplicates, 1);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM S_CustomInfo WHERE NodeId = 7 AND CustomName = ?"),
+                       {QStringLiteral("\uFF21nn Lee")}), 1);
+    }
+
     void importedValuesAreConvertedByType()
     {
         const QList<Field> fields = mapped(fieldTable(db), {{QStringLiteral("CustomName"), QStringLiteral("名")},

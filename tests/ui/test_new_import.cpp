@@ -1,5 +1,6 @@
 #include "customers/ui/TFNewImport.h"
 
+#include "common/AppPaths.h"
 #include "core/ui/CommandOpeners.h"
 #include "core/ui/ShellOpen.h"
 #include "customers/ui/TFManPerson.h"
@@ -191,6 +192,34 @@ private slots:
         wizard.openFile(plain.fileName());
         QCOMPARE(promptTexts(), QStringList({u"Error code:009"_qs, u"该文件不是Excel文件！"_qs}));
         QVERIFY(!wizard.sheetList()->isEnabled());
+    }
+
+    void workbookWithoutSheets()
+    {
+        // A workbook part that lists no sheet, as some programs' minimal exports write it.
+        const QString path = file("空.xlsx");
+        QProcess python;
+        python.start(systemPython(),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import sys, zipfile\n"
+                                     "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                     "    z.writestr('xl/workbook.xml', '<workbook xmlns=\"http://schemas.openxmlformats.org/"
+                                     "spreadsheetml/2006/main\"><sheets/></workbook>')\n"),
+                      path});
+        QVERIFY(python.waitForFinished(30000) && python.exitCode() == 0);
+        TFNewImport wizard;
+        wizard.openFile(path);
+        QCOMPARE(promptTexts(), QStringList({u"Error code:008"_qs,
+                                             u"该Excel文件太简化，请打开重新保存一下。\r\n或者在系统中重新导出。"_qs}));
+        QVERIFY(!wizard.sheetList()->isEnabled());
+    }
+
+    void helpOpensTheHelpFile()
+    {
+        TFNewImport wizard;
+        wizard.show();
+        clickButton(&wizard, "btnHelp");
+        QCOMPARE(ShellOpen::opened(), QList<QUrl>({QUrl::fromLocalFile(AppPaths::file(QStringLiteral("Help.chm")))}));
     }
 
     void bothEntryPointsAreOpen()

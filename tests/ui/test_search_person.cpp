@@ -5,6 +5,9 @@
 #include "customers/ui/TFSaveAsNode.h"
 #include "customers/ui/TFSearchPerson.h"
 
+#include "messaging/ui/TFGroupEmail.h"
+
+#include "common/AppPaths.h"
 #include "core/BelongList.h"
 #include "core/ui/CommandOpeners.h"
 #include "core/ui/GridPrinter.h"
@@ -25,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTreeView>
 #include <QtTest>
 
@@ -121,6 +125,24 @@ private:
         QVERIFY(index.isValid());
         tree->setCurrentIndex(index);
         emit tree->clicked(index);
+    }
+    static QString layoutFile() { return AppPaths::file(QStringLiteral("GLCustomInfo.ini")); }
+    static bool columnHidden(TFSearchPerson *window, const QString &title)
+    {
+        const QAbstractItemModel *model = window->grid()->model();
+        for (int column = 0; column < model->columnCount(); ++column) {
+            if (model->headerData(column, Qt::Horizontal).toString() == title)
+                return window->grid()->isColumnHidden(column);
+        }
+        qFatal("no column %s", qPrintable(title));
+    }
+    bool loginWith(const QStringList &forbidden)
+    {
+        for (const QString &code : forbidden) {
+            if (!Sql::exec(db, QStringLiteral("UPDATE S_User SET %1 = 1").arg(code)))
+                return false;
+        }
+        return DM_ADOConn().loadUserRights(Sql::scalar(QStringLiteral("SELECT MIN(User_Id) FROM S_User")).toInt());
     }
     void doubleClick(TFSearchPerson *window, const QString &name)
     {
@@ -315,6 +337,135 @@ private slots:
         QCOMPARE(TFSearchPerson::groupEmailFlag(), 0);
         QCOMPARE(window->result(), int(TFSearchPerson::ResultOk));
         delete window;
+    }
+
+    void groupMailFromTheSearchOpensTheComposerAfterwards()
+    {
+        QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM S_GroupEmailTemp")));
+        CommandOpeners::registerBuiltWindows();
+        bool pickerGone = false;
+        int recipients = -1;
+        WindowDriver<TFGroupEmail> composer([&](TFGroupEmail *window) {
+            pickerGone = !TFSearchPerson::instance();
+            recipients = window->recipients()->rowCount();
+            window->reject();
+        });
+        WindowDriver<TFSearchPerson> picker([&](TFSearchPerson *window) {
+            // A failed check must not leave the modal picker waiting.
+            const auto closeAnyway = qScopeGuard([window] {
+                if (window->isVisible())
+                    window->reject();
+            });
+            window->grid()->selectRecordRow(rowOf(window, QStringLiteral("甲")));
+            // Without a mail account nothing is queued and the picker stays open.
+            clickButton(window, "btnGroupEmail");
+            QCOMPARE(Prompt::lastText(), QStringLiteral("请先进行邮件设置！"));
+            QVERIFY(window->isVisible());
+            QVERIFY(Sql::insert(db, QStringLiteral("s_EmailSetup"), {{QStringLiteral("ShowName"), QStringLiteral("店")}}));
+            clickButton(window, "btnGroupEmail");
+        });
+        CommandOpeners::get(QStringLiteral("lvManCustom/客户资料查询"))(nullptr);
+        QCOMPARE(picker.seen(), 1);
+        QCOMPARE(Prompt::history().at(Prompt::history().size() - 1).text, QStringLiteral("添加了1条记录。"));
+        QCOMPARE(composer.seen(), 1);
+        QVERIFY(pickerGone);
+        QCOMPARE(recipients, 1);
+        QCOMPARE(TFSearchPerson::groupEmailFlag(), 1);
+    }
+
+    void searchClosedWithoutQueueOpensNoComposer()
+    {
+        QVERIFY(Sql::insert(db, QStringLiteral("s_EmailSetup"), {{QStringLiteral("ShowName"), QStringLiteral("店")}}));
+        CommandOpeners::registerBuiltWindows();
+        TFSearchPerson::setGroupEmailFlag(1); // left over from an earlier search
+        WindowDriver<TFGroupEmail> composer([](TFGroupEmail *window) { window->reject(); });
+        WindowDriver<TFSearchPerson> picker([](TFSearchPerson *window) { clickButton(window, "BB_exit"); });
+        CommandOpeners::get(QStringLiteral("kwqhotkeyF3"))(nullptr);
+        QCOMPARE(picker.seen(), 1);
+        QCOMPARE(composer.seen(), 0);
+    }
+
+    void asksToSaveAChangedLayoutOnly()
+    {
+        const QString question = QStringLiteral("客户列表布局已经改变，保存当前布局吗？");
+        const auto asked = [&] {
+            for (const Prompt::Shown &shown : Prompt::history()) {
+                if (shown.text == question)
+                    return true;
+            }
+            return false;
+        };
+        {
+            // A search reloads the list without changing the layout.
+            TFSearchPerson window;
+            window.show();
+            child<QLineEdit>(&window, "E_name")->setText(QStringLiteral("甲"));
+            clickButton(&window, "BQuery");
+            window.close();
+            QVERIFY(!asked());
+        }
+        for (const Prompt::Answer answer : {Prompt::No, Prompt::Yes}) {
+            TFSearchPerson window;
+            window.show();
+            QHeaderView *header = window.grid()->horizontalHeader();
+            header->moveSection(header->count() - 1, 0);
+            Prompt::clearHistory();
+            Prompt::setNextAnswer(answer);
+            window.close();
+            QVERIFY(asked());
+            QCOMPARE(window.result(), int(TFSearchPerson::ResultCancel));
+            QCOMPARE(QFile::exists(layoutFile()), answer == Prompt::Yes);
+        }
+        // The saved order comes back, and a right still hides the phone columns the layout shows.
+        QVERIFY(loginWith({QStringLiteral("L14")}));
+        TFSearchPerson again;
+        QHeaderView *header = again.grid()->horizontalHeader();
+        QCOMPARE(header->logicalIndex(0), header->count() - 1);
+        QVERIFY(columnHidden(&again, QStringLiteral("手机号码")));
+        QVERIFY(columnHidden(&again, QStringLiteral("联系电话")));
+    }
+
+    void rights_data()
+    {
+        QTest::addColumn<QStringList>("forbidden");
+        QTest::addColumn<QStringList>("hiddenItems");
+        QTest::addColumn<QStringList>("disabledButtons");
+        QTest::addColumn<QStringList>("hiddenColumns");
+        QTest::newRow("none") << QStringList{} << QStringList{} << QStringList{} << QStringList{};
+        QTest::newRow("L1 no deleting") << QStringList{QStringLiteral("L1")}
+                                        << QStringList{QStringLiteral("N_delete"), QStringLiteral("N_clear")}
+                                        << QStringList{} << QStringList{};
+        QTest::newRow("L3 no export or print") << QStringList{QStringLiteral("L3")} << QStringList{}
+                                               << QStringList{QStringLiteral("BB_report"), QStringLiteral("BB_print")}
+                                               << QStringList{};
+        QTest::newRow("L14 no phone numbers") << QStringList{QStringLiteral("L14")} << QStringList{} << QStringList{}
+                                              << QStringList{QStringLiteral("手机号码"), QStringLiteral("联系电话")};
+    }
+    void rights()
+    {
+        QFETCH(QStringList, forbidden);
+        QFETCH(QStringList, hiddenItems);
+        QFETCH(QStringList, disabledButtons);
+        QFETCH(QStringList, hiddenColumns);
+        QVERIFY(loginWith(forbidden));
+        TFSearchPerson window;
+        for (const char *item : {"N_delete", "N_clear"})
+            QCOMPARE(action(&window, item)->isVisible(), !hiddenItems.contains(QString::fromLatin1(item)));
+        for (const char *button : {"BB_report", "BB_print"})
+            QCOMPARE(child<QPushButton>(&window, button)->isEnabled(), !disabledButtons.contains(QString::fromLatin1(button)));
+        for (const QString &title : {QStringLiteral("手机号码"), QStringLiteral("联系电话"), QStringLiteral("姓名")})
+            QCOMPARE(columnHidden(&window, title), hiddenColumns.contains(title));
+    }
+
+    void selectCustomerMarksItsRow()
+    {
+        TFSearchPerson window;
+        window.selectCustomer(QString::number(customer[QStringLiteral("乙")]));
+        QCOMPARE(window.grid()->selectedRecordRows(), QList<int>{rowOf(&window, QStringLiteral("乙"))});
+        QCOMPARE(window.grid()->currentIndex().row(), rowOf(&window, QStringLiteral("乙")));
+        // A customer the list does not hold leaves the choice alone.
+        window.selectCustomer(QStringLiteral("99999"));
+        QCOMPARE(window.grid()->selectedRecordRows(), QList<int>{rowOf(&window, QStringLiteral("乙"))});
     }
 
     void mobileCallIsLoggedByTheDoubleClick()

@@ -20,6 +20,8 @@
 #include "customers/ui/TFSearchPerson.h"
 #include "core/DashboardCounters.h"
 #include "core/Database.h"
+#include "customers/ui/OrderCapture.h"
+#include "customers/ui/TFImportBuyer.h"
 #include "customers/ui/TFNewImport.h"
 #include "customers/ui/TFCompanyUser.h"
 #include "customers/ui/TFManType.h"
@@ -49,7 +51,7 @@ QHash<QString, Opener> &openers()
 }
 
 // The customer search of the launcher and F3: the picker in its plain role, the main window's
-// envelope and group-mail requests cleared before and read by their windows after it.
+// envelope and group-mail requests cleared before and read after it.
 void openCustomerSearch(QWidget *main, QWidget *owner)
 {
     TFSearchPerson::setBookFlag(0);
@@ -59,10 +61,15 @@ void openCustomerSearch(QWidget *main, QWidget *owner)
         frame->setIsPrintCover(false);
         frame->setIsGroupEmail(false);
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    TFSearchPerson search(owner);
-    QApplication::restoreOverrideCursor();
-    search.exec();
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        TFSearchPerson search(owner);
+        QApplication::restoreOverrideCursor();
+        search.exec();
+    }
+    // Only once the picker is gone: the composer's own 添加客户 opens a picker of its own.
+    if (TFSearchPerson::groupEmailFlag() == 1)
+        MailComposerOpeners::openGroupMail(main);
     if (auto *frame = qobject_cast<TFMainFrm *>(main); frame && frame->getIsPrintCover())
         frame->NowPrintCover();
 }
@@ -193,6 +200,12 @@ void registerBuiltWindows()
         TFNewImport wizard(main);
         TFNewImport::setCurrent(&wizard);
         wizard.exec(); // the main window counts the customers again on the change the import reports
+    });
+    set(QStringLiteral("kwqctrlF2"), &OrderCapture::capturePageText);
+    set(QStringLiteral("N_ReadOrder"), &OrderCapture::capturePageText);
+    set(QStringLiteral("N_ImportTaobaoB"), [](QWidget *) {
+        TFImportBuyer importer;
+        importer.exec();
     });
     set(QStringLiteral("LvJxc/商品信息"), [](QWidget *main) {
         TFManGoodsLib catalogue(main);

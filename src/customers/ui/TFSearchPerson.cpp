@@ -303,9 +303,6 @@ void TFSearchPerson::buildControls()
     BB_report = button("BB_report", QStringLiteral("导出(&E)"));
     BB_print = button("BB_print", QStringLiteral("打印(&P)"));
     BB_exit = button("BB_exit", QStringLiteral("关闭(&X)"));
-    // Their windows are not in the program yet.
-    for (QPushButton *b : {btnGroupEmail})
-        b->setEnabled(false);
     connect(btnPrintCover, &QPushButton::clicked, this, &TFSearchPerson::btnPrintCoverClick);
 
     PM_list = new QMenu(this);
@@ -346,7 +343,7 @@ void TFSearchPerson::buildControls()
         upload->addAction(phone)->setEnabled(false);
     N_Dialup = item(PM_list, "N_Dialup", QStringLiteral("拨打客户电话"), [] {});
     m_rowActions = {N_delete, N_clear, N_sms, N_edit, N_MoveNode, N_PrintExpress};
-    m_unavailable = {N_GroupEmail, N_PrintExpress, N_Dialup};
+    m_unavailable = {N_PrintExpress, N_Dialup};
     for (QAction *action : std::as_const(m_unavailable))
         action->setEnabled(false);
     connect(PM_list, &QMenu::aboutToShow, this, &TFSearchPerson::PM_listPopup);
@@ -395,6 +392,7 @@ void TFSearchPerson::buildControls()
             DBGE_list->selectAll();
     });
     connect(BB_report, &QPushButton::clicked, this, [this] { CustomerGrid::exportRows(this, DBGE_list, m_model, true); });
+    connect(btnGroupEmail, &QPushButton::clicked, this, &TFSearchPerson::btnGroupEmailClick);
     connect(BB_print, &QPushButton::clicked, this, &TFSearchPerson::BB_printClick);
     connect(btnRovirUVU, &QPushButton::clicked, this, [this] {
         DBGE_list->setFocus();

@@ -1,0 +1,235 @@
+// Time of the customer import on a filled database: a workbook of new customers (a tenth of
+// them repeating a stored mobile, a tenth a stored name and telephone in another letter case)
+// read, checked and imported with both duplicate rules; with its yardsticks: the same sheet
+// unzipped and tokenised with no cell handling, and the same rows inserted by one prepared
+// statement in one transaction.
+//
+//   customer_import_bench [rows [customers]]   (default 10000 and 50000)
+
+#include "common/AppPaths.h"
+#include "core/Database.h"
+#include "core/Sql.h"
+#include "core/TDM_ADOConn.h"
+#include "core/WorkbookReader.h"
+#include "core/ZipLibrary.h"
+#include "customers/CustomerImport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <xlsxwriter.h>
+
+#include <cstdio>
+
+namespace {
+
+const QStringList titles{QStringLiteral("姓名"), QStringLiteral("手机号码"), QStringLiteral("联系电话"),
+                         QStringLiteral("公司名称"), QStringLiteral("公司地址"), QStringLiteral("登记日期"),
+                         QStringLiteral("费用"), QStringLiteral("备注")};
+
+QString storedName(int i) { return QStringLiteral("Customer%1").arg(i); }
+QString storedMobile(int i) { return QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')); }
+QString storedTel(int i) { return QStringLiteral("0411-%1").arg(i, 8, 10, QLatin1Char('0')); }
+
+bool fill(QSqlDatabase db, int customers)
+{
+    SqlTransaction transaction(db);
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral("INSERT INTO S_CustomInfo (NodeId, CustomName, mobileNo, ContactTel, CustomCompany) "
+                                  "VALUES (1, ?, ?, ?, ?)"));
+    for (int i = 0; i < customers; ++i) {
+        insert.addBindValue(storedName(i));
+        insert.addBindValue(storedMobile(i));
+        insert.addBindValue(storedTel(i));
+        insert.addBindValue(QStringLiteral("大连某某科技有限公司"));
+        if (!insert.exec())
+            return false;
+    }
+    return transaction.commit();
+}
+
+// Row r of the sheet: every tenth repeats a stored mobile, every tenth after it a stored name
+// and telephone in upper case; the rest are new.
+QStringList sheetRow(int r, int customers)
+{
+    QString name = QStringLiteral("新客户%1").arg(r);
+    QString mobile = QStringLiteral("137%1").arg(r, 8, 10, QLatin1Char('0'));
+    QString tel = QStringLiteral("010-%1").arg(r, 8, 10, QLatin1Char('0'));
+    if (r % 10 == 0) {
+        mobile = storedMobile((r * 7) % customers);
+    } else if (r % 10 == 1) {
+        name = storedName((r * 13) % customers).toUpper();
+        tel = storedTel((r * 13) % customers);
+        mobile.clear();
+    }
+    return {name, mobile, tel, QStringLiteral("某某贸易公司"), QStringLiteral("人民路%1号").arg(r % 999),
+            QStringLiteral("2026-%1-15").arg(1 + r % 12), QString::number(r % 1000) + QStringLiteral(".5"),
+            QStringLiteral("老客户介绍")};
+}
+
+bool writeWorkbook(const QString &path, int rows, int customers)
+{
+    lxw_workbook *book = workbook_new(path.toUtf8().constData());
+    lxw_worksheet *sheet = workbook_add_worksheet(book, "客户资料");
+    lxw_format *date = workbook_add_format(book);
+    format_set_num_format(date, "yyyy/m/d");
+    for (int c = 0; c < titles.size(); ++c)
+        worksheet_write_string(sheet, 0, lxw_col_t(c), titles.at(c).toUtf8().constData(), nullptr);
+    for (int r = 0; r < rows; ++r) {
+        const QStringList cells = sheetRow(r, customers);
+        for (int c = 0; c < cells.size(); ++c) {
+            const lxw_row_t row = lxw_row_t(r + 1);
+            if (cells.at(c).isEmpty())
+                continue;
+            if (c == 1) { // mobiles as numbers, as shops' sheets hold them
+                worksheet_write_number(sheet, row, lxw_col_t(c), cells.at(c).toDouble(), nullptr);
+            } else if (c == 5) {
+                const QDate day = QDate::fromString(cells.at(c), QStringLiteral("yyyy-M-d"));
+                lxw_datetime when{day.year(), day.month(), day.day(), 0, 0, 0};
+                worksheet_write_datetime(sheet, row, lxw_col_t(c), &when, date);
+            } else if (c == 6) {
+                worksheet_write_number(sheet, row, lxw_col_t(c), cells.at(c).toDouble(), nullptr);
+            } else {
+                worksheet_write_string(sheet, row, lxw_col_t(c), cells.at(c).toUtf8().constData(), nullptr);
+            }
+        }
+    }
+    return workbook_close(book) == LXW_NO_ERROR;
+}
+
+// Unzips the sheet and its shared strings and walks their XML tokens, nothing more.
+qint64 tokenise(const QString &path)
+{
+    const ZipLibrary &zip = ZipLibrary::get();
+    if (!zip.loaded)
+        return -1;
+    int code = 0;
+    zip_t *archive = zip.open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    if (!archive)
+        return -1;
+    qint64 tokens = 0;
+    const zip_int64_t count = zip.get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const QByteArray name = zip.get_name(archive, zip_uint64_t(i), 0);
+        if (name != "xl/worksheets/sheet1.xml" && name != "xl/sharedStrings.xml")
+            continue;
+        zip_stat_t stat;
+        zip.stat_init(&stat);
+        zip.stat_index(archive, zip_uint64_t(i), 0, &stat);
+        zip_file_t *file = zip.fopen_index(archive, zip_uint64_t(i), 0);
+        QByteArray data(qsizetype(stat.size), Qt::Uninitialized);
+        zip.fread(file, data.data(), stat.size);
+        zip.fclose(file);
+        QXmlStreamReader xml(data);
+        while (!xml.atEnd()) {
+            xml.readNext();
+            ++tokens;
+        }
+    }
+    zip.discard(archive);
+    return tokens;
+}
+
+// The mapped columns of the sheet inserted by one prepared statement in one transaction.
+bool bareInsert(QSqlDatabase db, const QList<QStringList> &rows)
+{
+    SqlTransaction transaction(db, SqlTransaction::Kind::Immediate);
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral("INSERT INTO S_CustomInfo (NodeId, CustomName, mobileNo, ContactTel, CustomCompany, "
+                                  "CompanyAddress, curDate, fee, CustomMemo) VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (int r = 1; r < rows.size(); ++r) {
+        const QStringList &cells = rows.at(r);
+        for (int c = 0; c < cells.size(); ++c) {
+            if (c == 5)
+                insert.addBindValue(QDate::fromString(cells.at(c), QStringLiteral("yyyy-M-d")).toString(Qt::ISODate));
+            else if (c == 6)
+                insert.addBindValue(cells.at(c).toDouble());
+            else
+                insert.addBindValue(cells.at(c));
+        }
+        if (!insert.exec())
+            return false;
+    }
+    return transaction.commit();
+}
+
+double ms(QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : 10000;
+    const int customers = argc > 2 ? QByteArray(argv[2]).toInt() : 50000;
+    QTemporaryDir folder;
+    qputenv("TAVOLI_HOME", folder.path().toUtf8());
+    QFile::copy(QStringLiteral(TAVOLI_PROGRAM_DIR "/RovirUVU.emp"), folder.filePath(QStringLiteral("RovirUVU.mdb")));
+    QFile(folder.filePath(QStringLiteral("RovirUVU.mdb"))).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    if (!DM_ADOConn().DataModuleCreate().ok) {
+        std::fprintf(stderr, "no database\n");
+        return 1;
+    }
+    QSqlDatabase db = Database::connection();
+    if (!fill(db, customers)) {
+        std::fprintf(stderr, "fill failed\n");
+        return 1;
+    }
+    const QString book = folder.filePath(QStringLiteral("import.xlsx"));
+    if (!writeWorkbook(book, rows, customers)) {
+        std::fprintf(stderr, "workbook failed\n");
+        return 1;
+    }
+    std::printf("%d sheet rows into %d customers\n", rows, customers);
+    std::printf("%-34s %10s\n", "step", "ms");
+
+    QElapsedTimer timer;
+    timer.start();
+    const qint64 tokens = tokenise(book);
+    const double bareRead = ms(timer);
+    std::printf("%-34s %10.1f   (%lld tokens)\n", "anchor: unzip and tokenise", bareRead, tokens);
+
+    timer.restart();
+    WorkbookReader reader(book);
+    QList<QStringList> cells;
+    if (!reader.isOpen() || !reader.readSheet(QStringLiteral("客户资料"), &cells)) {
+        std::fprintf(stderr, "read failed: %s\n", qPrintable(reader.error()));
+        return 1;
+    }
+    const double read = ms(timer);
+    std::printf("%-34s %10.1f   (%.2fx, %d rows)\n", "read sheet", read, read / bareRead, int(cells.size()));
+
+    const int before = Sql::value(db, QStringLiteral("SELECT max(CustomId) FROM S_CustomInfo")).value().toInt();
+    timer.restart();
+    if (!bareInsert(db, cells)) {
+        std::fprintf(stderr, "bare insert failed\n");
+        return 1;
+    }
+    const double bareImport = ms(timer);
+    std::printf("%-34s %10.1f\n", "anchor: one prepared insert", bareImport);
+    Sql::exec(db, QStringLiteral("DELETE FROM S_CustomInfo WHERE CustomId > ?"), {before});
+
+    timer.restart();
+    CustomerImport::Loaded loaded = CustomerImport::loadSheet(cells);
+    QList<CustomerImport::Field> fields = CustomerImport::fieldTable(db);
+    CustomerImport::mapAutomatically(fields, loaded.sheet.titles);
+    const CustomerImport::Checked checked = CustomerImport::checkRows(fields, loaded.sheet);
+    const double check = ms(timer);
+    std::printf("%-34s %10.1f   (%d mapped, %s)\n", "map and check", check, CustomerImport::mappedCount(fields),
+                checked.faults.isEmpty() ? "no faults" : "faults");
+    timer.restart();
+    const CustomerImport::Imported imported = CustomerImport::importRows(db, fields, loaded.sheet, 1, true, true);
+    const double import = ms(timer);
+    std::printf("%-34s %10.1f   (%.2fx, %d imported, %d duplicates%s)\n", "import both rules", import,
+                import / bareImport, imported.imported, imported.duplicates,
+                imported.ok ? "" : qPrintable(QStringLiteral(", ") + imported.error));
+    std::printf("%-34s %10.1f   (%.2fx)\n", "check and import", check + import, (check + import) / bareImport);
+    return 0;
+}
