@@ -82,6 +82,75 @@ SaleDraft SaleDraft::start(const RetailConfig &config, const QDate &today, bool 
     return draft;
 }
 
+Fetched<SaleDraft> SaleDraft::loadSaved(QSqlDatabase db, const QString &saleNo, const RetailConfig &config)
+{
+    const auto header = Sql::record(db, QStringLiteral("SELECT * FROM S_SaleMaster WHERE SaleNo = ?"), {saleNo});
+    if (!header)
+        return header.isFailed() ? Fetched<SaleDraft>::failed(header.error()) : Fetched<SaleDraft>::notFound();
+    const auto lines = Sql::select(db,
+                                   QStringLiteral("SELECT s.*, g.GoodsNo, g.GoodsBar, g.GoodsName, g.GoodsUnit, g.GoodsPoint, "
+                                                  "g.StrDef1 AS GoodsSize FROM S_SaleSlave s JOIN S_GoodsLib g "
+                                                  "ON s.GoodsLibId = g.GoodsLibId WHERE s.SaleNo = ? ORDER BY s.SaleSlaveID"),
+                                   {saleNo});
+    if (lines.isFailed())
+        return Fetched<SaleDraft>::failed(lines.error());
+    const QSqlRecord &h = header.value();
+    SaleDraft draft;
+    draft.config = config;
+    draft.saleNo = saleNo;
+    draft.saleDate = DbValue::toDate(h.value(QStringLiteral("SaleDate")));
+    draft.customId = h.value(QStringLiteral("CustomID")).toInt();
+    draft.howSend = h.value(QStringLiteral("HowSend")).toString();
+    draft.howPay = h.value(QStringLiteral("HowPay")).toString();
+    draft.salesperson = h.value(QStringLiteral("StrDef2")).toString();
+    draft.invoiceDate = DbValue::toDate(h.value(QStringLiteral("invoiceDate")));
+    draft.contractNo = h.value(QStringLiteral("CONTRACTNO")).toString();
+    draft.remark = h.value(QStringLiteral("SaleRemark")).toString();
+    draft.sendDate = DbValue::toDate(h.value(QStringLiteral("SendDate")));
+    draft.priceMode = h.value(QStringLiteral("mintDef2")).toInt() == 1 ? 1 : 0;
+    draft.cardType = h.value(QStringLiteral("StrDef3")).toString();
+    draft.fees = storedDecimal(h.value(QStringLiteral("mrefDef2")), moneyPlaces);
+    const QString format = h.value(QStringLiteral("StrDef1")).toString();
+    if (!format.isEmpty())
+        draft.priceFormat = format;
+    for (const QSqlRecord &r : lines.value()) {
+        SaleLine line;
+        line.goodsLibId = r.value(QStringLiteral("GoodsLibId")).toInt();
+        line.goodsNo = r.value(QStringLiteral("GoodsNo")).toString();
+        line.goodsBar = r.value(QStringLiteral("GoodsBar")).toString();
+        line.goodsName = r.value(QStringLiteral("GoodsName")).toString();
+        line.goodsUnit = r.value(QStringLiteral("GoodsUnit")).toString();
+        line.size = r.value(QStringLiteral("GoodsSize")).toString();
+        line.remark = r.value(QStringLiteral("SaleSlaveRemark")).toString();
+        line.goodsPoint = storedDecimal(r.value(QStringLiteral("GoodsPoint")));
+        line.amount = storedDecimal(r.value(QStringLiteral("SaleSlaveAmount")));
+        if (!r.isNull(QStringLiteral("SaleSlavePrice")))
+            line.price = storedDecimal(r.value(QStringLiteral("SaleSlavePrice")));
+        if (!r.isNull(QStringLiteral("SaleSlaveDisCount")))
+            line.discount = storedDecimal(r.value(QStringLiteral("SaleSlaveDisCount")));
+        line.money = storedDecimal(r.value(QStringLiteral("SaleSlaveMoney")));
+        line.points = storedDecimal(r.value(QStringLiteral("SaleSlavePoint")));
+        if (!r.isNull(QStringLiteral("srefDef1")))
+            line.cost = storedDecimal(r.value(QStringLiteral("srefDef1")));
+        draft.lines.append(line);
+    }
+    return Fetched<SaleDraft>::found(draft);
+}
+
+SqlResult SaleDraft::saveHeaderChange(QSqlDatabase db) const
+{
+    return Sql::update(db, QStringLiteral("S_SaleMaster"),
+                       {{QStringLiteral("SaleDate"), DbValue::date(saleDate)},
+                        {QStringLiteral("HowSend"), howSend},
+                        {QStringLiteral("HowPay"), howPay},
+                        {QStringLiteral("StrDef2"), salesperson},
+                        {QStringLiteral("SaleRemark"), remark},
+                        {QStringLiteral("invoiceDate"), DbValue::date(invoiceDate)},
+                        {QStringLiteral("CONTRACTNO"), contractNo},
+                        {QStringLiteral("mintDef2"), priceMode}},
+                       QStringLiteral("SaleNo = ?"), {saleNo});
+}
+
 QString SaleDraft::amountFormat(int amountDec)
 {
     switch (amountDec) {

@@ -93,6 +93,12 @@ public:
                            const std::optional<SaleCustomer> &customer, const QString &proposedNumber);
 
     // Quantities as "0", "0.000" or "0.00" after AmountDec.
+    // A stored sale with its lines in the order they were written, for showing it.
+    static Fetched<SaleDraft> loadSaved(QSqlDatabase db, const QString &saleNo, const RetailConfig &config);
+    // The header fields a saved sale may change (修改): date, delivery, payment, salesperson,
+    // remark, invoice date, contract number and price mode.
+    SqlResult saveHeaderChange(QSqlDatabase db) const;
+
     static QString amountFormat(int amountDec);
     QString amountFormat() const { return amountFormat(config.amountDec); }
     static int decimalsOf(const QString &format);

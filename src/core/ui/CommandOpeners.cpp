@@ -18,6 +18,7 @@
 #include "customers/ui/TFSearchPerson.h"
 #include "core/DashboardCounters.h"
 #include "customers/ui/TFNewImport.h"
+#include "trade/ui/TFEditGoodsSale.h"
 #include "trade/ui/TFManGoodsLib.h"
 #include "messaging/ui/MailComposerOpeners.h"
 #include "messaging/ui/TFAlreadyEmail.h"
@@ -176,6 +177,13 @@ void registerBuiltWindows()
         TFStatWin window;
         window.exec();
     });
+    set(QStringLiteral("LvJxc/销售登记"), [](QWidget *main) {
+        TFEditGoodsSale editor(main);
+        editor.setWindowTitle(QStringLiteral("商品销售登记"));
+        editor.newSale(QString());
+        editor.exec();
+    });
+    set(QStringLiteral("kwqctrlF9"), &TFEditGoodsSale::quickSale);
     set(QStringLiteral("lvEmail/单条发送邮件"), &MailComposerOpeners::openNewMail);
     set(QStringLiteral("lvEmail/批量发送邮件"), &MailComposerOpeners::openGroupMail);
 }
