@@ -131,6 +131,8 @@ void TFEditGoodsSale::buildWindow()
     lblIsPay->setObjectName(QStringLiteral("lblIsPay"));
     rbRetail = new QRadioButton(QStringLiteral("零售"), this);
     rbWhole = new QRadioButton(QStringLiteral("批发"), this);
+    rbRetail->setObjectName(QStringLiteral("rbRetail"));
+    rbWhole->setObjectName(QStringLiteral("rbWhole"));
     Dbrg_retail = new QButtonGroup(this);
     Dbrg_retail->addButton(rbRetail, 0);
     Dbrg_retail->addButton(rbWhole, 1);
