@@ -4,6 +4,7 @@
 #include "core/RecordTableModel.h"
 #include "core/Sql.h"
 #include "core/TDM_ADOConn.h"
+#include "core/ui/CommandOpeners.h"
 #include "core/ui/GridView.h"
 #include "core/ui/Prompt.h"
 #include "customers/ui/TFSearchPerson.h"
@@ -233,6 +234,13 @@ private slots:
         typeWithGaps(editor, contract, u"AB"_qs, 200, false);
         QCOMPARE(contract->text(), u"AB"_qs);
         contract->clear();
+        // Into a date box keys are never a scan, however fast.
+        QLineEdit *paidOn = child<QLineEdit>(&editor, "E_SendDate");
+        paidOn->clear();
+        paidOn->setFocus();
+        m_ticks += 1000;
+        typeWithGaps(editor, paidOn, u"2025"_qs, 10, false);
+        QCOMPARE(paidOn->text(), u"2025"_qs);
 
         // A burst: the first key lands and is erased, the others never arrive; three scans, one line.
         for (int scan = 0; scan < 3; ++scan) {
@@ -310,6 +318,28 @@ private slots:
         QCOMPARE(promptTexts(), QStringList());
     }
 
+    void savedSaleHeaderChange()
+    {
+        QVERIFY(Sql::exec(u"INSERT INTO S_SaleMaster (SaleNo, SaleDate, SaleMoney, CONTRACTNO, StrDef1) "
+                          "VALUES ('202503010001', '2025-03-01 00:00:00', 5, 'H-1', '0.000')"_qs));
+        TFEditGoodsSale editor;
+        QVERIFY(editor.EditState(u"202503010001"_qs));
+        editor.show();
+        QLineEdit *contract = child<QLineEdit>(&editor, "E_ContractNo");
+        QVERIFY(contract->isReadOnly());
+        QVERIFY(!child<QPushButton>(&editor, "BB_save")->isEnabled());
+        QCOMPARE(editor.draft().priceFormat, u"0.000"_qs);
+        clickButton(&editor, "btnModi");
+        QVERIFY(!contract->isReadOnly());
+        contract->setText(u"H-2"_qs);
+        clickButton(&editor, "btnSaveModi");
+        QCOMPARE(promptTexts(), QStringList{u"修改生效。"_qs});
+        QVERIFY(contract->isReadOnly());
+        QCOMPARE(Sql::scalar(u"SELECT CONTRACTNO FROM S_SaleMaster"_qs).toString(), u"H-2"_qs);
+        editor.reject();
+        QCOMPARE(editor.result(), 1);
+    }
+
     void closingAnUnsavedSaleAsks()
     {
         TFEditGoodsSale editor;
@@ -384,6 +414,36 @@ private slots:
         QCOMPARE(promptTexts().last(), saved ? u"保存完成！"_qs : name + u"超过了10个字符，请检查。"_qs);
         list.reject();
         QCOMPARE(list.result(), saved ? 1 : 2);
+    }
+
+    void ctrlF9OpensAQuickSale_data()
+    {
+        QTest::addColumn<bool>("customerKept");
+        QTest::newRow("default customer") << true;
+        QTest::newRow("default customer deleted") << false;
+    }
+    void ctrlF9OpensAQuickSale()
+    {
+        QFETCH(bool, customerKept);
+        const int customer = addCustomer(u"王丽"_qs, 1);
+        RetailConfig config;
+        config.defaultCustom = QString::number(customer);
+        QVERIFY(config.save(RetailConfig::filePath()));
+        if (!customerKept)
+            QVERIFY(Sql::exec(u"DELETE FROM S_CustomInfo"_qs));
+        CommandOpeners::registerBuiltWindows();
+        QString shown;
+        int priceMode = -1;
+        WindowDriver<TFEditGoodsSale> editor([&](TFEditGoodsSale *window) {
+            shown = child<QLineEdit>(window, "DBCB_PID")->text();
+            priceMode = window->draft().priceMode;
+            Prompt::setNextAnswer(Prompt::Yes);
+            window->reject();
+        });
+        CommandOpeners::get(u"kwqctrlF9"_qs)(nullptr);
+        QCOMPARE(editor.seen(), 1);
+        QCOMPARE(shown, customerKept ? u"王丽"_qs : QString());
+        QCOMPARE(priceMode, customerKept ? 1 : 0);
     }
 
     void quickSaleCustomer_data()
