@@ -10,6 +10,7 @@
 #include "core/ui/OptionalDateEdit.h"
 #include "core/ui/Prompt.h"
 #include "customers/ui/TFEditPerson.h"
+#include "trade/ui/TFEditGoodsSale.h"
 #include "trade/ui/TFManGoodsSale.h"
 #include "trade/ui/TfrmSaleDetail.h"
 
@@ -363,6 +364,19 @@ private slots:
                                              "INSERT INTO S_SaleMaster (SaleNo, SaleDate, CustomID, SaleMoney) "
                                              "SELECT '2020' || printf('%08d', i), '2020-01-01 00:00:00', 1, 1 FROM n")));
             CommandOpeners::get(QStringLiteral("LvJxc/销售管理"))(nullptr);
+        }
+        {
+            // The registered sale editor shows a stored sale.
+            TFManGoodsSale window;
+            window.query();
+            QString caption;
+            WindowDriver<TFEditGoodsSale> editor([&](TFEditGoodsSale *opened) {
+                caption = opened->windowTitle();
+                opened->reject();
+            });
+            selectSale(&window, QStringLiteral("202612080001"));
+            clickButton(&window, "BB_view");
+            QCOMPARE(caption, QStringLiteral("查看销售登记单"));
         }
         QCOMPARE(seen, (QStringList{QStringLiteral("all|4"), QStringLiteral("2026-12-09|1"), QStringLiteral("2026-01-01|3")}));
     }

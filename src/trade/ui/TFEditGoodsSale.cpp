@@ -1,10 +1,12 @@
 #include "TFEditGoodsSale.h"
 
 #include "SaleLinesModel.h"
+#include "SavedLineCommands.h"
 #include "TFCalDiscount.h"
 #include "TFManGoodsLib.h"
 #include "TFSaleList.h"
 
+#include "trade/SavedSaleLines.h"
 #include "common/AppPaths.h"
 #include "common/Clock.h"
 #include "common/PickList.h"
@@ -881,9 +883,31 @@ void TFEditGoodsSale::gridMenu(const QPoint &pos)
         if (at.isValid() && (at.column() == SaleLinesModel::GoodsNo || at.column() == SaleLinesModel::GoodsName))
             menu.addAction(QStringLiteral("选择商品..."), this, &TFEditGoodsSale::cellPickerClick);
     } else {
-        // Changing the lines of a stored sale comes with its own line window.
-        for (const QString &text : {QStringLiteral("追加销售商品"), QStringLiteral("修改已销售商品"), QStringLiteral("删除已销售商品")})
-            menu.addAction(text)->setEnabled(false);
+        // Each change of a stored sale's lines is stored at once; the sale is then read again.
+        const int row = currentRow();
+        const auto ids = SavedSaleLines::lineIds(Database::connection(), m_currentSaleNo);
+        const int lineId = ids && row >= 0 && row < ids.value().size() ? ids.value().at(row) : 0;
+        const auto reopenAt = [this](int id) {
+            m_result = Stored;
+            EditState(m_currentSaleNo);
+            const auto shown = SavedSaleLines::lineIds(Database::connection(), m_currentSaleNo);
+            const int at = shown ? int(shown.value().indexOf(id)) : -1;
+            goToCell(at >= 0 ? at : 0, SaleLinesModel::GoodsNo);
+        };
+        menu.addAction(QStringLiteral("追加销售商品"), this, [this, reopenAt] {
+            if (const int added = SavedLineCommands::appendLine(this, m_currentSaleNo, m_draft.priceMode))
+                reopenAt(added);
+        });
+        menu.addAction(QStringLiteral("修改已销售商品"), this, [this, lineId, reopenAt] {
+            if (SavedLineCommands::changeLine(this, lineId, m_draft.priceMode))
+                reopenAt(lineId);
+        })->setEnabled(lineId > 0);
+        menu.addAction(QStringLiteral("删除已销售商品"), this, [this, lineId, row, reopenAt] {
+            if (SavedLineCommands::deleteLine(this, lineId)) {
+                reopenAt(0);
+                goToCell(qMax(0, qMin(row, int(m_draft.lines.size()) - 1)), SaleLinesModel::GoodsNo);
+            }
+        })->setEnabled(lineId > 0);
     }
     menu.exec(DBGE_Slave->viewport()->mapToGlobal(pos));
 }
