@@ -20,14 +20,21 @@ Drawn nextOrderNumber(QSqlDatabase db, Book book, const QDate &day)
     }
     const QString prefix = day.toString(QStringLiteral("yyyyMMdd"));
     // Lines count too: a line whose header was lost must not join a new sale.
+    // A range on the number columns, so the indexes find the day's numbers without reading the
+    // others; within one length and prefix, text order is serial order.
     const QString sql = book == Book::Sales
         ? QStringLiteral("SELECT max(CAST(substr(n, 9) AS INTEGER)) FROM "
-                         "(SELECT SaleNo AS n FROM S_SaleMaster UNION ALL SELECT SaleNo FROM S_SaleSlave) "
-                         "WHERE length(n) = 12 AND substr(n, 1, 8) = ? AND substr(n, 9) GLOB '[0-9][0-9][0-9][0-9]'")
+                         "(SELECT max(SaleNo) AS n FROM S_SaleMaster WHERE SaleNo BETWEEN ? AND ? AND length(SaleNo) = 12 "
+                         "AND substr(SaleNo, 9) GLOB '[0-9][0-9][0-9][0-9]' "
+                         "UNION ALL SELECT max(SaleNo) FROM S_SaleSlave WHERE SaleNo BETWEEN ? AND ? AND length(SaleNo) = 12 "
+                         "AND substr(SaleNo, 9) GLOB '[0-9][0-9][0-9][0-9]')")
         : QStringLiteral("SELECT max(CAST(substr(n, 9) AS INTEGER)) FROM "
                          "(SELECT BuyNo AS n FROM S_BuyMaster UNION ALL SELECT BuyNo FROM S_BuySlave) "
                          "WHERE length(n) = 12 AND substr(n, 1, 8) = ? AND substr(n, 9) GLOB '[0-9][0-9][0-9][0-9]'");
-    const auto largest = Sql::value(db, sql, {prefix});
+    const auto largest = book == Book::Sales
+        ? Sql::value(db, sql, {prefix + QStringLiteral("0000"), prefix + QStringLiteral("9999"),
+                               prefix + QStringLiteral("0000"), prefix + QStringLiteral("9999")})
+        : Sql::value(db, sql, {prefix});
     if (largest.isFailed()) {
         drawn.error = largest.error();
         return drawn;

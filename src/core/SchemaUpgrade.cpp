@@ -534,6 +534,30 @@ bool SchemaUpgrade::addOutboxJournal()
     return made.ok;
 }
 
+bool SchemaUpgrade::addSaleIndexes()
+{
+    static const char *const indexes[][3] = {
+        {"IX_SaleSlave_SaleNo", "S_SaleSlave", "SaleNo"},
+        {"IX_SaleSlave_GoodsLibId", "S_SaleSlave", "GoodsLibId"},
+        {"IX_SaleMaster_SaleDate", "S_SaleMaster", "SaleDate"},
+        {"IX_SaleMaster_CustomID", "S_SaleMaster", "CustomID"},
+        {"IX_RecieveList_SaleNo", "S_RECIEVELIST", "SaleNo"},
+        {"IX_PayoutList_SaleNo", "S_PayoutList", "SaleNo"},
+    };
+    for (const auto &index : indexes) {
+        if (!Schema::hasTable(m_db, QString::fromLatin1(index[1])))
+            continue;
+        const SqlResult made = Sql::exec(m_db, QStringLiteral("CREATE INDEX IF NOT EXISTS \"%1\" ON \"%2\" (\"%3\")")
+                                                   .arg(QString::fromLatin1(index[0]), QString::fromLatin1(index[1]),
+                                                        QString::fromLatin1(index[2])));
+        if (!made) {
+            report(Message::Kind::Error, QStringLiteral("升级数据库出错。") + crlf + made.error);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool SchemaUpgrade::migrateCostAndProfit()
 {
     if (!inSavepoint(QStringLiteral("更新商品库成本单价出错。"), [this] { return TradeMigrations::fillGoodsCostFromPurchasePrice(m_db); }))
@@ -573,6 +597,8 @@ SchemaUpgrade::Result SchemaUpgrade::run(QSqlDatabase db)
     upgrade.addOutboxJournal();
     if (upgrade.version() != Schema::currentVersion)
         upgrade.runChain();
+    // After the chain, which makes the receipt table.
+    upgrade.addSaleIndexes();
     upgrade.importPendingSchedule();
 
     result.version = upgrade.version();

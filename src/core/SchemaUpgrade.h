@@ -59,6 +59,8 @@ public:
     bool addCallLogColumns();
     bool addCompanyRemark(); // true when the column is there afterwards
     bool addOutboxJournal();
+    // Lookup indexes of the sales tables, on every open: lists, numbering and joins by sale number.
+    bool addSaleIndexes();
     bool migrateCostAndProfit();
     bool fillGoodsPinyin();
     bool migrateReceipts();

@@ -115,16 +115,29 @@ Fetched<QSqlRecord> loadLine(QSqlDatabase db, int lineId)
                        {lineId});
 }
 
-Fetched<QList<int>> goodsWithNumber(QSqlDatabase db, const QString &goodsNo)
+namespace {
+
+Fetched<QList<int>> ids(QSqlDatabase db, const QString &sql, const QString &key)
 {
-    const auto rows = Sql::select(db, QStringLiteral("SELECT GoodsLibId FROM S_GoodsLib WHERE GoodsNo = ? ORDER BY GoodsLibId"),
-                                  {goodsNo});
+    const auto rows = Sql::select(db, sql, {key});
     if (rows.isFailed())
         return Fetched<QList<int>>::failed(rows.error());
     QList<int> ids;
     for (const QSqlRecord &row : rows.value())
         ids << row.value(0).toInt();
     return Fetched<QList<int>>::found(ids);
+}
+
+} // namespace
+
+Fetched<QList<int>> lineIds(QSqlDatabase db, const QString &saleNo)
+{
+    return ids(db, QStringLiteral("SELECT SaleSlaveID FROM S_SaleSlave WHERE SaleNo = ? ORDER BY SaleSlaveID"), saleNo);
+}
+
+Fetched<QList<int>> goodsWithNumber(QSqlDatabase db, const QString &goodsNo)
+{
+    return ids(db, QStringLiteral("SELECT GoodsLibId FROM S_GoodsLib WHERE GoodsNo = ? ORDER BY GoodsLibId"), goodsNo);
 }
 
 QString priceFormatFor(const QVariant &decimals)

@@ -50,6 +50,8 @@ Result deleteLine(QSqlDatabase db, int lineId, const QDate &today);
 
 // A stored line with its goods (GoodsNo, GoodsName, GoodsUnit, GoodsPoint, IntDef1).
 Fetched<QSqlRecord> loadLine(QSqlDatabase db, int lineId);
+// The SaleSlaveIDs of a sale's lines in the order they are shown.
+Fetched<QList<int>> lineIds(QSqlDatabase db, const QString &saleNo);
 // The goods whose number is exactly that, by id.
 Fetched<QList<int>> goodsWithNumber(QSqlDatabase db, const QString &goodsNo);
 

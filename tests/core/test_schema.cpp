@@ -84,7 +84,8 @@ QString messageTexts(const QList<SchemaUpgrade::Message> &messages)
 void compareWithExpected(QSqlDatabase db)
 {
     QStringList expectedIndexes;
-    const SchemaMap expected = expectedSchema(&expectedIndexes);
+    QStringList expectedLookups;
+    const SchemaMap expected = expectedSchema(&expectedIndexes, &expectedLookups);
     QVERIFY2(!expected.isEmpty(), "expected_schema.txt not found");
     const SchemaMap actual = actualSchema(db);
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
@@ -104,6 +105,10 @@ void compareWithExpected(QSqlDatabase db)
     indexes.sort();
     expectedIndexes.sort();
     QCOMPARE(indexes, expectedIndexes);
+    QStringList lookups = actualUniqueIndexes(db, false);
+    lookups.sort();
+    expectedLookups.sort();
+    QCOMPARE(lookups, expectedLookups);
 }
 
 // A Paradox table as the old scheduler left it, written by pxlib itself.

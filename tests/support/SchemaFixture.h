@@ -84,7 +84,7 @@ inline SchemaMap actualSchema(QSqlDatabase db)
 }
 
 // The checked-in list; "[unique indexes]" lines go to uniqueIndexes as "table column".
-inline SchemaMap expectedSchema(QStringList *uniqueIndexes = nullptr)
+inline SchemaMap expectedSchema(QStringList *uniqueIndexes = nullptr, QStringList *lookupIndexes = nullptr)
 {
     SchemaMap out;
     QFile file(QStringLiteral(TAVOLI_TESTS_DIR "/core/expected_schema.txt"));
@@ -109,6 +109,11 @@ inline SchemaMap expectedSchema(QStringList *uniqueIndexes = nullptr)
                 uniqueIndexes->append(line.toLower());
             continue;
         }
+        if (table == QLatin1String("lookup indexes")) {
+            if (lookupIndexes)
+                lookupIndexes->append(line.toLower());
+            continue;
+        }
         const QRegularExpressionMatch match = range.match(name);
         if (match.hasMatch()) {
             for (int n = match.captured(2).toInt(); n <= match.captured(3).toInt(); ++n)
@@ -120,12 +125,12 @@ inline SchemaMap expectedSchema(QStringList *uniqueIndexes = nullptr)
     return out;
 }
 
-inline QStringList actualUniqueIndexes(QSqlDatabase db)
+inline QStringList actualUniqueIndexes(QSqlDatabase db, bool unique = true)
 {
     QStringList out;
     const auto indexes = Sql::rows(db, QStringLiteral("SELECT m.tbl_name, i.name FROM sqlite_master m, pragma_index_list(m.tbl_name) l, "
-                                                      "pragma_index_info(l.name) i WHERE m.type = 'table' AND l.\"unique\" = 1 "
-                                                      "AND l.origin = 'c'"));
+                                                      "pragma_index_info(l.name) i WHERE m.type = 'table' AND l.\"unique\" = %1 "
+                                                      "AND l.origin = 'c'").arg(unique ? 1 : 0));
     for (const QSqlRecord &row : indexes)
         out.append((row.value(0).toString() + QLatin1Char(' ') + row.value(1).toString()).toLower());
     return out;

@@ -1,6 +1,7 @@
 #include "common/Clock.h"
 #include "core/Sql.h"
 #include "core/ui/Prompt.h"
+#include "trade/ui/SavedLineCommands.h"
 #include "trade/ui/TFModiSaleDetail.h"
 
 #include "SaleFixture.h"
@@ -151,6 +152,42 @@ private slots:
         clickButton(&window, "BB_save");
         QCOMPARE(Prompt::lastText(), QStringLiteral("请选择销售商品！"));
         QVERIFY(child<QPushButton>(&window, "BB_save")->isEnabled()); // a refused check locks nothing
+    }
+
+    void editorCommandsOpenTheWindowAndDelete()
+    {
+        int added = 0;
+        {
+            WindowDriver<TFModiSaleDetail> line([&](TFModiSaleDetail *window) {
+                QCOMPARE(window->windowTitle(), QStringLiteral("追加销售商品"));
+                QVERIFY(window->isAddMode());
+                window->setPickedGoodsId(QStringLiteral("9"));
+                clickButton(window, "BB_save");
+                window->close();
+            });
+            added = SavedLineCommands::appendLine(nullptr, saleNo, 0);
+        }
+        QVERIFY(added > m_lineId);
+        QCOMPARE(m_rows->number(QStringLiteral("SELECT SaleMoney FROM S_SaleMaster")), 30.0);
+        {
+            WindowDriver<TFModiSaleDetail> line([&](TFModiSaleDetail *window) {
+                QCOMPARE(window->windowTitle(), QStringLiteral("修改已销售商品"));
+                window->close(); // nothing stored
+            });
+            QVERIFY(!SavedLineCommands::changeLine(nullptr, added, 0));
+        }
+        Prompt::clearHistory();
+        Prompt::setNextAnswer(Prompt::No);
+        QVERIFY(!SavedLineCommands::deleteLine(nullptr, added));
+        QCOMPARE(Prompt::lastText(), QStringLiteral("确定要删除该条记录？"));
+        Prompt::setNextAnswer(Prompt::Yes);
+        QVERIFY(SavedLineCommands::deleteLine(nullptr, added));
+        QCOMPARE(Prompt::lastText(), QStringLiteral("删除完成，库存改变。"));
+        QCOMPARE(m_rows->number(QStringLiteral("SELECT SaleMoney FROM S_SaleMaster")), 20.0);
+        QVERIFY(m_rows->failOn(QStringLiteral("DELETE"), QStringLiteral("S_SaleSlave")));
+        Prompt::setNextAnswer(Prompt::Yes);
+        QVERIFY(!SavedLineCommands::deleteLine(nullptr, m_lineId));
+        QVERIFY(Prompt::lastText().startsWith(QStringLiteral("删除出错。\n\r\n\r")));
     }
 
     void failedSaveLocksAndReports()

@@ -5,9 +5,12 @@
 #include "core/TDM_ADOConn.h"
 #include "core/ui/CommandOpeners.h"
 #include "core/ui/FileDialog.h"
+#include "core/ui/GridPrinter.h"
 #include "core/ui/GridView.h"
 #include "core/ui/OptionalDateEdit.h"
 #include "core/ui/Prompt.h"
+#include "customers/ui/TFEditPerson.h"
+#include "trade/ui/TFEditGoodsSale.h"
 #include "trade/ui/TFManGoodsSale.h"
 #include "trade/ui/TfrmSaleDetail.h"
 
@@ -21,6 +24,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -90,6 +94,7 @@ private slots:
     }
     void cleanup()
     {
+        TFManGoodsSale::setSaleEditor({});
         m_rows.reset();
         m_fixture.reset();
     }
@@ -135,6 +140,42 @@ private slots:
         child<QToolButton>(&window, "SB_PreYear")->click();
         QCOMPARE(listed(&window), QStringList{}); // last year's sale is the other customer's
         QCOMPARE(window.customFilterId(), QStringLiteral("1"));
+    }
+
+    void newAndViewedSalesGoThroughTheEditor()
+    {
+        TFManGoodsSale window;
+        window.showCustomSales(QStringLiteral("2"), QStringLiteral("李四"));
+        QVERIFY(!child<QPushButton>(&window, "BB_append")->isEnabled()); // no editor registered
+        QVERIFY(!child<QPushButton>(&window, "BB_view")->isEnabled());
+
+        QStringList calls;
+        TFManGoodsSale::SaleEditor editor;
+        editor.newSale = [&](QWidget *, const QString &customId) {
+            calls << QStringLiteral("new:") + customId;
+            return m_rows->sale(SaleRows::Sale::of(QStringLiteral("202612090009"), QStringLiteral("2026-12-09 00:00:00"),
+                                                   customId.toInt(), 5, 5, QStringLiteral("2026-12-09 00:00:00")))
+                       ? 1
+                       : 2;
+        };
+        editor.viewSale = [&](QWidget *, const QString &saleNo) {
+            calls << QStringLiteral("view:") + saleNo;
+            return saleNo == QLatin1String("202512310001") ? 1 : 2;
+        };
+        TFManGoodsSale::setSaleEditor(editor);
+        window.query();
+        QVERIFY(child<QPushButton>(&window, "BB_view")->isEnabled());
+        clickButton(&window, "BB_append");
+        QCOMPARE(listed(&window), (QStringList{QStringLiteral("202612090009"), QStringLiteral("202612080001"),
+                                              QStringLiteral("202512310001")}));
+        selectSale(&window, QStringLiteral("202512310001"));
+        window.grid()->sortByTitle(window.listModel()->columnOfField(QStringLiteral("SaleMoney")));
+        clickButton(&window, "BB_view");
+        QCOMPARE(window.listModel()->value(window.grid()->currentRecordRow(), QStringLiteral("SaleNo")).toString(),
+                 QStringLiteral("202512310001"));
+        QCOMPARE(calls, (QStringList{QStringLiteral("new:2"), QStringLiteral("view:202512310001")}));
+        window.reject();
+        QCOMPARE(window.result(), int(TFManGoodsSale::Changed));
     }
 
     void markPaidAsksWithTheOwedAmount()
@@ -235,6 +276,25 @@ private slots:
         QCOMPARE(csv.readAll().count('\n'), 5); // titles and four sales
     }
 
+    void printsTheListUnderItsDates()
+    {
+        TFManGoodsSale window;
+        child<QToolButton>(&window, "SB_Month")->click();
+        const QString pdf = m_fixture->file(QStringLiteral("list.pdf"));
+        GridPrinter::setPdfOutput(pdf);
+        window.findChild<QAction *>(QStringLiteral("N_printList"))->trigger();
+        GridPrinter::setPdfOutput(QString());
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(30000));
+        // The CJK font's glyphs read back as radicals ("⾄"); NFKC makes them characters again.
+        const QString printed = QString::fromUtf8(text.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+        QVERIFY2(printed.contains(QStringLiteral("2026-12-01至2026-12-31销售单列表")), qPrintable(printed));
+        QVERIFY(printed.contains(QStringLiteral("30.50"))); // the unpaid sale of the month
+        QVERIFY(!printed.contains(QStringLiteral("2025-1"))); // last year's is not listed
+        QVERIFY(!window.findChild<QAction *>(QStringLiteral("N_printBill"))->isEnabled());
+    }
+
     void profitHiddenWithoutTheRight()
     {
         QVERIFY(Sql::exec(QStringLiteral("UPDATE S_User SET L10 = 1")));
@@ -263,6 +323,28 @@ private slots:
         QVERIFY(Prompt::history().isEmpty());
     }
 
+    void customerEditorCountsAndListsTheCustomersSales()
+    {
+        TFEditPerson editor;
+        QVERIFY(editor.EditState(QStringLiteral("1")));
+        auto *sales = child<QPushButton>(&editor, "SB_NewSale");
+        QCOMPARE(sales->text(), QStringLiteral("销售记录(2笔50元)"));
+        QCOMPARE(sales->toolTip(), QStringLiteral("销售记录一共2笔，总计50元"));
+        QStringList seen;
+        {
+            WindowDriver<TFManGoodsSale> list([&](TFManGoodsSale *window) {
+                seen << window->windowTitle() << listed(window).join(QLatin1Char(','));
+                selectSale(window, QStringLiteral("202612010001"));
+                Prompt::setNextAnswer(Prompt::Yes);
+                clickButton(window, "BB_delete");
+                window->reject();
+            });
+            sales->click();
+        }
+        QCOMPARE(seen, (QStringList{QStringLiteral("商品销售记录(客户姓名：张三)"), QStringLiteral("202612090001,202612010001")}));
+        QCOMPARE(sales->text(), QStringLiteral("销售记录(1笔20元)")); // recounted after the change
+    }
+
     void mainWindowOpensAllSalesOrThisYear()
     {
         CommandOpeners::registerBuiltWindows();
@@ -282,6 +364,19 @@ private slots:
                                              "INSERT INTO S_SaleMaster (SaleNo, SaleDate, CustomID, SaleMoney) "
                                              "SELECT '2020' || printf('%08d', i), '2020-01-01 00:00:00', 1, 1 FROM n")));
             CommandOpeners::get(QStringLiteral("LvJxc/销售管理"))(nullptr);
+        }
+        {
+            // The registered sale editor shows a stored sale.
+            TFManGoodsSale window;
+            window.query();
+            QString caption;
+            WindowDriver<TFEditGoodsSale> editor([&](TFEditGoodsSale *opened) {
+                caption = opened->windowTitle();
+                opened->reject();
+            });
+            selectSale(&window, QStringLiteral("202612080001"));
+            clickButton(&window, "BB_view");
+            QCOMPARE(caption, QStringLiteral("查看销售登记单"));
         }
         QCOMPARE(seen, (QStringList{QStringLiteral("all|4"), QStringLiteral("2026-12-09|1"), QStringLiteral("2026-01-01|3")}));
     }

@@ -27,6 +27,7 @@
 #include "customers/ui/TFManType.h"
 #include "customers/ui/TFStateCustomType.h"
 #include "trade/SaleBook.h"
+#include "trade/ui/TFEditGoodsSale.h"
 #include "trade/ui/TFManGoodsLib.h"
 #include "trade/ui/TFManGoodsSale.h"
 #include "messaging/ui/MailComposerOpeners.h"
@@ -247,6 +248,28 @@ void registerBuiltWindows()
         notebook->setAttribute(Qt::WA_DeleteOnClose);
         notebook->show();
     });
+    set(QStringLiteral("LvJxc/销售登记"), [](QWidget *main) {
+        TFEditGoodsSale editor(main);
+        editor.setWindowTitle(QStringLiteral("商品销售登记"));
+        editor.newSale(QString());
+        editor.exec();
+    });
+    set(QStringLiteral("kwqctrlF9"), &TFEditGoodsSale::quickSale);
+    TFManGoodsSale::SaleEditor saleEditor;
+    saleEditor.newSale = [](QWidget *parent, const QString &customId) {
+        TFEditGoodsSale editor(parent);
+        editor.setWindowTitle(QStringLiteral("商品销售登记"));
+        editor.newSale(customId);
+        return editor.exec();
+    };
+    saleEditor.viewSale = [](QWidget *parent, const QString &saleNo) {
+        TFEditGoodsSale editor(parent);
+        editor.setWindowTitle(QStringLiteral("查看销售登记单"));
+        if (!editor.EditState(saleNo))
+            return int(TFEditGoodsSale::Unchanged);
+        return editor.exec();
+    };
+    TFManGoodsSale::setSaleEditor(saleEditor);
     set(QStringLiteral("lvEmail/单条发送邮件"), &MailComposerOpeners::openNewMail);
     set(QStringLiteral("lvEmail/批量发送邮件"), &MailComposerOpeners::openGroupMail);
     set(QStringLiteral("lvSMS/单条发送短信"), &SmsComposerOpeners::openSingle);

@@ -76,7 +76,18 @@ QComboBox *pickCombo(QWidget *parent, const char *name, const QString &file)
     return combo;
 }
 
+TFManGoodsSale::SaleEditor &saleEditor()
+{
+    static TFManGoodsSale::SaleEditor editor;
+    return editor;
+}
+
 } // namespace
+
+void TFManGoodsSale::setSaleEditor(const SaleEditor &editor)
+{
+    saleEditor() = editor;
+}
 
 TFManGoodsSale::TFManGoodsSale(QWidget *parent)
     : QDialog(parent)
@@ -412,11 +423,13 @@ void TFManGoodsSale::updateCommands()
     const bool rows = m_model->rowCount() > 0;
     const int row = DBGE_list->currentRecordRow();
     const bool unpaid = row >= 0 && m_model->value(row, QStringLiteral("SendDate")).isNull();
-    // The sale editor and its bills and waybills are not part of the program yet.
-    BB_append->setEnabled(false);
-    N_append->setEnabled(false);
-    BB_view->setEnabled(false);
-    N_view->setEnabled(false);
+    const bool editor = bool(saleEditor().newSale);
+    const bool viewer = bool(saleEditor().viewSale);
+    BB_append->setEnabled(editor);
+    N_append->setEnabled(editor && rows);
+    BB_view->setEnabled(viewer && rows);
+    N_view->setEnabled(viewer && rows);
+    // The bills and waybills are not part of the program yet.
     BB_express->setEnabled(false);
     N_express->setEnabled(false);
     N_printBill->setEnabled(false);
@@ -452,14 +465,35 @@ void TFManGoodsSale::hoverAt(const QPoint &viewportPos)
 
 void TFManGoodsSale::BB_appendClick()
 {
+    if (!saleEditor().newSale)
+        return;
+    if (saleEditor().newSale(this, m_customFilterId) == Changed) {
+        query();
+        m_resultCode = Changed;
+    }
 }
 
 void TFManGoodsSale::appendForRowCustomer()
 {
+    const int row = DBGE_list->currentRecordRow();
+    if (row < 0 || !saleEditor().newSale)
+        return;
+    if (saleEditor().newSale(this, m_model->value(row, QStringLiteral("CustomID")).toString()) == Changed) {
+        query();
+        m_resultCode = Changed;
+    }
 }
 
 void TFManGoodsSale::BB_viewClick()
 {
+    const QString saleNo = currentSaleNo();
+    if (saleNo.isEmpty() || !saleEditor().viewSale)
+        return;
+    if (saleEditor().viewSale(this, saleNo) == Changed) {
+        // The same order and the same sale again; the grid returns to its key.
+        openStatement(m_statement, true);
+        m_resultCode = Changed;
+    }
 }
 
 void TFManGoodsSale::N_customerClick()

@@ -6,6 +6,8 @@
 #include <QColor>
 #include <QDialog>
 
+#include <functional>
+
 class DateRangeButtons;
 class GridFooter;
 class GridLayoutKeeper;
@@ -29,6 +31,15 @@ class TFManGoodsSale : public QDialog
     Q_OBJECT
 public:
     enum Result { Changed = 1, Unchanged = 2 };
+
+    // How the list reaches the sale editor, registered by the editor: each opens it modally
+    // ("商品销售登记" for a new sale of that customer, empty for none; "查看销售登记单" for a
+    // stored sale) and returns its modal result. Without them 销售登记 and 查看 stay disabled.
+    struct SaleEditor {
+        std::function<int(QWidget *parent, const QString &customId)> newSale;
+        std::function<int(QWidget *parent, const QString &saleNo)> viewSale;
+    };
+    static void setSaleEditor(const SaleEditor &editor);
 
     explicit TFManGoodsSale(QWidget *parent = nullptr);
     ~TFManGoodsSale() override;

@@ -1,0 +1,134 @@
+// A 20-line sale saved by SaleSaver into a book of 100,000 sales, against its anchor: the same
+// header and 20 lines inserted with prepared statements in one bare transaction. Target: the
+// median of 200 saves within 3x the anchor's median. The two are run alternately so both see
+// the same book.
+//
+//   sale_save_bench [book file [saves]]   without a file, a book of the default size is written first
+
+#include "../trade_book_gen/TradeBook.h"
+
+#include "core/Database.h"
+#include "core/SchemaUpgrade.h"
+#include "trade/SaleSaver.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int saves = args.size() > 2 ? args.at(2).toInt() : 200;
+    QTemporaryDir temporary;
+    const QString path = QDir(temporary.path()).filePath(QStringLiteral("RovirUVU.mdb"));
+    if (args.size() > 1) {
+        if (!QFile::copy(args.at(1), path)) {
+            std::fprintf(stderr, "cannot copy %s\n", qPrintable(args.at(1)));
+            return 1;
+        }
+    } else if (!QFile::copy(QStringLiteral(TAVOLI_PROGRAM_DIR "/RovirUVU.emp"), path)) {
+        std::fprintf(stderr, "no template at %s\n", TAVOLI_PROGRAM_DIR "/RovirUVU.emp");
+        return 1;
+    }
+    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    if (!Database::open(path))
+        return 1;
+    QSqlDatabase db = Database::connection();
+    if (!SchemaUpgrade::run(db).ok)
+        return 1;
+    if (args.size() <= 1) {
+        QElapsedTimer timer;
+        timer.start();
+        if (!TradeBook::fill(db, TradeBook::Size()))
+            return 1;
+        std::printf("book written in %lld ms\n", timer.elapsed());
+    }
+
+    // The sale: 20 goods spread over the catalogue, for a customer with points.
+    const auto customer = SaleCustomer::load(db, 4242);
+    SaleDraft draft = SaleDraft::start(RetailConfig(), QDate::currentDate(), false,
+                                       customer ? std::optional<SaleCustomer>(customer.value()) : std::nullopt, QString());
+    draft.lines.clear();
+    for (int i = 0; i < 20; ++i) {
+        const auto goods = Sql::record(db, QStringLiteral("SELECT * FROM S_GoodsLib WHERE GoodsLibId = ?"), {1 + i * 487});
+        if (!goods)
+            return 1;
+        const int row = draft.appendLine();
+        draft.fillLine(row, goods.value(), QString());
+        draft.setAmount(row, QString::number(1 + i % 4));
+    }
+
+    QSqlQuery header(db);
+    header.prepare(QStringLiteral("INSERT INTO S_SaleMaster (SaleNo, SaleDate, SaleMoney, CustomID, HowPay, HowSend, SendDate, "
+                                  "SaleRemark, StrDef1, StrDef2, StrDef3, invoiceDate, mrefDef1, mintDef1, mrefDef2, mintDef2, "
+                                  "RECIEVEMONEY, NOTRECIEVEMONEY, CONTRACTNO) "
+                                  "VALUES (?, ?, ?, ?, '', '', ?, '', '0.00', '', '', NULL, 0, -1, 0, 0, ?, 0, '')"));
+    QSqlQuery line(db);
+    line.prepare(QStringLiteral("INSERT INTO S_SaleSlave (SaleNo, GoodsLibId, SaleSlaveAmount, SaleSlavePrice, SaleSlavePoint, "
+                                "SaleSlaveMoney, SaleSlaveRemark, StrDef1, srefDef1, SaleSlaveDisCount) "
+                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, NULL)"));
+
+    QList<double> anchorMs;
+    QList<double> saveMs;
+    for (int n = 0; n < saves; ++n) {
+        QElapsedTimer timer;
+        timer.start();
+        Sql::exec(db, QStringLiteral("BEGIN"));
+        const QString saleNo = QStringLiteral("29990101%1").arg(n + 1, 4, 10, QLatin1Char('0'));
+        for (const SaleLine &l : draft.lines) {
+            line.addBindValue(saleNo);
+            line.addBindValue(l.goodsLibId);
+            line.addBindValue(l.amount->toDouble());
+            line.addBindValue(l.price->toDouble());
+            line.addBindValue(l.points.toDouble());
+            line.addBindValue(l.money.toDouble());
+            line.addBindValue(l.remark);
+            line.addBindValue(l.size);
+            line.addBindValue(l.cost ? QVariant(l.cost->toDouble()) : QVariant());
+            if (!TradeBook::run(line))
+                return 1;
+        }
+        header.addBindValue(saleNo);
+        header.addBindValue(DbValue::date(draft.saleDate));
+        header.addBindValue(draft.total().toDouble());
+        header.addBindValue(draft.customId);
+        header.addBindValue(DbValue::date(draft.sendDate));
+        header.addBindValue(draft.total().toDouble());
+        if (!TradeBook::run(header))
+            return 1;
+        Sql::exec(db, QStringLiteral("COMMIT"));
+        anchorMs << timer.nsecsElapsed() / 1e6;
+
+        timer.restart();
+        const SaleSaver::Saved saved = SaleSaver::save(db, draft);
+        saveMs << timer.nsecsElapsed() / 1e6;
+        if (!saved) {
+            std::fprintf(stderr, "%s\n", qPrintable(saved.error));
+            return 1;
+        }
+    }
+    const double anchor = median(anchorMs);
+    const double measured = median(saveMs);
+    const double ratio = anchor > 0 ? measured / anchor : 0;
+    std::printf("%-28s %10s %10s %8s\n", "", "median ms", "anchor ms", "ratio");
+    std::printf("%-28s %10.3f %10.3f %8.2f  %s\n", "20-line sale saved", measured, anchor, ratio, ratio <= 3.0 ? "ok" : "OVER 3x");
+    db = {};
+    Database::closeAll();
+    return 0;
+}

@@ -1,0 +1,1088 @@
+#include "TFEditGoodsSale.h"
+
+#include "SaleLinesModel.h"
+#include "SavedLineCommands.h"
+#include "TFCalDiscount.h"
+#include "TFManGoodsLib.h"
+#include "TFSaleList.h"
+
+#include "trade/SavedSaleLines.h"
+#include "common/AppPaths.h"
+#include "common/Clock.h"
+#include "common/PickList.h"
+#include "core/DataEvents.h"
+#include "core/Database.h"
+#include "core/RecordNumbers.h"
+#include "core/Session.h"
+#include "core/ui/FormKit.h"
+#include "core/ui/Prompt.h"
+#include "core/ui/TFHowSendList.h"
+#include "customers/ui/TFEditPerson.h"
+#include "customers/ui/TFSearchPerson.h"
+#include "trade/SaleGoodsLookup.h"
+#include "trade/SaleSaver.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QFormLayout>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString sendFile = QStringLiteral("saleSend.ini");
+const QString payFile = QStringLiteral("salePay.ini");
+const QString cardManual = QStringLiteral("销售时手动扣卡金额和次数");
+const QString cardManualNoCard = QStringLiteral("销售时手动扣金额和次数(无卡)");
+constexpr const char *dateFormat = "yyyy-MM-dd";
+
+QStringList loadList(const QString &file)
+{
+    return PickList::load(PickList::resolve(AppPaths::file(file)));
+}
+
+void fillCombo(QComboBox *combo, const QStringList &items, bool sorted = false)
+{
+    const QString text = combo->currentText();
+    QStringList list = items;
+    if (sorted)
+        list.sort();
+    combo->clear();
+    combo->addItems(list);
+    combo->setEditText(text);
+}
+
+QStringList comboItems(const QComboBox *combo)
+{
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i);
+    return items;
+}
+
+QLineEdit *readOnlyEdit(QWidget *parent, const char *name)
+{
+    QLineEdit *edit = FormKit::edit(parent, name);
+    edit->setReadOnly(true);
+    return edit;
+}
+
+} // namespace
+
+TFEditGoodsSale::TFEditGoodsSale(QWidget *owner)
+    : QDialog(owner)
+    , m_model(new SaleLinesModel(&m_draft, this))
+    , m_scanner(KeyBurstDetector::Variant::sale())
+{
+    setWindowTitle(QStringLiteral("商品销售登记"));
+    buildWindow();
+    loadPickLists();
+    m_model->setEditHandler([this](int row, int column, const QString &text) { cellEdited(row, column, text); });
+    // Every key of this window passes the scanner check first, also those of the grid's editors.
+    qApp->installEventFilter(this);
+}
+
+TFEditGoodsSale::~TFEditGoodsSale()
+{
+    qApp->removeEventFilter(this);
+}
+
+void TFEditGoodsSale::buildWindow()
+{
+    E_SaleNo = readOnlyEdit(this, "E_SaleNo");
+    DE_SaleDate = new QDateEdit(this);
+    DE_SaleDate->setObjectName(QStringLiteral("DE_SaleDate"));
+    DE_SaleDate->setDisplayFormat(QString::fromLatin1(dateFormat));
+    DE_SaleDate->setCalendarPopup(true);
+    btnCustom = FormKit::button(this, "btnCustom", QStringLiteral("客户"));
+    btnCustom->setStyleSheet(QStringLiteral("color: blue;"));
+    DBCB_PID = readOnlyEdit(this, "DBCB_PID");
+    btnSelectCustom = FormKit::button(this, "btnSelectCustom", QStringLiteral("选择客户..."));
+    E_NowPoint = readOnlyEdit(this, "E_NowPoint");
+    E_ClassName = readOnlyEdit(this, "E_ClassName");
+    cbbSend = FormKit::comboBox(this, "cbbSend");
+    cbbPay = FormKit::comboBox(this, "cbbPay");
+    cbbWhoSale = FormKit::comboBox(this, "cbbWhoSale");
+    for (QComboBox *combo : {cbbSend, cbbPay, cbbWhoSale})
+        combo->setEditable(true);
+    btnSendList = FormKit::button(this, "btnSendList", QStringLiteral("送货方式"));
+    btnPayList = FormKit::button(this, "btnPayList", QStringLiteral("付款方式"));
+    btnNameList = FormKit::button(this, "btnNameList", QStringLiteral("业务归属"));
+    E_InvoiceDate = FormKit::edit(this, "E_InvoiceDate");
+    E_ContractNo = FormKit::edit(this, "E_ContractNo");
+    DBEdit2 = FormKit::edit(this, "DBEdit2");
+    E_SaleMoney = readOnlyEdit(this, "E_SaleMoney");
+    E_RecieveMoney = readOnlyEdit(this, "E_RecieveMoney");
+    E_NotRecieveMoney = readOnlyEdit(this, "E_NotRecieveMoney");
+    E_SendDate = FormKit::edit(this, "E_SendDate");
+    lblIsPay = new QLabel(this);
+    lblIsPay->setObjectName(QStringLiteral("lblIsPay"));
+    rbRetail = new QRadioButton(QStringLiteral("零售"), this);
+    rbWhole = new QRadioButton(QStringLiteral("批发"), this);
+    rbRetail->setObjectName(QStringLiteral("rbRetail"));
+    rbWhole->setObjectName(QStringLiteral("rbWhole"));
+    Dbrg_retail = new QButtonGroup(this);
+    Dbrg_retail->addButton(rbRetail, 0);
+    Dbrg_retail->addButton(rbWhole, 1);
+    rbRetail->setChecked(true);
+
+    p_card = new QFrame(this);
+    p_card->setObjectName(QStringLiteral("p_card"));
+    E_CardType = readOnlyEdit(p_card, "E_CardType");
+    E_RemainMoney = readOnlyEdit(p_card, "E_RemainMoney");
+    E_RemainCount = readOnlyEdit(p_card, "E_RemainCount");
+    btnDecMoney = FormKit::button(p_card, "btnDecMoney", QStringLiteral("扣款"));
+    auto *cardLayout = new QHBoxLayout(p_card);
+    cardLayout->addWidget(new QLabel(QStringLiteral("卡类型"), p_card));
+    cardLayout->addWidget(E_CardType);
+    cardLayout->addWidget(new QLabel(QStringLiteral("余额"), p_card));
+    cardLayout->addWidget(E_RemainMoney);
+    cardLayout->addWidget(new QLabel(QStringLiteral("余次"), p_card));
+    cardLayout->addWidget(E_RemainCount);
+    cardLayout->addWidget(btnDecMoney);
+    p_card->hide();
+
+    auto *header = new QGridLayout;
+    int r = 0;
+    auto place = [&](int col, const QString &label, QWidget *w) {
+        if (!label.isEmpty())
+            header->addWidget(new QLabel(label, this), r, col * 2);
+        header->addWidget(w, r, col * 2 + 1);
+    };
+    place(0, QStringLiteral("销售单号"), E_SaleNo);
+    place(1, QStringLiteral("销售日期"), DE_SaleDate);
+    header->addWidget(btnCustom, r, 4);
+    header->addWidget(DBCB_PID, r, 5);
+    header->addWidget(btnSelectCustom, r, 6);
+    ++r;
+    place(0, QStringLiteral("现有积分"), E_NowPoint);
+    place(1, QStringLiteral("客户所属目录"), E_ClassName);
+    header->addWidget(rbRetail, r, 4);
+    header->addWidget(rbWhole, r, 5);
+    ++r;
+    header->addWidget(btnSendList, r, 0);
+    header->addWidget(cbbSend, r, 1);
+    header->addWidget(btnPayList, r, 2);
+    header->addWidget(cbbPay, r, 3);
+    header->addWidget(btnNameList, r, 4);
+    header->addWidget(cbbWhoSale, r, 5);
+    ++r;
+    place(0, QStringLiteral("开票日期"), E_InvoiceDate);
+    place(1, QStringLiteral("合同编号"), E_ContractNo);
+    place(2, QStringLiteral("备注"), DBEdit2);
+    ++r;
+    place(0, QStringLiteral("销售金额"), E_SaleMoney);
+    place(1, QStringLiteral("已收金额"), E_RecieveMoney);
+    place(2, QStringLiteral("未收金额"), E_NotRecieveMoney);
+    ++r;
+    place(0, QStringLiteral("完成收款日期"), E_SendDate);
+    header->addWidget(lblIsPay, r, 2);
+
+    DBGE_Slave = new QTableView(this);
+    DBGE_Slave->setObjectName(QStringLiteral("DBGE_Slave"));
+    DBGE_Slave->setModel(m_model);
+    DBGE_Slave->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    DBGE_Slave->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGE_Slave->setContextMenuPolicy(Qt::CustomContextMenu);
+    DBGE_Slave->verticalHeader()->hide();
+    lblFooter = new QLabel(this);
+    lblFooter->setObjectName(QStringLiteral("lblFooter"));
+
+    PHelpMoney = new QFrame(this);
+    PHelpMoney->setObjectName(QStringLiteral("PHelpMoney"));
+    c1 = FormKit::edit(PHelpMoney, "c1");
+    c2 = readOnlyEdit(PHelpMoney, "c2");
+    c3 = readOnlyEdit(PHelpMoney, "c3");
+    auto *help = new QHBoxLayout(PHelpMoney);
+    help->addWidget(new QLabel(QStringLiteral("计算器："), PHelpMoney));
+    help->addWidget(new QLabel(QStringLiteral("应收"), PHelpMoney));
+    help->addWidget(c2);
+    help->addWidget(new QLabel(QStringLiteral("收款"), PHelpMoney));
+    help->addWidget(c1);
+    help->addWidget(new QLabel(QStringLiteral("找零"), PHelpMoney));
+    help->addWidget(c3);
+    PHelpMoney->hide();
+
+    BB_save = FormKit::button(this, "BB_save", QStringLiteral("保存(&S)"));
+    BB_savePrint = FormKit::button(this, "BB_savePrint", QStringLiteral("保存并打印(F9)"));
+    btnPreview = FormKit::button(this, "btnPreview", QStringLiteral("打印预览"));
+    BB_print = FormKit::button(this, "BB_print", QStringLiteral("打印(&P)"));
+    btnBatchDiscount = FormKit::button(this, "btnBatchDiscount", QStringLiteral("批量折扣"));
+    btnModi = FormKit::button(this, "btnModi", QStringLiteral("修改"));
+    btnSaveModi = FormKit::button(this, "btnSaveModi", QStringLiteral("保存修改"));
+    SBPayout = FormKit::button(this, "SBPayout", QStringLiteral("费用"));
+    btnRecieve = FormKit::button(this, "btnRecieve", QStringLiteral("收款明细"));
+    btnDefaultReport = FormKit::button(this, "btnDefaultReport", QStringLiteral("默认报表"));
+    btnRetail = FormKit::button(this, "btnRetail", QStringLiteral("设置"));
+    btn1 = FormKit::button(this, "btn1", QStringLiteral("完成收款日期"));
+    btnTools = FormKit::button(this, "btnTools", QStringLiteral("小工具"));
+    bb_exit = FormKit::button(this, "bb_exit", QStringLiteral("关闭(&X)"));
+    m_toolsMenu = new QMenu(this);
+    // Waybills, follow-ups and the single SMS composer are separate windows still to come.
+    for (const QString &tool : {QStringLiteral("打印快递单"), QStringLiteral("跟踪提醒"), QStringLiteral("发短信")})
+        m_toolsMenu->addAction(tool)->setEnabled(false);
+    btnTools->setMenu(m_toolsMenu);
+    for (QPushButton *b : {BB_save, BB_savePrint, btnPreview, BB_print, btnBatchDiscount, btnModi, btnSaveModi, SBPayout,
+                           btnRecieve, btnDefaultReport, btnRetail, btn1, btnTools, bb_exit, btnCustom, btnSelectCustom,
+                           btnSendList, btnPayList, btnNameList, btnDecMoney})
+        b->setAutoDefault(false);
+    // Printing, bill styles, settings, receipts, fees and the card windows come with their own windows.
+    for (QPushButton *b : {btnPreview, BB_print, btnDefaultReport, btnRetail, btn1, SBPayout, btnRecieve, btnDecMoney})
+        b->setEnabled(false);
+    SBPayout->hide();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(header);
+    layout->addWidget(p_card);
+    layout->addWidget(DBGE_Slave, 1);
+    layout->addWidget(lblFooter);
+    layout->addWidget(PHelpMoney);
+    auto *buttons = new QHBoxLayout;
+    for (QPushButton *b : {BB_save, BB_savePrint, btnPreview, BB_print, btnBatchDiscount, btnModi, btnSaveModi, SBPayout,
+                           btnRecieve, btnDefaultReport, btnRetail, btn1, btnTools, bb_exit})
+        buttons->addWidget(b);
+    layout->addLayout(buttons);
+    resize(980, 620);
+
+    connect(btnCustom, &QPushButton::clicked, this, &TFEditGoodsSale::customClick);
+    connect(btnSelectCustom, &QPushButton::clicked, this, &TFEditGoodsSale::customClick);
+    connect(BB_save, &QPushButton::clicked, this, &TFEditGoodsSale::btnSaveClick);
+    connect(BB_savePrint, &QPushButton::clicked, this, &TFEditGoodsSale::btnSaveClick);
+    auto *f9 = new QShortcut(QKeySequence(Qt::Key_F9), this);
+    connect(f9, &QShortcut::activated, this, [this] {
+        if (BB_savePrint->isEnabled())
+            BB_savePrint->click();
+    });
+    connect(btnBatchDiscount, &QPushButton::clicked, this, &TFEditGoodsSale::btnBatchDiscountClick);
+    connect(btnModi, &QPushButton::clicked, this, &TFEditGoodsSale::btnModiClick);
+    connect(btnSaveModi, &QPushButton::clicked, this, &TFEditGoodsSale::btnSaveModiClick);
+    connect(bb_exit, &QPushButton::clicked, this, &TFEditGoodsSale::reject);
+    connect(btnSendList, &QPushButton::clicked, this,
+            [this] { editPickList(cbbSend, sendFile, QStringLiteral("编辑送货方式")); });
+    connect(btnPayList, &QPushButton::clicked, this,
+            [this] { editPickList(cbbPay, payFile, QStringLiteral("编辑付款方式")); });
+    connect(btnNameList, &QPushButton::clicked, this, &TFEditGoodsSale::editSalespeople);
+    connect(Dbrg_retail, &QButtonGroup::idClicked, this, &TFEditGoodsSale::applyPriceModeClick);
+    connect(E_SendDate, &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (!isNewSale())
+            return;
+        m_draft.sendDate = text.trimmed().isEmpty() ? QDate() : QDate::fromString(text.trimmed(), QString::fromLatin1(dateFormat));
+        if (!text.trimmed().isEmpty() && !m_draft.sendDate.isValid())
+            m_draft.sendDate = Clock::today(); // a date typed another way still means paid
+        showTotals();
+    });
+    connect(DBGE_Slave, &QWidget::customContextMenuRequested, this, &TFEditGoodsSale::gridMenu);
+    connect(c1, &QLineEdit::textChanged, this, [this](const QString &text) {
+        const Decimal paid = SaleDraft::parseCurrency(text).value_or(Decimal());
+        const Decimal due = SaleDraft::parseCurrency(c2->text()).value_or(Decimal());
+        c3->setText((paid - due).toText(2));
+    });
+    DBGE_Slave->installEventFilter(this);
+}
+
+void TFEditGoodsSale::loadPickLists()
+{
+    fillCombo(cbbSend, loadList(sendFile));
+    fillCombo(cbbPay, loadList(payFile));
+    fillCombo(cbbWhoSale, loadList(TFSaleList::fileName()), true);
+}
+
+bool TFEditGoodsSale::isNewSale() const
+{
+    return BB_save->isEnabled();
+}
+
+void TFEditGoodsSale::newSale(const QString &customId)
+{
+    QSqlDatabase db = Database::connection();
+    const RetailConfig config = RetailConfig::load();
+    m_customer.reset();
+    if (!customId.trimmed().isEmpty()) {
+        const auto customer = SaleCustomer::load(db, customId.trimmed().toInt());
+        if (customer)
+            m_customer = customer.value();
+    }
+    const QDate today = Clock::today();
+    const RecordNumbers::Drawn proposed = RecordNumbers::nextOrderNumber(db, RecordNumbers::Book::Sales, today);
+    const bool unpaid = QFile::exists(AppPaths::file(SaleDraft::defaultPayFileName()));
+    m_draft = SaleDraft::start(config, today, unpaid, m_customer, proposed.number);
+    m_saved = false;
+    setNewSaleMode(true);
+    showHeader();
+    showCustomer();
+    m_model->reload();
+    showTotals();
+    goToCell(0, SaleLinesModel::GoodsNo);
+}
+
+bool TFEditGoodsSale::EditState(const QString &saleNo)
+{
+    QSqlDatabase db = Database::connection();
+    const auto saved = SaleDraft::loadSaved(db, saleNo, RetailConfig::load());
+    if (!saved) {
+        if (saved.isFailed())
+            Prompt::error(this, saved.error());
+        return false;
+    }
+    m_draft = saved.value();
+    m_customer.reset();
+    if (m_draft.customId > 0) {
+        const auto customer = SaleCustomer::load(db, m_draft.customId);
+        if (customer)
+            m_customer = customer.value();
+    }
+    m_currentSaleNo = saleNo;
+    m_saved = true;
+    setNewSaleMode(false);
+    showHeader();
+    showCustomer();
+    m_model->reload();
+    showTotals();
+    return true;
+}
+
+void TFEditGoodsSale::setNewSaleMode(bool isNew)
+{
+    BB_save->setEnabled(isNew);
+    BB_savePrint->setEnabled(isNew);
+    btnBatchDiscount->setVisible(isNew);
+    btnModi->setEnabled(!isNew);
+    btnSaveModi->setEnabled(false);
+    m_model->setReadOnly(!isNew);
+    lockHeader(!isNew);
+    rbRetail->setEnabled(isNew);
+    rbWhole->setEnabled(isNew);
+    E_SendDate->setReadOnly(!isNew);
+    if (!isNew) {
+        SBPayout->show();
+        setWindowTitle(m_saved && m_result == Stored ? windowTitle() : QStringLiteral("查看销售登记单"));
+    }
+}
+
+void TFEditGoodsSale::lockHeader(bool locked)
+{
+    DE_SaleDate->setReadOnly(locked);
+    for (QComboBox *combo : {cbbSend, cbbPay, cbbWhoSale})
+        combo->setEnabled(!locked);
+    for (QLineEdit *edit : {DBEdit2, E_InvoiceDate, E_ContractNo})
+        edit->setReadOnly(locked);
+    for (QPushButton *b : {btnSendList, btnPayList, btnNameList})
+        b->setEnabled(!locked);
+}
+
+void TFEditGoodsSale::showHeader()
+{
+    E_SaleNo->setText(m_draft.saleNo);
+    DE_SaleDate->setDate(m_draft.saleDate.isValid() ? m_draft.saleDate : Clock::today());
+    cbbSend->setEditText(m_draft.howSend);
+    cbbPay->setEditText(m_draft.howPay);
+    cbbWhoSale->setEditText(m_draft.salesperson);
+    E_InvoiceDate->setText(m_draft.invoiceDate.isValid() ? m_draft.invoiceDate.toString(QString::fromLatin1(dateFormat)) : QString());
+    E_ContractNo->setText(m_draft.contractNo);
+    DBEdit2->setText(m_draft.remark);
+    E_SendDate->setText(m_draft.sendDate.isValid() ? m_draft.sendDate.toString(QString::fromLatin1(dateFormat)) : QString());
+    Dbrg_retail->button(m_draft.priceMode)->setChecked(true);
+    DBGE_Slave->setColumnHidden(SaleLinesModel::No, false);
+}
+
+void TFEditGoodsSale::readHeader()
+{
+    m_draft.saleDate = DE_SaleDate->date();
+    m_draft.howSend = cbbSend->currentText();
+    m_draft.howPay = cbbPay->currentText();
+    m_draft.salesperson = cbbWhoSale->currentText();
+    m_draft.invoiceDate = QDate::fromString(E_InvoiceDate->text().trimmed(), QString::fromLatin1(dateFormat));
+    m_draft.contractNo = E_ContractNo->text();
+    m_draft.remark = DBEdit2->text();
+}
+
+void TFEditGoodsSale::showTotals()
+{
+    E_SaleMoney->setText(m_draft.total().toText(2));
+    if (isNewSale()) {
+        E_RecieveMoney->setText(m_draft.received().toText(2));
+        E_NotRecieveMoney->setText(m_draft.notReceived().toText(2));
+    } else {
+        const auto row = Sql::record(Database::connection(),
+                                     QStringLiteral("SELECT SaleMoney, RECIEVEMONEY, NOTRECIEVEMONEY FROM S_SaleMaster WHERE SaleNo = ?"),
+                                     {m_draft.saleNo});
+        if (row) {
+            E_SaleMoney->setText(Decimal::fromReal(row.value().value(0).toDouble(), 2).toText(2));
+            E_RecieveMoney->setText(Decimal::fromReal(row.value().value(1).toDouble(), 2).toText(2));
+            E_NotRecieveMoney->setText(Decimal::fromReal(row.value().value(2).toDouble(), 2).toText(2));
+        }
+    }
+    lblIsPay->setText(m_draft.sendDate.isValid() ? QStringLiteral("已完成") : QStringLiteral("未完成"));
+    lblFooter->setText(QStringLiteral("总计  数量 %1  金额 %2  积分 %3")
+                           .arg(m_draft.amountSum().toText(SaleDraft::decimalsOf(m_draft.amountFormat())),
+                                m_draft.moneySum().toText(2), m_draft.pointsSum().toText(2)));
+}
+
+void TFEditGoodsSale::showCustomer()
+{
+    DBCB_PID->setText(m_customer ? m_customer->show : QString());
+    E_NowPoint->setText(m_customer ? m_customer->nowPoint : QString());
+    E_ClassName->setText(m_customer ? m_customer->className : QString());
+    E_CardType->setText(m_draft.cardType);
+    E_RemainMoney->setText(m_customer ? m_customer->remainMoney : QString());
+    E_RemainCount->setText(m_customer ? m_customer->remainCount : QString());
+    p_card->setVisible(m_draft.cardType == cardManual || m_draft.cardType == cardManualNoCard);
+}
+
+void TFEditGoodsSale::setCustom(const QString &customId)
+{
+    const auto customer = SaleCustomer::load(Database::connection(), customId.trimmed().toInt());
+    if (!customer) {
+        if (customer.isFailed())
+            Prompt::error(this, customer.error());
+        return;
+    }
+    readHeader();
+    m_customer = customer.value();
+    m_draft.setCustomer(*m_customer);
+    showHeader();
+    showCustomer();
+}
+
+void TFEditGoodsSale::applyPriceModeClick(int mode)
+{
+    readHeader();
+    m_draft.config = RetailConfig::load();
+    m_draft.applyPriceMode(mode);
+    showHeader();
+    m_model->reload();
+}
+
+void TFEditGoodsSale::customClick()
+{
+    if (isNewSale()) {
+        TFSearchPerson picker(this);
+        if (m_draft.customId > 0)
+            picker.selectCustomer(QString::number(m_draft.customId));
+        picker.exec();
+        return;
+    }
+    if (m_draft.customId > 0) {
+        TFEditPerson editor(this);
+        if (editor.EditState(QString::number(m_draft.customId)))
+            editor.exec();
+    }
+}
+
+int TFEditGoodsSale::currentRow() const
+{
+    const QModelIndex current = DBGE_Slave->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void TFEditGoodsSale::goToCell(int row, int column)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    DBGE_Slave->setCurrentIndex(m_model->index(row, column));
+}
+
+void TFEditGoodsSale::editCell(int row, int column, const QString &text)
+{
+    goToCell(row, column);
+    m_model->setData(m_model->index(row, column), text);
+}
+
+void TFEditGoodsSale::appendLine()
+{
+    const int row = m_draft.appendLine();
+    m_model->reload();
+    goToCell(row, SaleLinesModel::GoodsNo);
+}
+
+void TFEditGoodsSale::deleteLine()
+{
+    const int row = currentRow();
+    if (row < 0)
+        return;
+    m_draft.removeLine(row);
+    m_model->reload();
+    showTotals();
+    goToCell(qMin(row, int(m_draft.lines.size()) - 1), SaleLinesModel::GoodsNo);
+}
+
+void TFEditGoodsSale::afterLineChange(int row)
+{
+    m_model->lineChanged(row);
+    showTotals();
+}
+
+void TFEditGoodsSale::cellEdited(int row, int column, const QString &text)
+{
+    switch (column) {
+    case SaleLinesModel::GoodsNo:
+        if (!m_pickerFill && !text.trimmed().isEmpty())
+            QMetaObject::invokeMethod(this, [this, row, text] { goodsNoTyped(row, text.trimmed()); }, Qt::QueuedConnection);
+        return;
+    case SaleLinesModel::GoodsName:
+        if (!m_pickerFill && !text.trimmed().isEmpty())
+            QMetaObject::invokeMethod(this, [this, row, text] { goodsNameTyped(row, text.trimmed()); }, Qt::QueuedConnection);
+        return;
+    case SaleLinesModel::Amount:
+        m_draft.setAmount(row, text);
+        break;
+    case SaleLinesModel::Price:
+        m_draft.setPrice(row, text);
+        break;
+    case SaleLinesModel::Discount:
+        if (m_draft.setDiscount(row, text) == SaleDraft::Edit::DiscountRange) {
+            Prompt::warn(this, QStringLiteral("折扣必须是0和1之间的小数！"));
+            goToCell(row, SaleLinesModel::Discount);
+            return;
+        }
+        break;
+    case SaleLinesModel::Money:
+        if (m_draft.setMoney(row, text) == SaleDraft::Edit::MoneyDiscountRange)
+            Prompt::warn(this, QStringLiteral("根据您输入的金额计算的折扣已超出范围。\r\n\r\n折扣必须是0和1之间的小数。"));
+        break;
+    case SaleLinesModel::Points:
+        if (const auto points = SaleDraft::parseCurrency(text))
+            m_draft.lines[row].points = *points;
+        break;
+    case SaleLinesModel::Remark:
+        m_draft.setRemark(row, text);
+        break;
+    default:
+        return;
+    }
+    afterLineChange(row);
+}
+
+bool TFEditGoodsSale::fillLineFromGoods(int row, const QSqlRecord &goods)
+{
+    if (row < 0 || row >= m_draft.lines.size())
+        return false;
+    const int goodsLibId = goods.value(QStringLiteral("GoodsLibId")).toInt();
+    QString lastPrice;
+    if (m_draft.customId > 0) {
+        const auto paid = SaleDraft::lastPrice(Database::connection(), m_draft.customId, goodsLibId);
+        if (paid)
+            lastPrice = paid.value();
+    }
+    m_pickedGoodsId = goodsLibId;
+    m_draft.fillLine(row, goods, lastPrice);
+    m_model->reload();
+    afterLineChange(row);
+    return true;
+}
+
+bool TFEditGoodsSale::fillFromId(int row, int goodsLibId)
+{
+    const auto goods = SaleGoodsLookup::byId(Database::connection(), goodsLibId);
+    return goods && fillLineFromGoods(row, goods.value());
+}
+
+void TFEditGoodsSale::setPickedGoodsId(const QString &goodsLibId)
+{
+    m_pickedGoodsId = goodsLibId.toInt();
+}
+
+void TFEditGoodsSale::setNewTotal(const Decimal &total)
+{
+    if (m_draft.applyBatchTotal(total)) {
+        m_model->reload();
+        showTotals();
+    }
+}
+
+// The picker owned by this window: the goods of listFilter when useList, else the search boxes.
+// The picked goods id, or nothing when the picker was closed without one.
+std::optional<int> TFEditGoodsSale::runPicker(const GoodsFilter &listFilter, const GoodsSearch &boxes, bool useList)
+{
+    TFManGoodsLib picker(this);
+    m_pickedGoodsId = 0;
+    picker.setListFilter(useList ? listFilter : GoodsFilter::search(boxes));
+    if (picker.exec() != TFManGoodsLib::HandedOver || m_pickedGoodsId <= 0)
+        return std::nullopt;
+    return m_pickedGoodsId;
+}
+
+void TFEditGoodsSale::cellPickerClick()
+{
+    const int row = currentRow();
+    if (row < 0 || !isNewSale())
+        return;
+    const std::optional<int> picked = runPicker(GoodsFilter::all(), GoodsSearch(), true);
+    if (!picked)
+        return;
+    m_pickerFill = true;
+    const bool filled = fillFromId(row, *picked);
+    m_pickerFill = false;
+    if (filled)
+        goToCell(row, SaleLinesModel::Amount);
+    else
+        Prompt::warn(this, QStringLiteral("该商品不存在！"));
+}
+
+void TFEditGoodsSale::goodsNoTyped(int row, const QString &text)
+{
+    QSqlDatabase db = Database::connection();
+    const GoodsFilter exact = GoodsFilter::matching(GoodsFilter::Column::GoodsNo, text, GoodsFilter::Match::Exact);
+    const int n = SaleGoodsLookup::count(db, exact).valueOr(0);
+    auto fillPicked = [&](const std::optional<int> &picked) {
+        if (!picked)
+            return false;
+        m_pickerFill = true;
+        const bool filled = fillFromId(row, *picked);
+        m_pickerFill = false;
+        if (filled)
+            m_jumpToAmount = true;
+        else
+            Prompt::warn(this, QStringLiteral("该商品不存在！"));
+        return filled;
+    };
+    if (n >= 2) {
+        fillPicked(runPicker(exact, GoodsSearch(), true));
+    } else if (n == 1) {
+        const auto goods = SaleGoodsLookup::first(db, exact);
+        if (goods && fillLineFromGoods(row, goods.value()))
+            m_jumpToAmount = true;
+    } else {
+        const GoodsFilter contains = GoodsFilter::matching(GoodsFilter::Column::GoodsNo, text, GoodsFilter::Match::Contains);
+        GoodsSearch boxes;
+        if (SaleGoodsLookup::count(db, contains).valueOr(0) > 0)
+            boxes.goodsNo = text;
+        const std::optional<int> picked = runPicker(GoodsFilter(), boxes, false);
+        if (!picked) {
+            Prompt::warn(this, QStringLiteral("该货号不存在！"));
+            goToCell(row, SaleLinesModel::GoodsNo);
+            return;
+        }
+        fillPicked(picked);
+    }
+    if (m_jumpToAmount) {
+        m_jumpToAmount = false;
+        goToCell(row, SaleLinesModel::Amount);
+    }
+}
+
+void TFEditGoodsSale::goodsNameTyped(int row, const QString &text)
+{
+    if (SaleGoodsLookup::count(Database::connection(),
+                               GoodsFilter::matching(GoodsFilter::Column::GoodsName, text, GoodsFilter::Match::Exact))
+            .valueOr(0) > 0
+        || SaleGoodsLookup::hasDoubleByteChar(text))
+        lookupByColumn(row, GoodsFilter::Column::GoodsName, text);
+    else
+        lookupByColumn(row, GoodsFilter::Column::GoodsPinyin, text);
+}
+
+void TFEditGoodsSale::lookupByColumn(int row, GoodsFilter::Column column, const QString &text)
+{
+    QSqlDatabase db = Database::connection();
+    const GoodsFilter exact = GoodsFilter::matching(column, text, GoodsFilter::Match::Exact);
+    const int n = SaleGoodsLookup::count(db, exact).valueOr(0);
+    auto boxesWith = [&](const QString &value) {
+        GoodsSearch boxes;
+        if (column == GoodsFilter::Column::GoodsName)
+            boxes.name = value;
+        else
+            boxes.pinyin = value;
+        return boxes;
+    };
+    auto fillPicked = [&](const std::optional<int> &picked, bool cancelWarns) {
+        if (!picked) {
+            if (cancelWarns) {
+                Prompt::warn(this, QStringLiteral("该商品不存在！"));
+                goToCell(row, SaleLinesModel::GoodsNo);
+            }
+            return;
+        }
+        m_pickerFill = true;
+        const bool filled = fillFromId(row, *picked);
+        m_pickerFill = false;
+        if (!filled)
+            Prompt::warn(this, QStringLiteral("该商品不存在！"));
+    };
+    if (n >= 2) {
+        fillPicked(runPicker(GoodsFilter(), boxesWith(text), false), false);
+    } else if (n == 1) {
+        const auto goods = SaleGoodsLookup::first(db, exact);
+        if (goods)
+            fillLineFromGoods(row, goods.value());
+    } else {
+        const GoodsFilter contains = GoodsFilter::matching(column, text, GoodsFilter::Match::Contains);
+        const bool some = SaleGoodsLookup::count(db, contains).valueOr(0) > 0;
+        fillPicked(runPicker(GoodsFilter(), boxesWith(some ? text : QString()), false), true);
+    }
+}
+
+void TFEditGoodsSale::barcodeArrived()
+{
+    if (!isNewSale())
+        return;
+    const QString code = m_scanner.takeCode();
+    if (code.isEmpty())
+        return;
+    m_scannerUsed = true;
+    m_pickerFill = true;
+    QSqlDatabase db = Database::connection();
+    const GoodsFilter byBar = GoodsFilter::matching(GoodsFilter::Column::GoodsBar, code, GoodsFilter::Match::Exact);
+    const int n = SaleGoodsLookup::count(db, byBar).valueOr(0);
+    int row = currentRow() < 0 ? 0 : currentRow();
+    if (n >= 2) {
+        GoodsSearch boxes;
+        boxes.barcode = code;
+        const std::optional<int> picked = runPicker(GoodsFilter(), boxes, false);
+        if (picked) {
+            if (row < m_draft.lines.size() && m_draft.lines[row].hasGoods()) {
+                row = m_draft.appendLine();
+                m_model->reload();
+            }
+            if (fillFromId(row, *picked))
+                goToCell(row, SaleLinesModel::Amount);
+            else
+                Prompt::warn(this, QStringLiteral("该商品不存在！"));
+            DBGE_Slave->setFocus();
+        }
+    } else if (n == 1) {
+        const auto goods = SaleGoodsLookup::first(db, byBar);
+        const int goodsLibId = goods ? goods.value().value(QStringLiteral("GoodsLibId")).toInt() : 0;
+        const int existing = m_draft.lineOfGoods(goodsLibId);
+        if (existing >= 0) {
+            m_draft.addOne(existing);
+            afterLineChange(existing);
+            row = existing;
+        } else if (goods) {
+            // An empty line takes the goods; a filled one keeps its own.
+            if (m_draft.lines.isEmpty() || (row < m_draft.lines.size() && m_draft.lines[row].hasGoods())) {
+                row = m_draft.appendLine();
+                m_model->reload();
+            }
+            fillLineFromGoods(row, goods.value());
+        }
+        goToCell(row, SaleLinesModel::Amount);
+        DBGE_Slave->setFocus();
+    } else {
+        Prompt::warn(this, QStringLiteral("该商品不存在！"));
+    }
+    m_pickerFill = false;
+}
+
+bool TFEditGoodsSale::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget || widget->window() != this)
+        return QDialog::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+
+    // Enter moves through the grid and appends a line after the last cell; the down arrow on
+    // the last line appends one too.
+    if (watched == DBGE_Slave && isNewSale()) {
+        const int row = currentRow();
+        if (key->key() == Qt::Key_Down && row == m_model->rowCount() - 1) {
+            appendLine();
+            return true;
+        }
+    }
+
+    // The date edits take keys unchecked: their digits come fast from auto-repeat.
+    if (widget == DE_SaleDate || widget->parentWidget() == DE_SaleDate || widget == E_SendDate)
+        return QDialog::eventFilter(watched, event);
+    QChar typed;
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        typed = QLatin1Char('\r');
+    else if (!key->text().isEmpty() && key->text().at(0) >= QLatin1Char(' '))
+        typed = key->text().at(0);
+    else if (!key->text().isEmpty() && key->text().at(0) == QLatin1Char('\n'))
+        typed = QLatin1Char('\n');
+    if (typed.isNull())
+        return QDialog::eventFilter(watched, event);
+    // Remarks are free text, typed however fast.
+    const bool inGridEditor = widget != DBGE_Slave && DBGE_Slave->isAncestorOf(widget);
+    if (widget == DBEdit2 || (inGridEditor && DBGE_Slave->currentIndex().column() == SaleLinesModel::Remark))
+        return QDialog::eventFilter(watched, event);
+
+    switch (m_scanner.feed(typed)) {
+    case KeyBurstDetector::Action::CodeComplete:
+        if (inGridEditor)
+            DBGE_Slave->setFocus(); // the scanned characters never reach a cell
+        QMetaObject::invokeMethod(this, &TFEditGoodsSale::barcodeArrived, Qt::QueuedConnection);
+        return true;
+    case KeyBurstDetector::Action::Swallow:
+        return true;
+    case KeyBurstDetector::Action::ReplaceByBackspace: {
+        QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+        QCoreApplication::sendEvent(watched, &backspace);
+        return true;
+    }
+    case KeyBurstDetector::Action::Pass:
+        break;
+    }
+
+    if (typed == QLatin1Char('\r') && isNewSale()) {
+        if (inGridEditor || watched == DBGE_Slave) {
+            // Commit the cell, then go to the next editable one; after the last, a new line.
+            const QModelIndex current = DBGE_Slave->currentIndex();
+            if (inGridEditor) {
+                DBGE_Slave->setFocus();
+                DBGE_Slave->closePersistentEditor(current);
+            }
+            QMetaObject::invokeMethod(this, [this, current] {
+                int row = current.row();
+                int column = current.column() + 1;
+                if (m_jumpToAmount && column == SaleLinesModel::GoodsName) {
+                    m_jumpToAmount = false;
+                    column = SaleLinesModel::Amount;
+                }
+                while (column < SaleLinesModel::ColumnCount && !SaleLinesModel::isEditable(column))
+                    ++column;
+                if (column >= SaleLinesModel::LastPrice || column >= SaleLinesModel::ColumnCount) {
+                    if (row == m_model->rowCount() - 1) {
+                        appendLine();
+                        return;
+                    }
+                    ++row;
+                    column = SaleLinesModel::GoodsNo;
+                }
+                goToCell(row, column);
+            }, Qt::QueuedConnection);
+            return false;
+        }
+        if (qobject_cast<QLineEdit *>(widget) || qobject_cast<QComboBox *>(widget->parentWidget())
+            || qobject_cast<QComboBox *>(widget)) {
+            focusNextChild();
+            return true;
+        }
+    }
+    if (watched == DBGE_Slave && isNewSale() && key->key() == Qt::Key_F2 && key->modifiers() == Qt::ControlModifier) {
+        cellPickerClick();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFEditGoodsSale::gridMenu(const QPoint &pos)
+{
+    QMenu menu(this);
+    if (isNewSale()) {
+        menu.addAction(QStringLiteral("新增"), this, &TFEditGoodsSale::appendLine);
+        menu.addAction(QStringLiteral("删除"), this, &TFEditGoodsSale::deleteLine)->setEnabled(m_model->rowCount() > 0);
+        const QModelIndex at = DBGE_Slave->indexAt(pos);
+        if (at.isValid() && (at.column() == SaleLinesModel::GoodsNo || at.column() == SaleLinesModel::GoodsName))
+            menu.addAction(QStringLiteral("选择商品..."), this, &TFEditGoodsSale::cellPickerClick);
+    } else {
+        // Each change of a stored sale's lines is stored at once; the sale is then read again.
+        const int row = currentRow();
+        const auto ids = SavedSaleLines::lineIds(Database::connection(), m_currentSaleNo);
+        const int lineId = ids && row >= 0 && row < ids.value().size() ? ids.value().at(row) : 0;
+        const auto reopenAt = [this](int id) {
+            m_result = Stored;
+            EditState(m_currentSaleNo);
+            const auto shown = SavedSaleLines::lineIds(Database::connection(), m_currentSaleNo);
+            const int at = shown ? int(shown.value().indexOf(id)) : -1;
+            goToCell(at >= 0 ? at : 0, SaleLinesModel::GoodsNo);
+        };
+        menu.addAction(QStringLiteral("追加销售商品"), this, [this, reopenAt] {
+            if (const int added = SavedLineCommands::appendLine(this, m_currentSaleNo, m_draft.priceMode))
+                reopenAt(added);
+        });
+        menu.addAction(QStringLiteral("修改已销售商品"), this, [this, lineId, reopenAt] {
+            if (SavedLineCommands::changeLine(this, lineId, m_draft.priceMode))
+                reopenAt(lineId);
+        })->setEnabled(lineId > 0);
+        menu.addAction(QStringLiteral("删除已销售商品"), this, [this, lineId, row, reopenAt] {
+            if (SavedLineCommands::deleteLine(this, lineId)) {
+                reopenAt(0);
+                goToCell(qMax(0, qMin(row, int(m_draft.lines.size()) - 1)), SaleLinesModel::GoodsNo);
+            }
+        })->setEnabled(lineId > 0);
+    }
+    menu.exec(DBGE_Slave->viewport()->mapToGlobal(pos));
+}
+
+void TFEditGoodsSale::editPickList(QComboBox *combo, const QString &file, const QString &caption)
+{
+    TFHowSendList list(this);
+    list.setWindowTitle(caption);
+    list.loadList(AppPaths::file(file));
+    if (list.exec() == QDialog::Accepted && QFile::exists(PickList::resolve(AppPaths::file(file))))
+        fillCombo(combo, loadList(file));
+}
+
+void TFEditGoodsSale::editSalespeople()
+{
+    TFSaleList list(this);
+    if (list.exec() == 1 && QFile::exists(PickList::resolve(AppPaths::file(TFSaleList::fileName()))))
+        fillCombo(cbbWhoSale, loadList(TFSaleList::fileName()), true);
+}
+
+void TFEditGoodsSale::btnBatchDiscountClick()
+{
+    if (m_draft.total().isZero()) {
+        Prompt::warn(this, QStringLiteral("您没有添加销售商品！"));
+        return;
+    }
+    TFCalDiscount dialog(this);
+    dialog.setOldMoney(m_draft.total());
+    if (dialog.exec() == 1)
+        setNewTotal(dialog.newTotal());
+}
+
+void TFEditGoodsSale::btnSaveClick()
+{
+    saveSale(false);
+}
+
+bool TFEditGoodsSale::saveSale(bool quiet)
+{
+    if (!isNewSale())
+        return false;
+    // Typed values join their lists before any check, so a refused sale still keeps them.
+    fillCombo(cbbSend, SaleSaver::growPickList(AppPaths::file(sendFile), comboItems(cbbSend), cbbSend->currentText()));
+    fillCombo(cbbPay, SaleSaver::growPickList(AppPaths::file(payFile), comboItems(cbbPay), cbbPay->currentText()));
+    fillCombo(cbbWhoSale,
+              SaleSaver::growPickList(AppPaths::file(TFSaleList::fileName()), comboItems(cbbWhoSale), cbbWhoSale->currentText()),
+              true);
+    readHeader();
+
+    if (m_draft.customId <= 0) {
+        Prompt::warn(this, QStringLiteral("请选择客户！"));
+        customClick();
+        if (m_draft.customId <= 0) {
+            Prompt::warn(this, QStringLiteral("请点击左边蓝色的“客户”选择客户。"));
+            return false;
+        }
+    }
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && focused != DBGE_Slave && DBGE_Slave->isAncestorOf(focused))
+        DBGE_Slave->setFocus(); // commits the cell being edited
+    if (const auto refusal = SaleSaver::checkLines(m_draft)) {
+        Prompt::warn(this, refusal->message);
+        const int column = refusal->cell == SaleSaver::LineRefusal::Cell::Price    ? SaleLinesModel::Price
+                           : refusal->cell == SaleSaver::LineRefusal::Cell::Amount ? SaleLinesModel::Amount
+                                                                                   : SaleLinesModel::GoodsNo;
+        goToCell(refusal->row, column);
+        return false;
+    }
+    for (const QString &warning : SaleSaver::costWarnings(m_draft))
+        Prompt::warn(this, warning);
+
+    QSqlDatabase db = Database::connection();
+    const SaleSaver::Saved saved = SaleSaver::save(db, m_draft);
+    if (!saved) {
+        Prompt::error(this, QStringLiteral("无法保存。\n\r\n\r") + saved.error);
+        return false;
+    }
+    if (!quiet)
+        Prompt::info(this, QStringLiteral("保存完成！"));
+    m_result = Stored;
+    m_saved = true;
+    m_currentSaleNo = saved.saleNo;
+    emit DataEvents::instance()->salesChanged();
+    emit DataEvents::instance()->customersChanged();
+    Session::instance()->setDataChanged(true);
+
+    const bool paid = m_draft.sendDate.isValid();
+    const SaleSaver::TotalsCheck check = SaleSaver::checkStoredTotals(db, saved.saleNo, Clock::today());
+    EditState(saved.saleNo);
+    setWindowTitle(QStringLiteral("商品销售登记"));
+    if (paid)
+        showChangeCalculator(check.due);
+    if (!check.error.isEmpty())
+        Prompt::error(this, check.error);
+    else if (check.mismatch)
+        Prompt::warn(this, QStringLiteral("销售金额计算出错，请核对！"));
+    return true;
+}
+
+void TFEditGoodsSale::showChangeCalculator(const Decimal &due)
+{
+    if (PHelpMoney->isHidden()) {
+        PHelpMoney->show();
+        resize(width(), height() + 48);
+    }
+    c2->setText(due.toText(2));
+    c1->clear();
+    c3->setText((-due).toText(2));
+}
+
+void TFEditGoodsSale::btnModiClick()
+{
+    lockHeader(false);
+    rbRetail->setEnabled(true);
+    rbWhole->setEnabled(true);
+    btnSaveModi->setEnabled(true);
+}
+
+void TFEditGoodsSale::btnSaveModiClick()
+{
+    readHeader();
+    m_draft.priceMode = Dbrg_retail->checkedId() == 1 ? 1 : 0;
+    const SqlResult written = m_draft.saveHeaderChange(Database::connection());
+    if (!written) {
+        Prompt::error(this, QStringLiteral("修改出错！\n\r\n\r") + written.error);
+        return;
+    }
+    Prompt::info(this, QStringLiteral("修改生效。"));
+    lockHeader(true);
+    rbRetail->setEnabled(false);
+    rbWhole->setEnabled(false);
+    btnSaveModi->setEnabled(false);
+    m_result = Stored;
+    emit DataEvents::instance()->salesChanged();
+}
+
+void TFEditGoodsSale::reject()
+{
+    bb_exit->setFocus();
+    if (isNewSale()
+        && Prompt::ask(this, QStringLiteral("销售单没有保存，确定要退出吗？")) != Prompt::Yes)
+        return;
+    done(m_result);
+}
+
+QString TFEditGoodsSale::quickSaleCustomer(QSqlDatabase db, const QString &defaultCustom, QString *error)
+{
+    const QString value = defaultCustom.trimmed();
+    if (value.isEmpty())
+        return QString();
+    // The stored value is a customer id; anything else names no customer.
+    bool numeric = false;
+    const qlonglong id = value.toLongLong(&numeric);
+    if (!numeric) {
+        if (error)
+            *error = QStringLiteral("%1 不是客户编号。").arg(value);
+        return QString();
+    }
+    const auto count = Sql::value(db, QStringLiteral("SELECT count(*) FROM S_CustomInfo WHERE CustomId = ?"), {id});
+    if (count.isFailed()) {
+        if (error)
+            *error = count.error();
+        return QString();
+    }
+    return count.value().toInt() == 1 ? QString::number(id) : QString();
+}
+
+void TFEditGoodsSale::quickSale(QWidget *owner)
+{
+    QString error;
+    const QString customId = quickSaleCustomer(Database::connection(), RetailConfig::load().defaultCustom, &error);
+    if (!error.isEmpty())
+        Prompt::warn(owner, error);
+    TFEditGoodsSale editor(owner);
+    editor.setWindowTitle(QStringLiteral("商品销售登记"));
+    editor.newSale(customId);
+    editor.exec();
+}

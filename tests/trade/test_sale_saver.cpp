@@ -1,0 +1,447 @@
+#include "common/Clock.h"
+#include "common/CrashPoint.h"
+#include "core/Database.h"
+#include "core/Sql.h"
+#include "trade/SaleSaver.h"
+
+#include "SchemaFixture.h"
+#include "TestSupport.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSqlRecord>
+#include <QThread>
+#include <QtTest>
+
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+struct LineSpec {
+    int goods;
+    const char *amount;
+    const char *price;
+    const char *points; // nullptr: as filled and the amount rule gives
+};
+
+QSqlRecord goodsRow(QSqlDatabase db, int id)
+{
+    return Sql::record(db, QStringLiteral("SELECT * FROM S_GoodsLib WHERE GoodsLibId = ?"), {id}).value();
+}
+
+SaleDraft draftOf(QSqlDatabase db, int customId, const QList<LineSpec> &specs, bool paid, const QDate &saleDate)
+{
+    const auto customer = SaleCustomer::load(db, customId);
+    SaleDraft draft = SaleDraft::start(RetailConfig(), saleDate, !paid,
+                                       customer ? std::optional<SaleCustomer>(customer.value()) : std::nullopt, QString());
+    draft.lines.clear();
+    for (const LineSpec &spec : specs) {
+        const int row = draft.appendLine();
+        draft.fillLine(row, goodsRow(db, spec.goods), QString());
+        draft.setPrice(row, QString::fromLatin1(spec.price));
+        draft.setAmount(row, QString::fromLatin1(spec.amount));
+        if (spec.points)
+            draft.lines[row].points = *Decimal::parse(QString::fromLatin1(spec.points));
+    }
+    return draft;
+}
+
+double number(QSqlDatabase db, const QString &sql, const QVariantList &args = {})
+{
+    return Sql::scalar(db, sql, args).toDouble();
+}
+
+// Goods 1: cost 6, stock 100; 2: no cost, stock 50; 3: cost 4, stock and sold left empty.
+// Customers 1 and 2 with 10 and 0 points.
+void seed(QSqlDatabase db)
+{
+    const QString goods = QStringLiteral("INSERT INTO S_GoodsLib (GoodsLibId, GoodsTypeId, GoodsNo, GoodsName, GoodsUnit, GoodsPrice, "
+                                         "RealDef1, BuyNowPrice, GoodsStock, SaleAmount, GoodsPoint, StrDef1) "
+                                         "VALUES (?, 1, ?, ?, '个', ?, ?, ?, ?, ?, 1, ?)");
+    Sql::exec(db, goods, {1, u"A1"_qs, u"绿茶"_qs, 10.0, 9.0, 6.0, 100.0, 0.0, u"大"_qs});
+    Sql::exec(db, goods, {2, u"A2"_qs, u"红茶"_qs, 5.0, 4.0, 0.0, 50.0, 0.0, u"小"_qs});
+    Sql::exec(db, goods, {3, u"A3"_qs, u"花茶"_qs, 8.0, 7.0, 4.0, QVariant(), QVariant(), QString()});
+    const QString customer = QStringLiteral("INSERT INTO S_CustomInfo (CustomId, CustomName, NowPoint, totalPoint) VALUES (?, ?, ?, ?)");
+    Sql::exec(db, customer, {1, u"王丽"_qs, 10.0, 30.0});
+    Sql::exec(db, customer, {2, u"李强"_qs, QVariant(), QVariant()});
+}
+
+// The child side of the crash tests: saves one sale, or sales without end, into the file.
+int runChild(const QString &path, bool loop)
+{
+    QCoreApplication::setApplicationName(QStringLiteral("sale-save-child"));
+    if (!Database::open(path))
+        return 3;
+    QSqlDatabase db = Database::connection();
+    for (int n = 0;; ++n) {
+        const bool paid = n % 2 == 0;
+        const SaleDraft draft = draftOf(db, 1 + n % 2, {{1, "2", "10", nullptr}, {3, "1", "8", nullptr}, {2, "3", "5", nullptr}},
+                                        paid, Clock::today());
+        const SaleSaver::Saved saved = SaleSaver::save(db, draft);
+        if (!saved)
+            return 4;
+        printf("%s\n", qPrintable(saved.saleNo));
+        fflush(stdout);
+        if (!loop)
+            return 0;
+    }
+}
+
+} // namespace
+
+class TestSaleSaver : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TempProgramFolder> m_folder;
+    QSqlDatabase m_db;
+    QString m_path;
+
+    void reopen()
+    {
+        QVERIFY(Database::open(m_path));
+        m_db = Database::connection();
+    }
+    void closeDb()
+    {
+        m_db = {};
+        Database::closeAll();
+    }
+
+    // Whatever was stored, stock, sold quantities, points and receipts agree with the lines.
+    void checkBook()
+    {
+        QCOMPARE(number(m_db, u"SELECT count(*) FROM S_SaleSlave WHERE SaleNo NOT IN (SELECT SaleNo FROM S_SaleMaster)"_qs), 0.0);
+        const QList<QPair<int, double>> start{{1, 100.0}, {2, 50.0}, {3, 0.0}};
+        for (const auto &goods : start) {
+            const double sold = number(m_db, u"SELECT coalesce(sum(SaleSlaveAmount), 0) FROM S_SaleSlave WHERE GoodsLibId = ?"_qs, {goods.first});
+            QCOMPARE(number(m_db, u"SELECT GoodsStock FROM S_GoodsLib WHERE GoodsLibId = ?"_qs, {goods.first}), goods.second - sold);
+            QCOMPARE(number(m_db, u"SELECT SaleAmount FROM S_GoodsLib WHERE GoodsLibId = ?"_qs, {goods.first}), sold);
+        }
+        const QList<QPair<int, double>> points{{1, 10.0}, {2, 0.0}};
+        for (const auto &customer : points) {
+            const double earned = number(m_db, u"SELECT coalesce(sum(s.SaleSlavePoint), 0) FROM S_SaleSlave s JOIN S_SaleMaster m "
+                                                "ON m.SaleNo = s.SaleNo WHERE m.CustomID = ?"_qs, {customer.first});
+            QCOMPARE(number(m_db, u"SELECT coalesce(NowPoint, 0) FROM S_CustomInfo WHERE CustomId = ?"_qs, {customer.first}),
+                     customer.second + earned);
+        }
+        QCOMPARE(number(m_db, u"SELECT count(*) FROM S_SaleMaster m WHERE (m.SendDate IS NOT NULL) <> "
+                               "((SELECT count(*) FROM S_RECIEVELIST r WHERE r.SaleNo = m.SaleNo) = 1)"_qs), 0.0);
+        QCOMPARE(number(m_db, u"SELECT count(*) FROM S_RECIEVELIST WHERE SaleNo NOT IN (SELECT SaleNo FROM S_SaleMaster)"_qs), 0.0);
+    }
+
+    std::unique_ptr<QProcess> startChild(const QString &mode, const QString &crashAt)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"SALE_SAVE_CHILD"_qs, m_path);
+        env.insert(u"SALE_SAVE_MODE"_qs, mode);
+        env.remove(QString::fromLatin1(CrashPoint::environmentName));
+        if (!crashAt.isEmpty())
+            env.insert(QString::fromLatin1(CrashPoint::environmentName), crashAt);
+        auto child = std::make_unique<QProcess>();
+        child->setProcessEnvironment(env);
+        child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child->start(QCoreApplication::applicationFilePath(), {});
+        return child;
+    }
+
+private slots:
+    void init()
+    {
+        m_folder = std::make_unique<TempProgramFolder>();
+        QVERIFY(startDataModule(*m_folder));
+        m_db = Database::connection();
+        m_path = Database::filePath();
+        seed(m_db);
+        Clock::setFixed(QDateTime(QDate(2025, 3, 9), QTime(0, 0, 30)));
+    }
+    void cleanup()
+    {
+        Clock::reset();
+        closeDb();
+        DM_ADOConn().reset();
+        m_folder.reset();
+    }
+
+    void storesTheSale_data()
+    {
+        QTest::addColumn<QList<LineSpec>>("lines");
+        QTest::addColumn<int>("customer");
+        QTest::addColumn<double>("profit");
+        QTest::addColumn<int>("allCosted");
+        QTest::addColumn<int>("warnings");
+        QTest::addColumn<double>("nowPoint");
+        QTest::addColumn<double>("totalPoint");
+        QTest::addColumn<double>("stock1");
+
+        QTest::newRow("profit, one goods without cost")
+            << QList<LineSpec>{{1, "3", "10", "0"}, {2, "1", "5", "0"}} << 1 << 17.0 << 0 << 1 << 10.0 << 30.0 << 97.0;
+        QTest::newRow("return lowers both points") << QList<LineSpec>{{1, "-2", "10", "-4"}} << 1 << -8.0 << -1 << 0 << 6.0 << 26.0 << 102.0;
+        QTest::newRow("+5 and -1") << QList<LineSpec>{{1, "1", "10", "5"}, {1, "1", "10", "-1"}} << 1 << 8.0 << -1 << 0 << 14.0
+                                   << 34.0 << 98.0;
+        QTest::newRow("-3 without a return lowers only the current")
+            << QList<LineSpec>{{1, "1", "10", "-3"}} << 1 << 4.0 << -1 << 0 << 7.0 << 30.0 << 99.0;
+        QTest::newRow("empty points of the customer count 0") << QList<LineSpec>{{1, "2", "10", nullptr}} << 2 << 8.0 << -1 << 0
+                                                              << 2.0 << 2.0 << 98.0;
+    }
+    void storesTheSale()
+    {
+        QFETCH(QList<LineSpec>, lines);
+        QFETCH(int, customer);
+        QFETCH(double, profit);
+        QFETCH(int, allCosted);
+        QFETCH(int, warnings);
+        QFETCH(double, nowPoint);
+        QFETCH(double, totalPoint);
+        QFETCH(double, stock1);
+
+        // The day before, still on the screen half a minute after midnight.
+        const SaleDraft draft = draftOf(m_db, customer, lines, false, QDate(2025, 3, 8));
+        QCOMPARE(SaleSaver::costWarnings(draft).size(), warnings);
+        QVERIFY(!SaleSaver::checkLines(draft));
+        const SaleSaver::Saved saved = SaleSaver::save(m_db, draft);
+        QVERIFY2(saved.ok, qPrintable(saved.error));
+        QCOMPARE(saved.saleNo, u"202503090001"_qs);
+
+        const auto header = Sql::record(m_db, u"SELECT mrefDef1, mintDef1, SaleDate, StrDef1, RECIEVEMONEY, NOTRECIEVEMONEY, SaleMoney "
+                                              "FROM S_SaleMaster WHERE SaleNo = ?"_qs, {saved.saleNo}).value();
+        QCOMPARE(header.value(0).toDouble(), profit);
+        QCOMPARE(header.value(1).toInt(), allCosted);
+        QCOMPARE(DbValue::toDate(header.value(2)), QDate(2025, 3, 8));
+        QCOMPARE(header.value(3).toString(), u"0.00"_qs);
+        QCOMPARE(header.value(4).toDouble(), 0.0);
+        QCOMPARE(header.value(5).toDouble(), header.value(6).toDouble());
+
+        const auto person = Sql::record(m_db, u"SELECT NowPoint, totalPoint, alarmDate, LastSaleDate FROM S_CustomInfo WHERE CustomId = ?"_qs,
+                                        {customer}).value();
+        QCOMPARE(person.value(0).toDouble(), nowPoint);
+        QCOMPARE(person.value(1).toDouble(), totalPoint);
+        QCOMPARE(DbValue::toDate(person.value(2)), QDate(2025, 3, 8));
+        QCOMPARE(DbValue::toDate(person.value(3)), QDate(2025, 3, 8));
+        QCOMPARE(number(m_db, u"SELECT GoodsStock FROM S_GoodsLib WHERE GoodsLibId = 1"_qs), stock1);
+        QCOMPARE(DbValue::toDate(Sql::scalar(m_db, u"SELECT LastSaleDate FROM S_GoodsLib WHERE GoodsLibId = 1"_qs)), QDate(2025, 3, 9));
+        QCOMPARE(number(m_db, u"SELECT count(*) FROM S_RECIEVELIST"_qs), 0.0);
+        checkBook();
+    }
+
+    void allPointsZeroStillStampsTheDates()
+    {
+        const SaleDraft draft = draftOf(m_db, 1, {{2, "1", "5", "0"}}, false, QDate(2025, 3, 7));
+        QVERIFY(SaleSaver::save(m_db, draft));
+        const auto person = Sql::record(m_db, u"SELECT NowPoint, totalPoint, alarmDate, LastSaleDate FROM S_CustomInfo WHERE CustomId = 1"_qs).value();
+        QCOMPARE(person.value(0).toDouble(), 10.0);
+        QCOMPARE(person.value(1).toDouble(), 30.0);
+        QCOMPARE(DbValue::toDate(person.value(2)), QDate(2025, 3, 7));
+        QCOMPARE(DbValue::toDate(person.value(3)), QDate(2025, 3, 7));
+    }
+
+    void paidSaleGetsOneReceipt()
+    {
+        const SaleDraft draft = draftOf(m_db, 1, {{1, "2", "10", nullptr}, {2, "1", "5.5", nullptr}}, true, QDate(2025, 3, 8));
+        const SaleSaver::Saved saved = SaleSaver::save(m_db, draft);
+        QVERIFY(saved);
+        const auto receipt = Sql::select(m_db, u"SELECT SaleNo, RECIEVEDATE, RECIEVEMONEY FROM S_RECIEVELIST"_qs).value();
+        QCOMPARE(receipt.size(), 1);
+        QCOMPARE(receipt[0].value(0).toString(), saved.saleNo);
+        QCOMPARE(DbValue::toDate(receipt[0].value(1)), QDate(2025, 3, 9));
+        QCOMPARE(receipt[0].value(2).toDouble(), 25.5);
+        QCOMPARE(number(m_db, u"SELECT RECIEVEMONEY FROM S_SaleMaster"_qs), 25.5);
+        QCOMPARE(number(m_db, u"SELECT NOTRECIEVEMONEY FROM S_SaleMaster"_qs), 0.0);
+        checkBook();
+    }
+
+    void goodsWithEmptyStockCountsFromZero()
+    {
+        const SaleDraft draft = draftOf(m_db, 1, {{3, "4", "8", nullptr}}, false, QDate(2025, 3, 9));
+        QVERIFY(SaleSaver::save(m_db, draft));
+        QCOMPARE(number(m_db, u"SELECT GoodsStock FROM S_GoodsLib WHERE GoodsLibId = 3"_qs), -4.0);
+        QCOMPARE(number(m_db, u"SELECT SaleAmount FROM S_GoodsLib WHERE GoodsLibId = 3"_qs), 4.0);
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<int>("breakWhat");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("row");
+        QTest::newRow("no lines") << 0 << "请添加销售商品！" << -1;
+        QTest::newRow("no goods") << 1 << "请选择销售商品！" << 1;
+        QTest::newRow("no price") << 2 << "请填写销售单价！" << 1;
+        QTest::newRow("no quantity") << 3 << "请填写销售数量！" << 1;
+    }
+    void refusals()
+    {
+        QFETCH(int, breakWhat);
+        QFETCH(QString, message);
+        QFETCH(int, row);
+        SaleDraft draft = draftOf(m_db, 1, {{1, "1", "10", nullptr}, {2, "1", "5", nullptr}}, false, QDate(2025, 3, 9));
+        switch (breakWhat) {
+        case 0: draft.lines.clear(); break;
+        case 1: draft.lines[1].goodsLibId = 0; break;
+        case 2: draft.lines[1].price.reset(); break;
+        default: draft.lines[1].amount.reset(); break;
+        }
+        const auto refusal = SaleSaver::checkLines(draft);
+        QVERIFY(refusal);
+        QCOMPARE(refusal->message, message);
+        QCOMPARE(refusal->row, row);
+    }
+
+    void failedSaveChangesNothing()
+    {
+        SaleDraft draft = draftOf(m_db, 1, {{1, "1", "10", "3"}}, true, QDate(2025, 3, 9));
+        draft.customId = 99; // deleted meanwhile
+        const SaleSaver::Saved saved = SaleSaver::save(m_db, draft);
+        QVERIFY(!saved.ok);
+        QVERIFY(!saved.error.isEmpty());
+        QCOMPARE(number(m_db, u"SELECT count(*) FROM S_SaleSlave"_qs), 0.0);
+        QCOMPARE(number(m_db, u"SELECT GoodsStock FROM S_GoodsLib WHERE GoodsLibId = 1"_qs), 100.0);
+    }
+
+    void storedTotals_data()
+    {
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<QVariantList>("lineMoney");
+        QTest::addColumn<bool>("recomputed");
+        QTest::addColumn<bool>("mismatch");
+        QTest::addColumn<double>("after");
+        QTest::newRow("same whole part passes") << 100.40 << QVariantList{60.0, 40.45} << false << false << 100.40;
+        QTest::newRow("other whole part recomputed") << 99.99 << QVariantList{60.0, 40.0} << true << false << 100.0;
+        // The footer shows the exact sum 10.0005 as 10.00; the lines rounded one by one make 9.99.
+        QTest::newRow("rounded lines differ: reported") << 10.0 << QVariantList{3.3335, 3.3335, 3.3335} << false << true << 10.0;
+    }
+    void storedTotals()
+    {
+        QFETCH(double, stored);
+        QFETCH(QVariantList, lineMoney);
+        QFETCH(bool, recomputed);
+        QFETCH(bool, mismatch);
+        QFETCH(double, after);
+        Sql::exec(m_db, u"INSERT INTO S_SaleMaster (SaleNo, SaleMoney, RECIEVEMONEY) VALUES ('202503090001', ?, 0)"_qs, {stored});
+        for (const QVariant &money : lineMoney)
+            Sql::exec(m_db, u"INSERT INTO S_SaleSlave (SaleNo, GoodsLibId, SaleSlaveAmount, SaleSlaveMoney) VALUES ('202503090001', 1, 1, ?)"_qs,
+                      {money});
+        const SaleSaver::TotalsCheck check = SaleSaver::checkStoredTotals(m_db, u"202503090001"_qs, Clock::today());
+        QVERIFY2(check.error.isEmpty(), qPrintable(check.error));
+        QCOMPARE(check.recomputed, recomputed);
+        QCOMPARE(check.mismatch, mismatch);
+        QCOMPARE(number(m_db, u"SELECT SaleMoney FROM S_SaleMaster"_qs), after);
+    }
+
+    void twoStationsSaveAtOnce()
+    {
+        const QString path = m_path;
+        QStringList numbers[2];
+        QString errors[2];
+        auto station = [&](int which) {
+            return QThread::create([&, which] {
+                ThreadConnection connection;
+                for (int n = 0; n < 15; ++n) {
+                    const SaleDraft draft = draftOf(connection.db(), 1 + which, {{1, "1", "10", nullptr}}, which == 0, QDate(2025, 3, 9));
+                    const SaleSaver::Saved saved = SaleSaver::save(connection.db(), draft);
+                    if (!saved) {
+                        errors[which] = saved.error;
+                        return;
+                    }
+                    numbers[which] << saved.saleNo;
+                }
+            });
+        };
+        std::unique_ptr<QThread> a(station(0));
+        std::unique_ptr<QThread> b(station(1));
+        a->start();
+        b->start();
+        QVERIFY(a->wait(60000));
+        QVERIFY(b->wait(60000));
+        QVERIFY2(errors[0].isEmpty() && errors[1].isEmpty(), qPrintable(errors[0] + errors[1]));
+        QStringList all = numbers[0] + numbers[1];
+        QCOMPARE(all.size(), 30);
+        all.removeDuplicates();
+        QCOMPARE(all.size(), 30);
+        checkBook();
+    }
+
+    // Another station adds points while this one's editor is open: both changes survive.
+    void pointsChangedMeanwhileSurvive()
+    {
+        const SaleDraft draft = draftOf(m_db, 1, {{1, "1", "10", "5"}}, false, QDate(2025, 3, 9));
+        const QString other = u"other-station"_qs;
+        QVERIFY(Database::openNamed(other, m_path, Database::Journal::Wal));
+        QVERIFY(Sql::exec(QSqlDatabase::database(other, false), u"UPDATE S_CustomInfo SET NowPoint = NowPoint + 40 WHERE CustomId = 1"_qs));
+        Database::closeNamed(other);
+        QVERIFY(SaleSaver::save(m_db, draft));
+        QCOMPARE(number(m_db, u"SELECT NowPoint FROM S_CustomInfo WHERE CustomId = 1"_qs), 55.0);
+    }
+
+    void killedAtAPoint_data()
+    {
+        QTest::addColumn<QString>("point");
+        QTest::newRow("after the lines") << QString::fromLatin1("sale.afterLines");
+        QTest::newRow("before the commit") << QString::fromLatin1("sale.beforeCommit");
+    }
+    void killedAtAPoint()
+    {
+        QFETCH(QString, point);
+        Clock::reset();
+        closeDb();
+        {
+            auto done = startChild(u"once"_qs, QString());
+            QVERIFY(done->waitForFinished(30000));
+            QCOMPARE(done->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(done->exitCode(), 0);
+        }
+        auto child = startChild(u"once"_qs, point);
+        QVERIFY(child->waitForFinished(30000));
+        QCOMPARE(child->exitStatus(), QProcess::CrashExit);
+        reopen();
+        QCOMPARE(number(m_db, u"SELECT count(*) FROM S_SaleMaster"_qs), 1.0);
+        checkBook();
+        // The next save works and takes the next number.
+        const SaleDraft draft = draftOf(m_db, 1, {{1, "1", "10", nullptr}}, true, Clock::today());
+        const SaleSaver::Saved saved = SaleSaver::save(m_db, draft);
+        QVERIFY2(saved.ok, qPrintable(saved.error));
+        QCOMPARE(saved.saleNo.right(4), u"0002"_qs);
+        checkBook();
+    }
+
+    void killedAnywhere_data()
+    {
+        QTest::addColumn<int>("salesBeforeKill");
+        for (int n : {0, 1, 4, 9, 17})
+            QTest::newRow(qPrintable(QStringLiteral("after %1").arg(n))) << n;
+    }
+    void killedAnywhere()
+    {
+        QFETCH(int, salesBeforeKill);
+        Clock::reset();
+        closeDb();
+        auto child = startChild(u"loop"_qs, QString());
+        QVERIFY(child->waitForStarted(30000));
+        int seen = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((seen += int(child->readAllStandardOutput().count('\n'))) >= salesBeforeKill, 30000);
+        QCOMPARE(::kill(pid_t(child->processId()), SIGKILL), 0);
+        QVERIFY(child->waitForFinished(30000));
+        QCOMPARE(child->exitStatus(), QProcess::CrashExit);
+        reopen();
+        QVERIFY(number(m_db, u"SELECT count(*) FROM S_SaleMaster"_qs) >= salesBeforeKill);
+        checkBook();
+        const SaleDraft draft = draftOf(m_db, 2, {{3, "1", "8", nullptr}}, true, Clock::today());
+        QVERIFY(SaleSaver::save(m_db, draft));
+        checkBook();
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (const char *path = std::getenv("SALE_SAVE_CHILD")) {
+        QCoreApplication app(argc, argv);
+        return runChild(QString::fromLocal8Bit(path), qEnvironmentVariable("SALE_SAVE_MODE") == u"loop");
+    }
+    QCoreApplication app(argc, argv);
+    TestSaleSaver test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_sale_saver.moc"
