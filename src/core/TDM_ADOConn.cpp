@@ -131,6 +131,7 @@ StartupReport TDM_ADOConn::DataModuleCreate(const HealthHandler &onUnhealthy)
 
     if (upgrade.version() != Schema::currentVersion)
         upgrade.runChain();
+    upgrade.addSaleIndexes();
     upgrade.importPendingSchedule();
     takeMessages(upgrade, reported, report);
 

@@ -51,6 +51,7 @@ const Special specials[] = {
     {"N_TrayExit", {}, "ends the program"},
     {"lvEmail/单条发送邮件", {}, "", mailAccount},
     {"lvEmail/批量发送邮件", {}, "", mailAccount},
+    {"LvJxc/销售登记", {Prompt::Yes}}, // leaving the new sale unsaved
 };
 
 // Every menu item and launcher entry of the command table that the logged-in main window can
@@ -318,7 +319,7 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::newRow("menu item") << QStringLiteral("N_SimBook");
         QTest::newRow("launcher entry") << QStringLiteral("lvTools/打印快递单");
-        QTest::newRow("hotkey") << QStringLiteral("kwqctrlF9");
+        QTest::newRow("hotkey") << QStringLiteral("kwqhotkeyF6");
     }
     void registeringAnOpenerEnablesTheCommand()
     {
