@@ -9,6 +9,7 @@
 #include "customers/ui/TFCommList.h"
 #include "customers/ui/TFEditHis.h"
 #include "customers/ui/TFEditPerson.h"
+#include "messaging/ui/TFSendOneSms.h"
 #include "customers/ui/TFEditSNotice.h"
 #include "customers/ui/TFEditSRemark.h"
 
@@ -138,6 +139,25 @@ private slots:
         QCOMPARE(promptTexts().last(), QStringLiteral("确定要删除所选记录吗？"));
         QCOMPARE(countOf(QStringLiteral("SELECT count(*) FROM S_CustomHistory")), 0);
         QCOMPARE(tabText(&editor, "tsTrace"), QStringLiteral("客户跟踪(0)"));
+    }
+
+    // 短信 opens the single composer on the customer's mobile with a greeting line.
+    void smsButtonOpensTheComposer()
+    {
+        QVERIFY(Sql::exec(Database::connection(), QStringLiteral("UPDATE S_CustomInfo SET mobileNo = ? WHERE CustomId = ?"),
+                          {QStringLiteral("13812345678"), m_customer}));
+        TFEditPerson editor;
+        QVERIFY(editor.EditState(QString::number(m_customer)));
+        QVERIFY(button(&editor, "BB_sms")->isEnabled());
+        QStringList seen;
+        {
+            WindowDriver<TFSendOneSms> sms([&seen](TFSendOneSms *window) {
+                seen << window->windowTitle() << window->numberEdit()->text() << window->textEdit()->toPlainText();
+                window->reject();
+            });
+            button(&editor, "BB_sms")->click();
+        }
+        QCOMPARE(seen, (QStringList{QStringLiteral("发送短信"), QStringLiteral("13812345678"), QStringLiteral("李四您好，")}));
     }
 
     void customerOfMinusOneIsRefused()

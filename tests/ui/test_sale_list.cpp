@@ -345,6 +345,39 @@ private slots:
         QCOMPARE(sales->text(), QStringLiteral("销售记录(1笔20元)")); // recounted after the change
     }
 
+    // 销售登记 in the editor: refused over unsaved changes, else a new sale for this customer,
+    // after which the editor shows the stored row again.
+    void customerEditorEntersASaleForTheCustomer()
+    {
+        QStringList calls;
+        TFManGoodsSale::SaleEditor hooks;
+        hooks.newSale = [&](QWidget *, const QString &customId) {
+            calls << customId;
+            Sql::exec(Database::connection(), QStringLiteral("UPDATE S_CustomInfo SET NowPoint = 7 WHERE CustomId = ?"),
+                      {customId.toInt()});
+            return 1;
+        };
+        TFManGoodsSale::setSaleEditor(hooks);
+        TFEditPerson editor;
+        QVERIFY(editor.EditState(QStringLiteral("1")));
+        auto *saleLog = child<QPushButton>(&editor, "btnSaleLog");
+        QVERIFY(saleLog->isEnabled());
+        auto *name = child<QLineEdit>(&editor, "DBE_name");
+        name->setFocus();
+        name->end(false);
+        QTest::keyClicks(name, QStringLiteral("X"));
+        saleLog->click();
+        QCOMPARE(Prompt::history().value(0).text, QStringLiteral("请先保存！"));
+        QVERIFY(calls.isEmpty());
+        QTest::keyClick(name, Qt::Key_Backspace);
+        Prompt::clearHistory();
+        saleLog->click();
+        QCOMPARE(calls, QStringList{QStringLiteral("1")});
+        QVERIFY(Prompt::history().isEmpty());
+        QCOMPARE(child<QLineEdit>(&editor, "DBNumberEditEh1")->text().toDouble(), 7.0);
+        TFManGoodsSale::setSaleEditor({});
+    }
+
     void mainWindowOpensAllSalesOrThisYear()
     {
         CommandOpeners::registerBuiltWindows();

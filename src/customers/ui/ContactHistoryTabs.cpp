@@ -17,12 +17,14 @@
 #include "customers/CustomerActivity.h"
 #include "messaging/ui/MailComposerOpeners.h"
 #include "messaging/ui/TFAlreadyEmail.h"
+#include "messaging/ui/TFSendOneSms.h"
 
 #include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
@@ -31,35 +33,6 @@
 using namespace ContactHistory;
 
 namespace {
-
-// Takes a stay-on-top editor out of the topmost layer while another window is open over it.
-class Lowered
-{
-public:
-    explicit Lowered(QDialog *editor)
-        : m_editor(editor)
-        , m_wasOnTop(editor->windowFlags() & Qt::WindowStaysOnTopHint)
-    {
-        if (m_wasOnTop)
-            setOnTop(false);
-    }
-    ~Lowered()
-    {
-        if (m_wasOnTop && m_editor)
-            setOnTop(true);
-    }
-
-private:
-    void setOnTop(bool onTop)
-    {
-        const bool shown = m_editor->isVisible();
-        m_editor->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-        if (shown)
-            m_editor->show();
-    }
-    QPointer<QDialog> m_editor;
-    bool m_wasOnTop;
-};
 
 QString counted(const QString &title, int count)
 {
@@ -243,6 +216,7 @@ void ContactHistoryTabs::buildCountPanel()
     SB_saleHis->setVisible(DM_ADOConn().hasOldSales());
     connect(SB_Email, &QPushButton::clicked, this, &ContactHistoryTabs::openSentMails);
     connect(lbl_Email, &QPushButton::clicked, this, &ContactHistoryTabs::openMailComposer);
+    connect(BB_sms, &QPushButton::clicked, this, &ContactHistoryTabs::openSmsComposer);
 }
 
 void ContactHistoryTabs::clear()
@@ -344,10 +318,11 @@ void ContactHistoryTabs::recount()
     SB_Recieve->setText(QStringLiteral("已收短信(%1条)").arg(counts.smsReceived));
     SB_Email->setText(QStringLiteral("已发邮件(%1封)").arg(counts.emails));
     SB_TelHis->setText(QStringLiteral("来去电次数(%1次)").arg(counts.calls));
-    // Their windows come with the sales, SMS and call-log windows.
-    for (QPushButton *b : {SB_saleHis, SB_Sms, SB_Recieve, SB_TelHis, BB_sms})
+    // Their windows come with the old sales, SMS and call-log windows.
+    for (QPushButton *b : {SB_saleHis, SB_Sms, SB_Recieve, SB_TelHis})
         b->setEnabled(false);
     SB_Email->setEnabled(saved);
+    BB_sms->setEnabled(saved);
     lbl_Email->setEnabled(true);
 }
 
@@ -467,6 +442,19 @@ void ContactHistoryTabs::openSentMails()
         list->QueryEmail(QString::number(m_customer.customId));
     }
     list->exec();
+}
+
+void ContactHistoryTabs::openSmsComposer()
+{
+    if (m_customer.customId < 0)
+        return;
+    toNormalWindow(m_editor);
+    TFSendOneSms sms(m_editor);
+    sms.setWindowTitle(QStringLiteral("发送短信"));
+    sms.numberEdit()->setText(m_customer.mobileNo);
+    sms.dealInput();
+    sms.textEdit()->appendPlainText(m_customer.name + QStringLiteral("您好，"));
+    sms.exec();
 }
 
 void ContactHistoryTabs::openMailComposer()

@@ -2,6 +2,7 @@
 
 #include "customers/ContactHistory.h"
 
+#include <QDialog>
 #include <QObject>
 #include <QPointer>
 
@@ -9,12 +10,40 @@ class GridFooter;
 class GridView;
 class MarkedRowModel;
 class QComboBox;
-class QDialog;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QWidget;
 class RecordTableModel;
+
+// Takes a stay-on-top editor out of the topmost layer while another window is open over it.
+class Lowered
+{
+public:
+    explicit Lowered(QDialog *editor)
+        : m_editor(editor)
+        , m_wasOnTop(editor->windowFlags() & Qt::WindowStaysOnTopHint)
+    {
+        if (m_wasOnTop)
+            setOnTop(false);
+    }
+    ~Lowered()
+    {
+        if (m_wasOnTop && m_editor)
+            setOnTop(true);
+    }
+
+private:
+    void setOnTop(bool onTop)
+    {
+        const bool shown = m_editor->isVisible();
+        m_editor->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+        if (shown)
+            m_editor->show();
+    }
+    QPointer<QDialog> m_editor;
+    bool m_wasOnTop;
+};
 
 // The customer editor's lower pages about a saved customer (contact records, special
 // reminders, memos, sales lines) and its count buttons, which open the windows acting on the
@@ -66,6 +95,7 @@ private:
     void editMemo();
     void deleteRow(ContactHistory::Kind kind);
     void openSentMails();
+    void openSmsComposer();
     void openMailComposer();
 
     QDialog *m_editor;

@@ -147,7 +147,8 @@ TFEditPerson::TFEditPerson(QWidget *owner)
     SB_NewSale = FormKit::button(this, "SB_NewSale", SaleBook::customerSalesCaption({}));
     SB_NewSale->hide(); // a new customer has no sales
     connect(SB_NewSale, &QPushButton::clicked, this, &TFEditPerson::SB_NewSaleClick);
-    // The sale and dialling windows come later.
+    connect(btnSaleLog, &QPushButton::clicked, this, &TFEditPerson::btnSaleLogClick);
+    // The dialling window comes later.
     btnSaleLog->setEnabled(false);
     btnDialUp->setEnabled(false);
     auto *buttons = new QHBoxLayout;
@@ -767,6 +768,7 @@ bool TFEditPerson::EditState(const QString &customId)
     startPresenceCheck();
     showHistory();
     countSales();
+    btnSaleLog->setEnabled(TFManGoodsSale::hasSaleEditor());
     return true;
 }
 
@@ -784,6 +786,25 @@ void TFEditPerson::countSales()
     SB_NewSale->setText(SaleBook::customerSalesCaption(sales.value()));
     SB_NewSale->setToolTip(SaleBook::customerSalesHint(sales.value()));
     SB_NewSale->show();
+}
+
+void TFEditPerson::btnSaleLogClick()
+{
+    if (m_record.hasRealChanges()) {
+        Prompt::warn(this, QStringLiteral("请先保存！"));
+        return;
+    }
+    const int customId = m_record.customId();
+    int result = 0;
+    {
+        Lowered lowered(this);
+        result = TFManGoodsSale::openNewSale(this, QString::number(customId));
+    }
+    if (result != 1)
+        return;
+    // The sale moved the customer's points and dates: show the stored row again.
+    countSales();
+    EditState(QString::number(customId));
 }
 
 void TFEditPerson::SB_NewSaleClick()
@@ -890,6 +911,7 @@ bool TFEditPerson::savePerson()
     Session::instance()->setDataChanged(true);
     m_addMode = false;
     DBGE_Same->setEnabled(true);
+    btnSaleLog->setEnabled(TFManGoodsSale::hasSaleEditor());
     logCardChange();
     showHistory();
     return true;

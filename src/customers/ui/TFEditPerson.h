@@ -116,6 +116,7 @@ private:
     void showRecord();
     void countSales();
     void SB_NewSaleClick();
+    void btnSaleLogClick();
     void showColumn(const QString &column);
     // Writes a column and shows it, as the helpers do.
     void setColumn(const QString &column, const QVariant &value);

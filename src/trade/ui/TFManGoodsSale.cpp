@@ -89,6 +89,16 @@ void TFManGoodsSale::setSaleEditor(const SaleEditor &editor)
     saleEditor() = editor;
 }
 
+int TFManGoodsSale::openNewSale(QWidget *parent, const QString &customId)
+{
+    return hasSaleEditor() ? saleEditor().newSale(parent, customId) : -1;
+}
+
+bool TFManGoodsSale::hasSaleEditor()
+{
+    return bool(saleEditor().newSale);
+}
+
 TFManGoodsSale::TFManGoodsSale(QWidget *parent)
     : QDialog(parent)
 {

@@ -40,6 +40,9 @@ public:
         std::function<int(QWidget *parent, const QString &saleNo)> viewSale;
     };
     static void setSaleEditor(const SaleEditor &editor);
+    // A new sale for the customer through the registered editor; -1 when none is registered.
+    static int openNewSale(QWidget *parent, const QString &customId);
+    static bool hasSaleEditor();
 
     explicit TFManGoodsSale(QWidget *parent = nullptr);
     ~TFManGoodsSale() override;
