@@ -397,6 +397,37 @@ private slots:
         QCOMPARE(testModeDuringTest, lines.last() == QStringLiteral("等待电话呼入......"));
         QVERIFY(!window->hub()->testMode());
     }
+
+    // While the test waits, a call's ring and number go into its memo and nothing pops.
+    void callerIdTestShowsCalls()
+    {
+        const QString events = m_folder->file(QStringLiteral("cid.events"));
+        startCidModem({QStringLiteral("--events"), events});
+        storeSettings(QStringLiteral("关闭"));
+        TFSmsState *window = hubWindow();
+        QStringList popped;
+        connect(window->hub(), &DeviceHub::showCallerRequested, this, [&](const QString &number) { popped << number; });
+        TFComSetup setup;
+        choose(&setup, "DBCB_incallPort", QStringLiteral("COM4"));
+        choose(&setup, "DBCB_equip", QStringLiteral("专用猫"));
+        choose(&setup, "DBE_incallRate", QStringLiteral("1200"));
+        QString memo;
+        WindowDriver<TFTestIncall> driver([&](TFTestIncall *test) {
+            clickButton(test, "BB_StartTest");
+            QFile out(events);
+            if (out.open(QIODevice::Append))
+                out.write("\\r\\nRING\\r\\n\\r\\nNUM=88886666\\r\\n\n");
+            out.close();
+            QTRY_VERIFY(test->Memo1->toPlainText().contains(QStringLiteral("侦测到号码:88886666")));
+            memo = test->Memo1->toPlainText();
+            clickButton(test, "BB_exit");
+        });
+        clickButton(&setup, "SB_TestIncall");
+        QCOMPARE(driver.seen(), 1);
+        QVERIFY(memo.contains(QStringLiteral("\n振铃中......")));
+        QVERIFY(memo.endsWith(QStringLiteral("\n侦测到号码:88886666")));
+        QVERIFY(popped.isEmpty());
+    }
 };
 
 QTEST_MAIN(TestDeviceWindows)

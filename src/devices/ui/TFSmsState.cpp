@@ -13,6 +13,7 @@
 #include "devices/GsmModemTransport.h"
 #include "devices/OutboxPacingFile.h"
 #include "devices/OutboxRepository.h"
+#include "devices/ui/TFTestIncall.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -94,6 +95,12 @@ TFSmsState::TFSmsState(QWidget *parent, bool startDevices)
     m_hub->setHost(m_host);
 
     connect(m_hub, &DeviceHub::logLine, M_result, &QPlainTextEdit::appendPlainText);
+    connect(m_hub, &DeviceHub::testLine, this, &TFSmsState::logTestLine);
+    // Queued: the stop waits for the sender's row, which must not happen inside the port's handler.
+    connect(m_hub, &DeviceHub::runStopRequested, this, [this] {
+        if (BB_stop->isEnabled())
+            BB_stop->click();
+    }, Qt::QueuedConnection);
     connect(m_hub, &DeviceHub::resultStatusChanged, this, [this](const QString &text) {
         m_resultPanel->setText(text);
         SB_result->setToolTip(text);
@@ -610,4 +617,11 @@ void TFSmsState::Tm_SendTimer()
         M_result->appendPlainText(QStringLiteral("启动定时发送：") + now.toString(QStringLiteral("HH:mm:ss")));
         BB_DealSms->click();
     }
+}
+
+void TFSmsState::logTestLine(const QString &text)
+{
+    auto *test = qobject_cast<TFTestIncall *>(WindowRegistry::findTopLevel(QStringLiteral("TFTestIncall")));
+    if (test && test->isVisible())
+        test->Memo1->appendPlainText(text);
 }

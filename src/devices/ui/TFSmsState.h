@@ -35,6 +35,8 @@ public:
     static TFSmsState *instance();
     DeviceHub *hub() const { return m_hub; }
     SenderCycle *cycle() const { return m_cycle; }
+    // A line into the caller-ID test window's memo while that window is shown.
+    static void logTestLine(const QString &text);
 
     // The outbox list: purge exact duplicates, recount same-number rows, read the list again.
     void refreshGrid();
