@@ -14,6 +14,7 @@
 #include "devices/ui/TFComSetup.h"
 #include "devices/ui/TFSmsState.h"
 #include "devices/ui/TFTestIncall.h"
+#include "customers/ui/TFEditPerson.h"
 
 #include "SchemaFixture.h"
 #include "SerialPeers.h"
@@ -396,6 +397,59 @@ private slots:
         QCOMPARE(memo, lines);
         QCOMPARE(testModeDuringTest, lines.last() == QStringLiteral("等待电话呼入......"));
         QVERIFY(!window->hub()->testMode());
+    }
+
+    // A call from the caller-ID box: the customer's record pops once, a repeat only brings it to
+    // the front, an unknown caller is logged without an editor; one row per call.
+    void callPopsTheCaller()
+    {
+        QSqlDatabase db = Database::connection();
+        QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM S_TelRecord")));
+        const SqlResult added = Sql::insert(db, QStringLiteral("S_CustomInfo"),
+                                            {{QStringLiteral("CustomName"), QStringLiteral("来电甲")},
+                                             {QStringLiteral("mobileNo"), QStringLiteral("13912345678")}});
+        QVERIFY(added);
+        const QString events = m_folder->file(QStringLiteral("cid.events"));
+        startCidModem({QStringLiteral("--events"), events});
+        storeSettings(QStringLiteral("关闭"), QStringLiteral("COM4"));
+        std::unique_ptr<TFSmsState> window(hubWindow());
+        QVERIFY(window->hub()->cidPortOpen());
+        const auto send = [&](const QByteArray &line) {
+            QFile out(events);
+            QVERIFY(out.open(QIODevice::Append));
+            out.write(line + "\n");
+        };
+        const auto editors = [] {
+            QList<TFEditPerson *> out;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *e = qobject_cast<TFEditPerson *>(w); e && e->isVisible())
+                    out << e;
+            return out;
+        };
+        const auto rows = [&] {
+            return Sql::select(db, QStringLiteral("SELECT CustomId, userDefField1, userDefField2, userDefField5 "
+                                                  "FROM S_TelRecord ORDER BY TelRecordID")).value();
+        };
+        send("\\r\\nNUM=13912345678\\r\\n");
+        QTRY_COMPARE(editors().size(), 1);
+        QCOMPARE(editors().first()->windowTitle(), QStringLiteral("来电显示客户信息"));
+        QTRY_COMPARE(rows().size(), 1);
+        QCOMPARE(rows().first().value(0).toInt(), added.lastInsertId.toInt());
+        QCOMPARE(rows().first().value(2).toString(), QStringLiteral("座机来电"));
+        QCOMPARE(rows().first().value(3).toString(), QStringLiteral("13912345678"));
+
+        send("\\r\\nNUM=13912345678\\r\\n");
+        QTRY_COMPARE(window->M_result->toPlainText().count(QStringLiteral("重复的来电号码：13912345678")), 1);
+        QCOMPARE(editors().size(), 1);
+        QCOMPARE(rows().size(), 1);
+
+        send("\\r\\nNUM=88886666\\r\\n");
+        QTRY_COMPARE(rows().size(), 2);
+        QCOMPARE(rows().last().value(0).toInt(), -1);
+        QCOMPARE(rows().last().value(1).toString(), QStringLiteral("88886666"));
+        QCOMPARE(editors().size(), 1);
+        for (TFEditPerson *editor : editors())
+            editor->close();
     }
 
     // While the test waits, a call's ring and number go into its memo and nothing pops.

@@ -14,6 +14,9 @@
 #include "devices/OutboxPacingFile.h"
 #include "devices/OutboxRepository.h"
 #include "devices/ui/TFTestIncall.h"
+#include "devices/CallerId.h"
+#include "customers/AreaFiles.h"
+#include "customers/ui/TFEditPerson.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -96,6 +99,7 @@ TFSmsState::TFSmsState(QWidget *parent, bool startDevices)
 
     connect(m_hub, &DeviceHub::logLine, M_result, &QPlainTextEdit::appendPlainText);
     connect(m_hub, &DeviceHub::testLine, this, &TFSmsState::logTestLine);
+    connect(m_hub, &DeviceHub::showCallerRequested, this, &TFSmsState::showIncomingCall);
     // Queued: the stop waits for the sender's row, which must not happen inside the port's handler.
     connect(m_hub, &DeviceHub::runStopRequested, this, [this] {
         if (BB_stop->isEnabled())
@@ -624,4 +628,60 @@ void TFSmsState::logTestLine(const QString &text)
     auto *test = qobject_cast<TFTestIncall *>(WindowRegistry::findTopLevel(QStringLiteral("TFTestIncall")));
     if (test && test->isVisible())
         test->Memo1->appendPlainText(text);
+}
+
+void TFSmsState::showIncomingCall(const QString &received)
+{
+    const QString number = CallerId::decodeCaller(received);
+    if (WindowRegistry::exists(QStringLiteral("TFLogin"), QStringLiteral("系统登录"))) {
+        M_result->appendPlainText(QStringLiteral("已锁定界面，不能弹屏！"));
+        return;
+    }
+    if (TFMainFrm *main = TFMainFrm::instance()) {
+        if (main->isMinimized() || !main->isVisible())
+            main->showNormal();
+    }
+    auto *earlier = qobject_cast<TFEditPerson *>(m_callEditor.data());
+    const bool earlierOpen = earlier && earlier->isVisible()
+                             && (earlier->windowTitle() == QStringLiteral("来电显示客户信息")
+                                 || earlier->windowTitle() == QStringLiteral("新来电添加客户"));
+    if (earlierOpen && earlier->getInCallNo() == number) {
+        earlier->show();
+        earlier->raise();
+        M_result->appendPlainText(QStringLiteral("重复的来电号码：") + number);
+        return;
+    }
+    QString error;
+    const CallerId::CallerNumber caller = CallerId::classifyNumber(number, CityTable::loadShipped(&error));
+    QSqlDatabase db = Database::connection();
+    const auto found = CallerId::findCallers(db, caller.search);
+    if (found.isFailed()) {
+        M_result->appendPlainText(found.error());
+        return;
+    }
+    const QString kind = m_hub->callKind();
+    int customId = -1;
+    if (found.isFound()) {
+        // Several customers go to the picker, which logs the call when one is opened.
+        if (found.value().size() > 1)
+            return;
+        customId = found.value().first();
+        auto *editor = new TFEditPerson;
+        editor->setAttribute(Qt::WA_DeleteOnClose);
+        editor->setWindowFlag(Qt::WindowStaysOnTopHint);
+        editor->setInCallNo(number);
+        if (!editor->EditState(QString::number(customId))) {
+            delete editor;
+            return;
+        }
+        editor->setWindowTitle(QStringLiteral("来电显示客户信息"));
+        editor->show();
+        if (earlierOpen)
+            editor->move(earlier->pos() + QPoint(40, 20));
+        m_callEditor = editor;
+    }
+    const SqlResult logged =
+        CallerId::addCallRecord(db, customId, caller.areaCode, caller.local, caller.mobile, number, kind);
+    if (!logged)
+        M_result->appendPlainText(logged.error);
 }

@@ -3,6 +3,7 @@
 #include "devices/SenderCycle.h"
 
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QWidget>
 
@@ -37,6 +38,8 @@ public:
     SenderCycle *cycle() const { return m_cycle; }
     // A line into the caller-ID test window's memo while that window is shown.
     static void logTestLine(const QString &text);
+    // The screen pop for a caller's number: the caller's record in front, and the call logged.
+    void showIncomingCall(const QString &number);
 
     // The outbox list: purge exact duplicates, recount same-number rows, read the list again.
     void refreshGrid();
@@ -72,6 +75,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QPointer<QWidget> m_callEditor; // the last pop-up's editor
     class PromptHost;
     class DuplicateDelegate;
     void buildControls();
