@@ -452,6 +452,42 @@ private slots:
             editor->close();
     }
 
+    // With automatic adding on, an unknown mobile caller opens the new-customer editor filled
+    // with the number and its carrier; the call is still logged once.
+    void unknownCallerOpensNewCustomer()
+    {
+        QSqlDatabase db = Database::connection();
+        QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM S_TelRecord")));
+        const QString events = m_folder->file(QStringLiteral("cid.events"));
+        startCidModem({QStringLiteral("--events"), events});
+        storeSettings(QStringLiteral("关闭"), QStringLiteral("COM4"));
+        QVERIFY(Sql::update(db, QStringLiteral("S_ComSetup"), {{QStringLiteral("IsAutoRecieve"), true}},
+                            QStringLiteral("1 = 1")));
+        QVERIFY(DM_ADOConn().loadComSetup());
+        std::unique_ptr<TFSmsState> window(hubWindow());
+        QVERIFY(window->hub()->getAutoAddCaller());
+        {
+            QFile out(events);
+            QVERIFY(out.open(QIODevice::Append));
+            out.write("\\r\\nNUM=013912345678\\r\\n\n");
+        }
+        TFEditPerson *editor = nullptr;
+        QTRY_VERIFY((editor = [] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *e = qobject_cast<TFEditPerson *>(w); e && e->isVisible())
+                    return e;
+            return static_cast<TFEditPerson *>(nullptr);
+        }()));
+        QCOMPARE(editor->windowTitle(), QStringLiteral("新来电添加客户"));
+        QCOMPARE(editor->findChild<QLineEdit *>(QStringLiteral("DBE_mobilenum"))->text(), QStringLiteral("13912345678"));
+        QCOMPARE(editor->getInCallNo(), QStringLiteral("013912345678"));
+        QVERIFY(!editor->appendButton()->isVisible());
+        QTRY_COMPARE(Sql::value(db, QStringLiteral("SELECT count(*) FROM S_TelRecord WHERE CustomId = -1 "
+                                                   "AND userDefField5 = ?"),
+                                {QStringLiteral("13912345678")}).value().toInt(), 1);
+        editor->close();
+    }
+
     // While the test waits, a call's ring and number go into its memo and nothing pops.
     void callerIdTestShowsCalls()
     {

@@ -679,9 +679,48 @@ void TFSmsState::showIncomingCall(const QString &received)
         if (earlierOpen)
             editor->move(earlier->pos() + QPoint(40, 20));
         m_callEditor = editor;
+    } else if (m_hub->getAutoAddCaller()) {
+        addCallerAsCustomer(caller, earlierOpen ? earlier : nullptr);
     }
     const SqlResult logged =
         CallerId::addCallRecord(db, customId, caller.areaCode, caller.local, caller.mobile, number, kind);
     if (!logged)
         M_result->appendPlainText(logged.error);
+}
+
+void TFSmsState::addCallerAsCustomer(const CallerId::CallerNumber &caller, QWidget *earlier)
+{
+    using Kind = CallerId::CallerNumber::Kind;
+    auto *editor = new TFEditPerson;
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    editor->setWindowFlag(Qt::WindowStaysOnTopHint);
+    editor->setInCallNo(caller.number);
+    editor->setWindowTitle(QStringLiteral("新来电添加客户"));
+    int classId = -1;
+    QString className;
+    TFMainFrm *main = TFMainFrm::instance();
+    if (!main || !main->getDefaultNode(classId, className))
+        classId = -1;
+    editor->startNewCustomer(classId);
+    editor->appendButton()->hide();
+    if (caller.kind == Kind::Other) {
+        editor->presetColumn(QStringLiteral("ContactTel"), caller.search);
+        editor->setTelChanged();
+    } else if (caller.kind == Kind::Mobile) {
+        editor->setMobileChanged();
+        editor->presetColumn(QStringLiteral("mobileNo"), caller.search);
+        const QString carrier = CallerId::carrierOfCaller(caller.search);
+        if (!carrier.isEmpty())
+            editor->presetColumn(QStringLiteral("MobileType"), carrier);
+    }
+    editor->show();
+    if (caller.kind == Kind::Landline) {
+        editor->setTelChanged();
+        editor->presetColumn(QStringLiteral("ContactTel"), caller.search);
+        if (!caller.areaCode.isEmpty())
+            editor->presetColumn(QStringLiteral("userDefField3"), caller.areaCode);
+    }
+    if (earlier)
+        editor->move(earlier->pos() + QPoint(40, 20));
+    m_callEditor = editor;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/CallerId.h"
 #include "devices/SenderCycle.h"
 
 #include <QList>
@@ -76,6 +77,7 @@ protected:
 
 private:
     QPointer<QWidget> m_callEditor; // the last pop-up's editor
+    void addCallerAsCustomer(const CallerId::CallerNumber &caller, QWidget *earlier);
     class PromptHost;
     class DuplicateDelegate;
     void buildControls();
