@@ -15,6 +15,8 @@
 #include "devices/ui/TFSmsState.h"
 #include "devices/ui/TFTestIncall.h"
 #include "customers/ui/TFEditPerson.h"
+#include "customers/ui/TFSearchPerson.h"
+#include "core/ui/GridView.h"
 
 #include "SchemaFixture.h"
 #include "SerialPeers.h"
@@ -486,6 +488,35 @@ private slots:
                                                    "AND userDefField5 = ?"),
                                 {QStringLiteral("13912345678")}).value().toInt(), 1);
         editor->close();
+    }
+
+    // A number two customers share opens the picker over both; the picker, not the hub, logs.
+    void sharedNumberOpensThePicker()
+    {
+        QSqlDatabase db = Database::connection();
+        QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM S_TelRecord")));
+        const int category = Sql::value(db, QStringLiteral("SELECT min(ClassId) FROM S_ClassType")).value().toInt();
+        for (const QString &name : {QStringLiteral("来电乙"), QStringLiteral("来电丙")})
+            QVERIFY(Sql::insert(db, QStringLiteral("S_CustomInfo"),
+                                {{QStringLiteral("CustomName"), name}, {QStringLiteral("NodeId"), category},
+                                 {QStringLiteral("ContactTel"), QStringLiteral("0411-88886666")}}));
+        const QString events = m_folder->file(QStringLiteral("cid.events"));
+        startCidModem({QStringLiteral("--events"), events});
+        storeSettings(QStringLiteral("关闭"), QStringLiteral("COM4"));
+        std::unique_ptr<TFSmsState> window(hubWindow());
+        int listed = -1;
+        WindowDriver<TFSearchPerson> driver([&](TFSearchPerson *picker) {
+            listed = picker->grid()->model()->rowCount();
+            picker->reject();
+        });
+        {
+            QFile out(events);
+            QVERIFY(out.open(QIODevice::Append));
+            out.write("\\r\\nNUM=88886666\\r\\n\n");
+        }
+        QTRY_COMPARE(driver.seen(), 1);
+        QCOMPARE(listed, 2);
+        QCOMPARE(Sql::value(db, QStringLiteral("SELECT count(*) FROM S_TelRecord")).value().toInt(), 0);
     }
 
     // While the test waits, a call's ring and number go into its memo and nothing pops.

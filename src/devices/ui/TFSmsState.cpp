@@ -16,7 +16,9 @@
 #include "devices/ui/TFTestIncall.h"
 #include "devices/CallerId.h"
 #include "customers/AreaFiles.h"
+#include "customers/CustomerFilter.h"
 #include "customers/ui/TFEditPerson.h"
+#include "customers/ui/TFSearchPerson.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -663,8 +665,16 @@ void TFSmsState::showIncomingCall(const QString &received)
     int customId = -1;
     if (found.isFound()) {
         // Several customers go to the picker, which logs the call when one is opened.
-        if (found.value().size() > 1)
+        if (found.value().size() > 1) {
+            TFSearchPerson::setInCall(number, kind, m_hub->autoRecordWindow());
+            TFSearchPerson picker;
+            picker.showCustomers(CustomerFilter::all().containingText(caller.search));
+            if (WindowRegistry::exists(QStringLiteral("TFDialUp")))
+                picker.setWindowFlag(Qt::WindowStaysOnTopHint);
+            picker.exec();
+            TFSearchPerson::setInCall({}, {}, {});
             return;
+        }
         customId = found.value().first();
         auto *editor = new TFEditPerson;
         editor->setAttribute(Qt::WA_DeleteOnClose);
