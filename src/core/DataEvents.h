@@ -29,6 +29,8 @@ signals:
     void outboxBusyChanged(bool busy);
     void mailQueueChanged();
     void salesChanged();
+    // A call was logged.
+    void callsChanged();
     void settingsChanged();
     // Schedule events were added, moved, snoozed or removed.
     void scheduleChanged();

@@ -4,6 +4,7 @@
 #include "core/DataEvents.h"
 #include "core/TDM_ADOConn.h"
 #include "devices/AtSession.h"
+#include "devices/CallerId.h"
 #include "devices/ComPortMap.h"
 #include "devices/PhonePort.h"
 #include "devices/SmsCentre.h"
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkInterface>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QThread>
 #include <QTimer>
@@ -61,6 +63,8 @@ DeviceHub::DeviceHub(QObject *parent)
     m_idleTimer->setInterval(TimingProfile::scaled(TimingProfile::idleReopen));
     connect(m_idleTimer, &QTimer::timeout, this, &DeviceHub::reopenIdlePort);
     connect(m_phonePort, &PhonePort::leaseReleased, this, &DeviceHub::onLeaseReleased, Qt::QueuedConnection);
+    connect(m_phonePort, &PhonePort::received, this, &DeviceHub::onPhoneReceived, Qt::QueuedConnection);
+    connect(m_cidPort, &PhonePort::received, this, &DeviceHub::onCidReceived, Qt::QueuedConnection);
 }
 
 DeviceHub::~DeviceHub()
@@ -504,6 +508,107 @@ bool DeviceHub::enableCallerId()
 bool DeviceHub::isOKCallId(const QByteArray &command, int milliseconds)
 {
     return AtSession(*m_cidPort, &m_cancel).isOKCallId(command, milliseconds);
+}
+
+// Incoming calls ---------------------------------------------------------------------------------
+
+void DeviceHub::takeCaller(const QString &number, bool popInTestMode)
+{
+    m_lastCallerNumber = number;
+    if (m_testMode && !popInTestMode)
+        emit testLine(QStringLiteral("侦测到号码:") + number);
+    else if (!number.isEmpty())
+        // The pop may open windows and wait; the receive handler must not wait with it.
+        QMetaObject::invokeMethod(this, [this, number] { emit showCallerRequested(number); }, Qt::QueuedConnection);
+}
+
+void DeviceHub::onPhoneReceived()
+{
+    // The AT+CLCC query reads its own answer.
+    if (!m_ringIdle)
+        return;
+    QString buffer = QString::fromLatin1(m_phonePort->buffer());
+    const CallerId::PhonePortNews news = CallerId::readPhonePort(buffer);
+    if (!news.callKind.isEmpty())
+        m_callKind = news.callKind;
+    const bool running = m_phonePort->leaseHolder() == PhonePort::Holder::Run;
+    if (news.twoRings) {
+        if (!m_phonePort->isLeased()) {
+            emit logLine(QStringLiteral("处理来电开始"));
+            m_ringIdle = false;
+            QMetaObject::invokeMethod(this, &DeviceHub::queryCurrentCall, Qt::QueuedConnection);
+            emit logLine(QStringLiteral("处理来电结束"));
+        } else {
+            if (running)
+                emit runStopRequested();
+            emit logLine(QStringLiteral("无法处理来电，忙着呢。"));
+        }
+    }
+    if (news.stopRun && running)
+        emit runStopRequested();
+    if (news.numberError)
+        warn(CallerId::numberError);
+    if (!news.number.isEmpty()) {
+        m_phonePort->clearBuffer();
+        takeCaller(news.number, news.popInTestMode);
+    }
+}
+
+void DeviceHub::queryCurrentCall()
+{
+    m_ringIdle = false;
+    const AtSession::Reply reply = AtSession(*m_phonePort, &m_cancel)
+                                       .exchange("AT+CLCC\r", TimingProfile::queryCurrentCall, [](const QByteArray &text) {
+                                           return text.toUpper().contains("+CLCC:");
+                                       });
+    QString number;
+    if (reply.ok()) {
+        const QStringList lines = QString::fromLatin1(reply.text).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+        for (const QString &line : lines) {
+            if (line.toUpper().contains(QLatin1String("+CLCC:"))) {
+                number = CallerId::parseClccNumber(line);
+                break;
+            }
+        }
+    }
+    if (number.size() > 2) {
+        m_callKind = CallerId::mobileCall;
+        takeCaller(number, false);
+    } else {
+        isOKMobile("AT+CLIP=1\r");
+    }
+    m_phonePort->clearBuffer();
+    m_ringIdle = true;
+}
+
+void DeviceHub::onCidReceived()
+{
+    QString buffer = QString::fromLatin1(m_cidPort->buffer());
+    const CallerId::CidPortNews news = CallerId::readCidPort(buffer, m_dropFirstDigit == QStringLiteral("是"));
+    if (news.linkOk)
+        emit logLine(QStringLiteral("专用猫连接OK."));
+    if (news.ring) {
+        emit logLine(QStringLiteral("振铃。。。。。。"));
+        if (m_testMode)
+            emit testLine(QStringLiteral("振铃中......"));
+    }
+    if (news.closeDialUp)
+        emit dialUpCloseRequested();
+    if (!news.callKind.isEmpty())
+        m_callKind = news.callKind;
+    if (news.numberError)
+        warn(CallerId::numberError);
+    if (buffer.isEmpty())
+        m_cidPort->clearBuffer();
+    if (!news.number.isEmpty()) {
+        m_lastCallerNumber = news.number;
+        if (m_testMode)
+            emit testLine(QStringLiteral("侦测到号码:") + news.number);
+        else
+            takeCaller(news.shownNumber, false);
+    }
+    if (news.hook != CallerId::Hook::None)
+        emit hookChanged(news.hook == CallerId::Hook::Off);
 }
 
 // Idle reopen ------------------------------------------------------------------------------------

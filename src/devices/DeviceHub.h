@@ -80,12 +80,21 @@ public:
     void setTestMode(bool on) { m_testMode = on; }
     bool testMode() const { return m_testMode; }
 
+    // Incoming calls.
+    QString lastCallerNumber() const { return m_lastCallerNumber; }
+    QString callKind() const { return m_callKind; }
+    void setCallKind(const QString &kind) { m_callKind = kind; }
+    // Asks the phone who is calling after two rings; without an answer, caller-line
+    // presentation is switched on for the next call.
+    void queryCurrentCall();
+
     // Status accessors.
     bool isPhoneFound() const { return m_phoneFound; }
     bool isCidModemDedicated() const { return m_cidModemDedicated; }
     bool isCidModemFound() const { return m_cidModemFound; }
     QString getRecordFolder() const { return m_recordFolder; }
     bool getAutoAddCaller() const { return m_autoAddCaller; }
+    QString autoRecordWindow() const { return m_autoRecordWindow; }
     bool getBeepError() const { return m_beepOnError; }
     QString phoneTypeSetting() const { return m_phoneTypeSetting; }
 
@@ -113,6 +122,16 @@ signals:
     void resultStatusChanged(const QString &text); // SB_result panel 0 and hint
     void logLine(const QString &line);             // M_result
     void probeFinished();
+    // A caller's number to show (queued, so the receive handler never waits for the pop).
+    void showCallerRequested(const QString &number);
+    // A line for the caller-ID test window.
+    void testLine(const QString &line);
+    // The handset of the caller-ID modem's line was lifted (true) or put down (false).
+    void hookChanged(bool offHook);
+    // An incoming call on the caller-ID line ends a dialling window.
+    void dialUpCloseRequested();
+    // A call on the phone port needs the port: a sending run should stop.
+    void runStopRequested();
 
 private:
     struct ProbeInput;
@@ -121,6 +140,9 @@ private:
     void showProbeResult(const ProbeResult &result);
     void startWifiService();
     void onLeaseReleased();
+    void onPhoneReceived();
+    void onCidReceived();
+    void takeCaller(const QString &number, bool popInTestMode);
     // A lease of the phone port for a command from a window: waits out a probe, refuses during a run.
     std::unique_ptr<PortLease> leaseForCommand();
     bool readSmsCentre(int portNo);
@@ -156,6 +178,8 @@ private:
     QString m_smsCentre;
     bool m_ucs2Charset = false;
     bool m_testMode = false;
+    bool m_ringIdle = true;
+    QString m_lastCallerNumber, m_callKind;
     bool m_wifiStarted = false;
     bool m_probeRunning = false;
     bool m_restartPending = false;

@@ -20,6 +20,7 @@ struct Wait {
 inline constexpr Wait isOKMobile{20, 6000};
 inline constexpr Wait csca{100, 16000};
 inline constexpr Wait atCommandStep{20, 0}; // the caller gives the limit
+inline constexpr Wait queryCurrentCall{100, 10000};
 // Caller-ID modem port.
 inline constexpr Wait probeCidModem{80, 5000};
 inline constexpr Wait cidCommand{80, 2000};

@@ -77,9 +77,20 @@ private slots:
     void testPhonePortWithoutPhone();
     void wifiService_data();
     void wifiService();
+    void callerIdBoxLines_data();
+    void callerIdBoxLines();
+    void phoneAnnouncesCaller_data();
+    void phoneAnnouncesCaller();
     void idleReopenMarker();
 
 private:
+    // Lines a peer sends unasked, as peer_events.py reads them.
+    void sendEvent(const QString &file, const QString &escaped)
+    {
+        QFile out(m_folder->file(file));
+        QVERIFY(out.open(QIODevice::Append));
+        out.write(escaped.toUtf8() + "\n");
+    }
     // A hub on the settings `s`, COM3 and COM4 mapped to the pty pairs.
     std::unique_ptr<DeviceHub> makeHub();
     void startModem(const QStringList &arguments);
@@ -467,6 +478,136 @@ void TestDeviceHub::idleReopenMarker()
     hub->setIdleReopen(false);
     QVERIFY(!hub->idleReopen());
     QVERIFY(!DeviceHub::idleReopenMarked());
+}
+
+
+// The caller-ID box's own lines after the probe: what pops, what the test window hears, what
+// the hook receivers get.
+void TestDeviceHub::callerIdBoxLines_data()
+{
+    const auto list = [](std::initializer_list<const char *> items) {
+        QStringList out;
+        for (const char *item : items)
+            out << QString::fromUtf8(item);
+        return out;
+    };
+    QTest::addColumn<bool>("testMode");
+    QTest::addColumn<QString>("drop");
+    QTest::addColumn<QStringList>("events"); // Python-escaped
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("testLines");
+    QTest::addColumn<QString>("logged");
+    QTest::addColumn<QList<bool>>("hooks");
+    QTest::newRow("num, exchange digit dropped")
+        << false << QStringLiteral("是") << list({"\\r\\nRING\\r\\n", "\\r\\nNUM=988886666\\r\\n"})
+        << list({"88886666"}) << list({}) << QStringLiteral("振铃。。。。。。") << QList<bool>{};
+    QTest::newRow("num kept") << false << QStringLiteral("否") << list({"\\r\\nNUM=988886666\\r\\n"})
+                              << list({"988886666"}) << list({}) << QString() << QList<bool>{};
+    QTest::newRow("test mode logs, pops nothing")
+        << true << QStringLiteral("是") << list({"\\r\\nRING\\r\\n", "\\r\\nNUM=988886666\\r\\n"}) << list({})
+        << list({"振铃中......", "侦测到号码:988886666"}) << QString() << QList<bool>{};
+    QTest::newRow("nmbr") << false << QString() << list({"\\r\\nTIME = 0830\\r\\nNMBR = 13912345678\\r\\n"})
+                          << list({"13912345678"}) << list({}) << QString() << QList<bool>{};
+    QTest::newRow("dial echo") << false << QString() << list({"ATDT88886666\\r\\n"}) << list({"88886666"})
+                               << list({}) << QString() << QList<bool>{};
+    QTest::newRow("link ok") << false << QString() << list({"ATLINKOK\\r\\n"}) << list({}) << list({})
+                             << QStringLiteral("专用猫连接OK.") << QList<bool>{};
+    QTest::newRow("hook lines") << false << QString()
+                                << list({"OFFHOOK\\r\\n\\r\\nOK\\r\\n", "ONHOOK\\r\\n\\r\\nOK\\r\\n"})
+                                << list({}) << list({}) << QString() << QList<bool>{true, false};
+}
+
+void TestDeviceHub::callerIdBoxLines()
+{
+    QFETCH(bool, testMode);
+    QFETCH(QString, drop);
+    QFETCH(QStringList, events);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, testLines);
+    QFETCH(QString, logged);
+    QFETCH(QList<bool>, hooks);
+    m_settings.telPort = QStringLiteral("COM4");
+    m_settings.telRate = QStringLiteral("57600");
+    m_settings.telDevice = QStringLiteral("专用猫");
+    m_settings.dropFirstDigit = drop;
+    startModem({});
+    startCidModem({QStringLiteral("--events"), m_folder->file(QStringLiteral("cid.events"))});
+    auto hub = makeHub();
+    QVERIFY(probeOnce(*hub));
+    QVERIFY(hub->cidPortOpen());
+    hub->setTestMode(testMode);
+    QStringList popped, heard;
+    QList<bool> hooked;
+    connect(hub.get(), &DeviceHub::showCallerRequested, this, [&](const QString &number) { popped << number; });
+    connect(hub.get(), &DeviceHub::testLine, this, [&](const QString &line) { heard << line; });
+    connect(hub.get(), &DeviceHub::hookChanged, this, [&](bool offHook) { hooked << offHook; });
+    for (int i = 0; i < events.size(); ++i) {
+        sendEvent(QStringLiteral("cid.events"), events.at(i));
+        // Each hook line ends its own buffer.
+        if (!hooks.isEmpty())
+            QTRY_COMPARE(hooked, hooks.mid(0, i + 1));
+    }
+    if (!shown.isEmpty())
+        QTRY_COMPARE(popped, shown);
+    if (!testLines.isEmpty()) {
+        // A ring is heard again with every piece of text while the buffer holds it.
+        QTRY_COMPARE(heard.isEmpty() ? QString() : heard.last(), testLines.last());
+        QCOMPARE(heard.first(), testLines.first());
+    }
+    if (!logged.isEmpty())
+        QTRY_VERIFY(m_log.contains(logged));
+    if (testMode)
+        QVERIFY(popped.isEmpty());
+    if (!shown.isEmpty())
+        QCOMPARE(hub->callKind() == QStringLiteral("座机来电"), !events.join(QString()).contains(QLatin1String("ATD")));
+}
+
+// The phone's announcements: two rings make the hub ask AT+CLCC, whose sixth field is taken
+// however many fields follow; +CLIP and quoted +CLCC lines give the number directly.
+void TestDeviceHub::phoneAnnouncesCaller_data()
+{
+    QTest::addColumn<QString>("clcc"); // the fake's answer to AT+CLCC
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("rings, clcc of 7 fields")
+        << "+CLCC: 1,1,4,0,0,\"+8613912345678\",145" << "\\r\\nRING\\r\\n\\r\\nRING\\r\\n" << "+8613912345678" << true;
+    QTest::newRow("crings, clcc of 8 fields") << "+CLCC: 1,1,4,0,0,\"+8613912345678\",145,\"ZHANG\""
+                                              << "\\r\\n+CRING: VOICE\\r\\n+CRING: VOICE\\r\\n" << "+8613912345678"
+                                              << true;
+    QTest::newRow("rings, clcc of 10 fields") << "+CLCC: 1,1,4,0,0,\"+8613912345678\",145,\"\",0,1"
+                                              << "\\r\\nRING\\r\\n\\r\\nRING\\r\\n" << "+8613912345678" << true;
+    QTest::newRow("clip") << "" << "\\r\\nRING\\r\\n\\r\\n+CLIP: \"13812345678\",129,,,,0\\r\\n" << "13812345678"
+                          << false;
+    QTest::newRow("quoted clcc unasked") << "" << "\\r\\n+CLCC: 1,1,4,0,0,\"13812345678\",129\\r\\n"
+                                         << "13812345678" << false;
+    QTest::newRow("callin") << "" << "+CALLIN:88886666\\r\\n" << "88886666" << false;
+}
+
+void TestDeviceHub::phoneAnnouncesCaller()
+{
+    QFETCH(QString, clcc);
+    QFETCH(QString, event);
+    QFETCH(QString, shown);
+    QFETCH(bool, asked);
+    QStringList arguments{QStringLiteral("--events"), m_folder->file(QStringLiteral("modem.events"))};
+    if (!clcc.isEmpty())
+        arguments << QStringLiteral("--clcc") << clcc;
+    startModem(arguments);
+    auto hub = makeHub();
+    QVERIFY(probeOnce(*hub));
+    QStringList popped;
+    connect(hub.get(), &DeviceHub::showCallerRequested, this, [&](const QString &number) { popped << number; });
+    // The probe asks these too.
+    const int queries = m_modem->log().count(QStringLiteral("AT+CLCC"));
+    const int presentations = m_modem->log().count(QStringLiteral("AT+CLIP=1"));
+    sendEvent(QStringLiteral("modem.events"), event);
+    QTRY_COMPARE(popped, QStringList{shown});
+    QCOMPARE(m_modem->log().count(QStringLiteral("AT+CLCC")) > queries, asked);
+    if (asked) {
+        QVERIFY(m_log.contains(QStringLiteral("处理来电开始")));
+        QCOMPARE(m_modem->log().count(QStringLiteral("AT+CLIP=1")), presentations);
+    }
 }
 
 QTEST_MAIN(TestDeviceHub)

@@ -2,11 +2,16 @@
 """An FSK caller-ID modem: answers "AT" with OK, and of the caller-ID switches only the one
 named; every other command gets ERROR.
 
-  fake_cid_modem.py PORT --cid "AT#CID=1" [--silent] [--log FILE]
+  fake_cid_modem.py PORT --cid "AT#CID=1" [--silent] [--log FILE] [--events FILE]
+
+--events: the box's own lines (ATLINKOK, RING, NUM=..., NMBR = ..., the ATD/ATF echoes,
+"OFFHOOK\\r\\n\\r\\nOK\\r\\n"...) as the test appends them (peer_events.py).
 """
 import argparse
 import os
 import sys
+
+from peer_events import EventFile, read_or_send
 
 
 def main():
@@ -15,6 +20,7 @@ def main():
     ap.add_argument("--cid", default="")
     ap.add_argument("--silent", action="store_true")
     ap.add_argument("--log", default="")
+    ap.add_argument("--events", default="")
     args = ap.parse_args()
 
     fd = os.open(args.port, os.O_RDWR | os.O_NOCTTY)
@@ -22,9 +28,10 @@ def main():
     if log:
         log.write("#ready\n")
     pending = b""
+    events = EventFile(args.events)
     while True:
         try:
-            chunk = os.read(fd, 256)
+            chunk = read_or_send(fd, events)
         except OSError:
             return 0
         if not chunk:

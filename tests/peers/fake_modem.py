@@ -6,7 +6,10 @@ Reads commands ending with CR and answers each with the modem's final result lin
 
   fake_modem.py PORT [--fault silent|garbage|split|cme|close] [--csca plain|ucs2|empty|7bit]
                 [--delay MS [--slow COMMAND]] [--log FILE]
-                [--submits FILE] [--no-pdu] [--submit-fault N:KIND ...] [--late MS]
+                [--events FILE] [--clcc LINE] [--submits FILE] [--no-pdu] [--submit-fault N:KIND ...] [--late MS]
+
+--events sends the phone's own lines (RING pairs, +CRING, +CLIP, +CLCC) as the test appends
+them (peer_events.py); --clcc is the line that answers AT+CLCC (none by default).
 
 --delay holds every answer back, or with --slow only the answer to that command.
 
@@ -27,6 +30,8 @@ import json
 import os
 import sys
 import time
+
+from peer_events import EventFile, read_or_send
 
 CENTRE = "+8613800532500"
 
@@ -69,6 +74,8 @@ def main():
     ap.add_argument("--no-pdu", action="store_true")
     ap.add_argument("--submit-fault", action="append", default=[])
     ap.add_argument("--late", type=int, default=0)
+    ap.add_argument("--events", default="")
+    ap.add_argument("--clcc", default="")
     args = ap.parse_args()
     submit_faults = {}
     for item in args.submit_fault:
@@ -98,9 +105,10 @@ def main():
         else:
             send(body + ("\r\nOK\r\n" if ok else "\r\nERROR\r\n"))
 
+    events = EventFile(args.events)
     while True:
         try:
-            chunk = os.read(fd, 256)
+            chunk = read_or_send(fd, events)
         except OSError:
             return 0
         if not chunk:
@@ -180,7 +188,9 @@ def main():
                 answer([])
             elif upper.startswith("AT+CMGL"):
                 answer([])
-            elif upper in ("AT", "AT+CLCC", "AT+CLIP=1"):
+            elif upper == "AT+CLCC":
+                answer([args.clcc] if args.clcc else [])
+            elif upper in ("AT", "AT+CLIP=1"):
                 answer([])
             elif upper == "AT+CMGF=0":
                 answer([], ok=not args.no_pdu)

@@ -14,6 +14,9 @@
 #include "devices/ui/TFComSetup.h"
 #include "devices/ui/TFSmsState.h"
 #include "devices/ui/TFTestIncall.h"
+#include "customers/ui/TFEditPerson.h"
+#include "customers/ui/TFSearchPerson.h"
+#include "core/ui/GridView.h"
 
 #include "SchemaFixture.h"
 #include "SerialPeers.h"
@@ -396,6 +399,155 @@ private slots:
         QCOMPARE(memo, lines);
         QCOMPARE(testModeDuringTest, lines.last() == QStringLiteral("等待电话呼入......"));
         QVERIFY(!window->hub()->testMode());
+    }
+
+    // A call from the caller-ID box: the customer's record pops once, a repeat only brings it to
+    // the front, an unknown caller is logged without an editor; one row per call.
+    void callPopsTheCaller()
+    {
+        QSqlDatabase db = Database::connection();
+        QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM S_TelRecord")));
+        const SqlResult added = Sql::insert(db, QStringLiteral("S_CustomInfo"),
+                                            {{QStringLiteral("CustomName"), QStringLiteral("来电甲")},
+                                             {QStringLiteral("mobileNo"), QStringLiteral("13912345678")}});
+        QVERIFY(added);
+        const QString events = m_folder->file(QStringLiteral("cid.events"));
+        startCidModem({QStringLiteral("--events"), events});
+        storeSettings(QStringLiteral("关闭"), QStringLiteral("COM4"));
+        std::unique_ptr<TFSmsState> window(hubWindow());
+        QVERIFY(window->hub()->cidPortOpen());
+        const auto send = [&](const QByteArray &line) {
+            QFile out(events);
+            QVERIFY(out.open(QIODevice::Append));
+            out.write(line + "\n");
+        };
+        const auto editors = [] {
+            QList<TFEditPerson *> out;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *e = qobject_cast<TFEditPerson *>(w); e && e->isVisible())
+                    out << e;
+            return out;
+        };
+        const auto rows = [&] {
+            return Sql::select(db, QStringLiteral("SELECT CustomId, userDefField1, userDefField2, userDefField5 "
+                                                  "FROM S_TelRecord ORDER BY TelRecordID")).value();
+        };
+        send("\\r\\nNUM=13912345678\\r\\n");
+        QTRY_COMPARE(editors().size(), 1);
+        QCOMPARE(editors().first()->windowTitle(), QStringLiteral("来电显示客户信息"));
+        QTRY_COMPARE(rows().size(), 1);
+        QCOMPARE(rows().first().value(0).toInt(), added.lastInsertId.toInt());
+        QCOMPARE(rows().first().value(2).toString(), QStringLiteral("座机来电"));
+        QCOMPARE(rows().first().value(3).toString(), QStringLiteral("13912345678"));
+
+        send("\\r\\nNUM=13912345678\\r\\n");
+        QTRY_COMPARE(window->M_result->toPlainText().count(QStringLiteral("重复的来电号码：13912345678")), 1);
+        QCOMPARE(editors().size(), 1);
+        QCOMPARE(rows().size(), 1);
+
+        send("\\r\\nNUM=88886666\\r\\n");
+        QTRY_COMPARE(rows().size(), 2);
+        QCOMPARE(rows().last().value(0).toInt(), -1);
+        QCOMPARE(rows().last().value(1).toString(), QStringLiteral("88886666"));
+        QCOMPARE(editors().size(), 1);
+        for (TFEditPerson *editor : editors())
+            editor->close();
+    }
+
+    // With automatic adding on, an unknown mobile caller opens the new-customer editor filled
+    // with the number and its carrier; the call is still logged once.
+    void unknownCallerOpensNewCustomer()
+    {
+        QSqlDatabase db = Database::connection();
+        QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM S_TelRecord")));
+        const QString events = m_folder->file(QStringLiteral("cid.events"));
+        startCidModem({QStringLiteral("--events"), events});
+        storeSettings(QStringLiteral("关闭"), QStringLiteral("COM4"));
+        QVERIFY(Sql::update(db, QStringLiteral("S_ComSetup"), {{QStringLiteral("IsAutoRecieve"), true}},
+                            QStringLiteral("1 = 1")));
+        QVERIFY(DM_ADOConn().loadComSetup());
+        std::unique_ptr<TFSmsState> window(hubWindow());
+        QVERIFY(window->hub()->getAutoAddCaller());
+        {
+            QFile out(events);
+            QVERIFY(out.open(QIODevice::Append));
+            out.write("\\r\\nNUM=013912345678\\r\\n\n");
+        }
+        TFEditPerson *editor = nullptr;
+        QTRY_VERIFY((editor = [] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *e = qobject_cast<TFEditPerson *>(w); e && e->isVisible())
+                    return e;
+            return static_cast<TFEditPerson *>(nullptr);
+        }()));
+        QCOMPARE(editor->windowTitle(), QStringLiteral("新来电添加客户"));
+        QCOMPARE(editor->findChild<QLineEdit *>(QStringLiteral("DBE_mobilenum"))->text(), QStringLiteral("13912345678"));
+        QCOMPARE(editor->getInCallNo(), QStringLiteral("013912345678"));
+        QVERIFY(!editor->appendButton()->isVisible());
+        QTRY_COMPARE(Sql::value(db, QStringLiteral("SELECT count(*) FROM S_TelRecord WHERE CustomId = -1 "
+                                                   "AND userDefField5 = ?"),
+                                {QStringLiteral("13912345678")}).value().toInt(), 1);
+        editor->close();
+    }
+
+    // A number two customers share opens the picker over both; the picker, not the hub, logs.
+    void sharedNumberOpensThePicker()
+    {
+        QSqlDatabase db = Database::connection();
+        QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM S_TelRecord")));
+        const int category = Sql::value(db, QStringLiteral("SELECT min(ClassId) FROM S_ClassType")).value().toInt();
+        for (const QString &name : {QStringLiteral("来电乙"), QStringLiteral("来电丙")})
+            QVERIFY(Sql::insert(db, QStringLiteral("S_CustomInfo"),
+                                {{QStringLiteral("CustomName"), name}, {QStringLiteral("NodeId"), category},
+                                 {QStringLiteral("ContactTel"), QStringLiteral("0411-88886666")}}));
+        const QString events = m_folder->file(QStringLiteral("cid.events"));
+        startCidModem({QStringLiteral("--events"), events});
+        storeSettings(QStringLiteral("关闭"), QStringLiteral("COM4"));
+        std::unique_ptr<TFSmsState> window(hubWindow());
+        int listed = -1;
+        WindowDriver<TFSearchPerson> driver([&](TFSearchPerson *picker) {
+            listed = picker->grid()->model()->rowCount();
+            picker->reject();
+        });
+        {
+            QFile out(events);
+            QVERIFY(out.open(QIODevice::Append));
+            out.write("\\r\\nNUM=88886666\\r\\n\n");
+        }
+        QTRY_COMPARE(driver.seen(), 1);
+        QCOMPARE(listed, 2);
+        QCOMPARE(Sql::value(db, QStringLiteral("SELECT count(*) FROM S_TelRecord")).value().toInt(), 0);
+    }
+
+    // While the test waits, a call's ring and number go into its memo and nothing pops.
+    void callerIdTestShowsCalls()
+    {
+        const QString events = m_folder->file(QStringLiteral("cid.events"));
+        startCidModem({QStringLiteral("--events"), events});
+        storeSettings(QStringLiteral("关闭"));
+        TFSmsState *window = hubWindow();
+        QStringList popped;
+        connect(window->hub(), &DeviceHub::showCallerRequested, this, [&](const QString &number) { popped << number; });
+        TFComSetup setup;
+        choose(&setup, "DBCB_incallPort", QStringLiteral("COM4"));
+        choose(&setup, "DBCB_equip", QStringLiteral("专用猫"));
+        choose(&setup, "DBE_incallRate", QStringLiteral("1200"));
+        QString memo;
+        WindowDriver<TFTestIncall> driver([&](TFTestIncall *test) {
+            clickButton(test, "BB_StartTest");
+            QFile out(events);
+            if (out.open(QIODevice::Append))
+                out.write("\\r\\nRING\\r\\n\\r\\nNUM=88886666\\r\\n\n");
+            out.close();
+            QTRY_VERIFY(test->Memo1->toPlainText().contains(QStringLiteral("侦测到号码:88886666")));
+            memo = test->Memo1->toPlainText();
+            clickButton(test, "BB_exit");
+        });
+        clickButton(&setup, "SB_TestIncall");
+        QCOMPARE(driver.seen(), 1);
+        QVERIFY(memo.contains(QStringLiteral("\n振铃中......")));
+        QVERIFY(memo.endsWith(QStringLiteral("\n侦测到号码:88886666")));
+        QVERIFY(popped.isEmpty());
     }
 };
 

@@ -174,6 +174,7 @@ TFMainFrm::TFMainFrm(QWidget *parent)
     connect(events, &DataEvents::customersChanged, this, [this] { statCustom(); statTotal(); }, Qt::QueuedConnection);
     connect(events, &DataEvents::contactsChanged, this, [this] { statHistory(); statTotal(); }, Qt::QueuedConnection);
     connect(events, &DataEvents::salesChanged, this, [this] { statSale(); statTotal(); }, Qt::QueuedConnection);
+    connect(events, &DataEvents::callsChanged, this, [this] { statCall(); }, Qt::QueuedConnection);
     connect(events, &DataEvents::outboxChanged, this, [this] { statSms(); statTotal(); }, Qt::QueuedConnection);
     connect(events, &DataEvents::mailQueueChanged, this, [this] {
         statEmail();

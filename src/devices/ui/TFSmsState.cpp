@@ -13,6 +13,12 @@
 #include "devices/GsmModemTransport.h"
 #include "devices/OutboxPacingFile.h"
 #include "devices/OutboxRepository.h"
+#include "devices/ui/TFTestIncall.h"
+#include "devices/CallerId.h"
+#include "customers/AreaFiles.h"
+#include "customers/CustomerFilter.h"
+#include "customers/ui/TFEditPerson.h"
+#include "customers/ui/TFSearchPerson.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -94,6 +100,13 @@ TFSmsState::TFSmsState(QWidget *parent, bool startDevices)
     m_hub->setHost(m_host);
 
     connect(m_hub, &DeviceHub::logLine, M_result, &QPlainTextEdit::appendPlainText);
+    connect(m_hub, &DeviceHub::testLine, this, &TFSmsState::logTestLine);
+    connect(m_hub, &DeviceHub::showCallerRequested, this, &TFSmsState::showIncomingCall);
+    // Queued: the stop waits for the sender's row, which must not happen inside the port's handler.
+    connect(m_hub, &DeviceHub::runStopRequested, this, [this] {
+        if (BB_stop->isEnabled())
+            BB_stop->click();
+    }, Qt::QueuedConnection);
     connect(m_hub, &DeviceHub::resultStatusChanged, this, [this](const QString &text) {
         m_resultPanel->setText(text);
         SB_result->setToolTip(text);
@@ -610,4 +623,114 @@ void TFSmsState::Tm_SendTimer()
         M_result->appendPlainText(QStringLiteral("启动定时发送：") + now.toString(QStringLiteral("HH:mm:ss")));
         BB_DealSms->click();
     }
+}
+
+void TFSmsState::logTestLine(const QString &text)
+{
+    auto *test = qobject_cast<TFTestIncall *>(WindowRegistry::findTopLevel(QStringLiteral("TFTestIncall")));
+    if (test && test->isVisible())
+        test->Memo1->appendPlainText(text);
+}
+
+void TFSmsState::showIncomingCall(const QString &received)
+{
+    const QString number = CallerId::decodeCaller(received);
+    if (WindowRegistry::exists(QStringLiteral("TFLogin"), QStringLiteral("系统登录"))) {
+        M_result->appendPlainText(QStringLiteral("已锁定界面，不能弹屏！"));
+        return;
+    }
+    if (TFMainFrm *main = TFMainFrm::instance()) {
+        if (main->isMinimized() || !main->isVisible())
+            main->showNormal();
+    }
+    auto *earlier = qobject_cast<TFEditPerson *>(m_callEditor.data());
+    const bool earlierOpen = earlier && earlier->isVisible()
+                             && (earlier->windowTitle() == QStringLiteral("来电显示客户信息")
+                                 || earlier->windowTitle() == QStringLiteral("新来电添加客户"));
+    if (earlierOpen && earlier->getInCallNo() == number) {
+        earlier->show();
+        earlier->raise();
+        M_result->appendPlainText(QStringLiteral("重复的来电号码：") + number);
+        return;
+    }
+    QString error;
+    const CallerId::CallerNumber caller = CallerId::classifyNumber(number, CityTable::loadShipped(&error));
+    QSqlDatabase db = Database::connection();
+    const auto found = CallerId::findCallers(db, caller.search);
+    if (found.isFailed()) {
+        M_result->appendPlainText(found.error());
+        return;
+    }
+    const QString kind = m_hub->callKind();
+    int customId = -1;
+    if (found.isFound()) {
+        // Several customers go to the picker, which logs the call when one is opened.
+        if (found.value().size() > 1) {
+            TFSearchPerson::setInCall(number, kind, m_hub->autoRecordWindow());
+            TFSearchPerson picker;
+            picker.showCustomers(CustomerFilter::all().containingText(caller.search));
+            if (WindowRegistry::exists(QStringLiteral("TFDialUp")))
+                picker.setWindowFlag(Qt::WindowStaysOnTopHint);
+            picker.exec();
+            TFSearchPerson::setInCall({}, {}, {});
+            return;
+        }
+        customId = found.value().first();
+        auto *editor = new TFEditPerson;
+        editor->setAttribute(Qt::WA_DeleteOnClose);
+        editor->setWindowFlag(Qt::WindowStaysOnTopHint);
+        editor->setInCallNo(number);
+        if (!editor->EditState(QString::number(customId))) {
+            delete editor;
+            return;
+        }
+        editor->setWindowTitle(QStringLiteral("来电显示客户信息"));
+        editor->show();
+        if (earlierOpen)
+            editor->move(earlier->pos() + QPoint(40, 20));
+        m_callEditor = editor;
+    } else if (m_hub->getAutoAddCaller()) {
+        addCallerAsCustomer(caller, earlierOpen ? earlier : nullptr);
+    }
+    const SqlResult logged =
+        CallerId::addCallRecord(db, customId, caller.areaCode, caller.local, caller.mobile, number, kind);
+    if (!logged)
+        M_result->appendPlainText(logged.error);
+}
+
+void TFSmsState::addCallerAsCustomer(const CallerId::CallerNumber &caller, QWidget *earlier)
+{
+    using Kind = CallerId::CallerNumber::Kind;
+    auto *editor = new TFEditPerson;
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    editor->setWindowFlag(Qt::WindowStaysOnTopHint);
+    editor->setInCallNo(caller.number);
+    editor->setWindowTitle(QStringLiteral("新来电添加客户"));
+    int classId = -1;
+    QString className;
+    TFMainFrm *main = TFMainFrm::instance();
+    if (!main || !main->getDefaultNode(classId, className))
+        classId = -1;
+    editor->startNewCustomer(classId);
+    editor->appendButton()->hide();
+    if (caller.kind == Kind::Other) {
+        editor->presetColumn(QStringLiteral("ContactTel"), caller.search);
+        editor->setTelChanged();
+    } else if (caller.kind == Kind::Mobile) {
+        editor->setMobileChanged();
+        editor->presetColumn(QStringLiteral("mobileNo"), caller.search);
+        const QString carrier = CallerId::carrierOfCaller(caller.search);
+        if (!carrier.isEmpty())
+            editor->presetColumn(QStringLiteral("MobileType"), carrier);
+    }
+    editor->show();
+    if (caller.kind == Kind::Landline) {
+        editor->setTelChanged();
+        editor->presetColumn(QStringLiteral("ContactTel"), caller.search);
+        if (!caller.areaCode.isEmpty())
+            editor->presetColumn(QStringLiteral("userDefField3"), caller.areaCode);
+    }
+    if (earlier)
+        editor->move(earlier->pos() + QPoint(40, 20));
+    m_callEditor = editor;
 }

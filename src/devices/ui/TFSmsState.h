@@ -1,8 +1,10 @@
 #pragma once
 
+#include "devices/CallerId.h"
 #include "devices/SenderCycle.h"
 
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QWidget>
 
@@ -35,6 +37,10 @@ public:
     static TFSmsState *instance();
     DeviceHub *hub() const { return m_hub; }
     SenderCycle *cycle() const { return m_cycle; }
+    // A line into the caller-ID test window's memo while that window is shown.
+    static void logTestLine(const QString &text);
+    // The screen pop for a caller's number: the caller's record in front, and the call logged.
+    void showIncomingCall(const QString &number);
 
     // The outbox list: purge exact duplicates, recount same-number rows, read the list again.
     void refreshGrid();
@@ -70,6 +76,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QPointer<QWidget> m_callEditor; // the last pop-up's editor
+    void addCallerAsCustomer(const CallerId::CallerNumber &caller, QWidget *earlier);
     class PromptHost;
     class DuplicateDelegate;
     void buildControls();
