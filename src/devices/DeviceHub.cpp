@@ -304,6 +304,11 @@ void DeviceHub::showProbeResult(const ProbeResult &result)
 
 void DeviceHub::onLeaseReleased()
 {
+    if (!m_callerAfterRelease.isEmpty() && !m_phonePort->isLeased()) {
+        const QString number = std::exchange(m_callerAfterRelease, QString());
+        m_phonePort->clearBuffer();
+        takeCaller(number, m_popAfterReleaseInTestMode);
+    }
     if (!m_restartPending || m_phonePort->isLeased() || m_probeRunning)
         return;
     restartDevices();
@@ -549,8 +554,14 @@ void DeviceHub::onPhoneReceived()
     if (news.numberError)
         warn(CallerId::numberError);
     if (!news.number.isEmpty()) {
-        m_phonePort->clearBuffer();
-        takeCaller(news.number, news.popInTestMode);
+        if (m_phonePort->isLeased()) {
+            // The holder's waits read this buffer too: leave it to them, pop once the port is free.
+            m_callerAfterRelease = news.number;
+            m_popAfterReleaseInTestMode = news.popInTestMode;
+        } else {
+            m_phonePort->clearBuffer();
+            takeCaller(news.number, news.popInTestMode);
+        }
     }
 }
 

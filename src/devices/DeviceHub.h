@@ -179,6 +179,9 @@ private:
     bool m_ucs2Charset = false;
     bool m_testMode = false;
     bool m_ringIdle = true;
+    // A caller announced while another dialogue held the phone port, popped once it is free.
+    QString m_callerAfterRelease;
+    bool m_popAfterReleaseInTestMode = false;
     QString m_lastCallerNumber, m_callKind;
     bool m_wifiStarted = false;
     bool m_probeRunning = false;

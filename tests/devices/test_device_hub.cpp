@@ -81,6 +81,7 @@ private slots:
     void callerIdBoxLines();
     void phoneAnnouncesCaller_data();
     void phoneAnnouncesCaller();
+    void callerDuringRunPopsAfterIt();
     void idleReopenMarker();
 
 private:
@@ -608,6 +609,30 @@ void TestDeviceHub::phoneAnnouncesCaller()
         QVERIFY(m_log.contains(QStringLiteral("处理来电开始")));
         QCOMPARE(m_modem->log().count(QStringLiteral("AT+CLIP=1")), presentations);
     }
+}
+
+// A +CLIP while a run holds the port asks the run to stop and leaves the port's buffer to the
+// run's own waits; the caller pops once, after the run has let go of the port.
+void TestDeviceHub::callerDuringRunPopsAfterIt()
+{
+    startModem({QStringLiteral("--events"), m_folder->file(QStringLiteral("modem.events"))});
+    auto hub = makeHub();
+    QVERIFY(probeOnce(*hub));
+    QStringList popped;
+    int stops = 0;
+    connect(hub.get(), &DeviceHub::showCallerRequested, this, [&](const QString &number) { popped << number; });
+    connect(hub.get(), &DeviceHub::runStopRequested, this, [&] { ++stops; });
+    {
+        PortLease run(hub->phonePort(), PhonePort::Holder::Run);
+        QVERIFY(bool(run));
+        sendEvent(QStringLiteral("modem.events"), QStringLiteral("\\r\\n+CLIP: \"13812345678\",129,,,,0\\r\\n"));
+        QTRY_VERIFY(stops > 0);
+        QTRY_VERIFY(hub->phonePort().buffer().contains("+CLIP"));
+        QCoreApplication::processEvents();
+        QVERIFY(popped.isEmpty());
+    }
+    QTRY_COMPARE(popped, QStringList{QStringLiteral("13812345678")});
+    QVERIFY(!hub->phonePort().buffer().contains("+CLIP"));
 }
 
 QTEST_MAIN(TestDeviceHub)
