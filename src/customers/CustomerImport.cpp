@@ -185,10 +185,14 @@ Fetched<StoredKeys> storedKeys(QSqlDatabase db, bool mobiles, bool namesAndTels)
     return Fetched<StoredKeys>::found(keys);
 }
 
+QString cell(const Sheet &sheet, int row, int column)
+{
+    return column < 0 ? QString() : sheet.rows.at(row).value(column).trimmed();
+}
+
 QString cell(const Sheet &sheet, int row, const QString &title)
 {
-    const int column = sheet.titles.indexOf(title);
-    return column < 0 ? QString() : sheet.rows.at(row).value(column).trimmed();
+    return cell(sheet, row, int(sheet.titles.indexOf(title)));
 }
 
 QVariant stored(const Field &field, const QString &text)
@@ -446,10 +450,13 @@ Imported importRows(QSqlDatabase db, const QList<Field> &fields, const Sheet &sh
         return result;
     }
     QList<int> fresh;
+    const int mobileColumn = skipSameMobile ? int(sheet.titles.indexOf(mobileTitle)) : -1;
+    const int nameColumn = skipSameNameAndTel ? int(sheet.titles.indexOf(nameTitle)) : -1;
+    const int telColumn = skipSameNameAndTel ? int(sheet.titles.indexOf(telTitle)) : -1;
     for (int row = 0; row < sheet.rows.size(); ++row) {
-        const QString mobile = skipSameMobile ? cell(sheet, row, mobileTitle) : QString();
-        const QString name = skipSameNameAndTel ? cell(sheet, row, nameTitle) : QString();
-        const QString tel = skipSameNameAndTel ? cell(sheet, row, telTitle) : QString();
+        const QString mobile = cell(sheet, row, mobileColumn);
+        const QString name = cell(sheet, row, nameColumn);
+        const QString tel = cell(sheet, row, telColumn);
         const bool sameMobile = !mobile.isEmpty() && existing.value().mobiles.contains(nocaseKey(mobile));
         const bool sameNameAndTel = !name.isEmpty() && !tel.isEmpty()
                                     && existing.value().namesAndTels.contains({nocaseKey(name), nocaseKey(tel)});
@@ -481,10 +488,13 @@ Imported importRows(QSqlDatabase db, const QList<Field> &fields, const Sheet &sh
         result.error = insert.lastError().text();
         return result;
     }
+    QList<int> mappedColumns;
+    for (const Field *field : std::as_const(mappedFields))
+        mappedColumns << int(sheet.titles.indexOf(field->sheetTitle));
     for (int row : std::as_const(fresh)) {
         insert.bindValue(0, classId);
         for (int i = 0; i < mappedFields.size(); ++i)
-            insert.bindValue(i + 1, stored(*mappedFields.at(i), cell(sheet, row, mappedFields.at(i)->sheetTitle)));
+            insert.bindValue(i + 1, stored(*mappedFields.at(i), cell(sheet, row, mappedColumns.at(i))));
         if (!insert.exec()) {
             result.error = insert.lastError().text();
             return result; // the transaction rolls back
