@@ -166,14 +166,13 @@ private slots:
         config.profitChk = true;
         QVERIFY(config.save(RetailConfig::filePath()));
         m_ticks = 1000000;
-        TFManGoodsLib::goodsBarcodeBuffer().setTickSource([this] { return m_ticks += m_step; });
-        TFManGoodsLib::goodsBarcodeBuffer().clear();
+        TFManGoodsLib::setScannerClock([this] { return m_ticks += m_step; });
         ShellOpen::setRecording(true);
         ShellOpen::clear();
     }
     void cleanup()
     {
-        TFManGoodsLib::goodsBarcodeBuffer().setTickSource({});
+        TFManGoodsLib::setScannerClock({});
         ShellOpen::clear();
         m_fixture.reset();
     }
@@ -287,12 +286,12 @@ private slots:
         name->setFocus();
         m_step = 10;
         QTest::keyClicks(name, QStringLiteral("123"));
-        QCOMPARE(TFManGoodsLib::goodsBarcodeBuffer().buffer(), QStringLiteral("123"));
+        QCOMPARE(picker->goodsBarcodeBuffer().buffer(), QStringLiteral("123"));
         QInputMethodEvent composed;
         composed.setCommitString(QStringLiteral("茶"));
         QCoreApplication::sendEvent(name, &composed);
         QCOMPARE(name->text(), QStringLiteral("123茶"));
-        QCOMPARE(TFManGoodsLib::goodsBarcodeBuffer().buffer(), QString());
+        QCOMPARE(picker->goodsBarcodeBuffer().buffer(), QString());
         // The search button right after it is a person's click, not a scanner's Enter.
         clickButton(picker.get(), "btnSearch");
         QCOMPARE(listedNumbers(picker.get()), QStringList());

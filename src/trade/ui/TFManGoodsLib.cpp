@@ -76,14 +76,24 @@ private:
 
 } // namespace
 
-KeyBurstDetector &TFManGoodsLib::goodsBarcodeBuffer()
+namespace {
+
+KeyBurstDetector::TickSource &scannerClock()
 {
-    static KeyBurstDetector buffer(KeyBurstDetector::Variant::catalogue());
-    return buffer;
+    static KeyBurstDetector::TickSource ticks;
+    return ticks;
+}
+
+} // namespace
+
+void TFManGoodsLib::setScannerClock(KeyBurstDetector::TickSource ticks)
+{
+    scannerClock() = std::move(ticks);
 }
 
 TFManGoodsLib::TFManGoodsLib(QWidget *owner)
     : QDialog(owner)
+    , m_barcode(KeyBurstDetector::Variant::catalogue(), scannerClock())
 {
     setObjectName(QStringLiteral("TFManGoodsLib"));
     setWindowTitle(QStringLiteral("商品库管理"));

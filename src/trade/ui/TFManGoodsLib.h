@@ -50,8 +50,10 @@ public:
     static QString layoutSection() { return QStringLiteral("SecDefault"); }
     static QString layoutChangedText() { return QStringLiteral("商品列表布局已经改变，保存当前布局吗？"); }
 
-    // The scanner buffer is shared by every catalogue of the run; tests give it their clock.
-    static KeyBurstDetector &goodsBarcodeBuffer();
+    // Each opening reads its own bursts: an Enter in a picker just opened never ends the last one's.
+    KeyBurstDetector &goodsBarcodeBuffer() { return m_barcode; }
+    // The clock catalogues opened from now on read key gaps by; empty for the real one.
+    static void setScannerClock(KeyBurstDetector::TickSource ticks);
 
 public slots:
     void done(int result) override;
@@ -136,5 +138,6 @@ private:
     GridLayoutKeeper *m_layout;
     int m_typeId = -1;
     int m_resultCode = Unchanged;
+    KeyBurstDetector m_barcode;
     bool m_shown = false;
 };
