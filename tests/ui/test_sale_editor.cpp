@@ -7,7 +7,12 @@
 #include "core/ui/CommandOpeners.h"
 #include "core/ui/GridView.h"
 #include "core/ui/Prompt.h"
+#include "common/AppPaths.h"
+#include "customers/ui/TFEditHis.h"
 #include "customers/ui/TFSearchPerson.h"
+#include "messaging/ui/TFSendOneSms.h"
+#include "trade/RetailConfig.h"
+#include "trade/SaleDraft.h"
 #include "trade/ui/SaleLinesModel.h"
 #include "trade/ui/TFCalDiscount.h"
 #include "trade/ui/TFEditGoodsSale.h"
@@ -19,6 +24,7 @@
 
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -280,6 +286,63 @@ private slots:
         QCOMPARE(picker.seen(), 1);
         QCOMPARE(promptTexts(), (QStringList{u"请选择客户！"_qs, u"请点击左边蓝色的“客户”选择客户。"_qs}));
         QCOMPARE(Sql::scalar(u"SELECT count(*) FROM S_SaleMaster"_qs).toInt(), 0);
+    }
+
+    void toolsNeedACustomerThenOpenFollowUpAndSms()
+    {
+        RetailConfig config = RetailConfig::load();
+        config.isUseSms = true;
+        config.nameType = 5;
+        QVERIFY(config.save(RetailConfig::filePath()));
+        {
+            QFile templ(AppPaths::file(SaleDraft::smsTemplateFileName()));
+            QVERIFY(templ.open(QIODevice::WriteOnly));
+            templ.write(u"[称呼]，您好！\r\n本次消费[金额]元。"_qs.toUtf8());
+        }
+        addGoods(u"A1"_qs, u"绿茶"_qs, u"LC"_qs, u"6901"_qs, 12.5, 10.0);
+        const int customer = addCustomer(u"王丽"_qs);
+        QVERIFY(Sql::exec(u"UPDATE S_CustomInfo SET mobileNo = '13912345678' WHERE CustomId = ?"_qs, {customer}));
+        TFEditGoodsSale editor;
+        startWith(editor);
+        QMenu *tools = child<QPushButton>(&editor, "btnTools")->menu();
+        auto tool = [tools](const QString &text) {
+            for (QAction *action : tools->actions())
+                if (action->text() == text)
+                    return action;
+            return static_cast<QAction *>(nullptr);
+        };
+
+        tool(u"跟踪提醒"_qs)->trigger();
+        tool(u"发短信"_qs)->trigger();
+        QCOMPARE(promptTexts(), (QStringList{u"请选择客户！"_qs, u"请选择客户！"_qs}));
+
+        editor.setCustom(QString::number(customer));
+        editor.editCell(0, C::GoodsNo, u"A1"_qs);
+        QTRY_COMPARE(cell(editor, 0, C::GoodsName), u"绿茶"_qs);
+        {
+            QString caption, presetCustomer;
+            WindowDriver<TFEditHis> his([&](TFEditHis *window) {
+                caption = window->windowTitle();
+                presetCustomer = child<QLineEdit>(window, "DBCB_customId")->text();
+                window->reject();
+            });
+            tool(u"跟踪提醒"_qs)->trigger();
+            QCOMPARE(his.seen(), 1);
+            QCOMPARE(caption, u"添加客户跟踪记录"_qs);
+            QCOMPARE(presetCustomer, u"王丽"_qs);
+        }
+        QString caption, number, text;
+        WindowDriver<TFSendOneSms> sms([&](TFSendOneSms *window) {
+            caption = window->windowTitle();
+            number = window->numberEdit()->text();
+            text = window->textEdit()->toPlainText();
+            window->reject();
+        });
+        tool(u"发短信"_qs)->trigger();
+        QCOMPARE(sms.seen(), 1);
+        QCOMPARE(caption, u"发送短信"_qs);
+        QVERIFY(number.contains(u"13912345678"_qs));
+        QCOMPARE(text, u"王小姐，您好！本次消费12.50元。"_qs);
     }
 
     void saveTurnsTheEditorIntoTheSavedSale()

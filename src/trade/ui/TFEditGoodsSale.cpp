@@ -17,10 +17,12 @@
 #include "core/ui/FormKit.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/TFHowSendList.h"
+#include "customers/ui/TFEditHis.h"
 #include "customers/ui/TFEditPerson.h"
 #include "customers/ui/TFSearchPerson.h"
 #include "trade/SaleGoodsLookup.h"
 #include "trade/SaleSaver.h"
+#include "messaging/ui/TFSendOneSms.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -36,6 +38,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
@@ -232,9 +235,10 @@ void TFEditGoodsSale::buildWindow()
     btnTools = FormKit::button(this, "btnTools", QStringLiteral("小工具"));
     bb_exit = FormKit::button(this, "bb_exit", QStringLiteral("关闭(&X)"));
     m_toolsMenu = new QMenu(this);
-    // Waybills, follow-ups and the single SMS composer are separate windows still to come.
-    for (const QString &tool : {QStringLiteral("打印快递单"), QStringLiteral("跟踪提醒"), QStringLiteral("发短信")})
-        m_toolsMenu->addAction(tool)->setEnabled(false);
+    // The waybill window is still to come.
+    m_toolsMenu->addAction(QStringLiteral("打印快递单"))->setEnabled(false);
+    connect(m_toolsMenu->addAction(QStringLiteral("跟踪提醒")), &QAction::triggered, this, &TFEditGoodsSale::followUpClick);
+    connect(m_toolsMenu->addAction(QStringLiteral("发短信")), &QAction::triggered, this, &TFEditGoodsSale::smsClick);
     btnTools->setMenu(m_toolsMenu);
     for (QPushButton *b : {BB_save, BB_savePrint, btnPreview, BB_print, btnBatchDiscount, btnModi, btnSaveModi, SBPayout,
                            btnRecieve, btnDefaultReport, btnRetail, btn1, btnTools, bb_exit, btnCustom, btnSelectCustom,
@@ -1085,4 +1089,33 @@ void TFEditGoodsSale::quickSale(QWidget *owner)
     editor.setWindowTitle(QStringLiteral("商品销售登记"));
     editor.newSale(customId);
     editor.exec();
+}
+
+void TFEditGoodsSale::followUpClick()
+{
+    if (!m_customer) {
+        Prompt::warn(this, QStringLiteral("请选择客户！"));
+        return;
+    }
+    TFEditHis his(this);
+    his.setWindowTitle(QStringLiteral("添加客户跟踪记录"));
+    his.setCustomId(m_customer->customId);
+    his.appendButton()->click();
+    his.exec();
+}
+
+void TFEditGoodsSale::smsClick()
+{
+    if (!m_customer) {
+        Prompt::warn(this, QStringLiteral("请选择客户！"));
+        return;
+    }
+    const QString text
+        = m_draft.thankYouText(SaleDraft::loadSmsTemplate(AppPaths::file(SaleDraft::smsTemplateFileName())), *m_customer);
+    TFSendOneSms sms(this);
+    sms.setWindowTitle(QStringLiteral("发送短信"));
+    sms.numberEdit()->setText(m_customer->mobile);
+    sms.dealInput();
+    sms.textEdit()->setPlainText(text);
+    sms.exec();
 }

@@ -93,6 +93,8 @@ private:
     void goodsNameTyped(int row, const QString &text);
     void lookupByColumn(int row, GoodsFilter::Column column, const QString &text);
     void cellPickerClick();
+    void followUpClick();
+    void smsClick();
     void barcodeArrived();
 
     void customClick();
