@@ -67,4 +67,16 @@ Statement ofCustomer(std::optional<int> customId)
     return out;
 }
 
+Statement customers(std::optional<int> classId)
+{
+    Statement out{QStringLiteral("SELECT S_ClassType.nodeName, S_CustomInfo.* FROM S_CustomInfo, S_ClassType "
+                                 "WHERE S_CustomInfo.nodeId = S_ClassType.classId"),
+                  {}};
+    if (classId) {
+        out.sql += QStringLiteral(" AND S_CustomInfo.nodeId = ?");
+        out.args << *classId;
+    }
+    return out;
+}
+
 } // namespace HistorySearch
