@@ -1,3 +1,4 @@
+#include "common/AppPaths.h"
 #include "common/Clock.h"
 #include "core/Database.h"
 #include "core/RecordTableModel.h"
@@ -24,6 +25,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -461,6 +464,38 @@ private slots:
         });
         CommandOpeners::get(QString::fromLatin1(label))(nullptr);
         QCOMPARE(search.seen(), 1);
+    }
+
+    // Each grid's layout in its own file, asked once on closing; the next window opens with it.
+    void keepsTheLayoutOfBothGrids()
+    {
+        const auto recTimeAt = [](GridView *grid) {
+            return grid->horizontalHeader()->visualIndex(grid->recordModel()->columnOfField(QStringLiteral("recTime")));
+        };
+        {
+            TFSearchHistory window;
+            window.show();
+            QCOMPARE(recTimeAt(window.recordGrid()), 0);
+            window.recordGrid()->horizontalHeader()->moveSection(0, 3);
+            showReminders(&window);
+            window.reminderGrid()->horizontalHeader()->resizeSection(3, 222);
+            clickButton(&window, "BB_find"); // a search keeps what the user did
+            QCOMPARE(recTimeAt(window.recordGrid()), 3);
+            Prompt::clearHistory();
+            Prompt::setNextAnswer(Prompt::Yes);
+            clickButton(&window, "BitBtn1");
+            QCOMPARE(Prompt::history().size(), 1);
+            QCOMPARE(Prompt::lastText(), QStringLiteral("列表布局已经改变，保存当前布局吗？"));
+        }
+        QVERIFY(QFile::exists(AppPaths::file(QStringLiteral("GLCustomHis.ini"))));
+        QVERIFY(QFile::exists(AppPaths::file(QStringLiteral("GLCustomHis1.ini"))));
+        TFSearchHistory again;
+        QCOMPARE(recTimeAt(again.recordGrid()), 3);
+        QCOMPARE(again.reminderGrid()->horizontalHeader()->sectionSize(3), 222);
+        // Unchanged: closing asks nothing.
+        Prompt::clearHistory();
+        again.close();
+        QCOMPARE(Prompt::history().size(), 0);
     }
 
     // ---- the browser ----

@@ -11,6 +11,11 @@
 
 namespace HistoryGrids {
 
+GridColumn textColumn(const char *field, const char16_t *title)
+{
+    return GridColumn::text(QString::fromLatin1(field), QString::fromUtf16(title));
+}
+
 RecordsModel::RecordsModel(QObject *parent)
     : MarkedRowModel(parent)
 {

@@ -11,6 +11,13 @@ class QWidget;
 // What the two contact-record windows (the browser by customer, the search) share.
 namespace HistoryGrids {
 
+// The record grid's layout, shared by both windows, and the search's reminder grid's.
+inline const QString recordLayoutFile = QStringLiteral("GLCustomHis.ini");
+inline const QString reminderLayoutFile = QStringLiteral("GLCustomHis1.ini");
+inline const QString layoutSection = QStringLiteral("Sec_his");
+
+GridColumn textColumn(const char *field, const char16_t *title);
+
 // Contact records with the unhandled ones in red; a column may leave out a value equal to the
 // one on the row above, so a day's records read as one group.
 class RecordsModel : public MarkedRowModel

@@ -28,13 +28,9 @@
 
 namespace {
 
-const QString layoutFile = QStringLiteral("GLCustomHis.ini");
-const QString layoutSection = QStringLiteral("Sec_his");
-
-GridColumn text(const char *field, const char16_t *title)
-{
-    return GridColumn::text(QString::fromLatin1(field), QString::fromUtf16(title));
-}
+using HistoryGrids::layoutSection;
+using HistoryGrids::recordLayoutFile;
+constexpr auto text = &HistoryGrids::textColumn;
 
 } // namespace
 
@@ -47,10 +43,10 @@ TFCustomHistory::TFCustomHistory(QWidget *owner)
     buildControls();
     buildMenu();
 
-    m_layout = new GridLayoutKeeper(DBGEh_his, AppPaths::file(layoutFile), layoutSection);
+    m_layout = new GridLayoutKeeper(DBGEh_his, AppPaths::file(recordLayoutFile), layoutSection);
     loadCustomers(HistorySearch::customers(std::nullopt));
     loadCategories();
-    if (QFile::exists(AppPaths::file(layoutFile)))
+    if (QFile::exists(AppPaths::file(recordLayoutFile)))
         m_layout->restore();
     m_layout->markUnchanged();
     updateCommands();
@@ -226,36 +222,27 @@ void TFCustomHistory::loadCustomers(const HistorySearch::Statement &statement)
 
 void TFCustomHistory::loadRecords(const HistorySearch::Statement &statement)
 {
-    // Columns reset while the rows load: no layout change of the user's.
-    const bool wasChanged = m_layout && m_layout->isChanged();
-    const GridLayout before = m_layout ? m_layout->currentLayout() : GridLayout{};
     const bool wasReloading = m_reloading;
     m_reloading = true;
-    m_records->clearSort();
-    const auto loaded = m_records->load(Database::connection(), statement.sql, statement.args);
-    if (!loaded)
-        Prompt::error(this, loaded.error);
-    if (m_layout) {
-        m_layout->apply(before);
-        if (!wasChanged)
-            m_layout->markUnchanged();
-    }
+    m_layout->keepAcross([&] {
+        m_records->clearSort();
+        const auto loaded = m_records->load(Database::connection(), statement.sql, statement.args);
+        if (!loaded)
+            Prompt::error(this, loaded.error);
+    });
     m_reloading = wasReloading;
     updateCommands();
 }
 
 void TFCustomHistory::reloadRecords(int row)
 {
-    const bool wasChanged = m_layout->isChanged();
-    const GridLayout before = m_layout->currentLayout();
     m_reloading = true;
-    const auto loaded = m_records->reload();
-    if (!loaded)
-        Prompt::error(this, loaded.error);
-    m_records->sort(m_records->columnOfField(QStringLiteral("recTime")), Qt::DescendingOrder);
-    m_layout->apply(before);
-    if (!wasChanged)
-        m_layout->markUnchanged();
+    m_layout->keepAcross([this] {
+        const auto loaded = m_records->reload();
+        if (!loaded)
+            Prompt::error(this, loaded.error);
+        m_records->sort(m_records->columnOfField(QStringLiteral("recTime")), Qt::DescendingOrder);
+    });
     m_reloading = false;
     if (row >= 0 && m_records->rowCount() > 0)
         DBGEh_his->selectRecordRow(std::clamp(row, 0, m_records->rowCount() - 1));

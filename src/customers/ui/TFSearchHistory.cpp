@@ -35,14 +35,10 @@
 
 namespace {
 
-const QString recordLayoutFile = QStringLiteral("GLCustomHis.ini");
-const QString reminderLayoutFile = QStringLiteral("GLCustomHis1.ini");
-const QString layoutSection = QStringLiteral("Sec_his");
-
-GridColumn text(const char *field, const char16_t *title)
-{
-    return GridColumn::text(QString::fromLatin1(field), QString::fromUtf16(title));
-}
+using HistoryGrids::layoutSection;
+using HistoryGrids::recordLayoutFile;
+constexpr auto text = &HistoryGrids::textColumn;
+using HistoryGrids::reminderLayoutFile;
 
 } // namespace
 
@@ -313,30 +309,19 @@ void TFSearchHistory::searchPeriod(const QDate &first, const QDate &last)
 
 void TFSearchHistory::loadShown(const std::function<bool(RecordTableModel *)> &load)
 {
-    // Columns reset while the rows load: no layout change of the user's.
     GridLayoutKeeper *keeper = isReminderView() ? m_reminderLayout : m_recordLayout;
-    const bool wasChanged = keeper->isChanged();
-    const GridLayout before = keeper->currentLayout();
-    {
+    keeper->keepAcross([&] {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const bool ok = load(listModel());
         QApplication::restoreOverrideCursor();
         if (!ok)
             Prompt::error(this, listModel()->lastError());
-    }
-    keeper->apply(before);
-    if (!wasChanged)
-        keeper->markUnchanged();
+    });
     // The other view's rows are not kept: it reads its own when it shows.
     RecordTableModel *other = isReminderView() ? static_cast<RecordTableModel *>(m_records) : m_reminders;
     if (other->rowCount() > 0) {
         GridLayoutKeeper *otherKeeper = isReminderView() ? m_recordLayout : m_reminderLayout;
-        const bool otherChanged = otherKeeper->isChanged();
-        const GridLayout kept = otherKeeper->currentLayout();
-        other->setRows(other->fieldNames(), {});
-        otherKeeper->apply(kept);
-        if (!otherChanged)
-            otherKeeper->markUnchanged();
+        otherKeeper->keepAcross([other] { other->setRows(other->fieldNames(), {}); });
     }
     E_recCount->setText(QString::number(listModel()->rowCount()));
     // The first row current but not selected: a deletion takes selected rows only.
