@@ -21,6 +21,7 @@
 
 #include "SchemaFixture.h"
 #include "WindowFixture.h"
+#include "WorkbookCells.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -40,17 +41,6 @@
 #include <QtTest>
 
 namespace {
-
-QJsonArray readWorkbook(const QString &path)
-{
-    QProcess python;
-    python.start(systemPython(), {QStringLiteral(TAVOLI_PEERS_DIR "/xlsx_cells.py"), path});
-    if (!python.waitForFinished(30000) || python.exitCode() != 0) {
-        qWarning() << python.readAllStandardError();
-        return {};
-    }
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
-}
 
 QAction *action(QWidget *window, const char *name)
 {
@@ -85,6 +75,18 @@ int rowOf(const RecordTableModel *model, const QString &subject)
         if (model->value(row, QStringLiteral("recSubject")).toString() == subject)
             return row;
     return -1;
+}
+
+// The numbers the single SMS composer opens with from the window's "发短信(&S)".
+QString smsNumbers(QWidget *window)
+{
+    QString numbers;
+    WindowDriver<TFSendOneSms> sms([&](TFSendOneSms *composer) {
+        numbers = composer->numberEdit()->text();
+        composer->reject();
+    });
+    action(window, "N_sms")->trigger();
+    return sms.seen() == 1 ? numbers : QStringLiteral("composer seen %1 times").arg(sms.seen());
 }
 
 void showReminders(TFSearchHistory *window)
@@ -429,14 +431,7 @@ private slots:
         grid->selectRecordRow(rowOf(window.listModel(), QStringLiteral("今天登记")));
         grid->selectionModel()->select(grid->model()->index(rowOf(window.listModel(), QStringLiteral("月初登记")), 0),
                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        QString numbers;
-        WindowDriver<TFSendOneSms> sms([&](TFSendOneSms *composer) {
-            numbers = composer->numberEdit()->text();
-            composer->reject();
-        });
-        action(&window, "N_sms")->trigger();
-        QCOMPARE(sms.seen(), 1);
-        QCOMPARE(numbers, QStringLiteral("13900000001;13800000003"));
+        QCOMPARE(smsNumbers(&window), QStringLiteral("13900000001;13800000003"));
     }
 
     void dashboardCountersSearchTheirPeriod_data()
@@ -625,14 +620,7 @@ private slots:
         TFCustomHistory window;
         window.show();
         window.customerGrid()->selectRecordRow(window.customerModel()->rowOfKey(m_customer.value(QStringLiteral("O'Hara"))));
-        QString numbers;
-        WindowDriver<TFSendOneSms> sms([&](TFSendOneSms *composer) {
-            numbers = composer->numberEdit()->text();
-            composer->reject();
-        });
-        action(&window, "N_sms")->trigger();
-        QCOMPARE(sms.seen(), 1);
-        QCOMPARE(numbers, QStringLiteral("13900000001"));
+        QCOMPARE(smsNumbers(&window), QStringLiteral("13900000001"));
     }
 };
 
