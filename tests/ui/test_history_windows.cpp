@@ -338,6 +338,23 @@ private slots:
         QCOMPARE(window.listModel()->rowCount(), 2);
     }
 
+    // "清空(&C)" takes every row of the search's result, none beyond it.
+    void clearDeletesEveryListedRecord()
+    {
+        TFSearchHistory window;
+        window.show();
+        child<QLineEdit>(&window, "E_customName")->setText(QStringLiteral("乙"));
+        clickButton(&window, "BB_find");
+        QCOMPARE(window.listModel()->rowCount(), 2);
+        Prompt::setNextAnswer(Prompt::Yes);
+        action(&window, "N_clear")->trigger();
+        QCOMPARE(window.listModel()->rowCount(), 0);
+        QCOMPARE(eventsOf(QStringLiteral("上周登记")), 0);
+        QCOMPARE(eventsOf(QStringLiteral("二月登记")), 0);
+        QCOMPARE(eventsOf(QStringLiteral("今天登记")), 1);
+        QCOMPARE(countOf(QStringLiteral("SELECT count(*) FROM S_CustomHistory WHERE recNo <> 'notice'")), 2);
+    }
+
     void editInTheReminderViewOrdersByRegistrationUntilTheNextSearch()
     {
         TFSearchHistory window;
