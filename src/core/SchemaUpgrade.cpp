@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QSqlRecord>
 
+#include <span>
+
 namespace {
 
 const QString crlf = QStringLiteral("\r\n");
@@ -544,7 +546,22 @@ bool SchemaUpgrade::addSaleIndexes()
         {"IX_RecieveList_SaleNo", "S_RECIEVELIST", "SaleNo"},
         {"IX_PayoutList_SaleNo", "S_PayoutList", "SaleNo"},
     };
-    for (const auto &index : indexes) {
+    return addIndexes(indexes, std::size(indexes));
+}
+
+bool SchemaUpgrade::addHistoryIndexes()
+{
+    static const char *const indexes[][3] = {
+        {"IX_CustomHistory_customId", "S_CustomHistory", "customId"},
+        {"IX_CustomHistory_recTime", "S_CustomHistory", "recTime"},
+        {"IX_CustomHistory_nextTime", "S_CustomHistory", "nextTime"},
+    };
+    return addIndexes(indexes, std::size(indexes));
+}
+
+bool SchemaUpgrade::addIndexes(const char *const (*indexes)[3], size_t count)
+{
+    for (const auto &index : std::span(indexes, count)) {
         if (!Schema::hasTable(m_db, QString::fromLatin1(index[1])))
             continue;
         const SqlResult made = Sql::exec(m_db, QStringLiteral("CREATE INDEX IF NOT EXISTS \"%1\" ON \"%2\" (\"%3\")")
@@ -599,6 +616,7 @@ SchemaUpgrade::Result SchemaUpgrade::run(QSqlDatabase db)
         upgrade.runChain();
     // After the chain, which makes the receipt table.
     upgrade.addSaleIndexes();
+    upgrade.addHistoryIndexes();
     upgrade.importPendingSchedule();
 
     result.version = upgrade.version();

@@ -61,6 +61,9 @@ public:
     bool addOutboxJournal();
     // Lookup indexes of the sales tables, on every open: lists, numbering and joins by sale number.
     bool addSaleIndexes();
+    // Lookup indexes of the contact records, on every open: a customer's records, and the
+    // record and reminder date ranges of the history search.
+    bool addHistoryIndexes();
     bool migrateCostAndProfit();
     bool fillGoodsPinyin();
     bool migrateReceipts();
@@ -78,6 +81,8 @@ public:
     const QList<Message> &messages() const { return m_messages; }
 
 private:
+    // Each index (name, table, column) of a table that exists, unless it is there already.
+    bool addIndexes(const char *const (*indexes)[3], size_t count);
     enum class StepOutcome { Done, Failed, Skipped };
     StepOutcome runStep(const QString &from, const QString &to, const QString &errorPrefix,
                         const std::function<QString()> &statements);

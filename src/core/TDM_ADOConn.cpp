@@ -132,6 +132,7 @@ StartupReport TDM_ADOConn::DataModuleCreate(const HealthHandler &onUnhealthy)
     if (upgrade.version() != Schema::currentVersion)
         upgrade.runChain();
     upgrade.addSaleIndexes();
+    upgrade.addHistoryIndexes();
     upgrade.importPendingSchedule();
     takeMessages(upgrade, reported, report);
 

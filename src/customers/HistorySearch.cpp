@@ -6,12 +6,14 @@ namespace HistorySearch {
 
 namespace {
 
+// Records lead, each finding its customer by key: "+" keeps the planner from walking every
+// customer and looking its records up (row by row, slower than one pass over the records).
 const QString base = QStringLiteral(
     "SELECT S_CustomInfo.*, S_CustomHistory.*, "
     "CAST(strftime('%Y', S_CustomHistory.nextTime) AS INTEGER) || '-' || CAST(strftime('%m', S_CustomHistory.nextTime) AS INTEGER)"
     " || '-' || CAST(strftime('%d', S_CustomHistory.nextTime) AS INTEGER) AS THEDT, "
     "CAST(strftime('%H', S_CustomHistory.nextTime) AS INTEGER) || strftime(':%M:%S', S_CustomHistory.nextTime) AS THETM "
-    "FROM S_CustomInfo, S_CustomHistory WHERE S_CustomInfo.CustomId = S_CustomHistory.customId "
+    "FROM S_CustomInfo, S_CustomHistory WHERE S_CustomInfo.CustomId = +S_CustomHistory.customId "
     "AND S_CustomHistory.recNo <> 'notice' AND S_CustomHistory.recNo <> 'remark'");
 
 } // namespace
@@ -52,7 +54,9 @@ Statement build(const Filters &f, View view)
         out.sql += QStringLiteral(" AND ") + column + QStringLiteral(" < ?");
         out.args << DbValue::dayStart(f.to->addDays(1));
     }
-    out.sql += QStringLiteral(" ORDER BY ") + column + QStringLiteral(" DESC");
+    // "+" keeps the date index out of the ordering: walking it fetches the rows one by one,
+    // slower than reading the table and sorting; date ranges still look it up.
+    out.sql += QStringLiteral(" ORDER BY +") + column + QStringLiteral(" DESC");
     return out;
 }
 
@@ -64,6 +68,18 @@ Statement ofCustomer(std::optional<int> customId)
         out.args << *customId;
     }
     out.sql += QStringLiteral(" ORDER BY S_CustomHistory.recTime DESC");
+    return out;
+}
+
+Statement customers(std::optional<int> classId)
+{
+    Statement out{QStringLiteral("SELECT S_ClassType.nodeName, S_CustomInfo.* FROM S_CustomInfo, S_ClassType "
+                                 "WHERE S_CustomInfo.nodeId = S_ClassType.classId"),
+                  {}};
+    if (classId) {
+        out.sql += QStringLiteral(" AND S_CustomInfo.nodeId = ?");
+        out.args << *classId;
+    }
     return out;
 }
 

@@ -40,4 +40,8 @@ Statement build(const Filters &filters, View view);
 // The records of one customer, or of all customers without one, newest first.
 Statement ofCustomer(std::optional<int> customId);
 
+// The customer list of the history browser, each with its category's name: every customer, or
+// those filed directly in one category (not its sub-categories, not its belonging lists).
+Statement customers(std::optional<int> classId);
+
 } // namespace HistorySearch

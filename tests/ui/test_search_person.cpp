@@ -17,6 +17,7 @@
 #include "customers/CategoryTree.h"
 #include "SchemaFixture.h"
 #include "WindowFixture.h"
+#include "WorkbookCells.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -33,17 +34,6 @@
 #include <QtTest>
 
 namespace {
-
-QJsonArray readWorkbook(const QString &path)
-{
-    QProcess python;
-    python.start(systemPython(), {QStringLiteral(TAVOLI_PEERS_DIR "/xlsx_cells.py"), path});
-    if (!python.waitForFinished(30000) || python.exitCode() != 0) {
-        qWarning() << python.readAllStandardError();
-        return {};
-    }
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
-}
 
 QAction *action(QWidget *window, const char *name)
 {

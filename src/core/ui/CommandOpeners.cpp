@@ -17,6 +17,8 @@
 #include "customers/ui/TFManNotes.h"
 #include "customers/ui/TFManPerson.h"
 #include "customers/ui/TFPrintCover.h"
+#include "customers/ui/TFCustomHistory.h"
+#include "customers/ui/TFSearchHistory.h"
 #include "customers/ui/TFSearchPerson.h"
 #include "core/DashboardCounters.h"
 #include "core/Database.h"
@@ -84,6 +86,17 @@ void openNewCustomers(DashboardCounters::PeriodKind kind)
     registered.registeredTo = period.last;
     TFSearchPerson search;
     search.showCustomers(CustomerFilter::all().searched(registered, {}));
+    search.exec();
+}
+
+// The dashboard's contact counters search the records registered in their period.
+void openContactRecords(QWidget *main, DashboardCounters::PeriodKind kind)
+{
+    const DashboardCounters::Period period = DashboardCounters::period(kind, Clock::today());
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    TFSearchHistory search(main);
+    search.searchPeriod(period.first, period.last);
+    QApplication::restoreOverrideCursor();
     search.exec();
 }
 
@@ -184,6 +197,25 @@ void registerBuiltWindows()
     set(QStringLiteral("lblTodayCustom"), [](QWidget *) { openNewCustomers(DashboardCounters::PeriodKind::Today); });
     set(QStringLiteral("lblWeekCustom"), [](QWidget *) { openNewCustomers(DashboardCounters::PeriodKind::Week); });
     set(QStringLiteral("lblMonthCustom"), [](QWidget *) { openNewCustomers(DashboardCounters::PeriodKind::Month); });
+    set(QStringLiteral("lvManCustom/交流记录管理"), [](QWidget *main) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        auto *browser = new TFCustomHistory(main);
+        browser->setAttribute(Qt::WA_DeleteOnClose);
+        browser->setWindowTitle(QStringLiteral("客户交流记录") + MainWindowTexts::titleSuffix());
+        QApplication::restoreOverrideCursor();
+        browser->open();
+    });
+    set(QStringLiteral("lvManCustom/交流记录查询"), [](QWidget *main) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        auto *search = new TFSearchHistory(main);
+        search->setAttribute(Qt::WA_DeleteOnClose);
+        search->setWindowTitle(QStringLiteral("查询客户交流记录") + MainWindowTexts::titleSuffix());
+        QApplication::restoreOverrideCursor();
+        search->open();
+    });
+    set(QStringLiteral("lblTodayHis"), [](QWidget *main) { openContactRecords(main, DashboardCounters::PeriodKind::Today); });
+    set(QStringLiteral("lblWeekHis"), [](QWidget *main) { openContactRecords(main, DashboardCounters::PeriodKind::Week); });
+    set(QStringLiteral("lblMonthHis"), [](QWidget *main) { openContactRecords(main, DashboardCounters::PeriodKind::Month); });
     set(QStringLiteral("lvManCustom/客户类型设置"), [](QWidget *main) {
         TFManType types(main);
         types.exec();

@@ -77,6 +77,16 @@ bool GridLayoutKeeper::save(QString *error)
     return true;
 }
 
+void GridLayoutKeeper::keepAcross(const std::function<void()> &reload)
+{
+    const bool wasChanged = isChanged();
+    const GridLayout before = currentLayout();
+    reload();
+    apply(before);
+    if (!wasChanged)
+        markUnchanged();
+}
+
 bool GridLayoutKeeper::askToSave(QWidget *parent, const QString &question)
 {
     if (!isChanged())

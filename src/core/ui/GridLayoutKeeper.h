@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QTableView;
 class QWidget;
 
@@ -27,6 +29,9 @@ public:
     bool isChanged() const { return currentLayout() != m_unchanged; }
     // The present layout becomes the unchanged one (after a window's own column changes).
     void markUnchanged() { m_unchanged = currentLayout(); }
+    // Runs a reload of the grid's rows: the columns it resets come back as they were, and a
+    // layout the user had not changed still counts as unchanged.
+    void keepAcross(const std::function<void()> &reload);
 
     // The close question: asked only when the layout changed; Yes saves. True when saved.
     bool askToSave(QWidget *parent, const QString &question = listChangedText());

@@ -92,7 +92,7 @@ QList<int> visualColumns(const GridView *grid, bool withHidden)
 namespace {
 
 // The slow export's cells: further categories by name, and the history before the memo.
-Fetched<RecordTableModel *> historyCopy(const CustomerListModel *model, const QList<GridColumn> &columns, bool memo,
+Fetched<RecordTableModel *> historyCopy(const RecordTableModel *model, const QList<GridColumn> &columns, bool memo,
                                         QObject *parent)
 {
     QStringList fields{QStringLiteral("CustomId")};
@@ -131,7 +131,7 @@ Fetched<RecordTableModel *> historyCopy(const CustomerListModel *model, const QL
 
 } // namespace
 
-void exportRows(QWidget *parent, const GridView *grid, const CustomerListModel *model, bool withHistory)
+void exportRows(QWidget *parent, const GridView *grid, const RecordTableModel *model, bool withHistory)
 {
     QString filter;
     QString path = FileDialog::getSaveFileName(parent, QStringLiteral("导出文件"), {}, GridExporter::fileFilter(), &filter);
@@ -155,7 +155,7 @@ void exportRows(QWidget *parent, const GridView *grid, const CustomerListModel *
     }
     QList<GridColumn> columns;
     for (int column : visualColumns(grid, all))
-        columns << model->column(column);
+        columns << grid->recordModel()->column(column);
 
     GridExporter::Result written;
     if (all) {

@@ -22,10 +22,11 @@ int currentRow(const GridView *grid, const RecordTableModel *model);
 QList<int> chosenCustomIds(GridView *grid, const RecordTableModel *model);
 // Logical column numbers in the order the user sees them.
 QList<int> visualColumns(const GridView *grid, bool withHidden);
-// "导出": file, overwrite question, quick or slow workbook, text or HTML. With `withHistory` the
-// slow export may put each customer's sales and contact records before its memo, and shows
-// the further categories by name.
-void exportRows(QWidget *parent, const GridView *grid, const CustomerListModel *model, bool withHistory = false);
+// "导出": file, overwrite question, quick or slow workbook, text or HTML. The columns are the
+// grid's, the rows the model's (a window with two views of one list exports one grid's columns
+// whichever view holds the rows). With `withHistory` the slow export may put each customer's
+// sales and contact records before its memo, and shows the further categories by name.
+void exportRows(QWidget *parent, const GridView *grid, const RecordTableModel *model, bool withHistory = false);
 
 // "显示/隐藏列(&H)": the column dialog over the grid's titles; on OK the titles in temp.ini are
 // hidden and the others shown.

@@ -1,0 +1,178 @@
+// Time of the history search's heavy steps on a filled database: the opening (every record
+// with its customer) and a search with two text boxes and a month's range in the record view
+// and in the reminder view, each read into the grid's model; with their yardstick, Sql::rows of
+// the same bound statement. Each step runs three times; the best time counts.
+//
+//   history_search_bench [records [customers [noindex]]]   (default 100000 and 20000; noindex
+//   drops the contact records' lookup indexes first, to see what they bring)
+
+#include "core/Database.h"
+#include "core/RecordTableModel.h"
+#include "core/Sql.h"
+#include "core/TDM_ADOConn.h"
+#include "customers/HistorySearch.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+bool fill(QSqlDatabase db, int records, int customers)
+{
+    QRandomGenerator random(20261212);
+    SqlTransaction transaction(db);
+    QSqlQuery customer(db);
+    customer.prepare(QStringLiteral("INSERT INTO S_CustomInfo (NodeId, CustomName, mobileNo, ContactTel, CustomCompany, "
+                                    "CompanyAddress, CustomProvince, CustomCity) VALUES (1,?,?,?,?,?,?,?)"));
+    QList<int> ids;
+    for (int i = 0; i < customers; ++i) {
+        customer.addBindValue(QStringLiteral("客户%1").arg(i));
+        customer.addBindValue(QStringLiteral("139%1").arg(random.bounded(100000000), 8, 10, QLatin1Char('0')));
+        customer.addBindValue(QStringLiteral("0411-%1").arg(random.bounded(100000000), 8, 10, QLatin1Char('0')));
+        customer.addBindValue(QStringLiteral("大连某某科技有限公司%1").arg(i % 50));
+        customer.addBindValue(QStringLiteral("大连市中山区人民路%1号").arg(i % 999));
+        customer.addBindValue(QStringLiteral("辽宁"));
+        customer.addBindValue(QStringLiteral("大连"));
+        if (!customer.exec())
+            return false;
+        ids << customer.lastInsertId().toInt();
+    }
+    static const QStringList subjects{QStringLiteral("报价"), QStringLiteral("回访"), QStringLiteral("投诉处理"),
+                                      QStringLiteral("送货"), QStringLiteral("报价确认")};
+    QSqlQuery record(db);
+    record.prepare(QStringLiteral("INSERT INTO S_CustomHistory (customId, recNo, recTime, recSubject, recContent, howDo, "
+                                  "whoDo, nextTime, NextContent, isDone) VALUES (?,?,?,?,?,?,?,?,?,?)"));
+    const QDate first(2025, 1, 1);
+    for (int i = 0; i < records; ++i) {
+        const QDate day = first.addDays(random.bounded(730));
+        record.addBindValue(ids.at(i % customers));
+        record.addBindValue(QStringLiteral("%1").arg(i + 1, 7, 10, QLatin1Char('0')));
+        record.addBindValue(DbValue::dayStart(day));
+        record.addBindValue(subjects.at(random.bounded(subjects.size())) + QString::number(i % 97));
+        record.addBindValue(QStringLiteral("客户来电询问产品价格，已发送报价单，等待回复。"));
+        record.addBindValue(QStringLiteral("继续跟进"));
+        record.addBindValue(QStringLiteral("业务员%1").arg(i % 12));
+        record.addBindValue(i % 3 ? QVariant(QDateTime(day.addDays(random.bounded(60)), QTime(random.bounded(24), 0))
+                                                 .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                                  : QVariant());
+        record.addBindValue(QStringLiteral("再次回访"));
+        record.addBindValue(i % 4 ? 1 : 0);
+        if (!record.exec())
+            return false;
+    }
+    transaction.commit();
+    return true;
+}
+
+double bestOf3(const std::function<void()> &step)
+{
+    double best = 1e18;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        step();
+        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
+    }
+    return best;
+}
+
+// The columns of the grids, so the model reads what the window shows.
+QList<GridColumn> recordColumns()
+{
+    QList<GridColumn> out;
+    for (const char *field : {"recTime", "CustomName", "CustomCompany", "mobileNo", "ContactTel", "recSubject", "whoDo",
+                              "howDo", "isDone", "recContent", "nextTime", "NextContent", "CustomNo", "CompanyAddress",
+                              "CustomProvince", "CustomCity"})
+        out << GridColumn::text(QString::fromLatin1(field), QString::fromLatin1(field));
+    return out;
+}
+
+QList<GridColumn> reminderColumns()
+{
+    QList<GridColumn> out;
+    for (const char *field : {"THEDT", "THETM", "nextTime", "NextContent", "CustomName", "CustomCompany", "mobileNo",
+                              "ContactTel", "recSubject", "howDo", "whoDo", "isDone", "recTime", "CustomNo",
+                              "CompanyAddress", "CustomProvince", "CustomCity"})
+        out << GridColumn::text(QString::fromLatin1(field), QString::fromLatin1(field));
+    return out;
+}
+
+void step(QSqlDatabase db, const char *name, const HistorySearch::Statement &s, const QList<GridColumn> &columns)
+{
+    if (qEnvironmentVariableIsSet("BENCH_PLAN")) {
+        for (const QSqlRecord &r : Sql::rows(db, QStringLiteral("EXPLAIN QUERY PLAN ") + s.sql, s.args))
+            std::printf("    plan: %s\n", qPrintable(r.value(3).toString()));
+    }
+    int bareRows = 0;
+    const double bare = bestOf3([&] { bareRows = int(Sql::rows(db, s.sql, s.args).size()); });
+    int rows = 0;
+    const double loaded = bestOf3([&] {
+        RecordTableModel model;
+        model.setColumns(columns);
+        model.setKeyField(QStringLiteral("CHistoryID"));
+        model.load(db, s.sql, s.args);
+        rows = model.rowCount();
+    });
+    std::printf("%-30s %10.1f   (anchor Sql::rows %.1f ms, ratio %.2f, %d rows%s)\n", name, loaded, bare,
+                bare > 0 ? loaded / bare : 0.0, rows, rows == bareRows ? "" : ", ROW COUNTS DIFFER");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int records = argc > 1 ? QByteArray(argv[1]).toInt() : 100000;
+    const int customers = argc > 2 ? QByteArray(argv[2]).toInt() : 20000;
+    QTemporaryDir folder;
+    qputenv("TAVOLI_HOME", folder.path().toUtf8());
+    QFile::copy(QStringLiteral(TAVOLI_PROGRAM_DIR "/RovirUVU.emp"), folder.filePath(QStringLiteral("RovirUVU.mdb")));
+    QFile(folder.filePath(QStringLiteral("RovirUVU.mdb"))).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    if (!DM_ADOConn().DataModuleCreate().ok) {
+        std::fprintf(stderr, "no database\n");
+        return 1;
+    }
+    QSqlDatabase db = Database::connection();
+    if (!fill(db, records, customers)) {
+        std::fprintf(stderr, "fill failed\n");
+        return 1;
+    }
+    const bool noIndex = argc > 3 && QByteArray(argv[3]) == "noindex";
+    const int indexes = Sql::value(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND "
+                                                      "name LIKE 'IX_CustomHistory%'"))
+                            .valueOr(0)
+                            .toInt();
+    if (noIndex) {
+        for (const char *name : {"IX_CustomHistory_customId", "IX_CustomHistory_recTime", "IX_CustomHistory_nextTime"})
+            Sql::exec(db, QStringLiteral("DROP INDEX IF EXISTS ") + QString::fromLatin1(name));
+    }
+    Sql::exec(db, QStringLiteral("ANALYZE"));
+    std::printf("%d contact records of %d customers, %d lookup indexes%s\n", records, customers, indexes,
+                noIndex ? " dropped" : "");
+    std::printf("%-30s %10s\n", "step", "ms");
+
+    using HistorySearch::View;
+    step(db, "opening (every record)", HistorySearch::build({}, View::Records), recordColumns());
+    HistorySearch::Filters filters;
+    filters.name = QStringLiteral("客户1");
+    filters.subject = QStringLiteral("报价");
+    filters.from = QDate(2026, 3, 1);
+    filters.to = QDate(2026, 3, 31);
+    step(db, "record view: 2 boxes + month", HistorySearch::build(filters, View::Records), recordColumns());
+    step(db, "reminder view: 2 boxes + month", HistorySearch::build(filters, View::Reminders), reminderColumns());
+    HistorySearch::Filters month;
+    month.from = filters.from;
+    month.to = filters.to;
+    step(db, "record view: month only", HistorySearch::build(month, View::Records), recordColumns());
+    step(db, "one customer (browser)", HistorySearch::ofCustomer(customers / 2), recordColumns());
+    return 0;
+}

@@ -1,0 +1,388 @@
+#include "TFCustomHistory.h"
+
+#include "DropDownComboBox.h"
+#include "HistoryGrids.h"
+#include "common/AppPaths.h"
+#include "core/Database.h"
+#include "core/NoticeHook.h"
+#include "core/ui/FormKit.h"
+#include "core/ui/GridLayoutKeeper.h"
+#include "core/ui/GridView.h"
+#include "core/ui/Prompt.h"
+#include "customers/CategoryTree.h"
+#include "customers/ui/TFEditHis.h"
+#include "customers/ui/TFEditPerson.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+using HistoryGrids::layoutSection;
+using HistoryGrids::recordLayoutFile;
+constexpr auto text = &HistoryGrids::textColumn;
+
+} // namespace
+
+TFCustomHistory::TFCustomHistory(QWidget *owner)
+    : QDialog(owner)
+{
+    setObjectName(QStringLiteral("TFCustomHistory"));
+    setWindowTitle(QStringLiteral("客户交流记录"));
+    resize(1000, 620);
+    buildControls();
+    buildMenu();
+
+    m_layout = new GridLayoutKeeper(DBGEh_his, AppPaths::file(recordLayoutFile), layoutSection);
+    loadCustomers(HistorySearch::customers(std::nullopt));
+    loadCategories();
+    if (QFile::exists(AppPaths::file(recordLayoutFile)))
+        m_layout->restore();
+    m_layout->markUnchanged();
+    updateCommands();
+}
+
+TFCustomHistory::~TFCustomHistory() = default;
+
+RecordTableModel *TFCustomHistory::recordModel() const
+{
+    return m_records;
+}
+
+void TFCustomHistory::buildControls()
+{
+    edtCustomName = FormKit::edit(this, "edtCustomName");
+    btnQuery = FormKit::button(this, "btnQuery", QStringLiteral("查找(&F)"));
+    btnQuery->setDefault(true);
+    B_allPerson = FormKit::button(this, "B_allPerson", QStringLiteral("所有人员"));
+    DBLTV_cat = new DropDownComboBox(this);
+    DBLTV_cat->setObjectName(QStringLiteral("DBLTV_cat"));
+    DBLTV_cat->setMinimumWidth(160);
+    m_categories = new CategoryTreeModel(this);
+
+    auto *find = new QHBoxLayout;
+    find->addWidget(new QLabel(QStringLiteral("客户姓名"), this));
+    find->addWidget(edtCustomName);
+    find->addWidget(btnQuery);
+    find->addWidget(B_allPerson);
+    auto *category = new QHBoxLayout;
+    category->addWidget(new QLabel(QStringLiteral("目录："), this));
+    category->addWidget(DBLTV_cat, 1);
+
+    m_persons = new RecordTableModel(this);
+    m_persons->setColumns({text("nodeName", u"所属目录"), text("customType", u"客户类型"),
+                           text("CustomName", u"姓名"), text("CustomNo", u"客户编号"), text("CustomSex", u"性别"),
+                           text("CustomAge", u"年龄"), text("mobileNo", u"手机号码"), text("MobileType", u"号码类型"),
+                           text("ContactTel", u"联系电话"), text("ContactEmail", u"E-mail"),
+                           text("CustomMemo", u"备注"), GridColumn::date(QStringLiteral("beginDate"), QStringLiteral("入会开始日期")),
+                           GridColumn::date(QStringLiteral("endDate"), QStringLiteral("入会结束日期")),
+                           GridColumn::money(QStringLiteral("fee"), QStringLiteral("费用"))});
+    m_persons->setKeyField(QStringLiteral("CustomId"));
+    DBGE_list = new GridView(this);
+    DBGE_list->setObjectName(QStringLiteral("DBGE_list"));
+    DBGE_list->setRecordModel(m_persons);
+    DBGE_list->setSelectionMode(QAbstractItemView::SingleSelection);
+
+    m_records = new HistoryGrids::RecordsModel(this);
+    m_records->setColumns({GridColumn::date(QStringLiteral("recTime"), QStringLiteral("记录日期")),
+                           text("CustomName", u"客户姓名"), text("CustomCompany", u"公司名称"),
+                           text("recSubject", u"记录摘要"), text("whoDo", u"经手人"), text("howDo", u"处理意见"),
+                           GridColumn::check(QStringLiteral("isDone"), QStringLiteral("已处理")),
+                           text("recContent", u"记录内容"),
+                           GridColumn::dateTime(QStringLiteral("nextTime"), QStringLiteral("下次联系时间")),
+                           text("NextContent", u"下次联系内容"), text("ContactTel", u"联系电话"),
+                           text("mobileNo", u"手机号码"), text("CustomNo", u"客户编号"), text("recNo", u"流水号")});
+    DBGEh_his = new GridView(this);
+    DBGEh_his->setObjectName(QStringLiteral("DBGEh_his"));
+    DBGEh_his->setRecordModel(m_records);
+    DBGEh_his->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    BB_allHis = FormKit::button(this, "BB_allHis", QStringLiteral("所有客户交流记录"));
+    B_add = FormKit::button(this, "B_add", QStringLiteral("新增(&A)"));
+    BB_edit = FormKit::button(this, "BB_edit", QStringLiteral("修改(&E)"));
+    BB_delete = FormKit::button(this, "BB_delete", QStringLiteral("删除(&D)"));
+    BitBtn1 = FormKit::button(this, "BitBtn1", QStringLiteral("关闭(&X)"));
+    auto *legend = new QLabel(QStringLiteral("建议从客户资料窗口中添加客户交流记录"), this);
+    legend->setStyleSheet(QStringLiteral("color: blue"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(legend);
+    buttons->addStretch();
+    for (QPushButton *button : {BB_allHis, B_add, BB_edit, BB_delete, BitBtn1}) {
+        button->setAutoDefault(false);
+        buttons->addWidget(button);
+    }
+    B_allPerson->setAutoDefault(false);
+
+    auto *left = new QWidget(this);
+    auto *leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->addLayout(find);
+    leftLayout->addLayout(category);
+    leftLayout->addWidget(DBGE_list, 1);
+    auto *split = new QSplitter(this);
+    split->addWidget(left);
+    split->addWidget(DBGEh_his);
+    split->setStretchFactor(1, 2);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(split, 1);
+    layout->addLayout(buttons);
+
+    connect(btnQuery, &QPushButton::clicked, this, &TFCustomHistory::findCustomer);
+    connect(B_allPerson, &QPushButton::clicked, this, &TFCustomHistory::allPersons);
+    connect(DBLTV_cat, &DropDownComboBox::closedUp, this, &TFCustomHistory::categoryClosedUp);
+    connect(BB_allHis, &QPushButton::clicked, this, &TFCustomHistory::allRecords);
+    connect(B_add, &QPushButton::clicked, this, &TFCustomHistory::addRecord);
+    connect(BB_edit, &QPushButton::clicked, this, &TFCustomHistory::editRecord);
+    connect(BB_delete, &QPushButton::clicked, this, &TFCustomHistory::deleteRecords);
+    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::close);
+    connect(DBGEh_his, &QAbstractItemView::doubleClicked, this, &TFCustomHistory::editRecord);
+    connect(DBGE_list, &QAbstractItemView::doubleClicked, this, &TFCustomHistory::viewCustomer);
+    connect(DBGE_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        if (!m_reloading)
+            customerMoved();
+    });
+}
+
+void TFCustomHistory::buildMenu()
+{
+    PM_list = new QMenu(this);
+    PM_list->setObjectName(QStringLiteral("PM_list"));
+    const auto action = [this](const char *name, const QString &caption) {
+        QAction *a = PM_list->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    N_append = action("N_append", QStringLiteral("新增(&A)"));
+    N_edit = action("N_edit", QStringLiteral("修改(&E)"));
+    N_delete = action("N_delete", QStringLiteral("删除(&D)"));
+    N_clear = action("N_clear", QStringLiteral("清空(&C)"));
+    PM_list->addSeparator();
+    N_sms = action("N_sms", QStringLiteral("发短信(&S)"));
+    connect(N_append, &QAction::triggered, this, &TFCustomHistory::addRecord);
+    connect(N_edit, &QAction::triggered, this, &TFCustomHistory::editRecord);
+    connect(N_delete, &QAction::triggered, this, &TFCustomHistory::deleteRecords);
+    connect(N_clear, &QAction::triggered, this, &TFCustomHistory::clearRecords);
+    connect(N_sms, &QAction::triggered, this, &TFCustomHistory::sendSms);
+    connect(PM_list, &QMenu::aboutToShow, this, &TFCustomHistory::updateCommands);
+    connect(DBGEh_his, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { PM_list->popup(DBGEh_his->viewport()->mapToGlobal(at)); });
+}
+
+void TFCustomHistory::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    refreshNoticeWin();
+    if (DBLTV_cat->currentIndex() < 0)
+        DBLTV_cat->setPlaceholderText(QStringLiteral("请选择目录"));
+}
+
+void TFCustomHistory::loadCategories()
+{
+    if (!m_categories->reload(Database::connection())) {
+        Prompt::error(this, m_categories->lastError());
+        return;
+    }
+    DBLTV_cat->clear();
+    for (int id : m_categories->idsInTreeOrder())
+        DBLTV_cat->addItem(QString(2 * (m_categories->depthOf(id) - 1), QLatin1Char(' ')) + m_categories->nameOf(id), id);
+    DBLTV_cat->setCurrentIndex(-1);
+    DBLTV_cat->setPlaceholderText(QStringLiteral("请选择目录"));
+}
+
+void TFCustomHistory::setCurrentCustomer(int customId, const QString &name)
+{
+    m_customId = customId;
+    m_customName = name;
+}
+
+void TFCustomHistory::loadCustomers(const HistorySearch::Statement &statement)
+{
+    m_reloading = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto loaded = m_persons->load(Database::connection(), statement.sql, statement.args);
+    QApplication::restoreOverrideCursor();
+    if (!loaded)
+        Prompt::error(this, loaded.error);
+    // The first customer becomes current, as a move to it.
+    if (m_persons->rowCount() > 0)
+        DBGE_list->selectRecordRow(0);
+    m_reloading = false;
+    customerMoved();
+}
+
+void TFCustomHistory::loadRecords(const HistorySearch::Statement &statement)
+{
+    const bool wasReloading = m_reloading;
+    m_reloading = true;
+    m_layout->keepAcross([&] {
+        m_records->clearSort();
+        const auto loaded = m_records->load(Database::connection(), statement.sql, statement.args);
+        if (!loaded)
+            Prompt::error(this, loaded.error);
+    });
+    m_reloading = wasReloading;
+    updateCommands();
+}
+
+void TFCustomHistory::reloadRecords(int row)
+{
+    m_reloading = true;
+    m_layout->keepAcross([this] {
+        const auto loaded = m_records->reload();
+        if (!loaded)
+            Prompt::error(this, loaded.error);
+        m_records->sort(m_records->columnOfField(QStringLiteral("recTime")), Qt::DescendingOrder);
+    });
+    m_reloading = false;
+    if (row >= 0 && m_records->rowCount() > 0)
+        DBGEh_his->selectRecordRow(std::clamp(row, 0, m_records->rowCount() - 1));
+    updateCommands();
+}
+
+void TFCustomHistory::customerMoved()
+{
+    const int row = DBGE_list->currentRecordRow();
+    if (row < 0)
+        return;
+    setCurrentCustomer(m_persons->value(row, QStringLiteral("CustomId")).toInt(),
+                       m_persons->value(row, QStringLiteral("CustomName")).toString());
+    loadRecords(HistorySearch::ofCustomer(m_customId));
+}
+
+void TFCustomHistory::allPersons()
+{
+    loadCustomers(HistorySearch::customers(std::nullopt));
+    // The list shows the first customer's records, but a new record waits for the user's choice.
+    setCurrentCustomer(-1, QString());
+}
+
+void TFCustomHistory::categoryClosedUp()
+{
+    const QVariant id = DBLTV_cat->currentData();
+    if (DBLTV_cat->currentIndex() < 0 || !id.isValid())
+        return;
+    chooseCategory(id.toInt());
+}
+
+void TFCustomHistory::chooseCategory(int classId)
+{
+    const int index = DBLTV_cat->findData(classId);
+    if (index >= 0 && DBLTV_cat->currentIndex() != index)
+        DBLTV_cat->setCurrentIndex(index);
+    loadCustomers(HistorySearch::customers(classId));
+    if (m_persons->rowCount() == 0) {
+        loadRecords(HistorySearch::ofCustomer(-1));
+        setCurrentCustomer(-1, QString());
+    }
+}
+
+void TFCustomHistory::findCustomer()
+{
+    const QString name = edtCustomName->text();
+    if (name.isEmpty())
+        return;
+    for (int row = 0; row < m_persons->rowCount(); ++row) {
+        if (m_persons->value(row, QStringLiteral("CustomName")).toString() == name) {
+            DBGE_list->selectRecordRow(row);
+            DBGE_list->setFocus();
+            return;
+        }
+    }
+}
+
+void TFCustomHistory::allRecords()
+{
+    loadRecords(HistorySearch::ofCustomer(std::nullopt));
+    const int row = DBGE_list->currentRecordRow();
+    if (row >= 0)
+        setCurrentCustomer(m_persons->value(row, QStringLiteral("CustomId")).toInt(),
+                           m_persons->value(row, QStringLiteral("CustomName")).toString());
+    else
+        setCurrentCustomer(-1, QString());
+}
+
+void TFCustomHistory::addRecord()
+{
+    if (m_customId == -1 && m_customName.isEmpty()) {
+        Prompt::warn(this, QStringLiteral("请从左边列表中选择客户姓名。"));
+        return;
+    }
+    TFEditHis his;
+    his.setWindowTitle(QStringLiteral("编辑客户交流记录"));
+    his.setCustomId(m_customId);
+    his.appendButton()->click();
+    if (his.exec() == TFEditHis::ResultSaved)
+        reloadRecords();
+}
+
+void TFCustomHistory::editRecord()
+{
+    const int row = DBGEh_his->currentRecordRow();
+    if (row < 0)
+        return;
+    TFEditHis his;
+    his.setWindowTitle(QStringLiteral("客户交流记录编辑"));
+    if (!his.EditState(m_records->keyOf(row).toInt()))
+        return;
+    if (his.exec() == TFEditHis::ResultSaved)
+        reloadRecords(row);
+}
+
+void TFCustomHistory::deleteRecords()
+{
+    if (HistoryGrids::deleteSelected(this, DBGEh_his))
+        reloadRecords(DBGEh_his->currentRecordRow());
+}
+
+void TFCustomHistory::clearRecords()
+{
+    DBGEh_his->selectAll();
+    deleteRecords();
+}
+
+void TFCustomHistory::sendSms()
+{
+    QList<int> rows;
+    if (DBGE_list->currentRecordRow() >= 0)
+        rows << DBGE_list->currentRecordRow();
+    HistoryGrids::sendSms(nullptr, m_persons, rows);
+}
+
+void TFCustomHistory::viewCustomer()
+{
+    const int row = DBGE_list->currentRecordRow();
+    if (row < 0)
+        return;
+    TFEditPerson editor(nullptr);
+    editor.setWindowTitle(QStringLiteral("人员信息编辑"));
+    if (!editor.EditState(m_persons->value(row, QStringLiteral("CustomId")).toString()))
+        return;
+    // A view: nothing saved or added from here.
+    for (const char *name : {"BB_save", "btnSaveClose", "BB_append", "BB_appendComm", "BB_editComm", "BB_deleteComm"})
+        if (auto *button = editor.findChild<QPushButton *>(QLatin1String(name)))
+            button->setEnabled(false);
+    editor.exec();
+}
+
+void TFCustomHistory::updateCommands()
+{
+    const bool rows = m_records->rowCount() > 0;
+    for (QAction *action : {N_edit, N_delete, N_clear})
+        action->setEnabled(rows);
+}
+
+void TFCustomHistory::done(int result)
+{
+    m_layout->askToSave(this);
+    QDialog::done(result);
+}
