@@ -566,7 +566,8 @@ private slots:
         editor->close();
     }
 
-    // A number two customers share opens the picker over both; the picker, not the hub, logs.
+    // A number two customers share opens the picker over both with the call handed to it; the
+    // picker, not the hub, logs, once a customer is opened from it.
     void sharedNumberOpensThePicker()
     {
         QSqlDatabase db = Database::connection();
@@ -581,8 +582,13 @@ private slots:
         storeSettings(QStringLiteral("关闭"), QStringLiteral("COM4"));
         std::unique_ptr<TFSmsState> window(hubWindow());
         int listed = -1;
+        int loggedBeforeOpening = -1;
         WindowDriver<TFSearchPerson> driver([&](TFSearchPerson *picker) {
             listed = picker->grid()->model()->rowCount();
+            loggedBeforeOpening = Sql::value(db, QStringLiteral("SELECT count(*) FROM S_TelRecord")).value().toInt();
+            // The picker knows the call: opening a customer logs it.
+            picker->grid()->selectRecordRow(0);
+            picker->findChild<QAction *>(QStringLiteral("N_edit"))->trigger();
             picker->reject();
         });
         {
@@ -592,7 +598,11 @@ private slots:
         }
         QTRY_COMPARE(driver.seen(), 1);
         QCOMPARE(listed, 2);
-        QCOMPARE(Sql::value(db, QStringLiteral("SELECT count(*) FROM S_TelRecord")).value().toInt(), 0);
+        QCOMPARE(loggedBeforeOpening, 0);
+        const auto rows = Sql::select(db, QStringLiteral("SELECT userDefField1, userDefField2 FROM S_TelRecord")).value();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().value(0).toString(), QStringLiteral("88886666"));
+        QCOMPARE(rows.first().value(1).toString(), QStringLiteral("座机来电"));
     }
 
     // While the test waits, a call's ring and number go into its memo and nothing pops.

@@ -739,8 +739,9 @@ void TFSmsState::showIncomingCall(const QString &received)
     }
     // Several customers go to the picker, which logs the call when one is opened.
     if (found.value().size() > 1) {
-        TFSearchPerson::setInCall(number, kind, m_hub->autoRecordWindow());
+        // After the picker is made: making it forgets an earlier call.
         TFSearchPerson picker;
+        TFSearchPerson::setInCall(number, kind, m_hub->autoRecordWindow());
         picker.showCustomers(CustomerFilter::all().containingText(caller.search));
         if (DialUpLink::receiver())
             picker.setWindowFlag(Qt::WindowStaysOnTopHint);
