@@ -1,12 +1,17 @@
 #include "devices/CallerId.h"
 
+#include "common/AppPaths.h"
 #include "common/Clock.h"
 #include "common/PduCodec.h"
+#include "core/AppIdentity.h"
 #include "core/DataEvents.h"
 #include "customers/AreaFiles.h"
 #include "devices/SmsCentre.h"
 
+#include <QFile>
 #include <QRegularExpression>
+#include <QSettings>
+#include <QUrlQuery>
 
 namespace CallerId {
 
@@ -194,6 +199,43 @@ QString carrierOfCaller(const QString &mobile)
     if (matchesWhole(mobile, QStringLiteral("^1[3|5]3\\d{8}$|^18[0|9]\\d{8}$")))
         return QStringLiteral("电信");
     return {};
+}
+
+SearchHosts searchHosts()
+{
+    const auto registry = openRegistry();
+    return {registry->value(QStringLiteral("callerSearch/flaggedHost"), QStringLiteral("https://www.google.com")).toString(),
+            registry->value(QStringLiteral("callerSearch/plainHost"), QStringLiteral("https://www.baidu.com")).toString()};
+}
+
+bool searchFlagged()
+{
+    return QFile::exists(AppPaths::file(QStringLiteral("GoogleFlag.txt")));
+}
+
+QString searchText(const CallerNumber &caller)
+{
+    // A landline without a known area code is searched as it came.
+    if (caller.kind == CallerNumber::Kind::Landline && !caller.areaCode.isEmpty())
+        return caller.areaCode + QLatin1Char('-') + caller.search;
+    return caller.search;
+}
+
+QUrl searchUrl(const CallerNumber &caller, bool flagged, const SearchHosts &hosts)
+{
+    QString host = flagged ? hosts.flagged : hosts.plain;
+    while (host.endsWith(QLatin1Char('/')))
+        host.chop(1);
+    QUrl url(host + (flagged ? QStringLiteral("/search") : QStringLiteral("/s")));
+    QUrlQuery query;
+    if (flagged) {
+        query.addQueryItem(QStringLiteral("q"), searchText(caller));
+    } else {
+        query.addQueryItem(QStringLiteral("wd"), searchText(caller));
+        query.addQueryItem(QStringLiteral("cl"), QStringLiteral("3"));
+    }
+    url.setQuery(query);
+    return url;
 }
 
 QString lookupStatement()

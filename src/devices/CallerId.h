@@ -5,6 +5,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QUrl>
 
 #include <optional>
 
@@ -76,6 +77,20 @@ CallerNumber classifyNumber(const QString &number, const CityTable &cities);
 
 // The carrier a new record gets for a mobile caller; empty leaves the field as it is.
 QString carrierOfCaller(const QString &mobile);
+
+// The web search for where a caller who is no customer comes from. GoogleFlag.txt beside the
+// program picks the engine searched by "/search?q="; without it, "/s?wd=...&cl=3". The hosts
+// are settings of the program's store, so a site that moves needs no new release.
+struct SearchHosts
+{
+    QString flagged; // "/search?q="
+    QString plain;   // "/s?wd="
+};
+SearchHosts searchHosts();
+bool searchFlagged(); // GoogleFlag.txt exists
+// What is searched: the search number, for a landline with its area code in front ("0411-88886666").
+QString searchText(const CallerNumber &caller);
+QUrl searchUrl(const CallerNumber &caller, bool flagged, const SearchHosts &hosts);
 
 // Customers whose mobile or telephone holds the search number.
 QString lookupStatement();

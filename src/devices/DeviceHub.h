@@ -94,6 +94,7 @@ public:
     bool isCidModemFound() const { return m_cidModemFound; }
     QString getRecordFolder() const { return m_recordFolder; }
     bool getAutoAddCaller() const { return m_autoAddCaller; }
+    bool showCallerOrigin() const { return m_showCallerOrigin; }
     QString autoRecordWindow() const { return m_autoRecordWindow; }
     bool getBeepError() const { return m_beepOnError; }
     QString phoneTypeSetting() const { return m_phoneTypeSetting; }

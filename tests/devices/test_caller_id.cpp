@@ -1,11 +1,13 @@
 #include "devices/CallerId.h"
 
 #include "common/Clock.h"
+#include "core/AppIdentity.h"
 #include "core/DataEvents.h"
 #include "customers/AreaFiles.h"
 
 #include "SchemaFixture.h"
 
+#include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -253,6 +255,43 @@ private slots:
         QFETCH(QString, mobile);
         QFETCH(QString, carrier);
         QCOMPARE(CallerId::carrierOfCaller(mobile), carrier);
+    }
+
+    // The engine follows GoogleFlag.txt beside the program, the hosts the program's settings; a
+    // landline is searched with its area code.
+    void searchPage_data()
+    {
+        QTest::addColumn<QString>("received");
+        QTest::addColumn<bool>("flagFile");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("mobile, flag file") << "013912345678" << true << "http://127.0.0.1:8081/search?q=13912345678";
+        QTest::newRow("mobile") << "13912345678" << false << "http://127.0.0.1:8082/s?wd=13912345678&cl=3";
+        QTest::newRow("landline with area code") << "041188886666" << false
+                                                 << "http://127.0.0.1:8082/s?wd=0411-88886666&cl=3";
+        QTest::newRow("landline with area code, flag file") << "01088886666" << true
+                                                            << "http://127.0.0.1:8081/search?q=010-88886666";
+        QTest::newRow("unknown area code") << "09991234567" << true << "http://127.0.0.1:8081/search?q=09991234567";
+        QTest::newRow("local number") << "88886666" << false << "http://127.0.0.1:8082/s?wd=88886666&cl=3";
+    }
+    void searchPage()
+    {
+        QFETCH(QString, received);
+        QFETCH(bool, flagFile);
+        QFETCH(QString, url);
+        TempProgramFolder folder;
+        folder.write(QStringLiteral("city.xml"), cityFixture);
+        if (flagFile)
+            folder.write(QStringLiteral("GoogleFlag.txt"), "");
+        {
+            const auto registry = openRegistry();
+            registry->setValue(QStringLiteral("callerSearch/flaggedHost"), QStringLiteral("http://127.0.0.1:8081/"));
+            registry->setValue(QStringLiteral("callerSearch/plainHost"), QStringLiteral("http://127.0.0.1:8082"));
+        }
+        QString error;
+        const CallerId::CallerNumber caller = CallerId::classifyNumber(received, CityTable::loadShipped(&error));
+        QCOMPARE(CallerId::searchFlagged(), flagFile);
+        QCOMPARE(CallerId::searchUrl(caller, CallerId::searchFlagged(), CallerId::searchHosts()).toString(), url);
+        openRegistry()->remove(QStringLiteral("callerSearch"));
     }
 
     // The row carries the six values and the fixed time; the counters hear of it; the lookup

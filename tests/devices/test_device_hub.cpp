@@ -81,6 +81,8 @@ private slots:
     void callerIdBoxLines();
     void phoneAnnouncesCaller_data();
     void phoneAnnouncesCaller();
+    void phonePortInTestMode_data();
+    void phonePortInTestMode();
     void callerDuringRunPopsAfterIt();
     void idleReopenMarker();
 
@@ -609,6 +611,39 @@ void TestDeviceHub::phoneAnnouncesCaller()
         QVERIFY(m_log.contains(QStringLiteral("处理来电开始")));
         QCOMPARE(m_modem->log().count(QStringLiteral("AT+CLIP=1")), presentations);
     }
+}
+
+// While the caller-ID test runs, a phone's number only goes to the test window; a landline
+// box's +CALLIN: pops all the same.
+void TestDeviceHub::phonePortInTestMode_data()
+{
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<QStringList>("popped");
+    QTest::addColumn<QStringList>("heard");
+    QTest::newRow("clip") << "\\r\\n+CLIP: \"13812345678\",129,,,,0\\r\\n" << QStringList()
+                          << QStringList{QStringLiteral("侦测到号码:13812345678")};
+    QTest::newRow("num") << "\\r\\nNUM=88886666\\r\\n" << QStringList()
+                         << QStringList{QStringLiteral("侦测到号码:88886666")};
+    QTest::newRow("callin") << "+CALLIN:88886666\\r\\n" << QStringList{QStringLiteral("88886666")} << QStringList();
+}
+
+void TestDeviceHub::phonePortInTestMode()
+{
+    QFETCH(QString, event);
+    QFETCH(QStringList, popped);
+    QFETCH(QStringList, heard);
+    startModem({QStringLiteral("--events"), m_folder->file(QStringLiteral("modem.events"))});
+    auto hub = makeHub();
+    QVERIFY(probeOnce(*hub));
+    hub->setTestMode(true);
+    QStringList pops, lines;
+    connect(hub.get(), &DeviceHub::showCallerRequested, this, [&](const QString &number) { pops << number; });
+    connect(hub.get(), &DeviceHub::testLine, this, [&](const QString &line) { lines << line; });
+    sendEvent(QStringLiteral("modem.events"), event);
+    QTRY_VERIFY(!hub->lastCallerNumber().isEmpty());
+    QCoreApplication::processEvents();
+    QTRY_COMPARE(pops, popped);
+    QCOMPARE(lines, heard);
 }
 
 // A +CLIP while a run holds the port asks the run to stop and leaves the port's buffer to the

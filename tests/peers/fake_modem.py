@@ -21,7 +21,7 @@ that arrives is appended to --submits as one JSON line before any answer goes ba
   cms       +CMS ERROR: 500 after the message
   silent    no answer after the message
   late      the answer comes --late ms after the message; like a real modem, commands that
-            arrive meanwhile are answered after it
+            arrive meanwhile are answered after it, while --events lines still go out
   garbage   a broken answer after the message
   close     the line is dropped once the message arrived
 """
@@ -31,7 +31,7 @@ import os
 import sys
 import time
 
-from peer_events import EventFile, read_or_send
+from peer_events import EventFile, read_or_send, wait_sending
 
 CENTRE = "+8613800532500"
 
@@ -145,7 +145,7 @@ def main():
                 if fault == "silent":
                     continue
                 if fault == "late":
-                    time.sleep(args.late / 1000.0)
+                    wait_sending(fd, events, args.late / 1000.0)
                 if fault == "cms":
                     send("\r\n+CMS ERROR: 500\r\n")
                 elif fault == "garbage":

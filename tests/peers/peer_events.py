@@ -4,6 +4,7 @@ written with Python escapes ("\\r\\nRING\\r\\n"), and the peer sends every new o
 import codecs
 import os
 import select
+import time
 
 
 class EventFile:
@@ -33,3 +34,16 @@ def read_or_send(fd, events):
         ready, _, _ = select.select([fd], [], [], 0.05)
         if ready:
             return os.read(fd, 256)
+
+
+def wait_sending(fd, events, seconds):
+    """Waits without reading the line, sending the test's events meanwhile: a phone busy with a
+    message still reports a call."""
+    end = time.monotonic() + seconds
+    while True:
+        for event in events.new_events():
+            os.write(fd, event)
+        left = end - time.monotonic()
+        if left <= 0:
+            return
+        time.sleep(min(left, 0.05))

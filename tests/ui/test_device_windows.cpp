@@ -1,3 +1,5 @@
+#include "common/Clock.h"
+#include "core/AppIdentity.h"
 #include "core/Database.h"
 #include "core/Sql.h"
 #include "core/TDM_ADOConn.h"
@@ -9,6 +11,7 @@
 #include "core/ui/Prompt.h"
 #include "devices/ComPortMap.h"
 #include "devices/DeviceHub.h"
+#include "devices/DialUpLink.h"
 #include "devices/PhonePort.h"
 #include "devices/TimingProfile.h"
 #include "devices/ui/TFComSetup.h"
@@ -25,10 +28,12 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QtTest>
@@ -52,6 +57,52 @@ QString storedText(const char *column)
         .value()
         .toString();
 }
+
+// The customer editors open now, shown or not.
+QList<TFEditPerson *> editorsOpen(bool shownOnly = true)
+{
+    QList<TFEditPerson *> out;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *e = qobject_cast<TFEditPerson *>(w); e && (e->isVisible() || !shownOnly))
+            out << e;
+    return out;
+}
+
+bool emphasized(QWidget *editor, const char *name)
+{
+    const QFont font = child<QWidget>(editor, name)->font();
+    return font.bold() && font.pointSize() == 11;
+}
+
+// The desktop's browser: takes the pages the program opens, so nothing leaves the machine.
+class BrowserStandIn : public QObject
+{
+    Q_OBJECT
+public:
+    BrowserStandIn()
+    {
+        for (const QString &scheme : {QStringLiteral("http"), QStringLiteral("https")})
+            QDesktopServices::setUrlHandler(scheme, this, "open");
+    }
+    ~BrowserStandIn() override
+    {
+        for (const QString &scheme : {QStringLiteral("http"), QStringLiteral("https")})
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+    QStringList pages;
+public slots:
+    void open(const QUrl &url) { pages << url.toString(); }
+};
+
+// The dialling window as the hub meets it.
+class DialUpStandIn : public DialUpReceiver
+{
+public:
+    void handsetChanged(bool offHook) override { hooks << offHook; }
+    void incomingCall() override { ++calls; }
+    QList<bool> hooks;
+    int calls = 0;
+};
 
 } // namespace
 
@@ -86,6 +137,20 @@ class TestDeviceWindows : public QObject
         m_cid = std::make_unique<SerialPeer>(QStringLiteral("fake_cid_modem.py"), m_com4->peerPath(), arguments,
                                              m_folder->file(QStringLiteral("cid.log")));
         QTRY_VERIFY(m_cid->ready());
+    }
+    // A line the peer sends unasked, Python-escaped.
+    void sendEvent(const QString &name, const QByteArray &escaped)
+    {
+        QFile out(m_folder->file(name));
+        QVERIFY(out.open(QIODevice::Append));
+        out.write(escaped + "\n");
+    }
+    int callRows() { return Sql::value(Database::connection(), QStringLiteral("SELECT count(*) FROM S_TelRecord")).value().toInt(); }
+    int addCustomer(const QString &name, const QString &column, const QString &number)
+    {
+        return Sql::insert(Database::connection(), QStringLiteral("S_CustomInfo"),
+                           {{QStringLiteral("CustomName"), name}, {column, number}})
+            .lastInsertId.toInt();
     }
     // The hub window after its start-up probe.
     TFSmsState *hubWindow()
@@ -455,11 +520,18 @@ private slots:
     }
 
     // With automatic adding on, an unknown mobile caller opens the new-customer editor filled
-    // with the number and its carrier; the call is still logged once.
+    // with the number and its carrier, in the main window's default category; the call is
+    // still logged once.
     void unknownCallerOpensNewCustomer()
     {
         QSqlDatabase db = Database::connection();
         QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM S_TelRecord")));
+        const SqlResult category = Sql::insert(db, QStringLiteral("S_ClassType"),
+                                               {{QStringLiteral("nodeName"), QStringLiteral("来电客户")},
+                                                {QStringLiteral("prentId"), 0}});
+        QVERIFY(category);
+        m_folder->write(QStringLiteral("nodeid.ini"), category.lastInsertId.toByteArray() + "\r\n");
+        TFMainFrm main;
         const QString events = m_folder->file(QStringLiteral("cid.events"));
         startCidModem({QStringLiteral("--events"), events});
         storeSettings(QStringLiteral("关闭"), QStringLiteral("COM4"));
@@ -484,13 +556,18 @@ private slots:
         QCOMPARE(editor->findChild<QLineEdit *>(QStringLiteral("DBE_mobilenum"))->text(), QStringLiteral("13912345678"));
         QCOMPARE(editor->getInCallNo(), QStringLiteral("013912345678"));
         QVERIFY(!editor->appendButton()->isVisible());
+        QCOMPARE(child<QComboBox>(editor, "E_className")->currentText(), QStringLiteral("来电客户"));
+        QCOMPARE(child<QComboBox>(editor, "DBCB_type")->currentText(), QStringLiteral("移动"));
+        QVERIFY(emphasized(editor, "lblMobileNo") && emphasized(editor, "DBE_mobilenum"));
+        QVERIFY(!emphasized(editor, "DBE_tel"));
         QTRY_COMPARE(Sql::value(db, QStringLiteral("SELECT count(*) FROM S_TelRecord WHERE CustomId = -1 "
                                                    "AND userDefField5 = ?"),
                                 {QStringLiteral("13912345678")}).value().toInt(), 1);
         editor->close();
     }
 
-    // A number two customers share opens the picker over both; the picker, not the hub, logs.
+    // A number two customers share opens the picker over both with the call handed to it; the
+    // picker, not the hub, logs, once a customer is opened from it.
     void sharedNumberOpensThePicker()
     {
         QSqlDatabase db = Database::connection();
@@ -505,8 +582,13 @@ private slots:
         storeSettings(QStringLiteral("关闭"), QStringLiteral("COM4"));
         std::unique_ptr<TFSmsState> window(hubWindow());
         int listed = -1;
+        int loggedBeforeOpening = -1;
         WindowDriver<TFSearchPerson> driver([&](TFSearchPerson *picker) {
             listed = picker->grid()->model()->rowCount();
+            loggedBeforeOpening = Sql::value(db, QStringLiteral("SELECT count(*) FROM S_TelRecord")).value().toInt();
+            // The picker knows the call: opening a customer logs it.
+            picker->grid()->selectRecordRow(0);
+            picker->findChild<QAction *>(QStringLiteral("N_edit"))->trigger();
             picker->reject();
         });
         {
@@ -516,7 +598,11 @@ private slots:
         }
         QTRY_COMPARE(driver.seen(), 1);
         QCOMPARE(listed, 2);
-        QCOMPARE(Sql::value(db, QStringLiteral("SELECT count(*) FROM S_TelRecord")).value().toInt(), 0);
+        QCOMPARE(loggedBeforeOpening, 0);
+        const auto rows = Sql::select(db, QStringLiteral("SELECT userDefField1, userDefField2 FROM S_TelRecord")).value();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().value(0).toString(), QStringLiteral("88886666"));
+        QCOMPARE(rows.first().value(1).toString(), QStringLiteral("座机来电"));
     }
 
     // While the test waits, a call's ring and number go into its memo and nothing pops.
@@ -548,6 +634,218 @@ private slots:
         QVERIFY(memo.contains(QStringLiteral("\n振铃中......")));
         QVERIFY(memo.endsWith(QStringLiteral("\n侦测到号码:88886666")));
         QVERIFY(popped.isEmpty());
+    }
+
+    // A caller who is no customer is logged by the hub with the six values; no editor is made,
+    // not even a hidden one for a recording. With the origin option the web search opens.
+    void unknownCaller_data()
+    {
+        QTest::addColumn<bool>("showOrigin");
+        QTest::addColumn<QString>("autoRecord");
+        QTest::addColumn<bool>("flagFile");
+        QTest::addColumn<QByteArray>("event");
+        QTest::addColumn<QStringList>("pages");
+        QTest::addColumn<QString>("row");
+        QTest::newRow("both options off") << false << "否" << false << QByteArray("\\r\\nNUM=88886666\\r\\n")
+                                          << QStringList() << "-1|88886666|座机来电||88886666||2026-12-12 09:15:00";
+        QTest::newRow("landline with automatic recording")
+            << false << "是" << false << QByteArray("\\r\\nNUM=041188886666\\r\\n") << QStringList()
+            << "-1|041188886666|座机来电|0411|88886666||2026-12-12 09:15:00";
+        QTest::newRow("origin of a mobile, flag file")
+            << true << "否" << true << QByteArray("\\r\\nNUM=13912345678\\r\\n")
+            << QStringList{QStringLiteral("http://127.0.0.1:8081/search?q=13912345678")}
+            << "-1|13912345678|座机来电|||13912345678|2026-12-12 09:15:00";
+        QTest::newRow("origin of a landline") << true << "是" << false << QByteArray("\\r\\nNUM=041188886666\\r\\n")
+                                              << QStringList{QStringLiteral("http://127.0.0.1:8082/s?wd=0411-88886666&cl=3")}
+                                              << "-1|041188886666|座机来电|0411|88886666||2026-12-12 09:15:00";
+    }
+    void unknownCaller()
+    {
+        QFETCH(bool, showOrigin);
+        QFETCH(QString, autoRecord);
+        QFETCH(bool, flagFile);
+        QFETCH(QByteArray, event);
+        QFETCH(QStringList, pages);
+        QFETCH(QString, row);
+        QVERIFY(QFile::copy(QStringLiteral(TAVOLI_PROGRAM_DIR "/city.xml"), m_folder->file(QStringLiteral("city.xml"))));
+        if (flagFile)
+            m_folder->write(QStringLiteral("GoogleFlag.txt"), "");
+        {
+            const auto registry = openRegistry();
+            registry->setValue(QStringLiteral("callerSearch/flaggedHost"), QStringLiteral("http://127.0.0.1:8081"));
+            registry->setValue(QStringLiteral("callerSearch/plainHost"), QStringLiteral("http://127.0.0.1:8082"));
+        }
+        Clock::setFixed(QDateTime(QDate(2026, 12, 12), QTime(9, 15)));
+        QSqlDatabase db = Database::connection();
+        QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM S_TelRecord")));
+        startCidModem({QStringLiteral("--events"), m_folder->file(QStringLiteral("cid.events"))});
+        storeSettings(QStringLiteral("关闭"), QStringLiteral("COM4"));
+        QVERIFY(Sql::update(db, QStringLiteral("S_ComSetup"),
+                            {{QStringLiteral("IsShowTel"), showOrigin}, {QStringLiteral("userDefField4"), autoRecord}},
+                            QStringLiteral("1 = 1")));
+        QVERIFY(DM_ADOConn().loadComSetup());
+        BrowserStandIn browser;
+        std::unique_ptr<TFSmsState> window(hubWindow());
+        sendEvent(QStringLiteral("cid.events"), event);
+        QTRY_COMPARE(callRows(), 1);
+        const QSqlRecord logged = Sql::select(db, QStringLiteral("SELECT CustomId, userDefField1, userDefField2, userDefField3, "
+                                                                 "userDefField4, userDefField5, userDefField10 FROM S_TelRecord"))
+                                      .value()
+                                      .first();
+        QStringList values;
+        for (int i = 0; i < 6; ++i)
+            values << logged.value(i).toString();
+        values << logged.value(6).toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        QCOMPARE(values.join(QLatin1Char('|')), row);
+        QCOMPARE(browser.pages, pages);
+        QVERIFY(editorsOpen(false).isEmpty());
+        openRegistry()->remove(QStringLiteral("callerSearch"));
+    }
+
+    // With the login window open (the screen locked) a call only leaves its line in the log.
+    void lockedScreenPopsNothing()
+    {
+        addCustomer(QStringLiteral("来电甲"), QStringLiteral("mobileNo"), QStringLiteral("13912345678"));
+        QVERIFY(Sql::exec(Database::connection(), QStringLiteral("DELETE FROM S_TelRecord")));
+        startCidModem({QStringLiteral("--events"), m_folder->file(QStringLiteral("cid.events"))});
+        storeSettings(QStringLiteral("关闭"), QStringLiteral("COM4"));
+        std::unique_ptr<TFSmsState> window(hubWindow());
+        std::unique_ptr<TFLogin> login(new TFLogin(QStringList()));
+        sendEvent(QStringLiteral("cid.events"), "\\r\\nNUM=13912345678\\r\\n");
+        QTRY_VERIFY(window->M_result->toPlainText().contains(QStringLiteral("已锁定界面，不能弹屏！")));
+        QCoreApplication::processEvents();
+        QVERIFY(editorsOpen(false).isEmpty());
+        QCOMPARE(callRows(), 0);
+    }
+
+    // The ringing number stands out and takes the focus: the mobile when the customer's mobile
+    // holds it, else the telephone with the number selected. A second caller's editor opens
+    // 40 pixels right and 20 down of the first.
+    void popShowsTheRingingNumber()
+    {
+        addCustomer(QStringLiteral("来电甲"), QStringLiteral("mobileNo"), QStringLiteral("13912345678"));
+        addCustomer(QStringLiteral("来电乙"), QStringLiteral("ContactTel"), QStringLiteral("0411-88886666"));
+        startCidModem({QStringLiteral("--events"), m_folder->file(QStringLiteral("cid.events"))});
+        storeSettings(QStringLiteral("关闭"), QStringLiteral("COM4"));
+        std::unique_ptr<TFSmsState> window(hubWindow());
+
+        sendEvent(QStringLiteral("cid.events"), "\\r\\nNUM=13912345678\\r\\n");
+        QTRY_COMPARE(editorsOpen().size(), 1);
+        TFEditPerson *first = editorsOpen().first();
+        QCOMPARE(first->windowTitle(), QStringLiteral("来电显示客户信息"));
+        QCOMPARE(first->getInCallNo(), QStringLiteral("13912345678"));
+        for (const char *name : {"lblMobileNo", "DBE_mobilenum", "lblName", "DBE_name"})
+            QVERIFY2(emphasized(first, name), name);
+        QVERIFY(!emphasized(first, "DBE_tel"));
+        QCOMPARE(first->focusWidget(), child<QLineEdit>(first, "DBE_mobilenum"));
+
+        sendEvent(QStringLiteral("cid.events"), "\\r\\nNUM=88886666\\r\\n");
+        QTRY_COMPARE(editorsOpen().size(), 2);
+        TFEditPerson *second = editorsOpen().at(editorsOpen().at(0) == first ? 1 : 0);
+        QCOMPARE(second->getInCallNo(), QStringLiteral("88886666"));
+        for (const char *name : {"lblTel", "DBE_tel", "lblName", "DBE_name"})
+            QVERIFY2(emphasized(second, name), name);
+        QVERIFY(!emphasized(second, "DBE_mobilenum"));
+        auto *tel = child<QLineEdit>(second, "DBE_tel");
+        QCOMPARE(second->focusWidget(), tel);
+        QCOMPARE(tel->selectedText(), QStringLiteral("88886666"));
+        QCOMPARE(second->pos(), first->pos() + QPoint(40, 20));
+        QTRY_COMPARE(callRows(), 2);
+    }
+
+    // The handset lines go to the dialling window while one is attached, else to the editor
+    // opened last, which works the recording window docked in it; a call closes the dialling.
+    void handsetLinesFindTheirReceiver()
+    {
+        startCidModem({QStringLiteral("--events"), m_folder->file(QStringLiteral("cid.events"))});
+        storeSettings(QStringLiteral("关闭"), QStringLiteral("COM4"));
+        std::unique_ptr<TFSmsState> window(hubWindow());
+        auto *editor = new TFEditPerson;
+        editor->setAttribute(Qt::WA_DeleteOnClose);
+        auto *recorder = new QWidget(editor);
+        recorder->setObjectName(QStringLiteral("FRecordCall"));
+        QStringList pressed;
+        for (const char *name : {"btnRecord", "btnStop"}) {
+            auto *button = new QPushButton(recorder);
+            button->setObjectName(QLatin1String(name));
+            connect(button, &QPushButton::clicked, this, [&pressed, name] { pressed << QLatin1String(name); });
+        }
+        editor->show();
+
+        DialUpStandIn dialUp;
+        DialUpLink::attach(&dialUp);
+        sendEvent(QStringLiteral("cid.events"), "OFFHOOK\\r\\n\\r\\nOK\\r\\n");
+        QTRY_COMPARE(dialUp.hooks, QList<bool>{true});
+        sendEvent(QStringLiteral("cid.events"), "ONHOOK\\r\\n\\r\\nOK\\r\\n");
+        QTRY_COMPARE(dialUp.hooks, (QList<bool>{true, false}));
+        sendEvent(QStringLiteral("cid.events"), "\\r\\nNUM=88886666\\r\\n");
+        QTRY_COMPARE(dialUp.calls, 1);
+        QVERIFY(pressed.isEmpty());
+        DialUpLink::detach(&dialUp);
+
+        sendEvent(QStringLiteral("cid.events"), "OFFHOOK\\r\\n\\r\\nOK\\r\\n");
+        QTRY_COMPARE(pressed, QStringList{QStringLiteral("btnRecord")});
+        sendEvent(QStringLiteral("cid.events"), "ONHOOK\\r\\n\\r\\nOK\\r\\n");
+        QTRY_COMPARE(pressed, (QStringList{QStringLiteral("btnRecord"), QStringLiteral("btnStop")}));
+        QCOMPARE(dialUp.hooks.size(), 2);
+    }
+
+    // A call on the phone port while a run sends: +CLIP lets the message in hand finish, stops
+    // the run and then pops the caller; two rings only stop the run, too busy to ask who calls.
+    void callDuringRun_data()
+    {
+        QTest::addColumn<QByteArray>("event");
+        QTest::addColumn<QString>("popped");
+        QTest::addColumn<bool>("busy");
+        QTest::newRow("clip") << QByteArray("\\r\\n+CLIP: \"13812345678\",129,,,,0\\r\\n") << "13812345678" << false;
+        QTest::newRow("two rings") << QByteArray("\\r\\nRING\\r\\n\\r\\nRING\\r\\n") << "" << true;
+    }
+    void callDuringRun()
+    {
+        QFETCH(QByteArray, event);
+        QFETCH(QString, popped);
+        QFETCH(bool, busy);
+        QSqlDatabase db = Database::connection();
+        QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM S_TelRecord")));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(Sql::insert(db, QStringLiteral("Ready_sms"),
+                                {{QStringLiteral("SmsInfo"), QStringLiteral("hello")},
+                                 {QStringLiteral("MobileNo"), QStringLiteral("1390000000%1").arg(i)},
+                                 {QStringLiteral("MobileType"), QStringLiteral("移动")},
+                                 {QStringLiteral("WhoSend"), QStringLiteral("默认")}}));
+        const QString submits = m_folder->file(QStringLiteral("submits.jsonl"));
+        startModem({QStringLiteral("--events"), m_folder->file(QStringLiteral("modem.events")), QStringLiteral("--submits"),
+                    submits, QStringLiteral("--submit-fault"), QStringLiteral("1:late"), QStringLiteral("--late"),
+                    QStringLiteral("1500")});
+        storeSettings(QStringLiteral("COM3"));
+        std::unique_ptr<TFSmsState> window(hubWindow());
+        window->edtInterval->setText(QStringLiteral("0"));
+        // What had happened when the caller popped.
+        int sentAtPop = -1;
+        bool runningAtPop = true;
+        QStringList pops;
+        connect(window->hub(), &DeviceHub::showCallerRequested, this, [&](const QString &number) {
+            pops << number;
+            sentAtPop = Sql::value(db, QStringLiteral("SELECT count(*) FROM S_smsLog")).value().toInt();
+            runningAtPop = !window->BB_DealSms->isEnabled();
+        });
+        window->BB_DealSms->click();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(submits), 20000);
+        sendEvent(QStringLiteral("modem.events"), event);
+        QTRY_VERIFY_WITH_TIMEOUT(window->BB_DealSms->isEnabled(), 20000);
+        QCOMPARE(Sql::value(db, QStringLiteral("SELECT count(*) FROM S_smsLog WHERE isOk = '是'")).value().toInt(), 1);
+        QCOMPARE(Sql::value(db, QStringLiteral("SELECT count(*) FROM Ready_sms")).value().toInt(), 2);
+        QCOMPARE(window->M_result->toPlainText().contains(QStringLiteral("无法处理来电，忙着呢。")), busy);
+        if (popped.isEmpty()) {
+            QCoreApplication::processEvents();
+            QVERIFY(pops.isEmpty());
+            QCOMPARE(callRows(), 0);
+            return;
+        }
+        QTRY_COMPARE(pops, QStringList{popped});
+        QCOMPARE(sentAtPop, 1);
+        QVERIFY(!runningAtPop);
+        QTRY_COMPARE(callRows(), 1);
     }
 };
 

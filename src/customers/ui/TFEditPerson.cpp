@@ -265,7 +265,7 @@ void TFEditPerson::buildBasePage(QWidget *page)
     int row = 1;
     lblCustomType = addField(grid, row, 0, QStringLiteral("客户类型"), DBLCB_customType);
     lblCustomType->setObjectName(QStringLiteral("lblCustomType"));
-    addField(grid, row++, 1, QStringLiteral("姓名"), DBE_name);
+    addField(grid, row++, 1, QStringLiteral("姓名"), DBE_name)->setObjectName(QStringLiteral("lblName"));
     addField(grid, row, 0, QStringLiteral("性别"), DBCB_sex);
     addField(grid, row++, 1, QStringLiteral("年龄"), DBE_birth);
     addField(grid, row, 0, QStringLiteral("昵称"), nickname);
@@ -280,8 +280,8 @@ void TFEditPerson::buildBasePage(QWidget *page)
     addField(grid, row++, 1, QStringLiteral("区号"), cxDBTE_TelCode);
     addField(grid, row, 0, QStringLiteral("县/区"), DBEdit10);
     addField(grid, row++, 1, QStringLiteral("邮编"), DBE_PostCOde);
-    addField(grid, row, 0, QStringLiteral("联系电话"), DBE_tel);
-    addField(grid, row++, 1, QStringLiteral("手机号码"), DBE_mobilenum);
+    addField(grid, row, 0, QStringLiteral("联系电话"), DBE_tel)->setObjectName(QStringLiteral("lblTel"));
+    addField(grid, row++, 1, QStringLiteral("手机号码"), DBE_mobilenum)->setObjectName(QStringLiteral("lblMobileNo"));
     addField(grid, row, 0, QStringLiteral("号码类型"), DBCB_type);
     addField(grid, row++, 1, QStringLiteral("单位名称"), DBE_company);
     grid->addWidget(btnCompanyList, row - 1, 4);
@@ -820,6 +820,18 @@ void TFEditPerson::applyRights()
     RightsApplier::apply(
         this, [](const QString &code) { return DM_ADOConn().getRightFlag(code); },
         [this](const QString &when) { return when == QLatin1String("existing customer") && !m_addMode; });
+}
+
+void TFEditPerson::handsetChanged(bool offHook)
+{
+    // The recording window docked for the call starts with the lifted handset and stops with
+    // the handset put down.
+    auto *recorder = findChild<QWidget *>(QStringLiteral("FRecordCall"));
+    auto *button = recorder ? recorder->findChild<QPushButton *>(offHook ? QStringLiteral("btnRecord")
+                                                                          : QStringLiteral("btnStop"))
+                            : nullptr;
+    if (button && button->isEnabled())
+        button->click();
 }
 
 void TFEditPerson::startNewCustomer(int classId)

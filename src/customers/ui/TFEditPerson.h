@@ -51,6 +51,8 @@ public:
     QString getInCallNo() const { return m_inCallNo; }
     void setTelChanged() { m_record.telChanged = true; }
     void setMobileChanged() { m_record.mobileChanged = true; }
+    // The caller-ID line's handset lifted (true) or put down, when no dialling window is open.
+    void handsetChanged(bool offHook);
     void fillByAreaCode(const QString &areaCode);
     void presetCompany(const QString &areaCode, const QString &province, const QString &city, const QString &postCode,
                        const QString &company, const QString &companyAddress, const QString &web);

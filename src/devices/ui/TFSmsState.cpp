@@ -3,6 +3,8 @@
 #include "core/DataEvents.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/ShellOpen.h"
+#include "core/ui/WaitCursor.h"
 #include "core/ui/TFMainFrm.h"
 #include "core/ui/WindowRegistry.h"
 #include "common/Clock.h"
@@ -10,6 +12,7 @@
 #include "core/RecordTableModel.h"
 #include "core/ui/GridView.h"
 #include "devices/DeviceHub.h"
+#include "devices/DialUpLink.h"
 #include "devices/GsmModemTransport.h"
 #include "devices/OutboxPacingFile.h"
 #include "devices/OutboxRepository.h"
@@ -102,6 +105,11 @@ TFSmsState::TFSmsState(QWidget *parent, bool startDevices)
     connect(m_hub, &DeviceHub::logLine, M_result, &QPlainTextEdit::appendPlainText);
     connect(m_hub, &DeviceHub::testLine, this, &TFSmsState::logTestLine);
     connect(m_hub, &DeviceHub::showCallerRequested, this, &TFSmsState::showIncomingCall);
+    connect(m_hub, &DeviceHub::hookChanged, this, &TFSmsState::routeHook);
+    connect(m_hub, &DeviceHub::dialUpCloseRequested, this, [] {
+        if (DialUpReceiver *dialUp = DialUpLink::receiver())
+            dialUp->incomingCall();
+    });
     // Queued: the stop waits for the sender's row, which must not happen inside the port's handler.
     connect(m_hub, &DeviceHub::runStopRequested, this, [this] {
         if (BB_stop->isEnabled())
@@ -632,6 +640,63 @@ void TFSmsState::logTestLine(const QString &text)
         test->Memo1->appendPlainText(text);
 }
 
+namespace {
+
+const QString &popCaption()
+{
+    static const QString caption = QStringLiteral("来电显示客户信息");
+    return caption;
+}
+
+const QString &newCallerCaption()
+{
+    static const QString caption = QStringLiteral("新来电添加客户");
+    return caption;
+}
+
+// The number the call came from stands out in the editor.
+void emphasize(QWidget *editor, const char *label, const char *edit)
+{
+    for (const char *name : {label, edit}) {
+        if (auto *widget = editor->findChild<QWidget *>(QString::fromLatin1(name))) {
+            QFont font = widget->font();
+            font.setPointSize(11);
+            font.setBold(true);
+            widget->setFont(font);
+        }
+    }
+}
+
+void emphasizeNumber(QWidget *editor, CallerId::CallerNumber::Kind kind)
+{
+    if (kind == CallerId::CallerNumber::Kind::Mobile)
+        emphasize(editor, "lblMobileNo", "DBE_mobilenum");
+    else
+        emphasize(editor, "lblTel", "DBE_tel");
+}
+
+// An editor an earlier call popped that is still open.
+QWidget *openCallPopup()
+{
+    const auto tops = QApplication::topLevelWidgets();
+    for (QWidget *w : tops) {
+        if (qobject_cast<TFEditPerson *>(w) && w->isVisible()
+            && (w->windowTitle() == popCaption() || w->windowTitle() == newCallerCaption()))
+            return w;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void TFSmsState::routeHook(bool offHook)
+{
+    if (DialUpReceiver *dialUp = DialUpLink::receiver())
+        dialUp->handsetChanged(offHook);
+    else if (auto *editor = WindowRegistry::get<TFEditPerson>())
+        editor->handsetChanged(offHook);
+}
+
 void TFSmsState::showIncomingCall(const QString &received)
 {
     const QString number = CallerId::decodeCaller(received);
@@ -643,13 +708,12 @@ void TFSmsState::showIncomingCall(const QString &received)
         if (main->isMinimized() || !main->isVisible())
             main->showNormal();
     }
-    auto *earlier = qobject_cast<TFEditPerson *>(m_callEditor.data());
-    const bool earlierOpen = earlier && earlier->isVisible()
-                             && (earlier->windowTitle() == QStringLiteral("来电显示客户信息")
-                                 || earlier->windowTitle() == QStringLiteral("新来电添加客户"));
-    if (earlierOpen && earlier->getInCallNo() == number) {
-        earlier->show();
-        earlier->raise();
+    QWidget *earlier = openCallPopup();
+    auto *last = qobject_cast<TFEditPerson *>(m_callEditor.data());
+    if (earlier && last && last->getInCallNo() == number) {
+        last->show();
+        last->raise();
+        last->activateWindow();
         M_result->appendPlainText(QStringLiteral("重复的来电号码：") + number);
         return;
     }
@@ -662,38 +726,64 @@ void TFSmsState::showIncomingCall(const QString &received)
         return;
     }
     const QString kind = m_hub->callKind();
-    int customId = -1;
-    if (found.isFound()) {
-        // Several customers go to the picker, which logs the call when one is opened.
-        if (found.value().size() > 1) {
-            TFSearchPerson::setInCall(number, kind, m_hub->autoRecordWindow());
-            TFSearchPerson picker;
-            picker.showCustomers(CustomerFilter::all().containingText(caller.search));
-            if (WindowRegistry::exists(QStringLiteral("TFDialUp")))
-                picker.setWindowFlag(Qt::WindowStaysOnTopHint);
-            picker.exec();
-            TFSearchPerson::setInCall({}, {}, {});
-            return;
+    if (!found.isFound()) {
+        if (m_hub->showCallerOrigin()) {
+            WaitCursor wait;
+            ShellOpen::openUrl(CallerId::searchUrl(caller, CallerId::searchFlagged(), CallerId::searchHosts()));
         }
-        customId = found.value().first();
-        auto *editor = new TFEditPerson;
-        editor->setAttribute(Qt::WA_DeleteOnClose);
-        editor->setWindowFlag(Qt::WindowStaysOnTopHint);
-        editor->setInCallNo(number);
-        if (!editor->EditState(QString::number(customId))) {
-            delete editor;
-            return;
-        }
-        editor->setWindowTitle(QStringLiteral("来电显示客户信息"));
-        editor->show();
-        if (earlierOpen)
-            editor->move(earlier->pos() + QPoint(40, 20));
-        m_callEditor = editor;
-    } else if (m_hub->getAutoAddCaller()) {
-        addCallerAsCustomer(caller, earlierOpen ? earlier : nullptr);
+        if (m_hub->getAutoAddCaller())
+            addCallerAsCustomer(caller, earlier);
+        // Without an editor to dock a recording window into, the hub logs the call itself.
+        logCall(-1, caller, kind);
+        return;
     }
-    const SqlResult logged =
-        CallerId::addCallRecord(db, customId, caller.areaCode, caller.local, caller.mobile, number, kind);
+    // Several customers go to the picker, which logs the call when one is opened.
+    if (found.value().size() > 1) {
+        // After the picker is made: making it forgets an earlier call.
+        TFSearchPerson picker;
+        TFSearchPerson::setInCall(number, kind, m_hub->autoRecordWindow());
+        picker.showCustomers(CustomerFilter::all().containingText(caller.search));
+        if (DialUpLink::receiver())
+            picker.setWindowFlag(Qt::WindowStaysOnTopHint);
+        picker.exec();
+        TFSearchPerson::setInCall({}, {}, {});
+        return;
+    }
+    const int customId = found.value().first();
+    auto *editor = new TFEditPerson;
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    editor->setWindowFlag(Qt::WindowStaysOnTopHint);
+    emphasizeNumber(editor, caller.kind);
+    editor->setInCallNo(number);
+    if (!editor->EditState(QString::number(customId))) {
+        delete editor;
+        return;
+    }
+    editor->setWindowTitle(popCaption());
+    editor->show();
+    emphasize(editor, "lblName", "DBE_name");
+    // The number the caller rang on: the mobile when it is that, else the telephone with the
+    // number selected in it.
+    auto *mobile = editor->findChild<QLineEdit *>(QStringLiteral("DBE_mobilenum"));
+    auto *tel = editor->findChild<QLineEdit *>(QStringLiteral("DBE_tel"));
+    if (mobile->text().contains(caller.search)) {
+        mobile->setFocus();
+    } else {
+        tel->setFocus();
+        const int at = tel->text().indexOf(caller.search);
+        if (at >= 0)
+            tel->setSelection(at, int(caller.search.size()));
+    }
+    if (earlier)
+        editor->move(earlier->pos() + QPoint(40, 20));
+    m_callEditor = editor;
+    logCall(customId, caller, kind);
+}
+
+void TFSmsState::logCall(int customId, const CallerId::CallerNumber &caller, const QString &kind)
+{
+    const SqlResult logged = CallerId::addCallRecord(Database::connection(), customId, caller.areaCode, caller.local,
+                                                     caller.mobile, caller.number, kind);
     if (!logged)
         M_result->appendPlainText(logged.error);
 }
@@ -704,8 +794,9 @@ void TFSmsState::addCallerAsCustomer(const CallerId::CallerNumber &caller, QWidg
     auto *editor = new TFEditPerson;
     editor->setAttribute(Qt::WA_DeleteOnClose);
     editor->setWindowFlag(Qt::WindowStaysOnTopHint);
+    emphasizeNumber(editor, caller.kind);
     editor->setInCallNo(caller.number);
-    editor->setWindowTitle(QStringLiteral("新来电添加客户"));
+    editor->setWindowTitle(newCallerCaption());
     int classId = -1;
     QString className;
     TFMainFrm *main = TFMainFrm::instance();

@@ -41,6 +41,9 @@ public:
     static void logTestLine(const QString &text);
     // The screen pop for a caller's number: the caller's record in front, and the call logged.
     void showIncomingCall(const QString &number);
+    // The caller-ID line's handset: to the dialling window when one is open, else to the
+    // customer editor opened last, else nowhere.
+    void routeHook(bool offHook);
 
     // The outbox list: purge exact duplicates, recount same-number rows, read the list again.
     void refreshGrid();
@@ -78,6 +81,7 @@ protected:
 private:
     QPointer<QWidget> m_callEditor; // the last pop-up's editor
     void addCallerAsCustomer(const CallerId::CallerNumber &caller, QWidget *earlier);
+    void logCall(int customId, const CallerId::CallerNumber &caller, const QString &kind);
     class PromptHost;
     class DuplicateDelegate;
     void buildControls();
