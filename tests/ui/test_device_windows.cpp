@@ -136,7 +136,7 @@ private slots:
         auto *panel = child<QLabel>(window, "SB_resultPanel0");
         QTRY_COMPARE_WITH_TIMEOUT(panel->text(), QStringLiteral("手机端口:COM3,OK.,检测到手机;来电猫端口：已关闭; "), 20000);
         QCOMPARE(window->SB_result->toolTip(), panel->text());
-        QCOMPARE(window->M_result->toPlainText(), QStringLiteral("来电猫端口没有设置。"));
+        QCOMPARE(window->M_result->toPlainText(), QStringLiteral("来电猫端口没有设置。\n会员卡端口没有设置。"));
         for (const char *name : {"RB_all", "RB_lt", "RB_yd", "edtTotalCount", "edtWaitMin", "edtInterval", "chkFwtSms",
                                  "chkTimeSend", "TE_TimeSend", "lblRepeat", "E_Result", "PB_resut", "Label9", "M_DwonPb"})
             QVERIFY2(window->findChild<QWidget *>(QLatin1String(name)), name);
