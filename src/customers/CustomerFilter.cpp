@@ -219,6 +219,14 @@ CustomerFilter CustomerFilter::withBoxes(const CustomerSearchBoxes &boxes, const
     return filter;
 }
 
+CustomerFilter CustomerFilter::cardSerial(const QString &serial)
+{
+    CustomerFilter filter;
+    filter.m_conditions << QStringLiteral("S_CustomInfo.MyField12 = ?");
+    filter.m_args << serial;
+    return filter;
+}
+
 CustomerFilter CustomerFilter::withMobile() const
 {
     CustomerFilter filter = *this;

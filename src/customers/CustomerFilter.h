@@ -66,6 +66,8 @@ public:
     CustomerFilter bornForAges(std::optional<int> atLeast, std::optional<int> atMost, const QDate &today) const;
     // One category's customers of one company; an empty company takes those without one.
     static CustomerFilter company(int classId, const QString &company);
+    // The customers holding the membership card of this serial (MyField12).
+    static CustomerFilter cardSerial(const QString &serial);
     CustomerFilter withMobile() const;
     CustomerFilter withEmail() const;
     CustomerFilter both(const CustomerFilter &other) const;

@@ -5,6 +5,7 @@
 #include "core/TDM_ADOConn.h"
 #include "devices/AtSession.h"
 #include "devices/CallerId.h"
+#include "devices/CardReader.h"
 #include "devices/ComPortMap.h"
 #include "devices/PhonePort.h"
 #include "devices/SmsCentre.h"
@@ -55,6 +56,7 @@ DeviceHub::DeviceHub(QObject *parent)
     : QObject(parent)
     , m_phonePort(new PhonePort(this))
     , m_cidPort(new PhonePort(this))
+    , m_card(new CardReader(this))
     , m_idleTimer(new QTimer(this))
 {
     m_settingsSource = [] { return DM_ADOConn().deviceSettings(); };
@@ -107,8 +109,7 @@ void DeviceHub::restartDevices()
     m_restartPending = false;
     const bool afterRun = std::exchange(m_restartAfterRun, false);
 
-    m_cardReady = false;
-    m_cardBusy = false;
+    m_card->closeCardPort();
     m_phonePort->close();
     m_cidPort->close();
     AtSession::pause(TimingProfile::restartClose);
@@ -122,12 +123,9 @@ void DeviceHub::restartDevices()
     if (m_hasNetwork == 0)
         emit logLine(QStringLiteral("电脑没有连接路由器"));
 
-    // The card reader's own texts come with the card reader.
-    m_cardPortStatus.clear();
-    m_cardPortReport.clear();
-
     emit mainStatusChanged(QStringLiteral("正在初始化相关端口，请稍候......"));
     openDevicePorts();
+    m_card->openCardPort(settings().cardPort);
     if (afterRun)
         emit logLine(QStringLiteral("手机端口已按新的设置重新打开。"));
 
@@ -292,8 +290,8 @@ void DeviceHub::showProbeResult(const ProbeResult &result)
     if (result.phoneClosed)
         m_phonePortOpen = false;
 
-    m_reportLine = m_phonePortReport + m_cidPortReport + m_cardPortReport;
-    m_statusLine = m_phonePortStatus + m_cidPortStatus + m_cardPortStatus;
+    m_reportLine = m_phonePortReport + m_cidPortReport + m_card->portReport();
+    m_statusLine = m_phonePortStatus + m_cidPortStatus + m_card->portStatus();
     emit mainStatusChanged(m_statusLine);
     emit resultStatusChanged(m_statusLine);
     emit logLine(m_reportLine);

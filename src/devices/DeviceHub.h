@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class CardReader;
 class PhonePort;
 class PortLease;
 class QThread;
@@ -105,6 +106,7 @@ public:
     bool cidPortOpen() const { return m_cidPortOpen; }
     PhonePort &phonePort() { return *m_phonePort; }
     PhonePort &cidPort() { return *m_cidPort; }
+    CardReader &cardReader() { return *m_card; }
     bool wifiServiceStarted() const { return m_wifiStarted; }
     // The last probe's texts as shown.
     QString statusLine() const { return m_statusLine; }
@@ -156,6 +158,7 @@ private:
     std::function<QList<QHostAddress>()> m_addresses;
     PhonePort *m_phonePort;
     PhonePort *m_cidPort;
+    CardReader *m_card;
     QUdpSocket *m_udp = nullptr;
     QTimer *m_idleTimer;
     QPointer<QThread> m_probe;
@@ -170,9 +173,6 @@ private:
     std::atomic<bool> m_cidModemDedicated{false};
     std::atomic<bool> m_cidModemFound{false};
     QString m_phonePortStatus, m_cidPortStatus, m_phonePortReport, m_cidPortReport;
-    QString m_cardPortStatus, m_cardPortReport;
-    bool m_cardReady = false;
-    bool m_cardBusy = false;
     int m_hasNetwork = 0;
     bool m_autoAddCaller = false, m_beepOnError = false, m_showCallerOrigin = false;
     QString m_dropFirstDigit, m_autoRecordWindow, m_recordFolder, m_phoneTypeSetting, m_wifiCodeSetting;

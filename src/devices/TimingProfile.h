@@ -26,6 +26,9 @@ inline constexpr Wait probeCidModem{80, 5000};
 inline constexpr Wait cidCommand{80, 2000};
 inline constexpr Wait isOKCallId{20, 0};    // the caller gives the limit
 
+// Card reader: a reply is polled every 15 ms for up to a second.
+inline constexpr Wait cardReply{15, 1000};
+
 // SMS submit: the ">" prompt after AT+CMGS and the final answer after the message.
 inline constexpr Wait cmgsPrompt{80, 10000};
 inline constexpr Wait cmgsAnswer{100, 25000};
@@ -47,6 +50,8 @@ inline constexpr int partGap = 1000;         // between the parts of a long text
 inline constexpr int runSettle = 1000;       // after linking, before the PDU-mode question
 inline constexpr int intervalStep = 1000;    // one second of the interval between rows
 inline constexpr int beepGap = 200;          // between the four beeps of a failed row
+inline constexpr int cardOpenSettle = 90;   // ten pumps of 9 ms after opening the card port
+inline constexpr int cardStep = 100;         // after the opening beep, and between error beeps
 inline constexpr int idleReopen = 600000;   // the idle port is reopened every ten minutes
 
 } // namespace TimingProfile

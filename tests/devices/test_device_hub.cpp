@@ -268,7 +268,8 @@ void TestDeviceHub::probe()
     QCOMPARE(mainStatus.first().first().toString(), QStringLiteral("正在初始化相关端口，请稍候......"));
     QCOMPARE(mainStatus.last().first().toString(), status);
     QCOMPARE(resultStatus.last().first().toString(), status);
-    QCOMPARE(m_log.last(), report);
+    // No row sets a card port: the card reader's line closes every report.
+    QCOMPARE(m_log.last(), report + QStringLiteral("\r\n会员卡端口没有设置。"));
     QCOMPARE(hub->phonePort().isOpen(), phoneOpen);
     QCOMPARE(hub->isPhoneFound(), status.contains(QStringLiteral("检测到手机;")) && !status.contains(QStringLiteral("未检测到手机")));
     QCOMPARE(hub->isCidModemFound(), status.contains(QStringLiteral(",检测到来电猫;")));
@@ -464,7 +465,7 @@ void TestDeviceHub::wifiService()
     auto hub = makeHub();
     QVERIFY(probeOnce(*hub));
     QCOMPARE(hub->statusLine(), QStringLiteral("正在等待手机握手。来电猫端口：已关闭; "));
-    QCOMPARE(hub->reportLine(), report + QStringLiteral("来电猫端口没有设置。"));
+    QCOMPARE(hub->reportLine(), report + QStringLiteral("来电猫端口没有设置。\r\n会员卡端口没有设置。"));
     QCOMPARE(hub->wifiServiceStarted(), started);
     QCOMPARE(hub->hasNetwork(), network ? 1 : 0);
     QCOMPARE(m_log.contains(QStringLiteral("电脑没有连接路由器")), !network);

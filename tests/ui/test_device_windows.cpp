@@ -9,6 +9,7 @@
 #include "core/ui/TFLogin.h"
 #include "core/ui/TFMainFrm.h"
 #include "core/ui/Prompt.h"
+#include "devices/CardReader.h"
 #include "devices/ComPortMap.h"
 #include "devices/DeviceHub.h"
 #include "devices/DialUpLink.h"
@@ -33,6 +34,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -201,7 +203,7 @@ private slots:
         auto *panel = child<QLabel>(window, "SB_resultPanel0");
         QTRY_COMPARE_WITH_TIMEOUT(panel->text(), QStringLiteral("手机端口:COM3,OK.,检测到手机;来电猫端口：已关闭; "), 20000);
         QCOMPARE(window->SB_result->toolTip(), panel->text());
-        QCOMPARE(window->M_result->toPlainText(), QStringLiteral("来电猫端口没有设置。"));
+        QCOMPARE(window->M_result->toPlainText(), QStringLiteral("来电猫端口没有设置。\n会员卡端口没有设置。"));
         for (const char *name : {"RB_all", "RB_lt", "RB_yd", "edtTotalCount", "edtWaitMin", "edtInterval", "chkFwtSms",
                                  "chkTimeSend", "TE_TimeSend", "lblRepeat", "E_Result", "PB_resut", "Label9", "M_DwonPb"})
             QVERIFY2(window->findChild<QWidget *>(QLatin1String(name)), name);
@@ -603,6 +605,79 @@ private slots:
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first().value(0).toString(), QStringLiteral("88886666"));
         QCOMPARE(rows.first().value(1).toString(), QStringLiteral("座机来电"));
+    }
+
+    // A card laid on the hub's reader opens its holder's editor; a card two customers hold opens
+    // the picker over both; with an editor open the card is refused.
+    void cardSwipeOpensItsCustomer()
+    {
+        QSqlDatabase db = Database::connection();
+        const int category = Sql::value(db, QStringLiteral("SELECT min(ClassId) FROM S_ClassType")).value().toInt();
+        const auto add = [&](const QString &name, const QString &serial) {
+            return Sql::insert(db, QStringLiteral("S_CustomInfo"),
+                               {{QStringLiteral("CustomName"), name}, {QStringLiteral("NodeId"), category},
+                                {QStringLiteral("MyField12"), serial},
+                                {QStringLiteral("AlarmContent"), QStringLiteral("会员卡仅用于身份识别")}})
+                .lastInsertId.toInt();
+        };
+        const int holder = add(QStringLiteral("卡主甲"), QStringLiteral("1A2B3C4D"));
+        add(QStringLiteral("卡主乙"), QStringLiteral("55667788"));
+        add(QStringLiteral("卡主丙"), QStringLiteral("55667788"));
+
+        PtyPair com5(m_folder->path(), 5);
+        QTRY_VERIFY(com5.ready());
+        ComPortMap::setDevicePath(5, com5.path());
+        const QString card = m_folder->file(QStringLiteral("card.json"));
+        const QString events = m_folder->file(QStringLiteral("card.events"));
+        SerialPeer reader(QStringLiteral("fake_card_reader.py"), com5.peerPath(),
+                          {QStringLiteral("--card"), card, QStringLiteral("--events"), events},
+                          m_folder->file(QStringLiteral("card.log")));
+        QTRY_VERIFY(reader.ready());
+        storeSettings(QStringLiteral("关闭"));
+        QVERIFY(Sql::update(db, QStringLiteral("S_ComSetup"), {{QStringLiteral("Comport2"), QStringLiteral("COM5")}},
+                            QStringLiteral("1 = 1")));
+        QVERIFY(DM_ADOConn().loadComSetup());
+        std::unique_ptr<TFSmsState> window(hubWindow());
+        QVERIFY(window->isCardReaderReady());
+        QVERIFY(window->hub()->statusLine().contains(QStringLiteral(" 会员卡端口:COM5")));
+        QSignalSpy handled(&window->cardReader(), &CardReader::swipeHandled);
+        const auto lay = [&](const QString &serial) {
+            QFile cardFile(card);
+            QVERIFY(cardFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            cardFile.write("{\"serial\": \"" + serial.toLatin1() + "\"}");
+            cardFile.close();
+            QFile out(events);
+            QVERIFY(out.open(QIODevice::Append));
+            out.write("lay\n");
+        };
+
+        {
+            int shown = -1;
+            WindowDriver<TFEditPerson> driver([&](TFEditPerson *editor) {
+                shown = editor->currentCustomId();
+                editor->reject();
+            });
+            lay(QStringLiteral("1A2B3C4D"));
+            QTRY_COMPARE(handled.size(), 1);
+            QCOMPARE(driver.seen(), 1);
+            QCOMPARE(shown, holder);
+        }
+        {
+            int listed = -1;
+            WindowDriver<TFSearchPerson> driver([&](TFSearchPerson *picker) {
+                listed = picker->grid()->model()->rowCount();
+                picker->reject();
+            });
+            lay(QStringLiteral("55667788"));
+            QTRY_COMPARE(handled.size(), 2);
+            QCOMPARE(listed, 2);
+        }
+        TFEditPerson open;
+        open.show();
+        Prompt::clearHistory();
+        lay(QStringLiteral("1A2B3C4D"));
+        QTRY_COMPARE(handled.size(), 3);
+        QCOMPARE(Prompt::lastText(), QStringLiteral("请先关闭客户详细资料窗口！"));
     }
 
     // While the test waits, a call's ring and number go into its memo and nothing pops.

@@ -18,6 +18,7 @@
 #include "devices/OutboxRepository.h"
 #include "devices/ui/TFTestIncall.h"
 #include "devices/CallerId.h"
+#include "devices/CardReader.h"
 #include "customers/AreaFiles.h"
 #include "customers/CustomerFilter.h"
 #include "customers/ui/TFEditPerson.h"
@@ -44,11 +45,24 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-class TFSmsState::PromptHost : public DeviceHubHost
+class TFSmsState::PromptHost : public DeviceHubHost, public CardReaderHost
 {
 public:
     explicit PromptHost(QWidget *window) : m_window(window) {}
     void warn(const QString &text) override { Prompt::warn(m_window, text); }
+    bool customerEditorOpen() override { return WindowRegistry::exists(QStringLiteral("TFEditPerson")); }
+    void openCustomer(int customId) override
+    {
+        TFEditPerson editor;
+        if (editor.EditState(QString::number(customId)))
+            editor.exec();
+    }
+    void pickCustomers(const CustomerFilter &filter) override
+    {
+        TFSearchPerson picker;
+        picker.showCustomers(filter);
+        picker.exec();
+    }
     bool askYesNo(const QString &text) override { return Prompt::ask(m_window, text) == Prompt::Yes; }
     std::optional<QString> askText(const QString &prompt, const QString &preset) override
     {
@@ -101,6 +115,7 @@ TFSmsState::TFSmsState(QWidget *parent, bool startDevices)
     resize(807, 576);
     buildControls();
     m_hub->setHost(m_host);
+    m_hub->cardReader().setHost(m_host);
 
     connect(m_hub, &DeviceHub::logLine, M_result, &QPlainTextEdit::appendPlainText);
     connect(m_hub, &DeviceHub::testLine, this, &TFSmsState::logTestLine);
@@ -152,7 +167,13 @@ TFSmsState::~TFSmsState()
         OutboxPacingFile::save(m_cycle->pacing());
     WindowRegistry::remove(this);
     m_hub->setHost(nullptr);
+    m_hub->cardReader().setHost(nullptr);
     delete m_host;
+}
+
+CardReader &TFSmsState::cardReader() const
+{
+    return m_hub->cardReader();
 }
 
 TFSmsState *TFSmsState::instance()

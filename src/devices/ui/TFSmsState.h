@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/CallerId.h"
+#include "devices/CardReader.h"
 #include "devices/SenderCycle.h"
 
 #include <QList>
@@ -44,6 +45,50 @@ public:
     // The caller-ID line's handset: to the dialling window when one is open, else to the
     // customer editor opened last, else nowhere.
     void routeHook(bool offHook);
+
+    // The membership-card reader, for the card windows and the customer editor's card page.
+    CardReader &cardReader() const;
+    void openCardPort(const QString &setting) { cardReader().openCardPort(setting); }
+    bool sendCardCommand(const QString &hex, int minimum, QString &error)
+    {
+        return cardReader().sendCardCommand(hex, minimum, error);
+    }
+    bool authCardSector(const QString &keyType, const QString &key, int sector, QString &error)
+    {
+        return cardReader().authCardSector(keyType, key, sector, error);
+    }
+    bool writeCardBlock(const QString &data, int sector, int block, QString &error)
+    {
+        return cardReader().writeCardBlock(data, sector, block, error);
+    }
+    bool readCard(QString &dates, QString &stamp, QString &balance, QString &error)
+    {
+        return cardReader().readCard(dates, stamp, balance, error);
+    }
+    bool writeCard(const QString &dates, const QString &balance, const QString &stamp, bool withDates, QString &error)
+    {
+        return cardReader().writeCard(dates, balance, stamp, withDates, error);
+    }
+    bool readCardSerial(QString &serial, QString &error) { return cardReader().readCardSerial(serial, error); }
+    std::optional<QString> formatBalanceBlock(qint64 count, qint64 cents)
+    {
+        return cardReader().formatBalanceBlock(count, cents);
+    }
+    bool saveCardBalance(int customId, qint64 oldCount, qint64 newCount, qint64 oldCents, qint64 newCents,
+                         const QString &expiry, const QString &serial, int logFlag)
+    {
+        return cardReader().saveCardBalance(customId, oldCount, newCount, oldCents, newCents, expiry, serial, logFlag);
+    }
+    bool isCardReaderReady() const { return cardReader().isCardReaderReady(); }
+    void setCardBusy(int busy) { cardReader().setCardBusy(busy); }
+    void cardBeep(int pattern) { cardReader().cardBeep(pattern); }
+    void handleCardSwipe(const QString &serial) { cardReader().handleCardSwipe(serial); }
+    void deductOnSwipe(const QString &mode, const QString &balanceBlock, const QString &datesBlock, qint64 dbCents,
+                       qint64 perSwipeCents, qint64 dbCount, qint64 perSwipeCount, bool expired, int customId)
+    {
+        cardReader().deductOnSwipe(mode, balanceBlock, datesBlock, dbCents, perSwipeCents, dbCount, perSwipeCount,
+                                   expired, customId);
+    }
 
     // The outbox list: purge exact duplicates, recount same-number rows, read the list again.
     void refreshGrid();
