@@ -534,9 +534,11 @@ bool SchemaUpgrade::addOutboxJournal()
     return made.ok;
 }
 
-bool SchemaUpgrade::addSaleIndexes()
+bool SchemaUpgrade::addLookupIndexes()
 {
     static const char *const indexes[][3] = {
+        {"IX_CustomInfo_mobileNo", "S_CustomInfo", "mobileNo"},
+        {"IX_CustomInfo_CustomName", "S_CustomInfo", "CustomName"},
         {"IX_SaleSlave_SaleNo", "S_SaleSlave", "SaleNo"},
         {"IX_SaleSlave_GoodsLibId", "S_SaleSlave", "GoodsLibId"},
         {"IX_SaleMaster_SaleDate", "S_SaleMaster", "SaleDate"},
@@ -598,7 +600,7 @@ SchemaUpgrade::Result SchemaUpgrade::run(QSqlDatabase db)
     if (upgrade.version() != Schema::currentVersion)
         upgrade.runChain();
     // After the chain, which makes the receipt table.
-    upgrade.addSaleIndexes();
+    upgrade.addLookupIndexes();
     upgrade.importPendingSchedule();
 
     result.version = upgrade.version();

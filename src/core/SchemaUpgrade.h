@@ -59,8 +59,9 @@ public:
     bool addCallLogColumns();
     bool addCompanyRemark(); // true when the column is there afterwards
     bool addOutboxJournal();
-    // Lookup indexes of the sales tables, on every open: lists, numbering and joins by sale number.
-    bool addSaleIndexes();
+    // Lookup indexes, on every open: the sales lists, numbering and joins by sale number, and the
+    // customers' duplicate tests by mobile and by name.
+    bool addLookupIndexes();
     bool migrateCostAndProfit();
     bool fillGoodsPinyin();
     bool migrateReceipts();
