@@ -8,10 +8,11 @@
 //
 //   customer_import_bench [rows [customers [runs]]]   (default 10000, 50000 and 7)
 
+#include "../BenchSupport.h"
+
 #include "common/AppPaths.h"
 #include "core/Database.h"
 #include "core/Sql.h"
-#include "core/TDM_ADOConn.h"
 #include "core/WorkbookReader.h"
 #include "core/ZipLibrary.h"
 #include "customers/CustomerImport.h"
@@ -25,7 +26,6 @@
 
 #include <xlsxwriter.h>
 
-#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -165,19 +165,6 @@ double ms(QElapsedTimer &timer)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
-
-void report(const char *what, double measured, double anchor, double target)
-{
-    const double ratio = anchor > 0 ? measured / anchor : 0;
-    std::printf("%-34s %10.1f %10.1f %8.2f  %s\n", what, measured, anchor, ratio,
-                target <= 0 ? "" : ratio <= target ? "ok" : qPrintable(QStringLiteral("OVER %1x").arg(target)));
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -187,13 +174,8 @@ int main(int argc, char **argv)
     const int customers = argc > 2 ? QByteArray(argv[2]).toInt() : 50000;
     const int runs = argc > 3 ? QByteArray(argv[3]).toInt() : 7;
     QTemporaryDir folder;
-    qputenv("TAVOLI_HOME", folder.path().toUtf8());
-    QFile::copy(QStringLiteral(TAVOLI_PROGRAM_DIR "/RovirUVU.emp"), folder.filePath(QStringLiteral("RovirUVU.mdb")));
-    QFile(folder.filePath(QStringLiteral("RovirUVU.mdb"))).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    if (!DM_ADOConn().DataModuleCreate().ok) {
-        std::fprintf(stderr, "no database\n");
+    if (!BenchSupport::startDatabase(folder))
         return 1;
-    }
     QSqlDatabase db = Database::connection();
     if (!fill(db, customers)) {
         std::fprintf(stderr, "fill failed\n");
@@ -256,10 +238,12 @@ int main(int argc, char **argv)
     }
 
     std::printf("%-34s %10s %10s %8s\n", "", "ms", "anchor ms", "ratio");
-    report("read sheet", median(reads), median(bareReads), 2.0);
-    report("  map and check alone", median(checks), median(bareImports), 0);
-    report("  import both rules alone", median(imports), median(bareImports), 0);
-    report("import (check and both rules)", median(checksAndImports), median(bareImports), 3.0);
+    using BenchSupport::median;
+    const double bareImport = median(bareImports);
+    BenchSupport::report("read sheet", median(reads), median(bareReads), 2.0);
+    BenchSupport::report("  map and check alone", median(checks), bareImport, 0);
+    BenchSupport::report("  import both rules alone", median(imports), bareImport, 0);
+    BenchSupport::report("import (check and both rules)", median(checksAndImports), bareImport, 3.0);
     std::printf("anchors: read = unzip and tokenise; import = one prepared insert in one transaction\n");
     return 0;
 }

@@ -6,10 +6,11 @@
 //
 //   shop_buyers_bench [orders [customers [runs]]]   (default 5000, 50000 and 3)
 
+#include "../BenchSupport.h"
+
 #include "common/CsvReader.h"
 #include "core/Database.h"
 #include "core/Sql.h"
-#include "core/TDM_ADOConn.h"
 #include "customers/AreaFiles.h"
 #include "customers/ShopBuyers.h"
 
@@ -19,7 +20,6 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
 #include <numeric>
 
@@ -132,12 +132,6 @@ bool bareInserts(QSqlDatabase db, const CsvReader::Table &table, int classId, co
     return true;
 }
 
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -147,13 +141,8 @@ int main(int argc, char **argv)
     const int customers = argc > 2 ? QByteArray(argv[2]).toInt() : 50000;
     const int runs = argc > 3 ? QByteArray(argv[3]).toInt() : 3;
     QTemporaryDir folder;
-    qputenv("TAVOLI_HOME", folder.path().toUtf8());
-    QFile::copy(QStringLiteral(TAVOLI_PROGRAM_DIR "/RovirUVU.emp"), folder.filePath(QStringLiteral("RovirUVU.mdb")));
-    QFile(folder.filePath(QStringLiteral("RovirUVU.mdb"))).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    if (!DM_ADOConn().DataModuleCreate().ok) {
-        std::fprintf(stderr, "no database\n");
+    if (!BenchSupport::startDatabase(folder))
         return 1;
-    }
     QSqlDatabase db = Database::connection();
     if (!fill(db, customers)) {
         std::fprintf(stderr, "fill failed\n");
@@ -202,12 +191,8 @@ int main(int argc, char **argv)
         reset();
     }
 
-    const double anchor = median(anchors);
-    const double measured = median(imports);
-    const double ratio = anchor > 0 ? measured / anchor : 0;
     std::printf("%-34s %10s %10s %8s\n", "", "ms", "anchor ms", "ratio");
-    std::printf("%-34s %10.1f %10.1f %8.2f  %s\n", "import with the duplicate test", measured, anchor, ratio,
-                ratio <= 3.0 ? "ok" : "OVER 3x");
+    BenchSupport::report("import with the duplicate test", BenchSupport::median(imports), BenchSupport::median(anchors), 3.0);
     std::printf("anchor: the same inserts, one by one, without the duplicate test\n");
     return 0;
 }
