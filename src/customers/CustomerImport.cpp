@@ -9,9 +9,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
-#include <algorithm>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <algorithm>
 
 namespace CustomerImport {
 
