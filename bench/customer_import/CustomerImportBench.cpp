@@ -4,12 +4,15 @@
 // unzipped and tokenised with no cell handling, and the same rows inserted by one prepared
 // statement in one transaction.
 //
-//   customer_import_bench [rows [customers]]   (default 10000 and 50000)
+// Targets: the read within 2x its anchor, the check and import within 3x theirs.
+//
+//   customer_import_bench [rows [customers [runs]]]   (default 10000, 50000 and 7)
+
+#include "../BenchSupport.h"
 
 #include "common/AppPaths.h"
 #include "core/Database.h"
 #include "core/Sql.h"
-#include "core/TDM_ADOConn.h"
 #include "core/WorkbookReader.h"
 #include "core/ZipLibrary.h"
 #include "customers/CustomerImport.h"
@@ -169,14 +172,10 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : 10000;
     const int customers = argc > 2 ? QByteArray(argv[2]).toInt() : 50000;
+    const int runs = argc > 3 ? QByteArray(argv[3]).toInt() : 7;
     QTemporaryDir folder;
-    qputenv("TAVOLI_HOME", folder.path().toUtf8());
-    QFile::copy(QStringLiteral(TAVOLI_PROGRAM_DIR "/RovirUVU.emp"), folder.filePath(QStringLiteral("RovirUVU.mdb")));
-    QFile(folder.filePath(QStringLiteral("RovirUVU.mdb"))).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    if (!DM_ADOConn().DataModuleCreate().ok) {
-        std::fprintf(stderr, "no database\n");
+    if (!BenchSupport::startDatabase(folder))
         return 1;
-    }
     QSqlDatabase db = Database::connection();
     if (!fill(db, customers)) {
         std::fprintf(stderr, "fill failed\n");
@@ -187,49 +186,64 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "workbook failed\n");
         return 1;
     }
-    std::printf("%d sheet rows into %d customers\n", rows, customers);
-    std::printf("%-34s %10s\n", "step", "ms");
-
-    QElapsedTimer timer;
-    timer.start();
-    const qint64 tokens = tokenise(book);
-    const double bareRead = ms(timer);
-    std::printf("%-34s %10.1f   (%lld tokens)\n", "anchor: unzip and tokenise", bareRead, tokens);
-
-    timer.restart();
-    WorkbookReader reader(book);
-    QList<QStringList> cells;
-    if (!reader.isOpen() || !reader.readSheet(QStringLiteral("客户资料"), &cells)) {
-        std::fprintf(stderr, "read failed: %s\n", qPrintable(reader.error()));
-        return 1;
-    }
-    const double read = ms(timer);
-    std::printf("%-34s %10.1f   (%.2fx, %d rows)\n", "read sheet", read, read / bareRead, int(cells.size()));
+    std::printf("%d sheet rows into %d customers; median of %d runs, each measure beside its anchor\n", rows, customers,
+                runs);
 
     const int before = Sql::value(db, QStringLiteral("SELECT max(CustomId) FROM S_CustomInfo")).value().toInt();
-    timer.restart();
-    if (!bareInsert(db, cells)) {
-        std::fprintf(stderr, "bare insert failed\n");
-        return 1;
-    }
-    const double bareImport = ms(timer);
-    std::printf("%-34s %10.1f\n", "anchor: one prepared insert", bareImport);
-    Sql::exec(db, QStringLiteral("DELETE FROM S_CustomInfo WHERE CustomId > ?"), {before});
+    QList<double> bareReads, reads, bareImports, checks, imports, checksAndImports;
+    QElapsedTimer timer;
+    for (int run = 0; run < runs; ++run) {
+        timer.start();
+        if (tokenise(book) <= 0) {
+            std::fprintf(stderr, "tokenise failed\n");
+            return 1;
+        }
+        bareReads << ms(timer);
 
-    timer.restart();
-    CustomerImport::Loaded loaded = CustomerImport::loadSheet(cells);
-    QList<CustomerImport::Field> fields = CustomerImport::fieldTable(db);
-    CustomerImport::mapAutomatically(fields, loaded.sheet.titles);
-    const CustomerImport::Checked checked = CustomerImport::checkRows(fields, loaded.sheet);
-    const double check = ms(timer);
-    std::printf("%-34s %10.1f   (%d mapped, %s)\n", "map and check", check, CustomerImport::mappedCount(fields),
-                checked.faults.isEmpty() ? "no faults" : "faults");
-    timer.restart();
-    const CustomerImport::Imported imported = CustomerImport::importRows(db, fields, loaded.sheet, 1, true, true);
-    const double import = ms(timer);
-    std::printf("%-34s %10.1f   (%.2fx, %d imported, %d duplicates%s)\n", "import both rules", import,
-                import / bareImport, imported.imported, imported.duplicates,
-                imported.ok ? "" : qPrintable(QStringLiteral(", ") + imported.error));
-    std::printf("%-34s %10.1f   (%.2fx)\n", "check and import", check + import, (check + import) / bareImport);
+        timer.restart();
+        WorkbookReader reader(book);
+        QList<QStringList> cells;
+        if (!reader.isOpen() || !reader.readSheet(QStringLiteral("客户资料"), &cells)) {
+            std::fprintf(stderr, "read failed: %s\n", qPrintable(reader.error()));
+            return 1;
+        }
+        reads << ms(timer);
+
+        timer.restart();
+        if (!bareInsert(db, cells)) {
+            std::fprintf(stderr, "bare insert failed\n");
+            return 1;
+        }
+        bareImports << ms(timer);
+        Sql::exec(db, QStringLiteral("DELETE FROM S_CustomInfo WHERE CustomId > ?"), {before});
+
+        timer.restart();
+        CustomerImport::Loaded loaded = CustomerImport::loadSheet(cells);
+        QList<CustomerImport::Field> fields = CustomerImport::fieldTable(db);
+        CustomerImport::mapAutomatically(fields, loaded.sheet.titles);
+        const CustomerImport::Checked checked = CustomerImport::checkRows(fields, loaded.sheet);
+        checks << ms(timer);
+        timer.restart();
+        const CustomerImport::Imported imported = CustomerImport::importRows(db, fields, loaded.sheet, 1, true, true);
+        imports << ms(timer);
+        checksAndImports << checks.last() + imports.last();
+        if (!imported.ok || !checked.faults.isEmpty() || imported.duplicates != (rows + 9) / 10 + (rows + 8) / 10
+            || CustomerImport::mappedCount(fields) != titles.size()) {
+            std::fprintf(stderr, "import went wrong: %d mapped, %s, %d imported, %d duplicates %s\n",
+                         CustomerImport::mappedCount(fields), checked.faults.isEmpty() ? "no faults" : "faults",
+                         imported.imported, imported.duplicates, qPrintable(imported.error));
+            return 1;
+        }
+        Sql::exec(db, QStringLiteral("DELETE FROM S_CustomInfo WHERE CustomId > ?"), {before});
+    }
+
+    std::printf("%-34s %10s %10s %8s\n", "", "ms", "anchor ms", "ratio");
+    using BenchSupport::median;
+    const double bareImport = median(bareImports);
+    BenchSupport::report("read sheet", median(reads), median(bareReads), 2.0);
+    BenchSupport::report("  map and check alone", median(checks), bareImport, 0);
+    BenchSupport::report("  import both rules alone", median(imports), bareImport, 0);
+    BenchSupport::report("import (check and both rules)", median(checksAndImports), bareImport, 3.0);
+    std::printf("anchors: read = unzip and tokenise; import = one prepared insert in one transaction\n");
     return 0;
 }

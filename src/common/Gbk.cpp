@@ -3,6 +3,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
+
 namespace Gbk {
 
 bool isAvailable()
@@ -33,6 +35,9 @@ QByteArray encodeExact(const QString &text, bool *ok)
 
 int byteLength(const QString &text)
 {
+    // ASCII is one byte a character; checks call this for every cell of a sheet.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return int(text.size());
     return int(encode(text).size());
 }
 

@@ -536,22 +536,17 @@ bool SchemaUpgrade::addOutboxJournal()
     return made.ok;
 }
 
-bool SchemaUpgrade::addSaleIndexes()
+bool SchemaUpgrade::addLookupIndexes()
 {
     static const char *const indexes[][3] = {
+        {"IX_CustomInfo_mobileNo", "S_CustomInfo", "mobileNo"},
+        {"IX_CustomInfo_CustomName", "S_CustomInfo", "CustomName"},
         {"IX_SaleSlave_SaleNo", "S_SaleSlave", "SaleNo"},
         {"IX_SaleSlave_GoodsLibId", "S_SaleSlave", "GoodsLibId"},
         {"IX_SaleMaster_SaleDate", "S_SaleMaster", "SaleDate"},
         {"IX_SaleMaster_CustomID", "S_SaleMaster", "CustomID"},
         {"IX_RecieveList_SaleNo", "S_RECIEVELIST", "SaleNo"},
         {"IX_PayoutList_SaleNo", "S_PayoutList", "SaleNo"},
-    };
-    return addIndexes(indexes, std::size(indexes));
-}
-
-bool SchemaUpgrade::addHistoryIndexes()
-{
-    static const char *const indexes[][3] = {
         {"IX_CustomHistory_customId", "S_CustomHistory", "customId"},
         {"IX_CustomHistory_recTime", "S_CustomHistory", "recTime"},
         {"IX_CustomHistory_nextTime", "S_CustomHistory", "nextTime"},
@@ -615,8 +610,7 @@ SchemaUpgrade::Result SchemaUpgrade::run(QSqlDatabase db)
     if (upgrade.version() != Schema::currentVersion)
         upgrade.runChain();
     // After the chain, which makes the receipt table.
-    upgrade.addSaleIndexes();
-    upgrade.addHistoryIndexes();
+    upgrade.addLookupIndexes();
     upgrade.importPendingSchedule();
 
     result.version = upgrade.version();

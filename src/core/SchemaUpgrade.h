@@ -59,11 +59,10 @@ public:
     bool addCallLogColumns();
     bool addCompanyRemark(); // true when the column is there afterwards
     bool addOutboxJournal();
-    // Lookup indexes of the sales tables, on every open: lists, numbering and joins by sale number.
-    bool addSaleIndexes();
-    // Lookup indexes of the contact records, on every open: a customer's records, and the
+    // Lookup indexes, on every open: the sales lists, numbering and joins by sale number, the
+    // customers' duplicate tests by mobile and by name, and a customer's contact records and the
     // record and reminder date ranges of the history search.
-    bool addHistoryIndexes();
+    bool addLookupIndexes();
     bool migrateCostAndProfit();
     bool fillGoodsPinyin();
     bool migrateReceipts();

@@ -131,8 +131,7 @@ StartupReport TDM_ADOConn::DataModuleCreate(const HealthHandler &onUnhealthy)
 
     if (upgrade.version() != Schema::currentVersion)
         upgrade.runChain();
-    upgrade.addSaleIndexes();
-    upgrade.addHistoryIndexes();
+    upgrade.addLookupIndexes();
     upgrade.importPendingSchedule();
     takeMessages(upgrade, reported, report);
 

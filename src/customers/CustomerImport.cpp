@@ -6,11 +6,13 @@
 #include "core/Sql.h"
 
 #include <QFile>
-#include <algorithm>
-#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <algorithm>
 
 namespace CustomerImport {
 
@@ -144,45 +146,20 @@ QDateTime parseDateTime(const QString &text)
     return {};
 }
 
-// The columns compare with NOCASE, which folds the ASCII letters only.
-QString nocaseKey(const QString &text)
-{
-    const auto upper = [](QChar c) { return c >= u'A' && c <= u'Z'; };
-    if (std::none_of(text.cbegin(), text.cend(), upper))
-        return text;
-    QString key = text;
-    for (QChar &c : key) {
-        if (upper(c))
-            c = QChar(c.unicode() + 32);
-    }
-    return key;
-}
-
-// The stored customers as the duplicate rules compare them, read in one pass: a lookup per
-// sheet row would scan the whole table each time.
-struct StoredKeys {
-    QSet<QString> mobiles;
-    QSet<std::pair<QString, QString>> namesAndTels;
+// The mapped fields in field table order, each with its sheet column.
+struct MappedColumn {
+    const Field *field;
+    int column;
 };
 
-Fetched<StoredKeys> storedKeys(QSqlDatabase db, bool mobiles, bool namesAndTels)
+QList<MappedColumn> mappedColumns(const QList<Field> &fields, const Sheet &sheet)
 {
-    StoredKeys keys;
-    if (!mobiles && !namesAndTels)
-        return Fetched<StoredKeys>::found(keys);
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT mobileNo, CustomName, ContactTel FROM S_CustomInfo")))
-        return Fetched<StoredKeys>::failed(query.lastError().text());
-    while (query.next()) {
-        if (mobiles && !query.isNull(0))
-            keys.mobiles.insert(nocaseKey(query.value(0).toString()));
-        if (namesAndTels && !query.isNull(1) && !query.isNull(2))
-            keys.namesAndTels.insert({nocaseKey(query.value(1).toString()), nocaseKey(query.value(2).toString())});
+    QList<MappedColumn> mapped;
+    for (const Field &field : fields) {
+        if (isMapped(field))
+            mapped.append({&field, int(sheet.titles.indexOf(field.sheetTitle))});
     }
-    if (query.lastError().isValid())
-        return Fetched<StoredKeys>::failed(query.lastError().text());
-    return Fetched<StoredKeys>::found(keys);
+    return mapped;
 }
 
 QString cell(const Sheet &sheet, int row, int column)
@@ -190,9 +167,41 @@ QString cell(const Sheet &sheet, int row, int column)
     return column < 0 ? QString() : sheet.rows.at(row).value(column).trimmed();
 }
 
-QString cell(const Sheet &sheet, int row, const QString &title)
+// The sheet rows whose mobile, or whose name and telephone, a stored customer already has (a
+// column of -1 tests nothing). All rows go to SQLite as one bound JSON array, and each is looked
+// up through the lookup indexes and compared as the columns compare (NOCASE): reading every
+// stored customer into the program would cost more than the import itself.
+Fetched<QSet<int>> storedDuplicates(QSqlDatabase db, const Sheet &sheet, int mobileColumn, int nameColumn, int telColumn)
 {
-    return cell(sheet, row, int(sheet.titles.indexOf(title)));
+    QSet<int> rows;
+    if (mobileColumn < 0 && (nameColumn < 0 || telColumn < 0))
+        return Fetched<QSet<int>>::found(rows);
+    const auto key = [&](int row, int column) {
+        const QString text = cell(sheet, row, column);
+        return text.isEmpty() ? QJsonValue() : QJsonValue(text);
+    };
+    QJsonArray keys;
+    for (int row = 0; row < sheet.rows.size(); ++row) {
+        const QJsonValue name = key(row, nameColumn);
+        const QJsonValue tel = key(row, telColumn);
+        const bool pair = !name.isNull() && !tel.isNull();
+        keys.append(QJsonArray{key(row, mobileColumn), pair ? name : QJsonValue(), pair ? tel : QJsonValue()});
+    }
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral(
+        "SELECT k.key FROM json_each(?) AS k WHERE "
+        "EXISTS (SELECT 1 FROM S_CustomInfo WHERE mobileNo = json_extract(k.value, '$[0]')) OR "
+        "EXISTS (SELECT 1 FROM S_CustomInfo WHERE CustomName = json_extract(k.value, '$[1]') "
+        "AND ContactTel = json_extract(k.value, '$[2]'))"));
+    query.addBindValue(QString::fromUtf8(QJsonDocument(keys).toJson(QJsonDocument::Compact)));
+    if (!query.exec())
+        return Fetched<QSet<int>>::failed(query.lastError().text());
+    while (query.next())
+        rows.insert(query.value(0).toInt());
+    if (query.lastError().isValid())
+        return Fetched<QSet<int>>::failed(query.lastError().text());
+    return Fetched<QSet<int>>::found(rows);
 }
 
 QVariant stored(const Field &field, const QString &text)
@@ -370,14 +379,14 @@ Refusal checkMapping(const QList<Field> &fields, bool skipSameMobile, bool skipS
 Checked checkRows(const QList<Field> &fields, Sheet &sheet)
 {
     Checked checked;
+    const QList<MappedColumn> mapped = mappedColumns(fields, sheet);
     QList<QStringList> kept;
     for (int row = 0; row < sheet.rows.size(); ++row) {
         QString faults;
         bool blank = true;
-        for (const Field &field : fields) {
-            if (!isMapped(field))
-                continue;
-            const QString text = cell(sheet, row, field.sheetTitle);
+        for (const MappedColumn &mapping : mapped) {
+            const Field &field = *mapping.field;
+            const QString text = cell(sheet, row, mapping.column);
             if (!text.isEmpty())
                 blank = false;
             QString fault;
@@ -386,17 +395,18 @@ Checked checkRows(const QList<Field> &fields, Sheet &sheet)
                 if (text.size() > field.length)
                     fault = field.sheetTitle + QStringLiteral("超过长度：") + text;
                 break;
-            case FieldType::Number: {
-                bool ok = false;
-                text.toDouble(&ok);
+            case FieldType::Number:
                 if (text.isEmpty())
                     break;
-                if (Gbk::byteLength(text) > 8)
+                if (Gbk::byteLength(text) > 8) {
                     fault = field.sheetTitle + QStringLiteral("数字太大了:") + text;
-                else if (!ok)
-                    fault = field.sheetTitle + QStringLiteral("不是数字:") + text;
+                } else {
+                    bool ok = false;
+                    text.toDouble(&ok);
+                    if (!ok)
+                        fault = field.sheetTitle + QStringLiteral("不是数字:") + text;
+                }
                 break;
-            }
             case FieldType::Date:
                 if (!text.isEmpty() && !parseDateTime(text).isValid())
                     fault = field.sheetTitle + QStringLiteral("日期格式错误:") + text;
@@ -442,44 +452,33 @@ Imported importRows(QSqlDatabase db, const QList<Field> &fields, const Sheet &sh
     const QString nameTitle = titleOf("CustomName");
     const QString telTitle = titleOf("ContactTel");
 
-    // Duplicates are looked up before anything is written, so rows of the same sheet never
-    // count as each other's duplicates.
-    const Fetched<StoredKeys> existing = storedKeys(db, skipSameMobile, skipSameNameAndTel);
-    if (existing.isFailed()) {
-        result.error = existing.error();
-        return result;
-    }
-    QList<int> fresh;
-    const int mobileColumn = skipSameMobile ? int(sheet.titles.indexOf(mobileTitle)) : -1;
-    const int nameColumn = skipSameNameAndTel ? int(sheet.titles.indexOf(nameTitle)) : -1;
-    const int telColumn = skipSameNameAndTel ? int(sheet.titles.indexOf(telTitle)) : -1;
-    for (int row = 0; row < sheet.rows.size(); ++row) {
-        const QString mobile = cell(sheet, row, mobileColumn);
-        const QString name = cell(sheet, row, nameColumn);
-        const QString tel = cell(sheet, row, telColumn);
-        const bool sameMobile = !mobile.isEmpty() && existing.value().mobiles.contains(nocaseKey(mobile));
-        const bool sameNameAndTel = !name.isEmpty() && !tel.isEmpty()
-                                    && existing.value().namesAndTels.contains({nocaseKey(name), nocaseKey(tel)});
-        if (sameMobile || sameNameAndTel)
-            ++result.duplicates;
-        else
-            fresh.append(row);
-    }
-
     SqlTransaction transaction(db, SqlTransaction::Kind::Immediate);
     if (!transaction.isActive()) {
         result.error = transaction.error();
         return result;
     }
-    // One statement for every row: the columns come from the field table, not from the sheet.
-    QStringList columns{QStringLiteral("NodeId")};
-    QList<const Field *> mappedFields;
-    for (const Field &field : fields) {
-        if (isMapped(field)) {
-            columns << field.column;
-            mappedFields << &field;
-        }
+    // Duplicates are looked up before anything is written, so rows of the same sheet never
+    // count as each other's duplicates.
+    const Fetched<QSet<int>> duplicates =
+        storedDuplicates(db, sheet, skipSameMobile ? int(sheet.titles.indexOf(mobileTitle)) : -1,
+                         skipSameNameAndTel ? int(sheet.titles.indexOf(nameTitle)) : -1,
+                         skipSameNameAndTel ? int(sheet.titles.indexOf(telTitle)) : -1);
+    if (duplicates.isFailed()) {
+        result.error = duplicates.error();
+        return result;
     }
+    QList<int> fresh;
+    for (int row = 0; row < sheet.rows.size(); ++row) {
+        if (!duplicates.value().contains(row))
+            fresh.append(row);
+    }
+    result.duplicates = int(sheet.rows.size() - fresh.size());
+
+    // One statement for every row: the columns come from the field table, not from the sheet.
+    const QList<MappedColumn> mapped = mappedColumns(fields, sheet);
+    QStringList columns{QStringLiteral("NodeId")};
+    for (const MappedColumn &mapping : mapped)
+        columns << mapping.field->column;
     QStringList marks;
     marks.fill(QStringLiteral("?"), columns.size());
     QSqlQuery insert(db);
@@ -488,13 +487,10 @@ Imported importRows(QSqlDatabase db, const QList<Field> &fields, const Sheet &sh
         result.error = insert.lastError().text();
         return result;
     }
-    QList<int> mappedColumns;
-    for (const Field *field : std::as_const(mappedFields))
-        mappedColumns << int(sheet.titles.indexOf(field->sheetTitle));
     for (int row : std::as_const(fresh)) {
         insert.bindValue(0, classId);
-        for (int i = 0; i < mappedFields.size(); ++i)
-            insert.bindValue(i + 1, stored(*mappedFields.at(i), cell(sheet, row, mappedColumns.at(i))));
+        for (int i = 0; i < mapped.size(); ++i)
+            insert.bindValue(i + 1, stored(*mapped.at(i).field, cell(sheet, row, mapped.at(i).column)));
         if (!insert.exec()) {
             result.error = insert.lastError().text();
             return result; // the transaction rolls back

@@ -97,60 +97,72 @@ bool fillRepeat(QSqlDatabase db, int customId, const QString &email, const QStri
 
 } // namespace
 
+Buyer buyerAt(const CsvReader::Table &table, int row)
+{
+    const auto cell = [&](const char16_t *title) { return table.cell(row, QString::fromUtf16(title)).trimmed(); };
+    Buyer buyer;
+    buyer.orderNo = cell(u"订单编号");
+    buyer.wangwang = cell(u"买家会员名");
+    const QString account = cell(u"买家支付宝账号");
+    buyer.email = account.contains(u'@') ? account : QString();
+    buyer.receiver = cell(u"收货人姓名");
+    buyer.address = splitAddress(cell(u"收货地址 "));
+    buyer.mobile = cell(u"联系手机").remove(u'\'');
+    buyer.tel = cell(u"联系电话 ").remove(u'\'');
+    return buyer;
+}
+
+SqlValues newCustomerValues(const Buyer &buyer, int classId, const CityTable &cities)
+{
+    SqlValues values{{QStringLiteral("NodeId"), classId}};
+    const auto add = [&](const char *column, const QString &value) {
+        if (!value.isEmpty())
+            values.append({QString::fromLatin1(column), value});
+    };
+    add("StrDef3", buyer.wangwang);
+    add("ContactEmail", buyer.email);
+    add("CustomName", buyer.receiver);
+    add("MobileNo", buyer.mobile);
+    add("ContactTel", buyer.tel);
+    add("CustomProvince", buyer.address.province);
+    add("CustomCity", buyer.address.city);
+    if (const auto city = cities.byCity(buyer.address.city); city && !buyer.address.city.isEmpty())
+        add("userDefField3", city->areaCode);
+    add("CUSTOMREGION", buyer.address.district);
+    add("postCode", buyer.address.postCode);
+    add("CompanyAddress", buyer.address.full);
+    return values;
+}
+
 Outcome importRows(QSqlDatabase db, const CsvReader::Table &table, const QList<int> &rows, int classId,
                    bool fillRepeats, const CityTable &cities)
 {
     Outcome outcome;
     outcome.listed = int(rows.size());
     outcome.failureList = QStringLiteral("以下记录导出失败：");
-    const auto cell = [&](int row, const char16_t *title) { return table.cell(row, QString::fromUtf16(title)).trimmed(); };
     for (int row : rows) {
-        const QString wangwang = cell(row, u"买家会员名");
-        const QString account = cell(row, u"买家支付宝账号");
-        const QString email = account.contains(u'@') ? account : QString();
-        const QString receiver = cell(row, u"收货人姓名");
-        const Address address = splitAddress(cell(row, u"收货地址 "));
-        const QString mobile = cell(row, u"联系手机").remove(u'\'');
-        const QString tel = cell(row, u"联系电话 ").remove(u'\'');
-
-        const Fetched<int> known = findShopCustomer(db, receiver, mobile, tel);
+        const Buyer buyer = buyerAt(table, row);
+        const Fetched<int> known = findShopCustomer(db, buyer.receiver, buyer.mobile, buyer.tel);
         if (known.isFound()) {
             ++outcome.repeated;
             if (fillRepeats)
-                fillRepeat(db, known.value(), email, wangwang, outcome);
+                fillRepeat(db, known.value(), buyer.email, buyer.wangwang, outcome);
             continue;
         }
         SqlResult written;
-        if (known.isFailed()) {
+        if (known.isFailed())
             written.error = known.error();
-        } else {
-            SqlValues values{{QStringLiteral("NodeId"), classId}};
-            const auto add = [&](const char *column, const QString &value) {
-                if (!value.isEmpty())
-                    values.append({QString::fromLatin1(column), value});
-            };
-            add("StrDef3", wangwang);
-            add("ContactEmail", email);
-            add("CustomName", receiver);
-            add("MobileNo", mobile);
-            add("ContactTel", tel);
-            add("CustomProvince", address.province);
-            add("CustomCity", address.city);
-            if (const auto city = cities.byCity(address.city); city && !address.city.isEmpty())
-                add("userDefField3", city->areaCode);
-            add("CUSTOMREGION", address.district);
-            add("postCode", address.postCode);
-            add("CompanyAddress", address.full);
-            written = Sql::insert(db, QStringLiteral("S_CustomInfo"), values);
-        }
+        else
+            written = Sql::insert(db, QStringLiteral("S_CustomInfo"), newCustomerValues(buyer, classId, cities));
         if (written) {
             ++outcome.imported;
             continue;
         }
         ++outcome.failed;
         outcome.errors << QStringLiteral("保存出错！\r\n") + written.error;
-        outcome.failureList += QStringLiteral("\r\n订单编号：") + cell(row, u"订单编号") + QStringLiteral("，会员名：")
-                               + wangwang + QStringLiteral("，姓名：") + receiver + QStringLiteral("，手机：") + mobile;
+        outcome.failureList += QStringLiteral("\r\n订单编号：") + buyer.orderNo + QStringLiteral("，会员名：")
+                               + buyer.wangwang + QStringLiteral("，姓名：") + buyer.receiver + QStringLiteral("，手机：")
+                               + buyer.mobile;
     }
     if (outcome.imported > 0 || outcome.emailsFilled > 0 || outcome.wangwangFilled > 0)
         emit DataEvents::instance()->customersChanged();

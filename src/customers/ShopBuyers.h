@@ -31,6 +31,17 @@ Fetched<int> findShopCustomer(QSqlDatabase db, const QString &name, const QStrin
 // as the message to show, empty when it has them all.
 QString missingTitleText(const CsvReader::Table &table);
 
+// An order row as the import reads it: cells trimmed, the payment account as the e-mail only
+// when it is an address, single quotes removed from the telephone numbers.
+struct Buyer {
+    QString orderNo, wangwang, email, receiver, mobile, tel;
+    Address address;
+};
+Buyer buyerAt(const CsvReader::Table &table, int row);
+// The buyer as a new customer of the category: every part that is not empty, and the area code
+// of a city the table lists.
+SqlValues newCustomerValues(const Buyer &buyer, int classId, const CityTable &cities);
+
 struct Outcome {
     int listed = 0;
     int imported = 0;

@@ -1,0 +1,46 @@
+#pragma once
+
+// Pieces the benches share: a program folder with a database of its own, the median of several
+// runs and the line that sets a measure against its anchor and its target.
+
+#include "core/TDM_ADOConn.h"
+
+#include <QFile>
+#include <QList>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace BenchSupport {
+
+// Makes the folder the program folder and opens a copy of the template there as start-up does.
+inline bool startDatabase(const QTemporaryDir &folder)
+{
+    qputenv("TAVOLI_HOME", folder.path().toUtf8());
+    const QString path = folder.filePath(QStringLiteral("RovirUVU.mdb"));
+    QFile::copy(QStringLiteral(TAVOLI_PROGRAM_DIR "/RovirUVU.emp"), path);
+    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    if (DM_ADOConn().DataModuleCreate().ok)
+        return true;
+    std::fprintf(stderr, "no database\n");
+    return false;
+}
+
+inline double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
+// A target of 0 prints the ratio alone.
+inline void report(const char *what, double measured, double anchor, double target)
+{
+    const double ratio = anchor > 0 ? measured / anchor : 0;
+    const QString verdict = target <= 0       ? QString()
+                            : ratio <= target ? QStringLiteral("ok")
+                                              : QStringLiteral("OVER %1x").arg(target);
+    std::printf("%-34s %10.1f %10.1f %8.2f  %s\n", what, measured, anchor, ratio, qPrintable(verdict));
+}
+
+} // namespace BenchSupport
