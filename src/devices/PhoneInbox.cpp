@@ -1,0 +1,256 @@
+#include "devices/PhoneInbox.h"
+
+#include "common/PduCodec.h"
+#include "common/PhoneText.h"
+#include "devices/SmsCentre.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+namespace PhoneInbox {
+
+namespace {
+
+const QString unknown = QStringLiteral("未知");
+
+bool isErrorLine(const QByteArray &line)
+{
+    return line == "ERROR" || line.startsWith("+CME ERROR:") || line.startsWith("+CMS ERROR:");
+}
+
+struct TextEntry
+{
+    QByteArray header;
+    QList<QByteArray> data;
+};
+
+struct TextScan
+{
+    QList<TextEntry> entries;
+    AtSession::Final final = AtSession::Final::None;
+};
+
+// Lines count once their LF has arrived; a cut last line is left for the next look.
+TextScan scanText(const QByteArray &reply, bool withPartialLine)
+{
+    TextScan scan;
+    bool inMessage = false;
+    int start = 0;
+    const int size = reply.size();
+    while (start < size) {
+        int end = reply.indexOf('\n', start);
+        if (end < 0) {
+            if (!withPartialLine)
+                break;
+            end = size;
+        }
+        QByteArray line = reply.mid(start, end - start);
+        start = end + 1;
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (inMessage) {
+            if (line.isEmpty())
+                inMessage = false;
+            else
+                scan.entries.last().data << line;
+            continue;
+        }
+        const QByteArray trimmed = line.trimmed();
+        if (trimmed.toUpper().startsWith("+CMGL:")) {
+            scan.entries << TextEntry{trimmed, {}};
+            inMessage = true;
+        } else if (trimmed == "OK") {
+            scan.final = AtSession::Final::Ok;
+        } else if (isErrorLine(trimmed)) {
+            scan.final = AtSession::Final::Error;
+        }
+        if (scan.final != AtSession::Final::None)
+            break;
+    }
+    return scan;
+}
+
+std::optional<QString> fromUtf8(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+QString timeFromStamp(const QString &stamp)
+{
+    // yy-MM-dd hh:mm:ss as the codec gives it.
+    static const QRegularExpression form(QStringLiteral("^(\\d{2})-(\\d{2})-(\\d{2}) (\\d{2}):(\\d{2}):(\\d{2})$"));
+    const auto m = form.match(stamp);
+    if (!m.hasMatch())
+        return {};
+    return timeFromTwoDigitYear(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
+                                m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+}
+
+} // namespace
+
+AtSession::Final textListingFinal(const QByteArray &reply)
+{
+    return scanText(reply, false).final;
+}
+
+QList<ListedMessage> parseTextListing(const QByteArray &reply, bool ucs2)
+{
+    static const QRegularExpression header(QStringLiteral(
+        "^\\+CMGL:\\s*(\\d+),\"\\w+ ?\\w*\",\"([+0-9A-Fa-f]+)\",\"[^\"]*\",\"(\\d{2})/(\\d{2})/(\\d{2}),"
+        "(\\d{2}):(\\d{2}):(\\d{2})[+-]\\d{2}\""),
+        QRegularExpression::CaseInsensitiveOption);
+    QList<ListedMessage> out;
+    for (const TextEntry &entry : scanText(reply, true).entries) {
+        const auto m = header.match(QString::fromLatin1(entry.header));
+        if (!m.hasMatch())
+            continue;
+        ListedMessage message;
+        message.index = m.captured(1);
+        message.time = timeFromTwoDigitYear(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(5).toInt(),
+                                            m.captured(6).toInt(), m.captured(7).toInt(), m.captured(8).toInt());
+        if (message.time.isEmpty())
+            continue;
+        QString number = m.captured(2);
+        if (ucs2 && isUcs2Hex(number))
+            number = DecodeUcs2Hex(number).value_or(number);
+        if (number.startsWith(QLatin1String("+86")))
+            number.remove(0, 3);
+        message.number = number;
+        const QByteArray raw = entry.data.join("\r\n");
+        if (ucs2) {
+            const QString hex = QString::fromLatin1(raw);
+            message.text = DecodeUcs2Hex(hex).value_or(hex + QLatin1Char('!'));
+        } else {
+            message.text = fromUtf8(raw).value_or(QString::fromLatin1(raw));
+        }
+        out << message;
+    }
+    return out;
+}
+
+QList<ListedMessage> parsePduListing(const QByteArray &reply)
+{
+    const QList<QByteArray> lines = reply.split('\n');
+    QList<ListedMessage> out;
+    for (int i = 0; i + 1 < lines.size(); ++i) {
+        const QString head = QString::fromLatin1(lines.at(i)).trimmed();
+        if (!head.toUpper().startsWith(QLatin1String("+CMGL:")))
+            continue;
+        const auto length = ParseCmglLength(head);
+        if (!length)
+            continue;
+        const QString pdu = QString::fromLatin1(lines.at(i + 1)).trimmed();
+        TSM_PARAM param;
+        if (!DecodeDeliverPdu(param, pdu, *length))
+            continue;
+        ListedMessage message;
+        message.index = head.mid(6).section(QLatin1Char(','), 0, 0).trimmed();
+        message.number = senderWithoutCountry(param.Number);
+        message.time = timeFromStamp(param.TimeStamp);
+        message.text = param.UserText;
+        if (!message.time.isEmpty())
+            out << message;
+        ++i;
+    }
+    return out;
+}
+
+QString timeFromTwoDigitYear(int yy, int month, int day, int hour, int minute, int second)
+{
+    const int year = yy < 30 ? 2000 + yy : 1900 + yy;
+    const QDateTime moment(QDate(year, month, day), QTime(hour, minute, second));
+    if (!moment.isValid())
+        return {};
+    return moment.toString(QString::fromLatin1(DbValue::dateTimeFormat));
+}
+
+QString senderWithoutCountry(const QString &number)
+{
+    static const QRegularExpression mobile(QStringLiteral("^1[3-9]\\d{9}$"));
+    QString rest;
+    if (number.size() == 14 && number.startsWith(QLatin1String("+86")))
+        rest = number.mid(3);
+    else if (number.size() == 13 && number.startsWith(QLatin1String("86")))
+        rest = number.mid(2);
+    return mobile.match(rest).hasMatch() ? rest : number;
+}
+
+QString carrierOfSmsNumber(const QString &number)
+{
+    const QString p = CarrierPrefix(number);
+    QString carrier = unknown;
+    if (p == QLatin1String("130") || p == QLatin1String("131") || p == QLatin1String("132") || p == QLatin1String("156"))
+        carrier = QStringLiteral("联通");
+    if ((p >= QLatin1String("134") && p <= QLatin1String("139"))
+        || (p >= QLatin1String("150") && p <= QLatin1String("153")) || p == QLatin1String("158"))
+        carrier = QStringLiteral("移动");
+    if (p == QLatin1String("133") || p == QLatin1String("189"))
+        carrier = QStringLiteral("电信");
+    if (p == QLatin1String("106"))
+        carrier = QStringLiteral("小灵通");
+    return carrier;
+}
+
+int countOccurrences(const QString &needle, const QString &text)
+{
+    if (needle.isEmpty())
+        return 0;
+    int count = 0;
+    for (int at = text.indexOf(needle); at >= 0; at = text.indexOf(needle, at + 1))
+        ++count;
+    return count;
+}
+
+Filing fileMessage(QSqlDatabase db, const ListedMessage &message)
+{
+    Filing filing;
+    const auto customer = Sql::record(
+        db,
+        QStringLiteral("SELECT S_ClassType.nodeName, S_CustomInfo.CustomName, S_CustomInfo.CustomCompany, "
+                       "S_CustomInfo.MobileType FROM S_CustomInfo, S_ClassType "
+                       "WHERE S_ClassType.ClassId = S_CustomInfo.nodeId AND S_CustomInfo.MobileNo = ?"),
+        {message.number});
+    if (customer.isFailed()) {
+        filing.error = customer.error();
+        return filing;
+    }
+    const auto stored = Sql::value(db, QStringLiteral("SELECT 1 FROM Receive_sms WHERE MobileNo = ? AND sms_time = ?"),
+                                   {message.number, message.time});
+    if (stored.isFailed()) {
+        filing.error = stored.error();
+        return filing;
+    }
+    if (stored.isFound()) {
+        filing.kind = Filing::Kind::Duplicate;
+        return filing;
+    }
+    QString carrier = carrierOfSmsNumber(message.number), node = unknown, name = unknown, company = unknown;
+    if (customer.isFound()) {
+        const QSqlRecord &row = customer.value();
+        node = row.value(0).toString();
+        name = row.value(1).toString();
+        company = row.value(2).toString();
+        carrier = row.value(3).toString();
+    }
+    const SqlResult inserted = Sql::insert(db, QStringLiteral("Receive_sms"),
+                                           {{QStringLiteral("MobileNo"), message.number},
+                                            {QStringLiteral("sms_time"), message.time},
+                                            {QStringLiteral("sms_content"), message.text},
+                                            {QStringLiteral("MobileType"), carrier},
+                                            {QStringLiteral("nodeName"), node},
+                                            {QStringLiteral("CustomName"), name},
+                                            {QStringLiteral("CustomCompany"), company}});
+    if (!inserted) {
+        filing.error = inserted.error;
+        return filing;
+    }
+    filing.kind = Filing::Kind::Inserted;
+    return filing;
+}
+
+} // namespace PhoneInbox
