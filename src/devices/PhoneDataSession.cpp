@@ -89,10 +89,10 @@ int PhoneDataSession::ReadInboxText(bool deleteAfter, int &duplicates)
 
     const QList<PhoneInbox::ListedMessage> messages = PhoneInbox::parseTextListing(reply.text, m_options.ucs2Charset);
     progress->start(PhoneInbox::countOccurrences(QStringLiteral("+CMGL:"), QString::fromLatin1(reply.text)));
-    int position = 0;
-    for (const PhoneInbox::ListedMessage &message : messages) {
-        progress->stepTo(++position);
-        const PhoneInbox::Filing filing = PhoneInbox::fileMessage(m_db, message);
+    const QList<PhoneInbox::Filing> filings = PhoneInbox::fileMessages(m_db, messages, progress.get());
+    for (int i = 0; i < messages.size(); ++i) {
+        const PhoneInbox::ListedMessage &message = messages.at(i);
+        const PhoneInbox::Filing &filing = filings.at(i);
         switch (filing.kind) {
         case PhoneInbox::Filing::Kind::Duplicate:
             ++duplicates;
@@ -129,10 +129,10 @@ int PhoneDataSession::ReadInboxPdu(bool deleteAfter, int &duplicates)
 
     const QList<PhoneInbox::ListedMessage> messages = PhoneInbox::parsePduListing(reply.text);
     progress->start(int(reply.text.count('\n')));
-    int position = 0;
-    for (const PhoneInbox::ListedMessage &message : messages) {
-        progress->stepTo(++position);
-        const PhoneInbox::Filing filing = PhoneInbox::fileMessage(m_db, message);
+    const QList<PhoneInbox::Filing> filings = PhoneInbox::fileMessages(m_db, messages, progress.get());
+    for (int i = 0; i < messages.size(); ++i) {
+        const PhoneInbox::ListedMessage &message = messages.at(i);
+        const PhoneInbox::Filing &filing = filings.at(i);
         // Only a message the inbox holds leaves the phone.
         if (filing.kind == PhoneInbox::Filing::Kind::Failed) {
             log(QStringLiteral("insert error:\n\r") + filing.error);

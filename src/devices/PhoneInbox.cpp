@@ -5,6 +5,10 @@
 #include "devices/SmsCentre.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -206,51 +210,96 @@ int countOccurrences(const QString &needle, const QString &text)
     return count;
 }
 
-Filing fileMessage(QSqlDatabase db, const ListedMessage &message)
+QList<Filing> fileMessages(QSqlDatabase db, const QList<ListedMessage> &messages, ProgressSink *progress)
 {
-    Filing filing;
-    const auto customer = Sql::record(
-        db,
-        QStringLiteral("SELECT S_ClassType.nodeName, S_CustomInfo.CustomName, S_CustomInfo.CustomCompany, "
-                       "S_CustomInfo.MobileType FROM S_CustomInfo, S_ClassType "
-                       "WHERE S_ClassType.ClassId = S_CustomInfo.nodeId AND S_CustomInfo.MobileNo = ?"),
-        {message.number});
-    if (customer.isFailed()) {
-        filing.error = customer.error();
-        return filing;
+    QList<Filing> out;
+    const auto failAll = [&](const QString &error) {
+        out = QList<Filing>(messages.size(), Filing{Filing::Kind::Failed, error});
+        return out;
+    };
+    SqlTransaction transaction(db);
+    if (!transaction.isActive())
+        return failAll(transaction.error());
+    // What the inbox holds in the listing's span of time, read in one pass: a phone may list
+    // hundreds of messages, and a lookup each would scan the inbox each time.
+    QString first, last;
+    for (const ListedMessage &message : messages) {
+        if (first.isEmpty() || message.time < first)
+            first = message.time;
+        if (last.isEmpty() || message.time > last)
+            last = message.time;
     }
-    const auto stored = Sql::value(db, QStringLiteral("SELECT 1 FROM Receive_sms WHERE MobileNo = ? AND sms_time = ?"),
-                                   {message.number, message.time});
-    if (stored.isFailed()) {
-        filing.error = stored.error();
-        return filing;
+    const auto keyOf = [](const QString &number, const QString &time) { return number + QChar(0x1f) + time; };
+    QSet<QString> held;
+    QSqlQuery stored(db);
+    stored.setForwardOnly(true);
+    if (!stored.prepare(QStringLiteral("SELECT MobileNo, sms_time FROM Receive_sms WHERE sms_time >= ? AND sms_time <= ?")))
+        return failAll(stored.lastError().text());
+    stored.addBindValue(first);
+    stored.addBindValue(last);
+    if (!stored.exec())
+        return failAll(stored.lastError().text());
+    while (stored.next())
+        held.insert(keyOf(stored.value(0).toString(), DbValue::toDateTime(stored.value(1)).toString(QString::fromLatin1(DbValue::dateTimeFormat))));
+    stored.finish();
+
+    QSqlQuery customer(db), insert(db);
+    customer.setForwardOnly(true);
+    if (!customer.prepare(QStringLiteral("SELECT S_ClassType.nodeName, S_CustomInfo.CustomName, S_CustomInfo.CustomCompany, "
+                                         "S_CustomInfo.MobileType FROM S_CustomInfo, S_ClassType "
+                                         "WHERE S_ClassType.ClassId = S_CustomInfo.nodeId AND S_CustomInfo.MobileNo = ?"))
+        || !insert.prepare(QStringLiteral("INSERT INTO Receive_sms (MobileNo, sms_time, sms_content, MobileType, nodeName, "
+                                          "CustomName, CustomCompany) VALUES (?, ?, ?, ?, ?, ?, ?)")))
+        return failAll(db.lastError().text());
+    struct Sender
+    {
+        QString carrier, node, name, company;
+    };
+    QHash<QString, Sender> senders;
+    bool anyInserted = false;
+    for (const ListedMessage &message : messages) {
+        if (progress)
+            progress->stepTo(int(out.size()) + 1);
+        Filing filing;
+        const QString key = keyOf(message.number, message.time);
+        if (held.contains(key)) {
+            filing.kind = Filing::Kind::Duplicate;
+            out << filing;
+            continue;
+        }
+        auto sender = senders.constFind(message.number);
+        if (sender == senders.constEnd()) {
+            customer.addBindValue(message.number);
+            if (!customer.exec()) {
+                filing.error = customer.lastError().text();
+                out << filing;
+                continue;
+            }
+            Sender found{carrierOfSmsNumber(message.number), unknown, unknown, unknown};
+            if (customer.next())
+                found = {customer.value(3).toString(), customer.value(0).toString(), customer.value(1).toString(),
+                         customer.value(2).toString()};
+            customer.finish();
+            sender = senders.insert(message.number, found);
+        }
+        for (const QVariant &value : {QVariant(message.number), QVariant(message.time), QVariant(message.text),
+                                      QVariant(sender->carrier), QVariant(sender->node), QVariant(sender->name),
+                                      QVariant(sender->company)})
+            insert.addBindValue(value);
+        // A refused insert undoes itself alone; the listing's other messages go on.
+        if (!insert.exec()) {
+            filing.error = insert.lastError().databaseText();
+            out << filing;
+            continue;
+        }
+        held.insert(key);
+        filing.kind = Filing::Kind::Inserted;
+        anyInserted = true;
+        out << filing;
     }
-    if (stored.isFound()) {
-        filing.kind = Filing::Kind::Duplicate;
-        return filing;
-    }
-    QString carrier = carrierOfSmsNumber(message.number), node = unknown, name = unknown, company = unknown;
-    if (customer.isFound()) {
-        const QSqlRecord &row = customer.value();
-        node = row.value(0).toString();
-        name = row.value(1).toString();
-        company = row.value(2).toString();
-        carrier = row.value(3).toString();
-    }
-    const SqlResult inserted = Sql::insert(db, QStringLiteral("Receive_sms"),
-                                           {{QStringLiteral("MobileNo"), message.number},
-                                            {QStringLiteral("sms_time"), message.time},
-                                            {QStringLiteral("sms_content"), message.text},
-                                            {QStringLiteral("MobileType"), carrier},
-                                            {QStringLiteral("nodeName"), node},
-                                            {QStringLiteral("CustomName"), name},
-                                            {QStringLiteral("CustomCompany"), company}});
-    if (!inserted) {
-        filing.error = inserted.error;
-        return filing;
-    }
-    filing.kind = Filing::Kind::Inserted;
-    return filing;
+    if (anyInserted && !transaction.commit())
+        return failAll(transaction.error());
+    return out;
 }
 
 } // namespace PhoneInbox

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ProgressSink.h"
 #include "core/Sql.h"
 #include "devices/AtSession.h"
 
@@ -53,9 +54,11 @@ struct Filing
     QString error;
 };
 
-// Files one message: skipped as a duplicate when a row with its number and time exists, else
-// inserted with the customer's directory, name, company and carrier ("未知" for a number no
-// customer has).
-Filing fileMessage(QSqlDatabase db, const ListedMessage &message);
+// Files the messages of one listing in one transaction: each is skipped as a duplicate when a
+// row with its number and time exists, else inserted with the customer's directory, name,
+// company and carrier ("未知" for a number no customer has). A message whose insert fails
+// leaves the others be; when the commit fails every insert counts as failed. One filing per
+// message, in order; the progress steps once per message.
+QList<Filing> fileMessages(QSqlDatabase db, const QList<ListedMessage> &messages, ProgressSink *progress = nullptr);
 
 } // namespace PhoneInbox
