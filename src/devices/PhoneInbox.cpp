@@ -23,6 +23,13 @@ bool isErrorLine(const QByteArray &line)
     return line == "ERROR" || line.startsWith("+CME ERROR:") || line.startsWith("+CMS ERROR:");
 }
 
+bool isHeader(const QByteArray &line)
+{
+    static const QRegularExpression header(QStringLiteral("^\\+CMGL:\\s*\\d+,\"[^\"]*\",\""),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return line.size() > 6 && (line.at(0) == '+') && header.match(QString::fromLatin1(line)).hasMatch();
+}
+
 struct TextEntry
 {
     QByteArray header;
@@ -53,14 +60,16 @@ TextScan scanText(const QByteArray &reply, bool withPartialLine)
         start = end + 1;
         if (line.endsWith('\r'))
             line.chop(1);
-        if (inMessage) {
+        const QByteArray trimmed = line.trimmed();
+        // 27.005 puts one CR LF between an entry's data and the next header: a header line
+        // ends the message before it as the blank line does.
+        if (inMessage && !isHeader(trimmed)) {
             if (line.isEmpty())
                 inMessage = false;
             else
                 scan.entries.last().data << line;
             continue;
         }
-        const QByteArray trimmed = line.trimmed();
         if (trimmed.toUpper().startsWith("+CMGL:")) {
             scan.entries << TextEntry{trimmed, {}};
             inMessage = true;

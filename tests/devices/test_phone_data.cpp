@@ -65,6 +65,7 @@ private slots:
     void countOccurrences();
     void textListingEndsOnlyBetweenMessages_data();
     void textListingEndsOnlyBetweenMessages();
+    void textListingWithoutBlankLines();
     void pbCarriers_data();
     void pbCarriers();
 
@@ -284,6 +285,20 @@ void TestPhoneData::textListingEndsOnlyBetweenMessages()
     QFETCH(QByteArray, reply);
     QFETCH(int, final);
     QCOMPARE(int(PhoneInbox::textListingFinal(reply)), final);
+}
+
+void TestPhoneData::textListingWithoutBlankLines()
+{
+    // One CR LF between an entry's data and the next header, as 27.005 writes a listing.
+    const QByteArray reply = "\r\n+CMGL: 1,\"REC READ\",\"+8613800138000\",\"\",\"24/01/02,03:04:05+32\"\r\nfirst\r\nline two\r\n"
+                             "+CMGL: 2,\"REC UNREAD\",\"13900000000\",\"\",\"24/01/03,03:04:05+32\"\r\nOK\r\n\r\nOK\r\n";
+    QCOMPARE(int(PhoneInbox::textListingFinal(reply)), int(AtSession::Final::Ok));
+    const QList<PhoneInbox::ListedMessage> listed = PhoneInbox::parseTextListing(reply, false);
+    QCOMPARE(listed.size(), 2);
+    QCOMPARE(listed.at(0).number, QStringLiteral("13800138000"));
+    QCOMPARE(listed.at(0).text, QStringLiteral("first\r\nline two"));
+    QCOMPARE(listed.at(1).index, QStringLiteral("2"));
+    QCOMPARE(listed.at(1).text, QStringLiteral("OK"));
 }
 
 void TestPhoneData::pbCarriers_data()

@@ -5,6 +5,7 @@
 #include "core/ui/FileDialog.h"
 #include "core/ui/GridView.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/TfrmShowProgress.h"
 #include "customers/CategoryTree.h"
 #include "customers/ui/TFEditPerson.h"
 #include "customers/ui/TFselectNode.h"
@@ -368,7 +369,9 @@ private slots:
         startModem({QStringLiteral("--sms"), m_folder->file(QStringLiteral("sms.json"))});
         hub();
         Prompt::setNextAnswer(Prompt::Yes);
+        WindowDriver<TfrmShowProgress> progress([](TfrmShowProgress *) {});
         CommandOpeners::get(QStringLiteral("lvSMS/下载短信息"))(nullptr);
+        QVERIFY(progress.seen() >= 1);
         const QString summary = QStringLiteral("已下载短消息：1条，已从手机中删除。");
         QCOMPARE(Prompt::lastText(), summary);
         QVERIFY(TFSmsState::instance()->M_result->toPlainText().contains(summary));
