@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+class PhoneDataSession;
 class PhonePort;
 class PortLease;
 class QThread;
@@ -161,7 +162,7 @@ private:
     // A lease of the phone port for a command from a window: waits out a probe, refuses during a run.
     std::unique_ptr<PortLease> leaseForCommand();
     bool readSmsCentre(int portNo);
-    class PhoneDataSession phoneData();
+    PhoneDataSession phoneData();
     void warn(const QString &text);
     void busyCursor(bool on);
     DeviceSettings settings() const;

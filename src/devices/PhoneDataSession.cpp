@@ -41,7 +41,7 @@ QString PhoneDataSession::queryCmgf(const QByteArray &command)
     const AtSession::Reply reply = AtSession(m_port, m_cancel).exchange(command, TimingProfile::isOKMobile);
     if (!reply.ok())
         return QStringLiteral("-1");
-    static const QRegularExpression mode(QStringLiteral("\\+CMGF: (\\d)"));
+    static const QRegularExpression mode(QStringLiteral("\\+CMGF:\\s?(\\d)"));
     const auto m = mode.match(QString::fromLatin1(reply.text));
     return m.hasMatch() ? m.captured(1) : QStringLiteral("-1");
 }

@@ -4,6 +4,7 @@
 #include "common/Clock.h"
 #include "core/Database.h"
 #include "core/GridExporter.h"
+#include "core/NoticeHook.h"
 #include "core/RecordTableModel.h"
 #include "core/ui/FileDialog.h"
 #include "core/ui/FormKit.h"
@@ -114,6 +115,12 @@ TFManPB::TFManPB(DeviceHub *hub, QWidget *parent)
 }
 
 TFManPB::~TFManPB() = default;
+
+void TFManPB::showEvent(QShowEvent *event)
+{
+    refreshNoticeWin();
+    QDialog::showEvent(event);
+}
 
 void TFManPB::setChangeData(int position, const QString &name, const QString &number)
 {

@@ -36,6 +36,9 @@ public:
     QMenu *PM_PB;
     QAction *N_edit, *N_delete, *N_export, *N_sms, *N_copyPerson;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void reload();
     void PM_PBPopup();
