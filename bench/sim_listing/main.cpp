@@ -84,7 +84,7 @@ int main(int argc, char **argv)
     QSqlQuery insert(db);
     insert.prepare(QStringLiteral("INSERT INTO Receive_sms (MobileNo, sms_time, sms_content, MobileType, nodeName, CustomName, "
                                   "CustomCompany) VALUES (?, ?, ?, ?, ?, ?, ?)"));
-    QList<double> anchorMs, fileMs;
+    QList<double> anchorMs, fileMs, parseMs;
     for (int round = 0; round < rounds; ++round) {
         Sql::exec(db, QStringLiteral("DELETE FROM Receive_sms"));
         QElapsedTimer timer;
@@ -103,6 +103,7 @@ int main(int argc, char **argv)
         Sql::exec(db, QStringLiteral("DELETE FROM Receive_sms"));
         timer.restart();
         const QList<PhoneInbox::ListedMessage> listed = PhoneInbox::parsePduListing(listing);
+        parseMs << timer.nsecsElapsed() / 1e6;
         const QList<PhoneInbox::Filing> filed = PhoneInbox::fileMessages(db, listed);
         fileMs << timer.nsecsElapsed() / 1e6;
         for (const PhoneInbox::Filing &f : filed) {
@@ -118,6 +119,7 @@ int main(int argc, char **argv)
     std::printf("%-32s %10s %10s %8s\n", "", "median ms", "anchor ms", "ratio");
     std::printf("%-32s %10.3f %10.3f %8.2f  %s\n", "500-message listing filed", measured, anchor, ratio,
                 ratio <= 2.0 ? "ok" : "OVER 2x");
+    std::printf("%-32s %10.3f\n", "  of which parsing", median(parseMs));
     db = {};
     Database::closeAll();
     return 0;

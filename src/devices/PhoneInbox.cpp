@@ -95,13 +95,18 @@ std::optional<QString> fromUtf8(const QByteArray &bytes)
 
 QString timeFromStamp(const QString &stamp)
 {
-    // yy-MM-dd hh:mm:ss as the codec gives it.
-    static const QRegularExpression form(QStringLiteral("^(\\d{2})-(\\d{2})-(\\d{2}) (\\d{2}):(\\d{2}):(\\d{2})$"));
-    const auto m = form.match(stamp);
-    if (!m.hasMatch())
+    // yy-MM-dd hh:mm:ss as the codec gives it; read by position, a listing holds hundreds.
+    static constexpr int fields[6] = {0, 3, 6, 9, 12, 15};
+    if (stamp.size() != 17)
         return {};
-    return timeFromTwoDigitYear(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
-                                m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+    int value[6];
+    for (int i = 0; i < 6; ++i) {
+        const QChar high = stamp.at(fields[i]), low = stamp.at(fields[i] + 1);
+        if (!high.isDigit() || !low.isDigit())
+            return {};
+        value[i] = high.digitValue() * 10 + low.digitValue();
+    }
+    return timeFromTwoDigitYear(value[0], value[1], value[2], value[3], value[4], value[5]);
 }
 
 } // namespace
@@ -151,9 +156,10 @@ QList<ListedMessage> parsePduListing(const QByteArray &reply)
     const QList<QByteArray> lines = reply.split('\n');
     QList<ListedMessage> out;
     for (int i = 0; i + 1 < lines.size(); ++i) {
-        const QString head = QString::fromLatin1(lines.at(i)).trimmed();
-        if (!head.toUpper().startsWith(QLatin1String("+CMGL:")))
+        const QByteArray line = lines.at(i).trimmed();
+        if (!line.startsWith("+CMGL:") && !line.toUpper().startsWith("+CMGL:"))
             continue;
+        const QString head = QString::fromLatin1(line);
         const auto length = ParseCmglLength(head);
         if (!length)
             continue;
@@ -175,11 +181,25 @@ QList<ListedMessage> parsePduListing(const QByteArray &reply)
 
 QString timeFromTwoDigitYear(int yy, int month, int day, int hour, int minute, int second)
 {
+    // Checked and written as text: a local QDateTime would consult the time zone each time.
     const int year = yy < 30 ? 2000 + yy : 1900 + yy;
-    const QDateTime moment(QDate(year, month, day), QTime(hour, minute, second));
-    if (!moment.isValid())
+    if (!QDate::isValid(year, month, day) || !QTime::isValid(hour, minute, second))
         return {};
-    return moment.toString(QString::fromLatin1(DbValue::dateTimeFormat));
+    QString text(19, QLatin1Char('0'));
+    const auto put = [&text](int at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            text[at + i] = QChar(u'0' + value % 10);
+    };
+    put(0, year, 4);
+    text[4] = text[7] = QLatin1Char('-');
+    put(5, month, 2);
+    put(8, day, 2);
+    text[10] = QLatin1Char(' ');
+    put(11, hour, 2);
+    text[13] = text[16] = QLatin1Char(':');
+    put(14, minute, 2);
+    put(17, second, 2);
+    return text;
 }
 
 QString senderWithoutCountry(const QString &number)
@@ -249,7 +269,7 @@ QList<Filing> fileMessages(QSqlDatabase db, const QList<ListedMessage> &messages
     if (!stored.exec())
         return failAll(stored.lastError().text());
     while (stored.next())
-        held.insert(keyOf(stored.value(0).toString(), DbValue::toDateTime(stored.value(1)).toString(QString::fromLatin1(DbValue::dateTimeFormat))));
+        held.insert(keyOf(stored.value(0).toString(), stored.value(1).toString()));
     stored.finish();
 
     QSqlQuery customer(db), insert(db);
