@@ -63,7 +63,8 @@ AtSession::Final AtSession::finalResult(const QByteArray &reply)
 }
 
 AtSession::Reply AtSession::exchange(const QByteArray &command, TimingProfile::Wait wait,
-                                     const std::function<bool(const QByteArray &)> &done)
+                                     const std::function<bool(const QByteArray &)> &done,
+                                     const std::function<Final(const QByteArray &)> &judge)
 {
     Reply reply;
     m_port.clearBuffer();
@@ -78,7 +79,7 @@ AtSession::Reply AtSession::exchange(const QByteArray &command, TimingProfile::W
             return reply;
         step(stepMs);
         reply.text = m_port.buffer();
-        const Final final = finalResult(reply.text);
+        const Final final = judge ? judge(reply.text) : finalResult(reply.text);
         if (final == Final::Error) {
             m_port.clearBuffer();
             reply.outcome = Outcome::Error;

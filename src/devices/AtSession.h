@@ -34,8 +34,11 @@ public:
 
     // The general wait; `done` may ask for more than OK (+CSCA: and OK) before success. Clears
     // the buffer before writing, and again on OK and ERROR; a time-out leaves it as it is.
+    // `judge`, when given, tells the final result in place of finalResult (a listing whose
+    // message texts may hold a line "OK").
     Reply exchange(const QByteArray &command, TimingProfile::Wait wait,
-                   const std::function<bool(const QByteArray &)> &done = {});
+                   const std::function<bool(const QByteArray &)> &done = {},
+                   const std::function<Final(const QByteArray &)> &judge = {});
 
     // Phone port.
     bool isOKMobile(const QByteArray &command);

@@ -2,11 +2,13 @@
 
 #include "common/AppPaths.h"
 #include "core/DataEvents.h"
+#include "core/Database.h"
 #include "core/TDM_ADOConn.h"
 #include "devices/AtSession.h"
 #include "devices/CallerId.h"
 #include "devices/CardReader.h"
 #include "devices/ComPortMap.h"
+#include "devices/PhoneDataSession.h"
 #include "devices/PhonePort.h"
 #include "devices/SmsCentre.h"
 #include "devices/TimingProfile.h"
@@ -338,6 +340,78 @@ std::unique_ptr<PortLease> DeviceHub::leaseForCommand()
         return lease;
     warn(runBusyText());
     return nullptr;
+}
+
+PhoneDataSession DeviceHub::phoneData()
+{
+    PhoneDataSession session(*m_phonePort, Database::connection(),
+                             {m_ucs2Charset, m_pbUtf8First, AppPaths::file(QStringLiteral("listhis.tes"))}, &m_cancel);
+    session.setProgressOpener([this](const QString &title) -> std::unique_ptr<ProgressSink> {
+        return m_host ? m_host->openProgress(title) : nullptr;
+    });
+    session.setLog([this](const QString &line) { emit logLine(line); });
+    return session;
+}
+
+int DeviceHub::downLoadSms(int ignored, bool deleteAfter, int &duplicates)
+{
+    duplicates = 0;
+    const auto lease = leaseForCommand();
+    if (!lease)
+        return 0;
+    busyCursor(true);
+    const int read = phoneData().downLoadSms(ignored, deleteAfter, duplicates);
+    busyCursor(false);
+    return read;
+}
+
+QString DeviceHub::smsSummary(int read, int duplicates, bool deleted, const QString &where)
+{
+    if (read == 0)
+        return where == QLatin1String("SIM卡") ? QStringLiteral("没有短消息。") : QStringLiteral("没有短消息");
+    const QString tail = deleted ? QStringLiteral("条，已从") + where + QStringLiteral("中删除。")
+                                 : QStringLiteral(" 条，未从") + where + QStringLiteral("中删除。");
+    if (duplicates <= 0)
+        return QStringLiteral("已下载短消息：") + QString::number(read) + tail;
+    return QStringLiteral("已下载短消息：") + QString::number(read) + QStringLiteral(" 条，重复：") + QString::number(duplicates)
+        + tail;
+}
+
+void DeviceHub::recieveSms()
+{
+    const bool deleteAfter = m_host && m_host->askYesNo(QStringLiteral("下载完成后删除SIM卡上的短信吗？"));
+    // LinkCom has shown its own warning when it fails.
+    if (!LinkCom())
+        return;
+    busyCursor(true);
+    AtSession::pause(TimingProfile::smsDownloadStart, &m_cancel);
+    int duplicates = 0;
+    const int read = downLoadSms(1, deleteAfter, duplicates);
+    emit logLine(smsSummary(read, duplicates, deleteAfter, QStringLiteral("SIM卡")));
+    busyCursor(false);
+}
+
+bool DeviceHub::readPhoneBook(const QString &memory)
+{
+    const auto lease = leaseForCommand();
+    if (!lease)
+        return false;
+    busyCursor(true);
+    const bool read = phoneData().readPhoneBook(memory);
+    busyCursor(false);
+    return read;
+}
+
+bool DeviceHub::writeNum(int position, const QString &text, const QString &number, const QString &store,
+                         const QString &mode)
+{
+    const auto lease = leaseForCommand();
+    if (!lease)
+        return false;
+    busyCursor(true);
+    const bool written = phoneData().writeNum(position, text, number, store, mode);
+    busyCursor(false);
+    return written;
 }
 
 bool DeviceHub::readSmsCentre(int portNo)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ProgressSink.h"
 #include "core/SettingsCache.h"
 
 #include <QByteArray>
@@ -15,6 +16,7 @@
 #include <optional>
 
 class CardReader;
+class PhoneDataSession;
 class PhonePort;
 class PortLease;
 class QThread;
@@ -32,6 +34,8 @@ public:
     // nullopt when the user cancelled.
     virtual std::optional<QString> askText(const QString &prompt, const QString &preset) = 0;
     virtual void busyCursor(bool on) = 0;
+    // A shown progress window for a long read; nullptr shows none.
+    virtual std::unique_ptr<ProgressSink> openProgress(const QString &title) { return nullptr; }
 };
 
 // The device hub's logic: the phone and caller-ID ports, the start-up probe with its status and
@@ -71,6 +75,18 @@ public:
     bool testPhonePort(int portNo, int rate);
     QString smsCentre() const { return m_smsCentre; }
     bool ucs2Charset() const { return m_ucs2Charset; }
+
+    // The phone's messages and phone book; each takes the phone port and refuses during a run.
+    int downLoadSms(int ignored, bool deleteAfter, int &duplicates);
+    // The hub's own download dialogue: the delete question, LinkCom, the read and its summary.
+    void recieveSms();
+    bool readPhoneBook(const QString &memory);
+    bool downLoadPb(int ignored, const QString &memory) { return readPhoneBook(memory); }
+    bool writeNum(int position, const QString &text, const QString &number, const QString &store, const QString &mode);
+    void setPbCharsetFallback(bool utf8First) { m_pbUtf8First = utf8First; }
+    bool pbUtf8First() const { return m_pbUtf8First; }
+    // The summary of an SMS download ("手机" from the main window, "SIM卡" from the hub's own).
+    static QString smsSummary(int read, int duplicates, bool deleted, const QString &where);
 
     // Caller-ID modem port.
     bool openCidPort(int portNo, int rate);
@@ -149,6 +165,7 @@ private:
     // A lease of the phone port for a command from a window: waits out a probe, refuses during a run.
     std::unique_ptr<PortLease> leaseForCommand();
     bool readSmsCentre(int portNo);
+    PhoneDataSession phoneData();
     void warn(const QString &text);
     void busyCursor(bool on);
     DeviceSettings settings() const;
@@ -178,6 +195,7 @@ private:
     QString m_dropFirstDigit, m_autoRecordWindow, m_recordFolder, m_phoneTypeSetting, m_wifiCodeSetting;
     QString m_smsCentre;
     bool m_ucs2Charset = false;
+    bool m_pbUtf8First = false;
     bool m_testMode = false;
     bool m_ringIdle = true;
     // A caller announced while another dialogue held the phone port, popped once it is free.

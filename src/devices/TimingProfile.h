@@ -21,6 +21,15 @@ inline constexpr Wait isOKMobile{20, 6000};
 inline constexpr Wait csca{100, 16000};
 inline constexpr Wait atCommandStep{20, 0}; // the caller gives the limit
 inline constexpr Wait queryCurrentCall{100, 10000};
+// Reading the phone's messages and phone book.
+inline constexpr Wait smsListing{50, 90000};
+inline constexpr Wait pbQuery{20, 6000};
+inline constexpr Wait pbWrite{500, 9500}; // three pumps of 500 ms, then 8 s for the answer
+inline constexpr int beforeListing = 200;
+inline constexpr int listingSettle = 2000;  // after the AT that completes a cut listing
+inline constexpr int pbPump = 200;          // four pumps of 50 ms between the set-up queries
+inline constexpr int pbEntryGap = 200;      // before each AT+CPBR=n
+inline constexpr int smsDownloadStart = 1000;
 // Caller-ID modem port.
 inline constexpr Wait probeCidModem{80, 5000};
 inline constexpr Wait cidCommand{80, 2000};

@@ -7,6 +7,7 @@ Reads commands ending with CR and answers each with the modem's final result lin
   fake_modem.py PORT [--fault silent|garbage|split|cme|close] [--csca plain|ucs2|empty|7bit]
                 [--delay MS [--slow COMMAND]] [--log FILE]
                 [--events FILE] [--clcc LINE] [--submits FILE] [--no-pdu] [--submit-fault N:KIND ...] [--late MS]
+                [--sms FILE] [--book FILE] [--no-ucs2]
 
 --events sends the phone's own lines (RING pairs, +CRING, +CLIP, +CLCC) as the test appends
 them (peer_events.py); --clcc is the line that answers AT+CLCC (none by default).
@@ -24,10 +25,32 @@ that arrives is appended to --submits as one JSON line before any answer goes ba
             arrive meanwhile are answered after it, while --events lines still go out
   garbage   a broken answer after the message
   close     the line is dropped once the message arrived
+
+The character set follows AT+CSCS ("GSM" at the start; --no-ucs2 refuses "UCS2"). Under UCS2
+numbers and texts of the text-mode listing, and phone-book names, go as UCS2 hex.
+
+--sms is a JSON file of the received messages:
+  {"mode": 1, "stores": {"SM": [{"index": 1, "number": "+8613800138000", "name": "",
+      "time": "24/01/02,03:04:05+32", "text": "...", "coding": "Default"|"Unicode"}, ...], "ME": [...]}}
+A store that is not listed is refused by AT+CPMS. "mode" is what AT+CMGF? answers (AT+CMGF=n
+changes it): 1 lists with AT+CMGL="ALL" as 27.005 text mode (a message's data up to a blank
+line; "name": null leaves the name unquoted), 0 with AT+CMGL=4 as SMS-DELIVER PDUs that
+gammu_pdu.py encodes. AT+CMGD=n removes the message from the store chosen last.
+
+--book is a JSON file of the phone books:
+  {"SM": {"total": 250, "entries": {"1": ["13800138000", "张三"], ...}}, "ME": {...},
+   "refuse": [2], "utf8": false, "hex_numbers": false}
+AT+CPBS="SM" chooses a book (an unquoted name is refused, as a 27.007 phone does), AT+CPBS?
+answers "+CPBS: "SM",used,total", AT+CPBR=? "+CPBR: (1-total),40,14", AT+CPBR=n the entry or
++CME ERROR: 22 for an empty place. AT+CPBW=n empties a place, AT+CPBW=n,"number",type,"name"
+writes it (unquoted strings are refused); places in "refuse" refuse both. "utf8" sends names
+as raw UTF-8 even under UCS2 (the phones the fallback is for); "hex_numbers" sends numbers
+as UCS2 hex under UCS2.
 """
 import argparse
 import json
 import os
+import re
 import sys
 import time
 
@@ -62,6 +85,107 @@ def csca_field(mode, stored):
     return '"",145'
 
 
+def ucs2_hex(text):
+    return text.encode("utf-16-be").hex().upper()
+
+
+def wire(text):
+    """UTF-8 bytes of a text as the latin-1 string send() writes."""
+    return text.encode("utf-8").decode("latin-1")
+
+
+def deliver_pdu(message):
+    from gammu_pdu import deliver
+    yy, mm, dd = message["time"][:8].split("/")
+    clock = message["time"][9:17]
+    request = {"number": message["number"], "text": message["text"],
+               "coding": message.get("coding", "Default"),
+               "time": "20%s-%s-%s %s" % (yy, mm, dd, clock)}
+    pdu = deliver(request)["pdu"]
+    return pdu, len(pdu) // 2 - (int(pdu[:2], 16) + 1)
+
+
+class Inbox:
+    def __init__(self, path):
+        data = json.load(open(path, encoding="utf-8")) if path else {"mode": 1, "stores": {}}
+        self.mode = data.get("mode", 1)
+        self.stores = data.get("stores", {})
+        self.current = None
+
+    def listing(self, ucs2):
+        out = ""
+        for message in self.stores.get(self.current, []):
+            if self.mode == 0:
+                pdu, length = message.get("_pdu") or deliver_pdu(message)
+                message["_pdu"] = (pdu, length)
+                out += "\r\n+CMGL: %d,1,,%d\r\n%s\r\n" % (message["index"], length, pdu)
+                continue
+            number = ucs2_hex(message["number"]) if ucs2 else message["number"]
+            text = ucs2_hex(message["text"]) if ucs2 else wire(message["text"])
+            name = message.get("name", "")
+            name = name if name is None else '"%s"' % name
+            out += '\r\n+CMGL: %d,"REC READ","%s",%s,"%s"\r\n%s\r\n' % (
+                message["index"], number, "" if name is None else name, message["time"], text)
+        return out
+
+    def delete(self, index):
+        messages = self.stores.get(self.current, [])
+        kept = [m for m in messages if m["index"] != index]
+        self.stores[self.current] = kept
+        return len(kept) != len(messages)
+
+
+class Book:
+    def __init__(self, path):
+        data = json.load(open(path, encoding="utf-8")) if path else {}
+        self.books = {k: v for k, v in data.items() if isinstance(v, dict)}
+        self.refuse = set(data.get("refuse", []))
+        self.utf8 = data.get("utf8", False)
+        self.hex_numbers = data.get("hex_numbers", False)
+        self.current = "SM"
+
+    def entries(self):
+        return self.books.get(self.current, {"total": 0, "entries": {}})["entries"]
+
+    def answer(self, command, ucs2):
+        """(lines, ok) for a phone-book command, or None for another command."""
+        upper = command.upper()
+        if upper == "AT+CPBS?":
+            book = self.books.get(self.current, {"total": 0, "entries": {}})
+            return ['+CPBS: "%s",%d,%d' % (self.current, len(book["entries"]), book["total"])], True
+        if upper.startswith("AT+CPBS="):
+            match = re.fullmatch(r'"(\w+)"', command[8:])
+            if not match or match.group(1).upper() not in self.books:
+                return [], False
+            self.current = match.group(1).upper()
+            return [], True
+        if upper == "AT+CPBR=?":
+            return ["+CPBR: (1-%d),40,14" % self.books.get(self.current, {"total": 0})["total"]], True
+        if upper.startswith("AT+CPBR="):
+            entry = self.entries().get(command[8:].strip())
+            if entry is None:
+                return ["+CME ERROR: 22"], None
+            number, name = entry
+            if ucs2 and self.hex_numbers:
+                number = ucs2_hex(number)
+            name = wire(name) if (self.utf8 or not ucs2) else ucs2_hex(name)
+            kind = 145 if number.startswith("+") else 129
+            return ['+CPBR: %s,"%s",%d,"%s"' % (command[8:].strip(), number, kind, name)], True
+        if upper.startswith("AT+CPBW="):
+            rest = command[8:]
+            write = re.fullmatch(r'(\d+),"([0-9+*#]*)",(\d+),"([^"]*)"', rest)
+            delete = re.fullmatch(r"(\d+)", rest)
+            place = (write or delete)
+            if not place or int(place.group(1)) in self.refuse:
+                return [], False
+            if write:
+                self.entries()[write.group(1)] = [write.group(2), write.group(4)]
+            else:
+                self.entries().pop(delete.group(1), None)
+            return [], True
+        return None
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("port")
@@ -76,7 +200,13 @@ def main():
     ap.add_argument("--late", type=int, default=0)
     ap.add_argument("--events", default="")
     ap.add_argument("--clcc", default="")
+    ap.add_argument("--sms", default="")
+    ap.add_argument("--book", default="")
+    ap.add_argument("--no-ucs2", action="store_true")
     args = ap.parse_args()
+    inbox = Inbox(args.sms)
+    book = Book(args.book)
+    ucs2 = False
     submit_faults = {}
     for item in args.submit_fault:
         index, kind = item.split(":", 1)
@@ -177,10 +307,35 @@ def main():
             if args.fault == "cme":
                 send("\r\n+CME ERROR: 10\r\n")
                 continue
-            if upper in ("AT+CGMI", "AT+GMI"):
+            pb = book.answer(command, ucs2)
+            if pb is not None:
+                lines, ok = pb
+                if ok is None:
+                    send("\r\n%s\r\n" % lines[0])
+                else:
+                    answer(lines, ok=ok)
+            elif upper in ("AT+CGMI", "AT+GMI"):
                 answer(["FakeMaker"])
             elif upper.startswith("AT+CSCS="):
-                answer([])
+                wants_ucs2 = "UCS2" in upper
+                if wants_ucs2 and args.no_ucs2:
+                    answer([], ok=False)
+                else:
+                    ucs2 = wants_ucs2
+                    answer([])
+            elif upper == "AT+CMGF?":
+                answer(["+CMGF: %d" % inbox.mode])
+            elif upper.startswith("AT+CPMS="):
+                match = re.fullmatch(r'"(\w+)"', command[8:])
+                if match and match.group(1).upper() in inbox.stores:
+                    inbox.current = match.group(1).upper()
+                    answer(["+CPMS: 1,50,1,50,1,50"])
+                else:
+                    answer([], ok=False)
+            elif upper.startswith("AT+CMGD="):
+                answer([], ok=inbox.current is not None and inbox.delete(int(command[8:])))
+            elif upper == 'AT+CMGL="ALL"' and inbox.mode == 1 or upper == "AT+CMGL=4" and inbox.mode == 0:
+                send(inbox.listing(ucs2) + "\r\nOK\r\n")
             elif upper == "AT+CSCA?":
                 answer(["+CSCA: " + csca_field(args.csca, stored)])
             elif upper.startswith("AT+CSCA="):
@@ -193,8 +348,13 @@ def main():
             elif upper in ("AT", "AT+CLIP=1"):
                 answer([])
             elif upper == "AT+CMGF=0":
+                if not args.no_pdu:
+                    inbox.mode = 0
                 answer([], ok=not args.no_pdu)
-            elif upper == "AT+CMGF=1" or upper.startswith("AT+CSMP="):
+            elif upper == "AT+CMGF=1":
+                inbox.mode = 1
+                answer([])
+            elif upper.startswith("AT+CSMP="):
                 answer([])
             elif upper.startswith("AT+CMGS="):
                 cmgs_count += 1

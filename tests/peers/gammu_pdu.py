@@ -66,4 +66,5 @@ def answer(request):
         return {"error": repr(error)}
 
 
-json.dump([answer(r) for r in json.load(sys.stdin)], sys.stdout, ensure_ascii=False)
+if __name__ == "__main__":
+    json.dump([answer(r) for r in json.load(sys.stdin)], sys.stdout, ensure_ascii=False)

@@ -41,6 +41,7 @@ struct Special {
     QList<Prompt::Answer> answers;
     const char *skipped = "";
     const char *data = "";
+    const char *opens = nullptr; // in place of the command table's window
 };
 // The mail composers open only once a mail account exists.
 const char *const mailAccount = "INSERT INTO s_EmailSetup (EmailAddress, userDefField5) VALUES ('a@shop.test', '否')";
@@ -52,6 +53,10 @@ const Special specials[] = {
     {"lvEmail/单条发送邮件", {}, "", mailAccount},
     {"lvEmail/批量发送邮件", {}, "", mailAccount},
     {"LvJxc/销售登记", {Prompt::Yes}}, // leaving the new sale unsaved
+    // The generic AT phone's branch: the memory question (closed: nothing is read).
+    {"N_SimBook", {}, "", "", "TFDownPBDLG"},
+    // The delete question, cancelled: nothing is read.
+    {"lvSMS/下载短信息", {Prompt::Cancel}, "", "", ""},
 };
 
 // Every menu item and launcher entry of the command table that the logged-in main window can
@@ -69,6 +74,8 @@ QList<Command> commands()
                 command.answers = special.answers;
                 command.skipped = QString::fromUtf8(special.skipped);
                 command.data = QString::fromUtf8(special.data);
+                if (special.opens)
+                    command.opens = QString::fromUtf8(special.opens);
             }
         }
         list << command;
@@ -317,7 +324,7 @@ private slots:
     void registeringAnOpenerEnablesTheCommand_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::newRow("menu item") << QStringLiteral("N_SimBook");
+        QTest::newRow("menu item") << QStringLiteral("N_mobile");
         QTest::newRow("launcher entry") << QStringLiteral("lvTools/打印快递单");
         QTest::newRow("hotkey") << QStringLiteral("kwqhotkeyF6");
     }

@@ -12,6 +12,7 @@
 #include "customers/ui/TFCnCal.h"
 #include "customers/ui/TFEditPerson.h"
 #include "devices/DeviceHub.h"
+#include "devices/ui/PhoneDataCommands.h"
 #include "devices/ui/TFComSetup.h"
 #include "devices/ui/TFSmsState.h"
 #include "customers/ui/TFManNotes.h"
@@ -185,6 +186,8 @@ void registerBuiltWindows()
         else
             Prompt::warn(main, QStringLiteral("连接失败！\r请检查端口设置、手机设置等。"));
     });
+    set(QStringLiteral("N_SimBook"), &PhoneDataCommands::openPhoneBook);
+    set(QStringLiteral("lvSMS/下载短信息"), &PhoneDataCommands::downloadSms);
     set(QStringLiteral("lvManCustom/客户资料维护"), [](QWidget *main) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         auto *list = new TFManPerson(main);

@@ -6,6 +6,7 @@
 #include "core/ui/ShellOpen.h"
 #include "core/ui/WaitCursor.h"
 #include "core/ui/TFMainFrm.h"
+#include "core/ui/TfrmShowProgress.h"
 #include "core/ui/WindowRegistry.h"
 #include "common/Clock.h"
 #include "core/Database.h"
@@ -67,6 +68,14 @@ public:
     std::optional<QString> askText(const QString &prompt, const QString &preset) override
     {
         return Prompt::askText(m_window, prompt, preset);
+    }
+    std::unique_ptr<ProgressSink> openProgress(const QString &title) override
+    {
+        auto progress = std::make_unique<TfrmShowProgress>(m_window->isVisible() ? m_window : nullptr);
+        if (!title.isEmpty())
+            progress->setTitle(title);
+        progress->show();
+        return progress;
     }
     void busyCursor(bool on) override
     {

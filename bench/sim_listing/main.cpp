@@ -1,0 +1,126 @@
+// A phone's 500-message PDU listing parsed and filed into Receive_sms (duplicate check,
+// customer lookup, insert), against its anchor: 500 bound inserts of the same rows into
+// Receive_sms in one bare transaction. Target: the median of the rounds within 2x the
+// anchor's median. Each round starts from an empty inbox; the two are run alternately.
+//
+//   sim_listing_bench [rounds]
+
+#include "common/PduCodec.h"
+#include "core/Database.h"
+#include "core/SchemaUpgrade.h"
+#include "devices/PhoneInbox.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
+QString twoDigits(int n)
+{
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+// An SMS-DELIVER without a service centre: "+86" sender, 7-bit text, a time one second apart.
+QString deliverPdu(int i, int *length)
+{
+    const QString number = QStringLiteral("86138%1").arg(i % 97, 8, 10, QLatin1Char('0'));
+    const QString text = QStringLiteral("Order %1 is ready for pickup at the shop, thanks").arg(i);
+    const QString stamp = InvertNumbers(QStringLiteral("240103") + twoDigits(i / 3600) + twoDigits(i / 60 % 60) + twoDigits(i % 60)
+                                        + QStringLiteral("23"));
+    const QString tpdu = QStringLiteral("04") + QStringLiteral("%1").arg(number.size(), 2, 16, QLatin1Char('0')).toUpper()
+        + QStringLiteral("91") + InvertNumbers(number) + QStringLiteral("0000") + stamp
+        + QStringLiteral("%1").arg(text.size(), 2, 16, QLatin1Char('0')).toUpper() + Encode7bit(text).value_or(QString());
+    *length = int(tpdu.size() / 2);
+    return QStringLiteral("00") + tpdu;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int rounds = args.size() > 1 ? args.at(1).toInt() : 30;
+    constexpr int messages = 500;
+    QTemporaryDir temporary;
+    const QString path = QDir(temporary.path()).filePath(QStringLiteral("RovirUVU.mdb"));
+    if (!QFile::copy(QStringLiteral(TAVOLI_PROGRAM_DIR "/RovirUVU.emp"), path)) {
+        std::fprintf(stderr, "no template at %s\n", TAVOLI_PROGRAM_DIR "/RovirUVU.emp");
+        return 1;
+    }
+    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    if (!Database::open(path))
+        return 1;
+    QSqlDatabase db = Database::connection();
+    if (!SchemaUpgrade::run(db).ok)
+        return 1;
+
+    QByteArray listing;
+    for (int i = 0; i < messages; ++i) {
+        int length = 0;
+        const QString pdu = deliverPdu(i, &length);
+        listing += "\r\n+CMGL: " + QByteArray::number(i + 1) + ",1,," + QByteArray::number(length) + "\r\n" + pdu.toLatin1();
+    }
+    listing += "\r\n\r\nOK\r\n";
+    const QList<PhoneInbox::ListedMessage> parsed = PhoneInbox::parsePduListing(listing);
+    if (parsed.size() != messages) {
+        std::fprintf(stderr, "parsed %lld of %d messages\n", qlonglong(parsed.size()), messages);
+        return 1;
+    }
+
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral("INSERT INTO Receive_sms (MobileNo, sms_time, sms_content, MobileType, nodeName, CustomName, "
+                                  "CustomCompany) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    QList<double> anchorMs, fileMs, parseMs;
+    for (int round = 0; round < rounds; ++round) {
+        Sql::exec(db, QStringLiteral("DELETE FROM Receive_sms"));
+        QElapsedTimer timer;
+        timer.start();
+        Sql::exec(db, QStringLiteral("BEGIN"));
+        for (const PhoneInbox::ListedMessage &m : parsed) {
+            for (const QVariant &value : {QVariant(m.number), QVariant(m.time), QVariant(m.text), QVariant(QStringLiteral("移动")),
+                                          QVariant(QStringLiteral("未知")), QVariant(QStringLiteral("未知")), QVariant(QStringLiteral("未知"))})
+                insert.addBindValue(value);
+            if (!insert.exec())
+                return 1;
+        }
+        Sql::exec(db, QStringLiteral("COMMIT"));
+        anchorMs << timer.nsecsElapsed() / 1e6;
+
+        Sql::exec(db, QStringLiteral("DELETE FROM Receive_sms"));
+        timer.restart();
+        const QList<PhoneInbox::ListedMessage> listed = PhoneInbox::parsePduListing(listing);
+        parseMs << timer.nsecsElapsed() / 1e6;
+        const QList<PhoneInbox::Filing> filed = PhoneInbox::fileMessages(db, listed);
+        fileMs << timer.nsecsElapsed() / 1e6;
+        for (const PhoneInbox::Filing &f : filed) {
+            if (f.kind != PhoneInbox::Filing::Kind::Inserted) {
+                std::fprintf(stderr, "not filed: %s\n", qPrintable(f.error));
+                return 1;
+            }
+        }
+    }
+    const double anchor = median(anchorMs);
+    const double measured = median(fileMs);
+    const double ratio = anchor > 0 ? measured / anchor : 0;
+    std::printf("%-32s %10s %10s %8s\n", "", "median ms", "anchor ms", "ratio");
+    std::printf("%-32s %10.3f %10.3f %8.2f  %s\n", "500-message listing filed", measured, anchor, ratio,
+                ratio <= 2.0 ? "ok" : "OVER 2x");
+    std::printf("%-32s %10.3f\n", "  of which parsing", median(parseMs));
+    db = {};
+    Database::closeAll();
+    return 0;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/ProgressSink.h"
+#include "core/Sql.h"
+#include "devices/AtSession.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+// The messages a phone lists (AT+CMGL in text or PDU mode) and their filing in Receive_sms.
+namespace PhoneInbox {
+
+struct ListedMessage
+{
+    QString index;  // the phone's index, for AT+CMGD
+    QString number; // sender, "+86" already dropped where it belongs
+    QString time;   // yyyy-MM-dd HH:mm:ss
+    QString text;
+};
+
+// The final result of a text-mode listing: OK or ERROR count only between messages, so a
+// message text "OK" or "ERROR" never ends the wait.
+AtSession::Final textListingFinal(const QByteArray &reply);
+
+// Text-mode entries: each "+CMGL:" header and the lines after it up to a blank line. A header
+// that does not fit (an unquoted name, a missing time) is skipped. Under the UCS2 character
+// set the number and the text come as UCS2 hex: decoded where they are (a text that fails
+// keeps its hex with "!").
+QList<ListedMessage> parseTextListing(const QByteArray &reply, bool ucs2);
+
+// PDU-mode entries: a "+CMGL: index,stat,alpha,length" line and the PDU on the next line;
+// entries that do not decode are skipped.
+QList<ListedMessage> parsePduListing(const QByteArray &reply);
+
+// Two-digit year: 00-29 are 2000-2029, 30-99 are 1930-1999. Empty for an impossible moment.
+QString timeFromTwoDigitYear(int yy, int month, int day, int hour, int minute, int second);
+
+// A PDU sender without "+86" (14 characters) or "86" (13) when an 11-digit mobile number
+// remains; service numbers that only begin with 86 stay whole.
+QString senderWithoutCountry(const QString &number);
+
+// Carrier of a number no customer has, by its three-digit prefix.
+QString carrierOfSmsNumber(const QString &number);
+
+// How often needle occurs, searching on from the position after each hit.
+int countOccurrences(const QString &needle, const QString &text);
+
+struct Filing
+{
+    enum class Kind { Inserted, Duplicate, Failed };
+    Kind kind = Kind::Failed;
+    QString error;
+};
+
+// Files the messages of one listing in one transaction: each is skipped as a duplicate when a
+// row with its number and time exists, else inserted with the customer's directory, name,
+// company and carrier ("未知" for a number no customer has). A message whose insert fails
+// leaves the others be; when the commit fails every insert counts as failed. One filing per
+// message, in order; the progress steps once per message.
+QList<Filing> fileMessages(QSqlDatabase db, const QList<ListedMessage> &messages, ProgressSink *progress = nullptr);
+
+} // namespace PhoneInbox

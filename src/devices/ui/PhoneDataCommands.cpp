@@ -1,0 +1,86 @@
+#include "PhoneDataCommands.h"
+
+#include "TFDownPBDLG.h"
+#include "TFManPB.h"
+#include "TFSmsState.h"
+#include "core/MainWindowTexts.h"
+#include "core/NoticeHook.h"
+#include "core/ui/Prompt.h"
+#include "core/ui/TFMainFrm.h"
+#include "devices/DeviceHub.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+
+namespace PhoneDataCommands {
+
+namespace {
+
+// Reminder pop-ups stay away while the flow asks or shows something.
+class AlertPause
+{
+public:
+    AlertPause() { setPauseAlert(1); }
+    ~AlertPause() { setPauseAlert(0); }
+};
+
+} // namespace
+
+void openPhoneBook(QWidget *mainWindow)
+{
+    TFSmsState *hubWindow = TFSmsState::instance();
+    DeviceHub *hub = hubWindow ? hubWindow->hub() : nullptr;
+    auto *frame = qobject_cast<TFMainFrm *>(mainWindow);
+    int source = -1;
+    {
+        AlertPause pause;
+        if (frame)
+            frame->setPbSource(-1);
+        TFDownPBDLG memory(hub, mainWindow);
+        if (memory.exec() == QDialog::Accepted)
+            source = memory.source();
+        if (frame)
+            frame->setPbSource(source);
+    }
+    if (source == -1 || !hub)
+        return;
+    const QString store = source == 1 ? QStringLiteral("\"SM\"") : QStringLiteral("\"ME\"");
+    // LinkCom has told the user why when it fails.
+    if (!hub->LinkCom())
+        return;
+    if (!hub->readPhoneBook(store)) {
+        AlertPause pause;
+        Prompt::warn(mainWindow, QStringLiteral("下载电话薄出错！"));
+        return;
+    }
+    TFManPB book(hub, nullptr);
+    book.setWindowTitle(QStringLiteral("管理手机电话薄") + MainWindowTexts::titleSuffix());
+    book.exec();
+}
+
+void downloadSms(QWidget *mainWindow)
+{
+    Prompt::Answer answer;
+    {
+        AlertPause pause;
+        answer = Prompt::ask(mainWindow, QStringLiteral("下载完成后删除手机和SIM卡上的短信吗？"), Prompt::defaultCaption(),
+                             Prompt::YesNoCancel);
+    }
+    TFSmsState *hubWindow = TFSmsState::instance();
+    if (answer == Prompt::Cancel || !hubWindow)
+        return;
+    DeviceHub *hub = hubWindow->hub();
+    if (!hub->LinkCom())
+        return;
+    const bool deleteAfter = answer == Prompt::Yes;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    int duplicates = 0;
+    const int read = hub->downLoadSms(2, deleteAfter, duplicates);
+    QApplication::restoreOverrideCursor();
+    const QString summary = DeviceHub::smsSummary(read, duplicates, deleteAfter, QStringLiteral("手机"));
+    hubWindow->M_result->appendPlainText(summary);
+    AlertPause pause;
+    Prompt::info(mainWindow, summary);
+}
+
+} // namespace PhoneDataCommands

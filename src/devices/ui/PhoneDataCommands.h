@@ -1,0 +1,14 @@
+#pragma once
+
+class QWidget;
+
+// The main window's phone-data commands for the generic AT phone: "手机号码薄" and the
+// launcher's "下载短信息".
+namespace PhoneDataCommands {
+
+// The memory question, the link, the read into S_MobilePB and the phone-book window.
+void openPhoneBook(QWidget *mainWindow);
+// The delete question, the link, the download into Receive_sms and its summary.
+void downloadSms(QWidget *mainWindow);
+
+} // namespace PhoneDataCommands
