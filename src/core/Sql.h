@@ -19,6 +19,13 @@ struct SqlResult {
     int rowsAffected = 0;
     QVariant lastInsertId;
     explicit operator bool() const { return ok; }
+
+    static SqlResult failure(const QString &error)
+    {
+        SqlResult result;
+        result.error = error;
+        return result;
+    }
 };
 
 // The answer of a read: a value, no row at all, or a failed statement with its error text, so

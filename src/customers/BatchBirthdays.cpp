@@ -23,13 +23,6 @@ const QString kLunarYear = QStringLiteral("CnBirthYear");
 const QString kLunarMonth = QStringLiteral("CnBirthMonth");
 const QString kLunarDay = QStringLiteral("CnBirthDay");
 
-SqlResult failed(const QString &error)
-{
-    SqlResult result;
-    result.error = error;
-    return result;
-}
-
 SqlResult succeeded()
 {
     SqlResult result;
@@ -94,7 +87,7 @@ SqlResult BatchBirthdays::loadCustomers(const CustomerFilter &filter)
     const CustomerFilter chosen = filter.withoutBirthdayReminder();
     m_dirty.clear();
     if (const auto loaded = m_model->load(m_db, chosen.listStatement(), chosen.args()); !loaded)
-        return failed(loaded.error);
+        return SqlResult::failure(loaded.error);
     // Looked up thousands of times by a save: their places in the rows once.
     m_positions.clear();
     for (const QString &field : {kKind, kAdvance, kPersonId, kBirth, kLunarYear, kLunarMonth, kLunarDay,
@@ -111,11 +104,11 @@ SqlResult BatchBirthdays::loadCustomers(const CustomerFilter &filter)
         rows << row;
     SqlTransaction transaction(m_db, SqlTransaction::Kind::Immediate);
     if (!transaction.isActive())
-        return failed(transaction.error());
+        return SqlResult::failure(transaction.error());
     if (SqlResult written = writeRows(rows); !written)
         return written;
     if (!transaction.commit())
-        return failed(transaction.error());
+        return SqlResult::failure(transaction.error());
     m_dirty.clear();
     emit DataEvents::instance()->customersChanged();
     return succeeded();
@@ -214,7 +207,7 @@ SqlResult BatchBirthdays::save()
 {
     SqlTransaction transaction(m_db, SqlTransaction::Kind::Immediate);
     if (!transaction.isActive())
-        return failed(transaction.error());
+        return SqlResult::failure(transaction.error());
     QList<int> rows;
     for (int row = 0; row < m_model->rowCount(); ++row)
         rows << row;
@@ -235,7 +228,7 @@ SqlResult BatchBirthdays::save()
             return made;
     }
     if (!transaction.commit())
-        return failed(transaction.error());
+        return SqlResult::failure(transaction.error());
     m_dirty.clear();
     emit DataEvents::instance()->customersChanged();
     return succeeded();
@@ -247,7 +240,7 @@ SqlResult BatchBirthdays::writeRows(const QList<int> &rows)
     if (!update.prepare(QStringLiteral("UPDATE S_CustomInfo SET userDefField5 = ?, userDefField4 = ?, PersonId = ?, "
                                        "CustomBirth = ?, CnBirthYear = ?, CnBirthMonth = ?, CnBirthDay = ? "
                                        "WHERE CustomId = ?")))
-        return failed(update.lastError().text());
+        return SqlResult::failure(update.lastError().text());
     const auto nullable = [](const QString &value) { return value.isEmpty() ? QVariant() : QVariant(value); };
     const auto number = [](const QString &value) { return value.isEmpty() ? QVariant() : QVariant(value.toInt()); };
     for (int row : rows) {
@@ -263,7 +256,7 @@ SqlResult BatchBirthdays::writeRows(const QList<int> &rows)
         update.addBindValue(number(text(row, kLunarDay)));
         update.addBindValue(id);
         if (!update.exec())
-            return failed(update.lastError().text());
+            return SqlResult::failure(update.lastError().text());
     }
     return succeeded();
 }

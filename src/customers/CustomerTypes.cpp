@@ -56,7 +56,7 @@ SqlResult save(QSqlDatabase db, QList<Type> &types)
 {
     SqlTransaction transaction(db);
     if (!transaction.isActive())
-        return {false, transaction.error()};
+        return SqlResult::failure(transaction.error());
     QList<Type> stored = types;
     for (Type &type : stored) {
         const SqlValues values{{QStringLiteral("CustomType"), type.name},
@@ -72,24 +72,28 @@ SqlResult save(QSqlDatabase db, QList<Type> &types)
             type.typeId = written.lastInsertId.toInt();
     }
     if (!transaction.commit())
-        return {false, transaction.error()};
+        return SqlResult::failure(transaction.error());
     types = stored;
-    return {true};
+    SqlResult done;
+    done.ok = true;
+    return done;
 }
 
 SqlResult remove(QSqlDatabase db, const QList<int> &typeIds)
 {
     SqlTransaction transaction(db);
     if (!transaction.isActive())
-        return {false, transaction.error()};
+        return SqlResult::failure(transaction.error());
     for (int id : typeIds) {
         const SqlResult removed = Sql::exec(db, QStringLiteral("DELETE FROM S_CustomType WHERE TypeId = ?"), {id});
         if (!removed)
             return removed;
     }
     if (!transaction.commit())
-        return {false, transaction.error()};
-    return {true};
+        return SqlResult::failure(transaction.error());
+    SqlResult done;
+    done.ok = true;
+    return done;
 }
 
 QString titleOf(Grouping grouping)

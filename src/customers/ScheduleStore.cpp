@@ -51,13 +51,6 @@ QList<ScheduleEvent> fromRecords(const QList<QSqlRecord> &rows)
     return out;
 }
 
-SqlResult failure(const QString &error)
-{
-    SqlResult result;
-    result.error = error;
-    return result;
-}
-
 SqlResult success()
 {
     SqlResult result;
@@ -89,7 +82,7 @@ SqlResult ScheduleStore::connectStore()
     return write([this] {
         const Fetched<QVariant> any = Sql::value(m_db, QStringLiteral("SELECT count(*) FROM RecordIDS"));
         if (any.isFailed())
-            return failure(any.error());
+            return SqlResult::failure(any.error());
         if (any.value().toInt() > 0)
             return success();
         return Sql::exec(m_db,
@@ -248,12 +241,12 @@ SqlResult ScheduleStore::write(const std::function<SqlResult()> &body)
     }
     SqlTransaction transaction(m_db, SqlTransaction::Kind::Immediate);
     if (!transaction.isActive())
-        return failure(transaction.error());
+        return SqlResult::failure(transaction.error());
     SqlResult result = body();
     if (!result)
         return result;
     if (!transaction.commit())
-        return failure(transaction.error());
+        return SqlResult::failure(transaction.error());
     emit DataEvents::instance()->scheduleChanged();
     return result;
 }
@@ -298,7 +291,7 @@ SqlResult ScheduleStore::DoMyEvent(const QString &kind, const QString &key, cons
         QString error;
         const std::optional<int> id = getNextID(QStringLiteral("Events"), &error);
         if (!id)
-            return failure(error);
+            return SqlResult::failure(error);
         e.recordId = *id;
         QVariantList values = rowValues(e);
         // An all-day event covers its days whole. Written as text: making local times again
@@ -414,7 +407,7 @@ SqlResult ScheduleStore::saveEvent(ScheduleEvent &e)
         QString error;
         const std::optional<int> id = getNextID(QStringLiteral("Events"), &error);
         if (!id)
-            return failure(error);
+            return SqlResult::failure(error);
         e.recordId = *id;
         const SqlResult inserted = store(e, true);
         if (!inserted)
@@ -454,7 +447,7 @@ SqlResult ScheduleStore::ToDeleteEvent(int recordId)
     return write([&]() -> SqlResult {
         const Fetched<ScheduleEvent> found = event(recordId);
         if (found.isFailed())
-            return failure(found.error());
+            return SqlResult::failure(found.error());
         if (!found)
             return success();
         ScheduleEvent e = found.value();

@@ -119,7 +119,7 @@ SqlResult replaceRows(QSqlDatabase db, const QList<Entry> &entries, const QStrin
 {
     SqlTransaction transaction(db);
     if (!transaction.isActive())
-        return {false, transaction.error()};
+        return SqlResult::failure(transaction.error());
     SqlResult result = Sql::exec(db, QStringLiteral("DELETE FROM S_MobilePB"));
     for (int i = 0; result && i < entries.size(); ++i) {
         const Entry &entry = entries.at(i);
@@ -133,7 +133,7 @@ SqlResult replaceRows(QSqlDatabase db, const QList<Entry> &entries, const QStrin
     if (!result)
         return result;
     if (!transaction.commit())
-        return {false, transaction.error()};
+        return SqlResult::failure(transaction.error());
     return result;
 }
 

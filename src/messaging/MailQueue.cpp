@@ -8,13 +8,6 @@
 
 namespace {
 
-SqlResult failure(const QString &error)
-{
-    SqlResult result;
-    result.error = error;
-    return result;
-}
-
 SqlResult insertAttachments(QSqlDatabase db, int serialNo, const QList<MailAttachment> &attachments)
 {
     for (const MailAttachment &file : attachments) {
@@ -260,10 +253,10 @@ SqlResult MailQueue::recordSentMail(int emailWaitId, const QString &outcome)
     // One transaction: a result row without the queue row's removal would send the mail again.
     SqlTransaction tx(m_db, SqlTransaction::Kind::Immediate);
     if (!tx.isActive())
-        return failure(tx.error());
+        return SqlResult::failure(tx.error());
     const auto row = Sql::value(m_db, QStringLiteral("SELECT CustomId FROM S_EmailWait WHERE EmailWaitID = ?"), {emailWaitId});
     if (row.isFailed())
-        return failure(row.error());
+        return SqlResult::failure(row.error());
     if (row.isNotFound()) {
         result.ok = true;
         return result;
@@ -288,7 +281,7 @@ SqlResult MailQueue::recordSentMail(int emailWaitId, const QString &outcome)
     if (!result)
         return result;
     if (!tx.commit())
-        return failure(tx.error());
+        return SqlResult::failure(tx.error());
     announce();
     return result;
 }
@@ -357,7 +350,7 @@ MailQueue::Removal MailQueue::clearQueue(QString *error)
             result = Sql::exec(m_db, QLatin1String(sql));
     }
     if (result && !tx.commit())
-        result = failure(tx.error());
+        result = SqlResult::failure(tx.error());
     if (!result) {
         if (error)
             *error = removalError(result.error);
@@ -376,7 +369,7 @@ MailQueue::Removal MailQueue::clearSent(QString *error)
     if (result) {
         const auto waiting = Sql::value(m_db, QStringLiteral("SELECT count(*) FROM S_EmailWait"));
         if (waiting.isFailed()) {
-            result = failure(waiting.error());
+            result = SqlResult::failure(waiting.error());
         } else if (waiting.value().toInt() > 0) {
             if (error)
                 *error = QStringLiteral("待发邮件列表有记录，不能清空！");
@@ -389,7 +382,7 @@ MailQueue::Removal MailQueue::clearSent(QString *error)
             result = Sql::exec(m_db, QLatin1String(sql));
     }
     if (result && !tx.commit())
-        result = failure(tx.error());
+        result = SqlResult::failure(tx.error());
     if (!result) {
         if (error)
             *error = removalError(result.error);
