@@ -379,8 +379,16 @@ QString DecodeTimeStamp(QStringView stamp)
 {
     if (stamp.size() != 14)
         return {};
-    const auto pair = [stamp](int i) { return QString(stamp[2 * i + 1]) + stamp[2 * i]; };
-    return pair(0) + u'-' + pair(1) + u'-' + pair(2) + u' ' + pair(3) + u':' + pair(4) + u':' + pair(5);
+    // Written in place: a listing decodes hundreds of these.
+    QString text(17, Qt::Uninitialized);
+    static constexpr char16_t separators[] = u"-- ::";
+    for (int i = 0; i < 6; ++i) {
+        text[3 * i] = stamp[2 * i + 1];
+        text[3 * i + 1] = stamp[2 * i];
+        if (i < 5)
+            text[3 * i + 2] = QChar(separators[i]);
+    }
+    return text;
 }
 
 bool HasWideChar(QStringView text)

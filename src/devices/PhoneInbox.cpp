@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace PhoneInbox {
 
 namespace {
@@ -204,13 +206,15 @@ QString timeFromTwoDigitYear(int yy, int month, int day, int hour, int minute, i
 
 QString senderWithoutCountry(const QString &number)
 {
-    static const QRegularExpression mobile(QStringLiteral("^1[3-9]\\d{9}$"));
-    QString rest;
+    QStringView rest;
     if (number.size() == 14 && number.startsWith(QLatin1String("+86")))
-        rest = number.mid(3);
+        rest = QStringView(number).mid(3);
     else if (number.size() == 13 && number.startsWith(QLatin1String("86")))
-        rest = number.mid(2);
-    return mobile.match(rest).hasMatch() ? rest : number;
+        rest = QStringView(number).mid(2);
+    // Only an 11-digit mobile number loses its country code; service numbers stay whole.
+    const bool mobile = rest.size() == 11 && rest[0] == u'1' && rest[1] >= u'3' && rest[1] <= u'9'
+                        && std::all_of(rest.begin(), rest.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    return mobile ? rest.toString() : number;
 }
 
 QString carrierOfSmsNumber(const QString &number)
