@@ -1,6 +1,7 @@
 #include "PhoneText.h"
 
 #include <QDateTime>
+#include <QStringDecoder>
 #include <QtEndian>
 
 #include <cmath>
@@ -91,4 +92,13 @@ std::optional<QString> PhoneTimeToText(const PhoneTimeRecord &record)
     if (moment.time() == QTime(0, 0))
         return day;
     return day + QLatin1Char(' ') + moment.time().toString(QStringLiteral("H:mm:ss"));
+}
+
+std::optional<QString> Utf8BufferToText(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
 }

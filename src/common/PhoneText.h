@@ -20,6 +20,9 @@ QString CarrierOfNumber(const QString &number);
 // UTF-16 little-endian bytes up to the first code unit 0; an odd last byte counts as a unit of its own.
 QString Utf16BufferToText(QByteArrayView bytes);
 
+// A phone's bytes as UTF-8, or nothing when they are not valid UTF-8.
+std::optional<QString> Utf8BufferToText(QByteArrayView bytes);
+
 // The time record the phone-suite bridge fills.
 struct PhoneTimeRecord
 {

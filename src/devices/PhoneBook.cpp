@@ -12,15 +12,6 @@ namespace PhoneBook {
 
 namespace {
 
-std::optional<QString> fromUtf8(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
-
 QRegularExpressionMatch match(const QString &pattern, const QByteArray &reply)
 {
     return QRegularExpression(pattern, QRegularExpression::DotMatchesEverythingOption).match(QString::fromLatin1(reply));
@@ -92,7 +83,7 @@ std::optional<Entry> parseEntry(const QByteArray &reply, bool ucs2, bool utf8Fir
     const QByteArray raw = rawText.toLatin1();
     if (ucs2 && !utf8First) {
         entry.name = DecodeUcs2Hex(rawText).value_or(rawText + QLatin1Char('!'));
-    } else if (const auto text = fromUtf8(raw)) {
+    } else if (const auto text = Utf8BufferToText(raw)) {
         entry.name = *text;
     } else {
         entry.name = DecodeUcs2Hex(rawText).value_or(rawText + QLatin1Char('*'));

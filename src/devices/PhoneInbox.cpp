@@ -86,15 +86,6 @@ TextScan scanText(const QByteArray &reply, bool withPartialLine)
     return scan;
 }
 
-std::optional<QString> fromUtf8(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
-
 QString timeFromStamp(const QString &stamp)
 {
     // yy-MM-dd hh:mm:ss as the codec gives it; read by position, a listing holds hundreds.
@@ -146,7 +137,7 @@ QList<ListedMessage> parseTextListing(const QByteArray &reply, bool ucs2)
             const QString hex = QString::fromLatin1(raw);
             message.text = DecodeUcs2Hex(hex).value_or(hex + QLatin1Char('!'));
         } else {
-            message.text = fromUtf8(raw).value_or(QString::fromLatin1(raw));
+            message.text = Utf8BufferToText(raw).value_or(QString::fromLatin1(raw));
         }
         out << message;
     }
