@@ -25,7 +25,7 @@ struct LineRefusal {
 
 // "请添加销售商品！" without lines, else the first line without goods, price or quantity.
 std::optional<LineRefusal> checkLines(const SaleDraft &draft);
-// One warning per line whose unit cost rounds to 0 ("<name> <spec> 的成本单价没有填写，…"),
+// One warning per line whose unit cost rounds to 0 ("<name> <size> 的成本单价没有填写，…"),
 // none when ProfitChk is set.
 QStringList costWarnings(const SaleDraft &draft);
 

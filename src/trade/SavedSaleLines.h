@@ -23,7 +23,7 @@ struct Line {
     double money = 0;
     double points = 0;   // stored as typed
     QString remark;
-    QString size;        // the goods' specification
+    QString size;        // the goods' size (规格)
     double unitCost = 0; // S_SaleSlave.srefDef1
     QString priceFormat = QStringLiteral("0.00");
 };

@@ -20,7 +20,7 @@
 
 namespace {
 
-struct LineSpec {
+struct LineInput {
     int goods;
     const char *amount;
     const char *price;
@@ -32,19 +32,19 @@ QSqlRecord goodsRow(QSqlDatabase db, int id)
     return Sql::record(db, QStringLiteral("SELECT * FROM S_GoodsLib WHERE GoodsLibId = ?"), {id}).value();
 }
 
-SaleDraft draftOf(QSqlDatabase db, int customId, const QList<LineSpec> &specs, bool paid, const QDate &saleDate)
+SaleDraft draftOf(QSqlDatabase db, int customId, const QList<LineInput> &inputs, bool paid, const QDate &saleDate)
 {
     const auto customer = SaleCustomer::load(db, customId);
     SaleDraft draft = SaleDraft::start(RetailConfig(), saleDate, !paid,
                                        customer ? std::optional<SaleCustomer>(customer.value()) : std::nullopt, QString());
     draft.lines.clear();
-    for (const LineSpec &spec : specs) {
+    for (const LineInput &input : inputs) {
         const int row = draft.appendLine();
-        draft.fillLine(row, goodsRow(db, spec.goods), QString());
-        draft.setPrice(row, QString::fromLatin1(spec.price));
-        draft.setAmount(row, QString::fromLatin1(spec.amount));
-        if (spec.points)
-            draft.lines[row].points = *Decimal::parse(QString::fromLatin1(spec.points));
+        draft.fillLine(row, goodsRow(db, input.goods), QString());
+        draft.setPrice(row, QString::fromLatin1(input.price));
+        draft.setAmount(row, QString::fromLatin1(input.amount));
+        if (input.points)
+            draft.lines[row].points = *Decimal::parse(QString::fromLatin1(input.points));
     }
     return draft;
 }
@@ -168,7 +168,7 @@ private slots:
 
     void storesTheSale_data()
     {
-        QTest::addColumn<QList<LineSpec>>("lines");
+        QTest::addColumn<QList<LineInput>>("lines");
         QTest::addColumn<int>("customer");
         QTest::addColumn<double>("profit");
         QTest::addColumn<int>("allCosted");
@@ -178,18 +178,18 @@ private slots:
         QTest::addColumn<double>("stock1");
 
         QTest::newRow("profit, one goods without cost")
-            << QList<LineSpec>{{1, "3", "10", "0"}, {2, "1", "5", "0"}} << 1 << 17.0 << 0 << 1 << 10.0 << 30.0 << 97.0;
-        QTest::newRow("return lowers both points") << QList<LineSpec>{{1, "-2", "10", "-4"}} << 1 << -8.0 << -1 << 0 << 6.0 << 26.0 << 102.0;
-        QTest::newRow("+5 and -1") << QList<LineSpec>{{1, "1", "10", "5"}, {1, "1", "10", "-1"}} << 1 << 8.0 << -1 << 0 << 14.0
+            << QList<LineInput>{{1, "3", "10", "0"}, {2, "1", "5", "0"}} << 1 << 17.0 << 0 << 1 << 10.0 << 30.0 << 97.0;
+        QTest::newRow("return lowers both points") << QList<LineInput>{{1, "-2", "10", "-4"}} << 1 << -8.0 << -1 << 0 << 6.0 << 26.0 << 102.0;
+        QTest::newRow("+5 and -1") << QList<LineInput>{{1, "1", "10", "5"}, {1, "1", "10", "-1"}} << 1 << 8.0 << -1 << 0 << 14.0
                                    << 34.0 << 98.0;
         QTest::newRow("-3 without a return lowers only the current")
-            << QList<LineSpec>{{1, "1", "10", "-3"}} << 1 << 4.0 << -1 << 0 << 7.0 << 30.0 << 99.0;
-        QTest::newRow("empty points of the customer count 0") << QList<LineSpec>{{1, "2", "10", nullptr}} << 2 << 8.0 << -1 << 0
+            << QList<LineInput>{{1, "1", "10", "-3"}} << 1 << 4.0 << -1 << 0 << 7.0 << 30.0 << 99.0;
+        QTest::newRow("empty points of the customer count 0") << QList<LineInput>{{1, "2", "10", nullptr}} << 2 << 8.0 << -1 << 0
                                                               << 2.0 << 2.0 << 98.0;
     }
     void storesTheSale()
     {
-        QFETCH(QList<LineSpec>, lines);
+        QFETCH(QList<LineInput>, lines);
         QFETCH(int, customer);
         QFETCH(double, profit);
         QFETCH(int, allCosted);
