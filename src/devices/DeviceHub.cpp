@@ -67,6 +67,11 @@ DeviceHub::DeviceHub(QObject *parent)
     m_idleTimer->setInterval(TimingProfile::scaled(TimingProfile::idleReopen));
     connect(m_idleTimer, &QTimer::timeout, this, &DeviceHub::reopenIdlePort);
     connect(m_phonePort, &PhonePort::leaseReleased, this, &DeviceHub::onLeaseReleased, Qt::QueuedConnection);
+    // A sending run frees the port a moment before it has ended; a held caller waits for both.
+    connect(DataEvents::instance(), &DataEvents::outboxBusyChanged, this, [this](bool busy) {
+        if (!busy)
+            onLeaseReleased();
+    });
     connect(m_phonePort, &PhonePort::received, this, &DeviceHub::onPhoneReceived, Qt::QueuedConnection);
     connect(m_cidPort, &PhonePort::received, this, &DeviceHub::onCidReceived, Qt::QueuedConnection);
 }
@@ -304,7 +309,7 @@ void DeviceHub::showProbeResult(const ProbeResult &result)
 
 void DeviceHub::onLeaseReleased()
 {
-    if (!m_callerAfterRelease.isEmpty() && !m_phonePort->isLeased()) {
+    if (!m_callerAfterRelease.isEmpty() && !m_phonePort->isLeased() && !DataEvents::instance()->isOutboxBusy()) {
         const QString number = std::exchange(m_callerAfterRelease, QString());
         m_phonePort->clearBuffer();
         takeCaller(number, m_popAfterReleaseInTestMode);
