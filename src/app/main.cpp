@@ -1,3 +1,5 @@
+#include "core/ui/FontConfigWarmup.h"
+#include "core/ui/LazyIcon.h"
 #include "core/ui/MainBlock.h"
 #include "core/ui/QtChineseTexts.h"
 
@@ -5,10 +7,12 @@
 
 int main(int argc, char *argv[])
 {
+    FontConfigWarmup::start();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("TVTech"));
     QApplication::setApplicationName(QStringLiteral("TVCRM"));
     QtChineseTexts::install();
+    QApplication::setStyle(new LazyIconStyle(QApplication::style()));
 
     MainBlock block(QApplication::arguments());
     if (!block.start())

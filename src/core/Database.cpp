@@ -22,7 +22,8 @@ QString threadConnectionName()
     return QStringLiteral("tavoli-thread-%1").arg(quintptr(QThread::currentThread()), 0, 16);
 }
 
-Database::OpenResult openConnection(const QString &name, const QString &path, Database::Journal journal)
+Database::OpenResult openConnection(const QString &name, const QString &path, Database::Journal journal,
+                                    const Database::FirstLook &firstLook = {})
 {
     Database::OpenResult result;
     if (!QFileInfo(path).isFile()) {
@@ -39,6 +40,8 @@ Database::OpenResult openConnection(const QString &name, const QString &path, Da
                              + (readOnly ? QStringLiteral(";QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI") : QString()));
         if (!db.open()) {
             result.error = db.lastError().text();
+        } else if (firstLook && !firstLook(db)) {
+            // Closed again below, as after a failed open; the look has kept what it found.
         } else {
             QSqlQuery q(db);
             const QString mode = journal == Database::Journal::Wal ? QStringLiteral("WAL") : QStringLiteral("DELETE");
@@ -78,10 +81,10 @@ void closeConnection(const QString &name)
 
 } // namespace
 
-Database::OpenResult Database::open(const QString &path, Journal journal)
+Database::OpenResult Database::open(const QString &path, Journal journal, const FirstLook &firstLook)
 {
     const QString name = threadConnectionName();
-    const OpenResult result = openConnection(name, path, journal);
+    const OpenResult result = openConnection(name, path, journal, firstLook);
     if (result) {
         QMutexLocker lock(&stateMutex);
         currentPath = path;

@@ -3,6 +3,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
+
 // One connection per thread to the current database file. The interface thread opens the
 // main connection; a worker thread gets its own from connection() and closes it with a
 // ThreadConnection (or closeThreadConnection) when its work ends. A QSqlDatabase never
@@ -21,9 +23,12 @@ public:
         explicit operator bool() const { return ok; }
     };
 
+    // Runs on a fresh connection before anything writes to the file; false closes it again.
+    using FirstLook = std::function<bool(QSqlDatabase)>;
+
     // Opens this thread's connection on path and makes path the file every other thread's
     // connection opens. Never creates a missing file.
-    static OpenResult open(const QString &path, Journal journal = Journal::Wal);
+    static OpenResult open(const QString &path, Journal journal = Journal::Wal, const FirstLook &firstLook = {});
 
     // A connection under its own name, apart from the live ones (a test-open of another file).
     static OpenResult openNamed(const QString &connectionName, const QString &path, Journal journal);

@@ -33,6 +33,11 @@ bool passes(QSqlQuery &query, const QString &check, QString *detail)
     return true;
 }
 
+bool journalWaiting(const QString &path)
+{
+    return QFileInfo::exists(path + QLatin1String("-wal")) || QFileInfo::exists(path + QLatin1String("-journal"));
+}
+
 } // namespace
 
 bool DatabaseHealth::isReadOnlyFile(const QString &path)
@@ -44,10 +49,37 @@ bool DatabaseHealth::isReadOnlyFile(const QString &path)
 
 QString DatabaseHealth::readOnlyUri(const QString &path)
 {
-    const bool journalWaiting = QFileInfo::exists(path + QLatin1String("-wal"))
-        || QFileInfo::exists(path + QLatin1String("-journal"));
     return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded)
-        + (journalWaiting ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=ro&immutable=1"));
+        + (journalWaiting(path) ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=ro&immutable=1"));
+}
+
+bool DatabaseHealth::checkableInPlace(const QString &path)
+{
+    return QFileInfo(path).isFile() && !isReadOnlyFile(path) && !journalWaiting(path);
+}
+
+DatabaseHealth DatabaseHealth::check(QSqlDatabase db, const QString &path, qint64 fullCheckUpTo)
+{
+    DatabaseHealth health;
+    health.readOnly = isReadOnlyFile(path);
+    QSqlQuery query(db);
+    // Every page is read once: through a mapping of the file they come straight from the file
+    // cache, with no read call and no copy into the connection's own cache.
+    query.exec(QStringLiteral("PRAGMA mmap_size=268435456"));
+    // quick_check reads every page but skips the index-to-table cross check, which
+    // costs most on a large file.
+    if (QFileInfo(path).size() <= fullCheckUpTo) {
+        health.damaged = !passes(query, QStringLiteral("PRAGMA quick_check(1)"), &health.detail);
+    } else {
+        for (const char *table : startupTables) {
+            if (!passes(query, QStringLiteral("PRAGMA quick_check(%1)").arg(QLatin1String(table)), &health.detail)) {
+                health.damaged = true;
+                break;
+            }
+        }
+    }
+    query.exec(QStringLiteral("PRAGMA mmap_size=0"));
+    return health;
 }
 
 DatabaseHealth DatabaseHealth::inspect(const QString &path, qint64 fullCheckUpTo)
@@ -63,20 +95,7 @@ DatabaseHealth DatabaseHealth::inspect(const QString &path, qint64 fullCheckUpTo
         db.setDatabaseName(readOnlyUri(path));
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
         if (db.open()) {
-            QSqlQuery query(db);
-            // quick_check reads every page but skips the index-to-table cross check, which
-            // costs most on a large file.
-            if (QFileInfo(path).size() <= fullCheckUpTo) {
-                health.damaged = !passes(query, QStringLiteral("PRAGMA quick_check(1)"), &health.detail);
-            } else {
-                for (const char *table : startupTables) {
-                    if (!passes(query, QStringLiteral("PRAGMA quick_check(%1)").arg(QLatin1String(table)), &health.detail)) {
-                        health.damaged = true;
-                        break;
-                    }
-                }
-            }
-            query.finish();
+            health = check(db, path, fullCheckUpTo);
             db.close();
         }
     }

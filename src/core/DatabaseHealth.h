@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSqlDatabase>
 #include <QString>
 
 // A look at the database file before anything writes to it: a damaged file is better restored
@@ -18,6 +19,12 @@ struct DatabaseHealth {
     // Never changes the file and leaves no -wal or -shm beside one that had none. A file that is
     // not a database at all is left to the connection, which reports it.
     static DatabaseHealth inspect(const QString &path, qint64 fullCheckUpTo = fullCheckLimit);
+
+    // The same check on a connection already open on path, before anything wrote through it.
+    // Only for a file that is writable and has no journal waiting beside it: reading such a
+    // file through a writing connection changes nothing in it.
+    static DatabaseHealth check(QSqlDatabase db, const QString &path, qint64 fullCheckUpTo = fullCheckLimit);
+    static bool checkableInPlace(const QString &path);
 
     // A file no one may write: no write bit at all counts too, since root ignores the bits and
     // would otherwise write a file its owner marked read-only.

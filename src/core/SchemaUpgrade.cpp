@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlRecord>
 
 #include <span>
@@ -556,14 +557,23 @@ bool SchemaUpgrade::addLookupIndexes()
 
 bool SchemaUpgrade::addIndexes(const char *const (*indexes)[3], size_t count)
 {
+    // One look at what is there: this runs on every open, and a statement per index costs the start.
+    const auto present = Sql::select(m_db, QStringLiteral("SELECT type, lower(name) FROM sqlite_master WHERE type IN ('table', 'index')"));
+    if (present.isFailed()) {
+        report(Message::Kind::Error, QStringLiteral("升级数据库出错。") + crlf + present.error());
+        return false;
+    }
+    QSet<QString> tables, made;
+    for (const QSqlRecord &row : present.value())
+        (row.value(0).toString() == QLatin1String("table") ? tables : made).insert(row.value(1).toString());
     for (const auto &index : std::span(indexes, count)) {
-        if (!Schema::hasTable(m_db, QString::fromLatin1(index[1])))
+        const QString name = QString::fromLatin1(index[0]), table = QString::fromLatin1(index[1]);
+        if (made.contains(name.toLower()) || !tables.contains(table.toLower()))
             continue;
-        const SqlResult made = Sql::exec(m_db, QStringLiteral("CREATE INDEX IF NOT EXISTS \"%1\" ON \"%2\" (\"%3\")")
-                                                   .arg(QString::fromLatin1(index[0]), QString::fromLatin1(index[1]),
-                                                        QString::fromLatin1(index[2])));
-        if (!made) {
-            report(Message::Kind::Error, QStringLiteral("升级数据库出错。") + crlf + made.error);
+        const SqlResult done = Sql::exec(m_db, QStringLiteral("CREATE INDEX IF NOT EXISTS \"%1\" ON \"%2\" (\"%3\")")
+                                                   .arg(name, table, QString::fromLatin1(index[2])));
+        if (!done) {
+            report(Message::Kind::Error, QStringLiteral("升级数据库出错。") + crlf + done.error);
             return false;
         }
     }

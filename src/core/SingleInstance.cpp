@@ -3,8 +3,14 @@
 #include "AppIdentity.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 QString SingleInstance::lockPath()
 {
@@ -15,8 +21,24 @@ QString SingleInstance::lockPath()
 }
 
 SingleInstance::SingleInstance()
-    : m_lock(std::make_unique<QLockFile>(lockPath()))
 {
-    m_lock->setStaleLockTime(0);
-    m_locked = m_lock->tryLock(0);
+    m_fd = ::open(QFile::encodeName(lockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // A folder the lock cannot be made in says nothing of another copy: the program runs.
+    if (m_fd < 0)
+        return;
+    int locked;
+    do
+        locked = ::flock(m_fd, LOCK_EX | LOCK_NB);
+    while (locked < 0 && errno == EINTR);
+    if (locked < 0) {
+        m_first = errno != EWOULDBLOCK;
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+SingleInstance::~SingleInstance()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
 }

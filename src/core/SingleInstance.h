@@ -1,20 +1,21 @@
 #pragma once
 
-#include <QLockFile>
 #include <QString>
 
-#include <memory>
-
-// Keeps a second copy of the program from running for the same user. The lock is released
-// when the object goes, and a crashed copy's stale lock is taken over.
+// Keeps a second copy of the program from running for the same user. The lock is the system's
+// lock on a file: it goes with the object or with the process, so a crashed copy leaves none.
 class SingleInstance
 {
 public:
     SingleInstance();
-    bool isFirst() const { return m_locked; }
+    ~SingleInstance();
+    SingleInstance(const SingleInstance &) = delete;
+    SingleInstance &operator=(const SingleInstance &) = delete;
+
+    bool isFirst() const { return m_first; }
     static QString lockPath();
 
 private:
-    std::unique_ptr<QLockFile> m_lock;
-    bool m_locked = false;
+    int m_fd = -1;
+    bool m_first = true;
 };

@@ -81,15 +81,26 @@ StartupReport TDM_ADOConn::DataModuleCreate(const HealthHandler &onUnhealthy)
             return fail(QStringLiteral("建立数据库文件出错。"));
     }
 
-    // Before the connection: switching to WAL and the upgrades write to the file.
-    const DatabaseHealth health = DatabaseHealth::inspect(databasePath);
+    // Checked before anything writes: switching to WAL and the upgrades do. A writable file with
+    // no journal waiting is checked on the connection that is kept, which saves the start a
+    // second open and a second read of the schema; any other through a read-only look of its own.
+    DatabaseHealth health;
+    Database::OpenResult opened;
+    if (DatabaseHealth::checkableInPlace(databasePath)) {
+        opened = Database::open(databasePath, Database::Journal::Wal, [&](QSqlDatabase db) {
+            health = DatabaseHealth::check(db, databasePath);
+            return health.sound();
+        });
+    } else {
+        health = DatabaseHealth::inspect(databasePath);
+    }
     if (!health.sound() && onUnhealthy && !onUnhealthy(health)) {
         report.ok = false;
         return report;
     }
 
-    const Database::OpenResult opened =
-        Database::open(databasePath, health.readOnly ? Database::Journal::ReadOnly : Database::Journal::Wal);
+    if (!opened)
+        opened = Database::open(databasePath, health.readOnly ? Database::Journal::ReadOnly : Database::Journal::Wal);
     if (!opened)
         return fail(QStringLiteral("连接数据库出错。") + opened.error);
 

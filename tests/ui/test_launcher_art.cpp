@@ -1,7 +1,9 @@
 #include "core/Launcher.h"
 #include "core/ui/LauncherArt.h"
+#include "core/ui/LazyIcon.h"
 
 #include <QImage>
+#include <QStyleFactory>
 #include <QtTest>
 
 class TestLauncherArt : public QObject
@@ -26,6 +28,26 @@ private slots:
             }
         }
         QCOMPARE(entries, 40);
+    }
+
+    // The menu bar's overflow arrow is read from the style only when it is painted, and then
+    // looks as the style draws it.
+    void styleArrowsAreMadeWhenPainted()
+    {
+        QStyle *base = QStyleFactory::create(QStringLiteral("Fusion"));
+        const QImage expected = base->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).pixmap(16, 16).toImage();
+        LazyIconStyle style(base);
+        int made = 0;
+        const QIcon lazy = LazyIcon::make([&] { ++made; return QIcon(); });
+        QCOMPARE(made, 0);
+        QVERIFY(lazy.isNull());
+        QCOMPARE(made, 1);
+
+        const QIcon arrow = style.standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton);
+        QCOMPARE(arrow.pixmap(16, 16).toImage(), expected);
+        // Other pictures come from the style as they are.
+        QCOMPARE(style.standardIcon(QStyle::SP_DirOpenIcon).pixmap(16, 16).toImage(),
+                 base->standardIcon(QStyle::SP_DirOpenIcon).pixmap(16, 16).toImage());
     }
 };
 

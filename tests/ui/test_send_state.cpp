@@ -123,6 +123,12 @@ private slots:
         QMovie *movie = child<QLabel>(&window, "Animate1")->movie();
         QVERIFY(movie && movie->isValid());
         QCOMPARE(movie->frameCount(), 6);
+        // It plays only while it can be seen.
+        QCOMPARE(movie->state(), QMovie::NotRunning);
+        window.show();
+        QCOMPARE(movie->state(), QMovie::Running);
+        window.hide();
+        QCOMPARE(movie->state(), QMovie::NotRunning);
 
         auto *detail = child<QPushButton>(&window, "btnDetail");
         QCOMPARE(detail->text(), QStringLiteral("详细信息(&D)》"));

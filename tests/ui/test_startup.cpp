@@ -327,16 +327,21 @@ private slots:
     void aSecondCopyEndsAndLeavesTheFirstAlone()
     {
         TempProgramFolder folder;
-        QLockFile first(SingleInstance::lockPath());
-        QVERIFY(first.tryLock(0));
+        // A crashed copy leaves its lock file behind, but no lock on it.
+        QFile left(SingleInstance::lockPath());
+        QVERIFY(left.open(QIODevice::WriteOnly));
+        left.close();
+        auto first = std::make_unique<SingleInstance>();
+        QVERIFY(first->isFirst());
         {
             MainBlock second;
             QVERIFY(!second.start());
             QCOMPARE(second.exitCode(), 0);
             QCOMPARE(Prompt::lastText(), QStringLiteral("系统 已经启动！\r\r系统 已经运行！"));
         }
-        QVERIFY(first.isLocked());
-        QVERIFY(QFile::exists(SingleInstance::lockPath()));
+        QVERIFY(!SingleInstance().isFirst());
+        first.reset();
+        QVERIFY(SingleInstance().isFirst());
     }
 
     void registryHoldsTheCurrentValues()

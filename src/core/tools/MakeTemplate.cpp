@@ -3,6 +3,7 @@
 #include "core/Database.h"
 #include "core/Schema.h"
 #include "core/SchemaUpgrade.h"
+#include "core/Sql.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -32,7 +33,7 @@ int main(int argc, char *argv[])
     } else {
         empty.close();
         const QString name = QStringLiteral("template");
-        // One self-contained file: no WAL beside it.
+        // Built as one self-contained file, with no WAL beside it.
         const Database::OpenResult opened = Database::openNamed(name, partial, Database::Journal::Rollback);
         if (!opened) {
             error = opened.error;
@@ -49,6 +50,13 @@ int main(int argc, char *argv[])
                 const SchemaUpgrade::Result upgraded = SchemaUpgrade::run(QSqlDatabase::database(name, false));
                 ok = upgraded.ok && upgraded.version == Schema::currentVersion;
                 error = upgraded.error;
+            }
+            if (ok) {
+                // Marked for WAL, the mode a local database runs in: the first start then has no
+                // journal to switch. Closing folds the empty WAL back and removes it.
+                const SqlResult wal = Sql::exec(QSqlDatabase::database(name, false), QStringLiteral("PRAGMA journal_mode=WAL"));
+                ok = wal.ok;
+                error = wal.error;
             }
         }
         Database::closeNamed(name);

@@ -1,12 +1,11 @@
 #include "LauncherArt.h"
 
+#include "LazyIcon.h"
+
 #include <QHash>
-#include <QIconEngine>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-
-#include <functional>
 
 namespace LauncherArt {
 
@@ -437,52 +436,6 @@ void firstCharacter(QPainter &p, const QString &caption)
     p.drawText(QRectF(0, 0, 48, 48), Qt::AlignCenter, caption.left(1));
 }
 
-// Drawn when first asked for a picture: a window fills its launcher lists (and the tray its
-// icons) long before most of them are seen, and drawing them all would slow the start.
-class DrawnIcon : public QIconEngine
-{
-public:
-    DrawnIcon(std::function<QPixmap()> draw, QSize size)
-        : m_draw(std::move(draw))
-        , m_size(size)
-    {
-    }
-
-    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
-    {
-        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
-    }
-    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
-    {
-        return icon().pixmap(size, 1.0, mode, state);
-    }
-    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
-    {
-        return icon().pixmap(size / scale, scale, mode, state);
-    }
-    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
-    {
-        return m_size.width() > size.width() || m_size.height() > size.height()
-            ? m_size.scaled(size, Qt::KeepAspectRatio)
-            : m_size;
-    }
-    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {m_size}; }
-    bool isNull() override { return false; }
-    QIconEngine *clone() const override { return new DrawnIcon(*this); }
-
-private:
-    const QIcon &icon()
-    {
-        if (m_icon.isNull())
-            m_icon = QIcon(m_draw());
-        return m_icon;
-    }
-
-    std::function<QPixmap()> m_draw;
-    QSize m_size;
-    QIcon m_icon;
-};
-
 QPixmap drawItemPicture(const QString &caption);
 QPixmap drawTrayPicture(bool locked);
 
@@ -519,12 +472,12 @@ QPixmap buttonPicture(const QString &resourceName, const QString &caption)
 
 QIcon itemIcon(const QString &caption)
 {
-    return QIcon(new DrawnIcon([caption] { return drawItemPicture(caption); }, QSize(48, 48)));
+    return LazyIcon::make([caption] { return QIcon(drawItemPicture(caption)); }, QSize(48, 48));
 }
 
 QIcon trayIcon(bool locked)
 {
-    return QIcon(new DrawnIcon([locked] { return drawTrayPicture(locked); }, QSize(32, 32)));
+    return LazyIcon::make([locked] { return QIcon(drawTrayPicture(locked)); }, QSize(32, 32));
 }
 
 namespace {

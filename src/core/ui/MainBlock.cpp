@@ -1,6 +1,7 @@
 #include "MainBlock.h"
 
 #include "BackupCommands.h"
+#include "FontConfigWarmup.h"
 #include "Prompt.h"
 #include "ShowHook.h"
 #include "TFLogin.h"
@@ -92,6 +93,9 @@ bool MainBlock::start()
         return false;
     }
 
+    // The splash measures the first text of a normal start. (A message before it reads the
+    // configuration alongside the warm-up, which costs time but changes nothing.)
+    FontConfigWarmup::wait();
     auto *splash = new TFLogo;
     splash->setAttribute(Qt::WA_DeleteOnClose);
     splash->show();

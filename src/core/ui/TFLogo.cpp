@@ -21,7 +21,13 @@ TFLogo::TFLogo(QWidget *parent)
     setFixedSize(697, 420);
     lbVer = new QLabel(getVersion(), this);
     lbVer->setObjectName(QStringLiteral("lbVer"));
-    lbVer->setStyleSheet(QStringLiteral("color: white; font-size: 14px;"));
+    // A palette and a font, not a style sheet: the first style sheet costs the start a few milliseconds.
+    QPalette palette = lbVer->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    lbVer->setPalette(palette);
+    QFont font = lbVer->font();
+    font.setPixelSize(14);
+    lbVer->setFont(font);
     lbVer->setGeometry(560, 370, 120, 24);
 
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -74,24 +80,26 @@ namespace {
 // Raw pixels behind a small header: decoding a PNG of the splash costs as much as drawing it.
 const QByteArray pictureMagic = QByteArrayLiteral("TVSPLSH1");
 
+// Mapped rather than read: the pages come straight from the file cache, with no copy.
 QImage readPicture(const QString &file, const QSize &pixels)
 {
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = in.readAll();
+    auto *in = new QFile(file);
     const qsizetype header = pictureMagic.size() + 3 * qsizetype(sizeof(qint32));
-    if (bytes.size() < header || !bytes.startsWith(pictureMagic))
+    const uchar *bytes = in->open(QIODevice::ReadOnly) && in->size() >= header ? in->map(0, in->size()) : nullptr;
+    if (!bytes || !QByteArrayView(bytes, pictureMagic.size()).startsWith(pictureMagic)) {
+        delete in;
         return {};
+    }
     qint32 fields[3];
-    memcpy(fields, bytes.constData() + pictureMagic.size(), sizeof fields);
+    memcpy(fields, bytes + pictureMagic.size(), sizeof fields);
     const auto [width, height, bytesPerLine] = fields;
-    if (QSize(width, height) != pixels || bytesPerLine < width * 4
-        || bytes.size() != header + qsizetype(bytesPerLine) * height)
+    if (QSize(width, height) != pixels || bytesPerLine < width * 4 || in->size() != header + qsizetype(bytesPerLine) * height) {
+        delete in;
         return {};
-    return QImage(reinterpret_cast<const uchar *>(bytes.constData() + header), width, height, bytesPerLine,
-                  QImage::Format_ARGB32_Premultiplied)
-        .copy();
+    }
+    // The file, and with it the mapping, goes with the last copy of the image.
+    return QImage(bytes + header, width, height, bytesPerLine, QImage::Format_ARGB32_Premultiplied,
+                  [](void *file) { delete static_cast<QFile *>(file); }, in);
 }
 
 void writePicture(const QString &file, const QImage &image)

@@ -307,7 +307,6 @@ void TFMainFrm::buildLauncher(QWidget *central)
         view->setResizeMode(QListView::Adjust);
         view->setWordWrap(true);
         view->setSelectionMode(QAbstractItemView::SingleSelection);
-        view->setStyleSheet(QStringLiteral("QListWidget { background: rgba(255,255,255,235); border-radius: 6px; }"));
         view->hide();
         connect(view, &QListWidget::itemDoubleClicked, this,
                 [this, list](QListWidgetItem *item) { launcherDoubleClicked(list, item); });
@@ -522,7 +521,11 @@ void TFMainFrm::showListView(int n)
             drawButton(i);
         }
     }
-    m_lists[n - 1]->show();
+    QListWidget *view = m_lists[n - 1];
+    // Styled when first shown: the first style sheet of the program costs its start a few milliseconds.
+    if (view->styleSheet().isEmpty())
+        view->setStyleSheet(QStringLiteral("QListWidget { background: rgba(255,255,255,235); border-radius: 6px; }"));
+    view->show();
     m_buttons[n - 1]->Tag = 1;
     drawButton(n - 1);
 }

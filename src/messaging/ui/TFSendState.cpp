@@ -203,7 +203,7 @@ bool TFSendState::checkAttachFiles()
 
 void TFSendState::showErrorState()
 {
-    m_movie->stop();
+    showAnimation(false);
     Animate1->hide();
     Image1->show();
     if (btnDetail->property("tag").toInt() == 0)
@@ -212,7 +212,7 @@ void TFSendState::showErrorState()
 
 void TFSendState::countFailure(int, const QString &)
 {
-    m_movie->stop();
+    showAnimation(false);
     Animate1->hide();
     Image1->show();
 }
@@ -228,9 +228,16 @@ void TFSendState::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
+void TFSendState::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    playWhileSeen();
+}
+
 void TFSendState::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    playWhileSeen();
     QRect around;
     if (TFMainFrm *main = TFMainFrm::instance(); main && main->isVisible())
         around = main->frameGeometry();
@@ -280,14 +287,23 @@ void TFSendState::Timer1Timer()
 
 void TFSendState::showAnimation(bool on)
 {
+    m_animating = on;
     if (on) {
         Image1->hide();
         Animate1->show();
-        if (m_movie->isValid())
-            m_movie->start();
-    } else {
-        m_movie->stop();
     }
+    playWhileSeen();
+}
+
+void TFSendState::playWhileSeen()
+{
+    // Run hidden, the animation would read its picture during the start and wake the program
+    // for every frame while no one sees it.
+    const bool play = m_animating && isVisible();
+    if (play && m_movie->state() != QMovie::Running && m_movie->isValid())
+        m_movie->start();
+    else if (!play)
+        m_movie->stop();
 }
 
 void TFSendState::appendLog(const QString &line)

@@ -42,6 +42,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void btnHideClick();
@@ -51,6 +52,7 @@ private:
     void Timer1Timer();
     void setDetailsOpen(bool open);
     void showAnimation(bool on);
+    void playWhileSeen();
     void appendLog(const QString &line);
     void setProgress(qint64 position, qint64 maximum);
 
@@ -59,6 +61,7 @@ private:
     QLabel *STPromptResult;
     QLabel *Animate1;
     QMovie *m_movie;
+    bool m_animating = false;
     QLabel *Image1;
     QProgressBar *Gauge;
     QPushButton *btnHide;
