@@ -68,9 +68,9 @@ DefaultSort SettingsCache::defaultSort() const
     return m_sort;
 }
 
-bool SettingsCache::dealLastDate()
+bool SettingsCache::dealLastDate(QSqlDatabase db)
 {
-    const auto days = Sql::value(Database::connection(), QStringLiteral("SELECT userDefField1 FROM S_ComSetup"));
+    const auto days = Sql::value(db, QStringLiteral("SELECT userDefField1 FROM S_ComSetup"));
     // A value that could not be read is not a wrong one: leave it alone.
     if (days.isFailed())
         return false;
@@ -80,7 +80,7 @@ bool SettingsCache::dealLastDate()
         if (isInteger)
             return true;
     }
-    return Sql::exec(QStringLiteral("UPDATE S_ComSetup SET userDefField1 = ?"), {QStringLiteral("60")}).ok;
+    return Sql::exec(db, QStringLiteral("UPDATE S_ComSetup SET userDefField1 = ?"), {QStringLiteral("60")}).ok;
 }
 
 void SettingsCache::clear()

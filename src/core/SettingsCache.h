@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Database.h"
+
 #include <QReadWriteLock>
 #include <QString>
 
@@ -46,7 +48,8 @@ public:
 
     // Makes S_ComSetup.userDefField1 (days without contact) an integer, "60" by default. False
     // when the value cannot be read or written.
-    static bool dealLastDate();
+    static bool dealLastDate(QSqlDatabase db);
+    static bool dealLastDate() { return dealLastDate(Database::connection()); }
 
     void clear();
 

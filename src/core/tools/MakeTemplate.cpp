@@ -3,6 +3,7 @@
 #include "core/Database.h"
 #include "core/Schema.h"
 #include "core/SchemaUpgrade.h"
+#include "core/SettingsCache.h"
 #include "core/Sql.h"
 
 #include <QCoreApplication>
@@ -50,6 +51,11 @@ int main(int argc, char *argv[])
                 const SchemaUpgrade::Result upgraded = SchemaUpgrade::run(QSqlDatabase::database(name, false));
                 ok = upgraded.ok && upgraded.version == Schema::currentVersion;
                 error = upgraded.error;
+            }
+            if (ok) {
+                // The settings a first start would fill in, so that it writes nothing.
+                ok = SettingsCache::dealLastDate(QSqlDatabase::database(name, false));
+                error = QStringLiteral("cannot set the default days without contact");
             }
             if (ok) {
                 // Marked for WAL, the mode a local database runs in: the first start then has no
