@@ -63,12 +63,39 @@ QString VersionReminder::dateText(const QDate &day)
 
 QDate VersionReminder::parseDate(const QString &text)
 {
-    static const QRegularExpression form(QRegularExpression::anchoredPattern(
-        QStringLiteral("(\\d{4})[-/.](\\d{1,2})[-/.](\\d{1,2})(?:\\s+\\d{1,2}:\\d{2}(?::\\d{2})?)?")));
-    const QRegularExpressionMatch match = form.match(text.trimmed());
-    if (!match.hasMatch())
+    // "yyyy-m-d", with '-', '/' or '.', and perhaps a time "h:mm[:ss]" after blanks. Read by hand:
+    // this runs on every start, and the first regular expression of a run costs it a millisecond.
+    const QString t = text.trimmed();
+    qsizetype at = 0;
+    const auto number = [&](int minDigits, int maxDigits) {
+        int value = 0, digits = 0;
+        while (at < t.size() && digits < maxDigits && t[at].isDigit() && t[at].unicode() < 128) {
+            value = value * 10 + t[at++].digitValue();
+            ++digits;
+        }
+        return digits >= minDigits ? value : -1;
+    };
+    const auto separator = [&] {
+        if (at < t.size() && QStringView(u"-/.").contains(t[at])) {
+            ++at;
+            return true;
+        }
+        return false;
+    };
+    const int year = number(4, 4);
+    const int month = separator() ? number(1, 2) : -1;
+    const int day = month >= 0 && separator() ? number(1, 2) : -1;
+    if (year < 0 || day < 0)
         return {};
-    return QDate(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+    if (at < t.size()) {
+        const qsizetype blanks = at;
+        while (at < t.size() && t[at].isSpace())
+            ++at;
+        const auto colonThenTwo = [&] { return at < t.size() && t[at++] == u':' && number(2, 2) >= 0; };
+        if (at == blanks || number(1, 2) < 0 || !colonThenTwo() || (at < t.size() && !colonThenTwo()) || at != t.size())
+            return {};
+    }
+    return QDate(year, month, day);
 }
 
 VersionReminder VersionReminder::check()

@@ -29,6 +29,27 @@ private slots:
         Clock::reset();
     }
 
+    void storedDateForms_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("date");
+        const QDate day(2024, 2, 10);
+        QTest::newRow("dashes") << "2024-2-10" << day;
+        QTest::newRow("slashes, two digits, blanks") << " 2024/02/10 " << day;
+        QTest::newRow("dots") << "2024.2.10" << day;
+        QTest::newRow("with time") << "2024-2-10 9:05" << day;
+        QTest::newRow("with seconds") << "2024-02-10  09:05:33" << day;
+        for (const char *bad : {"2024-13-40", "24-2-10", "2024-2", "2024-2-100", "2024-2-10T09:05", "2024-2-10 9",
+                                "2024-2-10 9:5", "2024-2-10 9:05:", "2024-2-10 9:05:33x", "2024-2-10x", ""})
+            QTest::newRow(bad) << QString::fromLatin1(bad) << QDate();
+    }
+    void storedDateForms()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDate, date);
+        QCOMPARE(VersionReminder::parseDate(text), date);
+    }
+
     void reminder_data()
     {
         QTest::addColumn<QVariant>("stored");
