@@ -55,7 +55,8 @@ int main(int argc, char *argv[])
             if (ok) {
                 // The settings a first start would fill in, so that it writes nothing.
                 ok = SettingsCache::dealLastDate(QSqlDatabase::database(name, false));
-                error = QStringLiteral("cannot set the default days without contact");
+                if (!ok)
+                    error = QStringLiteral("cannot set the default days without contact");
             }
             if (ok) {
                 // Marked for WAL, the mode a local database runs in: the first start then has no

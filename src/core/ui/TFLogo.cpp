@@ -14,6 +14,8 @@
 #include <QScreen>
 #include <QStandardPaths>
 
+#include <memory>
+
 TFLogo::TFLogo(QWidget *parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
@@ -83,23 +85,19 @@ const QByteArray pictureMagic = QByteArrayLiteral("TVSPLSH1");
 // Mapped rather than read: the pages come straight from the file cache, with no copy.
 QImage readPicture(const QString &file, const QSize &pixels)
 {
-    auto *in = new QFile(file);
+    auto in = std::make_unique<QFile>(file);
     const qsizetype header = pictureMagic.size() + 3 * qsizetype(sizeof(qint32));
     const uchar *bytes = in->open(QIODevice::ReadOnly) && in->size() >= header ? in->map(0, in->size()) : nullptr;
-    if (!bytes || !QByteArrayView(bytes, pictureMagic.size()).startsWith(pictureMagic)) {
-        delete in;
+    if (!bytes || !QByteArrayView(bytes, pictureMagic.size()).startsWith(pictureMagic))
         return {};
-    }
     qint32 fields[3];
     memcpy(fields, bytes + pictureMagic.size(), sizeof fields);
     const auto [width, height, bytesPerLine] = fields;
-    if (QSize(width, height) != pixels || bytesPerLine < width * 4 || in->size() != header + qsizetype(bytesPerLine) * height) {
-        delete in;
+    if (QSize(width, height) != pixels || bytesPerLine < width * 4 || in->size() != header + qsizetype(bytesPerLine) * height)
         return {};
-    }
     // The file, and with it the mapping, goes with the last copy of the image.
     return QImage(bytes + header, width, height, bytesPerLine, QImage::Format_ARGB32_Premultiplied,
-                  [](void *file) { delete static_cast<QFile *>(file); }, in);
+                  [](void *file) { delete static_cast<QFile *>(file); }, in.release());
 }
 
 void writePicture(const QString &file, const QImage &image)
