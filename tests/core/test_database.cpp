@@ -131,6 +131,23 @@ private slots:
         QCOMPARE(health.detail.isEmpty(), !damaged);
         QCOMPARE(fileHash(path), before);
         QVERIFY(!journalFilesBeside(path));
+
+        // The same check on the connection the start keeps, where the file allows that: a damaged
+        // file is refused before the connection writes a byte.
+        QCOMPARE(DatabaseHealth::checkableInPlace(path), !readOnly);
+        if (readOnly)
+            return;
+        DatabaseHealth kept;
+        const bool opened = Database::open(path, Database::Journal::Wal, [&](QSqlDatabase db) {
+            kept = DatabaseHealth::check(db, path, fullCheckUpTo);
+            return kept.sound();
+        }).ok;
+        QCOMPARE(kept.damaged, damaged);
+        QCOMPARE(opened, !damaged && fault != QLatin1String("garbage"));
+        Database::closeAll();
+        if (damaged)
+            QCOMPARE(fileHash(path), before);
+        QVERIFY(!journalFilesBeside(path));
     }
 
     void aReadOnlyFileIsReadButNeverWritten()

@@ -344,6 +344,19 @@ private slots:
         QVERIFY(SingleInstance().isFirst());
     }
 
+    // The shipped template is already what a first start makes of it: the start writes nothing,
+    // and its health check reads the file through the connection it keeps.
+    void aFirstStartLeavesTheTemplateAsShipped()
+    {
+        TempProgramFolder folder;
+        const QByteArray shipped = fileHash(QStringLiteral(TAVOLI_PROGRAM_DIR "/RovirUVU.emp"));
+        const QString path = usedDatabase(folder);
+        QVERIFY(!path.isEmpty());
+        QCOMPARE(fileHash(path), shipped);
+        QVERIFY(!journalFilesBeside(path));
+        QCOMPARE(Database::journalOfFile(path), Database::Journal::Wal);
+    }
+
     void registryHoldsTheCurrentValues()
     {
         TempProgramFolder folder;
