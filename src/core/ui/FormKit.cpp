@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 
 namespace FormKit {
@@ -39,6 +40,16 @@ QCheckBox *checkBox(QWidget *parent, QAnyStringView name, const QString &text)
 QComboBox *comboBox(QWidget *parent, QAnyStringView name)
 {
     return named(new QComboBox(parent), name);
+}
+
+QMenu *menu(QWidget *parent, QAnyStringView name)
+{
+    return named(new QMenu(parent), name);
+}
+
+QAction *action(QMenu *menu, QAnyStringView name, const QString &text)
+{
+    return named(menu->addAction(text), name);
 }
 
 QHBoxLayout *buttonRow(std::initializer_list<QWidget *> buttons)

@@ -12,6 +12,8 @@ class QCheckBox;
 class QComboBox;
 class QHBoxLayout;
 class QLineEdit;
+class QAction;
+class QMenu;
 class QPushButton;
 class QWidget;
 
@@ -23,6 +25,9 @@ QPushButton *button(QWidget *parent, QAnyStringView name, const QString &text);
 QLineEdit *edit(QWidget *parent, QAnyStringView name);
 QCheckBox *checkBox(QWidget *parent, QAnyStringView name, const QString &text);
 QComboBox *comboBox(QWidget *parent, QAnyStringView name);
+// A context menu, and an item added to it.
+QMenu *menu(QWidget *parent, QAnyStringView name);
+QAction *action(QMenu *menu, QAnyStringView name, const QString &text);
 
 // Adds label and field as one row of the form and hands the field back.
 template<typename Field>

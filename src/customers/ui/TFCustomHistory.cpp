@@ -155,19 +155,13 @@ void TFCustomHistory::buildControls()
 
 void TFCustomHistory::buildMenu()
 {
-    PM_list = new QMenu(this);
-    PM_list->setObjectName(QStringLiteral("PM_list"));
-    const auto action = [this](const char *name, const QString &caption) {
-        QAction *a = PM_list->addAction(caption);
-        a->setObjectName(QString::fromLatin1(name));
-        return a;
-    };
-    N_append = action("N_append", QStringLiteral("新增(&A)"));
-    N_edit = action("N_edit", QStringLiteral("修改(&E)"));
-    N_delete = action("N_delete", QStringLiteral("删除(&D)"));
-    N_clear = action("N_clear", QStringLiteral("清空(&C)"));
+    PM_list = FormKit::menu(this, "PM_list");
+    N_append = FormKit::action(PM_list, "N_append", QStringLiteral("新增(&A)"));
+    N_edit = FormKit::action(PM_list, "N_edit", QStringLiteral("修改(&E)"));
+    N_delete = FormKit::action(PM_list, "N_delete", QStringLiteral("删除(&D)"));
+    N_clear = FormKit::action(PM_list, "N_clear", QStringLiteral("清空(&C)"));
     PM_list->addSeparator();
-    N_sms = action("N_sms", QStringLiteral("发短信(&S)"));
+    N_sms = FormKit::action(PM_list, "N_sms", QStringLiteral("发短信(&S)"));
     connect(N_append, &QAction::triggered, this, &TFCustomHistory::addRecord);
     connect(N_edit, &QAction::triggered, this, &TFCustomHistory::editRecord);
     connect(N_delete, &QAction::triggered, this, &TFCustomHistory::deleteRecords);

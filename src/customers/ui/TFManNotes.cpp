@@ -29,9 +29,6 @@ namespace {
 
 constexpr int FolderIdRole = Qt::UserRole;
 
-const QString kExcelFilter = QStringLiteral("Excel文件(*.xlsx)");
-const QString kTextFilter = QStringLiteral("文本文件(*.txt)");
-
 } // namespace
 
 TFManNotes::TFManNotes(QWidget *parent)
@@ -268,10 +265,10 @@ void TFManNotes::btnExportClick()
 {
     QString filter;
     const QString chosen = FileDialog::getSaveFileName(this, QStringLiteral("导出文件"), {},
-                                                       kExcelFilter + QStringLiteral(";;") + kTextFilter, &filter);
+                                                       GridExporter::fileFilter({GridExporter::Kind::Workbook, GridExporter::Kind::Text}), &filter);
     if (chosen.isEmpty())
         return;
-    const GridExporter::Kind kind = filter == kTextFilter ? GridExporter::Kind::Text : GridExporter::Kind::Workbook;
+    const GridExporter::Kind kind = GridExporter::kindOfFilter(filter);
     const QString path = GridExporter::withExtension(chosen, kind);
     const GridExporter::Result written = GridExporter::write(*m_model, m_model->columns(), kind, path);
     if (!written.ok) {

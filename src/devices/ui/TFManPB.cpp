@@ -27,13 +27,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-const QString kExcelFilter = QStringLiteral("Excel文件(*.xlsx)");
-const QString kTextFilter = QStringLiteral("文本文件(*.txt)");
-
-} // namespace
-
 TFManPB::TFManPB(DeviceHub *hub, QWidget *parent)
     : QDialog(parent), m_hub(hub), m_model(new RecordTableModel(this))
 {
@@ -211,10 +204,10 @@ void TFManPB::BB_exportClick()
 {
     QString filter;
     const QString chosen = FileDialog::getSaveFileName(this, QStringLiteral("导出文件"), {},
-                                                       kExcelFilter + QStringLiteral(";;") + kTextFilter, &filter);
+                                                       GridExporter::fileFilter({GridExporter::Kind::Workbook, GridExporter::Kind::Text}), &filter);
     if (chosen.isEmpty())
         return;
-    const GridExporter::Kind kind = filter == kTextFilter ? GridExporter::Kind::Text : GridExporter::Kind::Workbook;
+    const GridExporter::Kind kind = GridExporter::kindOfFilter(filter);
     const QString path = GridExporter::withExtension(chosen, kind);
     const GridExporter::Result written = GridExporter::write(*m_model, DBGE_PB->shownColumns(), kind, path);
     if (!written.ok) {

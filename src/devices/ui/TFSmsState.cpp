@@ -391,21 +391,15 @@ void TFSmsState::buildOutbox(QWidget *area)
     DBGE_wait->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(DBGE_wait, 1);
 
-    PM_wait = new QMenu(this);
-    PM_wait->setObjectName(QStringLiteral("PM_wait"));
-    auto action = [this](const char *name, const QString &text) {
-        auto *a = PM_wait->addAction(text);
-        a->setObjectName(QString::fromLatin1(name));
-        return a;
-    };
-    N_delete = action("N_delete", QStringLiteral("删除所选(&D)"));
-    N_deleteAll = action("N_deleteAll", QStringLiteral("清除全部(&A)"));
-    N_deleteRepeat = action("N_deleteRepeat", QStringLiteral("删除手机号码重复行(&R)"));
+    PM_wait = FormKit::menu(this, "PM_wait");
+    N_delete = FormKit::action(PM_wait, "N_delete", QStringLiteral("删除所选(&D)"));
+    N_deleteAll = FormKit::action(PM_wait, "N_deleteAll", QStringLiteral("清除全部(&A)"));
+    N_deleteRepeat = FormKit::action(PM_wait, "N_deleteRepeat", QStringLiteral("删除手机号码重复行(&R)"));
     PM_wait->addSeparator();
     // The outbox text editor comes with the sent-SMS log.
-    N_modiSms = action("N_modiSms", QStringLiteral("修改短信(&M)"));
+    N_modiSms = FormKit::action(PM_wait, "N_modiSms", QStringLiteral("修改短信(&M)"));
     N_modiSms->setEnabled(false);
-    N_refresh = action("N_refresh", QStringLiteral("刷新(&L)"));
+    N_refresh = FormKit::action(PM_wait, "N_refresh", QStringLiteral("刷新(&L)"));
     QMenu *length = PM_wait->addMenu(QStringLiteral("每条短信长度"));
     length->menuAction()->setVisible(false);
     length->addAction(QStringLiteral("70汉字"))->setObjectName(QStringLiteral("N_70"));

@@ -286,30 +286,24 @@ void TFManGoodsLib::buildWindow()
 
 void TFManGoodsLib::buildMenus()
 {
-    PM_Goods = new QMenu(this);
-    PM_Goods->setObjectName(QStringLiteral("PM_Goods"));
-    const auto action = [this](QMenu *menu, const char *name, const QString &text) {
-        QAction *a = menu->addAction(text);
-        a->setObjectName(QString::fromLatin1(name));
-        return a;
-    };
-    N_ADD = action(PM_Goods, "N_ADD", QStringLiteral("新增"));
-    N_Edit = action(PM_Goods, "N_Edit", QStringLiteral("修改"));
-    N_Delete = action(PM_Goods, "N_Delete", QStringLiteral("删除"));
+    PM_Goods = FormKit::menu(this, "PM_Goods");
+    N_ADD = FormKit::action(PM_Goods, "N_ADD", QStringLiteral("新增"));
+    N_Edit = FormKit::action(PM_Goods, "N_Edit", QStringLiteral("修改"));
+    N_Delete = FormKit::action(PM_Goods, "N_Delete", QStringLiteral("删除"));
     PM_Goods->addSeparator();
-    N_SaleDetail = action(PM_Goods, "N_SaleDetail", QStringLiteral("查看销售明细"));
-    N_BuyDetail = action(PM_Goods, "N_BuyDetail", QStringLiteral("查看进货明细"));
-    N_MonthSale = action(PM_Goods, "N_MonthSale", QStringLiteral("月份销售统计"));
+    N_SaleDetail = FormKit::action(PM_Goods, "N_SaleDetail", QStringLiteral("查看销售明细"));
+    N_BuyDetail = FormKit::action(PM_Goods, "N_BuyDetail", QStringLiteral("查看进货明细"));
+    N_MonthSale = FormKit::action(PM_Goods, "N_MonthSale", QStringLiteral("月份销售统计"));
     PM_Goods->addSeparator();
-    N_RestoreList = action(PM_Goods, "N_RestoreList", QStringLiteral("恢复默认排列顺序"));
-    N_ShowGreenList = action(PM_Goods, "N_ShowGreenList", QStringLiteral("只显示绿色标识的记录"));
-    N_DoGoosPy = action(PM_Goods, "N_DoGoosPy", QStringLiteral("填充产品的拼音简称"));
+    N_RestoreList = FormKit::action(PM_Goods, "N_RestoreList", QStringLiteral("恢复默认排列顺序"));
+    N_ShowGreenList = FormKit::action(PM_Goods, "N_ShowGreenList", QStringLiteral("只显示绿色标识的记录"));
+    N_DoGoosPy = FormKit::action(PM_Goods, "N_DoGoosPy", QStringLiteral("填充产品的拼音简称"));
 
     PM_LibType = new QMenu(this);
     PM_LibType->setObjectName(QStringLiteral("PM_LibType"));
-    N_AddType = action(PM_LibType, "N_AddType", QStringLiteral("添加商品类别"));
-    N_EditType = action(PM_LibType, "N_EditType", QStringLiteral("修改商品类别"));
-    N_DelType = action(PM_LibType, "N_DelType", QStringLiteral("删除商品类别"));
+    N_AddType = FormKit::action(PM_LibType, "N_AddType", QStringLiteral("添加商品类别"));
+    N_EditType = FormKit::action(PM_LibType, "N_EditType", QStringLiteral("修改商品类别"));
+    N_DelType = FormKit::action(PM_LibType, "N_DelType", QStringLiteral("删除商品类别"));
 
     connect(N_ADD, &QAction::triggered, this, &TFManGoodsLib::BB_appendClick);
     connect(N_Edit, &QAction::triggered, this, &TFManGoodsLib::BB_editClick);

@@ -280,23 +280,17 @@ void TFManGoodsSale::buildWindow()
 
 void TFManGoodsSale::buildMenu()
 {
-    PM_sale = new QMenu(this);
-    PM_sale->setObjectName(QStringLiteral("PM_sale"));
-    const auto action = [this](const char *name, const QString &text) {
-        QAction *a = PM_sale->addAction(text);
-        a->setObjectName(QString::fromLatin1(name));
-        return a;
-    };
-    N_append = action("N_append", QStringLiteral("销售登记(&A)"));
-    N_view = action("N_view", QStringLiteral("查看销售单(&E)"));
-    N_customer = action("N_customer", QStringLiteral("查看客户信息(&C)"));
+    PM_sale = FormKit::menu(this, "PM_sale");
+    N_append = FormKit::action(PM_sale, "N_append", QStringLiteral("销售登记(&A)"));
+    N_view = FormKit::action(PM_sale, "N_view", QStringLiteral("查看销售单(&E)"));
+    N_customer = FormKit::action(PM_sale, "N_customer", QStringLiteral("查看客户信息(&C)"));
     PM_sale->addSeparator();
-    N_setPay = action("N_setPay", QStringLiteral("设为已收款(&G)"));
-    N_delete = action("N_delete", QStringLiteral("删除(&D)"));
-    N_express = action("N_express", QStringLiteral("打印快递单(&P)"));
+    N_setPay = FormKit::action(PM_sale, "N_setPay", QStringLiteral("设为已收款(&G)"));
+    N_delete = FormKit::action(PM_sale, "N_delete", QStringLiteral("删除(&D)"));
+    N_express = FormKit::action(PM_sale, "N_express", QStringLiteral("打印快递单(&P)"));
     PM_sale->addSeparator();
-    N_sortByCustomer = action("N_sortByCustomer", QStringLiteral("按客户编号排序(&O)"));
-    N_showGreen = action("N_showGreen", QStringLiteral("只显示绿色标识的记录"));
+    N_sortByCustomer = FormKit::action(PM_sale, "N_sortByCustomer", QStringLiteral("按客户编号排序(&O)"));
+    N_showGreen = FormKit::action(PM_sale, "N_showGreen", QStringLiteral("只显示绿色标识的记录"));
 
     auto *printMenu = new QMenu(this);
     printMenu->setObjectName(QStringLiteral("PM_print"));
