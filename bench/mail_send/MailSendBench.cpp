@@ -3,6 +3,7 @@
 // Python's smtplib sending the same 500 messages over one STARTTLS connection to a peer started
 // the same way (anchor.py). Target: at least half the anchor's rate.
 //   bench_mail_send [mails]
+#include "common/AppPaths.h"
 #include "core/Database.h"
 #include "core/SchemaUpgrade.h"
 #include "core/Sql.h"
@@ -22,7 +23,6 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QSslCertificate>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -103,6 +103,8 @@ int main(int argc, char *argv[])
     const int mails = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 500;
     QTextStream out(stdout);
 
+    // The network module lives in the program folder.
+    AppPaths::setHelperFolder(QStringLiteral(TAVOLI_PROGRAM_DIR));
     QTemporaryDir folder;
     qputenv("TAVOLI_HOME", folder.path().toUtf8());
     const QDir dir(folder.path());
@@ -110,7 +112,12 @@ int main(int argc, char *argv[])
         out << "openssl failed\n";
         return 1;
     }
-    SmtpSession::setExtraCaCertificates(QSslCertificate::fromPath(dir.filePath(QStringLiteral("server.pem"))));
+    QFile authority(dir.filePath(QStringLiteral("server.pem")));
+    if (!authority.open(QIODevice::ReadOnly)) {
+        out << "no server certificate\n";
+        return 1;
+    }
+    SmtpSession::setExtraCaCertificates({authority.readAll()});
     const QString database = dir.filePath(QStringLiteral("RovirUVU.mdb"));
     if (!QFile::copy(QStringLiteral(TAVOLI_PROGRAM_DIR "/RovirUVU.emp"), database) || !Database::open(database)
         || !SchemaUpgrade::run(Database::connection()).ok) {

@@ -6,14 +6,11 @@
 #include "Sql.h"
 #include "common/AppPaths.h"
 #include "common/Clock.h"
+#include "common/NetKit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkInformation>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSettings>
@@ -24,14 +21,6 @@ std::function<bool()> &networkProbe()
 {
     static std::function<bool()> probe;
     return probe;
-}
-
-// Only a backend that positively reports no network stops the check; without one we try.
-bool systemHasNetwork()
-{
-    if (!QNetworkInformation::instance() && !QNetworkInformation::loadDefaultBackend())
-        return true;
-    return QNetworkInformation::instance()->reachability() != QNetworkInformation::Reachability::Disconnected;
 }
 
 // One key of an ini text, sections and keys without regard to case as Windows reads them.
@@ -150,17 +139,11 @@ PublishedVersion comparePublishedVersion(const QString &published, const QString
 
 VersionCheck::VersionCheck(QObject *parent)
     : QObject(parent)
-    , m_network(new QNetworkAccessManager(this))
 {
 }
 
-VersionCheck::~VersionCheck()
-{
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-    }
-}
+// Deleting a download ends it without a call back into the check.
+VersionCheck::~VersionCheck() = default;
 
 void VersionCheck::setNetworkProbe(std::function<bool()> probe)
 {
@@ -171,7 +154,10 @@ void VersionCheck::start()
 {
     if (isRunning())
         return;
-    const bool online = networkProbe() ? networkProbe()() : systemHasNetwork();
+    QString missing;
+    Net::Kit *network = Net::kit(&missing);
+    // Only a system that positively reports no network stops the check; otherwise we try.
+    const bool online = networkProbe() ? networkProbe()() : !network || network->mayBeOnline();
     if (!online) {
         finish(Outcome::NoNetwork);
         return;
@@ -185,30 +171,31 @@ void VersionCheck::start()
     QString base = getUpdateUrl();
     if (!base.endsWith(QLatin1Char('/')))
         base += QLatin1Char('/');
-    QNetworkRequest request(QUrl(base + QStringLiteral("ver.ini")));
-    request.setRawHeader("Accept", "*/*");
-    request.setRawHeader("Cache-Control", "no-cache");
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setTransferTimeout(m_transferTimeoutMs);
-    m_reply = m_network->get(request);
-    connect(m_reply, &QNetworkReply::downloadProgress, this, &VersionCheck::progress);
-    connect(m_reply, &QNetworkReply::finished, this, &VersionCheck::downloadFinished);
+    if (!network) {
+        emit lineAdded(missing);
+        finish(Outcome::DownloadFailed);
+        return;
+    }
+    Net::HttpRequest request;
+    request.url = QUrl(base + QStringLiteral("ver.ini"));
+    request.headers = {{"Accept", "*/*"}, {"Cache-Control", "no-cache"}};
+    request.bypassCache = true;
+    request.timeoutMs = m_transferTimeoutMs;
+    request.progress = [this](qint64 received, qint64 total) { emit progress(received, total); };
+    request.finished = [this](const Net::HttpAnswer &answer) { downloadFinished(answer); };
+    m_download = network->get(std::move(request));
 }
 
 void VersionCheck::stop()
 {
     m_stopped = true;
-    if (m_reply)
-        m_reply->abort();
+    if (m_download)
+        m_download->abort();
 }
 
-void VersionCheck::downloadFinished()
+void VersionCheck::downloadFinished(const Net::HttpAnswer &answer)
 {
-    QNetworkReply *reply = m_reply;
-    m_reply = nullptr;
-    if (!reply)
-        return;
-    reply->deleteLater();
+    m_download.reset();
 
     const QString localFile = AppPaths::file(localVersionFile());
     if (m_stopped) {
@@ -216,11 +203,11 @@ void VersionCheck::downloadFinished()
         return;
     }
     // An error page is no version file: only a whole, successful answer is written.
-    if (reply->error() != QNetworkReply::NoError) {
+    if (!answer.ok) {
         finish(Outcome::DownloadFailed);
         return;
     }
-    const QByteArray content = reply->readAll();
+    const QByteArray &content = answer.body;
     QSaveFile file(localFile);
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
         finish(Outcome::DownloadFailed);

@@ -2,13 +2,15 @@
 
 #include <QDate>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
-class QNetworkAccessManager;
-#include <QNetworkReply>
+namespace Net {
+class Download;
+struct HttpAnswer;
+}
 
 // The reminder at start-up to look for a new version every 100 days; the date of the last
 // reminder is s_DBInfo.UserDefField1.
@@ -62,7 +64,7 @@ public:
     void start();
     // Aborts a running download; its outcome is Stopped, never an error.
     void stop();
-    bool isRunning() const { return m_reply != nullptr; }
+    bool isRunning() const { return m_download != nullptr; }
 
     QString publishedVersion() const { return m_published; }
 
@@ -79,11 +81,10 @@ signals:
     void finished(VersionCheck::Outcome outcome);
 
 private:
-    void downloadFinished();
+    void downloadFinished(const Net::HttpAnswer &answer);
     void finish(Outcome outcome);
 
-    QNetworkAccessManager *m_network;
-    QPointer<QNetworkReply> m_reply;
+    std::unique_ptr<Net::Download> m_download;
     bool m_stopped = false;
     QString m_published;
     int m_transferTimeoutMs = 30000;

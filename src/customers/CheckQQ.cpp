@@ -1,12 +1,10 @@
 #include "CheckQQ.h"
 
+#include "common/NetKit.h"
 #include "core/AppIdentity.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSettings>
+#include <QTimer>
 
 QString CheckQQ::endpoint()
 {
@@ -31,25 +29,26 @@ CheckQQ::Status CheckQQ::statusOf(const QByteArray &answer)
 
 CheckQQ::CheckQQ(const QUrl &query, QObject *parent, int timeoutMs)
     : QObject(parent)
-    , m_network(new QNetworkAccessManager(this))
 {
-    m_network->setProxy(QNetworkProxy::NoProxy);
-    QNetworkRequest request(query);
-    // Qt follows redirects unless told otherwise; the service's answer is the first one.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setRawHeader("Accept", "text/html, */*");
-    request.setTransferTimeout(timeoutMs);
-    m_reply = m_network->get(request);
-    connect(m_reply, &QNetworkReply::finished, this, &CheckQQ::replied);
+    Net::Kit *network = Net::kit();
+    if (!network) {
+        QTimer::singleShot(0, this, [this] { answered(NoAnswer); });
+        return;
+    }
+    Net::HttpRequest request;
+    request.url = query;
+    request.headers = {{"Accept", "text/html, */*"}};
+    request.timeoutMs = timeoutMs;
+    // The service's first answer is the answer: no proxy, no redirect followed.
+    request.direct = true;
+    request.finished = [this](const Net::HttpAnswer &answer) {
+        answered(answer.ok && answer.status == 200 ? statusOf(answer.body) : NoAnswer);
+    };
+    m_download = network->get(std::move(request));
 }
 
-CheckQQ::~CheckQQ()
-{
-    // The reply is aborted with the network manager below; its finished must not reach a
-    // half-destroyed check or the window that owned it.
-    if (m_reply)
-        m_reply->disconnect(this);
-}
+// A late answer goes with the download, never to a half-destroyed check or its window.
+CheckQQ::~CheckQQ() = default;
 
 CheckQQ *CheckQQ::start(const QString &number, QObject *parent)
 {
@@ -60,13 +59,8 @@ CheckQQ *CheckQQ::start(const QString &number, QObject *parent)
     return new CheckQQ(queryUrl(service, trimmed), parent);
 }
 
-void CheckQQ::replied()
+void CheckQQ::answered(int status)
 {
-    const int status = m_reply->error() == QNetworkReply::NoError
-                               && m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200
-                           ? statusOf(m_reply->readAll())
-                           : NoAnswer;
-    m_reply->deleteLater();
     deleteLater();
     emit finished(status);
 }

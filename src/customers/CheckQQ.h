@@ -2,12 +2,14 @@
 
 #include <QByteArray>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QUrl>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+#include <memory>
+
+namespace Net {
+class Download;
+}
 
 // One question to the messenger's presence service: is this QQ number online? The answer
 // arrives as finished(status) on the thread that started it; the object then deletes itself.
@@ -36,8 +38,7 @@ signals:
     void finished(int status);
 
 private:
-    void replied();
+    void answered(int status);
 
-    QNetworkAccessManager *m_network;
-    QPointer<QNetworkReply> m_reply;
+    std::unique_ptr<Net::Download> m_download;
 };

@@ -1,6 +1,7 @@
 #include "devices/DeviceHub.h"
 
 #include "common/AppPaths.h"
+#include "common/NetKit.h"
 #include "core/DataEvents.h"
 #include "core/Database.h"
 #include "core/TDM_ADOConn.h"
@@ -16,12 +17,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QNetworkInterface>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QThread>
 #include <QTimer>
-#include <QUdpSocket>
 
 #include <utility>
 
@@ -62,7 +61,10 @@ DeviceHub::DeviceHub(QObject *parent)
     , m_idleTimer(new QTimer(this))
 {
     m_settingsSource = [] { return DM_ADOConn().deviceSettings(); };
-    m_addresses = [] { return QNetworkInterface::allAddresses(); };
+    m_addresses = [] {
+        Net::Kit *network = Net::kit();
+        return network ? network->ipv4Addresses() : QList<quint32>();
+    };
     m_idleTimer->setObjectName(QStringLiteral("timer_myself"));
     m_idleTimer->setInterval(TimingProfile::scaled(TimingProfile::idleReopen));
     connect(m_idleTimer, &QTimer::timeout, this, &DeviceHub::reopenIdlePort);
@@ -121,12 +123,8 @@ void DeviceHub::restartDevices()
     m_cidPort->close();
     AtSession::pause(TimingProfile::restartClose);
 
-    // Every machine lists 127.0.0.1 and ::1; only an IPv4 address of a real interface means a router.
-    m_hasNetwork = 0;
-    for (const QHostAddress &address : m_addresses()) {
-        if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback())
-            ++m_hasNetwork;
-    }
+    // Only an IPv4 address of a real interface means a router.
+    m_hasNetwork = int(m_addresses().size());
     if (m_hasNetwork == 0)
         emit logLine(QStringLiteral("电脑没有连接路由器"));
 
@@ -223,13 +221,15 @@ void DeviceHub::startWifiService()
 {
     m_phonePortStatus = QStringLiteral("正在等待手机握手。");
     m_wifiStarted = false;
-    delete m_udp;
-    m_udp = new QUdpSocket(this);
-    // Exclusive: another program on the port must make this bind fail, not share the datagrams.
-    if (!m_udp->bind(QHostAddress::AnyIPv4, wifiPort, QAbstractSocket::DontShareAddress)) {
+    m_udp.reset();
+    QString missing;
+    Net::Kit *network = Net::kit(&missing);
+    if (network)
+        m_udp = network->bindUdp(wifiPort);
+    if (!network) {
+        m_phonePortReport += QStringLiteral("服务启动失败，原因：") + missing + QStringLiteral("。");
+    } else if (!m_udp) {
         m_phonePortReport += QStringLiteral("服务启动失败，原因：端口30888可能被占用。");
-        delete m_udp;
-        m_udp = nullptr;
     } else if (m_hasNetwork != 0) {
         m_phonePortReport += QStringLiteral("手机服务启动。");
         m_wifiStarted = true;

@@ -4,7 +4,6 @@
 #include "core/SettingsCache.h"
 
 #include <QByteArray>
-#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -21,7 +20,9 @@ class PhonePort;
 class PortLease;
 class QThread;
 class QTimer;
-class QUdpSocket;
+namespace Net {
+class BoundPort;
+}
 
 // What the hub needs from the windows: messages, questions and the busy cursor. Without a
 // host the hub shows nothing and every question is answered No.
@@ -54,8 +55,8 @@ public:
     DeviceHubHost *host() const { return m_host; }
     // Where the device settings come from; the data module's cache unless a test says otherwise.
     void setSettingsSource(std::function<DeviceSettings()> source) { m_settingsSource = std::move(source); }
-    // The local addresses hasNetwork counts.
-    void setAddressProvider(std::function<QList<QHostAddress>()> provider) { m_addresses = std::move(provider); }
+    // The machine's IPv4 addresses without loopback, which hasNetwork counts.
+    void setAddressProvider(std::function<QList<quint32>()> provider) { m_addresses = std::move(provider); }
 
     // Closes the ports, opens them with the settings and probes them. While a dialogue holds the
     // phone port the whole restart waits for it to end.
@@ -172,11 +173,11 @@ private:
 
     DeviceHubHost *m_host = nullptr;
     std::function<DeviceSettings()> m_settingsSource;
-    std::function<QList<QHostAddress>()> m_addresses;
+    std::function<QList<quint32>()> m_addresses;
     PhonePort *m_phonePort;
     PhonePort *m_cidPort;
     CardReader *m_card;
-    QUdpSocket *m_udp = nullptr;
+    std::unique_ptr<Net::BoundPort> m_udp;
     QTimer *m_idleTimer;
     QPointer<QThread> m_probe;
     std::atomic<bool> m_cancel{false};

@@ -45,9 +45,7 @@ AccountTestOutcome run(const QString &host, const QString &port, bool ssl, const
 
 QString trustQuestion(const AccountTestOutcome &outcome)
 {
-    QStringList reasons;
-    for (const QSslError &error : outcome.certificateErrors)
-        reasons.append(error.errorString());
+    QStringList reasons = outcome.certificateErrors;
     reasons.removeDuplicates();
     return QStringLiteral("服务器的证书没有通过验证：\n") + reasons.join(QLatin1Char('\n'))
         + QStringLiteral("\n\n证书的SHA-256指纹：\n") + SmtpTrust::fingerprint(outcome.certificate)

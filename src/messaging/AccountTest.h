@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QList>
-#include <QSslCertificate>
-#include <QSslError>
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -15,8 +13,8 @@ struct AccountTestOutcome {
     // The connection failed only because the server's certificate was not trusted: the user
     // may accept this certificate and test again.
     bool certificateRefused = false;
-    QSslCertificate certificate;
-    QList<QSslError> certificateErrors;
+    QByteArray certificate; // DER
+    QStringList certificateErrors;
 };
 
 namespace AccountTest {

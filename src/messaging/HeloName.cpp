@@ -1,6 +1,6 @@
 #include "messaging/HeloName.h"
 
-#include <QHostInfo>
+#include <QSysInfo>
 
 QString heloNameOf(const QString &hostName)
 {
@@ -13,4 +13,4 @@ QString heloNameOf(const QString &hostName)
     return name.isEmpty() ? QStringLiteral("LocalHost") : name;
 }
 
-QString getHeloName() { return heloNameOf(QHostInfo::localHostName()); }
+QString getHeloName() { return heloNameOf(QSysInfo::machineHostName()); }

@@ -2,6 +2,7 @@
 
 #include "common/Clock.h"
 #include "common/Gbk.h"
+#include "common/NetKit.h"
 #include "messaging/HeloName.h"
 
 #include <QAtomicInteger>
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QHash>
 #include <QMutex>
-#include <QNetworkInterface>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringEncoder>
@@ -390,16 +390,14 @@ MimeMessage build(const MailContent &mail, Layout layout)
 
 QMutex messageIdMutex;
 int messageIdCounter = 0;
-std::function<QHostAddress()> addressLookup;
+std::function<quint32()> addressLookup;
+constexpr quint32 localHost = 0x7f000001;
 
-QHostAddress firstIpv4Address()
+quint32 firstIpv4Address()
 {
-    const QList<QHostAddress> addresses = QNetworkInterface::allAddresses();
-    for (const QHostAddress &address : addresses) {
-        if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback())
-            return address;
-    }
-    return QHostAddress(QHostAddress::LocalHost);
+    Net::Kit *network = Net::kit();
+    const QList<quint32> addresses = network ? network->ipv4Addresses() : QList<quint32>();
+    return addresses.isEmpty() ? localHost : addresses.first();
 }
 
 } // namespace
@@ -473,18 +471,16 @@ QString MimeWriter::newMessageId()
     const qint64 msecs = Clock::now().toMSecsSinceEpoch() + 11644473600000LL;
     const quint64 fileTime = quint64(msecs) * 10000ULL;
 
-    const QHostAddress address = addressLookup ? addressLookup() : firstIpv4Address();
-    bool isIpv4 = false;
-    quint32 ip = address.toIPv4Address(&isIpv4);
-    if (!isIpv4)
-        ip = QHostAddress(QHostAddress::LocalHost).toIPv4Address();
+    quint32 ip = addressLookup ? addressLookup() : firstIpv4Address();
+    if (ip == 0)
+        ip = localHost;
 
     return QString::asprintf("00%02x%08x$%08x$%08x", n, quint32(fileTime >> 32), quint32(fileTime & 0xFFFFFFFFu),
                              qbswap(ip))
         + QLatin1Char('@') + getHeloName();
 }
 
-void MimeWriter::setAddressLookup(std::function<QHostAddress()> lookup)
+void MimeWriter::setAddressLookup(std::function<quint32()> lookup)
 {
     QMutexLocker lock(&messageIdMutex);
     addressLookup = std::move(lookup);

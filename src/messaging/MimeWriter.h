@@ -3,7 +3,6 @@
 #include "messaging/MailPicture.h"
 
 #include <QByteArray>
-#include <QHostAddress>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -52,9 +51,9 @@ public:
 
     // Message-IDs and the content ids of pictures; callers on any thread.
     static QString newMessageId();
-    // The address the ids carry: an empty function restores the lookup of the first IPv4
-    // address that is not loopback. Resetting the counter is what a program start does.
-    static void setAddressLookup(std::function<QHostAddress()> lookup);
+    // The IPv4 address the ids carry, in host order: an empty function restores the lookup of
+    // the first one that is not loopback. Resetting the counter is what a program start does.
+    static void setAddressLookup(std::function<quint32()> lookup);
     static void resetMessageIdCounter();
 
     static QString mimeTypeOf(const QString &extension);

@@ -2,6 +2,7 @@
 
 #include "messaging/MimeWriter.h"
 
+#include "common/NetKit.h"
 #include "devices/TimingProfile.h"
 #include "messaging/HeloName.h"
 #include "messaging/SmtpTrust.h"
@@ -9,8 +10,6 @@
 #include <QDeadlineTimer>
 #include <QMutex>
 #include <QRegularExpression>
-#include <QSslConfiguration>
-#include <QSslSocket>
 
 namespace {
 
@@ -20,7 +19,7 @@ constexpr int readTimeoutMs = 10000;
 constexpr qsizetype replyLimit = 64 * 1024;
 
 QMutex extraCaMutex;
-QList<QSslCertificate> extraCaCertificates;
+QList<QByteArray> extraCaCertificates;
 
 int codeOf(const QByteArray &line)
 {
@@ -84,7 +83,7 @@ SmtpSession::~SmtpSession()
     dropConnection();
 }
 
-void SmtpSession::setExtraCaCertificates(const QList<QSslCertificate> &certificates)
+void SmtpSession::setExtraCaCertificates(const QList<QByteArray> &certificates)
 {
     QMutexLocker lock(&extraCaMutex);
     extraCaCertificates = certificates;
@@ -112,7 +111,7 @@ void SmtpSession::report(SmtpEvent::Kind kind, const QString &detail) const
 
 bool SmtpSession::isConnected() const
 {
-    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+    return m_socket && m_socket->isConnected();
 }
 
 void SmtpSession::dropConnection()
@@ -130,7 +129,7 @@ bool SmtpSession::connectServer(const QString &host, const QString &port, bool t
     dropConnection();
     m_host = host;
     m_port = port;
-    m_presented = QSslCertificate();
+    m_presented.clear();
     m_verificationErrors.clear();
 
     bool portOk = false;
@@ -139,36 +138,32 @@ bool SmtpSession::connectServer(const QString &host, const QString &port, bool t
         *error = QStringLiteral("'%1' is not a valid port number").arg(port);
         return false;
     }
+    Net::Kit *network = Net::kit(error);
+    if (!network)
+        return false;
 
-    m_socket = std::make_unique<QSslSocket>();
-    QSslConfiguration tls = m_socket->sslConfiguration();
-    tls.setProtocol(QSsl::TlsV1_2OrLater);
-    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    Net::TlsPolicy policy;
     {
         QMutexLocker lock(&extraCaMutex);
-        if (!extraCaCertificates.isEmpty())
-            tls.setCaCertificates(QSslConfiguration::systemCaCertificates() + extraCaCertificates);
+        policy.extraAuthorities = extraCaCertificates;
     }
-    m_socket->setSslConfiguration(tls);
-    QSslSocket *socket = m_socket.get();
-    QObject::connect(socket, &QSslSocket::sslErrors, socket, [this, socket](const QList<QSslError> &errors) {
-        m_presented = socket->peerCertificate();
-        m_verificationErrors = errors;
-        if (SmtpTrust::isPinned(m_host, m_port, m_presented))
-            socket->ignoreSslErrors();
-    });
+    policy.acceptUnverified = [this](const QByteArray &certificate) {
+        m_presented = certificate;
+        return SmtpTrust::isPinned(m_host, m_port, certificate);
+    };
+    m_socket = network->stream(std::move(policy));
 
     const int connectTimeout = TimingProfile::scaled(connectTimeoutMs);
     if (tlsFromStart) {
-        m_socket->connectToHostEncrypted(host, portNumber);
-        if (!m_socket->waitForEncrypted(connectTimeout)) {
+        const bool encrypted = m_socket->connectEncrypted(host, portNumber, connectTimeout);
+        m_verificationErrors = m_socket->verificationErrors();
+        if (!encrypted) {
             *error = handshakeError();
             dropConnection();
             return false;
         }
     } else {
-        m_socket->connectToHost(host, portNumber);
-        if (!m_socket->waitForConnected(connectTimeout)) {
+        if (!m_socket->connectPlain(host, portNumber, connectTimeout)) {
             *error = m_socket->errorString();
             dropConnection();
             return false;
@@ -185,9 +180,7 @@ bool SmtpSession::connectServer(const QString &host, const QString &port, bool t
 
 QString SmtpSession::handshakeError() const
 {
-    QStringList reasons;
-    for (const QSslError &error : m_verificationErrors)
-        reasons.append(error.errorString());
+    QStringList reasons = m_verificationErrors;
     if (reasons.isEmpty())
         return m_socket ? m_socket->errorString() : QString();
     reasons.removeDuplicates();
@@ -196,9 +189,9 @@ QString SmtpSession::handshakeError() const
 
 bool SmtpSession::startTls(QString *error)
 {
-    m_socket->setPeerVerifyName(m_host);
-    m_socket->startClientEncryption();
-    if (!m_socket->waitForEncrypted(TimingProfile::scaled(readTimeoutMs))) {
+    const bool encrypted = m_socket->startEncryption(m_host, TimingProfile::scaled(readTimeoutMs));
+    m_verificationErrors = m_socket->verificationErrors();
+    if (!encrypted) {
         *error = handshakeError();
         return false;
     }
@@ -407,7 +400,7 @@ SmtpSession::Reply SmtpSession::readReply()
                 return reply;
             }
             if (deadline.hasExpired() || !m_socket->waitForReadyRead(int(deadline.remainingTime()))) {
-                reply.error = m_socket->error() == QAbstractSocket::SocketTimeoutError || deadline.hasExpired()
+                reply.error = m_socket->timedOut() || deadline.hasExpired()
                     ? QStringLiteral("Read timed out.")
                     : m_socket->errorString();
                 return reply;

@@ -2,15 +2,15 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QSslCertificate>
-#include <QSslError>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
 
-class QSslSocket;
+namespace Net {
+class Stream;
+}
 
 // A line the SMTP dialogue reports: the sender logs logLine(), the account test shows boxText().
 struct SmtpEvent {
@@ -75,12 +75,12 @@ public:
     void quitServer();
     bool isConnected() const;
 
-    // What the server presented in the last handshake and why it was not trusted.
-    QSslCertificate presentedCertificate() const { return m_presented; }
-    QList<QSslError> verificationErrors() const { return m_verificationErrors; }
+    // What the server presented in the last handshake (DER) and why it was not trusted.
+    QByteArray presentedCertificate() const { return m_presented; }
+    QStringList verificationErrors() const { return m_verificationErrors; }
 
-    // Authorities trusted besides the system's (tests add their own).
-    static void setExtraCaCertificates(const QList<QSslCertificate> &certificates);
+    // Authorities (PEM) trusted besides the system's (tests add their own).
+    static void setExtraCaCertificates(const QList<QByteArray> &certificates);
 
     // A "." at the start of a line doubled, so no line of the message ends it early.
     static QByteArray dotStuffed(const QByteArray &message);
@@ -101,9 +101,9 @@ private:
     void dropConnection();
 
     Listener m_listener;
-    std::unique_ptr<QSslSocket> m_socket;
+    std::unique_ptr<Net::Stream> m_socket;
     QString m_host;
     QString m_port;
-    QSslCertificate m_presented;
-    QList<QSslError> m_verificationErrors;
+    QByteArray m_presented;
+    QStringList m_verificationErrors;
 };

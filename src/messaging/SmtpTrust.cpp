@@ -16,11 +16,11 @@ QString keyOf(const QString &host, const QString &port)
 
 } // namespace
 
-QString fingerprint(const QSslCertificate &certificate)
+QString fingerprint(const QByteArray &certificate)
 {
-    if (certificate.isNull())
+    if (certificate.isEmpty())
         return {};
-    return QString::fromLatin1(certificate.digest(QCryptographicHash::Sha256).toHex());
+    return QString::fromLatin1(QCryptographicHash::hash(certificate, QCryptographicHash::Sha256).toHex());
 }
 
 QString pinned(const QString &host, const QString &port)
@@ -28,13 +28,13 @@ QString pinned(const QString &host, const QString &port)
     return openRegistry()->value(keyOf(host, port)).toString();
 }
 
-void pin(const QString &host, const QString &port, const QSslCertificate &certificate)
+void pin(const QString &host, const QString &port, const QByteArray &certificate)
 {
-    if (!certificate.isNull())
+    if (!certificate.isEmpty())
         openRegistry()->setValue(keyOf(host, port), fingerprint(certificate));
 }
 
-bool isPinned(const QString &host, const QString &port, const QSslCertificate &certificate)
+bool isPinned(const QString &host, const QString &port, const QByteArray &certificate)
 {
     const QString expected = pinned(host, port);
     return !expected.isEmpty() && expected.compare(fingerprint(certificate), Qt::CaseInsensitive) == 0;

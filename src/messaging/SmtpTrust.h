@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QSslCertificate>
+#include <QByteArray>
 #include <QString>
 
 // Certificates the user accepted for one SMTP server in the account test, kept by SHA-256
@@ -9,10 +9,10 @@
 namespace SmtpTrust {
 
 // Lower-case hex of the SHA-256 of the certificate's DER form.
-QString fingerprint(const QSslCertificate &certificate);
+QString fingerprint(const QByteArray &certificate);
 
 QString pinned(const QString &host, const QString &port);
-void pin(const QString &host, const QString &port, const QSslCertificate &certificate);
-bool isPinned(const QString &host, const QString &port, const QSslCertificate &certificate);
+void pin(const QString &host, const QString &port, const QByteArray &certificate);
+bool isPinned(const QString &host, const QString &port, const QByteArray &certificate);
 
 } // namespace SmtpTrust

@@ -210,11 +210,6 @@ class TestSchema : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        AppPaths::setHelperFolder(QStringLiteral(TAVOLI_PROGRAM_DIR));
-    }
-
     void cleanup()
     {
         SchemaUpgrade::afterCommit = nullptr;

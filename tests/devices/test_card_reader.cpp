@@ -707,7 +707,7 @@ void TestCardReader::hubOpensAndReleasesReader()
     s.telPort = QStringLiteral("关闭");
     s.cardPort = QStringLiteral("COM7");
     hub->setSettingsSource([s] { return s; });
-    hub->setAddressProvider([] { return QList<QHostAddress>{}; });
+    hub->setAddressProvider([] { return QList<quint32>{}; });
     QSignalSpy probed(hub.get(), &DeviceHub::probeFinished);
     hub->restartDevices();
     QTRY_COMPARE(probed.size(), 1);

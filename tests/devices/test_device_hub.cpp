@@ -104,7 +104,7 @@ private:
     std::unique_ptr<PtyPair> m_com3, m_com4;
     std::unique_ptr<SerialPeer> m_modem, m_cid;
     DeviceSettings m_settings;
-    QList<QHostAddress> m_addresses;
+    QList<quint32> m_addresses;
     ScriptedUser m_user;
     QStringList m_log;
 };
@@ -119,7 +119,7 @@ void TestDeviceHub::init()
     ComPortMap::setDevicePath(4, m_com4->path());
     ComPortMap::setDevicePath(5, m_folder->file(QStringLiteral("no-such-port")));
     m_settings = phoneOn(QStringLiteral("COM3"));
-    m_addresses = {QHostAddress::LocalHost, QHostAddress::LocalHostIPv6, QHostAddress(QStringLiteral("192.168.1.5"))};
+    m_addresses = {QHostAddress(QStringLiteral("192.168.1.5")).toIPv4Address()};
     m_user = ScriptedUser();
     m_log.clear();
 }
@@ -459,7 +459,7 @@ void TestDeviceHub::wifiService()
     if (portTaken)
         QVERIFY(holder.bind(QHostAddress::AnyIPv4, DeviceHub::wifiPort, QAbstractSocket::DontShareAddress));
     if (!network)
-        m_addresses = {QHostAddress::LocalHost, QHostAddress::LocalHostIPv6};
+        m_addresses = {};
     m_settings = phoneOn(QStringLiteral("关闭"));
     m_settings.phoneType = QStringLiteral("安卓(Wifi)");
     auto hub = makeHub();

@@ -13,7 +13,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSqlRecord>
-#include <QSslCertificate>
 #include <QtTest>
 
 #include <memory>
@@ -456,7 +455,9 @@ private slots:
     void placeholdersAreTextInTheHtmlPart()
     {
         QVERIFY(makeTestCertificate(m_folder->path(), QStringLiteral("server"), QStringLiteral("IP:127.0.0.1")));
-        SmtpSession::setExtraCaCertificates(QSslCertificate::fromPath(m_folder->file(QStringLiteral("server.pem"))));
+        QFile authority(m_folder->file(QStringLiteral("server.pem")));
+        QVERIFY(authority.open(QIODevice::ReadOnly));
+        SmtpSession::setExtraCaCertificates({authority.readAll()});
         startPeer({QStringLiteral("a:pa")}, {}, QStringLiteral("starttls"));
         addAccount(QStringLiteral("a"), QStringLiteral("pa"), QString(), QStringLiteral("0"), true);
 

@@ -241,7 +241,7 @@ private slots:
     void headerBlock()
     {
         Clock::setFixed(QDateTime(QDate(2026, 3, 5), QTime(9, 7, 3), Qt::OffsetFromUTC, 8 * 3600));
-        MimeWriter::setAddressLookup([] { return QHostAddress(QStringLiteral("192.168.1.86")); });
+        MimeWriter::setAddressLookup([] { return QHostAddress(QStringLiteral("192.168.1.86")).toIPv4Address(); });
         MimeWriter::resetMessageIdCounter();
         MailContent mail = plainMail();
         mail.senderName = QStringLiteral("Shop");
@@ -326,7 +326,7 @@ private slots:
         QFETCH(QString, address);
         QFETCH(QString, reversed);
         Clock::setFixed(QDateTime(QDate(2026, 3, 5), QTime(9, 7, 3), Qt::OffsetFromUTC, 8 * 3600));
-        MimeWriter::setAddressLookup([address] { return QHostAddress(address); });
+        MimeWriter::setAddressLookup([address] { return QHostAddress(address).toIPv4Address(); });
         MimeWriter::resetMessageIdCounter();
         QCOMPARE(MimeWriter::newMessageId(),
                  QStringLiteral("000601dcac3c$606c5580$") + reversed + QLatin1Char('@') + getHeloName());

@@ -8,11 +8,13 @@
 #include "SmtpPeer.h"
 #include "TestSupport.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QSettings>
+#include <QSslCertificate>
 #include <QSslError>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -26,10 +28,17 @@ const QString host = QStringLiteral("127.0.0.1");
 const QString user = QStringLiteral("shop");
 const QString password = QStringLiteral("secret");
 
-QSslCertificate readCertificate(const QString &path)
+// The certificate of a PEM file in DER, as the session presents and pins it.
+QByteArray readCertificate(const QString &path)
 {
     const auto certificates = QSslCertificate::fromPath(path);
-    return certificates.isEmpty() ? QSslCertificate() : certificates.first();
+    return certificates.isEmpty() ? QByteArray() : certificates.first().toDer();
+}
+
+QByteArray readPem(const QString &path)
+{
+    QFile pem(path);
+    return pem.open(QIODevice::ReadOnly) ? pem.readAll() : QByteArray();
 }
 
 } // namespace
@@ -166,7 +175,7 @@ private slots:
         const auto peer = startPeer(tls, presented, more);
         QVERIFY(!peer->port().isEmpty());
         if (!trusted.isEmpty())
-            SmtpSession::setExtraCaCertificates({readCertificate(file(trusted + QStringLiteral(".pem")))});
+            SmtpSession::setExtraCaCertificates({readPem(file(trusted + QStringLiteral(".pem")))});
         if (!pinned.isEmpty())
             SmtpTrust::pin(host, peer->port(), readCertificate(file(pinned + QStringLiteral(".pem"))));
 
@@ -196,7 +205,7 @@ private slots:
         SmtpTrust::pin(host, peer->port(), session.presentedCertificate());
         const QString key = QStringLiteral("SmtpTrust/127.0.0.1:") + peer->port();
         QCOMPARE(openRegistry()->value(key).toString(),
-                 QString::fromLatin1(readCertificate(file(QStringLiteral("server.pem"))).digest(QCryptographicHash::Sha256).toHex()));
+                 QString::fromLatin1(QCryptographicHash::hash(readCertificate(file(QStringLiteral("server.pem"))), QCryptographicHash::Sha256).toHex()));
         QVERIFY(session.connectAndLogin(host, peer->port(), true, user, password));
         // The pin holds for that port only.
         QVERIFY(!SmtpTrust::isPinned(host, peer->port() + QLatin1Char('1'), session.presentedCertificate()));

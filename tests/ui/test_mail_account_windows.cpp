@@ -18,11 +18,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
 #include <QSqlRecord>
+#include <QSslCertificate>
+#include <QSslError>
 #include <QtTest>
 
 #include <memory>
@@ -31,10 +34,17 @@ namespace {
 
 const QString host = QStringLiteral("127.0.0.1");
 
-QSslCertificate readCertificate(const QString &path)
+// The certificate of a PEM file in DER, as the session presents and pins it.
+QByteArray readCertificate(const QString &path)
 {
     const auto certificates = QSslCertificate::fromPath(path);
-    return certificates.isEmpty() ? QSslCertificate() : certificates.first();
+    return certificates.isEmpty() ? QByteArray() : certificates.first().toDer();
+}
+
+QByteArray readPem(const QString &path)
+{
+    QFile pem(path);
+    return pem.open(QIODevice::ReadOnly) ? pem.readAll() : QByteArray();
 }
 
 QStringList shownTexts()
@@ -251,7 +261,7 @@ private slots:
 
         startPeer(tls);
         if (tls != QLatin1String("none"))
-            SmtpSession::setExtraCaCertificates({readCertificate(certificateFile(QStringLiteral("server.pem")))});
+            SmtpSession::setExtraCaCertificates({readPem(certificateFile(QStringLiteral("server.pem")))});
         TFEmailSetup editor;
         editor.newAccount();
         editor.show();
@@ -287,7 +297,7 @@ private slots:
         const QList<Prompt::Shown> shown = Prompt::history();
         QVERIFY(!shown.isEmpty());
         QCOMPARE(shown.first().kind, Prompt::Question);
-        const QSslCertificate certificate = readCertificate(certificateFile(QStringLiteral("server.pem")));
+        const QByteArray certificate = readCertificate(certificateFile(QStringLiteral("server.pem")));
         QVERIFY(shown.first().text.contains(SmtpTrust::fingerprint(certificate)));
         QVERIFY(shown.first().text.contains(QSslError(QSslError::SelfSignedCertificate).errorString()));
         QCOMPARE(SmtpTrust::isPinned(host, m_peer->port(), certificate), trust);

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+// The network, in a module beside the program (libtavoli_net.so) opened the first time mail,
+// the version check, the presence check or the Wi-Fi phones need it. QtNetwork and the
+// Kerberos and proxy libraries under it then stay out of every start.
+namespace Net {
+
+struct HttpAnswer {
+    bool ok = false; // a whole answer without a transport or HTTP error
+    int status = 0;  // the HTTP status, 0 when none arrived
+    QByteArray body;
+    QString error;
+};
+
+struct HttpRequest {
+    QUrl url;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    int timeoutMs = 30000;
+    bool direct = false;       // no proxy, and a redirect is the answer rather than followed
+    bool bypassCache = false;
+    std::function<void(qint64 received, qint64 total)> progress;
+    // Called once on the thread that started the download, unless it was deleted first.
+    std::function<void(const HttpAnswer &)> finished;
+};
+
+// A GET in flight. abort() ends it with an error answer; deleting it ends it without one.
+class Download
+{
+public:
+    virtual ~Download() = default;
+    virtual void abort() = 0;
+};
+
+struct TlsPolicy {
+    QList<QByteArray> extraAuthorities; // PEM, trusted besides the system's
+    // Asked when the chain or host name fails verification, with the DER certificate
+    // presented; true lets the handshake go on.
+    std::function<bool(const QByteArray &certificate)> acceptUnverified;
+};
+
+// A TCP connection, TLS from the first byte or after STARTTLS (1.2 or later, the peer verified),
+// driven with blocking waits on the thread that made it.
+class Stream
+{
+public:
+    virtual ~Stream() = default;
+    virtual bool connectPlain(const QString &host, quint16 port, int timeoutMs) = 0;
+    virtual bool connectEncrypted(const QString &host, quint16 port, int timeoutMs) = 0;
+    virtual bool startEncryption(const QString &peerName, int timeoutMs) = 0;
+    virtual bool isConnected() const = 0;
+    virtual void abort() = 0;
+
+    virtual qint64 write(const QByteArray &bytes) = 0;
+    virtual qint64 bytesToWrite() const = 0;
+    virtual bool waitForBytesWritten(int timeoutMs) = 0;
+    virtual bool canReadLine() const = 0;
+    virtual qint64 bytesAvailable() const = 0;
+    virtual bool waitForReadyRead(int timeoutMs) = 0;
+    virtual QByteArray readLine(qint64 maxSize) = 0;
+
+    virtual bool timedOut() const = 0;
+    virtual QString errorString() const = 0;
+    // The certificate the peer presented (DER) and why it failed verification, if it did.
+    virtual QByteArray peerCertificate() const = 0;
+    virtual QStringList verificationErrors() const = 0;
+};
+
+// A UDP port bound exclusively while the object lives.
+class BoundPort
+{
+public:
+    virtual ~BoundPort() = default;
+};
+
+class Kit
+{
+public:
+    virtual ~Kit() = default;
+    virtual std::unique_ptr<Download> get(HttpRequest request) = 0;
+    virtual std::unique_ptr<Stream> stream(TlsPolicy policy) = 0;
+    // nullptr when another program holds the port.
+    virtual std::unique_ptr<BoundPort> bindUdp(quint16 port) = 0;
+    // IPv4 addresses of the machine's interfaces, loopback left out.
+    virtual QList<quint32> ipv4Addresses() = 0;
+    // False only when the system positively reports no network.
+    virtual bool mayBeOnline() = 0;
+};
+
+// The loaded module, or nullptr with the reason in error.
+Kit *kit(QString *error = nullptr);
+
+// The module's file beside the program, and the one function it exports: Kit *tavoliNetKit().
+inline constexpr const char *moduleName = "libtavoli_net.so";
+inline constexpr const char *factoryName = "tavoliNetKit";
+
+} // namespace Net
