@@ -4,7 +4,6 @@
 #include "core/SchemaUpgrade.h"
 #include "core/Sql.h"
 #include "core/TableRebuild.h"
-#include "common/AppPaths.h"
 #include "common/Clock.h"
 #include "common/Gbk.h"
 
