@@ -327,6 +327,16 @@ Kind kindOfFilter(const QString &filter)
     return Kind::Workbook;
 }
 
+Kind kindOfChoice(const QString &path, const QString &filter, const QList<Kind> &offered)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    for (Kind kind : offered) {
+        if (suffix == extensionOf(kind) || (kind == Kind::Html && suffix == QLatin1String("html")))
+            return kind;
+    }
+    return kindOfFilter(filter);
+}
+
 Result write(const RecordTableModel &model, const QList<GridColumn> &columns, Kind kind, const QString &path,
              const QString &sheetName, ProgressSink *progress)
 {

@@ -33,6 +33,9 @@ QString fileFilter();
 // The filter of the given kinds, in that order.
 QString fileFilter(const QList<Kind> &kinds);
 Kind kindOfFilter(const QString &filter);
+// The kind a save dialog's answer asks for: a file name typed with the extension of one of the
+// offered kinds is written as that kind, whichever filter was selected; else the filter decides.
+Kind kindOfChoice(const QString &path, const QString &filter, const QList<Kind> &offered);
 
 // Workbook cells keep their type: text columns are always strings (long digit strings such as
 // mobile and identity numbers would otherwise lose digits), numbers numbers, dates dates. The

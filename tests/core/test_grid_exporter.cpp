@@ -159,6 +159,28 @@ private slots:
         QCOMPARE(GridExporter::withExtension(typed, GridExporter::Kind::Workbook), written);
     }
 
+    void aTypedExtensionChoosesTheKind_data()
+    {
+        using Kind = GridExporter::Kind;
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<Kind>("kind");
+        const QString excel = QStringLiteral("Excel文件(*.xlsx)");
+        QTest::newRow("no extension") << QStringLiteral("/home/a/客户") << QStringLiteral("文本文件(*.txt)") << Kind::Text;
+        QTest::newRow("txt under the Excel filter") << QStringLiteral("/home/a/客户.TXT") << excel << Kind::Text;
+        QTest::newRow("html") << QStringLiteral("/home/a/客户.html") << excel << Kind::Html;
+        QTest::newRow("kind not offered") << QStringLiteral("/home/a/客户.csv") << excel << Kind::Workbook;
+        QTest::newRow("dotted folder") << QStringLiteral("/home/a.txt/客户") << excel << Kind::Workbook;
+    }
+    void aTypedExtensionChoosesTheKind()
+    {
+        using Kind = GridExporter::Kind;
+        QFETCH(QString, typed);
+        QFETCH(QString, filter);
+        QFETCH(Kind, kind);
+        QCOMPARE(GridExporter::kindOfChoice(typed, filter, {Kind::Workbook, Kind::Html, Kind::Text}), kind);
+    }
+
     void failureAndCancelLeaveNoFile()
     {
         QTemporaryDir dir;

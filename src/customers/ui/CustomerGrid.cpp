@@ -3,7 +3,7 @@
 #include "core/Database.h"
 #include "core/GridExporter.h"
 #include "core/TDM_ADOConn.h"
-#include "core/ui/FileDialog.h"
+#include "core/ui/GridExportFlow.h"
 #include "core/ui/GridView.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/ShellOpen.h"
@@ -133,12 +133,11 @@ Fetched<RecordTableModel *> historyCopy(const RecordTableModel *model, const QLi
 
 void exportRows(QWidget *parent, const GridView *grid, const RecordTableModel *model, bool withHistory)
 {
-    QString filter;
-    QString path = FileDialog::getSaveFileName(parent, QStringLiteral("导出文件"), {}, GridExporter::fileFilter(), &filter);
+    GridExporter::Kind kind = GridExporter::Kind::Workbook;
+    const QString path = GridExportFlow::choosePath(
+        parent, {GridExporter::Kind::Workbook, GridExporter::Kind::Html, GridExporter::Kind::Text}, &kind);
     if (path.isEmpty())
         return;
-    const GridExporter::Kind kind = GridExporter::kindOfFilter(filter);
-    path = GridExporter::withExtension(path, kind);
     if (QFile::exists(path)
         && Prompt::ask(parent, QStringLiteral("该文件已经存在，覆盖吗？"), QStringLiteral("警告")) != Prompt::Yes)
         return;

@@ -4,8 +4,8 @@
 #include "core/Database.h"
 #include "core/GridExporter.h"
 #include "core/RecordTableModel.h"
-#include "core/ui/FileDialog.h"
 #include "core/ui/FormKit.h"
+#include "core/ui/GridExportFlow.h"
 #include "core/ui/GridView.h"
 #include "core/ui/Prompt.h"
 #include "customers/ui/TFEditNotesDes.h"
@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -263,20 +262,7 @@ void TFManNotes::btnDeleteClick()
 
 void TFManNotes::btnExportClick()
 {
-    QString filter;
-    const QString chosen = FileDialog::getSaveFileName(this, QStringLiteral("导出文件"), {},
-                                                       GridExporter::fileFilter({GridExporter::Kind::Workbook, GridExporter::Kind::Text}), &filter);
-    if (chosen.isEmpty())
-        return;
-    const GridExporter::Kind kind = GridExporter::kindOfFilter(filter);
-    const QString path = GridExporter::withExtension(chosen, kind);
-    const GridExporter::Result written = GridExporter::write(*m_model, m_model->columns(), kind, path);
-    if (!written.ok) {
-        Prompt::error(this, written.error);
-        return;
-    }
-    if (QFile::exists(path))
-        Prompt::info(this, QStringLiteral("导出完成"));
+    GridExportFlow::run(this, *m_model, m_model->columns(), {GridExporter::Kind::Workbook, GridExporter::Kind::Text});
 }
 
 void TFManNotes::btnQueryClick()

@@ -6,19 +6,18 @@
 #include "core/GridExporter.h"
 #include "core/NoticeHook.h"
 #include "core/RecordTableModel.h"
-#include "core/ui/FileDialog.h"
 #include "core/ui/FormKit.h"
+#include "core/ui/GridExportFlow.h"
 #include "core/ui/GridView.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/WaitCursor.h"
 #include "customers/ui/TFEditPerson.h"
 #include "customers/ui/TFselectNode.h"
 #include "devices/DeviceHub.h"
 #include "devices/PhoneBook.h"
 #include "messaging/ui/TFSendOneSms.h"
 
-#include <QApplication>
 #include <QComboBox>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -202,20 +201,7 @@ void TFManPB::BB_deleteClick()
 
 void TFManPB::BB_exportClick()
 {
-    QString filter;
-    const QString chosen = FileDialog::getSaveFileName(this, QStringLiteral("导出文件"), {},
-                                                       GridExporter::fileFilter({GridExporter::Kind::Workbook, GridExporter::Kind::Text}), &filter);
-    if (chosen.isEmpty())
-        return;
-    const GridExporter::Kind kind = GridExporter::kindOfFilter(filter);
-    const QString path = GridExporter::withExtension(chosen, kind);
-    const GridExporter::Result written = GridExporter::write(*m_model, DBGE_PB->shownColumns(), kind, path);
-    if (!written.ok) {
-        Prompt::error(this, written.error);
-        return;
-    }
-    if (QFile::exists(path))
-        Prompt::info(this, QStringLiteral("导出完成"));
+    GridExportFlow::run(this, *m_model, DBGE_PB->shownColumns(), {GridExporter::Kind::Workbook, GridExporter::Kind::Text});
 }
 
 void TFManPB::N_smsClick()
@@ -265,9 +251,11 @@ void TFManPB::SB_saveAllClick()
     picker.setWindowTitle(QStringLiteral("请选择要保存到的目录"));
     if (picker.exec() != QDialog::Accepted)
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const PhoneBook::SaveAllResult saved = PhoneBook::saveAllToCustomers(Database::connection(), m_nodeId.toInt(), Clock::today());
-    QApplication::restoreOverrideCursor();
+    PhoneBook::SaveAllResult saved;
+    {
+        WaitCursor wait;
+        saved = PhoneBook::saveAllToCustomers(Database::connection(), m_nodeId.toInt(), Clock::today());
+    }
     if (!saved.ok) {
         Prompt::error(this, QStringLiteral("无法保存。") + QStringLiteral("\r\n\r\n") + saved.error);
         return;

@@ -9,13 +9,12 @@
 #include "core/GridExporter.h"
 #include "core/RecordTableModel.h"
 #include "core/TDM_ADOConn.h"
-#include "core/ui/FileDialog.h"
 #include "core/ui/FormKit.h"
+#include "core/ui/GridExportFlow.h"
 #include "core/ui/GridFooter.h"
 #include "core/ui/GridLayoutKeeper.h"
 #include "core/ui/GridView.h"
 #include "core/ui/Prompt.h"
-#include "core/ui/ShellOpen.h"
 #include "trade/GoodsCatalogue.h"
 #include "trade/GoodsPickTarget.h"
 #include "trade/GoodsTypes.h"
@@ -26,7 +25,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputMethodEvent>
@@ -687,34 +685,8 @@ void TFManGoodsLib::btnBatchGoodsClick()
 
 void TFManGoodsLib::BB_exportClick()
 {
-    const QString chosen = FileDialog::getSaveFileName(this, QStringLiteral("导出文件"), {},
-                                                       QStringLiteral("Excel文件(*.xlsx);;文本文件(*.txt)"));
-    if (chosen.isEmpty())
-        return;
-    const GridExporter::Kind kind = QFileInfo(chosen).suffix().compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0
-                                        ? GridExporter::Kind::Text
-                                        : GridExporter::Kind::Workbook;
-    const QString path = GridExporter::withExtension(chosen, kind);
-    // Visible columns in the order the grid shows them.
-    QList<GridColumn> columns;
-    QHeaderView *header = DBGE_list->horizontalHeader();
-    for (int visual = 0; visual < header->count(); ++visual) {
-        const int logical = header->logicalIndex(visual);
-        if (!header->isSectionHidden(logical))
-            columns << m_model->column(logical);
-    }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const GridExporter::Result written = GridExporter::write(*m_model, columns, kind, path);
-    QApplication::restoreOverrideCursor();
-    if (!written.ok) {
-        Prompt::error(this, written.error);
-        return;
-    }
-    if (!QFile::exists(written.path))
-        return;
-    if (kind == GridExporter::Kind::Workbook)
-        ShellOpen::openFile(written.path);
-    Prompt::info(this, QStringLiteral("导出完成"));
+    GridExportFlow::run(this, *m_model, DBGE_list->shownColumns(), {GridExporter::Kind::Workbook, GridExporter::Kind::Text},
+                        {}, GridExportFlow::Then::OpenWorkbookAndReport);
 }
 
 void TFManGoodsLib::afterTypesChanged(int reselectTypeId)

@@ -11,8 +11,8 @@
 #include "core/RecordTableModel.h"
 #include "core/TDM_ADOConn.h"
 #include "core/ui/DateRangeButtons.h"
-#include "core/ui/FileDialog.h"
 #include "core/ui/FormKit.h"
+#include "core/ui/GridExportFlow.h"
 #include "core/ui/GridFooter.h"
 #include "core/ui/GridLayoutKeeper.h"
 #include "core/ui/GridPrinter.h"
@@ -572,23 +572,8 @@ void TFManGoodsSale::N_printListClick()
 void TFManGoodsSale::BB_exportClick()
 {
     using Kind = GridExporter::Kind;
-    QString filter;
-    const QString chosen = FileDialog::getSaveFileName(this, QStringLiteral("导出文件"), {},
-                                                       GridExporter::fileFilter({Kind::Workbook, Kind::Html, Kind::Csv}), &filter);
-    if (chosen.isEmpty())
-        return;
-    const Kind kind = GridExporter::kindOfFilter(filter);
-    const QString path = GridExporter::withExtension(chosen, kind);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const GridExporter::Result written = GridExporter::write(*m_model, DBGE_list->shownColumns(), kind, path,
-                                                             QStringLiteral("销售单"));
-    QApplication::restoreOverrideCursor();
-    if (!written.ok) {
-        Prompt::error(this, written.error);
-        return;
-    }
-    if (QFile::exists(written.path))
-        Prompt::info(this, QStringLiteral("导出完成"));
+    GridExportFlow::run(this, *m_model, DBGE_list->shownColumns(), {Kind::Workbook, Kind::Html, Kind::Csv},
+                        QStringLiteral("销售单"));
 }
 
 void TFManGoodsSale::done(int)
