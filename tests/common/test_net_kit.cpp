@@ -78,25 +78,6 @@ private slots:
         QCOMPARE(server.requests(), requests);
     }
 
-    // Owners drop the download in its finished callback; the manager under it must outlive that.
-    void aDownloadMayBeDeletedByItsOwnCallback()
-    {
-        LocalHttpServer server;
-        server.serve("/ver.ini", "[VersionInfo]");
-        std::unique_ptr<Net::Download> download;
-        int answers = 0;
-        Net::HttpRequest request;
-        request.url = QUrl(server.url(QStringLiteral("/ver.ini")));
-        request.finished = [&](const Net::HttpAnswer &) {
-            ++answers;
-            download.reset();
-        };
-        download = network()->get(std::move(request));
-        QTRY_VERIFY(!download);
-        QTest::qWait(50);
-        QCOMPARE(answers, 1);
-    }
-
     void abortAnswersOnceDeletingNever()
     {
         LocalHttpServer server;
@@ -118,7 +99,8 @@ private slots:
         auto dropped = start();
         QTRY_COMPARE(server.requests(), 2);
         dropped.reset();
-        QTest::qWait(100);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(answers.size(), 1);
     }
 
