@@ -15,10 +15,13 @@ public:
     LazyLibrary(const QString &name, int soVersion)
         : m_library(name, soVersion)
     {
-        if (!m_library.load()) {
-            m_error = m_library.errorString();
-            m_complete = false;
-        }
+        load();
+    }
+    // A library at a path of its own, such as a module beside the program.
+    explicit LazyLibrary(const QString &path)
+        : m_library(path)
+    {
+        load();
     }
 
     template<typename Function>
@@ -35,6 +38,14 @@ public:
     QString error() const { return m_error; }
 
 private:
+    void load()
+    {
+        if (!m_library.load()) {
+            m_error = m_library.errorString();
+            m_complete = false;
+        }
+    }
+
     QLibrary m_library;
     bool m_complete = true;
     QString m_error;

@@ -26,15 +26,22 @@ class TestNetKit : public QObject
 {
     Q_OBJECT
 private slots:
-    // The start must not pay for QtNetwork and the libraries under it.
-    void theProgramDoesNotLinkTheNetwork()
+    // The start must not pay for the libraries the modules hold.
+    void theProgramLeavesModuleLibrariesOut_data()
     {
+        QTest::addColumn<QByteArray>("library");
+        QTest::newRow("network") << QByteArray("libQt6Network");
+        QTest::newRow("printing") << QByteArray("libQt6PrintSupport");
+    }
+    void theProgramLeavesModuleLibrariesOut()
+    {
+        QFETCH(QByteArray, library);
         QProcess readelf;
         readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), QStringLiteral(TAVOLI_PROGRAM_DIR "/tavoli")});
         QVERIFY(readelf.waitForFinished());
         const QByteArray dynamic = readelf.readAllStandardOutput();
         QVERIFY(dynamic.contains("libQt6Core"));
-        QVERIFY(!dynamic.contains("libQt6Network"));
+        QVERIFY2(!dynamic.contains(library), library.constData());
     }
 
     void answers_data()

@@ -1,11 +1,12 @@
 #include "GridPrinter.h"
 
+#include "PrintKit.h"
+#include "Prompt.h"
 #include "core/GridExporter.h"
 
 #include <QFileInfo>
 #include <QPageLayout>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
+#include <QPagedPaintDevice>
 #include <QTextDocument>
 
 namespace GridPrinter {
@@ -14,7 +15,7 @@ namespace {
 
 QString pdfTarget;
 
-void render(QPrinter *printer, const RecordTableModel &model, const QList<GridColumn> &columns, const QString &title)
+void render(QPagedPaintDevice *printer, const RecordTableModel &model, const QList<GridColumn> &columns, const QString &title)
 {
     QTextDocument document;
     QFont font = document.defaultFont();
@@ -27,11 +28,11 @@ void render(QPrinter *printer, const RecordTableModel &model, const QList<GridCo
     document.print(printer);
 }
 
-void setUp(QPrinter &printer)
+void setUp(QPagedPaintDevice *printer)
 {
     // Wide grids read better across the page.
-    printer.setPageOrientation(QPageLayout::Landscape);
-    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer->setPageOrientation(QPageLayout::Landscape);
+    printer->setPageSize(QPageSize(QPageSize::A4));
 }
 
 } // namespace
@@ -42,23 +43,28 @@ void preview(QWidget *parent, const RecordTableModel &model, const QList<GridCol
         printToPdf(model, columns, title, pdfTarget);
         return;
     }
-    QPrinter printer(QPrinter::HighResolution);
-    setUp(printer);
-    QPrintPreviewDialog dialog(&printer, parent);
-    dialog.setWindowTitle(title);
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                     [&](QPrinter *target) { render(target, model, columns, title); });
-    dialog.exec();
+    QString error;
+    Print::Kit *printing = Print::kit(&error);
+    if (!printing) {
+        Prompt::error(parent, error);
+        return;
+    }
+    printing->preview(parent, title, setUp, [&](QPagedPaintDevice *target) { render(target, model, columns, title); });
 }
 
 bool printToPdf(const RecordTableModel &model, const QList<GridColumn> &columns, const QString &title,
                 const QString &path)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    setUp(printer);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(path);
-    render(&printer, model, columns, title);
+    Print::Kit *printing = Print::kit();
+    if (!printing)
+        return false;
+    {
+        Print::Job job;
+        job.pdfPath = path;
+        const std::unique_ptr<QPagedPaintDevice> printer = printing->printer(job);
+        setUp(printer.get());
+        render(printer.get(), model, columns, title);
+    }
     return QFileInfo(path).size() > 0;
 }
 

@@ -1,11 +1,11 @@
 #include "PrintFormPainter.h"
 
 #include "GridPrinter.h"
+#include "PrintKit.h"
 
-#include <QPainter>
 #include <QPageLayout>
-#include <QPrinter>
-#include <QPrinterInfo>
+#include <QPagedPaintDevice>
+#include <QPainter>
 
 namespace PrintFormPainter {
 
@@ -56,27 +56,27 @@ void paintPage(QPainter &painter, const PrintFormTemplate &form, const QHash<QSt
 
 Outcome print(const PrintFormTemplate &form, const QList<QHash<QString, QString>> &pages, const QString &jobName)
 {
-    const QString pdf = GridPrinter::pdfOutput();
-    const QPrinterInfo target = QPrinterInfo::defaultPrinter();
-    if (pdf.isEmpty() && target.isNull())
-        return Outcome::NoPrinter;
-    QPrinter printer(QPrinter::HighResolution);
-    if (pdf.isEmpty()) {
-        printer.setPrinterName(target.printerName());
-    } else {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-    }
-    printer.setDocName(jobName);
-    printer.setFullPage(true);
-    const QSizeF size(form.pageWidth, form.pageHeight);
-    printer.setPageLayout(QPageLayout(QPageSize(size, QPageSize::Millimeter), QPageLayout::Portrait, QMarginsF()));
-    QPainter painter;
-    if (!painter.begin(&printer))
+    Print::Kit *printing = Print::kit();
+    if (!printing)
         return Outcome::Failed;
-    const double dotsPerMm = printer.resolution() / 25.4;
+    Print::Job job;
+    job.pdfPath = GridPrinter::pdfOutput();
+    if (job.pdfPath.isEmpty()) {
+        job.printerName = printing->defaultPrinter();
+        if (job.printerName.isEmpty())
+            return Outcome::NoPrinter;
+    }
+    job.docName = jobName;
+    job.fullPage = true;
+    const std::unique_ptr<QPagedPaintDevice> printer = printing->printer(job);
+    const QSizeF size(form.pageWidth, form.pageHeight);
+    printer->setPageLayout(QPageLayout(QPageSize(size, QPageSize::Millimeter), QPageLayout::Portrait, QMarginsF()));
+    QPainter painter;
+    if (!painter.begin(printer.get()))
+        return Outcome::Failed;
+    const double dotsPerMm = printer->logicalDpiX() / 25.4;
     for (int i = 0; i < pages.size(); ++i) {
-        if (i > 0 && !printer.newPage())
+        if (i > 0 && !printer->newPage())
             return Outcome::Failed;
         paintPage(painter, form, pages.at(i), dotsPerMm);
     }

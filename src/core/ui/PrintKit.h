@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QPagedPaintDevice;
+class QWidget;
+
+// Printers and the print preview, in a module beside the program (libtavoli_print.so) opened
+// the first time something is printed: QtPrintSupport then stays out of every start.
+namespace Print {
+
+// Where a job goes; the page itself is set on the printer through QPagedPaintDevice.
+struct Job {
+    QString printerName; // the printer, when pdfPath is empty
+    QString pdfPath;     // a PDF file instead of a printer
+    QString docName;
+    bool fullPage = false; // origin at the paper's corner rather than the printable area's
+};
+
+using PrinterStep = std::function<void(QPagedPaintDevice *)>;
+
+class Kit
+{
+public:
+    virtual ~Kit() = default;
+    // The system's default printer, empty when it has none.
+    virtual QString defaultPrinter() = 0;
+    // A high-resolution printer set up for the job; the job ends when it is deleted.
+    virtual std::unique_ptr<QPagedPaintDevice> printer(const Job &job) = 0;
+    // The modal print preview of a high-resolution printer made ready by setUp; paint draws the
+    // pages onto the printer it is given, as often as the preview asks.
+    virtual void preview(QWidget *parent, const QString &title, const PrinterStep &setUp, const PrinterStep &paint) = 0;
+};
+
+// The loaded module, or nullptr with the reason in error.
+Kit *kit(QString *error = nullptr);
+
+// The module's file beside the program, and the one function it exports: Kit *tavoliPrintKit().
+inline constexpr const char *moduleName = "libtavoli_print.so";
+inline constexpr const char *factoryName = "tavoliPrintKit";
+
+} // namespace Print

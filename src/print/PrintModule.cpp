@@ -1,0 +1,49 @@
+// The print module: QtPrintSupport behind Print::Kit, opened through Print::kit() when something
+// is first printed.
+#include "core/ui/PrintKit.h"
+
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace {
+
+class QtKit : public Print::Kit
+{
+public:
+    QString defaultPrinter() override { return QPrinterInfo::defaultPrinter().printerName(); }
+
+    std::unique_ptr<QPagedPaintDevice> printer(const Print::Job &job) override
+    {
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        if (job.pdfPath.isEmpty()) {
+            printer->setPrinterName(job.printerName);
+        } else {
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(job.pdfPath);
+        }
+        printer->setDocName(job.docName);
+        printer->setFullPage(job.fullPage);
+        return printer;
+    }
+
+    void preview(QWidget *parent, const QString &title, const Print::PrinterStep &setUp,
+                 const Print::PrinterStep &paint) override
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        setUp(&printer);
+        QPrintPreviewDialog dialog(&printer, parent);
+        dialog.setWindowTitle(title);
+        QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                         [&](QPrinter *target) { paint(target); });
+        dialog.exec();
+    }
+};
+
+} // namespace
+
+extern "C" Q_DECL_EXPORT Print::Kit *tavoliPrintKit()
+{
+    static QtKit kit;
+    return &kit;
+}
