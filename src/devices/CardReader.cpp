@@ -7,10 +7,11 @@
 #include "customers/CustomerFilter.h"
 #include "devices/AtSession.h"
 #include "devices/ComPortMap.h"
+#include "devices/SerialKit.h"
 #include "devices/TimingProfile.h"
 
 #include <QElapsedTimer>
-#include <QSerialPort>
+#include <QIODevice>
 #include <QSqlRecord>
 
 #include <utility>
@@ -66,9 +67,9 @@ private:
 
 CardReader::CardReader(QObject *parent)
     : QObject(parent)
-    , m_port(new QSerialPort(this))
+    , m_port(Serial::makePort(this))
 {
-    connect(m_port, &QSerialPort::readyRead, this, &CardReader::onReadyRead);
+    connect(m_port, &QIODevice::readyRead, this, &CardReader::onReadyRead);
 }
 
 CardReader::~CardReader()
@@ -126,14 +127,8 @@ void CardReader::openCardPort(const QString &setting)
     const int n = ComPortMap::portNumber(setting);
     if (n == 0)
         return;
-    m_port->setPortName(ComPortMap::devicePath(n));
-    m_port->setBaudRate(QSerialPort::Baud9600);
-    m_port->setDataBits(QSerialPort::Data8);
-    m_port->setParity(QSerialPort::NoParity);
-    m_port->setStopBits(QSerialPort::OneStop);
-    m_port->setFlowControl(QSerialPort::NoFlowControl);
     const QString com = QStringLiteral("COM") + QString::number(n);
-    if (!m_port->open(QIODevice::ReadWrite)) {
+    if (!Serial::open(m_port, ComPortMap::devicePath(n), 9600)) {
         m_portStatus = QStringLiteral(" 会员卡端口") + com + openError;
         m_portReport = QStringLiteral("\r\n会员卡端口") + com + openError;
         return;

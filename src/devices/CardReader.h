@@ -7,7 +7,7 @@
 #include <QString>
 
 class CustomerFilter;
-class QSerialPort;
+class QIODevice;
 
 // What the card reader needs from the windows.
 class CardReaderHost
@@ -93,7 +93,7 @@ private:
     void pause(int ms);
 
     CardReaderHost *m_host = nullptr;
-    QSerialPort *m_port;
+    QIODevice *m_port;
     QString m_portStatus, m_portReport;
     bool m_ready = false;
     bool m_busy = false;

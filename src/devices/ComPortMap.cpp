@@ -2,7 +2,6 @@
 
 #include "core/AppIdentity.h"
 
-#include <QSerialPortInfo>
 #include <QSettings>
 
 namespace ComPortMap {
@@ -36,14 +35,6 @@ int portNumber(const QString &setting)
             return n;
     }
     return 0;
-}
-
-QStringList systemPorts()
-{
-    QStringList out;
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
-        out << info.systemLocation();
-    return out;
 }
 
 } // namespace ComPortMap

@@ -12,7 +12,5 @@ void setDevicePath(int number, const QString &path);
 // The number of a port setting: n from 1 to 100 where "COM"+n equals it ignoring case, else 0
 // ("关闭", an empty text or anything else means no port).
 int portNumber(const QString &setting);
-// The serial ports the system sees, as device paths.
-QStringList systemPorts();
 
 } // namespace ComPortMap

@@ -1,24 +1,21 @@
 #include "devices/PhonePort.h"
 
-#include <QSerialPort>
+#include "devices/SerialKit.h"
+
+#include <QIODevice>
 #include <QThread>
 
 PhonePort::PhonePort(QObject *parent)
     : QObject(parent)
     , m_thread(new QThread)
-    , m_serial(new QSerialPort)
+    , m_serial(Serial::makePort(nullptr))
 {
     m_thread->setObjectName(QStringLiteral("PhonePort"));
     m_serial->moveToThread(m_thread);
-    connect(m_serial, &QSerialPort::readyRead, m_serial, [this] { append(m_serial->readAll()); });
-    connect(m_serial, &QSerialPort::errorOccurred, m_serial, [this](QSerialPort::SerialPortError error) {
-        // A USB adapter pulled out, or a line whose far end went away: a read then meets the
-        // end of the file, which the port reports as a read error.
-        if ((error == QSerialPort::ResourceError || error == QSerialPort::ReadError) && m_serial->isOpen()) {
-            m_serial->close();
-            m_open.store(false);
-            emit lost();
-        }
+    connect(m_serial, &QIODevice::readyRead, m_serial, [this] { append(m_serial->readAll()); });
+    Serial::whenLost(m_serial, [this] {
+        m_open.store(false);
+        emit lost();
     });
     m_thread->start();
 }
@@ -44,15 +41,7 @@ bool PhonePort::open(const QString &device, int rate, QString *error)
     QMetaObject::invokeMethod(
         m_serial,
         [&] {
-            if (m_serial->isOpen())
-                m_serial->close();
-            m_serial->setPortName(device);
-            m_serial->setBaudRate(rate);
-            m_serial->setDataBits(QSerialPort::Data8);
-            m_serial->setParity(QSerialPort::NoParity);
-            m_serial->setStopBits(QSerialPort::OneStop);
-            m_serial->setFlowControl(QSerialPort::NoFlowControl);
-            ok = m_serial->open(QIODevice::ReadWrite);
+            ok = Serial::open(m_serial, device, rate);
             if (!ok)
                 message = m_serial->errorString();
             m_open.store(ok);

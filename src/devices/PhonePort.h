@@ -7,7 +7,7 @@
 
 #include <atomic>
 
-class QSerialPort;
+class QIODevice;
 class QThread;
 
 // One serial port (the phone's or the caller-ID modem's) owned by its own I/O thread. Received
@@ -58,7 +58,7 @@ private:
     void append(const QByteArray &bytes);
 
     QThread *m_thread;
-    QSerialPort *m_serial; // lives on m_thread
+    QIODevice *m_serial; // lives on m_thread
     std::atomic<bool> m_open{false};
     mutable QMutex m_bufferLock;
     QByteArray m_buffer;

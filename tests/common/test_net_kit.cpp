@@ -32,6 +32,7 @@ private slots:
         QTest::addColumn<QByteArray>("library");
         QTest::newRow("network") << QByteArray("libQt6Network");
         QTest::newRow("printing") << QByteArray("libQt6PrintSupport");
+        QTest::newRow("serial ports") << QByteArray("libQt6SerialPort");
     }
     void theProgramLeavesModuleLibrariesOut()
     {

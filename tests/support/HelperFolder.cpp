@@ -1,5 +1,5 @@
-// Test executables live apart from the program: its helpers (the schedule reader, the network
-// module) are found in the build's program folder.
+// Test executables live apart from the program: its helpers (the schedule reader, the modules)
+// are found in the build's program folder.
 #include "common/AppPaths.h"
 
 namespace {

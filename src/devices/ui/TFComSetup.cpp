@@ -6,6 +6,7 @@
 #include "core/ui/Prompt.h"
 #include "devices/ComPortMap.h"
 #include "devices/DeviceHub.h"
+#include "devices/SerialKit.h"
 #include "devices/ui/TFSmsState.h"
 #include "devices/ui/TFTestIncall.h"
 
@@ -56,7 +57,7 @@ TFComSetup::TFComSetup(QWidget *parent)
         row->addWidget(ports);
         auto *device = FormKit::comboBox(this, deviceName);
         device->setEditable(true);
-        device->addItems(ComPortMap::systemPorts());
+        device->addItems(Serial::devices());
         device->setMinimumWidth(160);
         row->addWidget(device, 1);
         form->addRow(label, row);
@@ -232,7 +233,7 @@ void TFComSetup::SpeedButton1Click()
 
 void TFComSetup::BB_EquipClick()
 {
-    const QStringList ports = ComPortMap::systemPorts();
+    const QStringList ports = Serial::devices();
     Prompt::info(this, ports.isEmpty() ? QStringLiteral("系统中没有找到串口。")
                                        : QStringLiteral("系统中的串口：\n") + ports.join(QLatin1Char('\n')));
 }

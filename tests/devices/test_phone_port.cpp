@@ -1,0 +1,94 @@
+#include "devices/PhonePort.h"
+
+#include "SerialPeers.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// The device's end, read without blocking.
+class PeerEnd
+{
+public:
+    explicit PeerEnd(const QString &path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK))
+    {
+    }
+    ~PeerEnd() { close(); }
+    bool isOpen() const { return m_fd >= 0; }
+    QByteArray read()
+    {
+        char bytes[256];
+        const ssize_t n = m_fd < 0 ? -1 : ::read(m_fd, bytes, sizeof bytes);
+        return n > 0 ? QByteArray(bytes, n) : QByteArray();
+    }
+    bool write(const QByteArray &bytes) { return ::write(m_fd, bytes.constData(), bytes.size()) == bytes.size(); }
+    void close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+// The port on a socat pty pair, through the serial module: bytes both ways, and the far end
+// going away.
+class TestPhonePort : public QObject
+{
+    Q_OBJECT
+private slots:
+    void talksAndNoticesTheLineGoing()
+    {
+        QTemporaryDir folder;
+        PtyPair line(folder.path(), 5);
+        QTRY_VERIFY(line.ready());
+        PeerEnd peer(line.peerPath());
+        QVERIFY(peer.isOpen());
+
+        PhonePort port;
+        QSignalSpy received(&port, &PhonePort::received);
+        QSignalSpy lost(&port, &PhonePort::lost);
+        QString error;
+        QVERIFY2(port.open(line.path(), 115200, &error), qPrintable(error));
+        QVERIFY(port.isOpen());
+
+        QVERIFY(port.write("AT\r"));
+        QByteArray heard;
+        QTRY_VERIFY((heard += peer.read()).contains("AT\r"));
+
+        QVERIFY(peer.write("\r\nOK\r\n"));
+        QTRY_COMPARE(port.buffer(), QByteArray("\r\nOK\r\n"));
+        QVERIFY(!received.isEmpty());
+        QCOMPARE(port.takeBuffer(), QByteArray("\r\nOK\r\n"));
+        QVERIFY(port.buffer().isEmpty());
+
+        peer.close();
+        line.stop();
+        QTRY_COMPARE(lost.size(), 1);
+        QVERIFY(!port.isOpen());
+        QVERIFY(!port.write("AT\r"));
+    }
+
+    void aMissingDeviceSaysWhy()
+    {
+        PhonePort port;
+        QString error;
+        QVERIFY(!port.open(QStringLiteral("/nonexistent/ttyUSB9"), 9600, &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!port.isOpen());
+        QCOMPARE(port.device(), QStringLiteral("/nonexistent/ttyUSB9"));
+    }
+};
+
+QTEST_MAIN(TestPhonePort)
+#include "test_phone_port.moc"
