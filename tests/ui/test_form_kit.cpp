@@ -5,7 +5,48 @@
 #include <QDialog>
 #include <QFormLayout>
 #include <QLineEdit>
+#include <QSet>
 #include <QtTest>
+
+namespace {
+
+// A window that remembers each box it left, in a member that its destructor frees. slotCalls
+// counts every call, lateCalls those made once the destructor had begun (which then touch
+// nothing of the window, so the row without the kit shows the late call and nothing worse).
+class Remembering : public QDialog
+{
+public:
+    explicit Remembering(bool detach)
+        : m_detach(detach)
+    {
+        box = FormKit::edit(this, "E_name");
+        connect(box, &QLineEdit::editingFinished, this, [this] {
+            ++slotCalls;
+            if (destroying) {
+                ++lateCalls;
+                return;
+            }
+            m_left.insert(box->text());
+        });
+    }
+    ~Remembering() override
+    {
+        destroying = true;
+        if (m_detach)
+            FormKit::detachChildren(this);
+    }
+
+    QLineEdit *box;
+    static inline int slotCalls = 0;
+    static inline int lateCalls = 0;
+    static inline bool destroying = false;
+
+private:
+    bool m_detach;
+    QSet<QString> m_left;
+};
+
+} // namespace
 
 class TestFormKit : public QObject
 {
@@ -38,6 +79,31 @@ private slots:
         QCOMPARE(Prompt::history().first().kind, Prompt::Warning);
         QCOMPARE(Prompt::lastText(), QStringLiteral("请填写新口令！"));
         QVERIFY(password->hasFocus());
+    }
+
+    // Deleted while shown with the cursor in a box: the box's editingFinished comes from
+    // QWidget's destructor, after the window's own members are gone.
+    void aWindowDeletedWhileShownHearsNothingFromItsBoxes_data()
+    {
+        QTest::addColumn<bool>("detach");
+        QTest::addColumn<int>("lateCalls");
+        QTest::newRow("as the windows do") << true << 0;
+        QTest::newRow("without, the fault it prevents") << false << 1;
+    }
+    void aWindowDeletedWhileShownHearsNothingFromItsBoxes()
+    {
+        QFETCH(bool, detach);
+        QFETCH(int, lateCalls);
+        Remembering::slotCalls = Remembering::lateCalls = 0;
+        Remembering::destroying = false;
+        auto *window = new Remembering(detach);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        window->box->setFocus();
+        QTest::keyClicks(window->box, QStringLiteral("Zhang"));
+        delete window;
+        QCOMPARE(Remembering::lateCalls, lateCalls);
+        QCOMPARE(Remembering::slotCalls, lateCalls);
     }
 };
 

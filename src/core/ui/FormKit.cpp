@@ -74,4 +74,10 @@ void showProblem(QWidget *window, const FieldProblem &problem)
         qWarning("no control named %s", qPrintable(problem.field));
 }
 
+void detachChildren(QWidget *window)
+{
+    for (QObject *child : window->findChildren<QObject *>())
+        QObject::disconnect(child, nullptr, window, nullptr);
+}
+
 } // namespace FormKit

@@ -69,6 +69,11 @@ TFEditUserRight::TFEditUserRight(QWidget *parent)
     newRecord();
 }
 
+TFEditUserRight::~TFEditUserRight()
+{
+    FormKit::detachChildren(this);
+}
+
 void TFEditUserRight::newRecord()
 {
     m_user = {};

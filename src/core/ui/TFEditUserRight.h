@@ -16,6 +16,7 @@ class TFEditUserRight : public QDialog
     Q_OBJECT
 public:
     explicit TFEditUserRight(QWidget *parent = nullptr);
+    ~TFEditUserRight() override;
 
     void EditState(int userId);
     bool isNewMode() const { return m_user.id == 0; }

@@ -178,6 +178,11 @@ TFEditHis::TFEditHis(QWidget *owner)
             [this] { showNextInterval(parseDateTime(cxDBDE_next->text())); });
 }
 
+TFEditHis::~TFEditHis()
+{
+    FormKit::detachChildren(this);
+}
+
 void TFEditHis::setCustomId(int customId)
 {
     s_customId = customId;

@@ -26,6 +26,7 @@ public:
     enum { ResultSaved = 1, ResultCancelled = 2 };
 
     explicit TFEditHis(QWidget *owner = nullptr);
+    ~TFEditHis() override;
 
     void setCustomId(int customId);
     // Loads the record for editing; false (with the message shown) when it cannot be read.

@@ -190,6 +190,7 @@ TFEditPerson::TFEditPerson(QWidget *owner)
 
 TFEditPerson::~TFEditPerson()
 {
+    FormKit::detachChildren(this);
     WindowRegistry::remove(this);
 }
 

@@ -115,6 +115,11 @@ TFEditSNotice::TFEditSNotice(QWidget *owner)
     }
 }
 
+TFEditSNotice::~TFEditSNotice()
+{
+    FormKit::detachChildren(this);
+}
+
 bool TFEditSNotice::EditState(int historyId)
 {
     const Fetched<SpecialReminder> loaded = loadReminder(Database::connection(), historyId);

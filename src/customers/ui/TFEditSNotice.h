@@ -22,6 +22,7 @@ public:
     enum { ResultSaved = 1, ResultCancelled = 2 };
 
     explicit TFEditSNotice(QWidget *owner = nullptr);
+    ~TFEditSNotice() override;
 
     void setCustomId(int customId) { m_customId = customId; }
     bool EditState(int historyId);

@@ -4,6 +4,7 @@
 #include "common/AppPaths.h"
 #include "common/Clock.h"
 #include "core/Database.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/GridLayoutKeeper.h"
 #include "core/ui/GridView.h"
 #include "core/ui/Prompt.h"
@@ -88,6 +89,11 @@ TFManPerson::TFManPerson(QWidget *parent)
     resize(1000, 620);
     buildControls();
     FormCreate();
+}
+
+TFManPerson::~TFManPerson()
+{
+    FormKit::detachChildren(this);
 }
 
 void TFManPerson::buildControls()

@@ -28,6 +28,7 @@ class TFManPerson : public QDialog, public MoveTargetOwner, public CustomerEdito
     Q_OBJECT
 public:
     explicit TFManPerson(QWidget *parent = nullptr);
+    ~TFManPerson() override;
 
     void setNewCustomId(int customId) override;
     void setMoveClassId(int classId) override;

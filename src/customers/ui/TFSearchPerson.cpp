@@ -4,6 +4,7 @@
 #include "common/Clock.h"
 #include "core/Database.h"
 #include "core/ui/FileDialog.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/GridLayoutKeeper.h"
 #include "core/ui/GridPrinter.h"
 #include "core/ui/GridView.h"
@@ -172,6 +173,7 @@ TFSearchPerson::TFSearchPerson(QWidget *owner)
 
 TFSearchPerson::~TFSearchPerson()
 {
+    FormKit::detachChildren(this);
     if (openWindow() == this)
         openWindow() = nullptr;
 }

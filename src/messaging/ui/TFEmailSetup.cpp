@@ -129,6 +129,7 @@ TFEmailSetup::TFEmailSetup(QWidget *parent)
 
 TFEmailSetup::~TFEmailSetup()
 {
+    FormKit::detachChildren(this);
     // The test ends within its socket time-outs; the thread must not outlive its owner's event loop.
     if (m_testThread) {
         m_testThread->disconnect(this);

@@ -98,6 +98,11 @@ TFEditGoodsLib::TFEditGoodsLib(QWidget *parent)
     showPicture();
 }
 
+TFEditGoodsLib::~TFEditGoodsLib()
+{
+    FormKit::detachChildren(this);
+}
+
 void TFEditGoodsLib::buildForm()
 {
     auto *left = new QFormLayout;

@@ -27,6 +27,7 @@ public:
     enum class Mode { Add, Edit };
 
     explicit TFEditGoodsLib(QWidget *parent = nullptr);
+    ~TFEditGoodsLib() override;
 
     void setTypeId(int goodsTypeId);
     void EditState(const QString &goodsLibId);
