@@ -2,8 +2,9 @@
 # Start-up time and peak memory, launch to a painted login, against a bare Qt dialog program.
 #   bench/startup/run.sh [runs] [build folder]
 # Both programs run on the offscreen platform (QT_QPA_PLATFORM=offscreen; set another to
-# measure on a display). "first run" consumes a fresh template in a fresh program folder each
-# time; "warm start" reuses one program folder. Uses hyperfine when installed, else a loop.
+# measure on a display). "first run" is a new user's first start: a fresh template in a fresh
+# program folder, and empty settings and cache folders, each time; "warm start" reuses one
+# program folder and one user. Uses hyperfine when installed, else a loop.
 set -euo pipefail
 
 runs=${1:-20}
@@ -23,7 +24,8 @@ export TAVOLI_QUIT_AT_LOGIN=1 LC_ALL=C.UTF-8
 mkdir -p "$XDG_CONFIG_HOME" "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
-fresh="rm -rf $work/first && mkdir $work/first && cp $template $work/first/"
+fresh="rm -rf $work/first $work/newuser && mkdir -p $work/first $work/newuser/config && cp $template $work/first/"
+newuser="HOME=$work/newuser XDG_CONFIG_HOME=$work/newuser/config"
 mkdir -p "$work/warm"
 cp "$template" "$work/warm/"
 TAVOLI_HOME=$work/warm "$program" # the first start upgrades; later ones are warm
@@ -32,7 +34,7 @@ if command -v hyperfine >/dev/null; then
   hyperfine -N --warmup 3 --runs "$runs" --export-markdown "$work/times.md" \
     -n anchor "$anchor" \
     -n "warm start" "env TAVOLI_HOME=$work/warm $program" \
-    -n "first run" --prepare "sh -c '$fresh'" "env TAVOLI_HOME=$work/first $program"
+    -n "first run" --prepare "sh -c '$fresh'" "env TAVOLI_HOME=$work/first $newuser $program"
   cat "$work/times.md"
 else
   for name in anchor warm first; do
@@ -41,7 +43,7 @@ else
       case $name in
         anchor) start=$(date +%s%N); "$anchor"; end=$(date +%s%N) ;;
         warm) start=$(date +%s%N); TAVOLI_HOME=$work/warm "$program"; end=$(date +%s%N) ;;
-        first) sh -c "$fresh"; start=$(date +%s%N); TAVOLI_HOME=$work/first "$program"; end=$(date +%s%N) ;;
+        first) sh -c "$fresh"; start=$(date +%s%N); env TAVOLI_HOME=$work/first $newuser "$program"; end=$(date +%s%N) ;;
       esac
       total=$((total + end - start))
     done
@@ -53,8 +55,9 @@ fi
 peak() {
   local values=()
   for _ in 1 2 3 4 5; do
-    [ "$1" = first ] && sh -c "$fresh"
-    values+=("$( { /usr/bin/time -f '%M' env TAVOLI_HOME="$work/$1" "${@:2}" >/dev/null; } 2>&1 | tail -1)")
+    local user=
+    [ "$1" = first ] && sh -c "$fresh" && user=$newuser
+    values+=("$( { /usr/bin/time -f '%M' env TAVOLI_HOME="$work/$1" $user "${@:2}" >/dev/null; } 2>&1 | tail -1)")
   done
   printf '%s\n' "${values[@]}" | sort -n | sed -n 3p
 }

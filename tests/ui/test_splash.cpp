@@ -1,10 +1,13 @@
 #include "core/ui/TFLogo.h"
 
+#include "common/AppPaths.h"
+
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
-// The splash keeps its drawn picture between starts; what it shows must not depend on whether
-// the kept picture was there, whole, or damaged.
+// The splash keeps its drawn picture between starts, and the build leaves one beside the
+// program; what it shows must not depend on whether a kept picture was there, whole, or damaged.
 class TestSplash : public QObject
 {
     Q_OBJECT
@@ -31,7 +34,19 @@ private:
         return largest;
     }
 
+    QTemporaryDir m_noPicture; // a program folder without the build's picture
+
 private slots:
+    void init()
+    {
+        AppPaths::setHelperFolder(m_noPicture.path());
+        QFile::remove(TFLogo::cacheFile(1.0));
+    }
+    void cleanup()
+    {
+        AppPaths::setHelperFolder(QStringLiteral(TAVOLI_PROGRAM_DIR));
+    }
+
     void keptPictureShowsTheSame()
     {
         const QString file = TFLogo::cacheFile(1.0);
@@ -50,6 +65,18 @@ private slots:
             QVERIFY(largestDifference(shown(), drawn) <= 8);
             QCOMPARE(QFileInfo(file).size(), whole);
         }
+    }
+
+    void theBuildsPictureServesTheFirstStart()
+    {
+        const QImage drawn = shown();
+        QFile::remove(TFLogo::cacheFile(1.0));
+
+        AppPaths::setHelperFolder(QStringLiteral(TAVOLI_PROGRAM_DIR));
+        QVERIFY(QFile::exists(TFLogo::shippedFile(1.0)));
+        QVERIFY(largestDifference(shown(), drawn) <= 8);
+        // Read, not drawn again: nothing went into the user's cache.
+        QVERIFY(!QFile::exists(TFLogo::cacheFile(1.0)));
     }
 };
 

@@ -1,5 +1,6 @@
 #include "TFLogo.h"
 
+#include "common/AppPaths.h"
 #include "core/AppIdentity.h"
 
 #include <QCryptographicHash>
@@ -20,7 +21,7 @@ TFLogo::TFLogo(QWidget *parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("TFLogo"));
-    setFixedSize(697, 420);
+    setFixedSize(pictureSize);
     lbVer = new QLabel(getVersion(), this);
     lbVer->setObjectName(QStringLiteral("lbVer"));
     // A palette and a font, not a style sheet: the first style sheet costs the start a few milliseconds.
@@ -38,15 +39,28 @@ TFLogo::TFLogo(QWidget *parent)
     }
 }
 
-QString TFLogo::cacheFile(qreal pixelRatio)
+namespace {
+
+// Whatever changes the pixels changes the name; an old picture is simply never read again.
+QString pictureName(qreal pixelRatio)
 {
-    // Whatever changes the pixels changes the name; an old picture is simply never read again.
     const QFont title = QFont();
     const QString key = getProductTitle() + QLatin1Char('|') + title.family() + QLatin1Char('|')
                         + QString::number(pixelRatio) + QLatin1Char('|') + QLatin1String(qVersion());
     const QByteArray hash = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
-    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/splash-")
-           + QString::fromLatin1(hash) + QStringLiteral(".pixels");
+    return QStringLiteral("splash-") + QString::fromLatin1(hash) + QStringLiteral(".pixels");
+}
+
+} // namespace
+
+QString TFLogo::cacheFile(qreal pixelRatio)
+{
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QLatin1Char('/') + pictureName(pixelRatio);
+}
+
+QString TFLogo::shippedFile(qreal pixelRatio)
+{
+    return AppPaths::helperProgram(pictureName(pixelRatio));
 }
 
 QImage TFLogo::drawPicture(const QSize &size, qreal pixelRatio)
@@ -100,17 +114,17 @@ QImage readPicture(const QString &file, const QSize &pixels)
                   [](void *file) { delete static_cast<QFile *>(file); }, in.release());
 }
 
-void writePicture(const QString &file, const QImage &image)
+bool writePicture(const QString &file, const QImage &image)
 {
     QDir().mkpath(QFileInfo(file).absolutePath());
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly))
-        return;
+        return false;
     const qint32 fields[3] = {image.width(), image.height(), qint32(image.bytesPerLine())};
     out.write(pictureMagic);
     out.write(reinterpret_cast<const char *>(fields), sizeof fields);
     out.write(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes());
-    out.commit();
+    return out.commit();
 }
 
 } // namespace
@@ -122,6 +136,8 @@ QImage TFLogo::picture()
         return m_picture;
     const QString file = cacheFile(ratio);
     QImage cached = readPicture(file, size() * ratio);
+    if (cached.isNull())
+        cached = readPicture(shippedFile(ratio), size() * ratio);
     if (!cached.isNull()) {
         cached.setDevicePixelRatio(ratio);
         return m_picture = cached;
@@ -130,6 +146,11 @@ QImage TFLogo::picture()
     // A cache that cannot be written only costs the next start its time.
     writePicture(file, m_picture);
     return m_picture;
+}
+
+bool TFLogo::savePicture(const QString &file, qreal pixelRatio)
+{
+    return writePicture(file, drawPicture(pictureSize, pixelRatio));
 }
 
 void TFLogo::paintEvent(QPaintEvent *)
