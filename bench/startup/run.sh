@@ -31,11 +31,19 @@ cp "$template" "$work/warm/"
 TAVOLI_HOME=$work/warm "$program" # the first start upgrades; later ones are warm
 
 if command -v hyperfine >/dev/null; then
-  hyperfine -N --warmup 3 --runs "$runs" --export-markdown "$work/times.md" \
+  hyperfine -N --warmup 3 --runs "$runs" --export-markdown "$work/times.md" --export-json "$work/times.json" \
     -n anchor "$anchor" \
     -n "warm start" "env TAVOLI_HOME=$work/warm $program" \
     -n "first run" --prepare "sh -c '$fresh'" "env TAVOLI_HOME=$work/first $newuser $program"
   cat "$work/times.md"
+  # Medians too: one run held up by the machine moves a mean, not a median.
+  python3 - "$work/times.json" <<'PY'
+import json, sys
+results = json.load(open(sys.argv[1]))["results"]
+anchor = results[0]["median"]
+for r in results:
+    print(f"median {r['command']:<11} {r['median'] * 1000:6.1f} ms  {r['median'] / anchor:.2f}x")
+PY
 else
   for name in anchor warm first; do
     total=0
