@@ -6,9 +6,26 @@
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QSet>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QVBoxLayout>
 #include <QtTest>
 
 namespace {
+
+// Counts the cells written back once the window's destructor has begun.
+class LateCells : public QStandardItemModel
+{
+public:
+    using QStandardItemModel::QStandardItemModel;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        lateWrites += destroying ? 1 : 0;
+        return QStandardItemModel::setData(index, value, role);
+    }
+    static inline int lateWrites = 0;
+    static inline bool destroying = false;
+};
 
 // A window that remembers each box it left, in a member that its destructor frees. slotCalls
 // counts every call, lateCalls those made once the destructor had begun (which then touch
@@ -20,6 +37,11 @@ public:
         : m_detach(detach)
     {
         box = FormKit::edit(this, "E_name");
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(box);
+        grid = new QTableView(this);
+        grid->setModel(new LateCells(1, 1, this));
+        layout->addWidget(grid);
         connect(box, &QLineEdit::editingFinished, this, [this] {
             ++slotCalls;
             if (destroying) {
@@ -31,12 +53,13 @@ public:
     }
     ~Remembering() override
     {
-        destroying = true;
+        destroying = LateCells::destroying = true;
         if (m_detach)
             FormKit::detachChildren(this);
     }
 
     QLineEdit *box;
+    QTableView *grid;
     static inline int slotCalls = 0;
     static inline int lateCalls = 0;
     static inline bool destroying = false;
@@ -104,6 +127,33 @@ private slots:
         delete window;
         QCOMPARE(Remembering::lateCalls, lateCalls);
         QCOMPARE(Remembering::slotCalls, lateCalls);
+    }
+
+    // The same with a cell being edited: its editor must not write into the window's data.
+    void aWindowDeletedWhileEditingACellWritesNothingBack_data()
+    {
+        QTest::addColumn<bool>("detach");
+        QTest::addColumn<int>("lateWrites");
+        QTest::newRow("as the windows do") << true << 0;
+        QTest::newRow("without, the fault it prevents") << false << 1;
+    }
+    void aWindowDeletedWhileEditingACellWritesNothingBack()
+    {
+        QFETCH(bool, detach);
+        QFETCH(int, lateWrites);
+        LateCells::lateWrites = 0;
+        LateCells::destroying = Remembering::destroying = false;
+        auto *window = new Remembering(detach);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        const QModelIndex cell = window->grid->model()->index(0, 0);
+        window->grid->setCurrentIndex(cell);
+        window->grid->edit(cell);
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QTest::keyClicks(editor, QStringLiteral("12.50"));
+        delete window;
+        QCOMPARE(LateCells::lateWrites, lateWrites);
     }
 };
 

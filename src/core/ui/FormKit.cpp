@@ -2,6 +2,7 @@
 
 #include "Prompt.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -78,6 +79,9 @@ void detachChildren(QWidget *window)
 {
     for (QObject *child : window->findChildren<QObject *>())
         QObject::disconnect(child, nullptr, window, nullptr);
+    // A view's reset releases its editors without committing them.
+    for (QAbstractItemView *view : window->findChildren<QAbstractItemView *>())
+        view->reset();
 }
 
 } // namespace FormKit

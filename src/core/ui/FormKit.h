@@ -43,9 +43,11 @@ QHBoxLayout *buttonRow(std::initializer_list<QWidget *> buttons);
 // Shows the problem's text as a warning, then puts the cursor into the control it names.
 void showProblem(QWidget *window, const FieldProblem &problem);
 
-// First thing in the destructor of a window whose slots listen to its own boxes. A window
-// deleted while shown hides, and deletes its children, in QWidget's destructor, after its own
-// members are gone: the box losing focus then would call a slot on a half-destroyed window.
+// First thing in the destructor of a window whose slots listen to its own boxes, or whose grids
+// edit its own data. A window deleted while shown hides, and deletes its children, in QWidget's
+// destructor, after its own members are gone: the box losing focus then would call a slot on a
+// half-destroyed window, and a grid's open cell editor would write into data already freed.
+// Open cell editors are dropped unwritten.
 void detachChildren(QWidget *window);
 
 } // namespace FormKit

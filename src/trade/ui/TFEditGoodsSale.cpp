@@ -101,6 +101,7 @@ TFEditGoodsSale::TFEditGoodsSale(QWidget *owner)
 
 TFEditGoodsSale::~TFEditGoodsSale()
 {
+    FormKit::detachChildren(this);
     qApp->removeEventFilter(this);
 }
 
