@@ -104,56 +104,43 @@ private slots:
         QVERIFY(password->hasFocus());
     }
 
-    // Deleted while shown with the cursor in a box: the box's editingFinished comes from
-    // QWidget's destructor, after the window's own members are gone.
-    void aWindowDeletedWhileShownHearsNothingFromItsBoxes_data()
+    // Deleted while shown, with the cursor in a box or in a cell being edited: the box's
+    // editingFinished, or the cell editor's write-back, comes from QWidget's destructor, after
+    // the window's own members are gone.
+    void aWindowDeletedWhileShownLeavesNothingLate_data()
     {
+        QTest::addColumn<bool>("inCell");
         QTest::addColumn<bool>("detach");
-        QTest::addColumn<int>("lateCalls");
-        QTest::newRow("as the windows do") << true << 0;
-        QTest::newRow("without, the fault it prevents") << false << 1;
+        QTest::addColumn<int>("late");
+        QTest::newRow("box, as the windows do") << false << true << 0;
+        QTest::newRow("box, without: the fault it prevents") << false << false << 1;
+        QTest::newRow("cell, as the windows do") << true << true << 0;
+        QTest::newRow("cell, without: the fault it prevents") << true << false << 1;
     }
-    void aWindowDeletedWhileShownHearsNothingFromItsBoxes()
+    void aWindowDeletedWhileShownLeavesNothingLate()
     {
+        QFETCH(bool, inCell);
         QFETCH(bool, detach);
-        QFETCH(int, lateCalls);
-        Remembering::slotCalls = Remembering::lateCalls = 0;
-        Remembering::destroying = false;
+        QFETCH(int, late);
+        Remembering::slotCalls = Remembering::lateCalls = LateCells::lateWrites = 0;
+        Remembering::destroying = LateCells::destroying = false;
         auto *window = new Remembering(detach);
         window->show();
         QVERIFY(QTest::qWaitForWindowActive(window));
-        window->box->setFocus();
-        QTest::keyClicks(window->box, QStringLiteral("Zhang"));
-        delete window;
-        QCOMPARE(Remembering::lateCalls, lateCalls);
-        QCOMPARE(Remembering::slotCalls, lateCalls);
-    }
-
-    // The same with a cell being edited: its editor must not write into the window's data.
-    void aWindowDeletedWhileEditingACellWritesNothingBack_data()
-    {
-        QTest::addColumn<bool>("detach");
-        QTest::addColumn<int>("lateWrites");
-        QTest::newRow("as the windows do") << true << 0;
-        QTest::newRow("without, the fault it prevents") << false << 1;
-    }
-    void aWindowDeletedWhileEditingACellWritesNothingBack()
-    {
-        QFETCH(bool, detach);
-        QFETCH(int, lateWrites);
-        LateCells::lateWrites = 0;
-        LateCells::destroying = Remembering::destroying = false;
-        auto *window = new Remembering(detach);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowActive(window));
-        const QModelIndex cell = window->grid->model()->index(0, 0);
-        window->grid->setCurrentIndex(cell);
-        window->grid->edit(cell);
+        if (inCell) {
+            const QModelIndex cell = window->grid->model()->index(0, 0);
+            window->grid->setCurrentIndex(cell);
+            window->grid->edit(cell);
+        } else {
+            window->box->setFocus();
+        }
         auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
         QVERIFY(editor);
         QTest::keyClicks(editor, QStringLiteral("12.50"));
         delete window;
-        QCOMPARE(LateCells::lateWrites, lateWrites);
+        QCOMPARE(inCell ? LateCells::lateWrites : Remembering::lateCalls, late);
+        // Nothing else reached the slot either.
+        QCOMPARE(Remembering::slotCalls, inCell ? 0 : late);
     }
 };
 
