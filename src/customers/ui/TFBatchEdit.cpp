@@ -151,6 +151,11 @@ TFBatchEdit::TFBatchEdit(QWidget *parent)
     setQuerySql(CustomerFilter::all());
 }
 
+TFBatchEdit::~TFBatchEdit()
+{
+    FormKit::detachChildren(this);
+}
+
 void TFBatchEdit::setQuerySql(const CustomerFilter &filter)
 {
     WaitCursor wait;

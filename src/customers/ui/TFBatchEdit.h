@@ -18,6 +18,7 @@ class TFBatchEdit : public QDialog
     Q_OBJECT
 public:
     explicit TFBatchEdit(QWidget *parent = nullptr);
+    ~TFBatchEdit() override;
 
     void setQuerySql(const CustomerFilter &filter);
     RecordTableModel *model() const { return m_model; }
