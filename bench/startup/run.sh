@@ -24,7 +24,9 @@ export TAVOLI_QUIT_AT_LOGIN=1 LC_ALL=C.UTF-8
 mkdir -p "$XDG_CONFIG_HOME" "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
-fresh="rm -rf $work/first $work/newuser && mkdir -p $work/first $work/newuser/config && cp $template $work/first/"
+# The sync writes out what the preparation removed and copied before the clock starts: without it
+# the kernel does that work during the measured start, about 3 ms of it here.
+fresh="rm -rf $work/first $work/newuser && mkdir -p $work/first $work/newuser/config && cp $template $work/first/ && sync"
 newuser="HOME=$work/newuser XDG_CONFIG_HOME=$work/newuser/config"
 mkdir -p "$work/warm"
 cp "$template" "$work/warm/"

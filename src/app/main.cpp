@@ -1,13 +1,13 @@
-#include "core/ui/FontConfigWarmup.h"
 #include "core/ui/LazyIcon.h"
 #include "core/ui/MainBlock.h"
 #include "core/ui/QtChineseTexts.h"
+#include "core/ui/StartupWarmup.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
-    FontConfigWarmup::start();
+    StartupWarmup::start();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("TVTech"));
     QApplication::setApplicationName(QStringLiteral("TVCRM"));

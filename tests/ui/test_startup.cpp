@@ -8,6 +8,7 @@
 #include "core/ui/MainBlock.h"
 #include "core/ui/TFLogin.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/StartupWarmup.h"
 
 #include "SchemaFixture.h"
 #include "WindowFixture.h"
@@ -22,6 +23,8 @@
 #include <atomic>
 #include <QSettings>
 #include <QtTest>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -39,6 +42,13 @@ QString titleForWindowManager(QWidget *window)
     if (displayNameSet && !title.endsWith(displayName))
         return title.isEmpty() ? displayName : title + QStringLiteral(" — ") + displayName;
     return title.isEmpty() ? name : title;
+}
+
+long pageFaultsOfThisThread()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
 }
 
 QByteArray fileHash(const QString &path)
@@ -387,6 +397,24 @@ private slots:
         QCOMPARE(DM_ADOConn().getSortType1(), 1);
         QCOMPARE(DM_ADOConn().getSortField2(), QStringLiteral("alarmDate"));
         QCOMPARE(DM_ADOConn().getSortType2(), 0);
+    }
+
+    void theFirstWindowIsDrawnIntoMemoryWrittenAhead()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("The sanitizer's allocator keeps memory its own way.");
+#endif
+        if (QThread::idealThreadCount() < 2)
+            QSKIP("One core: the warm-up does not run.");
+        StartupWarmup::start();
+        QTRY_VERIFY_WITH_TIMEOUT(StartupWarmup::heapWarmed(), 10000);
+        StartupWarmup::wait();
+        // A splash-sized picture: 286 new pages when nothing was written ahead.
+        const long before = pageFaultsOfThisThread();
+        QImage picture(697, 420, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::white);
+        const long faults = pageFaultsOfThisThread() - before;
+        QVERIFY2(faults < 30, qPrintable(QString::number(faults)));
     }
 };
 

@@ -1,9 +1,9 @@
 #include "MainBlock.h"
 
 #include "BackupCommands.h"
-#include "FontConfigWarmup.h"
 #include "Prompt.h"
 #include "ShowHook.h"
+#include "StartupWarmup.h"
 #include "TFLogin.h"
 #include "TFLogo.h"
 #include "TFMainFrm.h"
@@ -93,9 +93,10 @@ bool MainBlock::start()
         return false;
     }
 
-    // The splash measures the first text of a normal start. (A message before it reads the
-    // configuration alongside the warm-up, which costs time but changes nothing.)
-    FontConfigWarmup::wait();
+    // The splash measures the first text of a normal start and is the first window drawn. (A
+    // message before it reads the configuration alongside the warm-up, which costs time but
+    // changes nothing.)
+    StartupWarmup::wait();
     auto *splash = new TFLogo;
     splash->setAttribute(Qt::WA_DeleteOnClose);
     splash->show();
