@@ -49,17 +49,27 @@ std::unique_ptr<QSettings> openRegistry()
                          QStringLiteral("TVCRM"));
 }
 
-void updateRegistry()
+RegistryValues currentRegistryValues()
+{
+    return {getVersion(), getRegDbVer(), getApplicationPath()};
+}
+
+void writeRegistry(const RegistryValues &current)
 {
     const auto registry = openRegistry();
     const QList<std::pair<QString, QString>> values = {
-        {QStringLiteral("ver"), getVersion()},
-        {QStringLiteral("dbver"), getRegDbVer()},
-        {QStringLiteral("path"), getApplicationPath()},
+        {QStringLiteral("ver"), current.version},
+        {QStringLiteral("dbver"), current.dbVersion},
+        {QStringLiteral("path"), current.path},
     };
     for (const auto &[key, value] : values) {
         if (registry->value(key).toString() != value)
             registry->setValue(key, value);
     }
     registry->sync();
+}
+
+void updateRegistry()
+{
+    writeRegistry(currentRegistryValues());
 }

@@ -17,5 +17,14 @@ QString getUpdateUrl();      // base address of the update folder
 class QSettings;
 std::unique_ptr<QSettings> openRegistry();
 
-// Writes ver, dbver and path so that afterwards all three hold the current values.
+// ver, dbver and path as the program keeps them in its settings store.
+struct RegistryValues {
+    QString version;
+    QString dbVersion;
+    QString path;
+};
+RegistryValues currentRegistryValues();
+// Writes them where they differ, so that afterwards all three hold these values. Any thread.
+void writeRegistry(const RegistryValues &values);
+// Writes the current values.
 void updateRegistry();

@@ -17,6 +17,17 @@ TDM_ADOConn &TDM_ADOConn::instance()
     return module;
 }
 
+TDM_ADOConn::~TDM_ADOConn()
+{
+    waitForRegistry();
+}
+
+void TDM_ADOConn::waitForRegistry()
+{
+    if (m_registryWriter.joinable())
+        m_registryWriter.join();
+}
+
 QString TDM_ADOConn::getPhoneType() const
 {
     const QString type = m_cache.deviceSettings().phoneType;
@@ -25,6 +36,7 @@ QString TDM_ADOConn::getPhoneType() const
 
 void TDM_ADOConn::reset()
 {
+    waitForRegistry();
     m_titleName.clear();
     m_hasOldSales = false;
     m_isDiscountNumeric = true;
@@ -58,7 +70,7 @@ void takeMessages(const SchemaUpgrade &upgrade, int &taken, StartupReport &repor
 
 } // namespace
 
-StartupReport TDM_ADOConn::DataModuleCreate(const HealthHandler &onUnhealthy)
+StartupReport TDM_ADOConn::DataModuleCreate(const HealthHandler &onUnhealthy, RegistryWrite registry)
 {
     StartupReport report;
     auto fail = [&](const QString &text) {
@@ -124,7 +136,11 @@ StartupReport TDM_ADOConn::DataModuleCreate(const HealthHandler &onUnhealthy)
     if (oldSales.isFailed())
         report.messages.append({StartupMessage::Warning, QStringLiteral("读取旧版服务销售记录出错。") + QStringLiteral("\r\n") + oldSales.error()});
     m_hasOldSales = oldSales.valueOr(0).toInt() > 0;
-    updateRegistry();
+    waitForRegistry();
+    if (registry == RegistryWrite::Aside)
+        m_registryWriter = std::thread(writeRegistry, currentRegistryValues());
+    else
+        updateRegistry();
     dealLastDate();
 
     if (rightsMissing)

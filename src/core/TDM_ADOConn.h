@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <thread>
 
 // What start-up has to tell the user, in order.
 struct StartupMessage {
@@ -33,9 +34,16 @@ public:
     // start-up there.
     using HealthHandler = std::function<bool(const DatabaseHealth &)>;
 
+    // Where the start writes the registry values: in place, or on a thread of its own that
+    // waitForRegistry() waits for. A new user's first start syncs that file to disk twice.
+    enum class RegistryWrite { InPlace, Aside };
+
     // Opens (or makes from the template) RovirUVU.mdb in the program folder, brings its
     // schema up to date and fills the caches.
-    StartupReport DataModuleCreate(const HealthHandler &onUnhealthy = {});
+    StartupReport DataModuleCreate(const HealthHandler &onUnhealthy = {},
+                                   RegistryWrite registry = RegistryWrite::InPlace);
+    // Returns once registry values written aside are on disk (at once when none are pending).
+    void waitForRegistry();
 
     QString getTitleName() const { return m_titleName; }
     void setTitleName(const QString &name) { m_titleName = name; }
@@ -90,12 +98,14 @@ public:
 
 private:
     TDM_ADOConn() = default;
+    ~TDM_ADOConn();
 
     QString m_titleName;
     bool m_hasOldSales = false;
     bool m_isDiscountNumeric = true;
     SettingsCache m_cache;
     UserRights m_rights;
+    std::thread m_registryWriter;
 };
 
 inline TDM_ADOConn &DM_ADOConn()

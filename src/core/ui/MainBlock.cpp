@@ -45,6 +45,7 @@ MainBlock::MainBlock(const QStringList &arguments)
 
 MainBlock::~MainBlock()
 {
+    DM_ADOConn().waitForRegistry();
     delete m_schedule.data();
     delete m_deviceHub.data();
     // A run still going is stopped and waited for before the windows go.
@@ -80,7 +81,7 @@ bool MainBlock::start()
     ShowHook::install();
 
     const StartupReport report = DM_ADOConn().DataModuleCreate(
-        [this](const DatabaseHealth &health) { return answerHealth(health); });
+        [this](const DatabaseHealth &health) { return answerHealth(health); }, TDM_ADOConn::RegistryWrite::Aside);
     for (const StartupMessage &message : report.messages) {
         switch (message.kind) {
         case StartupMessage::Error: Prompt::error(nullptr, message.text); break;
@@ -111,7 +112,9 @@ bool MainBlock::start()
     if (qEnvironmentVariableIsSet("TAVOLI_QUIT_AT_LOGIN"))
         login->installEventFilter(new CloseAfterFirstPaint(login));
     QApplication::restoreOverrideCursor();
-    if (login->exec() != QDialog::Accepted) {
+    const bool loggedIn = login->exec() == QDialog::Accepted;
+    DM_ADOConn().waitForRegistry();
+    if (!loggedIn) {
         splash->close();
         delete m_sendWindow.data();
         delete window;
