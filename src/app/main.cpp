@@ -1,5 +1,5 @@
+#include "MainBlock.h"
 #include "core/ui/LazyIcon.h"
-#include "core/ui/MainBlock.h"
 #include "core/ui/QtChineseTexts.h"
 #include "core/ui/StartupWarmup.h"
 

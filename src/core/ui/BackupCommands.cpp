@@ -1,5 +1,6 @@
 #include "BackupCommands.h"
 
+#include "CoreOpeners.h"
 #include "FileDialog.h"
 #include "Prompt.h"
 #include "TFSelectBack.h"
@@ -11,7 +12,6 @@
 #include "core/Database.h"
 #include "core/DatabaseRestore.h"
 #include "core/NoticeHook.h"
-#include "messaging/ui/MailBackup.h"
 
 #include <QApplication>
 #include <QDir>
@@ -47,8 +47,8 @@ void BackupCommands::N_backDBClick()
     const QString source = BackupFiles::sourceDatabase(m_context.currentDatabase ? m_context.currentDatabase() : QString());
     if (m_target == TFSelectBack::Disk)
         backupToDisk(source);
-    else if (m_target == TFSelectBack::Mail)
-        MailBackup::sendByHand(m_window, m_context.userName ? m_context.userName() : QString(), source);
+    else if (m_target == TFSelectBack::Mail && CoreOpeners::instance().mailBackupByHand)
+        CoreOpeners::instance().mailBackupByHand(m_window, m_context.userName ? m_context.userName() : QString(), source);
 }
 
 void BackupCommands::backupToDisk(const QString &sourceDatabase)

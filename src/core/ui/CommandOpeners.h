@@ -6,9 +6,9 @@
 
 class QWidget;
 
-// What opens the window of each command of the command table. A window that lands registers its
-// opener here, one line in registerBuiltWindows(); every menu item, launcher entry and hotkey of
-// that command is then live in the main window, and disabled until then.
+// What opens the window of each command of the command table. Each subsystem's window library
+// registers the openers of its own windows here (CoreCommands, CustomerCommands, ...); every menu
+// item, launcher entry and hotkey of a command is then live in the main window, and disabled until then.
 namespace CommandOpeners {
 
 // mainWindow: the main window the command came from, for windows it owns.
@@ -19,8 +19,5 @@ void remove(const QString &name);
 bool has(const QString &name);
 // An empty function for a command nothing opens yet.
 Opener get(const QString &name);
-
-// Registers the openers of every window built so far; later calls do nothing.
-void registerBuiltWindows();
 
 } // namespace CommandOpeners

@@ -1,9 +1,9 @@
 #include "ScheduledBackupTimer.h"
 
+#include "CoreOpeners.h"
 #include "Prompt.h"
 #include "common/Clock.h"
 #include "core/BackupFiles.h"
-#include "messaging/ui/MailBackup.h"
 
 #include <QTimer>
 
@@ -59,7 +59,8 @@ bool ScheduledBackupTimer::runScheduledBackup()
             Prompt::warn(m_window, QStringLiteral("压缩失败！"));
             return false;
         }
-        return MailBackup::sendScheduled(m_window, built.path);
+        const auto &send = CoreOpeners::instance().mailBackupScheduled;
+        return send && send(m_window, built.path);
     }
     QString path;
     switch (ScheduledBackup::runToFolder(user, source, Clock::now(), &path)) {

@@ -2,7 +2,7 @@
 
 #include "BackupCommands.h"
 #include "CommandOpeners.h"
-#include "messaging/ui/TFAlreadyEmail.h"
+#include "CoreOpeners.h"
 #include "DatabaseSwitchCommand.h"
 #include "LauncherArt.h"
 #include "Prompt.h"
@@ -26,7 +26,6 @@
 #include "core/ScreenLock.h"
 #include "core/Session.h"
 #include "core/TDM_ADOConn.h"
-#include "customers/ui/TFPrintCover.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -182,7 +181,6 @@ TFMainFrm::TFMainFrm(QWidget *parent)
         statTotal();
     }, Qt::QueuedConnection);
 
-    CommandOpeners::registerBuiltWindows();
     defineOwnCommands();
     buildMenus();
     buildTray();
@@ -221,8 +219,8 @@ TFMainFrm::~TFMainFrm()
 
 int TFMainFrm::NowPrintCover()
 {
-    TFPrintCover covers(this);
-    return covers.exec();
+    const auto &open = CoreOpeners::instance().printCovers;
+    return open ? open(this) : 0;
 }
 
 TFMainFrm *TFMainFrm::instance()
@@ -852,12 +850,8 @@ void TFMainFrm::labelClicked(QLabel *label)
 void TFMainFrm::openSentEmails(PeriodKind kind)
 {
     const DashboardCounters::Period span = DashboardCounters::period(kind, Clock::today());
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    auto *list = new TFAlreadyEmail(this);
-    list->setAttribute(Qt::WA_DeleteOnClose);
-    list->openSentBetween(span.first, span.last);
-    QApplication::restoreOverrideCursor();
-    list->open();
+    if (const auto &open = CoreOpeners::instance().sentMailsBetween)
+        open(this, span.first, span.last);
 }
 
 // Tray and closing ----------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "ContactHistoryTabs.h"
 
+#include "CustomerOpeners.h"
 #include "TFEditHis.h"
 #include "TFEditSNotice.h"
 #include "TFEditSRemark.h"
@@ -15,9 +16,6 @@
 #include "core/ui/Prompt.h"
 #include "core/ui/WaitCursor.h"
 #include "customers/CustomerActivity.h"
-#include "messaging/ui/MailComposerOpeners.h"
-#include "messaging/ui/TFAlreadyEmail.h"
-#include "messaging/ui/TFSendOneSms.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -433,28 +431,22 @@ void ContactHistoryTabs::openSentMails()
 {
     if (m_customer.customId < 0)
         return;
+    const auto &open = CustomerOpeners::instance().sentMailsOf;
+    if (!open)
+        return;
     Lowered lowered(m_editor);
-    auto *list = new TFAlreadyEmail(m_editor);
-    list->setAttribute(Qt::WA_DeleteOnClose);
-    list->setWindowTitle(m_customer.name + QStringLiteral("已发邮件列表"));
-    {
-        WaitCursor wait;
-        list->QueryEmail(QString::number(m_customer.customId));
-    }
-    list->exec();
+    open(m_editor, m_customer.customId, m_customer.name + QStringLiteral("已发邮件列表"));
 }
 
 void ContactHistoryTabs::openSmsComposer()
 {
     if (m_customer.customId < 0)
         return;
+    const auto &compose = CustomerOpeners::instance().composeSms;
+    if (!compose)
+        return;
     toNormalWindow(m_editor);
-    TFSendOneSms sms(m_editor);
-    sms.setWindowTitle(QStringLiteral("发送短信"));
-    sms.numberEdit()->setText(m_customer.mobileNo);
-    sms.dealInput();
-    sms.textEdit()->appendPlainText(m_customer.name + QStringLiteral("您好，"));
-    sms.exec();
+    compose(m_editor, {m_customer.mobileNo, m_customer.name + QStringLiteral("您好，"), QStringLiteral("发送短信")});
 }
 
 void ContactHistoryTabs::openMailComposer()
@@ -467,7 +459,8 @@ void ContactHistoryTabs::openMailComposer()
         Prompt::warn(m_editor, QStringLiteral("请填写邮件地址！"));
         return;
     }
-    if (!MailComposerOpeners::checkAccount(m_editor))
+    const CustomerOpeners &openers = CustomerOpeners::instance();
+    if (!openers.checkMailAccount || !openers.composeGroupMail || !openers.checkMailAccount(m_editor))
         return;
     const SqlResult queued = CustomerActivity::queueMailRecipient(Database::connection(), m_customer.customId);
     if (!queued) {
@@ -475,7 +468,7 @@ void ContactHistoryTabs::openMailComposer()
         return;
     }
     toNormalWindow(m_editor);
-    MailComposerOpeners::openGroupMail(m_editor);
+    openers.composeGroupMail(m_editor);
 }
 
 void ContactHistoryTabs::toNormalWindow(QDialog *editor)

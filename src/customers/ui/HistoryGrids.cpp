@@ -1,11 +1,11 @@
 #include "HistoryGrids.h"
 
+#include "CustomerOpeners.h"
 #include "core/Database.h"
 #include "core/Sql.h"
 #include "core/ui/GridView.h"
 #include "core/ui/Prompt.h"
 #include "customers/ContactHistory.h"
-#include "messaging/ui/TFSendOneSms.h"
 
 #include <QLineEdit>
 
@@ -63,10 +63,8 @@ void sendSms(QWidget *owner, const RecordTableModel *model, const QList<int> &ro
         if (!mobile.isEmpty() && !mobiles.contains(mobile))
             mobiles << mobile;
     }
-    TFSendOneSms sms(owner);
-    sms.numberEdit()->setText(mobiles.join(QLatin1Char(';')));
-    sms.dealInput();
-    sms.exec();
+    if (const auto &compose = CustomerOpeners::instance().composeSms)
+        compose(owner, {mobiles.join(QLatin1Char(';')), {}, {}});
 }
 
 } // namespace HistoryGrids

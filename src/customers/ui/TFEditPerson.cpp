@@ -1,5 +1,6 @@
 #include "TFEditPerson.h"
 
+#include "CustomerOpeners.h"
 #include "customers/CustomerDeletion.h"
 
 #include "CardNumberEdit.h"
@@ -39,8 +40,6 @@
 #include "customers/CheckQQ.h"
 #include "customers/MyFields.h"
 #include "customers/ScheduleDates.h"
-#include "trade/SaleBook.h"
-#include "trade/ui/TFManGoodsSale.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -144,7 +143,7 @@ TFEditPerson::TFEditPerson(QWidget *owner)
     bb_exit = FormKit::button(this, "bb_exit", QStringLiteral("关闭(&X)"));
     btnSaleLog = FormKit::button(this, "btnSaleLog", QStringLiteral("销售登记(F9)"));
     btnDialUp = FormKit::button(this, "btnDialUp", QStringLiteral("拨号"));
-    SB_NewSale = FormKit::button(this, "SB_NewSale", SaleBook::customerSalesCaption({}));
+    SB_NewSale = FormKit::button(this, "SB_NewSale", QString());
     SB_NewSale->hide(); // a new customer has no sales
     connect(SB_NewSale, &QPushButton::clicked, this, &TFEditPerson::SB_NewSaleClick);
     connect(btnSaleLog, &QPushButton::clicked, this, &TFEditPerson::btnSaleLogClick);
@@ -769,7 +768,7 @@ bool TFEditPerson::EditState(const QString &customId)
     startPresenceCheck();
     showHistory();
     countSales();
-    btnSaleLog->setEnabled(TFManGoodsSale::hasSaleEditor());
+    btnSaleLog->setEnabled(bool(CustomerOpeners::instance().newSale));
     return true;
 }
 
@@ -781,11 +780,12 @@ void TFEditPerson::showHistory()
 
 void TFEditPerson::countSales()
 {
-    const auto sales = SaleBook::customerSales(Database::connection(), m_record.customId());
-    if (sales.isFailed())
+    const auto &summarize = CustomerOpeners::instance().salesSummary;
+    const auto sales = summarize ? summarize(m_record.customId()) : std::nullopt;
+    if (!sales)
         return;
-    SB_NewSale->setText(SaleBook::customerSalesCaption(sales.value()));
-    SB_NewSale->setToolTip(SaleBook::customerSalesHint(sales.value()));
+    SB_NewSale->setText(sales->caption);
+    SB_NewSale->setToolTip(sales->hint);
     SB_NewSale->show();
 }
 
@@ -799,7 +799,8 @@ void TFEditPerson::btnSaleLogClick()
     int result = 0;
     {
         Lowered lowered(this);
-        result = TFManGoodsSale::openNewSale(this, QString::number(customId));
+        if (const auto &open = CustomerOpeners::instance().newSale)
+            result = open(this, QString::number(customId));
     }
     if (result != 1)
         return;
@@ -810,9 +811,8 @@ void TFEditPerson::btnSaleLogClick()
 
 void TFEditPerson::SB_NewSaleClick()
 {
-    TFManGoodsSale sales(this);
-    sales.showCustomSales(QString::number(m_record.customId()), m_record.customName());
-    if (sales.exec() == TFManGoodsSale::Changed)
+    const auto &show = CustomerOpeners::instance().showSales;
+    if (show && show(this, QString::number(m_record.customId()), m_record.customName()))
         countSales();
 }
 
@@ -924,7 +924,7 @@ bool TFEditPerson::savePerson()
     Session::instance()->setDataChanged(true);
     m_addMode = false;
     DBGE_Same->setEnabled(true);
-    btnSaleLog->setEnabled(TFManGoodsSale::hasSaleEditor());
+    btnSaleLog->setEnabled(bool(CustomerOpeners::instance().newSale));
     logCardChange();
     showHistory();
     return true;

@@ -1,5 +1,6 @@
 #include "customers/ui/TFSearchPerson.h"
 
+#include "CustomerOpeners.h"
 #include "common/AppPaths.h"
 #include "common/Clock.h"
 #include "core/Database.h"
@@ -24,7 +25,6 @@
 #include "customers/ui/TFEditPerson.h"
 #include "customers/ui/TFManContact.h"
 #include "customers/ui/TFSaveAsNode.h"
-#include "messaging/ui/TFGroupSend.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -842,8 +842,8 @@ void TFSearchPerson::N_smsClick()
     }
     if (staged.skipped > 0)
         Prompt::info(this, QStringLiteral("所选记录中有%1条手机号码为空的记录没有添加。").arg(staged.skipped));
-    TFGroupSend composer(this);
-    composer.exec();
+    if (const auto &compose = CustomerOpeners::instance().composeStagedSms)
+        compose(this);
 }
 
 void TFSearchPerson::btnGroupEmailClick()

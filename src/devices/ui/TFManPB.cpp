@@ -1,5 +1,6 @@
 #include "TFManPB.h"
 
+#include "customers/ui/CustomerOpeners.h"
 #include "TfrmEditPb.h"
 #include "common/Clock.h"
 #include "core/Database.h"
@@ -15,7 +16,6 @@
 #include "customers/ui/TFselectNode.h"
 #include "devices/DeviceHub.h"
 #include "devices/PhoneBook.h"
-#include "messaging/ui/TFSendOneSms.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -211,11 +211,8 @@ void TFManPB::N_smsClick()
     QStringList numbers;
     for (int row : DBGE_PB->selectedRecordRows())
         numbers << m_model->value(row, QStringLiteral("mobileNo")).toString();
-    auto *composer = new TFSendOneSms(this);
-    composer->setAttribute(Qt::WA_DeleteOnClose);
-    composer->numberEdit()->setText(numbers.join(QLatin1Char(';')));
-    composer->dealInput();
-    composer->open();
+    if (const auto &compose = CustomerOpeners::instance().composeSms)
+        compose(this, {numbers.join(QLatin1Char(';')), {}, {}, false});
 }
 
 void TFManPB::N_copyPersonClick()

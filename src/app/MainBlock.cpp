@@ -1,0 +1,136 @@
+#include "MainBlock.h"
+
+#include "AppCommands.h"
+#include "core/SingleInstance.h"
+#include "core/TDM_ADOConn.h"
+#include "core/ui/BackupCommands.h"
+#include "core/ui/Prompt.h"
+#include "core/ui/ShowHook.h"
+#include "core/ui/StartupWarmup.h"
+#include "core/ui/TFLogin.h"
+#include "core/ui/TFLogo.h"
+#include "core/ui/TFMainFrm.h"
+#include "customers/ui/TFMySch.h"
+#include "devices/ui/TFSmsState.h"
+#include "messaging/ui/TFSendState.h"
+
+#include <QApplication>
+#include <QTimer>
+
+namespace {
+
+// Start-up is timed from launch to a painted login (bench/startup): with TAVOLI_QUIT_AT_LOGIN
+// set, the login closes as soon as it has been painted once, as a cancel would.
+class CloseAfterFirstPaint : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, static_cast<QDialog *>(watched), &QDialog::reject);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+MainBlock::MainBlock(const QStringList &arguments)
+    : m_arguments(arguments)
+{
+}
+
+MainBlock::~MainBlock()
+{
+    DM_ADOConn().waitForRegistry();
+    delete m_schedule.data();
+    delete m_deviceHub.data();
+    // A run still going is stopped and waited for before the windows go.
+    delete m_sendWindow.data();
+    delete m_mainWindow.data();
+}
+
+bool MainBlock::answerHealth(const DatabaseHealth &health)
+{
+    if (health.damaged && Prompt::ask(nullptr, damagedDatabaseText(), QStringLiteral("警告")) == Prompt::Yes) {
+        BackupCommands restore(nullptr, BackupContext{});
+        QObject::connect(&restore, &BackupCommands::restoreDone, [this] { m_restored = true; });
+        restore.N_restoreDBClick();
+        // The restore has told the user to start again.
+        if (m_restored)
+            return false;
+    }
+    if (health.readOnly)
+        Prompt::warn(nullptr, readOnlyDatabaseText(), QStringLiteral("警告"));
+    return true;
+}
+
+bool MainBlock::start()
+{
+    m_instance = std::make_unique<SingleInstance>();
+    if (!m_instance->isFirst()) {
+        Prompt::error(nullptr, alreadyRunningText());
+        m_exitCode = 0;
+        return false;
+    }
+
+    // No application display name: X11 window managers would get it appended to every caption.
+    ShowHook::install();
+
+    const StartupReport report = DM_ADOConn().DataModuleCreate(
+        [this](const DatabaseHealth &health) { return answerHealth(health); }, TDM_ADOConn::RegistryWrite::Aside);
+    for (const StartupMessage &message : report.messages) {
+        switch (message.kind) {
+        case StartupMessage::Error: Prompt::error(nullptr, message.text); break;
+        case StartupMessage::Warning: Prompt::warn(nullptr, message.text); break;
+        case StartupMessage::Information: Prompt::info(nullptr, message.text); break;
+        }
+    }
+    if (!report.ok) {
+        m_exitCode = m_restored ? 0 : 1;
+        return false;
+    }
+
+    // The splash measures the first text of a normal start and is the first window drawn. (A
+    // message before it reads the configuration alongside the warm-up, which costs time but
+    // changes nothing.)
+    StartupWarmup::wait();
+    auto *splash = new TFLogo;
+    splash->setAttribute(Qt::WA_DeleteOnClose);
+    splash->show();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+
+    AppCommands::registerAll();
+    auto *window = new TFMainFrm;
+    m_mainWindow = window;
+    m_sendWindow = new TFSendState;
+    QCoreApplication::processEvents();
+
+    auto *login = new TFLogin(m_arguments);
+    if (qEnvironmentVariableIsSet("TAVOLI_QUIT_AT_LOGIN"))
+        login->installEventFilter(new CloseAfterFirstPaint(login));
+    QApplication::restoreOverrideCursor();
+    const bool loggedIn = login->exec() == QDialog::Accepted;
+    DM_ADOConn().waitForRegistry();
+    if (!loggedIn) {
+        splash->close();
+        delete m_sendWindow.data();
+        delete window;
+        m_exitCode = 0;
+        return false;
+    }
+    window->setUserName(DM_ADOConn().getUserName());
+    window->show();
+    // The device hub opens the ports and probes them as it is made; it stays hidden until asked for.
+    m_deviceHub = new TFSmsState;
+    splash->close();
+    QCoreApplication::processEvents();
+    // The schedule lives hidden from here on: it keeps the reminders.
+    m_schedule = new TFMySch(window);
+    QCoreApplication::processEvents();
+    return true;
+}

@@ -1,0 +1,7 @@
+#include "CoreOpeners.h"
+
+CoreOpeners &CoreOpeners::instance()
+{
+    static CoreOpeners openers;
+    return openers;
+}

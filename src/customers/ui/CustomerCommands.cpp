@@ -1,0 +1,184 @@
+#include "CustomerCommands.h"
+
+#include "CustomerOpeners.h"
+#include "OrderCapture.h"
+#include "TFCnCal.h"
+#include "TFCompanyUser.h"
+#include "TFCustomHistory.h"
+#include "TFEditPerson.h"
+#include "TFImportBuyer.h"
+#include "TFManNotes.h"
+#include "TFManPerson.h"
+#include "TFManType.h"
+#include "TFNewImport.h"
+#include "TFPrintCover.h"
+#include "TFSearchHistory.h"
+#include "TFSearchPerson.h"
+#include "TFStateCustomType.h"
+#include "common/Clock.h"
+#include "core/DashboardCounters.h"
+#include "core/MainWindowTexts.h"
+#include "core/ui/CommandOpeners.h"
+#include "core/ui/CoreOpeners.h"
+#include "core/ui/TFMainFrm.h"
+
+#include <QApplication>
+
+namespace CustomerCommands {
+
+namespace {
+
+// The customer search of the launcher and F3: the picker in its plain role, the main window's
+// envelope and group-mail requests cleared before and read after it.
+void openCustomerSearch(QWidget *main, QWidget *owner)
+{
+    TFSearchPerson::setBookFlag(0);
+    TFSearchPerson::setPrintCover(0);
+    TFSearchPerson::setGroupEmailFlag(0);
+    if (auto *frame = qobject_cast<TFMainFrm *>(main)) {
+        frame->setIsPrintCover(false);
+        frame->setIsGroupEmail(false);
+    }
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        TFSearchPerson search(owner);
+        QApplication::restoreOverrideCursor();
+        search.exec();
+    }
+    // Only once the picker is gone: the composer's own 添加客户 opens a picker of its own.
+    if (TFSearchPerson::groupEmailFlag() == 1) {
+        if (const auto &compose = CustomerOpeners::instance().composeGroupMail)
+            compose(main);
+    }
+    if (auto *frame = qobject_cast<TFMainFrm *>(main); frame && frame->getIsPrintCover())
+        frame->NowPrintCover();
+}
+
+// The dashboard's new-customer counters list the customers registered in their period.
+void openNewCustomers(DashboardCounters::PeriodKind kind)
+{
+    const DashboardCounters::Period period = DashboardCounters::period(kind, Clock::today());
+    CustomerSearchBoxes registered;
+    registered.registeredFrom = period.first;
+    registered.registeredTo = period.last;
+    TFSearchPerson search;
+    search.showCustomers(CustomerFilter::all().searched(registered, {}));
+    search.exec();
+}
+
+// The dashboard's contact counters search the records registered in their period.
+void openContactRecords(QWidget *main, DashboardCounters::PeriodKind kind)
+{
+    const DashboardCounters::Period period = DashboardCounters::period(kind, Clock::today());
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    TFSearchHistory search(main);
+    search.searchPeriod(period.first, period.last);
+    QApplication::restoreOverrideCursor();
+    search.exec();
+}
+
+} // namespace
+
+void registerCommands()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+
+    using CommandOpeners::set;
+    set(QStringLiteral("lvTools/万年历"), [](QWidget *) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        auto *calendar = new TFCnCal(nullptr);
+        calendar->setAttribute(Qt::WA_DeleteOnClose);
+        QApplication::restoreOverrideCursor();
+        calendar->show();
+        calendar->setDate(Clock::today());
+    });
+    set(QStringLiteral("kwqhotkeyF2"), [](QWidget *main) {
+        TFEditPerson editor(main);
+        editor.setWindowTitle(QStringLiteral("添加客户"));
+        int classId = 0;
+        QString nodeName;
+        auto *frame = qobject_cast<TFMainFrm *>(main);
+        if (!frame || !frame->getDefaultNode(classId, nodeName))
+            classId = 0; // the editor then asks for a category
+        editor.startNewCustomer(classId);
+        editor.exec();
+    });
+    set(QStringLiteral("lvManCustom/客户资料维护"), [](QWidget *main) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        auto *list = new TFManPerson(main);
+        list->setAttribute(Qt::WA_DeleteOnClose);
+        QApplication::restoreOverrideCursor();
+        list->open();
+    });
+    set(QStringLiteral("lvManCustom/客户资料查询"), [](QWidget *main) { openCustomerSearch(main, nullptr); });
+    set(QStringLiteral("kwqhotkeyF3"), [](QWidget *main) { openCustomerSearch(main, main); });
+    set(QStringLiteral("lblTodayCustom"), [](QWidget *) { openNewCustomers(DashboardCounters::PeriodKind::Today); });
+    set(QStringLiteral("lblWeekCustom"), [](QWidget *) { openNewCustomers(DashboardCounters::PeriodKind::Week); });
+    set(QStringLiteral("lblMonthCustom"), [](QWidget *) { openNewCustomers(DashboardCounters::PeriodKind::Month); });
+    set(QStringLiteral("lvManCustom/交流记录管理"), [](QWidget *main) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        auto *browser = new TFCustomHistory(main);
+        browser->setAttribute(Qt::WA_DeleteOnClose);
+        browser->setWindowTitle(QStringLiteral("客户交流记录") + MainWindowTexts::titleSuffix());
+        QApplication::restoreOverrideCursor();
+        browser->open();
+    });
+    set(QStringLiteral("lvManCustom/交流记录查询"), [](QWidget *main) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        auto *search = new TFSearchHistory(main);
+        search->setAttribute(Qt::WA_DeleteOnClose);
+        search->setWindowTitle(QStringLiteral("查询客户交流记录") + MainWindowTexts::titleSuffix());
+        QApplication::restoreOverrideCursor();
+        search->open();
+    });
+    set(QStringLiteral("lblTodayHis"), [](QWidget *main) { openContactRecords(main, DashboardCounters::PeriodKind::Today); });
+    set(QStringLiteral("lblWeekHis"), [](QWidget *main) { openContactRecords(main, DashboardCounters::PeriodKind::Week); });
+    set(QStringLiteral("lblMonthHis"), [](QWidget *main) { openContactRecords(main, DashboardCounters::PeriodKind::Month); });
+    set(QStringLiteral("lvManCustom/客户类型设置"), [](QWidget *main) {
+        TFManType types(main);
+        types.exec();
+    });
+    set(QStringLiteral("lvManCustom/客户类型统计"), [](QWidget *main) {
+        TFStateCustomType counts(main);
+        counts.btnStatClick();
+        counts.exec();
+    });
+    set(QStringLiteral("lvManCustom/按企业分类"), [](QWidget *main) {
+        TFCompanyUser companies(main);
+        companies.exec();
+    });
+    set(QStringLiteral("N_import"), [](QWidget *main) {
+        TFNewImport wizard(main);
+        TFNewImport::setCurrent(&wizard);
+        wizard.exec(); // the main window counts the customers again on the change the import reports
+    });
+    set(QStringLiteral("kwqctrlF2"), &OrderCapture::capturePageText);
+    set(QStringLiteral("N_ReadOrder"), &OrderCapture::capturePageText);
+    set(QStringLiteral("N_ImportTaobaoB"), [](QWidget *) {
+        TFImportBuyer importer;
+        importer.exec();
+    });
+    set(QStringLiteral("lvTools/打印信封"), [](QWidget *main) {
+        if (auto *frame = qobject_cast<TFMainFrm *>(main)) {
+            frame->NowPrintCover();
+            return;
+        }
+        TFPrintCover covers;
+        covers.exec();
+    });
+    set(QStringLiteral("lvTools/日志记事薄"), [](QWidget *main) {
+        auto *notebook = new TFManNotes(main);
+        notebook->setAttribute(Qt::WA_DeleteOnClose);
+        notebook->show();
+    });
+
+    CoreOpeners::instance().printCovers = [](QWidget *owner) {
+        TFPrintCover covers(owner);
+        return covers.exec();
+    };
+}
+
+} // namespace CustomerCommands

@@ -1,0 +1,8 @@
+#pragma once
+
+// The commands whose windows are the customers': the customer list and search, contact records,
+// types, imports, the calendar, envelopes and the notebook.
+namespace CustomerCommands {
+// Registers their openers with CommandOpeners and CoreOpeners; later calls do nothing.
+void registerCommands();
+}

@@ -1,0 +1,7 @@
+#include "CustomerOpeners.h"
+
+CustomerOpeners &CustomerOpeners::instance()
+{
+    static CustomerOpeners openers;
+    return openers;
+}

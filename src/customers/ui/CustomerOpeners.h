@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+// Windows of later subsystems that the customer windows open: composing to a customer, a
+// customer's mails and sales. The subsystem that owns each window sets its entry when it
+// registers its commands; an entry not set does nothing (and its button stays off).
+struct CustomerOpeners {
+    struct SmsDraft {
+        QString numbers; // "a;b"
+        QString greeting; // opens the text when not empty
+        QString title; // the composer's caption when not empty
+        bool modal = true;
+    };
+    std::function<void(QWidget *owner, const SmsDraft &draft)> composeSms;
+    // The group SMS composer over the rows already staged.
+    std::function<void(QWidget *owner)> composeStagedSms;
+    // False (after saying why) when no mail account is set up.
+    std::function<bool(QWidget *owner)> checkMailAccount;
+    // The group mail composer over the recipients already queued.
+    std::function<void(QWidget *owner)> composeGroupMail;
+    std::function<void(QWidget *owner, int customId, const QString &title)> sentMailsOf;
+
+    struct SalesSummary {
+        QString caption;
+        QString hint;
+    };
+    // Nothing when the sales could not be read.
+    std::function<std::optional<SalesSummary>(int customId)> salesSummary;
+    // The sale editor for a new sale of the customer; 1 when a sale was saved.
+    std::function<int(QWidget *owner, const QString &customId)> newSale;
+    // The customer's sales list; true when a sale changed.
+    std::function<bool(QWidget *owner, const QString &customId, const QString &name)> showSales;
+
+    static CustomerOpeners &instance();
+};

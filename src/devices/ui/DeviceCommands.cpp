@@ -1,0 +1,37 @@
+#include "DeviceCommands.h"
+
+#include "PhoneDataCommands.h"
+#include "TFComSetup.h"
+#include "TFSmsState.h"
+#include "core/MainWindowTexts.h"
+#include "core/ui/CommandOpeners.h"
+#include "core/ui/Prompt.h"
+#include "devices/DeviceHub.h"
+
+namespace DeviceCommands {
+
+void registerCommands()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+
+    using CommandOpeners::set;
+    set(QStringLiteral("N_comSetup"), [](QWidget *main) {
+        TFComSetup setup(main);
+        setup.setWindowTitle(QStringLiteral("通讯设置") + MainWindowTexts::titleSuffix());
+        setup.exec();
+    });
+    set(QStringLiteral("N_TestLink"), [](QWidget *main) {
+        TFSmsState *hubWindow = TFSmsState::instance();
+        if (hubWindow && hubWindow->hub()->LinkCom())
+            Prompt::info(main, QStringLiteral("连接成功。"));
+        else
+            Prompt::warn(main, QStringLiteral("连接失败！\r请检查端口设置、手机设置等。"));
+    });
+    set(QStringLiteral("N_SimBook"), &PhoneDataCommands::openPhoneBook);
+    set(QStringLiteral("lvSMS/下载短信息"), &PhoneDataCommands::downloadSms);
+}
+
+} // namespace DeviceCommands

@@ -1,0 +1,8 @@
+#pragma once
+
+// The commands whose windows are the devices': the device settings, the link test, the phone's
+// book and SMS.
+namespace DeviceCommands {
+// Registers their openers with CommandOpeners; later calls do nothing.
+void registerCommands();
+}

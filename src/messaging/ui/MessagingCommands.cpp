@@ -1,0 +1,105 @@
+#include "MessagingCommands.h"
+
+#include "MailBackup.h"
+#include "MailComposerOpeners.h"
+#include "SmsComposerOpeners.h"
+#include "TFAlreadyEmail.h"
+#include "TFGroupSend.h"
+#include "TFManEmailAcount.h"
+#include "TFSendOneSms.h"
+#include "TFWaitEmail.h"
+#include "core/ui/CommandOpeners.h"
+#include "core/ui/CoreOpeners.h"
+#include "core/ui/WaitCursor.h"
+#include "customers/ui/CustomerOpeners.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace MessagingCommands {
+
+namespace {
+
+void composeSms(QWidget *owner, const CustomerOpeners::SmsDraft &draft)
+{
+    auto *composer = new TFSendOneSms(owner);
+    composer->setAttribute(Qt::WA_DeleteOnClose);
+    if (!draft.title.isEmpty())
+        composer->setWindowTitle(draft.title);
+    composer->numberEdit()->setText(draft.numbers);
+    composer->dealInput();
+    if (!draft.greeting.isEmpty())
+        composer->textEdit()->appendPlainText(draft.greeting);
+    if (draft.modal)
+        composer->exec();
+    else
+        composer->open();
+}
+
+void registerOpeners()
+{
+    CoreOpeners &core = CoreOpeners::instance();
+    core.sentMailsBetween = [](QWidget *owner, const QDate &first, const QDate &last) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        auto *list = new TFAlreadyEmail(owner);
+        list->setAttribute(Qt::WA_DeleteOnClose);
+        list->openSentBetween(first, last);
+        QApplication::restoreOverrideCursor();
+        list->open();
+    };
+    core.mailBackupByHand = &MailBackup::sendByHand;
+    core.mailBackupScheduled = &MailBackup::sendScheduled;
+
+    CustomerOpeners &customers = CustomerOpeners::instance();
+    customers.composeSms = &composeSms;
+    customers.composeStagedSms = [](QWidget *owner) {
+        TFGroupSend composer(owner);
+        composer.exec();
+    };
+    customers.checkMailAccount = [](QWidget *owner) { return MailComposerOpeners::checkAccount(owner); };
+    customers.composeGroupMail = &MailComposerOpeners::openGroupMail;
+    customers.sentMailsOf = [](QWidget *owner, int customId, const QString &title) {
+        TFAlreadyEmail list(owner);
+        list.setWindowTitle(title);
+        {
+            WaitCursor wait;
+            list.QueryEmail(QString::number(customId));
+        }
+        list.exec();
+    };
+}
+
+} // namespace
+
+void registerCommands()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+
+    using CommandOpeners::set;
+    set(QStringLiteral("N_EmailSetup"), [](QWidget *main) {
+        TFManEmailAcount accounts(main);
+        accounts.exec();
+    });
+    set(QStringLiteral("lvEmail/待发邮件"), [](QWidget *main) {
+        TFWaitEmail list(main);
+        list.exec();
+    });
+    set(QStringLiteral("lvEmail/已发邮件"), [](QWidget *main) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        auto *list = new TFAlreadyEmail(main);
+        list->setAttribute(Qt::WA_DeleteOnClose);
+        QApplication::restoreOverrideCursor();
+        list->open();
+    });
+    set(QStringLiteral("lvEmail/单条发送邮件"), &MailComposerOpeners::openNewMail);
+    set(QStringLiteral("lvEmail/批量发送邮件"), &MailComposerOpeners::openGroupMail);
+    set(QStringLiteral("lvSMS/单条发送短信"), &SmsComposerOpeners::openSingle);
+    set(QStringLiteral("lvSMS/按组群发短信"), &SmsComposerOpeners::openGroup);
+    registerOpeners();
+}
+
+} // namespace MessagingCommands

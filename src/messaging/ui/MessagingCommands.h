@@ -1,0 +1,8 @@
+#pragma once
+
+// The commands whose windows are messaging's: mail accounts, the mail lists and composers, the
+// SMS composers; and the composing that the customer windows and the backup ask for.
+namespace MessagingCommands {
+// Registers their openers with CommandOpeners, CoreOpeners and CustomerOpeners; later calls do nothing.
+void registerCommands();
+}

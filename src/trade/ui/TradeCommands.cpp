@@ -1,0 +1,96 @@
+#include "TradeCommands.h"
+
+#include "TFEditGoodsSale.h"
+#include "TFManGoodsLib.h"
+#include "TFManGoodsSale.h"
+#include "core/Database.h"
+#include "core/ui/CommandOpeners.h"
+#include "customers/ui/CustomerOpeners.h"
+#include "trade/SaleBook.h"
+
+#include <QApplication>
+
+#include <optional>
+
+namespace TradeCommands {
+
+namespace {
+
+// The sales list; a period of the dashboard's counters, else all sales while they are few.
+void openSales(QWidget *main, std::optional<DateRanges::Period> period)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    TFManGoodsSale list(main);
+    if (period)
+        list.pressPeriod(*period);
+    else if (SaleBook::countSales(Database::connection()).valueOr(0) > SaleBook::allSalesLimit)
+        list.pressPeriod(DateRanges::Period::ThisYear);
+    else
+        list.query();
+    QApplication::restoreOverrideCursor();
+    list.exec(); // the counters hear of changes through the data events
+}
+
+void registerSaleEditor()
+{
+    TFManGoodsSale::SaleEditor saleEditor;
+    saleEditor.newSale = [](QWidget *parent, const QString &customId) {
+        TFEditGoodsSale editor(parent);
+        editor.setWindowTitle(QStringLiteral("商品销售登记"));
+        editor.newSale(customId);
+        return editor.exec();
+    };
+    saleEditor.viewSale = [](QWidget *parent, const QString &saleNo) {
+        TFEditGoodsSale editor(parent);
+        editor.setWindowTitle(QStringLiteral("查看销售登记单"));
+        if (!editor.EditState(saleNo))
+            return int(TFEditGoodsSale::Unchanged);
+        return editor.exec();
+    };
+    TFManGoodsSale::setSaleEditor(saleEditor);
+
+    CustomerOpeners &customers = CustomerOpeners::instance();
+    customers.salesSummary = [](int customId) -> std::optional<CustomerOpeners::SalesSummary> {
+        const auto sales = SaleBook::customerSales(Database::connection(), customId);
+        if (sales.isFailed())
+            return std::nullopt;
+        return CustomerOpeners::SalesSummary{SaleBook::customerSalesCaption(sales.value()),
+                                             SaleBook::customerSalesHint(sales.value())};
+    };
+    customers.newSale = &TFManGoodsSale::openNewSale;
+    customers.showSales = [](QWidget *owner, const QString &customId, const QString &name) {
+        TFManGoodsSale sales(owner);
+        sales.showCustomSales(customId, name);
+        return sales.exec() == TFManGoodsSale::Changed;
+    };
+}
+
+} // namespace
+
+void registerCommands()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+
+    using CommandOpeners::set;
+    set(QStringLiteral("LvJxc/商品信息"), [](QWidget *main) {
+        TFManGoodsLib catalogue(main);
+        catalogue.exec();
+    });
+    set(QStringLiteral("LvJxc/销售管理"), [](QWidget *main) { openSales(main, std::nullopt); });
+    set(QStringLiteral("lblTodaySale"), [](QWidget *main) { openSales(main, DateRanges::Period::Today); });
+    set(QStringLiteral("lblWeekSale"), [](QWidget *main) { openSales(main, DateRanges::Period::ThisWeek); });
+    set(QStringLiteral("lblMonthSale"), [](QWidget *main) { openSales(main, DateRanges::Period::ThisMonth); });
+    set(QStringLiteral("LvJxc/销售登记"), [](QWidget *main) {
+        TFEditGoodsSale editor(main);
+        editor.setWindowTitle(QStringLiteral("商品销售登记"));
+        editor.newSale(QString());
+        editor.exec();
+    });
+    set(QStringLiteral("kwqctrlF9"), &TFEditGoodsSale::quickSale);
+    registerSaleEditor();
+}
+
+} // namespace TradeCommands

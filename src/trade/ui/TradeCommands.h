@@ -1,0 +1,8 @@
+#pragma once
+
+// The commands whose windows are trade's: goods, sales and the sale editor; and the sales that
+// the customer editor shows.
+namespace TradeCommands {
+// Registers their openers with CommandOpeners and CustomerOpeners; later calls do nothing.
+void registerCommands();
+}
