@@ -853,6 +853,29 @@ private slots:
         QTRY_COMPARE(callRows(), 2);
     }
 
+    // The screen pop needs only the service and its presenter: no outbox window is made.
+    void popWithoutTheOutboxWindow()
+    {
+        const int customId = addCustomer(QStringLiteral("来电甲"), QStringLiteral("mobileNo"), QStringLiteral("13912345678"));
+        QVERIFY(Sql::exec(Database::connection(), QStringLiteral("DELETE FROM S_TelRecord")));
+        startCidModem({QStringLiteral("--events"), m_folder->file(QStringLiteral("cid.events"))});
+        storeSettings(QStringLiteral("关闭"), QStringLiteral("COM4"));
+        m_host = std::make_unique<DevicePromptHost>();
+        m_devices = std::make_unique<DeviceService>();
+        m_devices->setHost(m_host.get());
+        new IncomingCallPresenter(*m_devices, m_devices.get());
+        QSignalSpy probed(&m_devices->hub(), &DeviceHub::probeFinished);
+        m_devices->start();
+        QVERIFY(probed.wait(30000));
+        QCOMPARE(TFSmsState::instance(), nullptr);
+
+        sendEvent(QStringLiteral("cid.events"), "\\r\\nNUM=13912345678\\r\\n");
+        QTRY_COMPARE(editorsOpen().size(), 1);
+        QCOMPARE(editorsOpen().first()->currentCustomId(), customId);
+        QCOMPARE(editorsOpen().first()->windowTitle(), QStringLiteral("来电显示客户信息"));
+        QTRY_COMPARE(callRows(), 1);
+    }
+
     // The handset lines go to the dialling window while one is attached, else to the editor
     // opened last, which works the recording window docked in it; a call closes the dialling.
     void handsetLinesFindTheirReceiver()
