@@ -12,6 +12,7 @@
 #include "core/SchemaUpgrade.h"
 #include "core/Sql.h"
 #include "core/ui/GridView.h"
+#include "devices/DeviceService.h"
 #include "devices/ui/TFSmsState.h"
 
 #include <QApplication>
@@ -87,7 +88,9 @@ int main(int argc, char **argv)
 
         std::vector<double> anchor, refresh, remove;
         {
-            TFSmsState window(nullptr, false);
+            DeviceService devices;
+            devices.start(false);
+            TFSmsState window(devices);
             RecordTableModel *model = window.DBGE_wait->recordModel();
             for (int round = 0; round < rounds; ++round) {
                 anchor.push_back(timeMs([] {

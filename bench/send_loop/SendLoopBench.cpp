@@ -98,7 +98,8 @@ double cycleMs()
     pacing.pause = QStringLiteral("0");
     pacing.interval = QStringLiteral("0");
     cycle.setPacing(pacing);
-    cycle.setModemOpener([] { return std::make_unique<InstantPhone>(); });
+    cycle.transports().registerTransport(SmsTransportRegistry::ordinaryType(),
+                                       [] { return std::make_unique<InstantPhone>(); });
     QEventLoop loop;
     QObject::connect(&cycle, &SenderCycle::runEnded, &loop, &QEventLoop::quit);
     QElapsedTimer timer;

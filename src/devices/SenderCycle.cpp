@@ -118,26 +118,16 @@ void SenderCycle::start()
         emit pauseEnded();
     }
 
-    if (m_fixedWireless) {
-        log(QStringLiteral("您选择的是使用电信无线固话发送短信......"));
+    const QString phoneType = m_fixedWireless ? SmsTransportRegistry::fixedWirelessType() : m_phoneType();
+    const QString intro = SmsTransportRegistry::introLine(phoneType);
+    if (!intro.isEmpty())
+        log(intro);
+    const SmsTransportRegistry::Factory open = m_transports.find(phoneType);
+    if (!open) {
         log(notBuiltText());
         return;
     }
-    const QString phoneType = m_phoneType();
-    static const QList<std::pair<QString, QString>> otherSenders{
-        {QStringLiteral("Windows Mobile"), QStringLiteral("您选择的是Windows Mobile手机发送短信......")},
-        {QStringLiteral("Android"), QStringLiteral("您选择的是安卓手机发送短信......")},
-        {QStringLiteral("塞班3"), QStringLiteral("您选择的是塞班3手机发送短信......")},
-        {QStringLiteral("安卓(Wifi)"), QStringLiteral("您选择的是安卓(Wifi)发送短信......")}};
-    for (const auto &[type, line] : otherSenders) {
-        if (phoneType == type) {
-            log(line);
-            log(notBuiltText());
-            return;
-        }
-    }
-
-    std::unique_ptr<SmsTransport> transport = m_modemOpener ? m_modemOpener() : nullptr;
+    std::unique_ptr<SmsTransport> transport = open();
     if (!transport)
         return;
 

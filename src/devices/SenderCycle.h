@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/SmsTransport.h"
+#include "devices/SmsTransportRegistry.h"
 
 #include <QMutex>
 #include <QObject>
@@ -21,7 +22,7 @@ struct OutboxPacing {
     QString interval = QStringLiteral("5");
 };
 
-// The outbox run: its start (transport by phone type), the cycle every sender repeats on its
+// The outbox run: its start (the transport registered for the phone type), the cycle every sender repeats on its
 // own thread (refresh, stop, batch and error pauses, interval, submit, settling), the pause
 // between runs and the stop. Lives on the interface thread; the cycle reports through signals.
 //
@@ -33,13 +34,13 @@ class SenderCycle : public QObject
 public:
     enum class State { Idle, Running, Paused };
     enum class End { Done, Stopped, BatchFull, TooManyErrors, DeviceLost, DatabaseError };
-    using Opener = std::function<std::unique_ptr<SmsTransport>()>;
 
     explicit SenderCycle(QObject *parent = nullptr);
     ~SenderCycle() override;
 
-    // How a run reaches a GSM modem ("常规" or empty phone type); nullptr when it cannot.
-    void setModemOpener(Opener opener) { m_modemOpener = std::move(opener); }
+    // The transports a run chooses from by the phone type (or the fixed-wireless switch).
+    SmsTransportRegistry &transports() { return m_transports; }
+    const SmsTransportRegistry &transports() const { return m_transports; }
     void setPhoneTypeSource(std::function<QString()> source) { m_phoneType = std::move(source); }
     void setBeepOnError(std::function<bool()> source) { m_beepOnError = std::move(source); }
     void setFixedWireless(bool on) { m_fixedWireless = on; }
@@ -93,7 +94,7 @@ private:
     void startPause();
     void log(const QString &line) { emit logLine(line); }
 
-    Opener m_modemOpener;
+    SmsTransportRegistry m_transports;
     std::function<QString()> m_phoneType;
     std::function<bool()> m_beepOnError;
     bool m_fixedWireless = false;

@@ -16,6 +16,9 @@
 #include "devices/DialUpLink.h"
 #include "devices/PhonePort.h"
 #include "devices/TimingProfile.h"
+#include "devices/DeviceService.h"
+#include "devices/ui/DevicePromptHost.h"
+#include "devices/ui/IncomingCallPresenter.h"
 #include "devices/ui/TFComSetup.h"
 #include "devices/ui/TFSmsState.h"
 #include "devices/ui/TFTestIncall.h"
@@ -116,6 +119,8 @@ class TestDeviceWindows : public QObject
     std::unique_ptr<WindowFixture> m_folder;
     std::unique_ptr<PtyPair> m_com3, m_com4;
     std::unique_ptr<SerialPeer> m_modem, m_cid;
+    std::unique_ptr<DevicePromptHost> m_host;
+    std::unique_ptr<DeviceService> m_devices;
 
     // The stored settings: phone on `phone` at 115200, caller-ID modem on `tel`.
     void storeSettings(const QString &phone, const QString &tel = QStringLiteral("关闭"),
@@ -155,10 +160,25 @@ class TestDeviceWindows : public QObject
                            {{QStringLiteral("CustomName"), name}, {column, number}})
             .lastInsertId.toInt();
     }
+    // The device service as the program makes it, with its prompts and screen pop; the
+    // outbox window over it.
+    TFSmsState *serviceAndWindow(bool openDevices)
+    {
+        m_devices.reset();
+        m_host = std::make_unique<DevicePromptHost>();
+        m_devices = std::make_unique<DeviceService>();
+        m_devices->setHost(m_host.get());
+        new IncomingCallPresenter(*m_devices, m_devices.get());
+        DeviceService::setInstance(m_devices.get());
+        m_devices->start(openDevices);
+        auto *window = new TFSmsState(*m_devices);
+        m_host->setAnchor(window);
+        return window;
+    }
     // The hub window after its start-up probe.
     TFSmsState *hubWindow()
     {
-        auto *window = new TFSmsState(nullptr, false);
+        TFSmsState *window = serviceAndWindow(false);
         QSignalSpy done(window->hub(), &DeviceHub::probeFinished);
         window->hub()->restartDevices();
         if (!done.wait(30000))
@@ -185,6 +205,8 @@ private slots:
     void cleanup()
     {
         m_folder.reset();
+        m_devices.reset();
+        m_host.reset();
         m_modem.reset();
         m_cid.reset();
         m_com3.reset();
@@ -196,7 +218,7 @@ private slots:
     {
         startModem();
         storeSettings(QStringLiteral("COM3"));
-        auto *window = new TFSmsState;
+        auto *window = serviceAndWindow(true);
         QCOMPARE(TFSmsState::instance(), window);
         QCOMPARE(window->windowTitle(), QStringLiteral("待发箱"));
         QVERIFY(window->windowFlags() & Qt::WindowStaysOnTopHint);
@@ -217,6 +239,9 @@ private slots:
         QCOMPARE(TFSmsState::instance(), window);
         delete window;
         QCOMPARE(TFSmsState::instance(), nullptr);
+        // The devices outlive their window.
+        QVERIFY(m_devices->hub().phonePortOpen());
+        QCOMPARE(DeviceService::activeHub(), &m_devices->hub());
     }
 
     void loginStartsTheHub()
@@ -639,9 +664,9 @@ private slots:
                             QStringLiteral("1 = 1")));
         QVERIFY(DM_ADOConn().loadComSetup());
         std::unique_ptr<TFSmsState> window(hubWindow());
-        QVERIFY(window->isCardReaderReady());
+        QVERIFY(window->service().isCardReaderReady());
         QVERIFY(window->hub()->statusLine().contains(QStringLiteral(" 会员卡端口:COM5")));
-        QSignalSpy handled(&window->cardReader(), &CardReader::swipeHandled);
+        QSignalSpy handled(&window->service().cardReader(), &CardReader::swipeHandled);
         const auto lay = [&](const QString &serial) {
             QFile cardFile(card);
             QVERIFY(cardFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -827,6 +852,29 @@ private slots:
         QCOMPARE(tel->selectedText(), QStringLiteral("88886666"));
         QCOMPARE(second->pos(), first->pos() + QPoint(40, 20));
         QTRY_COMPARE(callRows(), 2);
+    }
+
+    // The screen pop needs only the service and its presenter: no outbox window is made.
+    void popWithoutTheOutboxWindow()
+    {
+        const int customId = addCustomer(QStringLiteral("来电甲"), QStringLiteral("mobileNo"), QStringLiteral("13912345678"));
+        QVERIFY(Sql::exec(Database::connection(), QStringLiteral("DELETE FROM S_TelRecord")));
+        startCidModem({QStringLiteral("--events"), m_folder->file(QStringLiteral("cid.events"))});
+        storeSettings(QStringLiteral("关闭"), QStringLiteral("COM4"));
+        m_host = std::make_unique<DevicePromptHost>();
+        m_devices = std::make_unique<DeviceService>();
+        m_devices->setHost(m_host.get());
+        new IncomingCallPresenter(*m_devices, m_devices.get());
+        QSignalSpy probed(&m_devices->hub(), &DeviceHub::probeFinished);
+        m_devices->start();
+        QVERIFY(probed.wait(30000));
+        QCOMPARE(TFSmsState::instance(), nullptr);
+
+        sendEvent(QStringLiteral("cid.events"), "\\r\\nNUM=13912345678\\r\\n");
+        QTRY_COMPARE(editorsOpen().size(), 1);
+        QCOMPARE(editorsOpen().first()->currentCustomId(), customId);
+        QCOMPARE(editorsOpen().first()->windowTitle(), QStringLiteral("来电显示客户信息"));
+        QTRY_COMPARE(callRows(), 1);
     }
 
     // The handset lines go to the dialling window while one is attached, else to the editor

@@ -55,7 +55,8 @@ int main(int argc, char *argv[])
     pacing.pause = QStringLiteral("0");
     pacing.interval = QStringLiteral("0");
     cycle.setPacing(pacing);
-    cycle.setModemOpener([&hub] { return GsmModemTransport::open(hub); });
+    cycle.transports().registerTransport(SmsTransportRegistry::ordinaryType(),
+                                       [&hub] { return GsmModemTransport::open(hub); });
     QObject::connect(&cycle, &SenderCycle::logLine, print);
     QObject::connect(&cycle, &SenderCycle::runEnded, &app, [&] {
         print(QStringLiteral("#ended"));

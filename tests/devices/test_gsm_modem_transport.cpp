@@ -123,7 +123,8 @@ void TestGsmModemTransport::run()
     pacing.pause = QStringLiteral("0");
     pacing.interval = QStringLiteral("0");
     m_cycle->setPacing(pacing);
-    m_cycle->setModemOpener([this] { return GsmModemTransport::open(*m_hub); });
+    m_cycle->transports().registerTransport(SmsTransportRegistry::ordinaryType(),
+                                       [this] { return GsmModemTransport::open(*m_hub); });
     connect(m_cycle.get(), &SenderCycle::logLine, this, [this](const QString &line) { m_lines << line; });
     connect(m_cycle.get(), &SenderCycle::warning, this, [this](const QString &text) { m_warnings << text; });
     QSignalSpy ended(m_cycle.get(), &SenderCycle::runEnded);

@@ -621,7 +621,8 @@ void TestPhoneData::downloadDuringRunIsRefused()
     pacing.pause = QStringLiteral("0");
     pacing.interval = QStringLiteral("1");
     cycle.setPacing(pacing);
-    cycle.setModemOpener([&hub] { return GsmModemTransport::open(hub); });
+    cycle.transports().registerTransport(SmsTransportRegistry::ordinaryType(),
+                                       [&hub] { return GsmModemTransport::open(hub); });
     QSignalSpy ended(&cycle, &SenderCycle::runEnded);
     cycle.start();
     QTRY_COMPARE(modemSubmits(m_folder->file(QStringLiteral("submits.jsonl"))).size(), 1);

@@ -151,7 +151,8 @@ std::unique_ptr<SenderCycle> TestSenderCycle::makeCycle(const OutboxPacing &paci
 {
     auto cycle = std::make_unique<SenderCycle>();
     cycle->setPacing(pacing);
-    cycle->setModemOpener([script = m_script] { return std::make_unique<ScriptedTransport>(script); });
+    cycle->transports().registerTransport(SmsTransportRegistry::ordinaryType(),
+                                       [script = m_script] { return std::make_unique<ScriptedTransport>(script); });
     connect(cycle.get(), &SenderCycle::logLine, this, [this](const QString &line) { m_lines << line; });
     connect(cycle.get(), &SenderCycle::warning, this, [this](const QString &text) { m_warnings << text; });
     return cycle;

@@ -1773,3 +1773,46 @@ void TFEditPerson::showPresence(int status)
         imgqqoffline->show();
     }
 }
+
+// Screen pop -------------------------------------------------------------------------------------
+
+namespace {
+
+void emphasize(QWidget *label, QWidget *edit)
+{
+    for (QWidget *widget : {label, edit}) {
+        if (!widget)
+            continue;
+        QFont font = widget->font();
+        font.setPointSize(11);
+        font.setBold(true);
+        widget->setFont(font);
+    }
+}
+
+} // namespace
+
+void TFEditPerson::emphasizeCallerNumber(CallerLine line)
+{
+    if (line == CallerLine::Mobile)
+        emphasize(findChild<QLabel *>(QStringLiteral("lblMobileNo")), DBE_mobilenum);
+    else
+        emphasize(findChild<QLabel *>(QStringLiteral("lblTel")), DBE_tel);
+}
+
+void TFEditPerson::emphasizeName()
+{
+    emphasize(findChild<QLabel *>(QStringLiteral("lblName")), DBE_name);
+}
+
+void TFEditPerson::focusCallerNumber(const QString &search)
+{
+    if (DBE_mobilenum->text().contains(search)) {
+        DBE_mobilenum->setFocus();
+        return;
+    }
+    DBE_tel->setFocus();
+    const int at = DBE_tel->text().indexOf(search);
+    if (at >= 0)
+        DBE_tel->setSelection(at, int(search.size()));
+}

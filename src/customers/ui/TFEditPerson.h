@@ -49,6 +49,13 @@ public:
     void presetColumn(const QString &column, const QVariant &value);
     void setInCallNo(const QString &number) { m_inCallNo = number; }
     QString getInCallNo() const { return m_inCallNo; }
+    // The screen pop of a call: the number it rang on and the name stand out, and the field
+    // holding the number takes the focus.
+    enum class CallerLine { Mobile, Telephone };
+    void emphasizeCallerNumber(CallerLine line);
+    void emphasizeName();
+    // The mobile when it holds the number, else the telephone with the number selected.
+    void focusCallerNumber(const QString &search);
     void setTelChanged() { m_record.telChanged = true; }
     void setMobileChanged() { m_record.mobileChanged = true; }
     // The caller-ID line's handset lifted (true) or put down, when no dialling window is open.

@@ -82,9 +82,6 @@ struct UnitState
     int result = TFSearchPerson::ResultCancel;
     int maxDays = 0;
     CustomerFilter last = CustomerFilter::all();
-    QString callNumber;
-    QString callKind;
-    QString autoRecord;
     int newCustomId = 0;
     int moveClassId = 0;
 };
@@ -133,11 +130,11 @@ int TFSearchPerson::groupEmailFlag()
     return unit().groupEmail;
 }
 
-void TFSearchPerson::setInCall(const QString &number, const QString &kind, const QString &autoRecord)
+void TFSearchPerson::setIncomingCall(const QString &number, const QString &kind, const QString &recordWindow)
 {
-    unit().callNumber = number;
-    unit().callKind = kind;
-    unit().autoRecord = autoRecord;
+    m_callNumber = number;
+    m_callKind = kind;
+    m_callRecordWindow = recordWindow;
 }
 
 int TFSearchPerson::currentClassId()
@@ -436,8 +433,6 @@ void TFSearchPerson::FormCreate()
     unit().result = ResultCancel;
     DTPicker_Begin->setDate(Clock::today());
     DTPicker_End->setDate(Clock::today());
-    unit().callKind.clear();
-    unit().autoRecord.clear();
 
     m_layout = new GridLayoutKeeper(DBGE_list, layoutFile(), QStringLiteral("Sec_kwq"));
     if (QFile::exists(layoutFile()))
@@ -691,7 +686,7 @@ void TFSearchPerson::N_editClick()
     if (row < 0)
         return;
     const int customId = m_model->value(row, QStringLiteral("CustomId")).toInt();
-    if (unit().callKind.isEmpty() && unit().autoRecord.isEmpty()) {
+    if (m_callKind.isEmpty() && m_callRecordWindow.isEmpty()) {
         TFEditPerson editor;
         editor.setWindowTitle(QStringLiteral("编辑客户资料"));
         if (editor.EditState(QString::number(customId)) && editor.exec() == TFEditPerson::ResultSaved)
@@ -710,7 +705,7 @@ void TFSearchPerson::N_editClick()
     }
     editor->show();
     const SqlResult logged =
-        CustomerSearch::logIncomingCall(Database::connection(), customId, unit().callNumber, unit().callKind);
+        CustomerSearch::logIncomingCall(Database::connection(), customId, m_callNumber, m_callKind);
     if (!logged) {
         Prompt::error(this, logged.error);
         return;

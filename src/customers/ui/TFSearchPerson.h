@@ -43,11 +43,14 @@ public:
     // The main window's own group-mail request when the main window exists.
     static void setGroupEmailFlag(int flag);
     static int groupEmailFlag();
-    static void setInCall(const QString &number, const QString &kind, const QString &autoRecord);
     static int currentClassId();
     static void resetUnitState();
     // The window F3 and most openers keep; null while none is open.
     static TFSearchPerson *instance();
+
+    // A call on the line: the customer opened from the list is logged with the call and its
+    // editor stays on top without blocking the picker.
+    void setIncomingCall(const QString &number, const QString &kind, const QString &recordWindow);
 
     void setNewCustomId(int customId) override;
     void setMoveClassId(int classId) override;
@@ -134,4 +137,7 @@ private:
     QSet<QAction *> m_unavailable;
     QMenu *pmTree;
     bool m_closing = false;
+    QString m_callNumber;
+    QString m_callKind;
+    QString m_callRecordWindow;
 };

@@ -2,15 +2,14 @@
 
 #include "TFDownPBDLG.h"
 #include "TFManPB.h"
-#include "TFSmsState.h"
 #include "core/MainWindowTexts.h"
 #include "core/NoticeHook.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/TFMainFrm.h"
 #include "devices/DeviceHub.h"
+#include "devices/DeviceService.h"
 
 #include <QApplication>
-#include <QPlainTextEdit>
 
 namespace PhoneDataCommands {
 
@@ -28,8 +27,7 @@ public:
 
 void openPhoneBook(QWidget *mainWindow)
 {
-    TFSmsState *hubWindow = TFSmsState::instance();
-    DeviceHub *hub = hubWindow ? hubWindow->hub() : nullptr;
+    DeviceHub *hub = DeviceService::activeHub();
     auto *frame = qobject_cast<TFMainFrm *>(mainWindow);
     int source = -1;
     {
@@ -66,10 +64,10 @@ void downloadSms(QWidget *mainWindow)
         answer = Prompt::ask(mainWindow, QStringLiteral("下载完成后删除手机和SIM卡上的短信吗？"), Prompt::defaultCaption(),
                              Prompt::YesNoCancel);
     }
-    TFSmsState *hubWindow = TFSmsState::instance();
-    if (answer == Prompt::Cancel || !hubWindow)
+    DeviceService *service = DeviceService::instance();
+    if (answer == Prompt::Cancel || !service)
         return;
-    DeviceHub *hub = hubWindow->hub();
+    DeviceHub *hub = &service->hub();
     if (!hub->LinkCom())
         return;
     const bool deleteAfter = answer == Prompt::Yes;
@@ -78,7 +76,7 @@ void downloadSms(QWidget *mainWindow)
     const int read = hub->downLoadSms(2, deleteAfter, duplicates);
     QApplication::restoreOverrideCursor();
     const QString summary = DeviceHub::smsSummary(read, duplicates, deleteAfter, QStringLiteral("手机"));
-    hubWindow->M_result->appendPlainText(summary);
+    service->log(summary);
     AlertPause pause;
     Prompt::info(mainWindow, summary);
 }

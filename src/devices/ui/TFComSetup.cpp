@@ -7,7 +7,7 @@
 #include "devices/ComPortMap.h"
 #include "devices/DeviceHub.h"
 #include "devices/SerialKit.h"
-#include "devices/ui/TFSmsState.h"
+#include "devices/DeviceService.h"
 #include "devices/ui/TFTestIncall.h"
 
 #include <QCheckBox>
@@ -36,11 +36,6 @@ void select(QComboBox *box, const QString &text)
     box->setCurrentIndex(box->findText(text));
 }
 
-DeviceHub *hub()
-{
-    TFSmsState *state = TFSmsState::instance();
-    return state ? state->hub() : nullptr;
-}
 
 } // namespace
 
@@ -262,7 +257,7 @@ void TFComSetup::BB_saveClick()
         m_hasRow = true;
     }
     DM_ADOConn().loadComSetup();
-    if (DeviceHub *h = hub())
+    if (DeviceHub *h = DeviceService::activeHub())
         h->restartDevices();
     Prompt::info(this, savedText());
     accept();
@@ -275,7 +270,7 @@ void TFComSetup::SB_MobileTestClick()
         showProblem(*test.problem);
         return;
     }
-    DeviceHub *h = hub();
+    DeviceHub *h = DeviceService::activeHub();
     if (h && h->testPhonePort(test.port, test.rate))
         Prompt::info(this, QStringLiteral("连接成功。"));
     else

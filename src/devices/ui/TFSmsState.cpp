@@ -3,27 +3,16 @@
 #include "core/DataEvents.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/Prompt.h"
-#include "core/ui/ShellOpen.h"
-#include "core/ui/WaitCursor.h"
 #include "core/ui/TFMainFrm.h"
-#include "core/ui/TfrmShowProgress.h"
 #include "core/ui/WindowRegistry.h"
 #include "common/Clock.h"
 #include "core/Database.h"
 #include "core/RecordTableModel.h"
 #include "core/ui/GridView.h"
 #include "devices/DeviceHub.h"
-#include "devices/DialUpLink.h"
-#include "devices/GsmModemTransport.h"
-#include "devices/OutboxPacingFile.h"
 #include "devices/OutboxRepository.h"
-#include "devices/ui/TFTestIncall.h"
-#include "devices/CallerId.h"
-#include "devices/CardReader.h"
-#include "customers/AreaFiles.h"
-#include "customers/CustomerFilter.h"
-#include "customers/ui/TFEditPerson.h"
-#include "customers/ui/TFSearchPerson.h"
+#include "devices/ui/DevicePromptHost.h"
+#include "devices/ui/IncomingCallPresenter.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -33,8 +22,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QStyledItemDelegate>
@@ -45,49 +32,6 @@
 #include <QTimeEdit>
 #include <QTimer>
 #include <QVBoxLayout>
-
-class TFSmsState::PromptHost : public DeviceHubHost, public CardReaderHost
-{
-public:
-    explicit PromptHost(QWidget *window) : m_window(window) {}
-    void warn(const QString &text) override { Prompt::warn(m_window, text); }
-    bool customerEditorOpen() override { return WindowRegistry::exists(QStringLiteral("TFEditPerson")); }
-    void openCustomer(int customId) override
-    {
-        TFEditPerson editor;
-        if (editor.EditState(QString::number(customId)))
-            editor.exec();
-    }
-    void pickCustomers(const CustomerFilter &filter) override
-    {
-        TFSearchPerson picker;
-        picker.showCustomers(filter);
-        picker.exec();
-    }
-    bool askYesNo(const QString &text) override { return Prompt::ask(m_window, text) == Prompt::Yes; }
-    std::optional<QString> askText(const QString &prompt, const QString &preset) override
-    {
-        return Prompt::askText(m_window, prompt, preset);
-    }
-    std::unique_ptr<ProgressSink> openProgress(const QString &title) override
-    {
-        auto progress = std::make_unique<TfrmShowProgress>(m_window->isVisible() ? m_window : nullptr);
-        if (!title.isEmpty())
-            progress->setTitle(title);
-        progress->show();
-        return progress;
-    }
-    void busyCursor(bool on) override
-    {
-        if (on)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        else if (QApplication::overrideCursor())
-            QApplication::restoreOverrideCursor();
-    }
-
-private:
-    QWidget *m_window;
-};
 
 // Rows whose number comes again with a higher id are drawn in red.
 class TFSmsState::DuplicateDelegate : public QStyledItemDelegate
@@ -112,77 +56,68 @@ private:
     RecordTableModel *m_model;
 };
 
-TFSmsState::TFSmsState(QWidget *parent, bool startDevices)
+TFSmsState::TFSmsState(DeviceService &service, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
-    , m_hub(new DeviceHub(this))
-    , m_host(new PromptHost(this))
-    , m_cycle(new SenderCycle(this))
+    , m_service(service)
     , m_model(new RecordTableModel(this))
 {
     setObjectName(QStringLiteral("FSmsState"));
     setWindowTitle(QStringLiteral("待发箱"));
     resize(807, 576);
     buildControls();
-    m_hub->setHost(m_host);
-    m_hub->cardReader().setHost(m_host);
-
-    connect(m_hub, &DeviceHub::logLine, M_result, &QPlainTextEdit::appendPlainText);
-    connect(m_hub, &DeviceHub::testLine, this, &TFSmsState::logTestLine);
-    connect(m_hub, &DeviceHub::showCallerRequested, this, &TFSmsState::showIncomingCall);
-    connect(m_hub, &DeviceHub::hookChanged, this, &TFSmsState::routeHook);
-    connect(m_hub, &DeviceHub::dialUpCloseRequested, this, [] {
-        if (DialUpReceiver *dialUp = DialUpLink::receiver())
-            dialUp->incomingCall();
-    });
-    // Queued: the stop waits for the sender's row, which must not happen inside the port's handler.
-    connect(m_hub, &DeviceHub::runStopRequested, this, [this] {
-        if (BB_stop->isEnabled())
-            BB_stop->click();
-    }, Qt::QueuedConnection);
-    connect(m_hub, &DeviceHub::resultStatusChanged, this, [this](const QString &text) {
-        m_resultPanel->setText(text);
-        SB_result->setToolTip(text);
-    });
-    connect(m_hub, &DeviceHub::mainStatusChanged, this, [](const QString &text) {
-        if (TFMainFrm *main = TFMainFrm::instance())
-            main->setStatusText(text);
-    });
-
+    for (const QString &line : m_service.logHistory())
+        M_result->appendPlainText(line);
+    m_resultPanel->setText(m_service.hub().statusLine());
+    SB_result->setToolTip(m_service.hub().statusLine());
+    connectService();
     WindowRegistry::add(this);
-    connectCycle();
-    // A run the program did not live to finish is settled before the list shows.
-    m_cycle->recoverJournal();
-    refreshGrid();
-    if (startDevices)
-        m_hub->restartDevices();
 
-    const OutboxPacing pacing = OutboxPacingFile::load();
+    const OutboxPacing pacing = m_service.pacing();
     edtTotalCount->setText(pacing.batch);
     edtWaitMin->setText(pacing.pause);
     edtInterval->setText(pacing.interval);
-    readPacing();
-    m_pacingChanged = false;
+    chkFwtSms->setChecked(m_service.fixedWireless());
+    setRunning(m_service.isSending());
+    reloadList();
 
     const bool marked = DeviceHub::idleReopenMarked();
     cbmyself->setVisible(marked);
     cbmyself->setChecked(marked);
 }
 
-TFSmsState::~TFSmsState()
+TFSmsState::TFSmsState(QWidget *parent, bool startDevices)
+    : TFSmsState(*new DeviceService, parent)
 {
-    if (m_cycle->isRunning())
-        m_cycle->stop();
-    if (m_pacingChanged)
-        OutboxPacingFile::save(m_cycle->pacing());
-    WindowRegistry::remove(this);
-    m_hub->setHost(nullptr);
-    m_hub->cardReader().setHost(nullptr);
-    delete m_host;
+    m_ownService.reset(&m_service);
+    m_ownHost = std::make_unique<DevicePromptHost>(this);
+    m_service.setHost(m_ownHost.get());
+    DeviceService::setInstance(&m_service);
+    new IncomingCallPresenter(m_service, &m_service);
+    connect(&m_service, &DeviceService::mainStatusChanged, this, [](const QString &text) {
+        if (TFMainFrm *main = TFMainFrm::instance())
+            main->setStatusText(text);
+    });
+    connect(&m_service, &DeviceService::waitingTextChanged, this, [](const QString &text) {
+        if (TFMainFrm *main = TFMainFrm::instance())
+            main->setWaitSmsText(text);
+    });
+    connect(&m_service, &DeviceService::runEnded, this, [] {
+        if (TFMainFrm *main = TFMainFrm::instance()) {
+            main->statSms();
+            main->statTotal();
+        }
+    });
+    m_service.start(startDevices);
 }
 
-CardReader &TFSmsState::cardReader() const
+TFSmsState::~TFSmsState()
 {
-    return m_hub->cardReader();
+    WindowRegistry::remove(this);
+    if (m_ownService) {
+        disconnect(&m_service, nullptr, this, nullptr);
+        m_ownService.reset();
+        m_ownHost.reset();
+    }
 }
 
 TFSmsState *TFSmsState::instance()
@@ -314,17 +249,14 @@ void TFSmsState::buildControls()
     m_resultPanel->installEventFilter(this);
     layout->addWidget(SB_result);
 
-    for (const auto &[name, interval] : {std::pair{"Tm_Send", 61000}, std::pair{"tmrWaitMin", 60000},
-                                         std::pair{"tmr_Hand", 8000}, std::pair{"TmtBeep", 1000}}) {
+    // The timed start and the pause run on the service's timers.
+    for (const char *name : {"tmr_Hand", "TmtBeep"}) {
         auto *timer = new QTimer(this);
         timer->setObjectName(QString::fromLatin1(name));
-        timer->setInterval(interval);
     }
-    Tm_Send = findChild<QTimer *>(QStringLiteral("Tm_Send"));
-    tmrWaitMin = findChild<QTimer *>(QStringLiteral("tmrWaitMin"));
     buildOutbox(outbox);
 
-    connect(cbmyself, &QCheckBox::toggled, this, [this](bool on) { m_hub->setIdleReopen(on); });
+    connect(cbmyself, &QCheckBox::toggled, this, [this](bool on) { m_service.hub().setIdleReopen(on); });
 }
 
 bool TFSmsState::eventFilter(QObject *watched, QEvent *event)
@@ -416,93 +348,59 @@ void TFSmsState::buildOutbox(QWidget *area)
     auto *digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
     for (QLineEdit *edit : {edtTotalCount, edtWaitMin, edtInterval}) {
         edit->setValidator(digits);
-        connect(edit, &QLineEdit::textChanged, this, [this] {
-            readPacing();
-            if (isVisible())
-                m_pacingChanged = true;
-        });
+        connect(edit, &QLineEdit::textChanged, this, &TFSmsState::readPacing);
     }
     connect(edtInterval, &QLineEdit::textChanged, this, &TFSmsState::stat_rec);
 
     for (const auto &[name, carrier] : {std::pair{"RB_all", QStringLiteral("全部")}, std::pair{"RB_lt", QStringLiteral("联通")},
                                         std::pair{"RB_yd", QStringLiteral("移动")}}) {
         auto *radio = findChild<QRadioButton *>(QString::fromLatin1(name));
-        connect(radio, &QRadioButton::clicked, this, [this, carrier] {
-            m_cycle->setCarrierFilter(carrier);
-            refreshGrid();
-        });
+        radio->setChecked(m_service.carrierFilter() == carrier);
+        connect(radio, &QRadioButton::clicked, this, [this, carrier] { m_service.setCarrierFilter(carrier); });
     }
-    m_cycle->setCarrierFilter(QStringLiteral("全部"));
 
-    connect(chkFwtSms, &QCheckBox::toggled, m_cycle, &SenderCycle::setFixedWireless);
+    connect(chkFwtSms, &QCheckBox::toggled, &m_service, &DeviceService::setFixedWireless);
     connect(chkTimeSend, &QCheckBox::toggled, this, [this](bool on) {
         TE_TimeSend->setVisible(on);
-        if (on)
-            Tm_Send->start();
-        else
-            Tm_Send->stop();
+        m_service.setScheduledTime(TE_TimeSend->time());
+        m_service.setScheduledStart(on);
     });
-    connect(Tm_Send, &QTimer::timeout, this, &TFSmsState::Tm_SendTimer);
-    connect(tmrWaitMin, &QTimer::timeout, m_cycle, &SenderCycle::pauseMinuteTick);
-    connect(BB_DealSms, &QPushButton::clicked, m_cycle, &SenderCycle::start);
-    connect(BB_stop, &QPushButton::clicked, this, [this] {
-        m_host->busyCursor(true);
-        m_cycle->stop();
-        m_host->busyCursor(false);
-    });
+    connect(TE_TimeSend, &QTimeEdit::timeChanged, &m_service, &DeviceService::setScheduledTime);
+    connect(BB_DealSms, &QPushButton::clicked, &m_service, &DeviceService::startSending);
+    connect(BB_stop, &QPushButton::clicked, &m_service, &DeviceService::stopSending);
 }
 
-void TFSmsState::connectCycle()
+void TFSmsState::connectService()
 {
-    m_cycle->setModemOpener([this] { return GsmModemTransport::open(*m_hub); });
-    m_cycle->setPhoneTypeSource([this] { return m_hub->phoneTypeSetting(); });
-    m_cycle->setBeepOnError([this] { return m_hub->getBeepError(); });
-
-    connect(m_cycle, &SenderCycle::logLine, M_result, &QPlainTextEdit::appendPlainText);
-    connect(m_cycle, &SenderCycle::warning, this, [this](const QString &text) { Prompt::warn(this, text); });
-    connect(m_cycle, &SenderCycle::runStarted, this, [this](int rows) {
+    connect(&m_service, &DeviceService::logLine, M_result, &QPlainTextEdit::appendPlainText);
+    connect(&m_service, &DeviceService::resultStatusChanged, this, [this](const QString &text) {
+        m_resultPanel->setText(text);
+        SB_result->setToolTip(text);
+    });
+    connect(&m_service, &DeviceService::runStarted, this, [this](int rows) {
         PB_resut->setMaximum(rows);
         PB_resut->setValue(0);
         setRunning(true);
     });
-    connect(m_cycle, &SenderCycle::runEnded, this, [this] {
-        setRunning(false);
-        if (TFMainFrm *main = TFMainFrm::instance()) {
-            main->statSms();
-            main->statTotal();
-        }
-    });
-    connect(m_cycle, &SenderCycle::rowSettled, this, [this](qint64 id) {
+    connect(&m_service, &DeviceService::runEnded, this, [this] { setRunning(false); });
+    connect(&m_service, &DeviceService::rowSettled, this, [this](qint64 id) {
         // Only this row leaves the list: no reading again per sent row.
         m_model->removeShownRow(m_model->rowOfKey(id));
         PB_resut->setValue(PB_resut->value() + 1);
         stat_rec();
     });
-    connect(m_cycle, &SenderCycle::outboxReloaded, this, &TFSmsState::reloadList);
-    connect(m_cycle, &SenderCycle::pauseStarted, this, [this] {
+    connect(&m_service, &DeviceService::outboxListChanged, this, &TFSmsState::reloadList);
+    connect(&m_service, &DeviceService::pauseStarted, this, [this] {
         m_memoAtPause = M_result->toPlainText();
-        tmrWaitMin->start();
         setRunning(false);
     });
-    connect(m_cycle, &SenderCycle::pauseProgress, this, [this](int minutes) {
+    connect(&m_service, &DeviceService::pauseProgress, this, [this](int minutes) {
         M_result->setPlainText(m_memoAtPause);
         M_result->appendPlainText(QStringLiteral("已暂停") + QString::number(minutes) + QStringLiteral("分钟"));
     });
-    connect(m_cycle, &SenderCycle::pauseEnded, this, [this] {
-        m_resultPanel1->clear();
-        tmrWaitMin->stop();
-    });
-    connect(m_cycle, &SenderCycle::beep, this, [] { QApplication::beep(); });
-
-    auto *events = DataEvents::instance();
-    connect(events, &DataEvents::outboxChanged, this, &TFSmsState::setAddFlag, Qt::QueuedConnection);
-    connect(events, &DataEvents::databaseSwitched, this, [this] {
-        if (!m_cycle->isRunning())
-            refreshGrid();
-        else
-            m_cycle->setAddFlag();
-    }, Qt::QueuedConnection);
-    connect(events, &DataEvents::outboxStopRequested, this, [this] { m_cycle->stop(); });
+    connect(&m_service, &DeviceService::pauseEnded, this, [this] { m_resultPanel1->clear(); });
+    connect(&m_service, &DeviceService::scheduledStartFired, this, [this] { chkTimeSend->setChecked(false); });
+    connect(&m_service, &DeviceService::beep, this, [] { QApplication::beep(); });
 }
 
 void TFSmsState::setRunning(bool running)
@@ -517,24 +415,18 @@ void TFSmsState::readPacing()
     pacing.batch = edtTotalCount->text();
     pacing.pause = edtWaitMin->text();
     pacing.interval = edtInterval->text();
-    m_cycle->setPacing(pacing);
+    m_service.setPacing(pacing, isVisible());
 }
 
 void TFSmsState::refreshGrid()
 {
-    OutboxRepository repository(Database::connection());
-    const SqlResult purged = repository.purgeDuplicates();
-    if (purged && purged.rowsAffected > 0)
-        M_result->appendPlainText(QStringLiteral("手机号码和短信内容完全重复的记录：") + QString::number(purged.rowsAffected)
-                                  + QStringLiteral(" 条，已删除，时间：")
-                                  + Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    reloadList();
+    m_service.refreshOutbox();
 }
 
 void TFSmsState::reloadList()
 {
     countSameNumber();
-    const QString carrier = m_cycle->carrierFilter();
+    const QString carrier = m_service.carrierFilter();
     QString sql = QStringLiteral("SELECT * FROM Ready_sms");
     QVariantList args;
     if (carrier == QStringLiteral("联通") || carrier == QStringLiteral("移动")) {
@@ -546,14 +438,6 @@ void TFSmsState::reloadList()
     m_model->load(Database::connection(), sql, args);
     DBGE_wait->setUpdatesEnabled(true);
     stat_rec();
-}
-
-void TFSmsState::setAddFlag()
-{
-    if (m_cycle->isRunning())
-        m_cycle->setAddFlag();
-    else
-        refreshGrid();
 }
 
 void TFSmsState::countSameNumber()
@@ -583,8 +467,6 @@ void TFSmsState::stat_rec()
     E_Result->setText(QStringLiteral("目前待发短信共") + QString::number(n) + QStringLiteral("条，需用时约") + QString::number(s / 3600)
                       + QStringLiteral("小时") + QString::number((s % 3600) / 60) + QStringLiteral("分钟") + QString::number(s % 60)
                       + QStringLiteral("秒"));
-    if (TFMainFrm *main = TFMainFrm::instance())
-        main->setWaitSmsText(QStringLiteral("待发短信(") + QString::number(n) + QStringLiteral(")"));
 }
 
 void TFSmsState::PM_waitPopup()
@@ -611,6 +493,7 @@ void TFSmsState::N_deleteClick()
     if (!deleted)
         Prompt::warn(this, QStringLiteral("删除出错。") + QStringLiteral("\r\n\r\n") + deleted.error);
     reloadList();
+    m_service.recountWaiting();
 }
 
 void TFSmsState::N_deleteAllClick()
@@ -623,6 +506,7 @@ void TFSmsState::N_deleteAllClick()
     if (!deleted)
         Prompt::warn(this, QStringLiteral("删除出错。") + QStringLiteral("\r\n\r\n") + deleted.error);
     reloadList();
+    m_service.recountWaiting();
     resetRepeatLabel();
 }
 
@@ -630,9 +514,9 @@ void TFSmsState::N_deleteRepeatClick()
 {
     if (m_model->rowCount() == 0)
         return;
-    m_host->busyCursor(true);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     const SqlResult deleted = OutboxRepository(Database::connection()).deleteSameNumber();
-    m_host->busyCursor(false);
+    QApplication::restoreOverrideCursor();
     if (!deleted)
         Prompt::warn(this, QStringLiteral("删除出错。") + QStringLiteral("\r\n\r\n") + deleted.error);
     else if (deleted.rowsAffected > 0)
@@ -640,212 +524,6 @@ void TFSmsState::N_deleteRepeatClick()
     else
         Prompt::info(this, QStringLiteral("没有重复记录。"));
     reloadList();
+    m_service.recountWaiting();
     resetRepeatLabel();
-}
-
-void TFSmsState::Tm_SendTimer()
-{
-    const QTime now = Clock::now().time();
-    if (!SenderCycle::scheduledStartDue(TE_TimeSend->time(), now))
-        return;
-    Tm_Send->stop();
-    TE_TimeSend->hide();
-    chkTimeSend->setChecked(false);
-    if (BB_DealSms->isEnabled()) {
-        M_result->appendPlainText(QStringLiteral("启动定时发送：") + now.toString(QStringLiteral("HH:mm:ss")));
-        BB_DealSms->click();
-    }
-}
-
-void TFSmsState::logTestLine(const QString &text)
-{
-    auto *test = qobject_cast<TFTestIncall *>(WindowRegistry::findTopLevel(QStringLiteral("TFTestIncall")));
-    if (test && test->isVisible())
-        test->Memo1->appendPlainText(text);
-}
-
-namespace {
-
-const QString &popCaption()
-{
-    static const QString caption = QStringLiteral("来电显示客户信息");
-    return caption;
-}
-
-const QString &newCallerCaption()
-{
-    static const QString caption = QStringLiteral("新来电添加客户");
-    return caption;
-}
-
-// The number the call came from stands out in the editor.
-void emphasize(QWidget *editor, const char *label, const char *edit)
-{
-    for (const char *name : {label, edit}) {
-        if (auto *widget = editor->findChild<QWidget *>(QString::fromLatin1(name))) {
-            QFont font = widget->font();
-            font.setPointSize(11);
-            font.setBold(true);
-            widget->setFont(font);
-        }
-    }
-}
-
-void emphasizeNumber(QWidget *editor, CallerId::CallerNumber::Kind kind)
-{
-    if (kind == CallerId::CallerNumber::Kind::Mobile)
-        emphasize(editor, "lblMobileNo", "DBE_mobilenum");
-    else
-        emphasize(editor, "lblTel", "DBE_tel");
-}
-
-// An editor an earlier call popped that is still open.
-QWidget *openCallPopup()
-{
-    const auto tops = QApplication::topLevelWidgets();
-    for (QWidget *w : tops) {
-        if (qobject_cast<TFEditPerson *>(w) && w->isVisible()
-            && (w->windowTitle() == popCaption() || w->windowTitle() == newCallerCaption()))
-            return w;
-    }
-    return nullptr;
-}
-
-} // namespace
-
-void TFSmsState::routeHook(bool offHook)
-{
-    if (DialUpReceiver *dialUp = DialUpLink::receiver())
-        dialUp->handsetChanged(offHook);
-    else if (auto *editor = WindowRegistry::get<TFEditPerson>())
-        editor->handsetChanged(offHook);
-}
-
-void TFSmsState::showIncomingCall(const QString &received)
-{
-    const QString number = CallerId::decodeCaller(received);
-    if (WindowRegistry::exists(QStringLiteral("TFLogin"), QStringLiteral("系统登录"))) {
-        M_result->appendPlainText(QStringLiteral("已锁定界面，不能弹屏！"));
-        return;
-    }
-    if (TFMainFrm *main = TFMainFrm::instance()) {
-        if (main->isMinimized() || !main->isVisible())
-            main->showNormal();
-    }
-    QWidget *earlier = openCallPopup();
-    auto *last = qobject_cast<TFEditPerson *>(m_callEditor.data());
-    if (earlier && last && last->getInCallNo() == number) {
-        last->show();
-        last->raise();
-        last->activateWindow();
-        M_result->appendPlainText(QStringLiteral("重复的来电号码：") + number);
-        return;
-    }
-    QString error;
-    const CallerId::CallerNumber caller = CallerId::classifyNumber(number, CityTable::loadShipped(&error));
-    QSqlDatabase db = Database::connection();
-    const auto found = CallerId::findCallers(db, caller.search);
-    if (found.isFailed()) {
-        M_result->appendPlainText(found.error());
-        return;
-    }
-    const QString kind = m_hub->callKind();
-    if (!found.isFound()) {
-        if (m_hub->showCallerOrigin()) {
-            WaitCursor wait;
-            ShellOpen::openUrl(CallerId::searchUrl(caller, CallerId::searchFlagged(), CallerId::searchHosts()));
-        }
-        if (m_hub->getAutoAddCaller())
-            addCallerAsCustomer(caller, earlier);
-        // Without an editor to dock a recording window into, the hub logs the call itself.
-        logCall(-1, caller, kind);
-        return;
-    }
-    // Several customers go to the picker, which logs the call when one is opened.
-    if (found.value().size() > 1) {
-        // After the picker is made: making it forgets an earlier call.
-        TFSearchPerson picker;
-        TFSearchPerson::setInCall(number, kind, m_hub->autoRecordWindow());
-        picker.showCustomers(CustomerFilter::all().containingText(caller.search));
-        if (DialUpLink::receiver())
-            picker.setWindowFlag(Qt::WindowStaysOnTopHint);
-        picker.exec();
-        TFSearchPerson::setInCall({}, {}, {});
-        return;
-    }
-    const int customId = found.value().first();
-    auto *editor = new TFEditPerson;
-    editor->setAttribute(Qt::WA_DeleteOnClose);
-    editor->setWindowFlag(Qt::WindowStaysOnTopHint);
-    emphasizeNumber(editor, caller.kind);
-    editor->setInCallNo(number);
-    if (!editor->EditState(QString::number(customId))) {
-        delete editor;
-        return;
-    }
-    editor->setWindowTitle(popCaption());
-    editor->show();
-    emphasize(editor, "lblName", "DBE_name");
-    // The number the caller rang on: the mobile when it is that, else the telephone with the
-    // number selected in it.
-    auto *mobile = editor->findChild<QLineEdit *>(QStringLiteral("DBE_mobilenum"));
-    auto *tel = editor->findChild<QLineEdit *>(QStringLiteral("DBE_tel"));
-    if (mobile->text().contains(caller.search)) {
-        mobile->setFocus();
-    } else {
-        tel->setFocus();
-        const int at = tel->text().indexOf(caller.search);
-        if (at >= 0)
-            tel->setSelection(at, int(caller.search.size()));
-    }
-    if (earlier)
-        editor->move(earlier->pos() + QPoint(40, 20));
-    m_callEditor = editor;
-    logCall(customId, caller, kind);
-}
-
-void TFSmsState::logCall(int customId, const CallerId::CallerNumber &caller, const QString &kind)
-{
-    const SqlResult logged = CallerId::addCallRecord(Database::connection(), customId, caller.areaCode, caller.local,
-                                                     caller.mobile, caller.number, kind);
-    if (!logged)
-        M_result->appendPlainText(logged.error);
-}
-
-void TFSmsState::addCallerAsCustomer(const CallerId::CallerNumber &caller, QWidget *earlier)
-{
-    using Kind = CallerId::CallerNumber::Kind;
-    auto *editor = new TFEditPerson;
-    editor->setAttribute(Qt::WA_DeleteOnClose);
-    editor->setWindowFlag(Qt::WindowStaysOnTopHint);
-    emphasizeNumber(editor, caller.kind);
-    editor->setInCallNo(caller.number);
-    editor->setWindowTitle(newCallerCaption());
-    int classId = -1;
-    QString className;
-    TFMainFrm *main = TFMainFrm::instance();
-    if (!main || !main->getDefaultNode(classId, className))
-        classId = -1;
-    editor->startNewCustomer(classId);
-    editor->appendButton()->hide();
-    if (caller.kind == Kind::Other) {
-        editor->presetColumn(QStringLiteral("ContactTel"), caller.search);
-        editor->setTelChanged();
-    } else if (caller.kind == Kind::Mobile) {
-        editor->setMobileChanged();
-        editor->presetColumn(QStringLiteral("mobileNo"), caller.search);
-        const QString carrier = CallerId::carrierOfCaller(caller.search);
-        if (!carrier.isEmpty())
-            editor->presetColumn(QStringLiteral("MobileType"), carrier);
-    }
-    editor->show();
-    if (caller.kind == Kind::Landline) {
-        editor->setTelChanged();
-        editor->presetColumn(QStringLiteral("ContactTel"), caller.search);
-        if (!caller.areaCode.isEmpty())
-            editor->presetColumn(QStringLiteral("userDefField3"), caller.areaCode);
-    }
-    if (earlier)
-        editor->move(earlier->pos() + QPoint(40, 20));
-    m_callEditor = editor;
 }

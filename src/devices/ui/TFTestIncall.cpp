@@ -2,19 +2,11 @@
 
 #include "core/ui/FormKit.h"
 #include "devices/DeviceHub.h"
-#include "devices/ui/TFSmsState.h"
+#include "devices/DeviceService.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-DeviceHub *hub()
-{
-    TFSmsState *state = TFSmsState::instance();
-    return state ? state->hub() : nullptr;
-}
-} // namespace
 
 TFTestIncall::TFTestIncall(QWidget *parent)
     : QDialog(parent)
@@ -48,7 +40,7 @@ void TFTestIncall::setTestPort(int port, int rate, const QString &device)
 
 void TFTestIncall::endTestMode()
 {
-    if (DeviceHub *h = hub())
+    if (DeviceHub *h = DeviceService::activeHub())
         h->setTestMode(false);
 }
 
@@ -60,9 +52,12 @@ void TFTestIncall::done(int result)
 
 void TFTestIncall::BB_StartTestClick()
 {
-    DeviceHub *h = hub();
-    if (!h)
+    DeviceService *service = DeviceService::instance();
+    if (!service)
         return;
+    DeviceHub *h = &service->hub();
+    // The calls the test sees go to its memo while it waits.
+    connect(service, &DeviceService::testLine, Memo1, &QPlainTextEdit::appendPlainText, Qt::UniqueConnection);
     const QString n = QString::number(m_port);
     h->setTestMode(true);
     Memo1->appendPlainText(QStringLiteral("正在初始化端口......"));

@@ -3,6 +3,7 @@
 #include "core/ui/GridView.h"
 #include "core/ui/Prompt.h"
 #include "devices/OutboxRepository.h"
+#include "devices/DeviceService.h"
 #include "devices/SenderCycle.h"
 #include "devices/TimingProfile.h"
 #include "devices/ui/TFSmsState.h"
@@ -48,6 +49,17 @@ qint64 queue(const QString &number, const QString &text)
         .lastInsertId.toLongLong();
 }
 
+// The window goes first, then the service it shows.
+struct WindowThenService {
+    void operator()(TFSmsState *window) const
+    {
+        DeviceService *service = &window->service();
+        delete window;
+        delete service;
+    }
+};
+using Outbox = std::unique_ptr<TFSmsState, WindowThenService>;
+
 } // namespace
 
 class TestOutboxWindow : public QObject
@@ -56,11 +68,12 @@ class TestOutboxWindow : public QObject
 
     std::unique_ptr<WindowFixture> m_folder;
 
-    std::unique_ptr<TFSmsState> openWindow()
+    Outbox openWindow()
     {
-        auto window = std::make_unique<TFSmsState>(nullptr, false);
-        window->cycle()->setModemOpener([] { return std::make_unique<AcceptingTransport>(); });
-        return window;
+        auto *service = new DeviceService;
+        service->registerTransport(SmsTransportRegistry::ordinaryType(), [] { return std::make_unique<AcceptingTransport>(); });
+        service->start(false);
+        return Outbox(new TFSmsState(*service));
     }
     int rows(TFSmsState &window) { return window.DBGE_wait->recordModel()->rowCount(); }
 
@@ -170,12 +183,13 @@ private slots:
     {
         queue(QStringLiteral("13900001111"), QStringLiteral("A"));
         auto window = openWindow();
+        QTimer *timer = window->service().scheduledStartTimer();
         window->chkTimeSend->setChecked(true);
         QVERIFY(window->TE_TimeSend->isVisibleTo(window.get()));
-        QVERIFY(window->Tm_Send->isActive());
+        QVERIFY(timer->isActive());
         window->TE_TimeSend->setTime(QTime(9, 59));
-        window->Tm_Send->setInterval(1);
-        QTRY_VERIFY(!window->Tm_Send->isActive());
+        timer->setInterval(1);
+        QTRY_VERIFY(!timer->isActive());
         QVERIFY(!window->chkTimeSend->isChecked());
         QVERIFY(window->M_result->toPlainText().contains(QStringLiteral("启动定时发送：10:00:00")));
         QTRY_COMPARE(rows(*window), 0);

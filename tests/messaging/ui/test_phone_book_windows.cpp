@@ -19,6 +19,8 @@
 #include "devices/TimingProfile.h"
 #include "devices/ui/TFDownPBDLG.h"
 #include "devices/ui/TFManPB.h"
+#include "devices/DeviceService.h"
+#include "devices/ui/DevicePromptHost.h"
 #include "devices/ui/TFSmsState.h"
 #include "devices/ui/TfrmEditPb.h"
 #include "messaging/ui/TFSendOneSms.h"
@@ -94,13 +96,19 @@ class TestPhoneBookWindows : public QObject
     // The hub window after its probe.
     DeviceHub *hub()
     {
-        auto *window = new TFSmsState(nullptr, false);
-        QSignalSpy done(window->hub(), &DeviceHub::probeFinished);
-        window->hub()->restartDevices();
+        m_devices = std::make_unique<DeviceService>();
+        m_devices->setHost(&m_host);
+        DeviceService::setInstance(m_devices.get());
+        m_devices->start(false);
+        new TFSmsState(*m_devices);
+        QSignalSpy done(&m_devices->hub(), &DeviceHub::probeFinished);
+        m_devices->restartDevices();
         if (!done.wait(30000))
             qWarning("no probe result");
-        return window->hub();
+        return &m_devices->hub();
     }
+    DevicePromptHost m_host;
+    std::unique_ptr<DeviceService> m_devices;
     QStringList modemCommands(const QString &prefix) const
     {
         QStringList out;
@@ -131,6 +139,7 @@ private slots:
     void cleanup()
     {
         m_folder.reset();
+        m_devices.reset();
         m_modem.reset();
         m_com3.reset();
     }

@@ -472,7 +472,7 @@ private slots:
     {
         QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM S_TelRecord")));
         TFSearchPerson window;
-        TFSearchPerson::setInCall(QStringLiteral("13900000002"), QStringLiteral("手机来电"), QString());
+        window.setIncomingCall(QStringLiteral("13900000002"), QStringLiteral("手机来电"), QString());
         doubleClick(&window, QStringLiteral("甲"));
         const auto rows = Sql::select(db, QStringLiteral("SELECT * FROM S_TelRecord"));
         QCOMPARE(rows.value().size(), 1);

@@ -11,6 +11,7 @@
 #include "customers/ui/CustomerListModel.h"
 #include "customers/ui/TFEditPerson.h"
 #include "customers/ui/TFSearchPerson.h"
+#include "devices/DeviceService.h"
 #include "devices/ui/TFSmsState.h"
 #include "messaging/ui/TFGroupSend.h"
 #include "messaging/ui/TFSendOneSms.h"
@@ -128,7 +129,9 @@ private slots:
 
     void oneTextQueuesForEveryNumberWithItsLookup()
     {
-        TFSmsState outbox(nullptr, false);
+        DeviceService devices;
+        devices.start(false);
+        TFSmsState outbox(devices);
         TFSendOneSms composer;
         QCOMPARE(composer.windowTitle(), QStringLiteral("单条短信发送"));
         QVERIFY(!child<QToolButton>(&composer, "btnSmsLib")->isEnabled());
@@ -296,7 +299,9 @@ private slots:
 
     void groupSaveWritesEachCustomersText()
     {
-        TFSmsState outbox(nullptr, false);
+        DeviceService devices;
+        devices.start(false);
+        TFSmsState outbox(devices);
         stage(QVariant(), QStringLiteral("提醒来的")); // as the reminder window stages a customer without a number
         TFGroupSend composer;
         clickButton(&composer, "B_selectAll");

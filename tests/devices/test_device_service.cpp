@@ -1,0 +1,280 @@
+#include "common/Clock.h"
+#include "core/DataEvents.h"
+#include "devices/ComPortMap.h"
+#include "devices/DeviceService.h"
+#include "devices/OutboxRepository.h"
+#include "devices/PhonePort.h"
+#include "devices/TimingProfile.h"
+
+#include "ModemRun.h"
+#include "SchemaFixture.h"
+
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// A phone of another kind than the modem: takes every message and counts them.
+class CountingTransport : public SmsTransport
+{
+public:
+    explicit CountingTransport(std::shared_ptr<QAtomicInt> sent) : m_sent(std::move(sent)) {}
+    Result submit(const QString &, const QString &, const SubmitJournal &journal,
+                  const std::function<void(const QString &)> &log) override
+    {
+        if (!journal.claim() || !journal.submitted())
+            return Result::NotSent;
+        m_sent->ref();
+        log(QStringLiteral("完成."));
+        return Result::Sent;
+    }
+
+private:
+    std::shared_ptr<QAtomicInt> m_sent;
+};
+
+OutboxPacing noPauses()
+{
+    OutboxPacing pacing;
+    pacing.batch = QStringLiteral("0");
+    pacing.pause = QStringLiteral("0");
+    pacing.interval = QStringLiteral("0");
+    return pacing;
+}
+
+} // namespace
+
+// The device service with no window at all: the outbox goes out, the waiting count follows the
+// outbox, a new kind of phone is one registration, and the timed start is the service's.
+class TestDeviceService : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { TimingProfile::setScale(0.05); }
+    void init();
+    void cleanup();
+
+    void sendsThroughTheModem();
+    void waitingCountFollowsTheOutbox();
+    void transportByPhoneType_data();
+    void transportByPhoneType();
+    void scheduledStartWithoutWindow();
+    void warningsWithoutHostGoToTheLog();
+
+private:
+    void queue(int count, const QString &carrier = QStringLiteral("移动"));
+    int waiting() const;
+    int logged(const QString &isOk) const;
+
+    std::unique_ptr<TempProgramFolder> m_folder;
+};
+
+void TestDeviceService::init()
+{
+    m_folder = std::make_unique<TempProgramFolder>();
+    QVERIFY(startDataModule(*m_folder));
+    Clock::setFixed(QDateTime(QDate(2026, 12, 12), QTime(10, 0)));
+}
+
+void TestDeviceService::cleanup()
+{
+    Database::closeAll();
+    m_folder.reset();
+    Clock::reset();
+}
+
+void TestDeviceService::queue(int count, const QString &carrier)
+{
+    QSqlDatabase db = Database::connection();
+    for (int i = 0; i < count; ++i)
+        QVERIFY(Sql::insert(db, QStringLiteral("Ready_sms"),
+                            {{QStringLiteral("SmsInfo"), QStringLiteral("短信%1").arg(i)},
+                             {QStringLiteral("MobileNo"), QStringLiteral("1390000%1").arg(i, 4, 10, QLatin1Char('0'))},
+                             {QStringLiteral("CustomName"), QStringLiteral("客户")},
+                             {QStringLiteral("MobileType"), carrier}}));
+}
+
+int TestDeviceService::waiting() const
+{
+    return Sql::scalar(Database::connection(), QStringLiteral("SELECT count(*) FROM Ready_sms")).toInt();
+}
+
+int TestDeviceService::logged(const QString &isOk) const
+{
+    return Sql::scalar(Database::connection(), QStringLiteral("SELECT count(*) FROM S_smsLog WHERE isOk = ?"), {isOk})
+        .toInt();
+}
+
+void TestDeviceService::sendsThroughTheModem()
+{
+    PtyPair com3(m_folder->path(), 3);
+    QTRY_VERIFY(com3.ready());
+    ComPortMap::setDevicePath(3, com3.path());
+    const QString submits = m_folder->file(QStringLiteral("submits.jsonl"));
+    SerialPeer modem(QStringLiteral("fake_modem.py"), com3.peerPath(), {QStringLiteral("--submits"), submits},
+                     m_folder->file(QStringLiteral("modem.log")));
+    QTRY_VERIFY(modem.ready());
+    queue(3);
+
+    DeviceService service;
+    service.hub().setSettingsSource([] {
+        DeviceSettings s;
+        s.comPort = QStringLiteral("COM3");
+        s.comRate = 115200;
+        s.telPort = QStringLiteral("关闭");
+        s.cardPort = QStringLiteral("关闭");
+        s.phoneType = QStringLiteral("常规");
+        return s;
+    });
+    service.setPacing(noPauses(), false);
+    QSignalSpy probed(&service.hub(), &DeviceHub::probeFinished);
+    service.start();
+    QVERIFY(probed.wait(30000));
+    QCOMPARE(service.waitingCount(), 3);
+
+    QSignalSpy ended(&service, &DeviceService::runEnded);
+    QSignalSpy counted(&service, &DeviceService::waitingTextChanged);
+    service.startSending();
+    QVERIFY(service.isSending());
+    QVERIFY(ended.wait(120000));
+    QCOMPARE(ended.first().first().value<SenderCycle::End>(), SenderCycle::End::Done);
+
+    QCOMPARE(modemSubmits(submits).size(), 3);
+    QCOMPARE(logged(QStringLiteral("是")), 3);
+    QCOMPARE(waiting(), 0);
+    QVERIFY(!service.hub().phonePort().isLeased());
+    // The main window's label is told as each row leaves, with nothing but the service running.
+    QCOMPARE(counted.size(), 3 + 1);
+    QCOMPARE(counted.last().first().toString(), QStringLiteral("待发短信(0)"));
+    QVERIFY(service.logHistory().contains(QStringLiteral("发送完毕。")));
+}
+
+void TestDeviceService::waitingCountFollowsTheOutbox()
+{
+    DeviceService service;
+    service.start(false);
+    QCOMPARE(service.waitingCount(), 0);
+    QSignalSpy texts(&service, &DeviceService::waitingTextChanged);
+
+    queue(2);
+    emit DataEvents::instance()->outboxChanged();
+    QTRY_COMPARE(service.waitingCount(), 2);
+    QCOMPARE(texts.last().first().toString(), QStringLiteral("待发短信(2)"));
+
+    // Exact twins are purged before they are counted.
+    queue(1);
+    const int told = texts.size();
+    emit DataEvents::instance()->outboxChanged();
+    QTRY_VERIFY(texts.size() > told);
+    QCOMPARE(texts.last().first().toString(), QStringLiteral("待发短信(2)"));
+    QCOMPARE(waiting(), 2);
+    QVERIFY(service.logHistory().last().startsWith(QStringLiteral("手机号码和短信内容完全重复的记录：1 条，已删除")));
+
+    // Another database: its outbox is what waits now.
+    QVERIFY(Sql::exec(Database::connection(), QStringLiteral("DELETE FROM Ready_sms")));
+    const int before = texts.size();
+    emit DataEvents::instance()->databaseSwitched();
+    QTRY_VERIFY(texts.size() > before);
+    QCOMPARE(service.waitingCount(), 0);
+    QCOMPARE(texts.last().first().toString(), QStringLiteral("待发短信(0)"));
+
+    // The count follows the carrier the outbox shows.
+    queue(2, QStringLiteral("联通"));
+    service.setCarrierFilter(QStringLiteral("移动"));
+    QCOMPARE(service.waitingCount(), 0);
+    service.setCarrierFilter(QStringLiteral("全部"));
+    QCOMPARE(service.waitingCount(), 2);
+}
+
+void TestDeviceService::transportByPhoneType_data()
+{
+    QTest::addColumn<QString>("phoneType");
+    QTest::addColumn<bool>("registered");
+    QTest::addColumn<QStringList>("firstLines");
+    QTest::newRow("registered Android phone")
+        << QStringLiteral("Android") << true << QStringList{QStringLiteral("您选择的是安卓手机发送短信......")};
+    QTest::newRow("Symbian without a transport")
+        << QStringLiteral("塞班3") << false
+        << QStringList{QStringLiteral("您选择的是塞班3手机发送短信......"), SenderCycle::notBuiltText()};
+}
+
+void TestDeviceService::transportByPhoneType()
+{
+    QFETCH(QString, phoneType);
+    QFETCH(bool, registered);
+    QFETCH(QStringList, firstLines);
+    queue(2);
+    DeviceService service;
+    service.setPacing(noPauses(), false);
+    service.cycle().setPhoneTypeSource([phoneType] { return phoneType; });
+    auto sent = std::make_shared<QAtomicInt>(0);
+    if (registered)
+        service.registerTransport(phoneType, [sent] { return std::make_unique<CountingTransport>(sent); });
+    QStringList lines;
+    connect(&service, &DeviceService::logLine, this, [&lines](const QString &line) { lines << line; });
+    QSignalSpy ended(&service, &DeviceService::runEnded);
+    service.startSending();
+    if (registered) {
+        QVERIFY(ended.wait(30000));
+        QCOMPARE(sent->loadRelaxed(), 2);
+        QCOMPARE(logged(QStringLiteral("是")), 2);
+        QCOMPARE(waiting(), 0);
+    } else {
+        QVERIFY(!service.isSending());
+        QCOMPARE(lines, firstLines);
+        QCOMPARE(waiting(), 2);
+    }
+    QCOMPARE(lines.mid(0, firstLines.size()), firstLines);
+}
+
+void TestDeviceService::scheduledStartWithoutWindow()
+{
+    queue(1);
+    DeviceService service;
+    service.setPacing(noPauses(), false);
+    auto sent = std::make_shared<QAtomicInt>(0);
+    service.registerTransport(SmsTransportRegistry::ordinaryType(),
+                              [sent] { return std::make_unique<CountingTransport>(sent); });
+    QSignalSpy fired(&service, &DeviceService::scheduledStartFired);
+    QSignalSpy ended(&service, &DeviceService::runEnded);
+    service.setScheduledTime(QTime(9, 59));
+    service.setScheduledStart(true);
+    QVERIFY(service.scheduledStartTimer()->isActive());
+    service.scheduledStartTimer()->setInterval(1);
+    QTRY_COMPARE(fired.size(), 1);
+    QVERIFY(!service.scheduledStart());
+    QVERIFY(!service.scheduledStartTimer()->isActive());
+    QVERIFY(service.logHistory().contains(QStringLiteral("启动定时发送：10:00:00")));
+    QTRY_COMPARE(ended.size(), 1);
+    QCOMPARE(sent->loadRelaxed(), 1);
+}
+
+void TestDeviceService::warningsWithoutHostGoToTheLog()
+{
+    queue(1);
+    DeviceService service;
+    service.setPacing(noPauses(), false);
+    class LostPhone : public SmsTransport
+    {
+    public:
+        Result submit(const QString &, const QString &, const SubmitJournal &journal,
+                      const std::function<void(const QString &)> &) override
+        {
+            journal.claim();
+            journal.submitted();
+            return Result::DeviceLost;
+        }
+    };
+    service.registerTransport(QString(), [] { return std::make_unique<LostPhone>(); });
+    QSignalSpy ended(&service, &DeviceService::runEnded);
+    service.startSending();
+    QVERIFY(ended.wait(30000));
+    // Once as the run's line, once as the warning nobody could show.
+    QCOMPARE(service.logHistory().count(SenderCycle::deviceLostText()), 2);
+}
+
+QTEST_MAIN(TestDeviceService)
+#include "test_device_service.moc"
