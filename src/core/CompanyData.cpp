@@ -1,5 +1,6 @@
 #include "CompanyData.h"
 
+#include "DataEvents.h"
 #include "Sql.h"
 
 #include <QSqlRecord>
@@ -50,9 +51,13 @@ bool save(QSqlDatabase db, const CompanyData &d, QString *error)
         result = Sql::insert(db, QStringLiteral("s_companyName"), values);
     else
         result = Sql::update(db, QStringLiteral("s_companyName"), values, QStringLiteral("CompanyNameID = ?"), {id.value()});
-    if (!result && error)
-        *error = result.error;
-    return result.ok;
+    if (!result) {
+        if (error)
+            *error = result.error;
+        return false;
+    }
+    emit DataEvents::instance()->settingsChanged();
+    return true;
 }
 
 } // namespace CompanyStore

@@ -2,6 +2,7 @@
 
 #include "BackupArchive.h"
 #include "BackupFiles.h"
+#include "DataEvents.h"
 #include "common/AppPaths.h"
 #include "common/Clock.h"
 
@@ -23,6 +24,14 @@ bool writeValues(const QList<std::pair<QString, QVariant>> &values)
         ini.setValue(key, value);
     ini.sync();
     return ini.status() == QSettings::NoError;
+}
+
+// The schedule is a setting the user chose; the stamp of the last backup is not.
+bool announced(bool written)
+{
+    if (written)
+        emit DataEvents::instance()->settingsChanged();
+    return written;
 }
 
 bool readBool(const QSettings &ini, const QString &key)
@@ -65,15 +74,15 @@ AutoBackupSettings AutoBackupSettings::read()
 
 bool AutoBackupSettings::writeOff()
 {
-    return writeValues({{isAutoGroup + QStringLiteral("/IsNeedAuto"), 0}});
+    return announced(writeValues({{isAutoGroup + QStringLiteral("/IsNeedAuto"), 0}}));
 }
 
 bool AutoBackupSettings::writeOn(bool toFolder, int day, int hour)
 {
-    return writeValues({{isAutoGroup + QStringLiteral("/IsNeedAuto"), 1},
-                        {isAutoGroup + QStringLiteral("/IsNeedAutoHD"), toFolder ? 1 : 0},
-                        {autoBackupGroup + QStringLiteral("/AutoDay"), day},
-                        {autoBackupGroup + QStringLiteral("/AutoTime"), hour}});
+    return announced(writeValues({{isAutoGroup + QStringLiteral("/IsNeedAuto"), 1},
+                                  {isAutoGroup + QStringLiteral("/IsNeedAutoHD"), toFolder ? 1 : 0},
+                                  {autoBackupGroup + QStringLiteral("/AutoDay"), day},
+                                  {autoBackupGroup + QStringLiteral("/AutoTime"), hour}}));
 }
 
 bool AutoBackupSettings::writeLastTime(const QDateTime &moment)

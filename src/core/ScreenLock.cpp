@@ -1,5 +1,6 @@
 #include "ScreenLock.h"
 
+#include "DataEvents.h"
 #include "common/AppPaths.h"
 
 #include <QCoreApplication>
@@ -44,7 +45,10 @@ bool LockSettings::save(bool isNeedLock, int autoMin)
     if (isNeedLock)
         ini.setValue(QStringLiteral("AutoLock/AutoMin"), autoMin);
     ini.sync();
-    return ini.status() == QSettings::NoError;
+    if (ini.status() != QSettings::NoError)
+        return false;
+    emit DataEvents::instance()->settingsChanged();
+    return true;
 }
 
 IdleClock::IdleClock(QObject *parent)

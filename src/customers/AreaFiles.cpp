@@ -2,6 +2,7 @@
 
 #include "common/AppPaths.h"
 #include "common/Gbk.h"
+#include "core/DataEvents.h"
 
 #include <QDir>
 #include <QFile>
@@ -170,6 +171,7 @@ bool saveDefaultArea(const QString &path, const DefaultArea &area, QString *erro
             *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
         return false;
     }
+    emit DataEvents::instance()->settingsChanged();
     return true;
 }
 

@@ -33,15 +33,30 @@ Marks marks(const QString &type)
 
 } // namespace CardTypes
 
-CardSnapshot CardSnapshot::of(const CustomerEditorSave &record)
+namespace {
+
+template<typename Value>
+CardSnapshot snapshotOf(Value value)
 {
     CardSnapshot s;
-    s.cardType = record.text(QStringLiteral("AlarmContent"));
-    s.money = roundMoney(record.text(QStringLiteral("RemainMoney")).trimmed().toDouble());
-    s.points = roundMoney(record.text(QStringLiteral("NowPoint")).trimmed().toDouble());
-    s.count = record.text(QStringLiteral("RemainCount")).trimmed().toInt();
-    s.endDate = record.date(QStringLiteral("endDate"));
+    s.cardType = value(QStringLiteral("AlarmContent")).toString();
+    s.money = roundMoney(value(QStringLiteral("RemainMoney")).toString().trimmed().toDouble());
+    s.points = roundMoney(value(QStringLiteral("NowPoint")).toString().trimmed().toDouble());
+    s.count = value(QStringLiteral("RemainCount")).toString().trimmed().toInt();
+    s.endDate = value(QStringLiteral("endDate")).toDate();
     return s;
+}
+
+} // namespace
+
+CardSnapshot CardSnapshot::of(const CustomerEditorSave &record)
+{
+    return snapshotOf([&](const QString &column) { return record.value(column); });
+}
+
+CardSnapshot CardSnapshot::ofValues(const QHash<QString, QVariant> &lowerCaseValues)
+{
+    return snapshotOf([&](const QString &column) { return lowerCaseValues.value(column.toLower()); });
 }
 
 namespace CardLog {
@@ -106,26 +121,17 @@ QString refusal(bool unsavedChanges, int customId)
 
 } // namespace CardLog
 
-bool CardChangeLog::logChange(QSqlDatabase db, const CustomerEditorSave &record, bool *wrote, QString *error)
+SqlResult CardChangeLog::writeChange(QSqlDatabase db, int customId, const CardSnapshot &now) const
 {
-    if (wrote)
-        *wrote = false;
-    const CardSnapshot now = CardSnapshot::of(record);
     const SqlValues pairs = CardLog::changedPairs(m_snapshot, now);
-    if (!pairs.isEmpty()) {
-        SqlValues row{{QStringLiteral("LogFlag"), CardLog::handEdit},
-                      {QStringLiteral("LogTime"), DbValue::dateTime(Clock::now())},
-                      {QStringLiteral("CustomID"), record.customId()}};
-        row << pairs;
-        const SqlResult written = Sql::insert(db, QStringLiteral("S_MoneyLog"), row);
-        if (!written) {
-            if (error)
-                *error = written.error;
-            return false;
-        }
-        if (wrote)
-            *wrote = true;
+    if (pairs.isEmpty()) {
+        SqlResult nothing;
+        nothing.ok = true;
+        return nothing;
     }
-    m_snapshot = now;
-    return true;
+    SqlValues row{{QStringLiteral("LogFlag"), CardLog::handEdit},
+                  {QStringLiteral("LogTime"), DbValue::dateTime(Clock::now())},
+                  {QStringLiteral("CustomID"), customId}};
+    row << pairs;
+    return Sql::insert(db, QStringLiteral("S_MoneyLog"), row);
 }

@@ -3,9 +3,11 @@
 #include "core/Sql.h"
 
 #include <QDate>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 class CustomerEditorSave;
 
@@ -38,6 +40,8 @@ struct CardSnapshot
     QDate endDate; // invalid: no end date
 
     static CardSnapshot of(const CustomerEditorSave &record);
+    // The same from a save's columns, keys in lower case.
+    static CardSnapshot ofValues(const QHash<QString, QVariant> &lowerCaseValues);
     bool operator==(const CardSnapshot &other) const = default;
 };
 
@@ -61,18 +65,19 @@ QString refusal(bool unsavedChanges, int customId);
 
 } // namespace CardLog
 
-// One editor's card snapshot and its hand-edit log.
+// One editor's card snapshot and its hand-edit log. The customer save writes the log row inside
+// its own transaction, so the record and its log row are both written or neither.
 class CardChangeLog
 {
 public:
     void takeSnapshot(const CustomerEditorSave &record) { m_snapshot = CardSnapshot::of(record); }
     const CardSnapshot &snapshot() const { return m_snapshot; }
 
-    // After a successful save: one LogFlag 1 row with the pairs that differ from the snapshot.
-    // The snapshot follows the record only once that row is written (or nothing differed), so a
-    // change whose row failed is logged by the next save. *wrote tells whether a row was added;
-    // false with *error when the row could not be written.
-    bool logChange(QSqlDatabase db, const CustomerEditorSave &record, bool *wrote = nullptr, QString *error = nullptr);
+    // One LogFlag 1 row with the pairs of `now` that differ from the snapshot; rowsAffected 0
+    // when nothing differed. Runs inside the caller's transaction.
+    SqlResult writeChange(QSqlDatabase db, int customId, const CardSnapshot &now) const;
+    // The save committed: what it logged is the snapshot the next save compares with.
+    void follow(const CardSnapshot &now) { m_snapshot = now; }
 
 private:
     CardSnapshot m_snapshot;

@@ -1,5 +1,6 @@
 #include "CustomerEditorSave.h"
 
+#include "CardLog.h"
 #include "ScheduleDates.h"
 #include "ScheduleStore.h"
 #include "common/Clock.h"
@@ -206,7 +207,7 @@ SqlResult CustomerEditorSave::apply(const Reminder &r)
                                          r.alarmDays);
 }
 
-CustomerEditorSave::Outcome CustomerEditorSave::save(const QString &categoryText)
+CustomerEditorSave::Outcome CustomerEditorSave::save(const QString &categoryText, CardChangeLog *cardLog)
 {
     Outcome outcome;
     if (!isPending()) {
@@ -284,9 +285,19 @@ CustomerEditorSave::Outcome CustomerEditorSave::save(const QString &categoryText
         if (!linked)
             return fail(linked.error);
     }
+    const CardSnapshot card = CardSnapshot::ofValues(values);
+    bool cardLogged = false;
+    if (cardLog) {
+        const SqlResult logged = cardLog->writeChange(m_db, id, card);
+        if (!logged)
+            return fail(QStringLiteral("添加日志出错！") + QLatin1Char('\n') + logged.error);
+        cardLogged = logged.rowsAffected > 0;
+    }
     if (!transaction.commit())
         return fail(transaction.error());
 
+    if (cardLog)
+        cardLog->follow(card);
     m_values = values;
     m_saved = values;
     m_customId = id;
@@ -301,6 +312,7 @@ CustomerEditorSave::Outcome CustomerEditorSave::save(const QString &categoryText
     emit DataEvents::instance()->customersChanged();
     outcome.ok = true;
     outcome.wrote = true;
+    outcome.cardLogged = cardLogged;
     return outcome;
 }
 

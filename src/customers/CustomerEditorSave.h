@@ -18,6 +18,8 @@
 // pending), editing an existing row or inserting a new one. Loading a customer puts it into
 // editing at once, so the first save writes even an unchanged record; what the user really
 // changed is tracked apart from that, for the question on closing.
+class CardChangeLog;
+
 class CustomerEditorSave
 {
 public:
@@ -62,6 +64,7 @@ public:
     struct Outcome {
         bool ok = false;
         bool wrote = false; // false: nothing was pending
+        bool cardLogged = false; // a hand-edit row went into the card log
         QString error;
     };
     // Writes the pending record (an empty name or company as empty text, an empty area code and
@@ -69,8 +72,9 @@ public:
     // the received SMS of a changed mobile number, renews the reminders whose flags are set and
     // gives unassigned call records of its numbers to the customer. All or nothing: on failure
     // the state, the id and the flags stay as they were. categoryText is the category's name as
-    // the received SMS show it.
-    Outcome save(const QString &categoryText);
+    // the received SMS show it. With cardLog, the hand-edit row of the card values goes into the
+    // same transaction: a log that cannot be written fails the save.
+    Outcome save(const QString &categoryText, CardChangeLog *cardLog = nullptr);
 
     // One DoMyEvent call.
     struct Reminder {

@@ -2,6 +2,7 @@
 
 #include "common/AppPaths.h"
 #include "common/PickList.h"
+#include "core/DataEvents.h"
 #include "core/TDM_ADOConn.h"
 
 #include <QSettings>
@@ -34,7 +35,10 @@ QStringList hiddenTitles()
 
 bool writeHiddenTitles(const QStringList &titles, QString *error)
 {
-    return PickList::save(hiddenColumnsFile(), titles, error);
+    if (!PickList::save(hiddenColumnsFile(), titles, error))
+        return false;
+    emit DataEvents::instance()->settingsChanged();
+    return true;
 }
 
 QString noSortTitle()
@@ -73,6 +77,7 @@ bool writeSort(const SortLevel &first, const SortLevel &second)
             return false;
     }
     DM_ADOConn().loadDefaultSort();
+    emit DataEvents::instance()->settingsChanged();
     return true;
 }
 

@@ -66,7 +66,10 @@ Fetched<int> readMaxDays(QSqlDatabase db)
 
 SqlResult writeMaxDays(QSqlDatabase db, const QString &text)
 {
-    return Sql::exec(db, QStringLiteral("UPDATE S_ComSetup SET userDefField1 = ?"), {text});
+    const SqlResult written = Sql::exec(db, QStringLiteral("UPDATE S_ComSetup SET userDefField1 = ?"), {text});
+    if (written)
+        emit DataEvents::instance()->settingsChanged();
+    return written;
 }
 
 Fetched<int> notContactedCount(QSqlDatabase db, int days, const QDate &today)

@@ -1,5 +1,7 @@
 #include "MyFields.h"
 
+#include "core/DataEvents.h"
+
 int MyFieldRow::number() const
 {
     const QChar last = name.isEmpty() ? QChar() : name.back();
@@ -50,8 +52,10 @@ bool save(QSqlDatabase db, const QList<MyFieldRow> &rows, QString *error)
             return false;
         }
     }
-    if (transaction.commit())
+    if (transaction.commit()) {
+        emit DataEvents::instance()->settingsChanged();
         return true;
+    }
     if (error)
         *error = transaction.error();
     return false;

@@ -1,5 +1,6 @@
 #include "devices/ComSetup.h"
 
+#include "core/DataEvents.h"
 #include "core/Database.h"
 
 #include <QRegularExpression>
@@ -203,9 +204,12 @@ SqlResult save(const ComSetupForm &form)
         failed.error = count.error();
         return failed;
     }
-    if (count.value().toInt() == 0)
-        return Sql::insert(db, QStringLiteral("S_ComSetup"), values);
-    return Sql::update(db, QStringLiteral("S_ComSetup"), values, QStringLiteral("1 = 1"));
+    const SqlResult saved = count.value().toInt() == 0
+                                ? Sql::insert(db, QStringLiteral("S_ComSetup"), values)
+                                : Sql::update(db, QStringLiteral("S_ComSetup"), values, QStringLiteral("1 = 1"));
+    if (saved)
+        emit DataEvents::instance()->settingsChanged();
+    return saved;
 }
 
 } // namespace ComSetup

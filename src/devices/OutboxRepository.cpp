@@ -1,6 +1,7 @@
 #include "devices/OutboxRepository.h"
 
 #include "common/Clock.h"
+#include "core/DataEvents.h"
 #include "core/OutboxPurge.h"
 #include "core/Schema.h"
 
@@ -46,6 +47,17 @@ QString twinsOfFlight(const QString &match)
                           "CROSS JOIN Ready_sms f ON f.ReadySmsId = j.ReadySmsId CROSS JOIN Ready_sms r ON ")
         + match
         + QStringLiteral(" WHERE r.ReadySmsId NOT IN (SELECT ReadySmsId FROM Outbox_journal))");
+}
+
+// Rows removed from the outside of a run (a user's delete, a purge) are announced once their
+// transaction committed. The run's own steps (claim, submit mark, settle, recovery) are not:
+// the sender reports each row through its own signals, and an outbox window that re-read the
+// list on every sent row would read it thousands of times in a run.
+SqlResult announced(const SqlResult &result)
+{
+    if (result && result.rowsAffected > 0)
+        emit DataEvents::instance()->outboxChanged();
+    return result;
 }
 
 SqlResult failed(const QString &error)
@@ -257,7 +269,7 @@ SqlResult OutboxRepository::purgeDuplicates()
     if (!tx.commit())
         return failed(tx.error());
     purged.rowsAffected += twins.rowsAffected;
-    return purged;
+    return announced(purged);
 }
 
 QList<qint64> OutboxRepository::sameNumberIds() const
@@ -277,21 +289,21 @@ SqlResult OutboxRepository::deleteRows(const QList<qint64> &ids)
         statements.append({QStringLiteral("DELETE FROM Ready_sms WHERE ReadySmsId = ? "
                                           "AND ReadySmsId NOT IN (SELECT ReadySmsId FROM Outbox_journal)"),
                            {id}});
-    return inTransaction(m_db, statements);
+    return announced(inTransaction(m_db, statements));
 }
 
 SqlResult OutboxRepository::deleteAll()
 {
-    return inTransaction(m_db, {{QStringLiteral("DELETE FROM Ready_sms WHERE ReadySmsId NOT IN "
-                                                "(SELECT ReadySmsId FROM Outbox_journal)"),
-                                 {}}});
+    return announced(inTransaction(m_db, {{QStringLiteral("DELETE FROM Ready_sms WHERE ReadySmsId NOT IN "
+                                                          "(SELECT ReadySmsId FROM Outbox_journal)"),
+                                           {}}}));
 }
 
 SqlResult OutboxRepository::deleteSameNumber()
 {
-    return inTransaction(
+    return announced(inTransaction(
         m_db, {{twinsOfFlight(QStringLiteral("r.MobileNo = f.MobileNo")), {}},
                {QStringLiteral("DELETE FROM Ready_sms WHERE ReadySmsId NOT IN "
                                "(SELECT max(ReadySmsId) FROM Ready_sms GROUP BY MobileNo)"),
-                {}}});
+                {}}}));
 }

@@ -27,7 +27,8 @@ struct OutboxRow {
 // transaction, so a row is either still waiting or logged, never both and never neither.
 //
 // The row in the journal is "in flight": the purges and deletions below never remove it, they
-// remove its twins instead.
+// remove its twins instead. The purges and deletions announce DataEvents::outboxChanged when
+// they removed rows; a run's own journal steps and settling do not.
 class OutboxRepository
 {
 public:

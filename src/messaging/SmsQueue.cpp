@@ -1,6 +1,7 @@
 #include "messaging/SmsQueue.h"
 
 #include "common/Clock.h"
+#include "core/DataEvents.h"
 #include "messaging/SmsText.h"
 
 #include <QSqlRecord>
@@ -66,7 +67,10 @@ SqlResult SmsQueue::queueNumbers(const QString &text, const QList<NumberLookup> 
                      {QStringLiteral("priorType"), 0},
                      {QStringLiteral("WhoSend"), whoSend()},
                      {QStringLiteral("cur_time"), now}});
-    return Sql::insertAll(m_db, QStringLiteral("Ready_sms"), rows);
+    const SqlResult queued = Sql::insertAll(m_db, QStringLiteral("Ready_sms"), rows);
+    if (queued && queued.rowsAffected > 0)
+        emit DataEvents::instance()->outboxChanged();
+    return queued;
 }
 
 SmsQueue::Moved SmsQueue::moveStaged(const QString &text, int salutationType, bool nicknameFirst)
@@ -98,6 +102,8 @@ SmsQueue::Moved SmsQueue::moveStaged(const QString &text, int salutationType, bo
     moved.blankDropped = emptied.rowsAffected - moved.queued;
     if (!transaction.commit())
         return {0, 0, transaction.error()};
+    if (moved.queued > 0)
+        emit DataEvents::instance()->outboxChanged();
     return moved;
 }
 

@@ -17,7 +17,8 @@ struct NumberLookup {
 };
 
 // The composers' way into the outbox table Ready_sms. Every queueing is one transaction: a
-// failure queues nothing, so a second try never sends a message twice.
+// failure queues nothing, so a second try never sends a message twice. Rows queued are
+// announced with DataEvents::outboxChanged once committed.
 class SmsQueue
 {
 public:

@@ -2,6 +2,7 @@
 
 #include "common/AppPaths.h"
 #include "common/IniFile.h"
+#include "core/DataEvents.h"
 
 namespace {
 
@@ -62,5 +63,8 @@ bool RetailConfig::save(const QString &path, QString *error) const
     ini.setValue(otherSection, QStringLiteral("DefaultCustom"), defaultCustom);
     ini.setBool(smsSection, QStringLiteral("IsUseSms"), isUseSms);
     ini.setInt(smsSection, QStringLiteral("NameType"), nameType);
-    return ini.save(path, error);
+    if (!ini.save(path, error))
+        return false;
+    emit DataEvents::instance()->settingsChanged();
+    return true;
 }

@@ -11,6 +11,7 @@
 #include "core/ui/TFMainFrm.h"
 #include "core/ui/WindowRegistry.h"
 #include "core/ui/myImage1.h"
+#include "messaging/SmsQueue.h"
 #include "messaging/ui/TFAlreadyEmail.h"
 #include "messaging/ui/TFWaitEmail.h"
 
@@ -310,19 +311,28 @@ private slots:
         QTRY_COMPARE(window.lblWaitSms->text(), QStringLiteral("待发短信(3)"));
     }
 
+    // The counters re-read when the code that changed the data says so: an SMS queued through
+    // the single composer's queue on a worker's own connection, a mail queue change.
     void countersHearWhatWorkersChanged()
     {
         QVERIFY(start());
         TFMainFrm window;
         QVERIFY(Sql::exec(QStringLiteral("INSERT INTO S_smsLog (CurTime) VALUES (?)"), {QStringLiteral("2024-05-02 09:00:00")}));
         QVERIFY(Sql::exec(QStringLiteral("INSERT INTO S_EmailWait (EmailSubject) VALUES ('a'), ('b')")));
-        QThread *worker = QThread::create([] {
-            emit DataEvents::instance()->outboxChanged();
+        bool queued = false;
+        QThread *worker = QThread::create([&] {
+            ThreadConnection connection;
+            queued = SmsQueue(connection.db())
+                         .queueNumbers(QStringLiteral("你好"), {{QStringLiteral("13812345678"), QStringLiteral("未知"),
+                                                                  QStringLiteral("未知"), QStringLiteral("移动")}})
+                         .ok;
             emit DataEvents::instance()->mailQueueChanged();
         });
         worker->start();
         QVERIFY(worker->wait(10000));
         delete worker;
+        QVERIFY(queued);
+        QCOMPARE(label(&window, "lblTodaySms")->text(), QStringLiteral("今天已发短信（0）"));
         QTRY_COMPARE(label(&window, "lblTodaySms")->text(), QStringLiteral("今天已发短信（1）"));
         QTRY_COMPARE(window.lblWaitEmail->text(), QStringLiteral("待发邮件(2)"));
         QCOMPARE(label(&window, "lblTotal2")->text(), QStringLiteral("发送邮件0封，发送短信1条。"));

@@ -2,13 +2,16 @@
 #include "core/RecordTableModel.h"
 #include "core/ui/GridView.h"
 #include "app/MainBlock.h"
+#include "core/DataEvents.h"
 #include "core/NoticeHook.h"
 #include "core/ui/TFLogin.h"
 #include "core/ui/WindowRegistry.h"
 #include "customers/ui/TQormCalendar.h"
 #include "core/ui/ShowHook.h"
 #include "customers/AlarmEngine.h"
+#include "customers/ReminderService.h"
 #include "customers/ScheduleStore.h"
+#include "customers/ui/ReminderPresenter.h"
 #include "customers/ui/ScheduleView.h"
 #include "customers/ui/TDlgEventEdit.h"
 #include "customers/ui/TFCommList.h"
@@ -53,6 +56,16 @@ QStringList viewTexts(TFMySch *schedule, const char *view)
         out << item.text;
     return out;
 }
+
+// The program's reminders as the app makes them: the service and its presenter, no schedule window.
+struct Reminders {
+    ReminderService service;
+    ReminderPresenter presenter{&service, nullptr};
+
+    Reminders() { service.start(); }
+    void tick() { service.engine()->tick(); }
+    TFNoticeWin *notice() const { return presenter.noticeWindow(); }
+};
 
 } // namespace
 
@@ -103,14 +116,14 @@ private slots:
     {
         const int id = addBirthday();
         QVERIFY(id > 0);
-        TFMySch schedule;
+        Reminders reminders;
         Clock::setFixed(at("2025-02-28 23:59"));
-        schedule.engine()->tick();
-        QVERIFY(!schedule.noticeWindow());
+        reminders.tick();
+        QVERIFY(!reminders.notice());
 
         Clock::setFixed(at("2025-03-01 00:00"));
-        schedule.engine()->tick();
-        TFNoticeWin *notice = schedule.noticeWindow();
+        reminders.tick();
+        TFNoticeWin *notice = reminders.notice();
         QVERIFY(notice);
         QVERIFY(notice->isVisible());
         QCOMPARE(notice->windowTitle(), u"1个提醒"_s);
@@ -126,14 +139,14 @@ private slots:
         snooze->setCurrentIndex(snooze->findText(u"2 小时"_s));
         clickButton(notice, "BB_pause");
         QVERIFY(!notice->isVisible());
-        QVERIFY(schedule.engine()->noticeList().isEmpty());
+        QVERIFY(reminders.service.engine()->noticeList().isEmpty());
 
         Clock::setFixed(at("2025-03-01 01:59"));
-        schedule.engine()->tick();
+        reminders.tick();
         QVERIFY(!notice->isVisible());
         Clock::setFixed(at("2025-03-01 02:00"));
-        schedule.engine()->tick();
-        QCOMPARE(schedule.noticeWindow(), notice);
+        reminders.tick();
+        QCOMPARE(reminders.notice(), notice);
         QVERIFY(notice->isVisible());
         QCOMPARE(gridColumn(notice, "RecordID"), QStringList{QString::number(id)});
 
@@ -144,18 +157,18 @@ private slots:
         QCOMPARE(moved.start, at("2026-03-03 00:00"));
         QVERIFY(moved.alarmSet);
         Clock::setFixed(at("2025-03-01 02:01"));
-        schedule.engine()->tick();
-        QVERIFY(!schedule.noticeWindow());
+        reminders.tick();
+        QVERIFY(!reminders.notice());
     }
 
     void clearingOneOfTwoKeepsTheWindow()
     {
         addBirthday(u"12"_s);
         const int followUp = addFollowUp(u"40"_s, at("2025-03-01 09:30"));
-        TFMySch schedule;
+        Reminders reminders;
         Clock::setFixed(at("2025-03-01 09:15"));
-        schedule.engine()->tick();
-        TFNoticeWin *notice = schedule.noticeWindow();
+        reminders.tick();
+        TFNoticeWin *notice = reminders.notice();
         QVERIFY(notice);
         QCOMPARE(notice->windowTitle(), u"2个提醒"_s);
         // Earliest start first.
@@ -183,10 +196,10 @@ private slots:
     void openingAReminderEditsItsEvent()
     {
         const int followUp = addFollowUp(u"40"_s, at("2025-03-01 09:30"));
-        TFMySch schedule;
+        Reminders reminders;
         Clock::setFixed(at("2025-03-01 09:15"));
-        schedule.engine()->tick();
-        TFNoticeWin *notice = schedule.noticeWindow();
+        reminders.tick();
+        TFNoticeWin *notice = reminders.notice();
         QVERIFY(notice);
         QPointer<TFNoticeWin> watched(notice);
         bool blockedInDialog = false;
@@ -195,7 +208,7 @@ private slots:
             // The dialog in front keeps reminders away.
             edit->activateWindow();
             QTRY_COMPARE(QApplication::activeWindow(), edit);
-            blockedInDialog = TFMySch::alertsBlocked();
+            blockedInDialog = ReminderPresenter::alertsBlocked();
             child<QCheckBox>(edit, "CB_alarm")->setChecked(false);
             clickButton(edit, "BB_ok");
         });
@@ -209,42 +222,91 @@ private slots:
     void loginAndScheduleInFrontHoldRemindersBack()
     {
         addBirthday();
+        Reminders reminders;
         TFMySch schedule;
         Clock::setFixed(at("2025-03-01 09:00"));
         {
             TFLogin login({u"tavoli"_s});
             login.show();
             QCOMPARE(login.windowTitle(), u"系统登录"_s);
-            schedule.engine()->tick();
-            QVERIFY(!schedule.noticeWindow());
+            reminders.tick();
+            QVERIFY(!reminders.notice());
         }
         schedule.show();
         schedule.activateWindow();
         QTRY_COMPARE(QApplication::activeWindow(), &schedule);
         Clock::setFixed(at("2025-03-01 09:01"));
-        schedule.engine()->tick();
-        QVERIFY(!schedule.noticeWindow());
+        reminders.tick();
+        QVERIFY(!reminders.notice());
 
         schedule.hide();
         QTRY_VERIFY(QApplication::activeWindow() != &schedule);
         Clock::setFixed(at("2025-03-01 09:02"));
-        schedule.engine()->tick();
-        QVERIFY(schedule.noticeWindow());
-        QVERIFY(schedule.noticeWindow()->isVisible());
+        reminders.tick();
+        QVERIFY(reminders.notice());
+        QVERIFY(reminders.notice()->isVisible());
+    }
+
+    // The reminders are the program's, not the schedule window's: the engine's own minute timer
+    // brings the reminder window up whether the schedule was never made, closed or deleted.
+    void remindersFireWithoutTheSchedule_data()
+    {
+        QTest::addColumn<int>("schedule");
+        QTest::newRow("never made") << 0;
+        QTest::newRow("shown and closed") << 1;
+        QTest::newRow("made and deleted") << 2;
+    }
+    void remindersFireWithoutTheSchedule()
+    {
+        QFETCH(int, schedule);
+        addBirthday();
+        // The next full minute is a tenth of a second away.
+        Clock::setFixed(at("2025-03-01 09:00").addMSecs(59900));
+        std::unique_ptr<Reminders> reminders;
+        std::unique_ptr<TFMySch> window;
+        if (schedule > 0) {
+            window = std::make_unique<TFMySch>();
+            window->show();
+            window->activateWindow();
+            QTRY_COMPARE(QApplication::activeWindow(), window.get());
+            window->close();
+            QVERIFY(!window->isVisible());
+            // In front it would hold the reminders back; closed, it must not.
+            QTRY_VERIFY(QApplication::activeWindow() != window.get());
+            if (schedule == 2)
+                window.reset();
+        }
+        reminders = std::make_unique<Reminders>();
+        QTRY_VERIFY_WITH_TIMEOUT(reminders->notice(), 20000);
+        QVERIFY(reminders->notice()->isVisible());
+        QCOMPARE(reminders->notice()->windowTitle(), u"1个提醒"_s);
+        QCOMPARE(gridColumn(reminders->notice(), "Subject"), QStringList{birthday});
+    }
+
+    // The listed ids are the old file's events: another database starts an empty list.
+    void databaseSwitchDropsTheList()
+    {
+        addBirthday();
+        Reminders reminders;
+        Clock::setFixed(at("2025-03-01 09:00"));
+        reminders.tick();
+        QCOMPARE(reminders.service.engine()->noticeList().size(), 1);
+        emit DataEvents::instance()->databaseSwitched();
+        QVERIFY(reminders.service.engine()->noticeList().isEmpty());
     }
 
     void pausedWhileAQuestionIsAsked()
     {
         addBirthday();
-        TFMySch schedule;
+        Reminders reminders;
         Clock::setFixed(at("2025-03-01 09:00"));
         setPauseAlert(1);
-        schedule.engine()->tick();
-        QVERIFY(!schedule.noticeWindow());
+        reminders.tick();
+        QVERIFY(!reminders.notice());
         setPauseAlert(0);
         Clock::setFixed(at("2025-03-01 09:01"));
-        schedule.engine()->tick();
-        QVERIFY(schedule.noticeWindow());
+        reminders.tick();
+        QVERIFY(reminders.notice());
     }
 
     // Another window shown brings the reminder window back, re-made minimized; drop-downs,
@@ -252,25 +314,25 @@ private slots:
     void anotherWindowRemakesTheReminders()
     {
         addBirthday();
-        TFMySch schedule;
+        Reminders reminders;
         Clock::setFixed(at("2025-03-01 09:00"));
-        schedule.engine()->tick();
-        QPointer<TFNoticeWin> first = schedule.noticeWindow();
+        reminders.tick();
+        QPointer<TFNoticeWin> first = reminders.notice();
         QVERIFY(first);
 
         auto *combo = child<QComboBox>(first, "SnoozeCombo");
         combo->showPopup();
-        QCOMPARE(schedule.noticeWindow(), first.data());
+        QCOMPARE(reminders.notice(), first.data());
         combo->hidePopup();
         QMenu menu;
         menu.addAction(u"x"_s);
         menu.popup(QPoint(10, 10));
-        QCOMPARE(schedule.noticeWindow(), first.data());
+        QCOMPARE(reminders.notice(), first.data());
         menu.close();
 
         QDialog other;
         other.show();
-        TFNoticeWin *remade = schedule.noticeWindow();
+        TFNoticeWin *remade = reminders.notice();
         QVERIFY(remade);
         QVERIFY(remade != first.data());
         QTRY_VERIFY(!first);
@@ -283,7 +345,7 @@ private slots:
         setPauseAlert(1);
         QDialog third;
         third.show();
-        QCOMPARE(schedule.noticeWindow(), remade);
+        QCOMPARE(reminders.notice(), remade);
         setPauseAlert(0);
     }
 

@@ -139,12 +139,11 @@ private slots:
         log.takeSnapshot(record);
         for (auto it = edits.cbegin(); it != edits.cend(); ++it)
             record.setValue(it.key(), it.value());
-        QVERIFY(record.save(QStringLiteral("老客户")).ok);
-        bool wrote = true;
-        QVERIFY(log.logChange(m_db, record, &wrote));
+        const CustomerEditorSave::Outcome saved = record.save(QStringLiteral("老客户"), &log);
+        QVERIFY(saved.ok);
 
         const QList<QSqlRecord> rows = logRows();
-        QCOMPARE(wrote, !row.isEmpty());
+        QCOMPARE(saved.cardLogged, !row.isEmpty());
         QCOMPARE(rows.size(), row.isEmpty() ? 0 : 1);
         if (row.isEmpty())
             return;
@@ -166,37 +165,67 @@ private slots:
 
         // Logged once: saving again after a further unrelated change writes nothing more.
         record.setValue(QStringLiteral("CustomCompany"), QStringLiteral("大连港"));
-        QVERIFY(record.save(QStringLiteral("老客户")).ok);
-        QVERIFY(log.logChange(m_db, record));
+        const CustomerEditorSave::Outcome again = record.save(QStringLiteral("老客户"), &log);
+        QVERIFY(again.ok);
+        QVERIFY(!again.cardLogged);
         QCOMPARE(logRows().size(), 1);
     }
 
-    // A log row that could not be written leaves the snapshot, so the next save logs the change.
-    void failedLogIsWrittenByTheNextSave()
+    // The log row is part of the save: when it cannot be written the record is not written
+    // either, and the save that succeeds later logs the whole change.
+    void failedLogFailsTheSave()
     {
         CustomerEditorSave record(m_db);
-        QVERIFY(record.load(addCustomer({{QStringLiteral("RemainMoney"), 100.0}})));
+        const int id = addCustomer({{QStringLiteral("RemainMoney"), 100.0}});
+        QVERIFY(record.load(id));
         CardChangeLog log;
         log.takeSnapshot(record);
         QVERIFY(Sql::exec(m_db, blockLog));
         record.setValue(QStringLiteral("RemainMoney"), QStringLiteral("150"));
-        QVERIFY(record.save(QString()).ok);
-        bool wrote = true;
-        QString error;
-        QVERIFY(!log.logChange(m_db, record, &wrote, &error));
-        QVERIFY(error.contains(QStringLiteral("log refused")));
-        QVERIFY(!wrote);
+        const CustomerEditorSave::Outcome refused = record.save(QString(), &log);
+        QVERIFY(!refused.ok);
+        QVERIFY(!refused.cardLogged);
+        QVERIFY(refused.error.startsWith(QStringLiteral("添加日志出错！")));
+        QVERIFY(refused.error.contains(QStringLiteral("log refused")));
         QCOMPARE(log.snapshot().money, 100.0);
+        QVERIFY(record.isPending());
+        const auto stored = [&] {
+            return Sql::value(m_db, QStringLiteral("SELECT RemainMoney FROM S_CustomInfo WHERE CustomId = ?"), {id})
+                .valueOr({})
+                .toDouble();
+        };
+        QCOMPARE(stored(), 100.0);
+        QVERIFY(logRows().isEmpty());
 
         QVERIFY(Sql::exec(m_db, QStringLiteral("DROP TRIGGER block_money_log")));
         record.setValue(QStringLiteral("CustomName"), QStringLiteral("赵七"));
-        QVERIFY(record.save(QString()).ok);
-        QVERIFY(log.logChange(m_db, record, &wrote));
-        QVERIFY(wrote);
+        const CustomerEditorSave::Outcome saved = record.save(QString(), &log);
+        QVERIFY(saved.ok);
+        QVERIFY(saved.cardLogged);
+        QCOMPARE(stored(), 150.0);
         const QList<QSqlRecord> rows = logRows();
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first().value(QStringLiteral("OldMoney")).toDouble(), 100.0);
         QCOMPARE(rows.first().value(QStringLiteral("NewMoney")).toDouble(), 150.0);
+        QCOMPARE(log.snapshot().money, 150.0);
+    }
+
+    // A new customer's log row carries the id the save just drew.
+    void newCustomerIsLoggedUnderItsNewId()
+    {
+        CustomerEditorSave record(m_db);
+        record.startNew({{QStringLiteral("NodeId"), 1}});
+        CardChangeLog log;
+        log.takeSnapshot(record);
+        record.setValue(QStringLiteral("CustomName"), QStringLiteral("孙九"));
+        record.setValue(QStringLiteral("RemainMoney"), QStringLiteral("30"));
+        const CustomerEditorSave::Outcome saved = record.save(QString(), &log);
+        QVERIFY(saved.ok);
+        QVERIFY(saved.cardLogged);
+        const QList<QSqlRecord> rows = logRows();
+        QCOMPARE(rows.size(), 1);
+        QVERIFY(record.customId() > 0);
+        QCOMPARE(rows.first().value(QStringLiteral("CustomID")).toInt(), record.customId());
     }
 
     // A sale took from the card while the editor was open: saving the name keeps the sale's balance.

@@ -2,7 +2,6 @@
 
 #include "FormKit.h"
 #include "Prompt.h"
-#include "TFMainFrm.h"
 #include "core/CompanyData.h"
 #include "core/Database.h"
 #include "core/TDM_ADOConn.h"
@@ -71,7 +70,5 @@ void TFEditComapny::BB_SaveClick()
     }
     Prompt::info(this, savedText());
     DM_ADOConn().setTitleName(company.companyName);
-    if (TFMainFrm *main = TFMainFrm::instance())
-        main->setBanner(company.companyName);
     accept();
 }

@@ -180,6 +180,13 @@ TFMainFrm::TFMainFrm(QWidget *parent)
         statSentEmail();
         statTotal();
     }, Qt::QueuedConnection);
+    // The banner is the stored company name. Settings are saved on this thread: the banner
+    // follows before the editor's own message.
+    connect(events, &DataEvents::settingsChanged, this, [this] {
+        const auto company = CompanyStore::load(Database::connection());
+        if (!company.isFailed())
+            setBanner(company.value().companyName);
+    });
 
     defineOwnCommands();
     buildMenus();

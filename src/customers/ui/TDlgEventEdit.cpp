@@ -1,7 +1,9 @@
 #include "TDlgEventEdit.h"
 
 #include "core/ui/FormKit.h"
+#include "core/ui/Prompt.h"
 #include "customers/ScheduleChecks.h"
+#include "customers/ScheduleStore.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -133,4 +135,20 @@ void TDlgEventEdit::BB_okClick()
         return;
     }
     accept();
+}
+
+bool TDlgEventEdit::editAndStore(QWidget *parent, ScheduleEvent &event)
+{
+    TDlgEventEdit dialog(parent);
+    dialog.setEvent(event);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    ScheduleEvent edited = dialog.event();
+    const SqlResult saved = ScheduleStore().saveEvent(edited);
+    if (!saved) {
+        Prompt::error(parent, saved.error, QStringLiteral("警告"));
+        return false;
+    }
+    event = edited;
+    return true;
 }

@@ -24,6 +24,10 @@ public:
     void setEvent(const ScheduleEvent &event);
     ScheduleEvent event() const;
 
+    // Shows the dialog on event and stores what the user confirmed; true when it was stored
+    // (event then holds it). A failed write is shown as "警告".
+    static bool editAndStore(QWidget *parent, ScheduleEvent &event);
+
 private:
     void BB_okClick();
     void allDayChanged(bool allDay);

@@ -912,7 +912,7 @@ bool TFEditPerson::savePerson()
         return false;
     }
 
-    const CustomerEditorSave::Outcome outcome = m_record.save(categoryText());
+    const CustomerEditorSave::Outcome outcome = m_record.save(categoryText(), &m_cardLog);
     if (!outcome.ok) {
         Prompt::error(this, QStringLiteral("无法保存人员信息。\n\r\n\r") + outcome.error);
         return false;
@@ -925,7 +925,6 @@ bool TFEditPerson::savePerson()
     m_addMode = false;
     DBGE_Same->setEnabled(true);
     btnSaleLog->setEnabled(bool(CustomerOpeners::instance().newSale));
-    logCardChange();
     showHistory();
     return true;
 }
@@ -1594,14 +1593,6 @@ void TFEditPerson::applyCardMarks()
 void TFEditPerson::takeCardSnapshot()
 {
     m_cardLog.takeSnapshot(m_record);
-}
-
-void TFEditPerson::logCardChange()
-{
-    if (!m_cardLog.logChange(Database::connection(), m_record)) {
-        AlertPause pause;
-        Prompt::warn(this, QStringLiteral("添加日志出错！"));
-    }
 }
 
 bool TFEditPerson::mayOpenCardWindow()

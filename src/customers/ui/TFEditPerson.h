@@ -90,8 +90,6 @@ public:
 
     // Membership card.
     void takeCardSnapshot();
-    // At the end of a successful save: the hand-edited card values into the stored-value log.
-    void logCardChange();
     // The Base64 password the card password dialog hands over before it closes.
     void setCardPass(const QString &base64) { m_cardPass = base64; }
     // The recharge and log windows need the saved customer: false (after saying why) when not.

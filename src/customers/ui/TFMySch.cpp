@@ -2,17 +2,14 @@
 
 #include "ScheduleView.h"
 #include "TDlgEventEdit.h"
-#include "TFNoticeWin.h"
 #include "TQormCalendar.h"
 #include "common/Clock.h"
 #include "core/DataEvents.h"
-#include "core/NoticeHook.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/WindowRegistry.h"
-#include "customers/AlarmEngine.h"
+#include "customers/ScheduleStore.h"
 
-#include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -39,10 +36,8 @@ QToolButton *speedButton(QWidget *parent, const char *name, const QString &text)
 
 } // namespace
 
-TFMySch::TFMySch(QWidget *mainWindow)
+TFMySch::TFMySch(QWidget *)
     : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint)
-    , m_mainWindow(mainWindow)
-    , m_engine(new AlarmEngine(this))
 {
     setObjectName(QStringLiteral("TFMySch"));
     setWindowTitle(caption());
@@ -112,11 +107,7 @@ TFMySch::TFMySch(QWidget *mainWindow)
     m_reload->setInterval(0);
     connect(m_reload, &QTimer::timeout, this, &TFMySch::reloadViews);
     connect(DataEvents::instance(), &DataEvents::scheduleChanged, m_reload, qOverload<>(&QTimer::start));
-    connect(DataEvents::instance(), &DataEvents::databaseSwitched, this, [this] {
-        m_engine->clearNoticeList();
-        m_engine->store().connectStore();
-        m_reload->start();
-    });
+    connect(DataEvents::instance(), &DataEvents::databaseSwitched, m_reload, qOverload<>(&QTimer::start));
 
     connect(SB_today, &QToolButton::clicked, this, &TFMySch::SB_todayClick);
     connect(SB_day, &QToolButton::clicked, this, &TFMySch::SB_dayClick);
@@ -128,40 +119,15 @@ TFMySch::TFMySch(QWidget *mainWindow)
     connect(CnBirth, &TQormCalendar::OnChange, this, &TFMySch::CnBirthChange);
 
     CnBirth->setDate(Clock::today());
-    m_engine->store().connectStore();
-    m_engine->setObstacle(&TFMySch::alertsBlocked);
-    connect(m_engine, &AlarmEngine::alerted, this, &TFMySch::showNotice);
+    ScheduleStore().connectStore();
     SB_today->click();
 
     WindowRegistry::add(this);
-    setNoticeRefresher([this] { rebuildNotice(); });
-    setAlertPauser([this](int pause) { setPauseAlert(pause); });
-    m_engine->start();
 }
 
 TFMySch::~TFMySch()
 {
-    setNoticeRefresher({});
-    setAlertPauser({});
-    m_engine->stop();
     WindowRegistry::remove(this);
-    delete m_notice.data();
-}
-
-bool TFMySch::alertsBlocked()
-{
-    if (const QWidget *active = QApplication::activeWindow()) {
-        const QString name = QString::fromLatin1(active->metaObject()->className());
-        if (name.compare(QLatin1String("TDlgEventEdit"), Qt::CaseInsensitive) == 0
-            || name.compare(QLatin1String("TFMySch"), Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return WindowRegistry::exists(QStringLiteral("TFLogin"), QStringLiteral("系统登录"));
-}
-
-void TFMySch::setPauseAlert(int pause)
-{
-    m_engine->setPauseAlert(pause);
 }
 
 void TFMySch::closeEvent(QCloseEvent *event)
@@ -171,92 +137,13 @@ void TFMySch::closeEvent(QCloseEvent *event)
     hide();
 }
 
-TFNoticeWin *TFMySch::makeNotice()
-{
-    auto *notice = new TFNoticeWin(m_engine, m_mainWindow);
-    connect(notice, &TFNoticeWin::openEventRequested, this, &TFMySch::openEvent);
-    return notice;
-}
-
-void TFMySch::showNotice()
-{
-    const QList<ScheduleEvent> events = m_engine->noticeEvents();
-    if (events.isEmpty())
-        return;
-    // Showing the reminder window is itself a window shown: it must not re-make itself.
-    QScopedValueRollback busy(m_noticeBusy, true);
-    if (!m_notice)
-        m_notice = makeNotice();
-    m_notice->fill(events, false);
-    if (!m_notice->isMinimized())
-        m_notice->show();
-    m_notice->selectAdvGridRow(0);
-    QApplication::alert(m_notice);
-}
-
-void TFMySch::rebuildNotice()
-{
-    if (m_engine->pauseAlert() == 1 || !m_notice || m_noticeBusy)
-        return;
-    QScopedValueRollback busy(m_noticeBusy, true);
-    m_notice->hide();
-    m_notice->deleteLater();
-    m_notice = makeNotice();
-    const QList<ScheduleEvent> events = m_engine->noticeEvents();
-    if (events.isEmpty())
-        return;
-    m_notice->fill(events, true);
-    m_notice->setWindowState(Qt::WindowMinimized);
-    m_notice->show();
-    m_notice->selectAdvGridRow(0);
-    QApplication::alert(m_notice);
-}
-
-void TFMySch::openEvent(const QString &id)
-{
-    if (!m_engine->noticeList().contains(id))
-        return;
-    const Fetched<ScheduleEvent> found = m_engine->store().event(id.toInt());
-    if (!found)
-        return;
-    ScheduleEvent event = found.value();
-    if (editEvent(event))
-        refreshNoticeList(id);
-}
-
-void TFMySch::refreshNoticeList(const QString &)
-{
-    if (m_engine->noticeList().isEmpty())
-        return;
-    showNotice();
-    // Everything listed was dealt with: the window has nothing left to show.
-    if (m_notice && m_engine->noticeList().isEmpty())
-        m_notice->close();
-}
-
-bool TFMySch::editEvent(ScheduleEvent &event)
-{
-    TDlgEventEdit dialog(this);
-    dialog.setEvent(event);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    ScheduleEvent edited = dialog.event();
-    const SqlResult saved = m_engine->store().saveEvent(edited);
-    if (!saved) {
-        Prompt::error(this, saved.error, QStringLiteral("警告"));
-        return false;
-    }
-    event = edited;
-    return true;
-}
-
 void TFMySch::VpMV_mainEventDblClick(int recordId)
 {
-    const Fetched<ScheduleEvent> found = m_engine->store().event(recordId);
+    const Fetched<ScheduleEvent> found = ScheduleStore().event(recordId);
     if (!found)
         return;
     ScheduleEvent event = found.value();
-    editEvent(event);
+    TDlgEventEdit::editAndStore(this, event);
 }
 
 void TFMySch::newEventAt(const QDateTime &at)
@@ -267,7 +154,7 @@ void TFMySch::newEventAt(const QDateTime &at)
     event.end = event.allDay ? QDateTime(at.date(), QTime(23, 59, 59)) : at.addSecs(30 * 60);
     event.alarmSet = true;
     event.alarmAdvance = 15;
-    editEvent(event);
+    TDlgEventEdit::editAndStore(this, event);
 }
 
 void TFMySch::setActivePage(int page)
@@ -322,7 +209,7 @@ void TFMySch::reloadViews()
     ScheduleView *view = activeView();
     view->setDate(date);
     const QList<QDate> days = view->days();
-    view->setEvents(m_engine->store().eventsBetween(days.first(), days.last()));
+    view->setEvents(ScheduleStore().eventsBetween(days.first(), days.last()));
 }
 
 void TFMySch::SB_todayClick()

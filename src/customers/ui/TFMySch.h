@@ -2,50 +2,31 @@
 
 #include "customers/ScheduleEvent.h"
 
-#include <QPointer>
 #include <QWidget>
 
-class AlarmEngine;
 class QCalendarWidget;
 class QCheckBox;
 class QSlider;
 class QTimer;
 class QToolButton;
 class ScheduleView;
-#include "TFNoticeWin.h"
 class TQormCalendar;
 
-// The schedule window and the home of the reminders: made once after the login, hidden
-// rather than closed. Its alarm engine puts due reminders into the reminder window TFNoticeWin,
-// which it re-makes, minimized, whenever another window of the program shows.
+// The schedule window: a view over the stored events, made once after the login and hidden
+// rather than closed. The reminders are the reminder service's; this window neither starts nor
+// stops them. While it is in front, reminders wait (see ReminderPresenter::alertsBlocked).
 class TFMySch : public QWidget
 {
     Q_OBJECT
 public:
-    // mainWindow owns the reminder window.
-    explicit TFMySch(QWidget *mainWindow = nullptr);
+    // The argument, once the owner of the reminder window, is not used.
+    explicit TFMySch(QWidget * = nullptr);
     ~TFMySch() override;
 
     static QString caption() { return QStringLiteral("日历"); }
 
-    AlarmEngine *engine() const { return m_engine; }
-    void setPauseAlert(int pause);
-    TFNoticeWin *noticeWindow() const { return m_notice.data(); }
-
-    // Fills the reminder window from the reminder list, making it on the first alert.
-    void showNotice();
-    // Re-makes an open reminder window, minimized, so it comes back above a window just shown.
-    void rebuildNotice();
-    // The event dialog on a listed reminder; on OK the list drops what was cleared.
-    void openEvent(const QString &id);
-    void refreshNoticeList(const QString &id);
-
     // 1 one day, 2 several days, 3 the week, 4 the month.
     void setActivePage(int page);
-
-    // Whether something keeps reminders away now: the login (or screen lock) open, the schedule
-    // or its event dialog in front.
-    static bool alertsBlocked();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -63,15 +44,7 @@ private:
     void CnBirthChange();
     void reloadViews();
     ScheduleView *activeView() const;
-    // The event dialog; true when the user confirmed and the event was stored.
-    bool editEvent(ScheduleEvent &event);
-    TFNoticeWin *makeNotice();
-
-    QWidget *m_mainWindow;
-    AlarmEngine *m_engine;
-    QPointer<TFNoticeWin> m_notice;
     bool m_calendarSync = false;
-    bool m_noticeBusy = false;
     int m_page = 1;
     QTimer *m_reload;
 

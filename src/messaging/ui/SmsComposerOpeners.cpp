@@ -5,7 +5,6 @@
 #include "core/Database.h"
 #include "core/MainWindowTexts.h"
 #include "core/ui/Prompt.h"
-#include "devices/ui/TFSmsState.h"
 #include "messaging/GroupSmsStaging.h"
 #include "messaging/SmsText.h"
 
@@ -48,19 +47,6 @@ bool acceptText(QWidget *composer, QPlainTextEdit *memo)
         return false;
     }
     return true;
-}
-
-void tellOutbox()
-{
-    TFSmsState *outbox = TFSmsState::instance();
-    if (!outbox)
-        return;
-    // The hub's setAddFlag already shows an idle list again; refreshing on top of it would
-    // read the list twice.
-    if (outbox->BB_DealSms->isEnabled())
-        outbox->refreshGrid();
-    else
-        outbox->setAddFlag();
 }
 
 } // namespace SmsComposerOpeners

@@ -15,8 +15,4 @@ void openGroup(QWidget *owner);
 // Otherwise the focus goes back to the memo.
 bool acceptText(QWidget *composer, QPlainTextEdit *memo);
 
-// Rows were queued: a running outbox takes them in before its next row, an idle one shows
-// them at once. Without the hub window they wait in the table.
-void tellOutbox();
-
 } // namespace SmsComposerOpeners

@@ -481,7 +481,6 @@ void TFGroupSend::BB_SaveClick()
     }
     if (moved.blankDropped > 0)
         Prompt::info(this, QStringLiteral("有%1条待发手机号码为空记录，已删除。").arg(moved.blankDropped));
-    SmsComposerOpeners::tellOutbox();
     const bool more = Prompt::ask(this, QStringLiteral("短信添加到待发送列表完成，共%1条记录。\r\n\r\n继续添加吗？").arg(moved.queued))
         == Prompt::Yes;
     openStaged();

@@ -247,7 +247,6 @@ void TFSendOneSms::BB_SaveClick()
             Prompt::error(this, QStringLiteral("无法保存。\r\n\r\n") + queued.error);
             return;
         }
-        SmsComposerOpeners::tellOutbox();
     }
     Prompt::info(this, QStringLiteral("短信添加到待发送列表完成。"));
     done(ResultOk);

@@ -169,7 +169,8 @@ private slots:
         QVERIFY(!recharge->isEnabled());
     }
 
-    // The log fails after the record was written: the warning comes, and the next save logs it.
+    // The log is written with the record: when it fails the save fails whole, the error says
+    // why, and the next save writes both.
     void failedHandEditLogIsWrittenLater()
     {
         const int id = addCustomer({{QStringLiteral("RemainMoney"), 100.0}});
@@ -178,9 +179,11 @@ private slots:
         QVERIFY(editor.EditState(QString::number(id)));
         editor.show();
         type(&editor, "DBCE_RemainMoney", QStringLiteral("150"));
-        QVERIFY(editor.savePerson());
-        QCOMPARE(promptTexts(), (QStringList{QStringLiteral("保存完成！"), QStringLiteral("添加日志出错！")}));
-        QCOMPARE(countOf(QStringLiteral("SELECT RemainMoney FROM S_CustomInfo WHERE CustomId = ?"), {id}), 150);
+        QVERIFY(!editor.savePerson());
+        const QStringList shown = promptTexts();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown.first().startsWith(QStringLiteral("无法保存人员信息。\n\r\n\r添加日志出错！")));
+        QCOMPARE(countOf(QStringLiteral("SELECT RemainMoney FROM S_CustomInfo WHERE CustomId = ?"), {id}), 100);
         QVERIFY(logRows().isEmpty());
 
         QVERIFY(Sql::exec(QStringLiteral("DROP TRIGGER block_money_log")));

@@ -150,8 +150,8 @@ private slots:
         QCOMPARE(composer.result(), int(TFSendOneSms::ResultOk));
         QCOMPARE(queuedSms(), (texts({"13012345678|It's 周末'特价|南方|李四||0|默认",
                                         "+8613812345678|It's 周末'特价|未知|未知|移动|0|默认"})));
-        // The idle outbox shows the rows at once.
-        QCOMPARE(outbox.DBGE_wait->recordModel()->rowCount(), 2);
+        // The idle outbox shows the rows as soon as the queue announces them.
+        QTRY_COMPARE(outbox.DBGE_wait->recordModel()->rowCount(), 2);
     }
 
     void singleSaveRefusals_data()
@@ -323,7 +323,7 @@ private slots:
                                         "13912345678|王芳小姐：积分12.50|客户|王芳|移动|1|默认",
                                         "13812345678|三哥：积分0.00|朋友|张三|移动|1|默认"})));
         QCOMPARE(sqlCount(QStringLiteral("SELECT count(*) FROM Temp_Ready_sms")), 0);
-        QCOMPARE(outbox.DBGE_wait->recordModel()->rowCount(), 3);
+        QTRY_COMPARE(outbox.DBGE_wait->recordModel()->rowCount(), 3);
     }
 
     void groupSaveChecks_data()
