@@ -10,7 +10,12 @@
 #include "core/ui/TFLogin.h"
 #include "core/ui/TFLogo.h"
 #include "core/ui/TFMainFrm.h"
+#include "customers/ReminderService.h"
+#include "customers/ui/ReminderPresenter.h"
 #include "customers/ui/TFMySch.h"
+#include "devices/DeviceService.h"
+#include "devices/ui/DevicePromptHost.h"
+#include "devices/ui/IncomingCallPresenter.h"
 #include "devices/ui/TFSmsState.h"
 #include "messaging/ui/TFSendState.h"
 
@@ -47,11 +52,47 @@ MainBlock::MainBlock(const QStringList &arguments)
 MainBlock::~MainBlock()
 {
     DM_ADOConn().waitForRegistry();
+    // The views go before the services they show.
     delete m_schedule.data();
     delete m_deviceHub.data();
-    // A run still going is stopped and waited for before the windows go.
+    m_reminderPresenter.reset();
+    if (ReminderService::instance() == m_reminders.get())
+        ReminderService::setInstance(nullptr);
+    m_reminders.reset();
+    m_callPresenter.reset();
+    if (DeviceService::instance() == m_devices.get())
+        DeviceService::setInstance(nullptr);
+    // A run still going is stopped and waited for.
+    m_devices.reset();
+    m_deviceHost.reset();
     delete m_sendWindow.data();
     delete m_mainWindow.data();
+}
+
+void MainBlock::startServices(QWidget *mainWindow)
+{
+    auto *window = static_cast<TFMainFrm *>(mainWindow);
+    m_deviceHost = std::make_unique<DevicePromptHost>();
+    m_devices = std::make_unique<DeviceService>();
+    DeviceService::setInstance(m_devices.get());
+    m_devices->setHost(m_deviceHost.get());
+    m_callPresenter = std::make_unique<IncomingCallPresenter>(*m_devices);
+    QObject::connect(m_devices.get(), &DeviceService::mainStatusChanged, window, &TFMainFrm::setStatusText);
+    QObject::connect(m_devices.get(), &DeviceService::waitingTextChanged, window, &TFMainFrm::setWaitSmsText);
+    QObject::connect(m_devices.get(), &DeviceService::runEnded, window, [window] {
+        window->statSms();
+        window->statTotal();
+    });
+    // The ports are opened and probed now; the outbox window stays hidden until asked for.
+    m_devices->start();
+    auto *outbox = new TFSmsState(*m_devices);
+    m_deviceHost->setAnchor(outbox);
+    m_deviceHub = outbox;
+
+    m_reminders = std::make_unique<ReminderService>();
+    ReminderService::setInstance(m_reminders.get());
+    m_reminderPresenter = std::make_unique<ReminderPresenter>(m_reminders.get(), window);
+    m_reminders->start();
 }
 
 bool MainBlock::answerHealth(const DatabaseHealth &health)
@@ -125,12 +166,11 @@ bool MainBlock::start()
     }
     window->setUserName(DM_ADOConn().getUserName());
     window->show();
-    // The device hub opens the ports and probes them as it is made; it stays hidden until asked for.
-    m_deviceHub = new TFSmsState;
+    startServices(window);
     splash->close();
     QCoreApplication::processEvents();
-    // The schedule lives hidden from here on: it keeps the reminders.
-    m_schedule = new TFMySch(window);
+    // The schedule is a view over the reminders, made hidden.
+    m_schedule = new TFMySch;
     QCoreApplication::processEvents();
     return true;
 }

@@ -7,11 +7,16 @@
 #include <memory>
 
 struct DatabaseHealth;
+class DevicePromptHost;
+class DeviceService;
+class IncomingCallPresenter;
+class ReminderPresenter;
+class ReminderService;
 class SingleInstance;
 class TFLogo;
 
-// The program's start, up to the message loop: single instance, data module, splash, the
-// long-lived windows and the login.
+// The program's start, up to the message loop: single instance, data module, splash, the login,
+// the services that run for the program's whole life and the long-lived windows over them.
 class MainBlock
 {
 public:
@@ -24,7 +29,10 @@ public:
     int exitCode() const { return m_exitCode; }
     QWidget *mainWindow() const { return m_mainWindow.data(); }
     QWidget *scheduleWindow() const { return m_schedule.data(); }
+    // The outbox window, a view over the device service.
     QWidget *deviceHub() const { return m_deviceHub.data(); }
+    DeviceService *devices() const { return m_devices.get(); }
+    ReminderService *reminders() const { return m_reminders.get(); }
     // The mail sending window, made hidden right after the main window.
     QWidget *sendWindow() const { return m_sendWindow.data(); }
 
@@ -41,9 +49,16 @@ public:
 private:
     // Asks to restore a damaged database and warns of a read-only one; false ends the start-up.
     bool answerHealth(const DatabaseHealth &health);
+    // After the login: the device and reminder services, their presenters and their windows.
+    void startServices(QWidget *mainWindow);
 
     QStringList m_arguments;
     std::unique_ptr<SingleInstance> m_instance;
+    std::unique_ptr<DevicePromptHost> m_deviceHost;
+    std::unique_ptr<DeviceService> m_devices;
+    std::unique_ptr<IncomingCallPresenter> m_callPresenter;
+    std::unique_ptr<ReminderService> m_reminders;
+    std::unique_ptr<ReminderPresenter> m_reminderPresenter;
     QPointer<QWidget> m_mainWindow;
     QPointer<QWidget> m_schedule;
     QPointer<QWidget> m_deviceHub;

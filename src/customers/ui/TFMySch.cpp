@@ -36,7 +36,7 @@ QToolButton *speedButton(QWidget *parent, const char *name, const QString &text)
 
 } // namespace
 
-TFMySch::TFMySch(QWidget *)
+TFMySch::TFMySch()
     : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("TFMySch"));

@@ -19,8 +19,7 @@ class TFMySch : public QWidget
 {
     Q_OBJECT
 public:
-    // The argument, once the owner of the reminder window, is not used.
-    explicit TFMySch(QWidget * = nullptr);
+    TFMySch();
     ~TFMySch() override;
 
     static QString caption() { return QStringLiteral("日历"); }

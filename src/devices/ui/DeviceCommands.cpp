@@ -2,11 +2,10 @@
 
 #include "PhoneDataCommands.h"
 #include "TFComSetup.h"
-#include "TFSmsState.h"
 #include "core/MainWindowTexts.h"
 #include "core/ui/CommandOpeners.h"
 #include "core/ui/Prompt.h"
-#include "devices/DeviceHub.h"
+#include "devices/DeviceService.h"
 
 namespace DeviceCommands {
 
@@ -24,8 +23,8 @@ void registerCommands()
         setup.exec();
     });
     set(QStringLiteral("N_TestLink"), [](QWidget *main) {
-        TFSmsState *hubWindow = TFSmsState::instance();
-        if (hubWindow && hubWindow->hub()->LinkCom())
+        DeviceService *devices = DeviceService::instance();
+        if (devices && devices->linkPhone())
             Prompt::info(main, QStringLiteral("连接成功。"));
         else
             Prompt::warn(main, QStringLiteral("连接失败！\r请检查端口设置、手机设置等。"));

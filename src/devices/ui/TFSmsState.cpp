@@ -11,8 +11,6 @@
 #include "core/ui/GridView.h"
 #include "devices/DeviceHub.h"
 #include "devices/OutboxRepository.h"
-#include "devices/ui/DevicePromptHost.h"
-#include "devices/ui/IncomingCallPresenter.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -85,39 +83,9 @@ TFSmsState::TFSmsState(DeviceService &service, QWidget *parent)
     cbmyself->setChecked(marked);
 }
 
-TFSmsState::TFSmsState(QWidget *parent, bool startDevices)
-    : TFSmsState(*new DeviceService, parent)
-{
-    m_ownService.reset(&m_service);
-    m_ownHost = std::make_unique<DevicePromptHost>(this);
-    m_service.setHost(m_ownHost.get());
-    DeviceService::setInstance(&m_service);
-    new IncomingCallPresenter(m_service, &m_service);
-    connect(&m_service, &DeviceService::mainStatusChanged, this, [](const QString &text) {
-        if (TFMainFrm *main = TFMainFrm::instance())
-            main->setStatusText(text);
-    });
-    connect(&m_service, &DeviceService::waitingTextChanged, this, [](const QString &text) {
-        if (TFMainFrm *main = TFMainFrm::instance())
-            main->setWaitSmsText(text);
-    });
-    connect(&m_service, &DeviceService::runEnded, this, [] {
-        if (TFMainFrm *main = TFMainFrm::instance()) {
-            main->statSms();
-            main->statTotal();
-        }
-    });
-    m_service.start(startDevices);
-}
-
 TFSmsState::~TFSmsState()
 {
     WindowRegistry::remove(this);
-    if (m_ownService) {
-        disconnect(&m_service, nullptr, this, nullptr);
-        m_ownService.reset();
-        m_ownHost.reset();
-    }
 }
 
 TFSmsState *TFSmsState::instance()

@@ -32,9 +32,6 @@ class TFSmsState : public QWidget
     Q_OBJECT
 public:
     explicit TFSmsState(DeviceService &service, QWidget *parent = nullptr);
-    // Brings a device service of its own, installed as the program's, with its prompts, the
-    // screen pop and the main window's status: for a start-up that does not make one yet.
-    explicit TFSmsState(QWidget *parent = nullptr, bool startDevices = true);
     ~TFSmsState() override;
 
     // The one outbox window, or nullptr before the login.
@@ -91,9 +88,6 @@ private:
     void resetRepeatLabel();
 
     DeviceService &m_service;
-    // Only with the constructor that brings its own service.
-    std::unique_ptr<DeviceService> m_ownService;
-    std::unique_ptr<DeviceServiceHost> m_ownHost;
     QLabel *m_resultPanel;
     QLabel *m_resultPanel1;
     RecordTableModel *m_model;
