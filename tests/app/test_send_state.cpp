@@ -6,7 +6,8 @@
 #include "core/ui/TFMainFrm.h"
 #include "devices/TimingProfile.h"
 #include "messaging/MailQueue.h"
-#include "messaging/MailSender.h"
+#include "messaging/MailService.h"
+#include "messaging/ui/MailStatusHook.h"
 #include "messaging/ui/TFSendState.h"
 
 #include "SchemaFixture.h"
@@ -64,6 +65,14 @@ class TestSendState : public QObject
         return child<QPlainTextEdit>(window, "cxMemo1")->toPlainText().split(QLatin1Char('\n'));
     }
     static QString text(TFSendState *window, const char *name) { return child<QLabel>(window, name)->text(); }
+    // The minute timer of a pause belongs to the run, not to the window.
+    static QTimer *pauseTimer(MailService &service)
+    {
+        auto *timer = service.findChild<QTimer *>(QStringLiteral("Timer1"));
+        if (!timer)
+            qFatal("no pause timer");
+        return timer;
+    }
 
 private slots:
     void initTestCase()
@@ -80,9 +89,9 @@ private slots:
 
     void cleanup()
     {
-        if (TFSendState *window = TFSendState::instance()) {
-            window->mailSender()->requestStop();
-            QVERIFY(window->mailSender()->waitForThread(30000));
+        if (TFSendState *window = TFSendState::instance(); window && window->service()) {
+            window->service()->stop();
+            QVERIFY(window->service()->waitForRun(30000));
         }
         m_peer.reset();
         m_folder.reset();
@@ -108,7 +117,8 @@ private slots:
 
     void designAndDetails()
     {
-        TFSendState window;
+        MailService service;
+        TFSendState window(&service);
         QCOMPARE(TFSendState::instance(), &window);
         QCOMPARE(window.windowTitle(), QStringLiteral("发送邮件状态"));
         QVERIFY(window.windowFlags() & Qt::WindowStaysOnTopHint);
@@ -119,7 +129,7 @@ private slots:
         QCOMPARE(child<QPushButton>(&window, "btnHide")->text(), QStringLiteral("隐藏(&H)"));
         QCOMPARE(child<QPushButton>(&window, "btnStart")->text(), QStringLiteral("开始(&B)"));
         QCOMPARE(child<QPushButton>(&window, "btnStop")->text(), QStringLiteral("停止(&S)  ■"));
-        QCOMPARE(child<QTimer>(&window, "Timer1")->isActive(), false);
+        QCOMPARE(pauseTimer(service)->isActive(), false);
         QMovie *movie = child<QLabel>(&window, "Animate1")->movie();
         QVERIFY(movie && movie->isValid());
         QCOMPARE(movie->frameCount(), 6);
@@ -169,11 +179,12 @@ private slots:
         } else {
             queueMails(1, gone);
         }
-        TFSendState window;
+        MailService service;
+        TFSendState window(&service);
         window.startSend();
         QVERIFY(window.isVisible());
         QCOMPARE(Prompt::lastText(), message + gone);
-        QVERIFY(!window.mailSender()->isBusy());
+        QVERIFY(!service.isRunning());
         QCOMPARE(log(&window), QStringList{QString()});
     }
 
@@ -195,8 +206,9 @@ private slots:
         QVERIFY(Sql::exec(QStringLiteral("UPDATE s_companyName SET StrDef2 = '3', StrDef3 = ?"), {minutes}));
         queueMails(5);
 
-        TFSendState window;
-        QSignalSpy ticks(child<QTimer>(&window, "Timer1"), &QTimer::timeout);
+        MailService service;
+        TFSendState window(&service);
+        QSignalSpy ticks(pauseTimer(service), &QTimer::timeout);
         window.startSend();
         const QString pauseLine = QStringLiteral("已发送邮件4封，暂停%1分钟后重新开始发送。").arg(minutes);
         QTRY_VERIFY_WITH_TIMEOUT(log(&window).contains(pauseLine), 30000);
@@ -204,7 +216,7 @@ private slots:
         QCOMPARE(text(&window, "STPromptTitle"), QStringLiteral("暂停%1分钟后重新开始发送。").arg(minutes));
         QCOMPARE(text(&window, "STPromptResult"), QStringLiteral("暂停中..."));
         QCOMPARE(text(&window, "StatusBar1Panel0"), pauseLine);
-        QVERIFY(child<QTimer>(&window, "Timer1")->isActive());
+        QVERIFY(pauseTimer(service)->isActive());
         QVERIFY(child<QPushButton>(&window, "btnStart")->isEnabled());
         QVERIFY(child<QPushButton>(&window, "btnStop")->isEnabled());
 
@@ -221,9 +233,9 @@ private slots:
             clickButton(&window, "btnStop");
             QVERIFY(!child<QPushButton>(&window, "btnStop")->isEnabled());
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!window.mailSender()->isBusy(), 60000);
-        QVERIFY(window.mailSender()->waitForThread(10000));
-        QTRY_VERIFY(!child<QTimer>(&window, "Timer1")->isActive());
+        QTRY_VERIFY_WITH_TIMEOUT(!service.isRunning(), 60000);
+        QVERIFY(service.waitForRun(10000));
+        QTRY_VERIFY(!pauseTimer(service)->isActive());
         QTRY_COMPARE(text(&window, "StatusBar1Panel0"), QString());
         QCOMPARE(ticks.count(), ending == QLatin1String("timer") ? 1 : 0);
         if (ending == QLatin1String("stop")) {
@@ -248,9 +260,11 @@ private slots:
         queueMails(2);
         TFMainFrm main;
         QCOMPARE(main.lblWaitEmail->text(), QStringLiteral("待发邮件(2)"));
-        TFSendState window;
+        MailService service;
+        MailStatusHook::follow(&service, &main);
+        TFSendState window(&service);
         window.startSend();
-        QTRY_VERIFY_WITH_TIMEOUT(!window.mailSender()->isBusy(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!service.isRunning(), 60000);
         QTRY_COMPARE(child<QLabel>(&main, "SB_MainPanel0")->text(), QStringLiteral("发送结束。"));
         QTRY_COMPARE(main.lblWaitEmail->text(), QStringLiteral("待发邮件(0)"));
         QCOMPARE(m_peer->messages().size(), 2);
@@ -272,10 +286,11 @@ private slots:
             addAccount(QStringLiteral("a"), QStringLiteral("pa"));
         else
             queueMails(1);
-        TFSendState window;
+        MailService service;
+        TFSendState window(&service);
         window.startSend();
         QTRY_COMPARE_WITH_TIMEOUT(text(&window, "STPromptResult"), result, 30000);
-        QTRY_VERIFY(!window.mailSender()->isBusy());
+        QTRY_VERIFY(!service.isRunning());
         // The error state opens the details.
         QCOMPARE(window.height(), 394);
         QVERIFY(child<QLabel>(&window, "Image1")->isVisible());
@@ -289,16 +304,66 @@ private slots:
         addAccount(QStringLiteral("a"), QStringLiteral("pa"));
         QVERIFY(Sql::exec(QStringLiteral("UPDATE s_companyName SET StrDef2 = '1', StrDef3 = '5'")));
         queueMails(2);
-        TFSendState window;
+        MailService service;
+        TFSendState window(&service);
         window.startSend();
         QTRY_VERIFY_WITH_TIMEOUT(log(&window).contains(QStringLiteral("已发送邮件2封，暂停5分钟后重新开始发送。")), 30000);
         window.startSend();
         QCOMPARE(log(&window).last(), QStringLiteral("正在发送！"));
         // startSend alone does not end the pause (the timer starts on the pause's own signal).
-        QTRY_VERIFY(child<QTimer>(&window, "Timer1")->isActive());
+        QTRY_VERIFY(pauseTimer(service)->isActive());
         clickButton(&window, "btnStop");
-        QTRY_VERIFY_WITH_TIMEOUT(!window.mailSender()->isBusy(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!service.isRunning(), 30000);
         QCOMPARE(m_peer->messages().size(), 1);
+    }
+
+    void theRunGoesOnWithoutTheWindow_data()
+    {
+        QTest::addColumn<QString>("window"); // "none", "hidden" or "deleted"
+        QTest::addColumn<bool>("pause");
+        QTest::newRow("never made") << QStringLiteral("none") << false;
+        QTest::newRow("hidden at the start") << QStringLiteral("hidden") << false;
+        QTest::newRow("deleted at the start") << QStringLiteral("deleted") << false;
+        // The minutes of a pause are counted with no window to count them.
+        QTest::newRow("a pause with no window") << QStringLiteral("none") << true;
+    }
+    void theRunGoesOnWithoutTheWindow()
+    {
+        QFETCH(QString, window);
+        QFETCH(bool, pause);
+        startPeer();
+        addAccount(QStringLiteral("a"), QStringLiteral("pa"));
+        if (pause)
+            QVERIFY(Sql::exec(QStringLiteral("UPDATE s_companyName SET StrDef2 = '1', StrDef3 = '1'")));
+        queueMails(3);
+
+        MailService service;
+        QSignalSpy finished(&service, &MailService::runFinished);
+        QSignalSpy pauseMinutes(&service, &MailService::pauseMinutePassed);
+        if (window == QLatin1String("none")) {
+            QCOMPARE(service.start().outcome, MailService::Start::Started);
+        } else {
+            auto *view = new TFSendState(&service);
+            view->startSend();
+            QVERIFY(view->isVisible());
+            QVERIFY(service.isRunning());
+            if (window == QLatin1String("hidden")) {
+                clickButton(view, "btnHide");
+                QVERIFY(!view->isVisible());
+            } else {
+                delete view;
+            }
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 90000);
+        QCOMPARE(m_peer->messages().size(), 3);
+        QCOMPARE(Sql::scalar(QStringLiteral("SELECT count(*) FROM S_EmailWait")).toInt(), 0);
+        QCOMPARE(Sql::scalar(QStringLiteral("SELECT count(*) FROM S_EmailResult")).toInt(), 3);
+        if (pause)
+            QVERIFY(pauseMinutes.count() >= 1);
+        QVERIFY(service.waitForRun(10000));
+        if (window != QLatin1String("hidden"))
+            QCOMPARE(TFSendState::instance(), nullptr);
+        delete TFSendState::instance();
     }
 };
 

@@ -7,6 +7,7 @@
 #include "messaging/MailAccountInfo.h"
 #include "messaging/MailAddresses.h"
 #include "messaging/MailBodyBuilder.h"
+#include "messaging/MailDraft.h"
 #include "messaging/MailQueue.h"
 
 #include "SchemaFixture.h"
@@ -79,6 +80,53 @@ private slots:
             QCOMPARE(problem->start, badStart);
             QCOMPARE(text.mid(problem->start, problem->item.size()), badItem);
             QCOMPARE(problem->text, badItem + QStringLiteral("不是有效的Email地址。"));
+        }
+    }
+
+    // The composer's check of both fields before a save, which the program's own mails share.
+    void draftAddresses_data()
+    {
+        QTest::addColumn<QString>("sendTo");
+        QTest::addColumn<QString>("cc");
+        QTest::addColumn<QString>("sendToAfter");
+        QTest::addColumn<QString>("ccAfter");
+        QTest::addColumn<QString>("field"); // "", "sendTo" or "cc"
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QString>("text");
+        const QString bad = QStringLiteral("不是有效的Email地址。");
+        QTest::newRow("both good, commas stored as ;") << " a@b.cn, c@d.cn " << "e@f.cn,g@h.cn" << "a@b.cn; c@d.cn"
+                                                       << "e@f.cn;g@h.cn" << "" << -1 << "";
+        QTest::newRow("no recipient") << "" << "e@f.cn" << "" << "e@f.cn" << "sendTo" << -1 << "请填写收件人Email地址。";
+        QTest::newRow("blanks only") << " \r\n" << "" << " \r\n" << "" << "sendTo" << -1 << "请填写收件人Email地址。";
+        QTest::newRow("bad recipient leaves the copies") << "a@b.cn,x" << "e@f.cn,g" << "a@b.cn;x" << "e@f.cn,g" << "sendTo"
+                                                         << 7 << QStringLiteral("x") + bad;
+        QTest::newRow("bad copy") << "a@b.cn" << "e@f.cn; g h" << "a@b.cn" << "e@f.cn; g h" << "cc" << 8 << QStringLiteral("g h") + bad;
+        QTest::newRow("empty copies are not checked") << "a@b.cn" << "  " << "a@b.cn" << "  " << "" << -1 << "";
+    }
+    void draftAddresses()
+    {
+        QFETCH(QString, sendTo);
+        QFETCH(QString, cc);
+        QFETCH(QString, sendToAfter);
+        QFETCH(QString, ccAfter);
+        QFETCH(QString, field);
+        QFETCH(int, start);
+        QFETCH(QString, text);
+        MailDraft draft;
+        draft.sendTo = sendTo;
+        draft.cc = cc;
+        const auto problem = MailDrafts::checkAddresses(draft);
+        QCOMPARE(draft.sendTo, sendToAfter);
+        QCOMPARE(draft.cc, ccAfter);
+        QCOMPARE(problem.has_value(), !field.isEmpty());
+        if (!problem)
+            return;
+        QCOMPARE(problem->field, field == QLatin1String("cc") ? MailDrafts::AddressProblem::Cc : MailDrafts::AddressProblem::SendTo);
+        QCOMPARE(problem->start, start);
+        QCOMPARE(problem->text, text);
+        if (start >= 0) {
+            const QString &checked = field == QLatin1String("cc") ? draft.cc : draft.sendTo;
+            QCOMPARE(checked.mid(start, problem->length) + QStringLiteral("不是有效的Email地址。"), text);
         }
     }
 

@@ -1,6 +1,7 @@
 #include "MailBackup.h"
 
 #include "MailComposerOpeners.h"
+#include "MailEditor.h"
 #include "TFNewEmail.h"
 #include "common/Clock.h"
 #include "core/BackupArchive.h"
@@ -10,8 +11,8 @@
 #include "core/ui/Prompt.h"
 #include "core/ui/WaitCursor.h"
 #include "messaging/MailAccountInfo.h"
+#include "messaging/MailDraft.h"
 
-#include <QAbstractButton>
 #include <QDir>
 
 namespace MailBackup {
@@ -77,7 +78,7 @@ void sendByHand(QWidget *window, const QString &userName, const QString &sourceD
     if (!sameAddressAccepted(window, sender, mailbox))
         return;
     if (backupMail(mailbox, archive)->exec() == 1)
-        MailComposerOpeners::startSender();
+        MailComposerOpeners::startSender(window);
 }
 
 bool sendScheduled(QWidget *window, const QString &archive)
@@ -94,16 +95,18 @@ bool sendScheduled(QWidget *window, const QString &archive)
     }
     if (!sameAddressAccepted(window, sender, mailbox))
         return false;
-    TFNewEmail *composer = backupMail(mailbox, archive);
-    int result = 2;
-    QObject::connect(composer, &QDialog::finished, composer, [&result](int code) { result = code; });
-    composer->show();
-    composer->findChild<QAbstractButton *>(QStringLiteral("btnSend"))->click();
-    if (result != 1) {
-        // The save failed and said so; the window stays for the user.
+    // The mail the composer would queue for it, queued without one.
+    MailDraft mail = MailDrafts::backupMail(mailbox, archive, Clock::today(), MailEditor::blankDocumentHtml());
+    if (const auto problem = MailDrafts::checkAddresses(mail)) {
+        Prompt::warn(window, problem->text);
         return false;
     }
-    MailComposerOpeners::startSender();
+    const MailSaved saved = MailDrafts::queue(Database::connection(), mail);
+    if (!saved) {
+        Prompt::warn(window, saved.error, QStringLiteral("保存错误"));
+        return false;
+    }
+    MailComposerOpeners::startSender(window);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "core/ui/CommandOpeners.h"
 #include "core/ui/Prompt.h"
 #include "messaging/MailAccountInfo.h"
+#include "messaging/MailService.h"
 
 namespace MailComposerOpeners {
 
@@ -32,12 +33,18 @@ TFNewEmail *newMailComposer(QWidget *owner)
     return composer;
 }
 
-void startSender()
+void startSender(QWidget *owner)
 {
-    if (TFSendState *sender = TFSendState::instance()) {
-        sender->show();
-        sender->repaint();
-        sender->startSend();
+    if (TFSendState *view = TFSendState::instance()) {
+        view->show();
+        view->repaint();
+        view->startSend();
+        return;
+    }
+    if (MailService *service = MailService::instance()) {
+        const MailService::StartResult started = service->start();
+        if (started.outcome == MailService::Start::FileMissing)
+            Prompt::warn(owner, started.message);
     }
 }
 
@@ -46,7 +53,7 @@ void openNewMail(QWidget *owner)
     if (!checkAccount(owner))
         return;
     if (newMailComposer(owner)->exec() == 1)
-        startSender();
+        startSender(owner);
 }
 
 void openGroupMail(QWidget *owner)

@@ -19,7 +19,8 @@ void openGroupMail(QWidget *owner);
 // The composer of a new mail as the openers set it up: signature of the first account.
 TFNewEmail *newMailComposer(QWidget *owner);
 
-// Brings up the sending window and starts a run.
-void startSender();
+// Starts a run of the mail service, and brings up the sending window where the program has one;
+// without it a missing file is said over owner.
+void startSender(QWidget *owner = nullptr);
 
 } // namespace MailComposerOpeners

@@ -63,8 +63,7 @@ MailEditor::MailEditor(QWidget *parent)
 {
     m_edit->setObjectName(QStringLiteral("EmbeddedWB1"));
     m_edit->setAcceptRichText(true);
-    // What the size box starts at.
-    m_edit->document()->setDefaultFont(QFont(defaultFont, sizes[1]));
+    prepareDocument(m_edit->document());
     m_toolbar->setObjectName(QStringLiteral("ToolBar1"));
     cxFNCB->setObjectName(QStringLiteral("cxFNCB"));
     cmbFontSize->setObjectName(QStringLiteral("cmbFontSize"));
@@ -147,6 +146,19 @@ MailEditor::MailEditor(QWidget *parent)
     connect(m_edit, &QTextEdit::currentCharFormatChanged, this, &MailEditor::refreshSelectionState);
     connect(m_edit, &QTextEdit::cursorPositionChanged, this, &MailEditor::refreshSelectionState);
     refreshSelectionState();
+}
+
+void MailEditor::prepareDocument(QTextDocument *document)
+{
+    // What the size box starts at.
+    document->setDefaultFont(QFont(defaultFont, sizes[1]));
+}
+
+QString MailEditor::blankDocumentHtml()
+{
+    QTextDocument document;
+    prepareDocument(&document);
+    return document.toHtml();
 }
 
 void MailEditor::setToolbarVisible(bool visible)

@@ -5,6 +5,7 @@
 
 class QComboBox;
 class QFontComboBox;
+class QTextDocument;
 class QToolButton;
 class TColorPopupMenu;
 
@@ -22,6 +23,8 @@ public:
     TColorPopupMenu *colorMenu() const { return m_colors; }
     void setToolbarVisible(bool visible);
 
+    // What documentHtml gives for a new mail nobody typed in, without making an editor.
+    static QString blankDocumentHtml();
     // The whole document as the editor writes it, and its text.
     QString documentHtml() const;
     QString plainText() const;
@@ -36,6 +39,7 @@ public:
     void refreshSelectionState();
 
 private:
+    static void prepareDocument(QTextDocument *document);
     void mergeFormat(const QTextCharFormat &format);
     void pictureClick();
     void linkClick();

@@ -6,8 +6,8 @@
 #include "core/Database.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/Prompt.h"
-#include "messaging/MailAddresses.h"
 #include "messaging/MailBodyBuilder.h"
+#include "messaging/MailDraft.h"
 #include "messaging/MailQueue.h"
 
 #include <QGridLayout>
@@ -135,46 +135,37 @@ void TFNewEmail::clearChangeFlags()
     m_addressChanged = false;
 }
 
-bool TFNewEmail::checkField(GrowingTextField *edit)
+MailDraft TFNewEmail::draft() const
 {
-    const QString trimmed = edit->text().trimmed();
-    if (trimmed.contains(QLatin1Char(',')))
-        edit->setText(MailAddresses::commasToSemicolons(trimmed));
-    const auto problem = MailAddresses::findInvalid(edit->text());
+    return {msgSent->text(), msgCC->text(), msgSubject->text(), m_editor->documentHtml(), m_editor->plainText(),
+            lvAttach->attachments()};
+}
+
+bool TFNewEmail::checkAddresses()
+{
+    MailDraft checked = draft();
+    const auto problem = MailDrafts::checkAddresses(checked);
+    if (checked.sendTo != msgSent->text())
+        msgSent->setText(checked.sendTo);
+    if (checked.cc != msgCC->text())
+        msgCC->setText(checked.cc);
     if (!problem)
         return true;
-    QTextCursor cursor = edit->textCursor();
-    cursor.setPosition(problem->start);
-    cursor.setPosition(problem->start + int(problem->item.size()), QTextCursor::KeepAnchor);
-    edit->setTextCursor(cursor);
+    GrowingTextField *edit = problem->field == MailDrafts::AddressProblem::Cc ? msgCC : msgSent;
+    if (problem->start >= 0) {
+        QTextCursor cursor = edit->textCursor();
+        cursor.setPosition(problem->start);
+        cursor.setPosition(problem->start + problem->length, QTextCursor::KeepAnchor);
+        edit->setTextCursor(cursor);
+    }
     edit->setFocus();
     Prompt::warn(this, problem->text);
     return false;
 }
 
-bool TFNewEmail::checkAddresses()
-{
-    if (msgSent->text().trimmed().isEmpty()) {
-        Prompt::warn(this, QStringLiteral("请填写收件人Email地址。"));
-        msgSent->setFocus();
-        return false;
-    }
-    if (!checkField(msgSent))
-        return false;
-    return msgCC->text().trimmed().isEmpty() || checkField(msgCC);
-}
-
 bool TFNewEmail::AppendSaveEmail()
 {
-    const BuiltMailBody built = MailBodyBuilder().build(m_editor->documentHtml(), m_editor->plainText());
-    SingleMail mail;
-    mail.sendTo = msgSent->text();
-    mail.cc = msgCC->text();
-    mail.subject = msgSubject->text();
-    mail.body = built.body;
-    mail.attachments = lvAttach->attachments();
-    mail.pictures = built.pictures;
-    const MailSaved saved = MailQueue(Database::connection()).appendSingle(mail);
+    const MailSaved saved = MailDrafts::queue(Database::connection(), draft());
     if (!saved)
         showSaveError(this, saved);
     return bool(saved);

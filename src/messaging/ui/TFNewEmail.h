@@ -1,5 +1,6 @@
 #pragma once
 
+#include "messaging/MailDraft.h"
 #include "messaging/MailQueue.h"
 
 #include <QDialog>
@@ -48,7 +49,8 @@ protected:
 private:
     void btnSendClick();
     void btnWaitSendClick();
-    bool checkField(GrowingTextField *field);
+    // The fields, the document and the files as they stand.
+    MailDraft draft() const;
     void clearChangeFlags();
     // False when there is no such row; a failed read has been shown.
     bool fill(const Fetched<StoredMail> &stored);

@@ -1,11 +1,10 @@
 #include "TFSendState.h"
 
-#include "core/Database.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/TFMainFrm.h"
 #include "core/ui/WindowRegistry.h"
-#include "devices/TimingProfile.h"
-#include "messaging/MailSender.h"
+#include "messaging/MailService.h"
+#include "messaging/ui/MailStatusHook.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -17,14 +16,12 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
-#include <QTimer>
 
 #include <limits>
 
 namespace {
 
 constexpr int windowWidth = 436;
-constexpr int pauseMinuteMs = 60000;
 
 // The picture shown instead of the animation after a failure.
 QPixmap errorPicture()
@@ -54,10 +51,22 @@ QPushButton *button(QWidget *parent, const char *name, const QString &caption, c
 } // namespace
 
 TFSendState::TFSendState(QWidget *parent)
+    : TFSendState(MailService::instance(), parent)
+{
+}
+
+TFSendState::TFSendState(MailService *service, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowCloseButtonHint)
-    , m_sender(new MailSender(this))
+    , m_service(service)
 {
+    // Start-up code that hands no service in still gets runs: the window keeps one for its life.
+    if (!m_service) {
+        m_service = new MailService(this);
+        MailService::setInstance(m_service);
+        if (TFMainFrm *main = TFMainFrm::instance())
+            MailStatusHook::follow(m_service, main);
+    }
     setObjectName(QStringLiteral("TFSendState"));
     setWindowTitle(QStringLiteral("发送邮件状态"));
 
@@ -112,53 +121,36 @@ TFSendState::TFSendState(QWidget *parent)
     StatusBar1->addWidget(m_panel0);
     StatusBar1->addWidget(m_panel1, 1);
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(TimingProfile::scaled(pauseMinuteMs));
-
     setDetailsOpen(false);
 
     connect(btnHide, &QPushButton::clicked, this, &TFSendState::btnHideClick);
     connect(btnStart, &QPushButton::clicked, this, &TFSendState::btnStartClick);
     connect(btnStop, &QPushButton::clicked, this, &TFSendState::btnStopClick);
     connect(btnDetail, &QPushButton::clicked, this, &TFSendState::btnDetailClick);
-    connect(Timer1, &QTimer::timeout, this, &TFSendState::Timer1Timer);
 
-    // The sender reports from its own thread: everything arrives queued.
-    const auto queued = Qt::QueuedConnection;
-    connect(m_sender, &MailSender::titleChanged, STPromptTitle, &QLabel::setText, queued);
-    connect(m_sender, &MailSender::resultChanged, STPromptResult, &QLabel::setText, queued);
-    connect(m_sender, &MailSender::logCleared, cxMemo1, &QPlainTextEdit::clear, queued);
-    connect(m_sender, &MailSender::logged, this, &TFSendState::appendLog, queued);
-    connect(m_sender, &MailSender::animationShown, this, &TFSendState::showAnimation, queued);
-    connect(m_sender, &MailSender::errorShown, this, &TFSendState::showErrorState, queued);
-    connect(m_sender, &MailSender::mailFailed, this, &TFSendState::countFailure, queued);
-    connect(m_sender, &MailSender::progressTextShown, Gauge, &QProgressBar::setTextVisible, queued);
-    connect(m_sender, &MailSender::progressChanged, this, &TFSendState::setProgress, queued);
-    connect(m_sender, &MailSender::startEnabled, btnStart, &QPushButton::setEnabled, queued);
-    connect(m_sender, &MailSender::stopEnabled, btnStop, &QPushButton::setEnabled, queued);
-    connect(m_sender, &MailSender::pauseStarted, this, [this](const QString &text) {
+    MailService *reports = m_service.data();
+    connect(reports, &MailService::titleChanged, STPromptTitle, &QLabel::setText);
+    connect(reports, &MailService::resultChanged, STPromptResult, &QLabel::setText);
+    connect(reports, &MailService::logCleared, cxMemo1, &QPlainTextEdit::clear);
+    connect(reports, &MailService::logged, this, &TFSendState::appendLog);
+    connect(reports, &MailService::animationShown, this, &TFSendState::showAnimation);
+    connect(reports, &MailService::errorShown, this, &TFSendState::showErrorState);
+    connect(reports, &MailService::mailFailed, this, &TFSendState::countFailure);
+    connect(reports, &MailService::progressTextShown, Gauge, &QProgressBar::setTextVisible);
+    connect(reports, &MailService::progressChanged, this, &TFSendState::setProgress);
+    connect(reports, &MailService::startEnabled, btnStart, &QPushButton::setEnabled);
+    connect(reports, &MailService::stopEnabled, btnStop, &QPushButton::setEnabled);
+    connect(reports, &MailService::pauseStarted, this, [this](const QString &text) {
         m_panel0->setText(text);
         m_panel1->setText(QStringLiteral("暂停时间已流逝0分钟"));
-        Timer1->setInterval(TimingProfile::scaled(pauseMinuteMs));
-        Timer1->start();
-    }, queued);
-    connect(m_sender, &MailSender::pauseEnded, this, [this] {
+    });
+    connect(reports, &MailService::pauseMinutePassed, this, [this](int minutes) {
+        m_panel1->setText(QStringLiteral("暂停时间已流逝%1分钟").arg(minutes));
+    });
+    connect(reports, &MailService::pauseEnded, this, [this] {
         m_panel0->clear();
         m_panel1->clear();
-        Timer1->stop();
-    }, queued);
-    connect(m_sender, &MailSender::mainStatusChanged, this, [](const QString &text) {
-        if (TFMainFrm *main = TFMainFrm::instance())
-            main->setStatusText(text);
-    }, queued);
-    connect(m_sender, &MailSender::countersStale, this, [] {
-        if (TFMainFrm *main = TFMainFrm::instance()) {
-            main->statEmail();
-            main->statSentEmail();
-            main->statTotal();
-        }
-    }, queued);
+    });
 
     showAnimation(true);
     WindowRegistry::add(this);
@@ -179,26 +171,11 @@ void TFSendState::startSend()
     if (isHidden())
         show();
     raise();
-    if (checkImageFiles() || checkAttachFiles())
+    if (!m_service)
         return;
-    if (!m_sender->start())
-        appendLog(QStringLiteral("正在发送！"));
-}
-
-bool TFSendState::checkImageFiles()
-{
-    const QString missing = MailSender::missingPictureMessage(Database::connection());
-    if (!missing.isEmpty())
-        Prompt::warn(this, missing);
-    return !missing.isEmpty();
-}
-
-bool TFSendState::checkAttachFiles()
-{
-    const QString missing = MailSender::missingAttachmentMessage(Database::connection());
-    if (!missing.isEmpty())
-        Prompt::warn(this, missing);
-    return !missing.isEmpty();
+    const MailService::StartResult started = m_service->start();
+    if (started.outcome == MailService::Start::FileMissing)
+        Prompt::warn(this, started.message);
 }
 
 void TFSendState::showErrorState()
@@ -219,7 +196,7 @@ void TFSendState::countFailure(int, const QString &)
 
 void TFSendState::closeEvent(QCloseEvent *event)
 {
-    if (!m_sender->closeAllowed()) {
+    if (m_service && !m_service->closeAllowed()) {
         event->ignore();
         Prompt::info(this, QStringLiteral("请先停止发送邮件。"));
         return;
@@ -254,14 +231,16 @@ void TFSendState::btnHideClick()
 
 void TFSendState::btnStartClick()
 {
-    m_sender->requestResume();
+    if (m_service)
+        m_service->resume();
     startSend();
 }
 
 void TFSendState::btnStopClick()
 {
     QCoreApplication::processEvents();
-    m_sender->requestStop();
+    if (m_service)
+        m_service->stop();
     btnStop->setEnabled(false);
 }
 
@@ -277,12 +256,6 @@ void TFSendState::setDetailsOpen(bool open)
     const int height = open ? openHeight : collapsedHeight;
     setFixedSize(windowWidth, height);
     StatusBar1->setGeometry(0, height - 22, windowWidth, 22);
-}
-
-void TFSendState::Timer1Timer()
-{
-    const int minutes = m_sender->addPauseMinute();
-    m_panel1->setText(QStringLiteral("暂停时间已流逝%1分钟").arg(minutes));
 }
 
 void TFSendState::showAnimation(bool on)

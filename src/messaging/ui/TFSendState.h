@@ -1,40 +1,41 @@
 #pragma once
 
+#include "messaging/MailService.h"
+
+#include <QPointer>
 #include <QWidget>
 
-class MailSender;
 class QLabel;
 class QMovie;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
-class QTimer;
 
-// The mail sending window (FSendState): made hidden at start-up, alive until the program ends,
-// brought up by whoever queued mail. It shows what the sender thread reports; the close box
-// hides it, and no close goes through while a run is going on.
+// The mail sending window (FSendState): a view over the mail service, made hidden at start-up
+// and brought up by whoever queued mail. It shows what the service reports; the close box only
+// hides it, and no close goes through while a run is going on. Runs go on without it.
 class TFSendState : public QWidget
 {
     Q_OBJECT
 public:
+    explicit TFSendState(MailService *service, QWidget *parent = nullptr);
+    // Over the program's service; where the program has set none, the window keeps one of its own.
     explicit TFSendState(QWidget *parent = nullptr);
     ~TFSendState() override;
 
     // The one window, or nullptr before it exists.
     static TFSendState *instance();
 
-    // Shows the window, checks the queued files, and starts a run (or logs that one is going on).
+    // Shows the window and starts a run (or logs that one is going on); a missing file of the
+    // queued mails is said and nothing starts.
     void startSend();
-    // True when a queued mail's picture (attachment) file is missing; the message has been shown.
-    bool checkImageFiles();
-    bool checkAttachFiles();
 
     void showErrorState();
-    // The pictures of a failed mail; the sender has logged its texts.
+    // The pictures of a failed mail; the service has logged its texts.
     void countFailure(int index, const QString &text);
 
-    MailSender *mailSender() const { return m_sender; }
+    MailService *service() const { return m_service.data(); }
 
     static constexpr int collapsedHeight = 179;
     static constexpr int openHeight = 394;
@@ -49,14 +50,13 @@ private:
     void btnStartClick();
     void btnStopClick();
     void btnDetailClick();
-    void Timer1Timer();
     void setDetailsOpen(bool open);
     void showAnimation(bool on);
     void playWhileSeen();
     void appendLog(const QString &line);
     void setProgress(qint64 position, qint64 maximum);
 
-    MailSender *m_sender;
+    QPointer<MailService> m_service;
     QLabel *STPromptTitle;
     QLabel *STPromptResult;
     QLabel *Animate1;
@@ -72,7 +72,6 @@ private:
     QStatusBar *StatusBar1;
     QLabel *m_panel0;
     QLabel *m_panel1;
-    QTimer *Timer1;
     // Progress in bytes may pass what the bar holds: it shows a share of this.
     qint64 m_progressMaximum = 1;
 };

@@ -7,9 +7,9 @@
 #include "core/ui/TfrmShowProgress.h"
 #include "core/ui/WaitCursor.h"
 #include "messaging/MailQueue.h"
+#include "messaging/ui/MailComposerOpeners.h"
 #include "messaging/ui/MailListModel.h"
 #include "messaging/ui/TFNewEmail.h"
-#include "messaging/ui/TFSendState.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -57,11 +57,7 @@ void TFWaitEmail::openMail(int id, bool)
 
 void TFWaitEmail::BB_sendClick()
 {
-    if (TFSendState *sending = TFSendState::instance()) {
-        sending->show();
-        sending->repaint();
-        sending->startSend();
-    }
+    MailComposerOpeners::startSender(this);
     close();
 }
 

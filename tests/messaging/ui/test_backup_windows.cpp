@@ -12,14 +12,23 @@
 #include "core/ui/TFMainFrm.h"
 #include "core/ui/TFSelectBack.h"
 #include "core/TDM_ADOConn.h"
+#include "devices/TimingProfile.h"
+#include "messaging/MailService.h"
+#include "messaging/ui/MailBackup.h"
 #include "messaging/ui/TFNewEmail.h"
+#include "messaging/ui/TFSendState.h"
 
 #include "DiskFixture.h"
 #include "SchemaFixture.h"
+#include "SmtpPeer.h"
+#include "WindowDriver.h"
 #include "WindowFixture.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -31,6 +40,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -76,6 +86,42 @@ QStringList shownTexts()
         texts.append(shown.text);
     return texts;
 }
+
+// Every row of a table but the columns that differ between two saves of the same mail.
+QStringList tableRows(const QString &table, const QStringList &skipped)
+{
+    QStringList out;
+    for (const QSqlRecord &row : Sql::rows(Database::connection(), QStringLiteral("SELECT * FROM ") + table)) {
+        QStringList values;
+        for (int i = 0; i < row.count(); ++i) {
+            if (!skipped.contains(row.fieldName(i), Qt::CaseInsensitive))
+                values << row.fieldName(i) + QLatin1Char('=') + row.value(i).toString();
+        }
+        out << values.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+// Counts the composers that ever got an event (made, shown, polished) while it lives.
+class ComposerWatch : public QObject
+{
+public:
+    ComposerWatch() { qApp->installEventFilter(this); }
+    ~ComposerWatch() override { qApp->removeEventFilter(this); }
+    int seen() const { return int(m_seen.size()); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        Q_UNUSED(event);
+        if (watched->inherits("TFNewEmail") && !m_seen.contains(watched))
+            m_seen.append(watched);
+        return false;
+    }
+
+private:
+    QList<QObject *> m_seen;
+};
 
 // A program folder with its database open, a Data file and a backup folder in BackDir.ini.
 struct Program {
@@ -618,6 +664,7 @@ private slots:
 
     void scheduledBackupByMail()
     {
+        ComposerWatch composers;
         Program program;
         program.folder.write(QStringLiteral("Autoback.ini"), "[IsAuto]\nIsNeedAuto=1\nIsNeedAutoHD=0\n");
         ScheduledBackupTimer scheduler(nullptr, program.context);
@@ -644,12 +691,131 @@ private slots:
         QCOMPARE(Sql::scalar(QStringLiteral("SELECT FileName FROM S_EmailAttach")).toString(),
                  program.folder.file(QStringLiteral("TEMP/张三客户数据压缩备份20240508091000.zip")));
         QVERIFY(program.folder.read(QStringLiteral("Autoback.ini")).contains("LastTime=2024-5-8 9:10:00"));
-        // The composer closed itself after queueing.
-        const auto composerLeft = [] {
-            const QWidgetList windows = QApplication::topLevelWidgets();
-            return std::any_of(windows.begin(), windows.end(), [](QWidget *w) { return qobject_cast<TFNewEmail *>(w); });
+        // No composer is made for it: none left, none ever seen.
+        QCoreApplication::processEvents();
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        QVERIFY(std::none_of(windows.begin(), windows.end(), [](QWidget *w) { return qobject_cast<TFNewEmail *>(w); }));
+        QCOMPARE(composers.seen(), 0);
+    }
+
+    void scheduledBackupMailsTheArchiveWithNoWindow()
+    {
+        // Socket time-outs of 1 s, which a loaded machine still meets.
+        const double scale = TimingProfile::scale();
+        TimingProfile::setScale(0.1);
+        const auto restoreScale = qScopeGuard([scale] { TimingProfile::setScale(scale); });
+        ComposerWatch composers;
+        Program program;
+        SmtpPeer peer(program.folder.file(QStringLiteral("record.json")),
+                      {QStringLiteral("--tls"), QStringLiteral("none"), QStringLiteral("--account"), QStringLiteral("me:pw")});
+        QVERIFY2(peer.waitUntilListening(), qPrintable(peer.errors()));
+        QVERIFY(Sql::exec(QStringLiteral("INSERT INTO s_EmailSetup (EmailAddress, UserName, UserPassword, SMTPHost, PortNum, "
+                                         "IsSSL, userDefField1, userDefField2, userDefField5) "
+                                         "VALUES ('me@shop.test', 'me', 'pw', '127.0.0.1', ?, 0, '0', '', '否')"),
+                          {peer.port().toInt()}));
+        setBackupMailbox(QStringLiteral("box@example.com"));
+        program.folder.write(QStringLiteral("Autoback.ini"), "[IsAuto]\nIsNeedAuto=1\nIsNeedAutoHD=0\n");
+        MailService service;
+        MailService::setInstance(&service);
+        QSignalSpy finished(&service, &MailService::runFinished);
+        ScheduledBackupTimer scheduler(nullptr, program.context);
+        scheduler.loadBackupSettings();
+        Clock::setFixed(QDateTime(QDate(2024, 5, 8), QTime(9, 10)));
+
+        scheduler.checkScheduledBackup();
+        QVERIFY2(Prompt::history().isEmpty(), qPrintable(Prompt::lastText()));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
+        QVERIFY(service.waitForRun(10000));
+        QCOMPARE(peer.messages().size(), 1);
+        QCOMPARE(queuedMails(), 0);
+        QCOMPARE(Sql::scalar(QStringLiteral("SELECT count(*) FROM S_EmailResult")).toInt(), 1);
+
+        const QString archive = program.folder.file(QStringLiteral("TEMP/张三客户数据压缩备份20240508091000.zip"));
+        QFile zip(archive);
+        QVERIFY(zip.open(QIODevice::ReadOnly));
+        const QByteArray zipHash = QCryptographicHash::hash(zip.readAll(), QCryptographicHash::Sha256).toHex();
+        const QJsonObject read = readAsMailReader(peer.messageContent(0), program.folder.file(QStringLiteral("backup.eml")));
+        QVERIFY(!read.isEmpty());
+        QCOMPARE(read[QStringLiteral("subject")].toString(), QStringLiteral("2024-5-8备份"));
+        QCOMPARE(read[QStringLiteral("to")].toArray().first().toObject()[QStringLiteral("address")].toString(),
+                 QStringLiteral("box@example.com"));
+        QList<QJsonObject> files;
+        std::function<void(const QJsonObject &)> walk = [&](const QJsonObject &node) {
+            for (const QJsonValue &part : node[QStringLiteral("parts")].toArray())
+                walk(part.toObject());
+            if (node[QStringLiteral("disposition")].toString() == QLatin1String("attachment"))
+                files << node;
         };
-        QTRY_VERIFY(!composerLeft());
+        walk(read[QStringLiteral("tree")].toObject());
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(files.first()[QStringLiteral("filename")].toString(), QStringLiteral("张三客户数据压缩备份20240508091000.zip"));
+        QCOMPARE(files.first()[QStringLiteral("sha256")].toString().toLatin1(), zipHash);
+
+        QCOMPARE(composers.seen(), 0);
+        QCOMPARE(TFSendState::instance(), nullptr);
+    }
+
+    // The backup's mail is the mail the composer's "立即发送" queued for it, row for row.
+    void theBackupMailIsWhatTheComposerQueues()
+    {
+        Program program;
+        Clock::setFixed(QDateTime(QDate(2024, 5, 8), QTime(9, 10)));
+        addMailAccount(QStringLiteral("me@shop.test"));
+        setBackupMailbox(QStringLiteral("box@example.com"));
+        const QString archive = program.folder.file(QStringLiteral("备份 2024.zip"));
+        program.folder.write(QStringLiteral("备份 2024.zip"), QByteArray(3000, 'z'));
+        const QStringList skipped{QStringLiteral("EmailWaitID"), QStringLiteral("SerialNo"), QStringLiteral("WriteTime"),
+                                  QStringLiteral("ID"), QStringLiteral("EmailBodyID"), QStringLiteral("EmailAttachID"),
+                                  QStringLiteral("EmailImageID")};
+        const QStringList tables{QStringLiteral("S_EmailWait"), QStringLiteral("S_EmailBody"), QStringLiteral("S_EmailAttach"),
+                                 QStringLiteral("S_EmailImage")};
+
+        {
+            TFNewEmail composer;
+            composer.setEditFlag(0, QStringLiteral("-1"));
+            composer.setDegignMode();
+            composer.setSubject(QStringLiteral("2024-5-8备份"));
+            composer.setSendTo(QStringLiteral("box@example.com"));
+            composer.addAttachment(archive);
+            composer.show();
+            clickButton(&composer, "btnSend");
+            QCOMPARE(composer.result(), 1);
+        }
+        QMap<QString, QStringList> byComposer;
+        for (const QString &table : tables)
+            byComposer[table] = tableRows(table, skipped);
+        QVERIFY(Sql::exec(QStringLiteral("DELETE FROM S_EmailWait")));
+        for (const QString &table : tables.mid(1))
+            QVERIFY(Sql::exec(QStringLiteral("DELETE FROM ") + table));
+
+        QVERIFY(MailBackup::sendScheduled(nullptr, archive));
+        QVERIFY2(Prompt::history().isEmpty(), qPrintable(Prompt::lastText()));
+        for (const QString &table : tables)
+            QCOMPARE(tableRows(table, skipped), byComposer[table]);
+        QCOMPARE(byComposer[QStringLiteral("S_EmailWait")].size(), 1);
+        QCOMPARE(byComposer[QStringLiteral("S_EmailAttach")].size(), 1);
+    }
+
+    void aBackupMailboxTheComposerRefusesIsSaid_data()
+    {
+        QTest::addColumn<QString>("mailbox");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("not an address") << QStringLiteral("box@example") << QStringLiteral("box@example不是有效的Email地址。");
+        QTest::newRow("second of two") << QStringLiteral("a@b.cn, x y") << QStringLiteral("x y不是有效的Email地址。");
+        QTest::newRow("blanks only") << QStringLiteral("  ") << QStringLiteral("请填写收件人Email地址。");
+    }
+    void aBackupMailboxTheComposerRefusesIsSaid()
+    {
+        QFETCH(QString, mailbox);
+        QFETCH(QString, text);
+        Program program;
+        addMailAccount(QStringLiteral("me@shop.test"));
+        setBackupMailbox(mailbox);
+        const QString archive = program.folder.file(QStringLiteral("b.zip"));
+        program.folder.write(QStringLiteral("b.zip"), "zip");
+        QVERIFY(!MailBackup::sendScheduled(nullptr, archive));
+        QCOMPARE(shownTexts(), QStringList{text});
+        QCOMPARE(queuedMails(), 0);
     }
 };
 

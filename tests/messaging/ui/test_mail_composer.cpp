@@ -9,7 +9,7 @@
 #include "core/ui/Prompt.h"
 #include "devices/TimingProfile.h"
 #include "messaging/MailQueue.h"
-#include "messaging/MailSender.h"
+#include "messaging/MailService.h"
 #include "messaging/ui/AttachmentList.h"
 #include "messaging/ui/GrowingTextField.h"
 #include "messaging/ui/MailEditor.h"
@@ -166,9 +166,9 @@ private slots:
     }
     void cleanup()
     {
-        if (TFSendState *window = TFSendState::instance()) {
-            window->mailSender()->requestStop();
-            QVERIFY(window->mailSender()->waitForThread(30000));
+        if (TFSendState *window = TFSendState::instance(); window && window->service()) {
+            window->service()->stop();
+            QVERIFY(window->service()->waitForRun(30000));
         }
         m_peer.reset();
         m_folder.reset();
@@ -507,7 +507,8 @@ private slots:
     {
         startPeer();
         addAccount(m_peer->port().toInt());
-        TFSendState sender;
+        MailService service;
+        TFSendState sender(&service);
         QString body;
         WindowDriver<TFNewEmail> driver([&body](TFNewEmail *composer) {
             body = composer->editor()->textEdit()->toPlainText();
@@ -519,7 +520,7 @@ private slots:
         QCOMPARE(driver.seen(), 1);
         QVERIFY2(body.contains(QStringLiteral("小店")), qPrintable(body));
         QTRY_COMPARE_WITH_TIMEOUT(m_peer->messages().size(), 1, 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(!sender.mailSender()->isBusy(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!service.isRunning(), 60000);
         QTRY_COMPARE(count(QStringLiteral("SELECT count(*) FROM S_EmailWait")), 0);
     }
 
@@ -531,7 +532,8 @@ private slots:
         const QString one = makePicture(QStringLiteral("图 一.png"));
         const QString two = makePicture(QStringLiteral("图二.png"));
 
-        TFSendState sender;
+        MailService service;
+        TFSendState sender(&service);
         WindowDriver<TFGroupEmail> driver([&](TFGroupEmail *composer) {
             child<GrowingTextField>(composer, "msgSubject")->setPlainText(QStringLiteral("新品"));
             QTextEdit *edit = composer->editor()->textEdit();
@@ -547,7 +549,7 @@ private slots:
         QVERIFY(firstText(QStringLiteral("SELECT DocSource FROM S_EmailBody")).contains(QStringLiteral("小店<br />电话")));
         sender.startSend();
         QTRY_COMPARE_WITH_TIMEOUT(m_peer->messages().size(), 1, 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(!sender.mailSender()->isBusy(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!service.isRunning(), 60000);
 
         const QJsonObject parsed = readAsMailReader(m_peer->messageContent(0), m_folder->file(QStringLiteral("message.eml")));
         QVERIFY(!parsed.isEmpty());
@@ -568,6 +570,33 @@ private slots:
             QVERIFY2(html.contains(QStringLiteral("cid:") + id.mid(1, id.size() - 2)), qPrintable(html));
         }
         QVERIFY(!html.contains(QStringLiteral("file:")));
+    }
+
+    void aComposedMailIsSentWithNoSendingWindow()
+    {
+        startPeer();
+        addAccount(m_peer->port().toInt());
+        MailService service;
+        MailService::setInstance(&service);
+        QSignalSpy started(&service, &MailService::runStarted);
+        QSignalSpy finished(&service, &MailService::runFinished);
+        WindowDriver<TFNewEmail> driver([](TFNewEmail *composer) {
+            setField(composer, "msgSent", QStringLiteral("z@customer.test"));
+            setField(composer, "msgSubject", QStringLiteral("报价"));
+            clickButton(composer, "btnSend");
+        });
+        CommandOpeners::get(QStringLiteral("lvEmail/单条发送邮件"))(nullptr);
+        QCOMPARE(driver.seen(), 1);
+        QCOMPARE(started.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
+        QCOMPARE(m_peer->messages().size(), 1);
+        QCOMPARE(m_peer->messages().first().toObject().value(QStringLiteral("to")).toArray().first().toString(),
+                 QStringLiteral("z@customer.test"));
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM S_EmailWait")), 0);
+        QCOMPARE(TFSendState::instance(), nullptr);
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        QVERIFY(std::none_of(windows.begin(), windows.end(), [](QWidget *w) { return qobject_cast<TFSendState *>(w); }));
+        QVERIFY(service.waitForRun(10000));
     }
 };
 
