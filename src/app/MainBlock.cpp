@@ -17,6 +17,8 @@
 #include "devices/ui/DevicePromptHost.h"
 #include "devices/ui/IncomingCallPresenter.h"
 #include "devices/ui/TFSmsState.h"
+#include "messaging/MailService.h"
+#include "messaging/ui/MailStatusHook.h"
 #include "messaging/ui/TFSendState.h"
 
 #include <QApplication>
@@ -66,7 +68,16 @@ MainBlock::~MainBlock()
     m_devices.reset();
     m_deviceHost.reset();
     delete m_sendWindow.data();
+    stopMail();
     delete m_mainWindow.data();
+}
+
+void MainBlock::stopMail()
+{
+    if (MailService::instance() == m_mail.get())
+        MailService::setInstance(nullptr);
+    // A run still going is stopped and waited for.
+    m_mail.reset();
 }
 
 void MainBlock::startServices(QWidget *mainWindow)
@@ -148,7 +159,10 @@ bool MainBlock::start()
     AppCommands::registerAll();
     auto *window = new TFMainFrm;
     m_mainWindow = window;
-    m_sendWindow = new TFSendState;
+    m_mail = std::make_unique<MailService>();
+    MailService::setInstance(m_mail.get());
+    MailStatusHook::follow(m_mail.get(), window);
+    m_sendWindow = new TFSendState(m_mail.get());
     QCoreApplication::processEvents();
 
     auto *login = new TFLogin(m_arguments);
@@ -160,6 +174,7 @@ bool MainBlock::start()
     if (!loggedIn) {
         splash->close();
         delete m_sendWindow.data();
+        stopMail();
         delete window;
         m_exitCode = 0;
         return false;

@@ -10,6 +10,7 @@ struct DatabaseHealth;
 class DevicePromptHost;
 class DeviceService;
 class IncomingCallPresenter;
+class MailService;
 class ReminderPresenter;
 class ReminderService;
 class SingleInstance;
@@ -33,6 +34,7 @@ public:
     QWidget *deviceHub() const { return m_deviceHub.data(); }
     DeviceService *devices() const { return m_devices.get(); }
     ReminderService *reminders() const { return m_reminders.get(); }
+    MailService *mail() const { return m_mail.get(); }
     // The mail sending window, made hidden right after the main window.
     QWidget *sendWindow() const { return m_sendWindow.data(); }
 
@@ -51,6 +53,7 @@ private:
     bool answerHealth(const DatabaseHealth &health);
     // After the login: the device and reminder services, their presenters and their windows.
     void startServices(QWidget *mainWindow);
+    void stopMail();
 
     QStringList m_arguments;
     std::unique_ptr<SingleInstance> m_instance;
@@ -59,6 +62,7 @@ private:
     std::unique_ptr<IncomingCallPresenter> m_callPresenter;
     std::unique_ptr<ReminderService> m_reminders;
     std::unique_ptr<ReminderPresenter> m_reminderPresenter;
+    std::unique_ptr<MailService> m_mail;
     QPointer<QWidget> m_mainWindow;
     QPointer<QWidget> m_schedule;
     QPointer<QWidget> m_deviceHub;

@@ -4,7 +4,6 @@
 #include "core/ui/TFMainFrm.h"
 #include "core/ui/WindowRegistry.h"
 #include "messaging/MailService.h"
-#include "messaging/ui/MailStatusHook.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -50,23 +49,11 @@ QPushButton *button(QWidget *parent, const char *name, const QString &caption, c
 
 } // namespace
 
-TFSendState::TFSendState(QWidget *parent)
-    : TFSendState(MailService::instance(), parent)
-{
-}
-
 TFSendState::TFSendState(MailService *service, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowCloseButtonHint)
     , m_service(service)
 {
-    // Start-up code that hands no service in still gets runs: the window keeps one for its life.
-    if (!m_service) {
-        m_service = new MailService(this);
-        MailService::setInstance(m_service);
-        if (TFMainFrm *main = TFMainFrm::instance())
-            MailStatusHook::follow(m_service, main);
-    }
     setObjectName(QStringLiteral("TFSendState"));
     setWindowTitle(QStringLiteral("发送邮件状态"));
 

@@ -20,8 +20,6 @@ class TFSendState : public QWidget
     Q_OBJECT
 public:
     explicit TFSendState(MailService *service, QWidget *parent = nullptr);
-    // Over the program's service; where the program has set none, the window keeps one of its own.
-    explicit TFSendState(QWidget *parent = nullptr);
     ~TFSendState() override;
 
     // The one window, or nullptr before it exists.
