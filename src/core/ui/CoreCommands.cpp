@@ -11,11 +11,6 @@ namespace CoreCommands {
 
 void registerCommands()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-
     using CommandOpeners::set;
     set(QStringLiteral("N_UserRight"), [](QWidget *main) { (new TFManUserRight(main))->open(); });
     set(QStringLiteral("N_changePass"), [](QWidget *main) { (new TFChangePass(main))->open(); });

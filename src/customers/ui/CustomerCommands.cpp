@@ -81,11 +81,6 @@ void openContactRecords(QWidget *main, DashboardCounters::PeriodKind kind)
 
 void registerCommands()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-
     using CommandOpeners::set;
     set(QStringLiteral("lvTools/万年历"), [](QWidget *) {
         QApplication::setOverrideCursor(Qt::WaitCursor);

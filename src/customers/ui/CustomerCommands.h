@@ -3,6 +3,6 @@
 // The commands whose windows are the customers': the customer list and search, contact records,
 // types, imports, the calendar, envelopes and the notebook.
 namespace CustomerCommands {
-// Registers their openers with CommandOpeners and CoreOpeners; later calls do nothing.
+// Registers their openers with CommandOpeners and CoreOpeners; calling it again sets them again.
 void registerCommands();
 }

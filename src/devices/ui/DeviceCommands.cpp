@@ -11,11 +11,6 @@ namespace DeviceCommands {
 
 void registerCommands()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-
     using CommandOpeners::set;
     set(QStringLiteral("N_comSetup"), [](QWidget *main) {
         TFComSetup setup(main);

@@ -74,11 +74,6 @@ void registerOpeners()
 
 void registerCommands()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-
     using CommandOpeners::set;
     set(QStringLiteral("N_EmailSetup"), [](QWidget *main) {
         TFManEmailAcount accounts(main);

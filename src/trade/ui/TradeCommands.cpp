@@ -69,11 +69,6 @@ void registerSaleEditor()
 
 void registerCommands()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-
     using CommandOpeners::set;
     set(QStringLiteral("LvJxc/商品信息"), [](QWidget *main) {
         TFManGoodsLib catalogue(main);

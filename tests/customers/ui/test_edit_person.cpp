@@ -1,3 +1,5 @@
+#include "customers/ui/CustomerCommands.h"
+#include "core/ui/CoreCommands.h"
 #include "common/Clock.h"
 #include "common/Gbk.h"
 #include "common/LunarCalendar.h"
@@ -123,6 +125,13 @@ class TestEditPerson : public QObject
     }
 
 private slots:
+    // The program registers every window library's openers before its first window.
+    void initTestCase()
+    {
+        CoreCommands::registerCommands();
+        CustomerCommands::registerCommands();
+    }
+
     void init()
     {
         m_folder = std::make_unique<WindowFixture>();

@@ -1,3 +1,7 @@
+#include "messaging/ui/MessagingCommands.h"
+#include "devices/ui/DeviceCommands.h"
+#include "customers/ui/CustomerCommands.h"
+#include "core/ui/CoreCommands.h"
 #include "common/Clock.h"
 #include "core/AppIdentity.h"
 #include "core/BackupArchive.h"
@@ -153,6 +157,15 @@ class TestBackupWindows : public QObject
     std::unique_ptr<WindowFixture> m_fixture;
 
 private slots:
+    // The program registers every window library's openers before its first window.
+    void initTestCase()
+    {
+        CoreCommands::registerCommands();
+        CustomerCommands::registerCommands();
+        DeviceCommands::registerCommands();
+        MessagingCommands::registerCommands();
+    }
+
     void init()
     {
         m_fixture = std::make_unique<WindowFixture>();

@@ -142,6 +142,15 @@ class TestHistoryWindows : public QObject
     }
 
 private slots:
+    // The program registers every window library's openers before its first window.
+    void initTestCase()
+    {
+        CoreCommands::registerCommands();
+        CustomerCommands::registerCommands();
+        DeviceCommands::registerCommands();
+        MessagingCommands::registerCommands();
+    }
+
     void init()
     {
         m_folder = std::make_unique<WindowFixture>();

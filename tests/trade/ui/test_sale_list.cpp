@@ -89,6 +89,16 @@ class TestSaleList : public QObject
     }
 
 private slots:
+    // The program registers every window library's openers before its first window.
+    void initTestCase()
+    {
+        CoreCommands::registerCommands();
+        CustomerCommands::registerCommands();
+        DeviceCommands::registerCommands();
+        MessagingCommands::registerCommands();
+        TradeCommands::registerCommands();
+    }
+
     void init()
     {
         m_fixture = std::make_unique<WindowFixture>();

@@ -1,3 +1,8 @@
+#include "trade/ui/TradeCommands.h"
+#include "messaging/ui/MessagingCommands.h"
+#include "devices/ui/DeviceCommands.h"
+#include "customers/ui/CustomerCommands.h"
+#include "core/ui/CoreCommands.h"
 #include "common/Clock.h"
 #include "common/LunarCalendar.h"
 #include "core/Database.h"
@@ -64,6 +69,16 @@ class TestContactHistoryWindows : public QObject
     int m_customer = 0;
 
 private slots:
+    // The program registers every window library's openers before its first window.
+    void initTestCase()
+    {
+        CoreCommands::registerCommands();
+        CustomerCommands::registerCommands();
+        DeviceCommands::registerCommands();
+        MessagingCommands::registerCommands();
+        TradeCommands::registerCommands();
+    }
+
     void init()
     {
         m_folder = std::make_unique<WindowFixture>();
