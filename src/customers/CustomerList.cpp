@@ -69,6 +69,15 @@ SqlResult writeMaxDays(QSqlDatabase db, const QString &text)
     return Sql::exec(db, QStringLiteral("UPDATE S_ComSetup SET userDefField1 = ?"), {text});
 }
 
+MaxDaysEntry enterMaxDays(QSqlDatabase db, const QString &text)
+{
+    MaxDaysEntry entry;
+    entry.days = CustomerMarks::daysOf(text);
+    if (entry.days)
+        entry.stored = writeMaxDays(db, text);
+    return entry;
+}
+
 Fetched<int> notContactedCount(QSqlDatabase db, int days, const QDate &today)
 {
     const auto count = Sql::value(db, QStringLiteral("SELECT count(*) FROM S_CustomInfo WHERE alarmDate < ?"),
