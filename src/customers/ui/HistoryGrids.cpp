@@ -64,8 +64,7 @@ void sendSms(QWidget *owner, const RecordTableModel *model, const QList<int> &ro
             mobiles << mobile;
     }
     TFSendOneSms sms(owner);
-    sms.numberEdit()->setText(mobiles.join(QLatin1Char(';')));
-    sms.dealInput();
+    sms.addressTo(mobiles.join(QLatin1Char(';')));
     sms.exec();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CustomerEditorOwner.h"
+#include "CustomerPickTarget.h"
 
 #include "customers/CustomerFilter.h"
 #include "customers/ui/CategoryReceivers.h"
@@ -27,7 +28,9 @@ class QTreeView;
 
 // The customer search window and the customer picker of the whole program: customers by any
 // box or category, edited, added, deleted, printed, exported, moved, and handed to the window
-// that opened it (see CustomerPickTarget).
+// that opened it. An owner that is a CustomerPickTarget sets the role: a double click serves it,
+// and the customers it collects (group mail, envelopes) are its own. Any other owner gets the
+// plain search, whose group-mail and envelope queues are requests it reads after exec().
 class TFSearchPerson : public QDialog, public MoveTargetOwner, public CustomerEditorOwner
 {
     Q_OBJECT
@@ -37,12 +40,18 @@ public:
     explicit TFSearchPerson(QWidget *owner = nullptr);
     ~TFSearchPerson() override;
 
-    // State shared by every picker window for the whole run of the program.
-    static void setBookFlag(int flag);
-    static void setPrintCover(int flag);
-    // The main window's own group-mail request when the main window exists.
+    // Customers were queued for group mail or envelopes for someone other than the owner that
+    // collects them: the opener follows with the composer or the envelope printing.
+    bool groupEmailRequested() const { return m_groupEmailRequested; }
+    bool printCoversRequested() const { return m_printCoversRequested; }
+
+    // The old openers' way to the requests above, through the main window's flags; the role
+    // setters do nothing, the role comes from the owner. Goes once the openers read the requests.
+    static void setBookFlag(int) {}
+    static void setPrintCover(int) {}
     static void setGroupEmailFlag(int flag);
     static int groupEmailFlag();
+
     static void setInCall(const QString &number, const QString &kind, const QString &autoRecord);
     static int currentClassId();
     static void resetUnitState();
@@ -105,6 +114,7 @@ private:
     void cxTE_MaxDaysChanged();
     void PM_listPopup();
     void showSavedCustomer(int customId);
+    bool targetWants(CustomerPickTarget::Wants wants) const;
 
     QLineEdit *E_num, *E_customCompany, *E_companyAddress, *E_customCity, *E_CustomType, *E_ContactEmail,
         *E_customPosition, *E_whoSale, *E_customProvince, *E_nodeName, *E_name, *E_CustomNo, *E_Remark, *E_QQ,
@@ -134,4 +144,8 @@ private:
     QSet<QAction *> m_unavailable;
     QMenu *pmTree;
     bool m_closing = false;
+    CustomerPickTarget *m_target;
+    int m_result = ResultCancel;
+    bool m_groupEmailRequested = false;
+    bool m_printCoversRequested = false;
 };

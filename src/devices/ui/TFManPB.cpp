@@ -213,8 +213,7 @@ void TFManPB::N_smsClick()
         numbers << m_model->value(row, QStringLiteral("mobileNo")).toString();
     auto *composer = new TFSendOneSms(this);
     composer->setAttribute(Qt::WA_DeleteOnClose);
-    composer->numberEdit()->setText(numbers.join(QLatin1Char(';')));
-    composer->dealInput();
+    composer->addressTo(numbers.join(QLatin1Char(';')));
     composer->open();
 }
 
@@ -227,13 +226,8 @@ void TFManPB::N_copyPersonClick()
     TFEditPerson editor(this);
     editor.setWindowTitle(QStringLiteral("编辑人员信息"));
     editor.startNewCustomer(-1);
-    editor.appendButton()->hide();
-    if (auto *mobile = editor.findChild<QLineEdit *>(QStringLiteral("DBE_mobilenum"))) {
-        mobile->setEnabled(false);
-        QPalette palette = mobile->palette();
-        palette.setColor(QPalette::Base, palette.color(QPalette::Button));
-        mobile->setPalette(palette);
-    }
+    editor.setSingleEntry();
+    editor.lockMobileNumber();
     editor.setMobileChanged();
     editor.presetColumn(QStringLiteral("mobileNo"), number);
     editor.presetColumn(QStringLiteral("MobileType"), PhoneBook::carrierForCustomer(number));
