@@ -44,6 +44,8 @@ public:
     // collects them: the opener follows with the composer or the envelope printing.
     bool groupEmailRequested() const { return m_groupEmailRequested; }
     bool printCoversRequested() const { return m_printCoversRequested; }
+    // The owner served by a double click and collecting its own queue; null for the plain search.
+    CustomerPickTarget *pickTarget() const { return m_target; }
 
     // The old openers' way to the requests above, through the main window's flags; the role
     // setters do nothing, the role comes from the owner. Goes once the openers read the requests.
