@@ -62,6 +62,18 @@ qint64 KeyBurstDetector::now() const
     return m_ticks();
 }
 
+QChar KeyBurstDetector::characterOf(int key, const QString &text)
+{
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        return QLatin1Char('\r');
+    if (text.isEmpty())
+        return {};
+    const QChar first = text.at(0);
+    if (first >= QLatin1Char(' ') || first == QLatin1Char('\n'))
+        return first;
+    return {};
+}
+
 KeyBurstDetector::Action KeyBurstDetector::feed(QChar key)
 {
     return feed(key, now());

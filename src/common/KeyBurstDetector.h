@@ -39,6 +39,11 @@ public:
 
     explicit KeyBurstDetector(Variant variant, TickSource ticks = {});
 
+    // What a key press feeds the detector: either Enter key as '\r', a line feed as itself, a
+    // character from the space up as itself; null for keys a scanner never types (Tab, Escape,
+    // Backspace, bare modifiers).
+    static QChar characterOf(int key, const QString &text);
+
     Action feed(QChar key);
     Action feed(QChar key, qint64 nowMs);
 

@@ -306,4 +306,10 @@ std::optional<int> daysOf(const QString &text)
     return days;
 }
 
+bool isDaysCharacter(QChar c)
+{
+    const char16_t code = c.unicode();
+    return (code >= u'0' && code <= u'9') || code == u'.' || (code >= u'#' && code <= u'(');
+}
+
 } // namespace CustomerMarks

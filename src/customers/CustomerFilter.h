@@ -114,5 +114,7 @@ QString repeatMobilesStatement();
 QString belongNames(const QString &belongList, const std::function<QString(int)> &nameOf);
 // "N" as typed into the days field: an integer or nothing.
 std::optional<int> daysOf(const QString &text);
+// A printable character the days field takes: an ASCII digit, the point or "#" to "(".
+bool isDaysCharacter(QChar c);
 
 } // namespace CustomerMarks

@@ -72,6 +72,15 @@ SqlResult writeMaxDays(QSqlDatabase db, const QString &text)
     return written;
 }
 
+MaxDaysEntry enterMaxDays(QSqlDatabase db, const QString &text)
+{
+    MaxDaysEntry entry;
+    entry.days = CustomerMarks::daysOf(text);
+    if (entry.days)
+        entry.stored = writeMaxDays(db, text);
+    return entry;
+}
+
 Fetched<int> notContactedCount(QSqlDatabase db, int days, const QDate &today)
 {
     const auto count = Sql::value(db, QStringLiteral("SELECT count(*) FROM S_CustomInfo WHERE alarmDate < ?"),

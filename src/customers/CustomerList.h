@@ -9,6 +9,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <optional>
+
 // What the customer list reads and writes besides its rows.
 namespace CustomerList {
 
@@ -20,6 +22,14 @@ QList<GridColumn> columns();
 // holds an integer, else 0.
 Fetched<int> readMaxDays(QSqlDatabase db);
 SqlResult writeMaxDays(QSqlDatabase db, const QString &text);
+
+// The days box of the customer lists committed: a whole number is stored as typed and marks
+// from then on; any other text stores nothing and leaves no days in force.
+struct MaxDaysEntry {
+    std::optional<int> days;
+    SqlResult stored; // tried only with days
+};
+MaxDaysEntry enterMaxDays(QSqlDatabase db, const QString &text);
 
 // Customers whose last contact lies more than `days` days before today.
 Fetched<int> notContactedCount(QSqlDatabase db, int days, const QDate &today);

@@ -583,7 +583,7 @@ private slots:
         QCOMPARE(editor->windowTitle(), QStringLiteral("新来电添加客户"));
         QCOMPARE(editor->findChild<QLineEdit *>(QStringLiteral("DBE_mobilenum"))->text(), QStringLiteral("13912345678"));
         QCOMPARE(editor->getInCallNo(), QStringLiteral("013912345678"));
-        QVERIFY(!editor->appendButton()->isVisible());
+        QVERIFY(!child<QPushButton>(editor, "BB_append")->isVisible());
         QCOMPARE(child<QComboBox>(editor, "E_className")->currentText(), QStringLiteral("来电客户"));
         QCOMPARE(child<QComboBox>(editor, "DBCB_type")->currentText(), QStringLiteral("移动"));
         QVERIFY(emphasized(editor, "lblMobileNo") && emphasized(editor, "DBE_mobilenum"));

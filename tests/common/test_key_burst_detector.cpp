@@ -160,6 +160,35 @@ private slots:
         now += clickAfterMs;
         QCOMPARE(detector.lastKeysWereScan(), scan);
     }
+
+    // Scanners type through the keyboard: what each key press feeds the detector.
+    void characterOf_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("fed"); // empty: nothing fed
+
+        QTest::newRow("Return") << int(Qt::Key_Return) << QStringLiteral("\r") << QStringLiteral("\r");
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << QStringLiteral("\r") << QStringLiteral("\r");
+        QTest::newRow("Enter without text") << int(Qt::Key_Return) << QString() << QStringLiteral("\r");
+        QTest::newRow("digit") << int(Qt::Key_6) << QStringLiteral("6") << QStringLiteral("6");
+        QTest::newRow("space") << int(Qt::Key_Space) << QStringLiteral(" ") << QStringLiteral(" ");
+        QTest::newRow("Chinese") << 0 << QStringLiteral("码") << QStringLiteral("码");
+        QTest::newRow("first of two") << int(Qt::Key_A) << QStringLiteral("ab") << QStringLiteral("a");
+        QTest::newRow("line feed") << int(Qt::Key_J) << QStringLiteral("\n") << QStringLiteral("\n");
+        QTest::newRow("Tab") << int(Qt::Key_Tab) << QStringLiteral("\t") << QString();
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << QStringLiteral("\x1b") << QString();
+        QTest::newRow("Backspace") << int(Qt::Key_Backspace) << QStringLiteral("\b") << QString();
+        QTest::newRow("Shift alone") << int(Qt::Key_Shift) << QString() << QString();
+    }
+    void characterOf()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, text);
+        QFETCH(QString, fed);
+        const QChar c = KeyBurstDetector::characterOf(key, text);
+        QCOMPARE(c.isNull() ? QString() : QString(c), fed);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestKeyBurstDetector)

@@ -163,6 +163,33 @@ private slots:
         QCOMPARE(CustomerList::notContactedCount(db, 30, today).value(), 1);
         QCOMPARE(CustomerList::notContactedCount(db, 0, today).value(), 3);
     }
+
+    // The days box of both customer lists: what is stored and what marks from then on.
+    void enterMaxDays_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("days");     // -1: refused
+        QTest::addColumn<QString>("stored"); // userDefField1 afterwards; it held "15"
+        QTest::newRow("whole number") << QStringLiteral("30") << 30 << QStringLiteral("30");
+        QTest::newRow("zero turns marks off") << QStringLiteral("0") << 0 << QStringLiteral("0");
+        QTest::newRow("spaces kept as typed") << QStringLiteral(" 7 ") << 7 << QStringLiteral(" 7 ");
+        QTest::newRow("fraction refused") << QStringLiteral("3.5") << -1 << QStringLiteral("15");
+        QTest::newRow("empty refused") << QString() << -1 << QStringLiteral("15");
+        QTest::newRow("symbols refused") << QStringLiteral("#(") << -1 << QStringLiteral("15");
+    }
+    void enterMaxDays()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, days);
+        QFETCH(QString, stored);
+        QVERIFY(CustomerList::writeMaxDays(db, QStringLiteral("15")));
+        const CustomerList::MaxDaysEntry entry = CustomerList::enterMaxDays(db, typed);
+        QCOMPARE(entry.days.value_or(-1), days);
+        if (entry.days)
+            QVERIFY2(entry.stored, qPrintable(entry.stored.error));
+        QCOMPARE(Sql::value(db, QStringLiteral("SELECT userDefField1 FROM S_ComSetup")).value().toString(), stored);
+        QCOMPARE(CustomerList::readMaxDays(db).value(), days < 0 ? 15 : days);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCustomerDeletion)

@@ -149,6 +149,28 @@ private slots:
         const QDate lastContact = age < 0 ? QDate() : today.addDays(-age);
         QCOMPARE(int(CustomerMarks::markOf(repeated, lastContact, days, today)), mark);
     }
+
+    void isDaysCharacter_data()
+    {
+        QTest::addColumn<QString>("c");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("digit") << QStringLiteral("7") << true;
+        QTest::newRow("point") << QStringLiteral(".") << true;
+        QTest::newRow("hash") << QStringLiteral("#") << true;
+        QTest::newRow("open paren") << QStringLiteral("(") << true;
+        QTest::newRow("close paren") << QStringLiteral(")") << false;
+        QTest::newRow("quote before hash") << QStringLiteral("\"") << false;
+        QTest::newRow("minus") << QStringLiteral("-") << false;
+        QTest::newRow("letter") << QStringLiteral("a") << false;
+        QTest::newRow("full-width digit") << QStringLiteral("７") << false;
+        QTest::newRow("Arabic-Indic digit") << QStringLiteral("٣") << false;
+    }
+    void isDaysCharacter()
+    {
+        QFETCH(QString, c);
+        QFETCH(bool, taken);
+        QCOMPARE(CustomerMarks::isDaysCharacter(c.at(0)), taken);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCustomerFilter)

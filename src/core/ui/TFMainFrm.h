@@ -58,12 +58,8 @@ public:
 
     void setPbSource(int source) { m_pbSource = source; }
     int pbSource() const { return m_pbSource; }
-    void setIsPrintCover(bool on) { m_printCover = on; }
-    bool getIsPrintCover() const { return m_printCover; }
     // The envelope window on the queued customers, modally; its result.
     int NowPrintCover();
-    void setIsGroupEmail(bool on) { m_groupEmail = on; }
-    bool getIsGroupEmail() const { return m_groupEmail; }
 
     // Database switch and backup state.
     void setSharedDatabaseMark(const QString &mark); // "" or "[共享数据库]"; rewrites the caption
@@ -235,8 +231,6 @@ private:
     int m_pbSource = -1;
     bool m_exitRequested = false;
     bool m_closedForGood = false;
-    bool m_printCover = false;
-    bool m_groupEmail = false;
     bool m_noF3 = false;
     bool m_f3Registered = false;
     bool m_buttonsDrawn = false;

@@ -233,6 +233,13 @@ void ContactHistoryTabs::clear()
     recount();
 }
 
+void ContactHistoryTabs::lockContactRecords()
+{
+    m_contactRecordsLocked = true;
+    for (QPushButton *b : {BB_appendComm, BB_editComm, BB_deleteComm})
+        b->setEnabled(false);
+}
+
 void ContactHistoryTabs::showCustomer(const Customer &customer)
 {
     m_customer = customer;
@@ -328,13 +335,13 @@ void ContactHistoryTabs::recount()
 
 void ContactHistoryTabs::addFollowUp()
 {
-    if (m_customer.customId < 0)
+    if (m_customer.customId < 0 || m_contactRecordsLocked)
         return;
     Lowered lowered(m_editor);
     TFEditHis his(m_editor);
     his.setWindowTitle(QStringLiteral("添加客户跟踪记录"));
     his.setCustomId(m_customer.customId);
-    his.appendButton()->click();
+    his.startNew();
     if (his.exec() == TFEditHis::ResultSaved)
         reloadHistory(Kind::Contact, his.historyId());
 }
@@ -342,7 +349,7 @@ void ContactHistoryTabs::addFollowUp()
 void ContactHistoryTabs::editFollowUp()
 {
     const int row = DBGE_slave->currentRecordRow();
-    if (row < 0)
+    if (row < 0 || m_contactRecordsLocked)
         return;
     const QVariant key = m_trace->keyOf(row);
     Lowered lowered(m_editor);
@@ -362,7 +369,7 @@ void ContactHistoryTabs::addNotice()
     TFEditSNotice notice(m_editor);
     notice.setWindowTitle(QStringLiteral("添加特别提醒"));
     notice.setCustomId(m_customer.customId);
-    notice.appendButton()->click();
+    notice.startNew();
     if (notice.exec() == TFEditSNotice::ResultSaved)
         reloadHistory(Kind::Notice, notice.historyId());
 }
@@ -390,7 +397,7 @@ void ContactHistoryTabs::addMemo()
     TFEditSRemark memo(m_editor);
     memo.setWindowTitle(QStringLiteral("添加备忘记事"));
     memo.setCustomId(m_customer.customId);
-    memo.appendButton()->click();
+    memo.startNew();
     if (memo.exec() == TFEditSRemark::ResultSaved)
         reloadHistory(Kind::Memo, memo.historyId());
 }
@@ -412,6 +419,8 @@ void ContactHistoryTabs::editMemo()
 
 void ContactHistoryTabs::deleteRow(Kind kind)
 {
+    if (kind == Kind::Contact && m_contactRecordsLocked)
+        return;
     GridView *grid = kind == Kind::Contact ? DBGE_slave : kind == Kind::Notice ? DBGE_Notice : DBGE_Remark;
     grid->setFocus();
     const int row = grid->currentRecordRow();

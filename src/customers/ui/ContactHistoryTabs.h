@@ -67,6 +67,8 @@ public:
     void showCustomer(const Customer &customer);
     // A customer not saved yet.
     void clear();
+    // The contact records are shown only: none added, changed or deleted from here.
+    void lockContactRecords();
 
     // The stay-on-top editor of an incoming call: out of the topmost layer while another window
     // is open over it (lowered), or for good.
@@ -102,6 +104,7 @@ private:
     QTabWidget *m_pages;
     QWidget *m_countPanel = nullptr;
     Customer m_customer;
+    bool m_contactRecordsLocked = false;
 
     MarkedRowModel *m_trace;
     RecordTableModel *m_notice;

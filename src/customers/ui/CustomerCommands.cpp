@@ -28,29 +28,26 @@ namespace CustomerCommands {
 
 namespace {
 
-// The customer search of the launcher and F3: the picker in its plain role, the main window's
-// envelope and group-mail requests cleared before and read after it.
+// The customer search of the launcher and F3: the picker in its plain role; the group mail or
+// the envelopes it asked for follow it.
 void openCustomerSearch(QWidget *main, QWidget *owner)
 {
-    TFSearchPerson::setBookFlag(0);
-    TFSearchPerson::setPrintCover(0);
-    TFSearchPerson::setGroupEmailFlag(0);
-    if (auto *frame = qobject_cast<TFMainFrm *>(main)) {
-        frame->setIsPrintCover(false);
-        frame->setIsGroupEmail(false);
-    }
+    bool groupEmail = false;
+    bool printCovers = false;
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         TFSearchPerson search(owner);
         QApplication::restoreOverrideCursor();
         search.exec();
+        groupEmail = search.groupEmailRequested();
+        printCovers = search.printCoversRequested();
     }
     // Only once the picker is gone: the composer's own 添加客户 opens a picker of its own.
-    if (TFSearchPerson::groupEmailFlag() == 1) {
+    if (groupEmail) {
         if (const auto &compose = CustomerOpeners::instance().composeGroupMail)
             compose(main);
     }
-    if (auto *frame = qobject_cast<TFMainFrm *>(main); frame && frame->getIsPrintCover())
+    if (auto *frame = qobject_cast<TFMainFrm *>(main); frame && printCovers)
         frame->NowPrintCover();
 }
 

@@ -1,5 +1,6 @@
 #include "customers/ui/CustomerGrid.h"
 
+#include "common/Clock.h"
 #include "core/Database.h"
 #include "core/GridExporter.h"
 #include "core/TDM_ADOConn.h"
@@ -9,6 +10,7 @@
 #include "core/ui/ShellOpen.h"
 #include "core/ui/TfrmShowProgress.h"
 #include "core/ui/WaitCursor.h"
+#include "customers/CustomerFilter.h"
 #include "customers/CustomerList.h"
 #include "customers/CustomerSearch.h"
 #include "customers/ui/CustomerListModel.h"
@@ -19,6 +21,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 
 namespace CustomerGrid {
 
@@ -220,9 +223,22 @@ bool isRejectedDaysKey(const QKeyEvent *key)
     const QString text = key->text();
     if (key->key() == Qt::Key_Backspace || text.size() != 1 || !text.at(0).isPrint())
         return false;
-    const QChar c = text.at(0);
-    const bool passes = c.isDigit() || c == QLatin1Char('.') || (c.unicode() >= 35 && c.unicode() <= 40);
-    return !passes || c.unicode() > 127;
+    return !CustomerMarks::isDaysCharacter(text.at(0));
+}
+
+std::optional<int> commitMaxDays(QWidget *window, QLineEdit *field, CustomerListModel *model)
+{
+    const CustomerList::MaxDaysEntry entry = CustomerList::enterMaxDays(Database::connection(), field->text());
+    if (!entry.days) {
+        model->setMaxDays(0, Clock::today());
+        Prompt::warn(window, QStringLiteral("请填写数值。"));
+        field->setFocus();
+        return std::nullopt;
+    }
+    if (!entry.stored)
+        Prompt::error(window, entry.stored.error);
+    model->setMaxDays(*entry.days, Clock::today());
+    return entry.days;
 }
 
 void MarkDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const

@@ -3,10 +3,13 @@
 #include <QList>
 #include <QStyledItemDelegate>
 
+#include <optional>
+
 class CustomerListModel;
 class GridView;
 class RecordTableModel;
 class QKeyEvent;
+class QLineEdit;
 class QWidget;
 
 // What the customer windows with the customer grid (the list, the search window) share.
@@ -36,6 +39,9 @@ void applyHiddenColumns(GridView *grid);
 // The days field of the green mark: digits, the point and "#" to "(" type; other printable keys
 // do nothing.
 bool isRejectedDaysKey(const QKeyEvent *key);
+// The days field committed: stored and applied to the marks, or "请填写数值。" with no marks and
+// the field focused again. The days in force; none when the text was refused.
+std::optional<int> commitMaxDays(QWidget *window, QLineEdit *field, CustomerListModel *model);
 
 // Marks on selected rows: a repeated number stays red there; an overdue one turns the window
 // colour, which the highlighted text already is.

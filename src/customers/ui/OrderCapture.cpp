@@ -45,8 +45,7 @@ void openNew(const QString &name, const QString &mobile, const QString &tel, con
 {
     TFEditPerson editor;
     editor.fillFromOrder(name, mobile, tel, city, province, district, postCode, address, email, nickname);
-    if (auto *append = editor.findChild<QPushButton *>(QStringLiteral("BB_append")))
-        append->hide();
+    editor.setSingleEntry();
     editor.exec();
 }
 

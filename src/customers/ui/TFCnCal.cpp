@@ -150,6 +150,11 @@ TFCnCal::TFCnCal(QWidget *owner)
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
 }
 
+void TFCnCal::offerReturnDate()
+{
+    btnReturn->show();
+}
+
 void TFCnCal::setDate(const QDate &date)
 {
     cxDE_Birth->setDate(date);

@@ -11,7 +11,7 @@ class TQormCalendar;
 
 // The perpetual calendar: a large lunar calendar with the lunar date, stem-and-branch date,
 // constellation and festivals of the selected day, and quick entry of a solar or lunar date.
-// Opened from an editor with "返回日期" shown, it hands the chosen date back through dateReturned,
+// Opened from an editor with "返回日期" offered, it hands the chosen date back through dateReturned,
 // which the editor connects to.
 class TFCnCal : public QDialog
 {
@@ -22,6 +22,8 @@ public:
     explicit TFCnCal(QWidget *owner = nullptr);
 
     void setDate(const QDate &date);
+    // "返回日期" shown: the window that opened the calendar wants a date back.
+    void offerReturnDate();
     // The chosen date once "返回日期" was pressed.
     QDate returnedDate() const { return m_returnedDate; }
 

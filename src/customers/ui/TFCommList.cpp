@@ -73,7 +73,7 @@ void TFCommList::BB_appendCommClick()
     TFEditHis his(this);
     his.setWindowTitle(QStringLiteral("编辑客户交流记录"));
     his.setCustomId(m_customId);
-    his.appendButton()->click();
+    his.startNew();
     if (his.exec() == TFEditHis::ResultSaved)
         m_model->reload();
 }

@@ -314,7 +314,7 @@ void TFCustomHistory::addRecord()
     TFEditHis his;
     his.setWindowTitle(QStringLiteral("编辑客户交流记录"));
     his.setCustomId(m_customId);
-    his.appendButton()->click();
+    his.startNew();
     if (his.exec() == TFEditHis::ResultSaved)
         reloadRecords();
 }
@@ -361,10 +361,7 @@ void TFCustomHistory::viewCustomer()
     editor.setWindowTitle(QStringLiteral("人员信息编辑"));
     if (!editor.EditState(m_persons->value(row, QStringLiteral("CustomId")).toString()))
         return;
-    // A view: nothing saved or added from here.
-    for (const char *name : {"BB_save", "btnSaveClose", "BB_append", "BB_appendComm", "BB_editComm", "BB_deleteComm"})
-        if (auto *button = editor.findChild<QPushButton *>(QLatin1String(name)))
-            button->setEnabled(false);
+    editor.setViewOnly();
     editor.exec();
 }
 

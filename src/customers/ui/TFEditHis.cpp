@@ -162,7 +162,7 @@ TFEditHis::TFEditHis(QWidget *owner)
     PickListBoxes::fill(cbbHowDo, howDoFile);
     PickListBoxes::fill(cbbNext, nextFile);
 
-    connect(BB_append, &QPushButton::clicked, this, &TFEditHis::BB_appendClick);
+    connect(BB_append, &QPushButton::clicked, this, &TFEditHis::startNew);
     connect(BB_save, &QPushButton::clicked, this, &TFEditHis::BB_saveClick);
     connect(bb_exit, &QPushButton::clicked, this, &TFEditHis::reject);
     connect(today, &QPushButton::clicked, this, [this] { DBE_recTime->setDate(Clock::today()); });
@@ -258,7 +258,7 @@ bool TFEditHis::hasChanges() const
         || f.nextContent != r.nextContent;
 }
 
-void TFEditHis::BB_appendClick()
+void TFEditHis::startNew()
 {
     if (m_loaded && hasChanges()) {
         Prompt::warn(this, QStringLiteral("交流记录已修改，请保存！"));
@@ -397,8 +397,6 @@ void TFEditHis::st_CustomClick()
     editor.setWindowTitle(QStringLiteral("人员信息编辑"));
     if (!editor.EditState(QString::number(customId)))
         return;
-    for (const char *name : {"BB_append", "BB_appendComm", "BB_editComm", "BB_deleteComm"})
-        if (auto *button = editor.findChild<QPushButton *>(QLatin1String(name)))
-            button->setEnabled(false);
+    editor.lockContactRecords();
     editor.exec();
 }

@@ -16,7 +16,7 @@ class QPushButton;
 class QRadioButton;
 
 // One contact record of a customer: what was discussed and when to contact the customer next.
-// A new record (setCustomId, then BB_append) stamps the customer's contact dates when saved; a
+// A new record (setCustomId, then startNew) stamps the customer's contact dates when saved; a
 // changed next contact replaces the record's follow-up reminder. The result is ResultSaved
 // after a save.
 class TFEditHis : public QDialog
@@ -31,7 +31,8 @@ public:
     void setCustomId(int customId);
     // Loads the record for editing; false (with the message shown) when it cannot be read.
     bool EditState(int historyId);
-    QPushButton *appendButton() const { return BB_append; }
+    // A new, empty entry to fill in, as "新增" starts one.
+    void startNew();
     // The hints of the reminder window's contact list.
     void showCustomerHints();
     int historyId() const { return m_record.historyId; }
@@ -43,7 +44,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void BB_appendClick();
     void BB_saveClick();
     void quickButtonClicked(int days);
     void nextDateEdited();

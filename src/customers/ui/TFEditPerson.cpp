@@ -758,6 +758,7 @@ bool TFEditPerson::EditState(const QString &customId)
     BB_append->hide();
     showEndDatePrompt();
     applyRights();
+    applyLocks();
     const QString company = m_record.text(QStringLiteral("CustomCompany"));
     if (company.isEmpty())
         closeSameCompany();
@@ -823,6 +824,80 @@ void TFEditPerson::applyRights()
         [this](const QString &when) { return when == QLatin1String("existing customer") && !m_addMode; });
 }
 
+void TFEditPerson::applyLocks()
+{
+    if (m_viewOnly) {
+        BB_save->setEnabled(false);
+        btnSaveClose->setEnabled(false);
+    }
+    if (m_viewOnly || m_contactRecordsLocked) {
+        BB_append->setEnabled(false);
+        m_history->lockContactRecords();
+    }
+}
+
+void TFEditPerson::setSingleEntry()
+{
+    BB_append->hide();
+}
+
+void TFEditPerson::lockContactRecords()
+{
+    m_contactRecordsLocked = true;
+    applyLocks();
+}
+
+void TFEditPerson::setViewOnly()
+{
+    m_viewOnly = true;
+    applyLocks();
+}
+
+void TFEditPerson::lockMobileNumber()
+{
+    DBE_mobilenum->setEnabled(false);
+    QPalette palette = DBE_mobilenum->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+    DBE_mobilenum->setPalette(palette);
+}
+
+void TFEditPerson::emphasize(const char *label, const char *box)
+{
+    for (const char *name : {label, box}) {
+        if (auto *widget = findChild<QWidget *>(QLatin1String(name))) {
+            QFont font = widget->font();
+            font.setPointSize(11);
+            font.setBold(true);
+            widget->setFont(font);
+        }
+    }
+}
+
+void TFEditPerson::emphasizeCallerNumber(bool mobile)
+{
+    if (mobile)
+        emphasize("lblMobileNo", "DBE_mobilenum");
+    else
+        emphasize("lblTel", "DBE_tel");
+}
+
+void TFEditPerson::emphasizeName()
+{
+    emphasize("lblName", "DBE_name");
+}
+
+void TFEditPerson::focusCallerNumber(const QString &number)
+{
+    if (DBE_mobilenum->text().contains(number)) {
+        DBE_mobilenum->setFocus();
+        return;
+    }
+    DBE_tel->setFocus();
+    const int at = DBE_tel->text().indexOf(number);
+    if (at >= 0)
+        DBE_tel->setSelection(at, int(number.size()));
+}
+
 void TFEditPerson::handsetChanged(bool offHook)
 {
     // The recording window docked for the call starts with the lifted handset and stops with
@@ -838,7 +913,7 @@ void TFEditPerson::handsetChanged(bool offHook)
 void TFEditPerson::startNewCustomer(int classId)
 {
     E_nodeId->setText(QString::number(classId));
-    BB_append->click();
+    BB_appendClick();
     showCategory(classId);
 }
 
@@ -888,6 +963,8 @@ void TFEditPerson::E_classNameCloseUp(int index)
 
 bool TFEditPerson::savePerson()
 {
+    if (m_viewOnly)
+        return false;
     AlertPause pause;
     if (!m_record.isPending()) {
         Prompt::info(this, QStringLiteral("保存完成！"));
@@ -1079,8 +1156,7 @@ void TFEditPerson::btnCompanyListClick()
 {
     m_selectedCompany.clear();
     TFSearchCompany picker(this);
-    picker.companyBox()->setText(DBE_company->text());
-    picker.queryButton()->click();
+    picker.search(DBE_company->text());
     connect(&picker, &TFSearchCompany::companyChosen, this, &TFEditPerson::setSelectCompany);
     if (picker.exec() != QDialog::Accepted)
         return;
@@ -1332,8 +1408,7 @@ void TFEditPerson::btnCnCalClick()
     // The calendar frees itself when it closes.
     auto *calendar = new TFCnCal(this);
     calendar->setDate(Clock::today());
-    if (auto *back = calendar->findChild<QPushButton *>(QStringLiteral("btnReturn")))
-        back->show();
+    calendar->offerReturnDate();
     const QDate birthday = m_record.date(QStringLiteral("CustomBirth"));
     if (birthday.isValid())
         calendar->setDate(birthday);
@@ -1763,47 +1838,4 @@ void TFEditPerson::showPresence(int status)
         ST_QQ->show();
         imgqqoffline->show();
     }
-}
-
-// Screen pop -------------------------------------------------------------------------------------
-
-namespace {
-
-void emphasize(QWidget *label, QWidget *edit)
-{
-    for (QWidget *widget : {label, edit}) {
-        if (!widget)
-            continue;
-        QFont font = widget->font();
-        font.setPointSize(11);
-        font.setBold(true);
-        widget->setFont(font);
-    }
-}
-
-} // namespace
-
-void TFEditPerson::emphasizeCallerNumber(CallerLine line)
-{
-    if (line == CallerLine::Mobile)
-        emphasize(findChild<QLabel *>(QStringLiteral("lblMobileNo")), DBE_mobilenum);
-    else
-        emphasize(findChild<QLabel *>(QStringLiteral("lblTel")), DBE_tel);
-}
-
-void TFEditPerson::emphasizeName()
-{
-    emphasize(findChild<QLabel *>(QStringLiteral("lblName")), DBE_name);
-}
-
-void TFEditPerson::focusCallerNumber(const QString &search)
-{
-    if (DBE_mobilenum->text().contains(search)) {
-        DBE_mobilenum->setFocus();
-        return;
-    }
-    DBE_tel->setFocus();
-    const int at = DBE_tel->text().indexOf(search);
-    if (at >= 0)
-        DBE_tel->setSelection(at, int(search.size()));
 }

@@ -43,19 +43,28 @@ public:
     // A new customer in the category: its id into E_nodeId, add mode, and its name (or
     // "请选择目录" when there is none) shown as the category.
     void startNewCustomer(int classId);
-    QPushButton *appendButton() const { return BB_append; }
+    // Only the customer the opener brought: no "新增", and a save does not offer the next one.
+    void setSingleEntry();
+    // Opened from one of the customer's contact records: no new customer, and the contact
+    // records stay as they are.
+    void lockContactRecords();
+    // Opened to look only: nothing saved or added, and closing asks nothing.
+    void setViewOnly();
+    bool isViewOnly() const { return m_viewOnly; }
+    // The mobile number the opener brought stays as it is.
+    void lockMobileNumber();
+    // An incoming call: the caller's number (the mobile's or the telephone's label and box) and
+    // the name stand out.
+    void emphasizeCallerNumber(bool mobile);
+    void emphasizeName();
+    // The box the caller rang from takes the focus: the mobile when it holds the number, else
+    // the telephone with the number selected in it.
+    void focusCallerNumber(const QString &number);
 
     // Presets of an opener, written into the record as if typed.
     void presetColumn(const QString &column, const QVariant &value);
     void setInCallNo(const QString &number) { m_inCallNo = number; }
     QString getInCallNo() const { return m_inCallNo; }
-    // The screen pop of a call: the number it rang on and the name stand out, and the field
-    // holding the number takes the focus.
-    enum class CallerLine { Mobile, Telephone };
-    void emphasizeCallerNumber(CallerLine line);
-    void emphasizeName();
-    // The mobile when it holds the number, else the telephone with the number selected.
-    void focusCallerNumber(const QString &search);
     void setTelChanged() { m_record.telChanged = true; }
     void setMobileChanged() { m_record.mobileChanged = true; }
     // The caller-ID line's handset lifted (true) or put down, when no dialling window is open.
@@ -179,6 +188,9 @@ private:
 
     void notifyOwner();
     void applyRights();
+    // View-only and locked records outlast the rights, which may enable buttons again.
+    void applyLocks();
+    void emphasize(const char *label, const char *box);
 
     // The card page, the own fields, the further categories, the default area and the QQ
     // presence: hooked in after the bound boxes are connected.
@@ -209,6 +221,8 @@ private:
     bool m_lunarEdited = false;
     bool m_companyEdited = false;
     bool m_addMode = false;
+    bool m_viewOnly = false;
+    bool m_contactRecordsLocked = false;
     bool m_sameCompanyHidden = false;
     int m_closeResult = ResultCancelled;
     QString m_inCallNo;

@@ -95,7 +95,7 @@ TFEditSNotice::TFEditSNotice(QWidget *owner)
     for (QPushButton *b : findChildren<QPushButton *>())
         b->setAutoDefault(false);
 
-    connect(BB_append, &QPushButton::clicked, this, &TFEditSNotice::BB_appendClick);
+    connect(BB_append, &QPushButton::clicked, this, &TFEditSNotice::startNew);
     connect(BB_save, &QPushButton::clicked, this, &TFEditSNotice::BB_saveClick);
     connect(bb_exit, &QPushButton::clicked, this, &TFEditSNotice::reject);
     connect(btnCnCal, &QPushButton::clicked, this, &TFEditSNotice::btnCnCalClick);
@@ -133,7 +133,7 @@ bool TFEditSNotice::EditState(int historyId)
     return true;
 }
 
-void TFEditSNotice::BB_appendClick()
+void TFEditSNotice::startNew()
 {
     m_record = SpecialReminder();
     m_record.customId = m_customId;
@@ -190,8 +190,7 @@ void TFEditSNotice::btnCnCalClick()
     // The calendar frees itself when it closes.
     auto *calendar = new TFCnCal(this);
     calendar->setDate(Clock::today());
-    if (auto *back = calendar->findChild<QPushButton *>(QStringLiteral("btnReturn")))
-        back->show();
+    calendar->offerReturnDate();
     const QDate shown = parseDay(cxDBDE_birth->text());
     if (shown.isValid())
         calendar->setDate(shown);

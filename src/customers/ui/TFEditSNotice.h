@@ -28,13 +28,13 @@ public:
     bool EditState(int historyId);
     // The date the perpetual calendar hands back.
     void setReturnDate(const QDate &date) { m_returnedDate = date; }
-    QPushButton *appendButton() const { return BB_append; }
+    // A new, empty entry to fill in, as "新增" starts one.
+    void startNew();
     int historyId() const { return m_record.historyId; }
 
     void done(int result) override;
 
 private:
-    void BB_appendClick();
     void BB_saveClick();
     void btnCnCalClick();
     void showRecord();

@@ -52,7 +52,7 @@ TFEditSRemark::TFEditSRemark(QWidget *owner)
     for (QPushButton *b : findChildren<QPushButton *>())
         b->setAutoDefault(false);
 
-    connect(BB_append, &QPushButton::clicked, this, &TFEditSRemark::BB_appendClick);
+    connect(BB_append, &QPushButton::clicked, this, &TFEditSRemark::startNew);
     connect(BB_save, &QPushButton::clicked, this, &TFEditSRemark::BB_saveClick);
     connect(bb_exit, &QPushButton::clicked, this, &TFEditSRemark::reject);
     connect(btnBrowse, &QPushButton::clicked, this, [this] {
@@ -81,7 +81,7 @@ bool TFEditSRemark::EditState(int historyId)
     return true;
 }
 
-void TFEditSRemark::BB_appendClick()
+void TFEditSRemark::startNew()
 {
     m_record = Memo();
     m_record.customId = m_customId;

@@ -21,13 +21,13 @@ public:
 
     void setCustomId(int customId) { m_customId = customId; }
     bool EditState(int historyId);
-    QPushButton *appendButton() const { return BB_append; }
+    // A new, empty entry to fill in, as "新增" starts one.
+    void startNew();
     int historyId() const { return m_record.historyId; }
 
     void done(int result) override;
 
 private:
-    void BB_appendClick();
     void BB_saveClick();
     void showRecord();
 

@@ -28,7 +28,7 @@ TFEditType::TFEditType(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(FormKit::buttonRow({BB_append, BB_Save, BB_exit}));
-    connect(BB_append, &QPushButton::clicked, this, &TFEditType::BB_appendClick);
+    connect(BB_append, &QPushButton::clicked, this, &TFEditType::startNew);
     connect(BB_Save, &QPushButton::clicked, this, &TFEditType::BB_SaveClick);
     connect(BB_exit, &QPushButton::clicked, this, [this] { done(m_result); });
     showRow();
@@ -72,7 +72,7 @@ void TFEditType::showRow()
     DBE_NationFrom->setFocus();
 }
 
-void TFEditType::BB_appendClick()
+void TFEditType::startNew()
 {
     takeFields();
     m_rows.append(CustomerTypes::Type{});

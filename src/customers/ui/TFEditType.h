@@ -16,10 +16,10 @@ public:
     explicit TFEditType(QWidget *parent = nullptr);
 
     bool EditState(const QString &typeId);
-    QPushButton *appendButton() const { return BB_append; }
+    // A new, empty entry to fill in, as "新增" starts one.
+    void startNew();
 
 private:
-    void BB_appendClick();
     void BB_SaveClick();
     void takeFields();
     void showRow();

@@ -539,21 +539,10 @@ void TFManPerson::lblNotContactClick()
 
 void TFManPerson::cxTE_MaxDaysChanged()
 {
-    const QString text = cxTE_MaxDays->text();
-    const std::optional<int> days = CustomerMarks::daysOf(text);
-    if (!days) {
-        unit().maxDays = 0;
-        m_model->setMaxDays(0, Clock::today());
-        Prompt::warn(this, QStringLiteral("请填写数值。"));
-        cxTE_MaxDays->setFocus();
-        return;
-    }
-    unit().maxDays = *days;
-    const SqlResult written = CustomerList::writeMaxDays(Database::connection(), text);
-    if (!written)
-        Prompt::error(this, written.error);
-    m_model->setMaxDays(*days, Clock::today());
-    countNotContacted();
+    const std::optional<int> days = CustomerGrid::commitMaxDays(this, cxTE_MaxDays, m_model);
+    unit().maxDays = days.value_or(0);
+    if (days)
+        countNotContacted();
 }
 
 void TFManPerson::PM_listPopup()

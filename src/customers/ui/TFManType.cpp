@@ -53,7 +53,7 @@ void TFManType::BB_appendClick()
 {
     TFEditType editor;
     editor.setWindowTitle(QStringLiteral("添加会员类型"));
-    editor.appendButton()->click();
+    editor.startNew();
     if (editor.exec() != QDialog::Accepted)
         return;
     loadList();

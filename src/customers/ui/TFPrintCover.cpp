@@ -144,11 +144,8 @@ void TFPrintCover::btnEditClick()
 
 void TFPrintCover::btnAddCustomClick()
 {
-    TFSearchPerson::setPrintCover(1);
     TFSearchPerson picker(this);
-    const int result = picker.exec();
-    TFSearchPerson::setPrintCover(0);
-    if (result == TFSearchPerson::ResultOk)
+    if (picker.exec() == TFSearchPerson::ResultOk)
         reopen();
 }
 

@@ -61,6 +61,12 @@ void TFSearchCompany::showSimilarTo(const QString &company)
     showNames(names.value());
 }
 
+void TFSearchCompany::search(const QString &company)
+{
+    E_company->setText(company);
+    btnQueryClick();
+}
+
 void TFSearchCompany::btnQueryClick()
 {
     const auto names = CompanyNames::containing(Database::connection(), E_company->text());

@@ -16,8 +16,8 @@ public:
 
     // The names like the one typed into the editor, instead of every name.
     void showSimilarTo(const QString &company);
-    QLineEdit *companyBox() const { return E_company; }
-    QPushButton *queryButton() const { return btnQuery; }
+    // The names containing the text, which stays in the search box.
+    void search(const QString &company);
     QString chosenCompany() const { return m_chosen; }
 
 signals:

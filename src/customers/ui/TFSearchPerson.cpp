@@ -76,10 +76,6 @@ struct UnitState
 {
     int classId = -1;
     QString className;
-    int bookFlag = 0;
-    int printCover = 0;
-    int groupEmail = 0; // used only while no main window exists
-    int result = TFSearchPerson::ResultCancel;
     int maxDays = 0;
     CustomerFilter last = CustomerFilter::all();
     int newCustomId = 0;
@@ -104,31 +100,6 @@ QString layoutFile()
 }
 
 } // namespace
-
-void TFSearchPerson::setBookFlag(int flag)
-{
-    unit().bookFlag = flag;
-}
-
-void TFSearchPerson::setPrintCover(int flag)
-{
-    unit().printCover = flag;
-}
-
-void TFSearchPerson::setGroupEmailFlag(int flag)
-{
-    if (TFMainFrm *main = TFMainFrm::instance())
-        main->setIsGroupEmail(flag != 0);
-    else
-        unit().groupEmail = flag;
-}
-
-int TFSearchPerson::groupEmailFlag()
-{
-    if (TFMainFrm *main = TFMainFrm::instance())
-        return main->getIsGroupEmail() ? 1 : 0;
-    return unit().groupEmail;
-}
 
 void TFSearchPerson::setIncomingCall(const QString &number, const QString &kind, const QString &recordWindow)
 {
@@ -159,6 +130,7 @@ CustomerFilter TFSearchPerson::lastFilter() const
 
 TFSearchPerson::TFSearchPerson(QWidget *owner)
     : QDialog(owner)
+    , m_target(dynamic_cast<CustomerPickTarget *>(owner))
 {
     setObjectName(QStringLiteral("TFSearchPerson"));
     setWindowTitle(QStringLiteral("查询客户信息"));
@@ -343,6 +315,9 @@ void TFSearchPerson::buildControls()
     N_Dialup = item(PM_list, "N_Dialup", QStringLiteral("拨打客户电话"), [] {});
     m_rowActions = {N_delete, N_clear, N_sms, N_edit, N_MoveNode, N_PrintExpress};
     m_unavailable = {N_PrintExpress, N_Dialup};
+    // The SMS composer's own picker sends nothing itself.
+    if (targetWants(CustomerPickTarget::Wants::Mobile))
+        m_unavailable.insert(N_sms);
     for (QAction *action : std::as_const(m_unavailable))
         action->setEnabled(false);
     connect(PM_list, &QMenu::aboutToShow, this, &TFSearchPerson::PM_listPopup);
@@ -430,7 +405,6 @@ void TFSearchPerson::FormCreate()
     m_model->setMaxDays(unit().maxDays, Clock::today());
     m_model->setExpiredAt(Clock::now());
     loadList(CustomerFilter::all());
-    unit().result = ResultCancel;
     DTPicker_Begin->setDate(Clock::today());
     DTPicker_End->setDate(Clock::today());
 
@@ -448,8 +422,6 @@ void TFSearchPerson::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     E_name->setFocus();
-    if (unit().bookFlag == 1)
-        N_sms->setEnabled(false);
 }
 
 void TFSearchPerson::loadTree()
@@ -641,23 +613,21 @@ void TFSearchPerson::DBGE_listDblClick()
     const int row = currentRow();
     if (row < 0)
         return;
-    auto *target = dynamic_cast<CustomerPickTarget *>(parentWidget());
-    if (!target) {
+    if (!m_target) {
         N_editClick();
         return;
     }
-    switch (target->pickWants()) {
+    switch (m_target->pickWants()) {
     case CustomerPickTarget::Wants::Mobile:
-        target->takePickedCustomer(m_model->value(row, QStringLiteral("mobileNo")).toString());
+        m_target->takePickedCustomer(m_model->value(row, QStringLiteral("mobileNo")).toString());
         close();
         break;
     case CustomerPickTarget::Wants::CustomId:
-        target->takePickedCustomer(QString::number(m_model->value(row, QStringLiteral("CustomId")).toInt()));
+        m_target->takePickedCustomer(QString::number(m_model->value(row, QStringLiteral("CustomId")).toInt()));
         close();
         break;
     case CustomerPickTarget::Wants::GroupEmailQueue:
         btnGroupEmailClick();
-        setGroupEmailFlag(0);
         break;
     case CustomerPickTarget::Wants::PrintCoverQueue:
         btnPrintCoverClick();
@@ -864,9 +834,9 @@ void TFSearchPerson::btnGroupEmailClick()
         return;
     }
     Prompt::info(this, CustomerSearch::queuedText(queued));
-    unit().result = ResultOk;
-    if (groupEmailFlag() == 0)
-        setGroupEmailFlag(1);
+    m_result = ResultOk;
+    if (!targetWants(CustomerPickTarget::Wants::GroupEmailQueue))
+        m_groupEmailRequested = true;
     close();
 }
 
@@ -883,11 +853,9 @@ void TFSearchPerson::btnPrintCoverClick()
         Prompt::error(this, queued.error);
         return;
     }
-    unit().result = ResultOk;
-    if (unit().printCover == 0) {
-        if (TFMainFrm *main = TFMainFrm::instance())
-            main->setIsPrintCover(true);
-    }
+    m_result = ResultOk;
+    if (!targetWants(CustomerPickTarget::Wants::PrintCoverQueue))
+        m_printCoversRequested = true;
     close();
 }
 
@@ -901,21 +869,10 @@ void TFSearchPerson::BB_printClick()
 
 void TFSearchPerson::cxTE_MaxDaysChanged()
 {
-    const QString text = cxTE_MaxDays->text();
-    const std::optional<int> days = CustomerMarks::daysOf(text);
-    if (!days) {
-        unit().maxDays = 0;
-        m_model->setMaxDays(0, Clock::today());
-        Prompt::warn(this, QStringLiteral("请填写数值。"));
-        cxTE_MaxDays->setFocus();
-        return;
-    }
-    unit().maxDays = *days;
-    const SqlResult written = CustomerList::writeMaxDays(Database::connection(), text);
-    if (!written)
-        Prompt::error(this, written.error);
-    m_model->setMaxDays(*days, Clock::today());
-    countLegends();
+    const std::optional<int> days = CustomerGrid::commitMaxDays(this, cxTE_MaxDays, m_model);
+    unit().maxDays = days.value_or(0);
+    if (days)
+        countLegends();
 }
 
 void TFSearchPerson::PM_listPopup()
@@ -946,6 +903,11 @@ bool TFSearchPerson::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+bool TFSearchPerson::targetWants(CustomerPickTarget::Wants wants) const
+{
+    return m_target && m_target->pickWants() == wants;
+}
+
 void TFSearchPerson::setNewCustomId(int customId)
 {
     unit().newCustomId = customId;
@@ -961,6 +923,6 @@ void TFSearchPerson::done(int result)
     Q_UNUSED(result);
     if (!std::exchange(m_closing, true) && m_layout && m_layout->isChanged())
         m_layout->askToSave(this, GridLayoutKeeper::customerListChangedText());
-    QDialog::done(unit().result);
+    QDialog::done(m_result);
     m_closing = false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CustomerEditorOwner.h"
+#include "CustomerPickTarget.h"
 
 #include "customers/CustomerFilter.h"
 #include "customers/ui/CategoryReceivers.h"
@@ -27,7 +28,9 @@ class QTreeView;
 
 // The customer search window and the customer picker of the whole program: customers by any
 // box or category, edited, added, deleted, printed, exported, moved, and handed to the window
-// that opened it (see CustomerPickTarget).
+// that opened it. An owner that is a CustomerPickTarget sets the role: a double click serves it,
+// and the customers it collects (group mail, envelopes) are its own. Any other owner gets the
+// plain search, whose group-mail and envelope queues are requests it reads after exec().
 class TFSearchPerson : public QDialog, public MoveTargetOwner, public CustomerEditorOwner
 {
     Q_OBJECT
@@ -37,12 +40,12 @@ public:
     explicit TFSearchPerson(QWidget *owner = nullptr);
     ~TFSearchPerson() override;
 
-    // State shared by every picker window for the whole run of the program.
-    static void setBookFlag(int flag);
-    static void setPrintCover(int flag);
-    // The main window's own group-mail request when the main window exists.
-    static void setGroupEmailFlag(int flag);
-    static int groupEmailFlag();
+    // Customers were queued for group mail or envelopes for someone other than the owner that
+    // collects them: the opener follows with the composer or the envelope printing.
+    bool groupEmailRequested() const { return m_groupEmailRequested; }
+    bool printCoversRequested() const { return m_printCoversRequested; }
+    // The owner served by a double click and collecting its own queue; null for the plain search.
+    CustomerPickTarget *pickTarget() const { return m_target; }
     static int currentClassId();
     static void resetUnitState();
     // The window F3 and most openers keep; null while none is open.
@@ -108,6 +111,7 @@ private:
     void cxTE_MaxDaysChanged();
     void PM_listPopup();
     void showSavedCustomer(int customId);
+    bool targetWants(CustomerPickTarget::Wants wants) const;
 
     QLineEdit *E_num, *E_customCompany, *E_companyAddress, *E_customCity, *E_CustomType, *E_ContactEmail,
         *E_customPosition, *E_whoSale, *E_customProvince, *E_nodeName, *E_name, *E_CustomNo, *E_Remark, *E_QQ,
@@ -140,4 +144,8 @@ private:
     QString m_callNumber;
     QString m_callKind;
     QString m_callRecordWindow;
+    CustomerPickTarget *m_target;
+    int m_result = ResultCancel;
+    bool m_groupEmailRequested = false;
+    bool m_printCoversRequested = false;
 };

@@ -11,15 +11,8 @@
 #include "devices/DialUpLink.h"
 
 #include <QApplication>
-#include <QPushButton>
 
 namespace {
-
-TFEditPerson::CallerLine lineOf(const CallerId::CallerNumber &caller)
-{
-    return caller.kind == CallerId::CallerNumber::Kind::Mobile ? TFEditPerson::CallerLine::Mobile
-                                                               : TFEditPerson::CallerLine::Telephone;
-}
 
 // An editor an earlier call popped that is still open.
 QWidget *openCallPopup()
@@ -39,7 +32,7 @@ TFEditPerson *newCallEditor(const CallerId::CallerNumber &caller, const QString 
     auto *editor = new TFEditPerson;
     editor->setAttribute(Qt::WA_DeleteOnClose);
     editor->setWindowFlag(Qt::WindowStaysOnTopHint);
-    editor->emphasizeCallerNumber(lineOf(caller));
+    editor->emphasizeCallerNumber(caller.kind == CallerId::CallerNumber::Kind::Mobile);
     editor->setInCallNo(number);
     return editor;
 }
@@ -145,7 +138,7 @@ void IncomingCallPresenter::addAsNew(const IncomingCallDecision::Outcome &outcom
     if (!main || !main->getDefaultNode(classId, className))
         classId = -1;
     editor->startNewCustomer(classId);
-    editor->appendButton()->hide();
+    editor->setSingleEntry();
     if (caller.kind == Kind::Other) {
         editor->presetColumn(QStringLiteral("ContactTel"), caller.search);
         editor->setTelChanged();

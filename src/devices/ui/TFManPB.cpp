@@ -224,13 +224,8 @@ void TFManPB::N_copyPersonClick()
     TFEditPerson editor(this);
     editor.setWindowTitle(QStringLiteral("编辑人员信息"));
     editor.startNewCustomer(-1);
-    editor.appendButton()->hide();
-    if (auto *mobile = editor.findChild<QLineEdit *>(QStringLiteral("DBE_mobilenum"))) {
-        mobile->setEnabled(false);
-        QPalette palette = mobile->palette();
-        palette.setColor(QPalette::Base, palette.color(QPalette::Button));
-        mobile->setPalette(palette);
-    }
+    editor.setSingleEntry();
+    editor.lockMobileNumber();
     editor.setMobileChanged();
     editor.presetColumn(QStringLiteral("mobileNo"), number);
     editor.presetColumn(QStringLiteral("MobileType"), PhoneBook::carrierForCustomer(number));

@@ -14,8 +14,6 @@
 #include "customers/ui/CustomerOpeners.h"
 
 #include <QApplication>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 
 namespace MessagingCommands {
 
@@ -27,10 +25,7 @@ void composeSms(QWidget *owner, const CustomerOpeners::SmsDraft &draft)
     composer->setAttribute(Qt::WA_DeleteOnClose);
     if (!draft.title.isEmpty())
         composer->setWindowTitle(draft.title);
-    composer->numberEdit()->setText(draft.numbers);
-    composer->dealInput();
-    if (!draft.greeting.isEmpty())
-        composer->textEdit()->appendPlainText(draft.greeting);
+    composer->addressTo(draft.numbers, draft.greeting);
     if (draft.modal)
         composer->exec();
     else

@@ -226,11 +226,11 @@ int TFGroupEmail::usableRecipients() const
 
 void TFGroupEmail::addCustomers()
 {
-    TFSearchPerson::setGroupEmailFlag(1);
-    TFSearchPerson picker(this);
-    picker.exec();
+    {
+        TFSearchPerson picker(this);
+        picker.exec();
+    }
     // Whatever the picker queued while it was open, however it was closed.
-    TFSearchPerson::setGroupEmailFlag(0);
     openRecipients();
 }
 

@@ -193,6 +193,14 @@ void TFSendOneSms::dealInput()
     }
 }
 
+void TFSendOneSms::addressTo(const QString &numbers, const QString &text)
+{
+    E_num->setText(numbers);
+    dealInput();
+    if (!text.isEmpty())
+        M_sms->setPlainText(text);
+}
+
 void TFSendOneSms::dealBook(const QString &number)
 {
     m_picked = number;
@@ -206,12 +214,10 @@ void TFSendOneSms::setSmsText(const QString &text)
 void TFSendOneSms::SB_BookClick()
 {
     m_picked.reset();
-    TFSearchPerson::setBookFlag(1);
     {
         TFSearchPerson picker(this);
         picker.exec();
     }
-    TFSearchPerson::setBookFlag(0);
     // A picker closed without a choice adds nothing.
     if (!m_picked)
         return;

@@ -14,8 +14,8 @@ class QPushButton;
 class QToolButton;
 
 // The single SMS composer ("单条短信发送"): one text queued for one or more ";"-separated
-// numbers, one outbox row each. Openers put the numbers into E_num, call dealInput and show
-// it modally; the result is 1 once the text is queued.
+// numbers, one outbox row each. Openers address it (addressTo) and show it modally; the result
+// is 1 once the text is queued.
 class TFSendOneSms : public QDialog, public CustomerPickTarget
 {
     Q_OBJECT
@@ -33,8 +33,8 @@ public:
     // The text the template library hands back.
     void setSmsText(const QString &text);
 
-    QLineEdit *numberEdit() const { return E_num; }
-    QPlainTextEdit *textEdit() const { return M_sms; }
+    // The numbers (";"-separated) looked up as if typed, and a text to start from when given.
+    void addressTo(const QString &numbers, const QString &text = {});
 
     Wants pickWants() const override { return Wants::Mobile; }
     void takePickedCustomer(const QString &value) override { dealBook(value); }

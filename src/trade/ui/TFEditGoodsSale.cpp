@@ -805,13 +805,7 @@ bool TFEditGoodsSale::eventFilter(QObject *watched, QEvent *event)
     // The date edits take keys unchecked: their digits come fast from auto-repeat.
     if (widget == DE_SaleDate || widget->parentWidget() == DE_SaleDate || widget == E_SendDate)
         return QDialog::eventFilter(watched, event);
-    QChar typed;
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-        typed = QLatin1Char('\r');
-    else if (!key->text().isEmpty() && key->text().at(0) >= QLatin1Char(' '))
-        typed = key->text().at(0);
-    else if (!key->text().isEmpty() && key->text().at(0) == QLatin1Char('\n'))
-        typed = QLatin1Char('\n');
+    const QChar typed = KeyBurstDetector::characterOf(key->key(), key->text());
     if (typed.isNull())
         return QDialog::eventFilter(watched, event);
     // Remarks are free text, typed however fast.
@@ -1101,7 +1095,7 @@ void TFEditGoodsSale::followUpClick()
     TFEditHis his(this);
     his.setWindowTitle(QStringLiteral("添加客户跟踪记录"));
     his.setCustomId(m_customer->customId);
-    his.appendButton()->click();
+    his.startNew();
     his.exec();
 }
 
@@ -1115,8 +1109,6 @@ void TFEditGoodsSale::smsClick()
         = m_draft.thankYouText(SaleDraft::loadSmsTemplate(AppPaths::file(SaleDraft::smsTemplateFileName())), *m_customer);
     TFSendOneSms sms(this);
     sms.setWindowTitle(QStringLiteral("发送短信"));
-    sms.numberEdit()->setText(m_customer->mobile);
-    sms.dealInput();
-    sms.textEdit()->setPlainText(text);
+    sms.addressTo(m_customer->mobile, text);
     sms.exec();
 }

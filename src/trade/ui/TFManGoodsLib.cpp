@@ -358,13 +358,7 @@ bool TFManGoodsLib::eventFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
-    QChar typed;
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-        typed = QLatin1Char('\r');
-    else if (!key->text().isEmpty() && key->text().at(0) >= QLatin1Char(' '))
-        typed = key->text().at(0);
-    else if (!key->text().isEmpty() && key->text().at(0) == QLatin1Char('\n'))
-        typed = QLatin1Char('\n');
+    const QChar typed = KeyBurstDetector::characterOf(key->key(), key->text());
     if (typed.isNull())
         return QDialog::eventFilter(watched, event);
 

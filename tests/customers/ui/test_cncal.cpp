@@ -234,7 +234,7 @@ private slots:
         EditorStandIn editor;
         QPointer<TFCnCal> window = new TFCnCal(&editor);
         connect(window, &TFCnCal::dateReturned, &editor, &EditorStandIn::setReturnDate);
-        window->findChild<QPushButton *>(QStringLiteral("btnReturn"))->show();
+        window->offerReturnDate();
         window->setDate(QDate(1985, 7, 3));
         QSignalSpy returned(window.data(), &TFCnCal::dateReturned);
         QSignalSpy finished(window.data(), &QDialog::finished);
@@ -290,7 +290,7 @@ private slots:
         EditorStandIn editor;
         QPointer<TFCnCal> fromEditor = new TFCnCal(&editor);
         connect(fromEditor, &TFCnCal::dateReturned, &editor, &EditorStandIn::setReturnDate);
-        fromEditor->findChild<QPushButton *>(QStringLiteral("btnReturn"))->show();
+        fromEditor->offerReturnDate();
         fromEditor->setDate(QDate(2012, 3, 10));
         fromEditor->show();
         calendar = fromEditor->findChild<TQormCalendar *>(QStringLiteral("CnBirth"));
@@ -305,7 +305,7 @@ private slots:
     {
         TFMain main;
         QPointer<TFCnCal> window = new TFCnCal(&main);
-        window->findChild<QPushButton *>(QStringLiteral("btnReturn"))->show();
+        window->offerReturnDate();
         window->setDate(QDate(2012, 3, 10));
         QSignalSpy returned(window.data(), &TFCnCal::dateReturned);
         window->show();
@@ -319,7 +319,7 @@ private slots:
     {
         EditorStandIn editor;
         QPointer<TFCnCal> window = new TFCnCal(&editor);
-        window->findChild<QPushButton *>(QStringLiteral("btnReturn"))->show();
+        window->offerReturnDate();
         QSignalSpy returned(window.data(), &TFCnCal::dateReturned);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));

@@ -344,7 +344,7 @@ private slots:
         child<QLineEdit>(&editor, "DBE_company")->setText(QStringLiteral("港"));
         {
             WindowDriver<TFSearchCompany> picking([](TFSearchCompany *picker) {
-                QCOMPARE(picker->companyBox()->text(), QStringLiteral("港"));
+                QCOMPARE(child<QLineEdit>(picker, "E_company")->text(), QStringLiteral("港"));
                 QCOMPARE(itemTexts(child<QListWidget>(picker, "DBGE_list")), QStringList{QStringLiteral("大连港")});
                 clickButton(picker, "btnSelect");
             });

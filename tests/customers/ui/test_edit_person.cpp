@@ -15,6 +15,7 @@
 #include "customers/ui/DropDownComboBox.h"
 #include "customers/ui/TFCnCal.h"
 #include "customers/ui/TFCommList.h"
+#include "customers/ui/TFEditHis.h"
 #include "customers/ui/TFEditPerson.h"
 #include "customers/ui/TFSearchCompany.h"
 #include "customers/ui/TFNoticeWin.h"
@@ -23,6 +24,7 @@
 #include "SchemaFixture.h"
 #include "WindowFixture.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
@@ -575,6 +577,101 @@ private slots:
         button(&editor, "BB_append")->click();
         QVERIFY(edit(&editor, "DBE_name")->text().isEmpty());
         QCOMPARE(countOf(QStringLiteral("SELECT count(*) FROM S_CustomInfo WHERE NodeId = ?"), {m_category}), 2);
+    }
+
+    // An editor opened only to look saves nothing and asks nothing; one opened from a contact
+    // record saves but keeps the contact records. A reload (rights applied again) keeps both.
+    void lockedEditor_data()
+    {
+        QTest::addColumn<bool>("viewOnly");
+        QTest::newRow("view only") << true;
+        QTest::newRow("from a contact record") << false;
+    }
+    void lockedEditor()
+    {
+        QFETCH(bool, viewOnly);
+        const int id = addCustomer(QStringLiteral("李四"));
+        QVERIFY(Sql::insert(Database::connection(), QStringLiteral("S_CustomHistory"),
+                            {{QStringLiteral("customId"), id},
+                             {QStringLiteral("recNo"), QStringLiteral("1")},
+                             {QStringLiteral("recSubject"), QStringLiteral("回访")}}));
+        TFEditPerson editor;
+        QVERIFY(editor.EditState(QString::number(id)));
+        if (viewOnly)
+            editor.setViewOnly();
+        else
+            editor.lockContactRecords();
+        QVERIFY(editor.EditState(QString::number(id)));
+        editor.show();
+        QCOMPARE(editor.isViewOnly(), viewOnly);
+        for (const char *name : {"BB_append", "BB_appendComm", "BB_editComm", "BB_deleteComm"})
+            QVERIFY2(!button(&editor, name)->isEnabled(), name);
+        QCOMPARE(button(&editor, "BB_save")->isEnabled(), !viewOnly);
+        QCOMPARE(button(&editor, "btnSaveClose")->isEnabled(), !viewOnly);
+        {
+            WindowDriver<TFEditHis> record([](TFEditHis *his) { his->reject(); });
+            auto *grid = editor.findChild<QAbstractItemView *>(QStringLiteral("DBGE_slave"));
+            QVERIFY(grid);
+            QCOMPARE(grid->model()->rowCount(), 1);
+            emit grid->doubleClicked(grid->model()->index(0, 0));
+            QCOMPARE(record.seen(), 0);
+        }
+
+        type(&editor, "DBE_name", QStringLiteral("李四四"));
+        QCOMPARE(editor.savePerson(), !viewOnly);
+        editor.reject();
+        QVERIFY(!editor.isVisible());
+        QCOMPARE(promptTexts(), viewOnly ? QStringList() : QStringList{QStringLiteral("保存完成！")});
+        QCOMPARE(Sql::scalar(QStringLiteral("SELECT CustomName FROM S_CustomInfo WHERE CustomId = ?"), {id}).toString(),
+                 viewOnly ? QStringLiteral("李四") : QStringLiteral("李四四"));
+    }
+
+    // An opener that brings one customer (an order page, a phone-book entry, a caller) gets no
+    // offer of the next.
+    void singleEntryOffersNoNext()
+    {
+        TFEditPerson editor;
+        editor.startNewCustomer(m_category);
+        editor.setSingleEntry();
+        editor.lockMobileNumber();
+        editor.presetColumn(QStringLiteral("mobileNo"), QStringLiteral("13912345678"));
+        editor.show();
+        QVERIFY(!button(&editor, "BB_append")->isVisible());
+        QVERIFY(!edit(&editor, "DBE_mobilenum")->isEnabled());
+        type(&editor, "DBE_name", QStringLiteral("周一"));
+        button(&editor, "BB_save")->click();
+        QCOMPARE(promptTexts(), QStringList{QStringLiteral("保存完成！")});
+        QVERIFY(!editor.isAddMode());
+        QCOMPARE(Sql::scalar(QStringLiteral("SELECT mobileNo FROM S_CustomInfo WHERE CustomName = ?"), {QStringLiteral("周一")})
+                     .toString(),
+                 QStringLiteral("13912345678"));
+    }
+
+    // A caller's number: the box it came in takes the focus, a telephone with the number selected.
+    void callerNumberTakesTheFocus_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("the mobile") << QStringLiteral("13912345678") << QStringLiteral("DBE_mobilenum") << QString();
+        QTest::newRow("the telephone") << QStringLiteral("88886666") << QStringLiteral("DBE_tel")
+                                       << QStringLiteral("88886666");
+        QTest::newRow("neither") << QStringLiteral("5551234") << QStringLiteral("DBE_tel") << QString();
+    }
+    void callerNumberTakesTheFocus()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, focused);
+        QFETCH(QString, selected);
+        const int id = addCustomer(QStringLiteral("来电"), {}, QStringLiteral("13912345678"));
+        QVERIFY(Sql::exec(QStringLiteral("UPDATE S_CustomInfo SET ContactTel = ? WHERE CustomId = ?"),
+                          {QStringLiteral("0411-88886666"), id}));
+        TFEditPerson editor;
+        QVERIFY(editor.EditState(QString::number(id)));
+        editor.show();
+        editor.focusCallerNumber(number);
+        QCOMPARE(editor.focusWidget()->objectName(), focused);
+        QCOMPARE(edit(&editor, "DBE_tel")->selectedText(), selected);
     }
 
     void pickListLabels()

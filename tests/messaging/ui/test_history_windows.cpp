@@ -42,6 +42,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QPlainTextEdit>
 #include <QtTest>
 
 namespace {
@@ -86,7 +87,7 @@ QString smsNumbers(QWidget *window)
 {
     QString numbers;
     WindowDriver<TFSendOneSms> sms([&](TFSendOneSms *composer) {
-        numbers = composer->numberEdit()->text();
+        numbers = child<QLineEdit>(composer, "E_num")->text();
         composer->reject();
     });
     action(window, "N_sms")->trigger();

@@ -379,14 +379,15 @@ private slots:
                  QColor(Qt::red));
         {
             // 添加客户 opens the customer picker in its group-mail role.
-            int flag = -1;
+            CustomerPickTarget *target = nullptr;
             WindowDriver<TFSearchPerson> picker([&](TFSearchPerson *window) {
-                flag = TFSearchPerson::groupEmailFlag();
+                target = window->pickTarget();
                 window->reject();
             });
             QTest::mouseClick(child<QPushButton>(&composer, "btnAddCustom"), Qt::LeftButton);
             QCOMPARE(picker.seen(), 1);
-            QCOMPARE(flag, 1);
+            QCOMPARE(target, static_cast<CustomerPickTarget *>(&composer));
+            QVERIFY(target->pickWants() == CustomerPickTarget::Wants::GroupEmailQueue);
             QCOMPARE(composer.recipients()->rowCount(), 3);
         }
         child<GrowingTextField>(&composer, "msgSubject")->setPlainText(QStringLiteral("?%?：新品"));

@@ -322,7 +322,7 @@ private slots:
         QString numbers;
         {
             WindowDriver<TFSendOneSms> composer([&](TFSendOneSms *window) {
-                numbers = window->numberEdit()->text();
+                numbers = child<QLineEdit>(window, "E_num")->text();
                 window->close();
             });
             list.N_sms->trigger();

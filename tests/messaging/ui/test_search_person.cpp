@@ -32,6 +32,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QTreeView>
@@ -321,16 +322,77 @@ private slots:
         QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM S_GroupEmailTemp")));
         QVERIFY(Sql::insert(db, QStringLiteral("s_EmailSetup"), {{QStringLiteral("ShowName"), QStringLiteral("店")}}));
         PickOwner owner{CustomerPickTarget::Wants::GroupEmailQueue};
-        TFSearchPerson::setGroupEmailFlag(1);
         auto *window = new TFSearchPerson(&owner);
         window->show();
         doubleClick(window, QStringLiteral("甲"));
         QCOMPARE(Prompt::lastText(), QStringLiteral("添加了1条记录。"));
         QCOMPARE(Sql::value(db, QStringLiteral("SELECT customId FROM S_GroupEmailTemp")).value().toInt(),
                  customer[QStringLiteral("甲")]);
-        QCOMPARE(TFSearchPerson::groupEmailFlag(), 0);
+        // The composer collects its own recipients: nobody is asked to open another.
+        QVERIFY(!window->groupEmailRequested());
         QCOMPARE(window->result(), int(TFSearchPerson::ResultOk));
         delete window;
+    }
+
+    // A queue the owner collects itself stays the owner's; any other is a request for the opener.
+    void queuesAreRequestsOfTheOpener_data()
+    {
+        QTest::addColumn<int>("owner"); // a CustomerPickTarget::Wants, -1: a plain window
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("groupEmail");
+        QTest::addColumn<bool>("printCovers");
+        QTest::addColumn<int>("result");
+        const int plain = -1;
+        const int mail = int(CustomerPickTarget::Wants::GroupEmailQueue);
+        const int covers = int(CustomerPickTarget::Wants::PrintCoverQueue);
+        const int ok = TFSearchPerson::ResultOk;
+        const int cancel = TFSearchPerson::ResultCancel;
+        QTest::newRow("search: group mail") << plain << "btnGroupEmail" << true << false << ok;
+        QTest::newRow("search: envelopes") << plain << "btnPrintCover" << false << true << ok;
+        QTest::newRow("search: closed") << plain << "BB_exit" << false << false << cancel;
+        QTest::newRow("composer: its recipients") << mail << "btnGroupEmail" << false << false << ok;
+        QTest::newRow("composer: envelopes") << mail << "btnPrintCover" << false << true << ok;
+        QTest::newRow("envelopes: its covers") << covers << "btnPrintCover" << false << false << ok;
+        QTest::newRow("envelopes: group mail") << covers << "btnGroupEmail" << true << false << ok;
+    }
+    void queuesAreRequestsOfTheOpener()
+    {
+        QFETCH(int, owner);
+        QFETCH(QString, button);
+        QFETCH(bool, groupEmail);
+        QFETCH(bool, printCovers);
+        QFETCH(int, result);
+        QVERIFY(Sql::insert(db, QStringLiteral("s_EmailSetup"), {{QStringLiteral("ShowName"), QStringLiteral("店")}}));
+        QWidget plainOwner;
+        PickOwner target{CustomerPickTarget::Wants(owner < 0 ? 0 : owner)};
+        TFSearchPerson window(owner < 0 ? &plainOwner : static_cast<QWidget *>(&target));
+        window.show();
+        window.grid()->selectRecordRow(rowOf(&window, QStringLiteral("甲")));
+        clickButton(&window, qPrintable(button));
+        QVERIFY(!window.isVisible());
+        QCOMPARE(window.groupEmailRequested(), groupEmail);
+        QCOMPARE(window.printCoversRequested(), printCovers);
+        QCOMPARE(window.result(), result);
+    }
+
+    void smsComposersPickerSendsNoSms_data()
+    {
+        QTest::addColumn<int>("owner");
+        QTest::addColumn<bool>("sms");
+        QTest::newRow("sms composer") << int(CustomerPickTarget::Wants::Mobile) << false;
+        QTest::newRow("sale editor") << int(CustomerPickTarget::Wants::CustomId) << true;
+        QTest::newRow("group mail") << int(CustomerPickTarget::Wants::GroupEmailQueue) << true;
+    }
+    void smsComposersPickerSendsNoSms()
+    {
+        QFETCH(int, owner);
+        QFETCH(bool, sms);
+        PickOwner target{CustomerPickTarget::Wants(owner)};
+        TFSearchPerson window(&target);
+        window.show();
+        emit child<QMenu>(&window, "PM_list")->aboutToShow();
+        QCOMPARE(action(&window, "N_sms")->isEnabled(), sms);
+        window.reject();
     }
 
     void groupMailFromTheSearchOpensTheComposerAfterwards()
@@ -360,6 +422,7 @@ private slots:
             QVERIFY(window->isVisible());
             QVERIFY(Sql::insert(db, QStringLiteral("s_EmailSetup"), {{QStringLiteral("ShowName"), QStringLiteral("店")}}));
             clickButton(window, "btnGroupEmail");
+            QVERIFY(window->groupEmailRequested());
         });
         CommandOpeners::get(QStringLiteral("lvManCustom/客户资料查询"))(nullptr);
         QCOMPARE(picker.seen(), 1);
@@ -367,7 +430,6 @@ private slots:
         QCOMPARE(composer.seen(), 1);
         QVERIFY(pickerGone);
         QCOMPARE(recipients, 1);
-        QCOMPARE(TFSearchPerson::groupEmailFlag(), 1);
     }
 
     void searchClosedWithoutQueueOpensNoComposer()
@@ -377,7 +439,6 @@ private slots:
         CustomerCommands::registerCommands();
         DeviceCommands::registerCommands();
         MessagingCommands::registerCommands();
-        TFSearchPerson::setGroupEmailFlag(1); // left over from an earlier search
         WindowDriver<TFGroupEmail> composer([](TFGroupEmail *window) { window->reject(); });
         WindowDriver<TFSearchPerson> picker([](TFSearchPerson *window) { clickButton(window, "BB_exit"); });
         CommandOpeners::get(QStringLiteral("kwqhotkeyF3"))(nullptr);

@@ -135,14 +135,14 @@ private slots:
         TFSendOneSms composer;
         QCOMPARE(composer.windowTitle(), QStringLiteral("单条短信发送"));
         QVERIFY(!child<QToolButton>(&composer, "btnSmsLib")->isEnabled());
-        composer.numberEdit()->setText(QStringLiteral("13012345678;+8613812345678;"));
+        child<QLineEdit>(&composer, "E_num")->setText(QStringLiteral("13012345678;+8613812345678;"));
         composer.dealInput();
         QVERIFY(Prompt::history().isEmpty());
         QCOMPARE(child<QLineEdit>(&composer, "E_name")->text(), QStringLiteral("李四;未知"));
         QCOMPARE(child<QLineEdit>(&composer, "E_cat")->text(), QStringLiteral("南方;未知"));
         // The display drops a leading empty value; the queued rows below keep it with its number.
         QCOMPARE(child<QLineEdit>(&composer, "E_numType")->text(), QStringLiteral("移动"));
-        composer.textEdit()->setPlainText(QStringLiteral("It's 周末'特价"));
+        child<QPlainTextEdit>(&composer, "M_sms")->setPlainText(QStringLiteral("It's 周末'特价"));
         QCOMPARE(child<QLabel>(&composer, "ST_showNum")->text(), QStringLiteral("(中文：10/70)"));
         composer.show();
         save(&composer);
@@ -175,8 +175,8 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, message);
         TFSendOneSms composer;
-        composer.numberEdit()->setText(numbers);
-        composer.textEdit()->setPlainText(text);
+        child<QLineEdit>(&composer, "E_num")->setText(numbers);
+        child<QPlainTextEdit>(&composer, "M_sms")->setPlainText(text);
         composer.show();
         Prompt::setNextAnswer(Prompt::No);
         save(&composer);
@@ -188,8 +188,8 @@ private slots:
     void exactlyTheLimitAsksNothing()
     {
         TFSendOneSms composer;
-        composer.numberEdit()->setText(QStringLiteral("13812345678;"));
-        composer.textEdit()->setPlainText(QString(70, QChar(0x597D)));
+        child<QLineEdit>(&composer, "E_num")->setText(QStringLiteral("13812345678;"));
+        child<QPlainTextEdit>(&composer, "M_sms")->setPlainText(QString(70, QChar(0x597D)));
         save(&composer);
         QCOMPARE(Prompt::history().size(), 1);
         QCOMPARE(queuedSms().size(), 1);
@@ -201,8 +201,8 @@ private slots:
                                                "WHEN (SELECT count(*) FROM Ready_sms) >= 2 "
                                                "BEGIN SELECT RAISE(ABORT, 'disk full'); END")));
         TFSendOneSms composer;
-        composer.numberEdit()->setText(QStringLiteral("13812345678;13912345678;13012345678"));
-        composer.textEdit()->setPlainText(QStringLiteral("hi"));
+        child<QLineEdit>(&composer, "E_num")->setText(QStringLiteral("13812345678;13912345678;13012345678"));
+        child<QPlainTextEdit>(&composer, "M_sms")->setPlainText(QStringLiteral("hi"));
         composer.show();
         save(&composer);
         QVERIFY(Prompt::lastText().startsWith(QStringLiteral("无法保存。")));
@@ -214,7 +214,7 @@ private slots:
     {
         TFSendOneSms composer;
         composer.show();
-        QLineEdit *numbers = composer.numberEdit();
+        QLineEdit *numbers = child<QLineEdit>(&composer, "E_num");
         numbers->setFocus();
         QTest::keyClicks(numbers, QStringLiteral("13a8 ;+86,1.9#"));
         QTest::sendKeyEvent(QTest::Click, numbers, Qt::Key_unknown, QStringLiteral("好"), Qt::NoModifier);
@@ -229,7 +229,7 @@ private slots:
     void thePickerAppendsOnlyWhatItHandsBackThisTime()
     {
         TFSendOneSms composer;
-        composer.numberEdit()->setText(QStringLiteral("10086"));
+        child<QLineEdit>(&composer, "E_num")->setText(QStringLiteral("10086"));
         composer.show();
         {
             WindowDriver<TFSearchPerson> picker([](TFSearchPerson *window) {
@@ -240,14 +240,14 @@ private slots:
             clickButton(&composer, "SB_Book");
             QCOMPARE(picker.seen(), 1);
         }
-        QCOMPARE(composer.numberEdit()->text(), QStringLiteral("10086;13812345678"));
+        QCOMPARE(child<QLineEdit>(&composer, "E_num")->text(), QStringLiteral("10086;13812345678"));
         QCOMPARE(child<QLineEdit>(&composer, "E_name")->text(), QStringLiteral("未知;张三"));
         {
             WindowDriver<TFSearchPerson> picker([](TFSearchPerson *window) { window->reject(); });
             clickButton(&composer, "SB_Book");
             QCOMPARE(picker.seen(), 1);
         }
-        QCOMPARE(composer.numberEdit()->text(), QStringLiteral("10086;13812345678"));
+        QCOMPARE(child<QLineEdit>(&composer, "E_num")->text(), QStringLiteral("10086;13812345678"));
     }
 
     void groupComposerMovesCustomersBothWays()

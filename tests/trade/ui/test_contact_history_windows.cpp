@@ -167,7 +167,7 @@ private slots:
         QStringList seen;
         {
             WindowDriver<TFSendOneSms> sms([&seen](TFSendOneSms *window) {
-                seen << window->windowTitle() << window->numberEdit()->text() << window->textEdit()->toPlainText();
+                seen << window->windowTitle() << child<QLineEdit>(window, "E_num")->text() << child<QPlainTextEdit>(window, "M_sms")->toPlainText();
                 window->reject();
             });
             button(&editor, "BB_sms")->click();
@@ -179,7 +179,7 @@ private slots:
     {
         TFEditHis his;
         his.setCustomId(-1);
-        his.appendButton()->click();
+        his.startNew();
         his.show();
         button(&his, "BB_save")->click();
         QCOMPARE(promptTexts(), (QStringList{QStringLiteral("请重新选择客户，请检查！"), QStringLiteral("没有保存上，请检查！")}));
@@ -237,7 +237,7 @@ private slots:
         QVERIFY(month <= 12);
         TFEditSNotice notice;
         notice.setCustomId(m_customer);
-        notice.appendButton()->click();
+        notice.startNew();
         notice.show();
         auto *date = child<QLineEdit>(&notice, "cxDBDE_birth");
         date->setText(QStringLiteral("2025-06-01"));

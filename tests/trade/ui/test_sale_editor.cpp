@@ -339,8 +339,8 @@ private slots:
         QString caption, number, text;
         WindowDriver<TFSendOneSms> sms([&](TFSendOneSms *window) {
             caption = window->windowTitle();
-            number = window->numberEdit()->text();
-            text = window->textEdit()->toPlainText();
+            number = child<QLineEdit>(window, "E_num")->text();
+            text = child<QPlainTextEdit>(window, "M_sms")->toPlainText();
             window->reject();
         });
         tool(u"发短信"_qs)->trigger();
