@@ -1,3 +1,4 @@
+#include "customers/ui/CallRecorder.h"
 #include "app/AppCommands.h"
 #include "common/Clock.h"
 #include "core/AppIdentity.h"
@@ -108,6 +109,17 @@ public:
     void incomingCall() override { ++calls; }
     QList<bool> hooks;
     int calls = 0;
+};
+
+// The recording window docked in an editor, naming the button a handset change presses.
+class RecorderStandIn : public QWidget, public CallRecorder
+{
+public:
+    RecorderStandIn(QWidget *editor, QStringList &pressed) : QWidget(editor), m_pressed(pressed) {}
+    void handsetChanged(bool offHook) override { m_pressed << (offHook ? QStringLiteral("btnRecord") : QStringLiteral("btnStop")); }
+
+private:
+    QStringList &m_pressed;
 };
 
 } // namespace
@@ -886,14 +898,8 @@ private slots:
         std::unique_ptr<TFSmsState> window(hubWindow());
         auto *editor = new TFEditPerson;
         editor->setAttribute(Qt::WA_DeleteOnClose);
-        auto *recorder = new QWidget(editor);
-        recorder->setObjectName(QStringLiteral("FRecordCall"));
         QStringList pressed;
-        for (const char *name : {"btnRecord", "btnStop"}) {
-            auto *button = new QPushButton(recorder);
-            button->setObjectName(QLatin1String(name));
-            connect(button, &QPushButton::clicked, this, [&pressed, name] { pressed << QLatin1String(name); });
-        }
+        editor->dockCallRecorder(new RecorderStandIn(editor, pressed));
         editor->show();
 
         DialUpStandIn dialUp;

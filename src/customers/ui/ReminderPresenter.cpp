@@ -26,6 +26,11 @@ ReminderPresenter::~ReminderPresenter()
     delete m_notice.data();
 }
 
+TFNoticeWin *ReminderPresenter::noticeWindow() const
+{
+    return m_notice.data();
+}
+
 bool ReminderPresenter::alertsBlocked()
 {
     if (const QWidget *active = QApplication::activeWindow()) {

@@ -20,7 +20,7 @@ public:
     ReminderPresenter(ReminderService *service, QWidget *owner, QObject *parent = nullptr);
     ~ReminderPresenter() override;
 
-    TFNoticeWin *noticeWindow() const { return m_notice.data(); }
+    TFNoticeWin *noticeWindow() const;
 
     // Fills the reminder window from the reminder list, making it on the first alert.
     void showNotice();

@@ -1,5 +1,6 @@
 #include "TFEditPerson.h"
 
+#include "CallRecorder.h"
 #include "CustomerOpeners.h"
 #include "customers/CustomerDeletion.h"
 
@@ -900,14 +901,13 @@ void TFEditPerson::focusCallerNumber(const QString &number)
 
 void TFEditPerson::handsetChanged(bool offHook)
 {
-    // The recording window docked for the call starts with the lifted handset and stops with
-    // the handset put down.
-    auto *recorder = findChild<QWidget *>(QStringLiteral("FRecordCall"));
-    auto *button = recorder ? recorder->findChild<QPushButton *>(offHook ? QStringLiteral("btnRecord")
-                                                                          : QStringLiteral("btnStop"))
-                            : nullptr;
-    if (button && button->isEnabled())
-        button->click();
+    if (auto *recorder = dynamic_cast<CallRecorder *>(m_callRecorder.data()))
+        recorder->handsetChanged(offHook);
+}
+
+void TFEditPerson::dockCallRecorder(QWidget *recorder)
+{
+    m_callRecorder = recorder;
 }
 
 void TFEditPerson::startNewCustomer(int classId)

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 
 class CardNumberEdit;
@@ -69,6 +70,8 @@ public:
     void setMobileChanged() { m_record.mobileChanged = true; }
     // The caller-ID line's handset lifted (true) or put down, when no dialling window is open.
     void handsetChanged(bool offHook);
+    // The recording window docked for a call (a CallRecorder): it follows the handset.
+    void dockCallRecorder(QWidget *recorder);
     void fillByAreaCode(const QString &areaCode);
     void presetCompany(const QString &areaCode, const QString &province, const QString &city, const QString &postCode,
                        const QString &company, const QString &companyAddress, const QString &web);
@@ -316,4 +319,5 @@ private:
     QPushButton *bb_exit;
     QPushButton *btnSaleLog;
     QPushButton *btnDialUp;
+    QPointer<QWidget> m_callRecorder;
 };
