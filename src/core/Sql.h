@@ -20,6 +20,13 @@ struct SqlResult {
     QVariant lastInsertId;
     explicit operator bool() const { return ok; }
 
+    static SqlResult success(int rowsAffected = 0)
+    {
+        SqlResult result;
+        result.ok = true;
+        result.rowsAffected = rowsAffected;
+        return result;
+    }
     static SqlResult failure(const QString &error)
     {
         SqlResult result;

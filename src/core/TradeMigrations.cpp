@@ -18,9 +18,7 @@ SqlResult failed(const QString &error)
 
 SqlResult succeeded()
 {
-    SqlResult result;
-    result.ok = true;
-    return result;
+    return SqlResult::success();
 }
 
 } // namespace

@@ -25,9 +25,7 @@ const QString kLunarDay = QStringLiteral("CnBirthDay");
 
 SqlResult succeeded()
 {
-    SqlResult result;
-    result.ok = true;
-    return result;
+    return SqlResult::success();
 }
 
 bool isReminded(const QString &kind)

@@ -125,9 +125,7 @@ SqlResult CardChangeLog::writeChange(QSqlDatabase db, int customId, const CardSn
 {
     const SqlValues pairs = CardLog::changedPairs(m_snapshot, now);
     if (pairs.isEmpty()) {
-        SqlResult nothing;
-        nothing.ok = true;
-        return nothing;
+        return SqlResult::success();
     }
     SqlValues row{{QStringLiteral("LogFlag"), CardLog::handEdit},
                   {QStringLiteral("LogTime"), DbValue::dateTime(Clock::now())},

@@ -120,9 +120,7 @@ SqlResult queuePrintCover(QSqlDatabase db, const QList<int> &customIds)
         failed.error = transaction.error();
         return failed;
     }
-    SqlResult done;
-    done.ok = true;
-    return done;
+    return SqlResult::success();
 }
 
 QByteArray mobileListFile(const QStringList &mobiles)

@@ -74,9 +74,7 @@ SqlResult save(QSqlDatabase db, QList<Type> &types)
     if (!transaction.commit())
         return SqlResult::failure(transaction.error());
     types = stored;
-    SqlResult done;
-    done.ok = true;
-    return done;
+    return SqlResult::success();
 }
 
 SqlResult remove(QSqlDatabase db, const QList<int> &typeIds)
@@ -91,9 +89,7 @@ SqlResult remove(QSqlDatabase db, const QList<int> &typeIds)
     }
     if (!transaction.commit())
         return SqlResult::failure(transaction.error());
-    SqlResult done;
-    done.ok = true;
-    return done;
+    return SqlResult::success();
 }
 
 QString titleOf(Grouping grouping)

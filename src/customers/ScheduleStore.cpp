@@ -53,9 +53,7 @@ QList<ScheduleEvent> fromRecords(const QList<QSqlRecord> &rows)
 
 SqlResult success()
 {
-    SqlResult result;
-    result.ok = true;
-    return result;
+    return SqlResult::success();
 }
 
 } // namespace

@@ -96,9 +96,7 @@ OutboxRepository::OutboxRepository(QSqlDatabase db)
 SqlResult OutboxRepository::ensureJournal()
 {
     if (Schema::hasTable(m_db, journalTable)) {
-        SqlResult ok;
-        ok.ok = true;
-        return ok;
+        return SqlResult::success();
     }
     return Schema::createTable(m_db, journalTable);
 }

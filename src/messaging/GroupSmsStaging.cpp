@@ -72,9 +72,7 @@ SqlResult stage(QSqlDatabase db, const QList<Customer> &customers)
 SqlResult unstage(QSqlDatabase db, const QList<qint64> &ids)
 {
     if (ids.isEmpty()) {
-        SqlResult nothing;
-        nothing.ok = true;
-        return nothing;
+        return SqlResult::success();
     }
     QVariantList args;
     const QString marks = placeholders(ids, &args);

@@ -18,9 +18,7 @@ SqlResult insertAttachments(QSqlDatabase db, int serialNo, const QList<MailAttac
         if (!row)
             return row;
     }
-    SqlResult done;
-    done.ok = true;
-    return done;
+    return SqlResult::success();
 }
 
 SqlResult insertPictures(QSqlDatabase db, int serialNo, const QList<MailPicture> &pictures)
@@ -33,9 +31,7 @@ SqlResult insertPictures(QSqlDatabase db, int serialNo, const QList<MailPicture>
         if (!row)
             return row;
     }
-    SqlResult done;
-    done.ok = true;
-    return done;
+    return SqlResult::success();
 }
 
 SqlValues bodyValues(const MailBody &body)
@@ -67,9 +63,7 @@ SqlResult deleteMailParts(QSqlDatabase db, int serialNo)
         if (!result)
             return result;
     }
-    SqlResult done;
-    done.ok = true;
-    return done;
+    return SqlResult::success();
 }
 
 QString removalError(const QString &databaseText)
@@ -245,11 +239,8 @@ MailSaved MailQueue::editQueued(int emailWaitId, const MailEdit &edit)
 
 SqlResult MailQueue::recordSentMail(int emailWaitId, const QString &outcome)
 {
-    SqlResult result;
-    if (outcome != QStringLiteral("成功")) {
-        result.ok = true;
-        return result;
-    }
+    if (outcome != QStringLiteral("成功"))
+        return SqlResult::success();
     // One transaction: a result row without the queue row's removal would send the mail again.
     SqlTransaction tx(m_db, SqlTransaction::Kind::Immediate);
     if (!tx.isActive())
@@ -257,10 +248,9 @@ SqlResult MailQueue::recordSentMail(int emailWaitId, const QString &outcome)
     const auto row = Sql::value(m_db, QStringLiteral("SELECT CustomId FROM S_EmailWait WHERE EmailWaitID = ?"), {emailWaitId});
     if (row.isFailed())
         return SqlResult::failure(row.error());
-    if (row.isNotFound()) {
-        result.ok = true;
-        return result;
-    }
+    if (row.isNotFound())
+        return SqlResult::success();
+    SqlResult result;
     const QVariant customId = row.value();
     if (!customId.isNull() && !customId.toString().isEmpty()) {
         const QVariant today = DbValue::date(Clock::today());
