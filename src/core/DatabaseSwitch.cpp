@@ -1,6 +1,7 @@
 #include "DatabaseSwitch.h"
 
 #include "BackupArchive.h"
+#include "DataEvents.h"
 #include "Database.h"
 #include "Sql.h"
 #include "TDM_ADOConn.h"
@@ -86,8 +87,10 @@ QString choiceText(Choice choice)
 bool connectShared(const QString &path)
 {
     Database::closeAll();
-    if (Database::open(path, Database::Journal::Rollback))
+    if (Database::open(path, Database::Journal::Rollback)) {
+        emit DataEvents::instance()->databaseSwitched();
         return true;
+    }
     connectLocal();
     return false;
 }
@@ -95,7 +98,10 @@ bool connectShared(const QString &path)
 bool connectLocal()
 {
     Database::closeAll();
-    return Database::open(localDatabasePath(), Database::Journal::Wal).ok;
+    const bool opened = Database::open(localDatabasePath(), Database::Journal::Wal).ok;
+    // Whatever was read from the connection before is stale now, whichever file it is.
+    emit DataEvents::instance()->databaseSwitched();
+    return opened;
 }
 
 } // namespace DatabaseSwitch

@@ -1,5 +1,7 @@
 #include "GoodsRepository.h"
 
+#include "core/DataEvents.h"
+
 #include <QSqlField>
 #include <QSqlRecord>
 
@@ -196,8 +198,13 @@ QList<SaleCostUpdate> applyCostToSales(QSqlDatabase db, int goodsLibId, const De
             *error = sales.error();
         return out;
     }
-    for (const QString &saleNo : sales.value())
+    bool anySale = false;
+    for (const QString &saleNo : sales.value()) {
         out << applyCostToSale(db, saleNo, goodsLibId, cents);
+        anySale = anySale || out.last().ok;
+    }
+    if (anySale)
+        emit DataEvents::instance()->salesChanged();
     return out;
 }
 

@@ -1,5 +1,6 @@
 #include "SaleDraft.h"
 
+#include "core/DataEvents.h"
 #include "common/Gbk.h"
 
 #include <QFile>
@@ -139,7 +140,7 @@ Fetched<SaleDraft> SaleDraft::loadSaved(QSqlDatabase db, const QString &saleNo, 
 
 SqlResult SaleDraft::saveHeaderChange(QSqlDatabase db) const
 {
-    return Sql::update(db, QStringLiteral("S_SaleMaster"),
+    const SqlResult written = Sql::update(db, QStringLiteral("S_SaleMaster"),
                        {{QStringLiteral("SaleDate"), DbValue::date(saleDate)},
                         {QStringLiteral("HowSend"), howSend},
                         {QStringLiteral("HowPay"), howPay},
@@ -149,6 +150,9 @@ SqlResult SaleDraft::saveHeaderChange(QSqlDatabase db) const
                         {QStringLiteral("CONTRACTNO"), contractNo},
                         {QStringLiteral("mintDef2"), priceMode}},
                        QStringLiteral("SaleNo = ?"), {saleNo});
+    if (written)
+        emit DataEvents::instance()->salesChanged();
+    return written;
 }
 
 QString SaleDraft::amountFormat(int amountDec)

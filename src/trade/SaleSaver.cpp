@@ -1,5 +1,6 @@
 #include "SaleSaver.h"
 
+#include "core/DataEvents.h"
 #include "common/Clock.h"
 #include "common/CrashPoint.h"
 #include "common/PickList.h"
@@ -212,6 +213,9 @@ Saved save(QSqlDatabase db, const SaleDraft &draft)
     saved.ok = true;
     saved.saleNo = saleNo;
     saved.saleMoney = saleMoney;
+    // A sale moves the customer's points and dates as well.
+    emit DataEvents::instance()->salesChanged();
+    emit DataEvents::instance()->customersChanged();
     return saved;
 }
 

@@ -32,7 +32,6 @@ void DatabaseSwitchCommand::backToLocal()
     DatabaseSwitch::connectLocal();
     setCurrent(QString());
     setMark(QString());
-    emit databaseChanged();
 }
 
 void DatabaseSwitchCommand::run()
@@ -50,13 +49,11 @@ void DatabaseSwitchCommand::run()
         if (!m_current.isEmpty()) {
             setCurrent(QString());
             setMark(QString());
-            emit databaseChanged();
         }
         Prompt::warn(m_mainWindow, QStringLiteral("切换数据库失败！"), QStringLiteral("警告"));
         return;
     }
     setMark(MainWindowTexts::sharedDatabaseMark());
-    emit databaseChanged();
 
     QPointer<QDialog> login = LoginDialog::create(nullptr);
     bool loggedIn = false;

@@ -31,8 +31,6 @@ signals:
     void selectedDBChanged(const QString &path);
     // Empty again when the program went back to its own database.
     void currentDbPathChanged(const QString &path);
-    // The connection is on another file: windows that show its data reload.
-    void databaseChanged();
     // A login on the shared database succeeded: counters and the date line are refreshed.
     void switched();
 

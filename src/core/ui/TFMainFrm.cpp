@@ -128,8 +128,6 @@ TFMainFrm::TFMainFrm(QWidget *parent)
     connect(m_databaseSwitch, &DatabaseSwitchCommand::markChanged, this, &TFMainFrm::setSharedDatabaseMark);
     connect(m_databaseSwitch, &DatabaseSwitchCommand::selectedDBChanged, this, &TFMainFrm::setSelectedDB);
     connect(m_databaseSwitch, &DatabaseSwitchCommand::currentDbPathChanged, this, &TFMainFrm::setCurrentDbPath);
-    connect(m_databaseSwitch, &DatabaseSwitchCommand::databaseChanged, this,
-            [] { emit DataEvents::instance()->databaseSwitched(); });
     connect(m_databaseSwitch, &DatabaseSwitchCommand::switched, this, [this] {
         // The shared database's login may be another user with other rights.
         applyRights();

@@ -3,7 +3,6 @@
 #include "common/Clock.h"
 #include "common/Pinyin.h"
 #include "common/PickList.h"
-#include "core/DataEvents.h"
 #include "core/Database.h"
 #include "core/TDM_ADOConn.h"
 #include "core/ui/FileDialog.h"
@@ -577,14 +576,10 @@ void TFEditGoodsLib::applyCostToSales()
                                                            m_row.value(QStringLiteral("GoodsLibId")).toInt(), *cost, &error);
     if (!error.isEmpty())
         Prompt::error(this, error);
-    bool anySale = false;
     for (const SaleCostUpdate &update : updates) {
         if (!update.ok)
             Prompt::error(this, update.message);
-        anySale = anySale || update.ok;
     }
-    if (anySale)
-        emit DataEvents::instance()->salesChanged();
 }
 
 void TFEditGoodsLib::BB_SaveClick()

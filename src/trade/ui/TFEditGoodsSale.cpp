@@ -10,7 +10,6 @@
 #include "common/AppPaths.h"
 #include "common/Clock.h"
 #include "common/PickList.h"
-#include "core/DataEvents.h"
 #include "core/Database.h"
 #include "core/RecordNumbers.h"
 #include "core/Session.h"
@@ -989,8 +988,6 @@ bool TFEditGoodsSale::saveSale(bool quiet)
     m_result = Stored;
     m_saved = true;
     m_currentSaleNo = saved.saleNo;
-    emit DataEvents::instance()->salesChanged();
-    emit DataEvents::instance()->customersChanged();
     Session::instance()->setDataChanged(true);
 
     const bool paid = m_draft.sendDate.isValid();
@@ -1040,7 +1037,6 @@ void TFEditGoodsSale::btnSaveModiClick()
     rbWhole->setEnabled(false);
     btnSaveModi->setEnabled(false);
     m_result = Stored;
-    emit DataEvents::instance()->salesChanged();
 }
 
 void TFEditGoodsSale::reject()
