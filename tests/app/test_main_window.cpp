@@ -116,6 +116,8 @@ private slots:
                           {QStringLiteral("座机来电"), QStringLiteral("2024-05-02 08:00:00")}));
 
         TFMainFrm window;
+        QVERIFY(!window.isVisible()); // made hidden
+        window.show(); // the counters are read when the dashboard is first seen
         QCOMPARE(window.windowTitle(), QStringLiteral("Tavoli客户关系管理系统单机版3.4.3"));
         QCOMPARE(window.AALTitle->text(), QStringLiteral("好运小店"));
         QCOMPARE(label(&window, "lblTodayCustom")->text(), QStringLiteral("今天新增客户（1）"));
@@ -127,7 +129,6 @@ private slots:
         QCOMPARE(label(&window, "SB_MainPanel0")->text(), QStringLiteral("正在初始化相关端口......"));
         QCOMPARE(window.getTitleStr(), QString());
         QCOMPARE(window.maximumSize(), QSize(807, 600));
-        QVERIFY(!window.isVisible());
         QCOMPARE(TFMainFrm::instance(), &window);
 
         window.setSharedDatabaseMark(MainWindowTexts::sharedDatabaseMark());
@@ -345,6 +346,7 @@ private slots:
             QVERIFY(Sql::exec(QStringLiteral("INSERT INTO S_SaleMaster (SaleNo, SaleDate) VALUES (?, ?)"),
                               {QStringLiteral("S%1").arg(i), QStringLiteral("2024-05-%1 00:00:00").arg(1 + i, 2, 10, QLatin1Char('0'))}));
         TFMainFrm window;
+        window.show();
         QCOMPARE(label(&window, "lblMonthSale")->text(), QStringLiteral("本月销售记录（13）"));
         QVERIFY(!label(&window, "lblGuerdon")->isHidden());
         QStringList rewards;

@@ -259,6 +259,7 @@ private slots:
         addAccount(QStringLiteral("a"), QStringLiteral("pa"));
         queueMails(2);
         TFMainFrm main;
+        main.show(); // the counters are read when the dashboard is first seen
         QCOMPARE(main.lblWaitEmail->text(), QStringLiteral("待发邮件(2)"));
         MailService service;
         MailStatusHook::follow(&service, &main);

@@ -213,8 +213,18 @@ TFMainFrm::TFMainFrm(QWidget *parent)
         move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
     }
 
-    refreshCounters();
     loadBackupSettings();
+}
+
+void TFMainFrm::showEvent(QShowEvent *event)
+{
+    // The counters are read when the dashboard is first seen, after the login, not while the
+    // user waits for the login.
+    if (!m_counted) {
+        m_counted = true;
+        refreshCounters();
+    }
+    QMainWindow::showEvent(event);
 }
 
 TFMainFrm::~TFMainFrm()

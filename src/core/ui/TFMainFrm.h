@@ -160,9 +160,11 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool m_counted = false;
     void buildMenus();
     void buildTray();
     void buildBanner(QWidget *central);
