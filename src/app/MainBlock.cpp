@@ -54,35 +54,22 @@ MainBlock::MainBlock(const QStringList &arguments)
 MainBlock::~MainBlock()
 {
     DM_ADOConn().waitForRegistry();
-    // The views go before the services they show.
+    // The views go before the services they show; a service stops a run still going and
+    // waits for it.
     delete m_schedule.data();
     delete m_deviceHub.data();
     m_reminderPresenter.reset();
-    if (ReminderService::instance() == m_reminders.get())
-        ReminderService::setInstance(nullptr);
     m_reminders.reset();
     m_callPresenter.reset();
-    if (DeviceService::instance() == m_devices.get())
-        DeviceService::setInstance(nullptr);
-    // A run still going is stopped and waited for.
     m_devices.reset();
     m_deviceHost.reset();
     delete m_sendWindow.data();
-    stopMail();
+    m_mail.reset();
     delete m_mainWindow.data();
 }
 
-void MainBlock::stopMail()
+void MainBlock::startServices(TFMainFrm *window)
 {
-    if (MailService::instance() == m_mail.get())
-        MailService::setInstance(nullptr);
-    // A run still going is stopped and waited for.
-    m_mail.reset();
-}
-
-void MainBlock::startServices(QWidget *mainWindow)
-{
-    auto *window = static_cast<TFMainFrm *>(mainWindow);
     m_deviceHost = std::make_unique<DevicePromptHost>();
     m_devices = std::make_unique<DeviceService>();
     DeviceService::setInstance(m_devices.get());
@@ -174,7 +161,7 @@ bool MainBlock::start()
     if (!loggedIn) {
         splash->close();
         delete m_sendWindow.data();
-        stopMail();
+        m_mail.reset();
         delete window;
         m_exitCode = 0;
         return false;

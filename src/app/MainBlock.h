@@ -15,6 +15,7 @@ class ReminderPresenter;
 class ReminderService;
 class SingleInstance;
 class TFLogo;
+class TFMainFrm;
 
 // The program's start, up to the message loop: single instance, data module, splash, the login,
 // the services that run for the program's whole life and the long-lived windows over them.
@@ -52,8 +53,7 @@ private:
     // Asks to restore a damaged database and warns of a read-only one; false ends the start-up.
     bool answerHealth(const DatabaseHealth &health);
     // After the login: the device and reminder services, their presenters and their windows.
-    void startServices(QWidget *mainWindow);
-    void stopMail();
+    void startServices(TFMainFrm *window);
 
     QStringList m_arguments;
     std::unique_ptr<SingleInstance> m_instance;
