@@ -16,11 +16,6 @@ SqlResult failed(const QString &error)
     return result;
 }
 
-SqlResult succeeded()
-{
-    return SqlResult::success();
-}
-
 } // namespace
 
 SqlResult fillGoodsCostFromPurchasePrice(QSqlDatabase db)
@@ -52,7 +47,7 @@ SqlResult storeSaleProfits(QSqlDatabase db)
         if (!done)
             return done;
     }
-    return succeeded();
+    return SqlResult::success();
 }
 
 SqlResult storeSaleFees(QSqlDatabase db)
@@ -69,7 +64,7 @@ SqlResult storeSaleFees(QSqlDatabase db)
         if (!done)
             return done;
     }
-    return succeeded();
+    return SqlResult::success();
 }
 
 SqlResult fillGoodsPinyin(QSqlDatabase db)
@@ -83,7 +78,7 @@ SqlResult fillGoodsPinyin(QSqlDatabase db)
         if (!done)
             return done;
     }
-    return succeeded();
+    return SqlResult::success();
 }
 
 SqlResult makeReceiptsFromSales(QSqlDatabase db)
@@ -105,7 +100,7 @@ SqlResult makeReceiptsFromSales(QSqlDatabase db)
         if (!done)
             return done;
     }
-    return succeeded();
+    return SqlResult::success();
 }
 
 } // namespace TradeMigrations

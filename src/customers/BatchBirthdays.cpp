@@ -23,11 +23,6 @@ const QString kLunarYear = QStringLiteral("CnBirthYear");
 const QString kLunarMonth = QStringLiteral("CnBirthMonth");
 const QString kLunarDay = QStringLiteral("CnBirthDay");
 
-SqlResult succeeded()
-{
-    return SqlResult::success();
-}
-
 bool isReminded(const QString &kind)
 {
     return kind == QStringLiteral("公历提醒") || kind == QStringLiteral("农历提醒");
@@ -96,7 +91,7 @@ SqlResult BatchBirthdays::loadCustomers(const CustomerFilter &filter)
             setLunarFromSolar(row);
     }
     if (m_dirty.isEmpty())
-        return succeeded();
+        return SqlResult::success();
     QList<int> rows;
     for (int row = 0; row < m_model->rowCount(); ++row)
         rows << row;
@@ -109,7 +104,7 @@ SqlResult BatchBirthdays::loadCustomers(const CustomerFilter &filter)
         return SqlResult::failure(transaction.error());
     m_dirty.clear();
     emit DataEvents::instance()->customersChanged();
-    return succeeded();
+    return SqlResult::success();
 }
 
 bool BatchBirthdays::birthFromId(int row, bool interactive)
@@ -229,7 +224,7 @@ SqlResult BatchBirthdays::save()
         return SqlResult::failure(transaction.error());
     m_dirty.clear();
     emit DataEvents::instance()->customersChanged();
-    return succeeded();
+    return SqlResult::success();
 }
 
 SqlResult BatchBirthdays::writeRows(const QList<int> &rows)
@@ -256,7 +251,7 @@ SqlResult BatchBirthdays::writeRows(const QList<int> &rows)
         if (!update.exec())
             return SqlResult::failure(update.lastError().text());
     }
-    return succeeded();
+    return SqlResult::success();
 }
 
 void BatchBirthdays::edited(int row, const QString &field)

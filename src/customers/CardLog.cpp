@@ -124,9 +124,8 @@ QString refusal(bool unsavedChanges, int customId)
 SqlResult CardChangeLog::writeChange(QSqlDatabase db, int customId, const CardSnapshot &now) const
 {
     const SqlValues pairs = CardLog::changedPairs(m_snapshot, now);
-    if (pairs.isEmpty()) {
+    if (pairs.isEmpty())
         return SqlResult::success();
-    }
     SqlValues row{{QStringLiteral("LogFlag"), CardLog::handEdit},
                   {QStringLiteral("LogTime"), DbValue::dateTime(Clock::now())},
                   {QStringLiteral("CustomID"), customId}};

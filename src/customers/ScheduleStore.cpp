@@ -51,11 +51,6 @@ QList<ScheduleEvent> fromRecords(const QList<QSqlRecord> &rows)
     return out;
 }
 
-SqlResult success()
-{
-    return SqlResult::success();
-}
-
 } // namespace
 
 ScheduleStore::ScheduleStore(QSqlDatabase db)
@@ -82,7 +77,7 @@ SqlResult ScheduleStore::connectStore()
         if (any.isFailed())
             return SqlResult::failure(any.error());
         if (any.value().toInt() > 0)
-            return success();
+            return SqlResult::success();
         return Sql::exec(m_db,
                          QStringLiteral("INSERT INTO RecordIDS (ResourceID, EventID) VALUES ("
                                         "(SELECT coalesce(max(ResourceID), 0) FROM Resources), "
@@ -447,7 +442,7 @@ SqlResult ScheduleStore::ToDeleteEvent(int recordId)
         if (found.isFailed())
             return SqlResult::failure(found.error());
         if (!found)
-            return success();
+            return SqlResult::success();
         ScheduleEvent e = found.value();
         e.alarmSet = false;
         if (const std::optional<Occurrence> next = nextOccurrence(e)) {

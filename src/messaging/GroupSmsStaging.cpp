@@ -71,9 +71,8 @@ SqlResult stage(QSqlDatabase db, const QList<Customer> &customers)
 
 SqlResult unstage(QSqlDatabase db, const QList<qint64> &ids)
 {
-    if (ids.isEmpty()) {
+    if (ids.isEmpty())
         return SqlResult::success();
-    }
     QVariantList args;
     const QString marks = placeholders(ids, &args);
     return Sql::exec(db, QStringLiteral("DELETE FROM Temp_Ready_sms WHERE TempReadySmsID IN (%1)").arg(marks), args);
