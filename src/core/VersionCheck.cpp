@@ -100,14 +100,10 @@ VersionReminder VersionReminder::check()
         return reminder;
 
     const QDate today = Clock::today();
-    auto storeToday = [&] {
-        Sql::exec(QStringLiteral("UPDATE s_DBInfo SET UserDefField1 = ?"), {dateText(today)});
-    };
     reminder.lastDate = stored.value().toString().trimmed();
     const QDate last = parseDate(reminder.lastDate);
     if (!last.isValid()) {
-        storeToday();
-        reminder.outcome = Outcome::StoredToday;
+        reminder.outcome = Outcome::StartClock;
         return reminder;
     }
     reminder.days = last.daysTo(today);
@@ -118,6 +114,11 @@ VersionReminder VersionReminder::check()
     storeToday();
     reminder.outcome = Outcome::Ask;
     return reminder;
+}
+
+bool VersionReminder::storeToday()
+{
+    return Sql::exec(QStringLiteral("UPDATE s_DBInfo SET UserDefField1 = ?"), {dateText(Clock::today())}).ok;
 }
 
 QString VersionReminder::question() const

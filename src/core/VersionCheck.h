@@ -17,7 +17,7 @@ struct HttpAnswer;
 struct VersionReminder {
     enum class Outcome {
         NoInfoRow,  // "版本信息错误"
-        StoredToday, // no usable date was stored: today is now
+        StartClock, // no usable date is stored: storeToday() starts the 100 days
         NotDue,
         Ask,        // today is stored; ask whether to check now
         Failed,     // s_DBInfo could not be read: error says why
@@ -29,8 +29,10 @@ struct VersionReminder {
 
     static constexpr int intervalDays = 100;
 
-    // Reads and updates s_DBInfo on this thread's connection, with Clock::today().
+    // Reads and updates s_DBInfo on this thread's connection, with Clock::today(). A first
+    // check only reads: its caller stores today when it suits (storeToday()).
     static VersionReminder check();
+    static bool storeToday();
     QString question() const;
     static QString dateText(const QDate &day);
     static QDate parseDate(const QString &text);

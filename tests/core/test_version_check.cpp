@@ -57,9 +57,9 @@ private slots:
         QTest::addColumn<QString>("after");
         const QDate today(2024, 5, 20);
         const auto outcome = [](VersionReminder::Outcome o) { return int(o); };
-        QTest::newRow("never checked") << QVariant(QMetaType::fromType<QString>()) << outcome(VersionReminder::Outcome::StoredToday) << QStringLiteral("2024-5-20");
-        QTest::newRow("blank") << QVariant(QStringLiteral("  ")) << outcome(VersionReminder::Outcome::StoredToday) << QStringLiteral("2024-5-20");
-        QTest::newRow("not a date") << QVariant(QStringLiteral("2024-13-40")) << outcome(VersionReminder::Outcome::StoredToday) << QStringLiteral("2024-5-20");
+        QTest::newRow("never checked") << QVariant(QMetaType::fromType<QString>()) << outcome(VersionReminder::Outcome::StartClock) << QStringLiteral("2024-5-20");
+        QTest::newRow("blank") << QVariant(QStringLiteral("  ")) << outcome(VersionReminder::Outcome::StartClock) << QStringLiteral("2024-5-20");
+        QTest::newRow("not a date") << QVariant(QStringLiteral("2024-13-40")) << outcome(VersionReminder::Outcome::StartClock) << QStringLiteral("2024-5-20");
         const QString ninetyNine = today.addDays(-99).toString(QStringLiteral("yyyy-MM-dd"));
         QTest::newRow("99 days") << QVariant(ninetyNine) << outcome(VersionReminder::Outcome::NotDue) << ninetyNine;
         QTest::newRow("100 days") << QVariant(today.addDays(-100).toString(QStringLiteral("yyyy-MM-dd")))
@@ -78,6 +78,11 @@ private slots:
         Clock::setFixed(QDateTime(QDate(2024, 5, 20), QTime(9, 0)));
         const VersionReminder reminder = VersionReminder::check();
         QCOMPARE(int(reminder.outcome), outcome);
+        if (reminder.outcome == VersionReminder::Outcome::StartClock) {
+            // The check only reads; its caller starts the clock.
+            QCOMPARE(Sql::scalar(QStringLiteral("SELECT UserDefField1 FROM s_DBInfo")), stored);
+            QVERIFY(VersionReminder::storeToday());
+        }
         QCOMPARE(Sql::scalar(QStringLiteral("SELECT UserDefField1 FROM s_DBInfo")).toString(), after);
         if (reminder.outcome == VersionReminder::Outcome::Ask) {
             QCOMPARE(reminder.days, 100);

@@ -4,6 +4,7 @@
 #include "Prompt.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -144,6 +145,40 @@ void TFCheckVer::runCheck(QWidget *parent, const std::function<void()> &endProgr
     check->exec();
 }
 
+namespace {
+
+// Stores today once its window is first shown: a first start writes nothing while the login
+// is awaited, and a start ended at the login leaves the clock for the next one.
+class ClockOnShow : public QObject
+{
+public:
+    explicit ClockOnShow(QWidget *window)
+        : QObject(window)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched == parent()) {
+            VersionReminder::storeToday();
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+void startReminderClock(QWidget *window)
+{
+    if (window && !window->isVisible())
+        new ClockOnShow(window);
+    else
+        VersionReminder::storeToday();
+}
+
+} // namespace
+
 void TFCheckVer::versionReminder(QWidget *parent, const std::function<void()> &endProgram)
 {
     const VersionReminder reminder = VersionReminder::check();
@@ -154,7 +189,9 @@ void TFCheckVer::versionReminder(QWidget *parent, const std::function<void()> &e
     case VersionReminder::Outcome::Failed:
         Prompt::error(parent, reminder.error);
         return;
-    case VersionReminder::Outcome::StoredToday:
+    case VersionReminder::Outcome::StartClock:
+        startReminderClock(parent);
+        return;
     case VersionReminder::Outcome::NotDue:
         return;
     case VersionReminder::Outcome::Ask:

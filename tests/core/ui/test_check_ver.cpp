@@ -152,6 +152,7 @@ private slots:
         QTest::newRow("99 days") << 99 << false;
         QTest::newRow("100 days") << 100 << true;
     }
+
     void reminderFromTheMainWindow()
     {
         QFETCH(int, daysAgo);
@@ -177,6 +178,25 @@ private slots:
             QCOMPARE(Sql::scalar(QStringLiteral("SELECT UserDefField1 FROM s_DBInfo")).toString(), last);
             Prompt::clearHistory();
         }
+    }
+
+    // A first start stores its date once the main window is shown after the login, not
+    // while the login is awaited.
+    void firstStartStoresTheDateWhenShown()
+    {
+        Clock::setFixed(QDateTime(QDate(2024, 5, 2), QTime(9, 30)));
+        DM_ADOConn().reset();
+        QVERIFY(startDataModule(*m_folder));
+        QVERIFY(Sql::exec(QStringLiteral("UPDATE s_DBInfo SET UserDefField1 = NULL")));
+        const auto stored = [] { return Sql::scalar(QStringLiteral("SELECT UserDefField1 FROM s_DBInfo")); };
+
+        TFMainFrm window;
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+        QVERIFY(stored().isNull());
+        window.show();
+        QTRY_COMPARE(stored().toString(), QStringLiteral("2024-5-2"));
+        QVERIFY(Prompt::history().isEmpty());
     }
 };
 
