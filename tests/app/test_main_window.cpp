@@ -1,3 +1,4 @@
+#include "common/AppPaths.h"
 #include "common/Clock.h"
 #include "core/DataEvents.h"
 #include "core/Database.h"
@@ -6,6 +7,7 @@
 #include "core/TDM_ADOConn.h"
 #include "app/MainBlock.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/ShellOpen.h"
 #include "core/ui/TFEditComapny.h"
 #include "core/ui/TFLogin.h"
 #include "core/ui/TFMainFrm.h"
@@ -615,13 +617,23 @@ private slots:
         QVERIFY(window.AALTitle->text() != QStringLiteral("不会保存"));
     }
 
-    void helpTopicsSayWhenTheHelpFileIsMissing()
+    void helpTopicsOpenTheHelpPageInTheBrowser()
     {
         QVERIFY(start());
         TFMainFrm window;
         action(&window, "N_helpTopic")->trigger();
-        QCOMPARE(Prompt::lastText(), QStringLiteral("帮助文件 Help.chm 不存在。"));
+        QCOMPARE(Prompt::lastText(), QStringLiteral("帮助文件 Help.html 不存在。"));
         QCOMPARE(Prompt::history().last().kind, Prompt::Warning);
+
+        // The page the build puts beside the program.
+        const QString shipped = QStringLiteral(TAVOLI_PROGRAM_DIR "/Help.html");
+        QVERIFY2(QFile::exists(shipped), qPrintable(shipped));
+        QVERIFY(QFile::copy(shipped, AppPaths::file(QStringLiteral("Help.html"))));
+        ShellOpen::setRecording(true);
+        ShellOpen::clear();
+        action(&window, "N_helpTopic")->trigger();
+        ShellOpen::setRecording(false);
+        QCOMPARE(ShellOpen::opened(), QList<QUrl>({QUrl::fromLocalFile(AppPaths::file(QStringLiteral("Help.html")))}));
     }
 
     // TAVOLI_SCREENSHOT=/path.png writes a picture of the logged-in main window.

@@ -26,10 +26,10 @@
 #include "core/ScreenLock.h"
 #include "core/Session.h"
 #include "core/TDM_ADOConn.h"
+#include "ShellOpen.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -969,11 +969,12 @@ void TFMainFrm::closeEvent(QCloseEvent *event)
 
 void TFMainFrm::N_helpTopicClick()
 {
-    const QString help = AppPaths::file(QStringLiteral("Help.chm"));
+    // The help is a page beside the program, read in the desktop's browser.
+    const QString help = AppPaths::file(QStringLiteral("Help.html"));
     if (!QFile::exists(help)) {
-        Prompt::warn(this, QStringLiteral("帮助文件 Help.chm 不存在。"));
+        Prompt::warn(this, QStringLiteral("帮助文件 Help.html 不存在。"));
         return;
     }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(help)))
-        Prompt::warn(this, QStringLiteral("没有能打开帮助文件 Help.chm 的程序。"));
+    if (!ShellOpen::openFile(help))
+        Prompt::warn(this, QStringLiteral("没有能打开帮助文件 Help.html 的程序。"));
 }

@@ -371,7 +371,7 @@ void TFNewImport::btnBeginImportClick()
 
 void TFNewImport::btnHelpClick()
 {
-    ShellOpen::openFile(AppPaths::file(QStringLiteral("Help.chm")));
+    ShellOpen::openFile(AppPaths::file(QStringLiteral("Help.html")));
 }
 
 TFComCell::TFComCell(const QStringList &titles, QWidget *parent)

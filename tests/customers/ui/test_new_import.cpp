@@ -221,7 +221,7 @@ private slots:
         TFNewImport wizard;
         wizard.show();
         clickButton(&wizard, "btnHelp");
-        QCOMPARE(ShellOpen::opened(), QList<QUrl>({QUrl::fromLocalFile(AppPaths::file(QStringLiteral("Help.chm")))}));
+        QCOMPARE(ShellOpen::opened(), QList<QUrl>({QUrl::fromLocalFile(AppPaths::file(QStringLiteral("Help.html")))}));
     }
 
     void bothEntryPointsAreOpen()
