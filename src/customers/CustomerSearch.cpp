@@ -39,6 +39,23 @@ Fetched<QHash<int, int>> fullCounts(QSqlDatabase db, const CategoryTreeModel &tr
     return Fetched<QHash<int, int>>::found(counts);
 }
 
+Fetched<QList<SmsRecipient>> smsRecipientsOf(QSqlDatabase db, const QList<int> &customIds)
+{
+    QList<SmsRecipient> recipients;
+    for (int customId : customIds) {
+        const auto found = Sql::select(db, QStringLiteral("SELECT mobileNo, CustomName, MobileType, CustomPosition, "
+                                                          "CustomSex, MyField10 FROM S_CustomInfo WHERE CustomId = ?"),
+                                       {customId});
+        if (found.isFailed())
+            return Fetched<QList<SmsRecipient>>::failed(found.error());
+        for (const QSqlRecord &row : found.value()) {
+            const auto text = [&](int column) { return row.value(column).toString(); };
+            recipients.append({text(0), text(1), text(2), text(3), text(4), text(5)});
+        }
+    }
+    return Fetched<QList<SmsRecipient>>::found(recipients);
+}
+
 Staged stageGroupSms(QSqlDatabase db, const QList<SmsRecipient> &recipients)
 {
     Staged staged;

@@ -39,6 +39,8 @@ struct Staged
 // Empties Temp_Ready_sms and stages the recipients with a number, each with the category name of
 // a customer with that number, in one transaction.
 Staged stageGroupSms(QSqlDatabase db, const QList<SmsRecipient> &recipients);
+// The recipients for these customers, in this order; ids without a customer are left out.
+Fetched<QList<SmsRecipient>> smsRecipientsOf(QSqlDatabase db, const QList<int> &customIds);
 
 // Queues customers for group mail; those without an e-mail address are counted, not queued.
 // A customer queued twice is written twice.

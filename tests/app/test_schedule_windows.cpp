@@ -11,6 +11,7 @@
 #include "customers/AlarmEngine.h"
 #include "customers/ReminderService.h"
 #include "customers/ScheduleStore.h"
+#include "customers/ui/CustomerOpeners.h"
 #include "customers/ui/ReminderPresenter.h"
 #include "customers/ui/ScheduleView.h"
 #include "customers/ui/TDlgEventEdit.h"
@@ -32,6 +33,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSqlRecord>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -208,7 +210,7 @@ private slots:
             // The dialog in front keeps reminders away.
             edit->activateWindow();
             QTRY_COMPARE(QApplication::activeWindow(), edit);
-            blockedInDialog = ReminderPresenter::alertsBlocked();
+            blockedInDialog = ReminderPresenter::alertsBlocked() && reminders.service.engine()->pauseAlert() == 1;
             child<QCheckBox>(edit, "CB_alarm")->setChecked(false);
             clickButton(edit, "BB_ok");
         });
@@ -217,6 +219,50 @@ private slots:
         QVERIFY(blockedInDialog);
         QVERIFY(!ScheduleStore().event(followUp).value().alarmSet);
         QTRY_VERIFY(!watched);
+    }
+
+    // 发短信 stages the selected birthdays' customers, top to bottom, other kinds left out, and
+    // opens the group composer with the pop-ups paused.
+    void smsToTheSelectedBirthdays()
+    {
+        const auto customer = [](const QString &name, const QString &mobile) {
+            return Sql::insert(Database::connection(), u"S_CustomInfo"_s,
+                               {{u"CustomName"_s, name}, {u"mobileNo"_s, mobile}, {u"CustomSex"_s, u"女"_s}})
+                .lastInsertId.toInt();
+        };
+        const int first = customer(u"张三"_s, u"13800000001"_s);
+        const int second = customer(u"李四"_s, u"13800000002"_s);
+        addBirthday(QString::number(second), u"李四:生日快乐"_s);
+        addBirthday(QString::number(first), u"张三:生日快乐"_s);
+        addFollowUp(u"40"_s, at("2025-03-01 09:30"));
+        QVERIFY(Sql::exec(u"INSERT INTO Temp_Ready_sms (MobileNo) VALUES ('13900000000')"_s));
+        Reminders reminders;
+        QStringList staged;
+        bool paused = false;
+        CustomerOpeners::instance().composeStagedSms = [&](QWidget *) {
+            paused = reminders.service.engine()->pauseAlert() == 1;
+            const auto rows = Sql::select(Database::connection(),
+                                          u"SELECT MobileNo, CustomName FROM Temp_Ready_sms ORDER BY rowid"_s);
+            for (const QSqlRecord &row : rows.valueOr({}))
+                staged << row.value(0).toString() + u' ' + row.value(1).toString();
+        };
+        const auto restore = qScopeGuard([] { CustomerOpeners::instance().composeStagedSms = nullptr; });
+        Clock::setFixed(at("2025-03-01 09:15"));
+        reminders.tick();
+        TFNoticeWin *notice = reminders.notice();
+        QVERIFY(notice);
+        QCOMPARE(gridColumn(notice, "Kind"), (QStringList{u"1"_s, u"2"_s, u"2"_s}));
+        child<GridView>(notice, "AdvSG_notice")->selectAll();
+        QAction *send = notice->findChild<QAction *>(u"N_SendSms"_s);
+        QVERIFY(send && send->isEnabled());
+        send->trigger();
+        QVERIFY(paused);
+        const QStringList subjects = gridColumn(notice, "Subject");
+        const QStringList expected = subjects.indexOf(u"李四:生日快乐"_s) < subjects.indexOf(u"张三:生日快乐"_s)
+                                         ? QStringList{u"13800000002 李四"_s, u"13800000001 张三"_s}
+                                         : QStringList{u"13800000001 张三"_s, u"13800000002 李四"_s};
+        QCOMPARE(staged, expected);
+        QCOMPARE(reminders.service.engine()->pauseAlert(), 0);
     }
 
     void loginAndScheduleInFrontHoldRemindersBack()

@@ -1,5 +1,6 @@
 #include "customers/ui/TFManPerson.h"
 #include "customers/ui/TFEditPerson.h"
+#include "customers/ui/CustomerOpeners.h"
 
 #include "common/AppPaths.h"
 #include "common/Clock.h"
@@ -160,7 +161,7 @@ void TFManPerson::buildControls()
     N_delete = item("N_delete", QStringLiteral("删除(&D)"), [this] { BB_delete->click(); });
     N_clear = item("N_clear", QStringLiteral("清空(&C)"), &TFManPerson::N_clearClick);
     PM_list->addSeparator();
-    N_sms = item("N_sms", QStringLiteral("发短信(&S)"), [] {});
+    N_sms = item("N_sms", QStringLiteral("发短信(&S)"), &TFManPerson::N_smsClick);
     N_viewRepeat = item("N_viewRepeat", QStringLiteral("查看重复行(&R)"), &TFManPerson::N_viewRepeatClick);
     N_FillMobieType = item("N_FillMobieType", QStringLiteral("填充号码类型(&T)"), &TFManPerson::N_FillMobieTypeClick);
     N_MoveNode = item("N_MoveNode", QStringLiteral("移入其它目录(&M)"), &TFManPerson::N_MoveNodeClick);
@@ -170,7 +171,8 @@ void TFManPerson::buildControls()
     N_BatchBirth = item("N_BatchBirth", QStringLiteral("批量添加生日提醒(&N)"), &TFManPerson::N_BatchBirthClick);
     m_rowActions = {N_delete, N_clear, N_sms, N_viewRepeat, N_FillMobieType, N_MoveNode, N_batchEdit, N_BatchBirth,
                     N_EditCustom};
-    m_unavailable = {N_sms};
+    if (!CustomerOpeners::instance().composeSms)
+        m_unavailable = {N_sms};
     for (QAction *action : std::as_const(m_unavailable))
         action->setEnabled(false);
     connect(PM_list, &QMenu::aboutToShow, this, &TFManPerson::PM_listPopup);
@@ -421,6 +423,19 @@ void TFManPerson::BB_deleteClick()
     if (!outcome.deleted.isEmpty())
         loadList(m_listFilter);
     loadRepeatMobiles();
+}
+
+// The selected rows' mobiles in selection order, empty ones too: the composer sorts them out.
+void TFManPerson::N_smsClick()
+{
+    const QList<int> rows = DBGE_list->selectedRecordRows();
+    const auto &compose = CustomerOpeners::instance().composeSms;
+    if (rows.isEmpty() || !DBGE_list->currentIndex().isValid() || !compose)
+        return;
+    QStringList numbers;
+    for (int row : rows)
+        numbers << m_model->value(row, QStringLiteral("mobileNo")).toString();
+    compose(this, {numbers.join(QLatin1Char(';')), {}, {}});
 }
 
 void TFManPerson::N_viewRepeatClick()

@@ -67,6 +67,7 @@ private:
     void BB_deleteClick();
     void N_clearClick();
     void N_viewRepeatClick();
+    void N_smsClick();
     void N_batchEditClick();
     void N_MoveNodeClick();
     void N_FillMobieTypeClick();

@@ -14,6 +14,8 @@
 #include "core/ui/WindowRegistry.h"
 #include "customers/AlarmEngine.h"
 #include "customers/ContactRecords.h"
+#include "customers/CustomerSearch.h"
+#include "customers/ui/CustomerOpeners.h"
 #include "customers/ReminderTexts.h"
 
 #include <QAction>
@@ -110,8 +112,8 @@ TFNoticeWin::TFNoticeWin(AlarmEngine *engine, QWidget *owner)
     pm1->setObjectName(QStringLiteral("pm1"));
     QAction *N_SendSms = pm1->addAction(QStringLiteral("发短信(&S)"));
     N_SendSms->setObjectName(QStringLiteral("N_SendSms"));
-    // Opens the group SMS composer, which is not in the program yet.
-    N_SendSms->setEnabled(false);
+    N_SendSms->setEnabled(bool(CustomerOpeners::instance().composeStagedSms));
+    connect(N_SendSms, &QAction::triggered, this, &TFNoticeWin::N_SendSmsClick);
     connect(AdvSG_notice, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { pm1->popup(AdvSG_notice->viewport()->mapToGlobal(at)); });
 
@@ -223,6 +225,7 @@ void TFNoticeWin::AdvSG_noticeDblClick()
 
 void TFNoticeWin::BB_dealClick()
 {
+    PauseAlerts pause(m_engine);
     const int row = currentRow();
     const QString kind = cell(row, Kind);
     const QString key = cell(row, Key);
@@ -258,10 +261,36 @@ void TFNoticeWin::BB_dealClick()
 
 void TFNoticeWin::BB_OpenItemClick()
 {
+    PauseAlerts pause(m_engine);
     const QString id = cell(currentRow(), Id);
     if (id.isEmpty())
         return;
     emit openEventRequested(id);
+}
+
+// The selected birthdays' customers go to the group composer; it opens even with none.
+void TFNoticeWin::N_SendSmsClick()
+{
+    const auto &compose = CustomerOpeners::instance().composeStagedSms;
+    if (!compose)
+        return;
+    QList<int> rows = AdvSG_notice->selectedRecordRows();
+    std::sort(rows.begin(), rows.end());
+    QList<int> customIds;
+    for (int row : std::as_const(rows)) {
+        if (m_model->value(row, fields[Kind]).toString() == QLatin1String("2"))
+            customIds << m_model->value(row, fields[Key]).toInt();
+    }
+    PauseAlerts pause(m_engine);
+    const auto recipients = CustomerSearch::smsRecipientsOf(Database::connection(), customIds);
+    const CustomerSearch::Staged staged =
+        recipients.isFailed() ? CustomerSearch::Staged{0, 0, recipients.error()}
+                              : CustomerSearch::stageGroupSms(Database::connection(), recipients.value());
+    if (!staged.error.isEmpty()) {
+        Prompt::error(this, staged.error);
+        return;
+    }
+    compose(this);
 }
 
 void TFNoticeWin::clearEvent(int row)

@@ -46,6 +46,7 @@ private:
     void BB_clearClick();
     void BB_clearAllClick();
     void BB_pauseClick();
+    void N_SendSmsClick();
     void SnoozeComboChange(int index);
 
     void showRows();

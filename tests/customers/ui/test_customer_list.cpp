@@ -1,6 +1,7 @@
 #include "core/ui/CoreCommands.h"
 #include "customers/ui/CustomerCommands.h"
 #include "customers/ui/CustomerListModel.h"
+#include "customers/ui/CustomerOpeners.h"
 #include "customers/ui/TFExpExcelType.h"
 #include "customers/ui/TFEditPerson.h"
 #include "customers/ui/TFManPerson.h"
@@ -25,6 +26,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -283,6 +285,39 @@ private slots:
                      .value()
                      .toString(),
                  BelongList::encode({category[QStringLiteral("朋友")]}));
+    }
+
+    // 发短信 hands the selected rows' mobiles, in selection order, to the SMS composer; without
+    // a composer in the program the item stays off.
+    void smsToTheSelectedRows()
+    {
+        addCustomer(QStringLiteral("甲"), QStringLiteral("南方"), {{QStringLiteral("mobileNo"), QStringLiteral("13800000001")}});
+        addCustomer(QStringLiteral("乙"), QStringLiteral("南方"));
+        addCustomer(QStringLiteral("丙"), QStringLiteral("南方"), {{QStringLiteral("mobileNo"), QStringLiteral("13800000003")}});
+        const auto offered = [](TFManPerson *window) {
+            emit window->findChild<QMenu *>(QStringLiteral("PM_list"))->aboutToShow();
+            return action(window, "N_sms")->isEnabled();
+        };
+        {
+            TFManPerson window;
+            clickCategory(&window, QStringLiteral("南方"));
+            QVERIFY(!offered(&window));
+        }
+        QList<CustomerOpeners::SmsDraft> drafts;
+        CustomerOpeners::instance().composeSms = [&](QWidget *, const CustomerOpeners::SmsDraft &draft) { drafts << draft; };
+        const auto restore = qScopeGuard([] { CustomerOpeners::instance().composeSms = nullptr; });
+        TFManPerson window;
+        clickCategory(&window, QStringLiteral("南方"));
+        auto *grid = child<GridView>(&window, "DBGE_list");
+        grid->selectRecordRow(rowOf(&window, QStringLiteral("丙")));
+        for (const char *name : {"乙", "甲"})
+            grid->selectionModel()->select(window.listModel()->index(rowOf(&window, QString::fromUtf8(name)), 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QVERIFY(offered(&window));
+        action(&window, "N_sms")->trigger();
+        QCOMPARE(drafts.size(), 1);
+        QCOMPARE(drafts.first().numbers, QStringLiteral("13800000003;;13800000001"));
+        QVERIFY(drafts.first().modal);
     }
 
     // 新增 opens the editor in the clicked category and the list comes back standing on the new
