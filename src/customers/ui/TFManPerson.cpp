@@ -491,8 +491,9 @@ void TFManPerson::N_MoveNodeClick()
 
 void TFManPerson::N_BatchBirthClick()
 {
+    // The category's customers, whatever the list shows at the moment (the not-contacted list).
     TFBatchBirth batch(this);
-    if (!batch.loadCustomers(m_listFilter))
+    if (!batch.loadCustomers(unit().batch))
         return;
     if (batch.exec() == TFBatchBirth::ResultSaved)
         loadList(m_listFilter);

@@ -2,6 +2,7 @@
 #include "core/ui/GridView.h"
 #include "customers/CustomerFilter.h"
 #include "customers/ScheduleStore.h"
+#include "customers/ui/CustomerListModel.h"
 #include "customers/ui/TFBatchBirth.h"
 #include "customers/ui/TFManPerson.h"
 
@@ -79,6 +80,29 @@ private slots:
         QCOMPARE(events(), 2);
         QCOMPARE(stored(first, "userDefField5").toString(), QStringLiteral("农历提醒"));
         QCOMPARE(stored(first, "userDefField4").toString(), QStringLiteral("3"));
+    }
+
+    // The window takes the category's customers, not the not-contacted list shown at the moment.
+    void listHandsItsBatchSelection()
+    {
+        QVERIFY(Sql::exec(db, QStringLiteral("UPDATE S_ComSetup SET userDefField1 = '30'")));
+        addCustomer(QStringLiteral("甲"), QDate(1990, 1, 1));
+        addCustomer(QStringLiteral("乙"), QDate(1991, 2, 2));
+        QVERIFY(Sql::exec(db, QStringLiteral("UPDATE S_CustomInfo SET alarmDate = ? WHERE CustomName = ?"),
+                          {DbValue::date(QDate(2025, 1, 1)), QStringLiteral("甲")}));
+        QVERIFY(Sql::exec(db, QStringLiteral("UPDATE S_CustomInfo SET alarmDate = ? WHERE CustomName = ?"),
+                          {DbValue::date(QDate(2025, 3, 10)), QStringLiteral("乙")}));
+        TFManPerson list;
+        QTest::mouseClick(child<QLabel>(&list, "lblNotContact"), Qt::LeftButton);
+        QCOMPARE(list.listModel()->rowCount(), 1);
+        int shown = -1;
+        WindowDriver<TFBatchBirth> batch([&](TFBatchBirth *w) {
+            shown = child<GridView>(w, "DBGE_List")->recordModel()->rowCount();
+            clickButton(w, "btnClose");
+        });
+        child<QAction>(&list, "N_BatchBirth")->trigger();
+        QCOMPARE(batch.seen(), 1);
+        QCOMPARE(shown, 2);
     }
 
     void failedSaveKeepsTheWindowAndTheRows()
