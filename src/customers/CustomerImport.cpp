@@ -1,6 +1,8 @@
 #include "CustomerImport.h"
 
+#include "common/Clock.h"
 #include "common/Gbk.h"
+#include "common/PhoneText.h"
 #include "core/DataEvents.h"
 #include "core/Schema.h"
 #include "core/Sql.h"
@@ -475,10 +477,26 @@ Imported importRows(QSqlDatabase db, const QList<Field> &fields, const Sheet &sh
     result.duplicates = int(sheet.rows.size() - fresh.size());
 
     // One statement for every row: the columns come from the field table, not from the sheet.
+    // The registration date and the carrier are filled as the editor fills them when the sheet
+    // leaves them out.
     const QList<MappedColumn> mapped = mappedColumns(fields, sheet);
     QStringList columns{QStringLiteral("NodeId")};
     for (const MappedColumn &mapping : mapped)
         columns << mapping.field->column;
+    const QString dateColumn = QStringLiteral("curDate");
+    const QString carrierColumn = QStringLiteral("MobileType");
+    const bool dateMapped = columns.contains(dateColumn);
+    const bool carrierMapped = columns.contains(carrierColumn);
+    if (!dateMapped)
+        columns << dateColumn;
+    if (!carrierMapped)
+        columns << carrierColumn;
+    const int mobileColumn = int(sheet.titles.indexOf(mobileTitle));
+    const QVariant today = DbValue::date(Clock::today());
+    const auto carrierOf = [&](int row) {
+        const QString mobile = mobileTitle.isEmpty() ? QString() : cell(sheet, row, mobileColumn);
+        return mobile.isEmpty() ? QVariant() : QVariant(CarrierOfNumber(mobile));
+    };
     QStringList marks;
     marks.fill(QStringLiteral("?"), columns.size());
     QSqlQuery insert(db);
@@ -489,8 +507,19 @@ Imported importRows(QSqlDatabase db, const QList<Field> &fields, const Sheet &sh
     }
     for (int row : std::as_const(fresh)) {
         insert.bindValue(0, classId);
-        for (int i = 0; i < mapped.size(); ++i)
-            insert.bindValue(i + 1, stored(*mapped.at(i).field, cell(sheet, row, mapped.at(i).column)));
+        int at = 1;
+        for (const MappedColumn &mapping : mapped) {
+            QVariant value = stored(*mapping.field, cell(sheet, row, mapping.column));
+            if (value.toString().isEmpty() && mapping.field->column == dateColumn)
+                value = today;
+            else if (value.toString().isEmpty() && mapping.field->column == carrierColumn)
+                value = carrierOf(row);
+            insert.bindValue(at++, value);
+        }
+        if (!dateMapped)
+            insert.bindValue(at++, today);
+        if (!carrierMapped)
+            insert.bindValue(at++, carrierOf(row));
         if (!insert.exec()) {
             result.error = insert.lastError().text();
             return result; // the transaction rolls back

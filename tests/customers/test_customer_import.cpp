@@ -1,3 +1,4 @@
+#include "common/Clock.h"
 #include "customers/CustomerImport.h"
 
 #include "core/DataEvents.h"
@@ -269,6 +270,43 @@ private slots:
         QCOMPARE(DbValue::toDateTime(rows[0].value(3)), QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)));
         QVERIFY(rows[1].value(1).isNull());
         QVERIFY(rows[1].value(2).isNull());
+    }
+
+    // As the editor does: a registration date of today and the carrier of the mobile, unless the
+    // sheet gives them.
+    void registrationDateAndCarrierFilledLikeTheEditor()
+    {
+        Clock::setFixed(QDateTime(QDate(2025, 6, 1), QTime(10, 0)));
+        const QList<Field> bare = mapped(fieldTable(db), {{QStringLiteral("CustomName"), QStringLiteral("名")},
+                                                          {QStringLiteral("mobileNo"), QStringLiteral("手机")}});
+        QVERIFY(importRows(db, bare, sheetOf({QStringLiteral("名"), QStringLiteral("手机")},
+                                             {{u"甲"_qs, u"13912345678"_qs}, {u"乙"_qs, u""_qs}}),
+                           3, false, false)
+                    .ok);
+        const QList<Field> full = mapped(fieldTable(db), {{QStringLiteral("CustomName"), QStringLiteral("名")},
+                                                          {QStringLiteral("mobileNo"), QStringLiteral("手机")},
+                                                          {QStringLiteral("curDate"), QStringLiteral("登")},
+                                                          {QStringLiteral("MobileType"), QStringLiteral("类")}});
+        QVERIFY(importRows(db, full,
+                           sheetOf({QStringLiteral("名"), QStringLiteral("手机"), QStringLiteral("登"), QStringLiteral("类")},
+                                   {{u"丙"_qs, u"13012345678"_qs, u""_qs, u""_qs},
+                                    {u"丁"_qs, u"13912345678"_qs, u"2020-1-2"_qs, u"小灵通"_qs}}),
+                           3, false, false)
+                    .ok);
+        const QList<QSqlRecord> rows = Sql::rows(db, QStringLiteral("SELECT CustomName, curDate, MobileType FROM S_CustomInfo ORDER BY CustomId"));
+        QCOMPARE(rows.size(), 4);
+        const QList<std::tuple<QString, QDate, QVariant>> expected{
+            {u"甲"_qs, QDate(2025, 6, 1), u"移动"_qs},
+            {u"乙"_qs, QDate(2025, 6, 1), QVariant()},
+            {u"丙"_qs, QDate(2025, 6, 1), u"联通"_qs},
+            {u"丁"_qs, QDate(2020, 1, 2), u"小灵通"_qs}};
+        for (int i = 0; i < rows.size(); ++i) {
+            QCOMPARE(rows[i].value(0).toString(), std::get<0>(expected[i]));
+            QCOMPARE(DbValue::toDate(rows[i].value(1)), std::get<1>(expected[i]));
+            QCOMPARE(rows[i].value(2).toString(), std::get<2>(expected[i]).toString());
+            QCOMPARE(rows[i].value(2).isNull(), std::get<2>(expected[i]).isNull());
+        }
+        Clock::reset();
     }
 
     void aFailingRowWritesNothing()
