@@ -41,6 +41,23 @@ int byteLength(const QString &text)
     return int(encode(text).size());
 }
 
+QString leftBytes(const QString &text, int maxBytes)
+{
+    if (byteLength(text) <= maxBytes)
+        return text;
+    int bytes = 0;
+    qsizetype kept = 0;
+    while (kept < text.size()) {
+        const qsizetype width = text.at(kept).isHighSurrogate() && kept + 1 < text.size() ? 2 : 1;
+        const int size = byteLength(text.mid(kept, width));
+        if (bytes + size > maxBytes)
+            break;
+        bytes += size;
+        kept += width;
+    }
+    return text.left(kept);
+}
+
 QString decodeUtf8OrGbk(const QByteArray &bytes)
 {
     // Only the file's own mark is dropped: QString::fromUtf8 would drop a second one, which

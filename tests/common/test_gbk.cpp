@@ -30,6 +30,26 @@ private slots:
         QCOMPARE(Gbk::byteLength(text), bytes.size());
     }
 
+    // Cut in whole characters: never half of a double-byte character or of a surrogate pair.
+    void leftBytes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("maxBytes");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("fits") << QStringLiteral("中文") << 4 << QStringLiteral("中文");
+        QTest::newRow("half a character") << QStringLiteral("中文abc") << 3 << QStringLiteral("中");
+        QTest::newRow("ascii first") << QStringLiteral("a中") << 2 << QStringLiteral("a");
+        QTest::newRow("nothing") << QStringLiteral("ab") << 0 << QString();
+        QTest::newRow("surrogate pair") << QStringLiteral("a\U0001F600b") << 1 << QStringLiteral("a");
+    }
+    void leftBytes()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, maxBytes);
+        QFETCH(QString, kept);
+        QCOMPARE(Gbk::leftBytes(text, maxBytes), kept);
+    }
+
     void utf8OrGbk_data()
     {
         QTest::addColumn<QByteArray>("bytes");

@@ -19,6 +19,7 @@
 #include "customers/CustomerCompanies.h"
 #include "common/AppPaths.h"
 #include "common/Clock.h"
+#include "common/Gbk.h"
 #include "common/Decimal.h"
 #include "common/LunarCalendar.h"
 #include "common/PhoneText.h"
@@ -54,6 +55,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -63,6 +65,8 @@
 using namespace CustomerFieldRules;
 
 namespace {
+
+constexpr int memoBytes = 4000;
 
 const QString &chooseCategory()
 {
@@ -408,6 +412,18 @@ void TFEditPerson::buildMemoPage(QWidget *page)
     DBMemo1 = new QPlainTextEdit(page);
     DBMemo1->setObjectName(QStringLiteral("DBMemo1"));
     bind(DBMemo1, QStringLiteral("customMemo"));
+    // The memo column holds 4000 bytes (2000 Chinese characters): what goes beyond is cut.
+    connect(DBMemo1, &QPlainTextEdit::textChanged, this, [this] {
+        const QString text = DBMemo1->toPlainText();
+        const QString kept = Gbk::leftBytes(text, memoBytes);
+        if (kept.size() == text.size())
+            return;
+        int position = DBMemo1->textCursor().position();
+        DBMemo1->setPlainText(kept);
+        QTextCursor cursor = DBMemo1->textCursor();
+        cursor.setPosition(std::min<int>(position, int(kept.size())));
+        DBMemo1->setTextCursor(cursor);
+    });
     grid->addWidget(new QLabel(QStringLiteral("客户备注"), page), 0, 0);
     grid->addWidget(new QLabel(QStringLiteral("(2000字)"), page), 1, 0);
     grid->addWidget(DBMemo1, 0, 1, 2, 2);

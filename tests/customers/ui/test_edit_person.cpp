@@ -579,6 +579,23 @@ private slots:
         QCOMPARE(countOf(QStringLiteral("SELECT count(*) FROM S_CustomInfo WHERE NodeId = ?"), {m_category}), 2);
     }
 
+    // The memo keeps at most 4000 bytes (2000 Chinese characters), also from a paste.
+    void memoKeepsItsLimit()
+    {
+        TFEditPerson editor;
+        editor.startNewCustomer(m_category);
+        editor.show();
+        type(&editor, "DBE_name", QStringLiteral("周三"));
+        auto *memo = editor.findChild<QPlainTextEdit *>(QStringLiteral("DBMemo1"));
+        memo->setFocus();
+        memo->insertPlainText(QStringLiteral("a") + QString(2000, QChar(0x4E2D)));
+        QCOMPARE(memo->toPlainText(), QStringLiteral("a") + QString(1999, QChar(0x4E2D)));
+        button(&editor, "BB_save")->click();
+        QCOMPARE(countOf(QStringLiteral("SELECT count(*) FROM S_CustomInfo WHERE CustomName = ? AND length(customMemo) = 2000"),
+                         {QStringLiteral("周三")}),
+                 1);
+    }
+
     // An editor opened only to look saves nothing and asks nothing; one opened from a contact
     // record saves but keeps the contact records. A reload (rights applied again) keeps both.
     void lockedEditor_data()
