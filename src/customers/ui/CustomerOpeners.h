@@ -37,5 +37,8 @@ struct CustomerOpeners {
     // The customer's sales list; true when a sale changed.
     std::function<bool(QWidget *owner, const QString &customId, const QString &name)> showSales;
 
+    // The salespeople list (saleName.ini); true after a save.
+    std::function<bool(QWidget *owner)> editSalespeople;
+
     static CustomerOpeners &instance();
 };

@@ -340,8 +340,12 @@ void TFEditPerson::buildOtherPage(QWidget *page)
     cbbHZDay->setObjectName(QStringLiteral("cbbHZDay"));
     btnCnCal = FormKit::button(page, "btnCnCal", QStringLiteral("万年历"));
     sb_whoSale = FormKit::button(page, "sb_whoSale", QStringLiteral("归属业务员"));
-    // The salesperson list window comes with the sales windows.
-    sb_whoSale->setEnabled(false);
+    sb_whoSale->setEnabled(bool(CustomerOpeners::instance().editSalespeople));
+    connect(sb_whoSale, &QPushButton::clicked, this, [this] {
+        const auto &edit = CustomerOpeners::instance().editSalespeople;
+        if (edit && edit(this) && QFile::exists(PickList::resolve(AppPaths::file(QStringLiteral("saleName.ini")))))
+            reloadList(cxDBCB_whoSale, QStringLiteral("saleName.ini"));
+    });
 
     int row = 0;
     addField(grid, row, 0, QStringLiteral("淘宝旺旺"), DBE_taobao);

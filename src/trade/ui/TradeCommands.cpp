@@ -6,6 +6,7 @@
 #include "core/Database.h"
 #include "core/ui/CommandOpeners.h"
 #include "customers/ui/CustomerOpeners.h"
+#include "trade/ui/TFSaleList.h"
 #include "trade/SaleBook.h"
 
 #include <QApplication>
@@ -58,6 +59,10 @@ void registerSaleEditor()
                                              SaleBook::customerSalesHint(sales.value())};
     };
     customers.newSale = &TFManGoodsSale::openNewSale;
+    customers.editSalespeople = [](QWidget *owner) {
+        TFSaleList list(owner);
+        return list.exec() == 1;
+    };
     customers.showSales = [](QWidget *owner, const QString &customId, const QString &name) {
         TFManGoodsSale sales(owner);
         sales.showCustomSales(customId, name);

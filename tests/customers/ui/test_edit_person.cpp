@@ -12,6 +12,7 @@
 #include "customers/AlarmEngine.h"
 #include "customers/ScheduleStore.h"
 #include "customers/ui/CustomerEditorOwner.h"
+#include "customers/ui/CustomerOpeners.h"
 #include "customers/ui/DropDownComboBox.h"
 #include "customers/ui/TFCnCal.h"
 #include "customers/ui/TFCommList.h"
@@ -710,6 +711,28 @@ private slots:
         QCOMPARE(caption, QStringLiteral("编辑职务列表"));
         QCOMPARE(combo(&editor, "cbbPosition")->count(), 2);
         QCOMPARE(combo(&editor, "cbbPosition")->itemText(1), QStringLiteral("主管"));
+    }
+
+    // 归属业务员 opens the salespeople list the sales windows own and reloads the box after a save.
+    void salespeopleButton()
+    {
+        m_folder->write(QStringLiteral("saleName.ini"), "小王\r\n");
+        {
+            TFEditPerson editor;
+            QVERIFY(!button(&editor, "sb_whoSale")->isEnabled());
+        }
+        CustomerOpeners::instance().editSalespeople = [&](QWidget *owner) {
+            m_folder->write(QStringLiteral("saleName.ini"), "小王\r\n小李\r\n");
+            return owner != nullptr;
+        };
+        const auto restore = qScopeGuard([] { CustomerOpeners::instance().editSalespeople = nullptr; });
+        TFEditPerson editor;
+        editor.startNewCustomer(m_category);
+        editor.show();
+        QCOMPARE(combo(&editor, "cxDBCB_whoSale")->count(), 1);
+        button(&editor, "sb_whoSale")->click();
+        QCOMPARE(combo(&editor, "cxDBCB_whoSale")->count(), 2);
+        QCOMPARE(combo(&editor, "cxDBCB_whoSale")->itemText(1), QStringLiteral("小李"));
     }
 
     // Enter goes to the next box, except in the memo, where it starts a new line.
