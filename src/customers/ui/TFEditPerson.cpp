@@ -834,8 +834,23 @@ void TFEditPerson::btnSaleLogClick()
 void TFEditPerson::SB_NewSaleClick()
 {
     const auto &show = CustomerOpeners::instance().showSales;
-    if (show && show(this, QString::number(m_record.customId()), m_record.customName()))
-        countSales();
+    if (!show)
+        return;
+    // A sale changed there moves points and balances: unsaved typing would be reloaded away.
+    if (m_record.hasRealChanges()) {
+        Prompt::warn(this, QStringLiteral("请先保存！"));
+        return;
+    }
+    const int customId = m_record.customId();
+    bool changed = false;
+    {
+        Lowered lowered(this);
+        changed = show(this, QString::number(customId), m_record.customName());
+    }
+    if (!changed)
+        return;
+    countSales();
+    EditState(QString::number(customId));
 }
 
 void TFEditPerson::applyRights()

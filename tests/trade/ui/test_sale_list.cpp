@@ -346,18 +346,32 @@ private slots:
         QCOMPARE(sales->text(), QStringLiteral("销售记录(2笔50元)"));
         QCOMPARE(sales->toolTip(), QStringLiteral("销售记录一共2笔，总计50元"));
         QStringList seen;
+        // Unsaved typing first: the list would reload it away.
+        auto *name = child<QLineEdit>(&editor, "DBE_name");
+        name->setFocus();
+        name->end(false);
+        QTest::keyClicks(name, QStringLiteral("X"));
+        {
+            WindowDriver<TFManGoodsSale> list([&](TFManGoodsSale *window) { window->reject(); });
+            sales->click();
+            QCOMPARE(list.seen(), 0);
+        }
+        QCOMPARE(Prompt::lastText(), QStringLiteral("请先保存！"));
+        QTest::keyClick(name, Qt::Key_Backspace);
         {
             WindowDriver<TFManGoodsSale> list([&](TFManGoodsSale *window) {
                 seen << window->windowTitle() << listed(window).join(QLatin1Char(','));
                 selectSale(window, QStringLiteral("202612010001"));
                 Prompt::setNextAnswer(Prompt::Yes);
                 clickButton(window, "BB_delete");
+                Sql::exec(Database::connection(), QStringLiteral("UPDATE S_CustomInfo SET NowPoint = 9 WHERE CustomId = 1"));
                 window->reject();
             });
             sales->click();
         }
         QCOMPARE(seen, (QStringList{QStringLiteral("商品销售记录(客户姓名：张三)"), QStringLiteral("202612090001,202612010001")}));
         QCOMPARE(sales->text(), QStringLiteral("销售记录(1笔20元)")); // recounted after the change
+        QCOMPARE(child<QLineEdit>(&editor, "DBNumberEditEh1")->text().toDouble(), 9.0); // and the row read again
     }
 
     // 销售登记 in the editor: refused over unsaved changes, else a new sale for this customer,
