@@ -532,11 +532,13 @@ void TFEditPerson::buildLowerTabs()
     m_same = new RecordTableModel(this);
     m_same->setColumns({GridColumn::text(QStringLiteral("CustomName"), QStringLiteral("姓名")),
                         GridColumn::text(QStringLiteral("CustomSex"), QStringLiteral("性别")),
+                        GridColumn::text(QStringLiteral("CustomAge"), QStringLiteral("年龄")),
                         GridColumn::text(QStringLiteral("CustomPosition"), QStringLiteral("职务")),
                         GridColumn::text(QStringLiteral("CustomPart"), QStringLiteral("部门")),
+                        GridColumn::text(QStringLiteral("customType"), QStringLiteral("客户类型")),
                         GridColumn::text(QStringLiteral("mobileNo"), QStringLiteral("手机号码")),
                         GridColumn::text(QStringLiteral("ContactTel"), QStringLiteral("联系电话")),
-                        GridColumn::text(QStringLiteral("ContactEmail"), QStringLiteral("E-mail"))});
+                        GridColumn::text(QStringLiteral("ContactEmail"), QStringLiteral("电子邮件"))});
     m_same->setKeyField(QStringLiteral("CustomId"));
     DBGE_Same = new GridView(tsOtherSame);
     DBGE_Same->setObjectName(QStringLiteral("DBGE_Same"));

@@ -798,6 +798,12 @@ private slots:
         QCOMPARE(lower->tabText(tab), QStringLiteral("同单位联系人(2)"));
 
         auto *grid = editor.findChild<QAbstractItemView *>(QStringLiteral("DBGE_Same"));
+        QStringList titles;
+        for (int column = 0; column < grid->model()->columnCount(); ++column)
+            titles << grid->model()->headerData(column, Qt::Horizontal).toString();
+        QCOMPARE(titles, (QStringList{QStringLiteral("姓名"), QStringLiteral("性别"), QStringLiteral("年龄"), QStringLiteral("职务"),
+                                      QStringLiteral("部门"), QStringLiteral("客户类型"), QStringLiteral("手机号码"),
+                                      QStringLiteral("联系电话"), QStringLiteral("电子邮件")}));
         grid->selectAll();
         grid->setCurrentIndex(grid->model()->index(0, 0));
         Prompt::setNextAnswer(Prompt::No);
