@@ -51,13 +51,8 @@ TFNewEmail *backupMail(const QString &mailbox, const QString &archive)
 
 void sendByHand(QWidget *window, const QString &userName, const QString &sourceDatabase)
 {
-    if (!MailAccountInfo::hasAccount(Database::connection())) {
-        setPauseAlert(1);
-        MailComposerOpeners::checkAccount(window);
-        setPauseAlert(0);
-        if (!MailAccountInfo::hasAccount(Database::connection()))
-            return;
-    }
+    if (!MailComposerOpeners::checkAccount(window))
+        return;
     const QString sender = MailAccountInfo::firstAccountAddress(Database::connection()).value();
     const QString temp = BackupFiles::tempFolder();
     if (!QDir().mkpath(temp)) {

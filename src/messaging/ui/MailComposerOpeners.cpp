@@ -4,6 +4,7 @@
 #include "TFNewEmail.h"
 #include "TFSendState.h"
 #include "core/Database.h"
+#include "core/NoticeHook.h"
 #include "core/ui/CommandOpeners.h"
 #include "core/ui/Prompt.h"
 #include "messaging/MailAccountInfo.h"
@@ -15,10 +16,13 @@ bool checkAccount(QWidget *owner, const QString &missingText)
 {
     if (MailAccountInfo::hasAccount(Database::connection()))
         return true;
+    setPauseAlert(1);
     Prompt::warn(owner, missingText);
+    setPauseAlert(0);
     if (const CommandOpeners::Opener accounts = CommandOpeners::get(QStringLiteral("N_EmailSetup")))
         accounts(owner);
-    return false;
+    // An account added in the settings lets the command go on.
+    return MailAccountInfo::hasAccount(Database::connection());
 }
 
 TFNewEmail *newMailComposer(QWidget *owner)

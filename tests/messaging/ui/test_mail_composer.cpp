@@ -504,6 +504,20 @@ private slots:
         QCOMPARE(accounts.seen(), 2);
     }
 
+    // An account added there lets the command go on to its composer.
+    void accountAddedInTheSetupGoesOn()
+    {
+        WindowDriver<TFManEmailAcount> accounts([&](TFManEmailAcount *window) {
+            addAccount(2525);
+            window->reject();
+        });
+        WindowDriver<TFGroupEmail> composer([](TFGroupEmail *window) { window->reject(); });
+        CommandOpeners::get(QStringLiteral("lvEmail/批量发送邮件"))(nullptr);
+        QCOMPARE(Prompt::lastText(), QStringLiteral("请先进行邮件设置！"));
+        QCOMPARE(accounts.seen(), 1);
+        QCOMPARE(composer.seen(), 1);
+    }
+
     void sendNowFromTheEmailListSendsTheMail()
     {
         startPeer();
