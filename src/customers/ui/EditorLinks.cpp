@@ -36,6 +36,13 @@ EditorLinks::EditorLinks(QDialog *editor)
     ST_MSN = linkLabel("DBE_MSN", "ST_MSN");
     ST_web = linkLabel("DBE_web", "ST_web");
     lbltaobao = linkLabel("DBE_taobao", "lbltaobao");
+    for (const char *name : {"imgQQ", "imgqqonline", "imgqqoffline"}) {
+        if (auto *image = editor->findChild<QLabel *>(QLatin1String(name))) {
+            image->setCursor(Qt::PointingHandCursor);
+            image->installEventFilter(this);
+            m_qqImages << image;
+        }
+    }
     for (int n = 1; n <= 9; ++n)
         if (auto *field = editor->findChild<QLineEdit *>(QStringLiteral("DB_MyField%1").arg(n)))
             field->installEventFilter(this);
@@ -145,7 +152,7 @@ bool EditorLinks::eventFilter(QObject *watched, QEvent *event)
         return field ? field->text() : QString();
     };
     if (event->type() == QEvent::MouseButtonRelease) {
-        if (watched == ST_QQ)
+        if (watched == ST_QQ || m_qqImages.contains(watched))
             open(CustomerActivity::qqLink(text("DBE_QQ"), setting("Links/QQChat")));
         else if (watched == ST_MSN)
             open(CustomerActivity::msnLink(text("DBE_MSN")));

@@ -38,4 +38,5 @@ private:
     QLabel *ST_MSN = nullptr;
     QLabel *ST_web = nullptr;
     QLabel *lbltaobao = nullptr;
+    QList<QObject *> m_qqImages; // the messenger image in its three forms
 };

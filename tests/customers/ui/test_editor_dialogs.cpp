@@ -6,6 +6,7 @@
 #include "core/Sql.h"
 #include "core/TDM_ADOConn.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/ShellOpen.h"
 #include "customers/CheckQQ.h"
 #include "customers/ScheduleStore.h"
 #include "customers/ui/TFBangShow.h"
@@ -476,6 +477,16 @@ private slots:
         for (const char *name : {"imgQQ", "imgqqonline", "imgqqoffline"})
             QCOMPARE(child<QLabel>(&editor, name)->isVisible(), shown == QLatin1String(name));
         QCOMPARE(child<QLabel>(&editor, "ST_QQ")->isVisible(), captionShown);
+
+        // Whichever form is shown, a click on it opens the chat as the caption does.
+        QSettings(QStringLiteral("TVTech"), QStringLiteral("TVCRM")).setValue(QStringLiteral("Links/QQChat"), QStringLiteral("tencent://message/"));
+        ShellOpen::setRecording(true);
+        ShellOpen::clear();
+        QTest::mouseClick(child<QLabel>(&editor, qPrintable(shown)), Qt::LeftButton);
+        ShellOpen::setRecording(false);
+        QCOMPARE(ShellOpen::opened().size(), 1);
+        QCOMPARE(ShellOpen::opened().first().toString(QUrl::FullyDecoded),
+                 QStringLiteral("tencent://message/?uin=10001&Site=客户关系管理系统&Menu=yes"));
     }
 
     void noPresenceRequest_data()
