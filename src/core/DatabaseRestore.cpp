@@ -56,7 +56,7 @@ bool copyFile(const QString &from, const QString &to, QString *error)
 
 } // namespace
 
-SafetyCopy saveSafetyCopy(const QDateTime &moment)
+SafetyCopy saveSafetyCopy(const QDateTime &moment, const QString &target)
 {
     SafetyCopy copy;
     const QString folder = BackupFiles::safetyCopyFolder();
@@ -68,7 +68,7 @@ SafetyCopy saveSafetyCopy(const QDateTime &moment)
     copy.path = BackupFiles::safetyCopyPath(moment);
     // The Data files go in too: the restore may overwrite them.
     const BackupArchive::Outcome zipped =
-        BackupArchive::writeBackup(copy.path, BackupFiles::localDatabase(), BackupFiles::dataFolder());
+        BackupArchive::writeBackup(copy.path, target, BackupFiles::dataFolder());
     if (!zipped) {
         copy.result = SafetyCopy::ZipFailed;
         copy.error = zipped.error;
@@ -170,12 +170,20 @@ bool commit(const QString &stagedPath, const QString &target)
     // The last connection to close checkpoints the log into the old file; what is left
     // beside it afterwards must not be replayed into the new one.
     Database::closeAll();
+    // A shared file keeps the permissions the other stations rely on.
+    if (QFileInfo::exists(target))
+        QFile(stagedPath).setPermissions(QFile(target).permissions());
     // rename(2) replaces the target in one step, so a crash leaves the old or the new file.
     if (removeJournals(target)
         && std::rename(QFile::encodeName(stagedPath).constData(), QFile::encodeName(target).constData()) == 0)
         return true;
     QFile::remove(stagedPath);
     return false;
+}
+
+void discardExtracted()
+{
+    QDir(BackupFiles::unzipFolder()).removeRecursively();
 }
 
 } // namespace DatabaseRestore

@@ -15,8 +15,9 @@ struct SafetyCopy {
     QString error;
 };
 
-// Zips the local database (never a shared one) and the Data files into BackLast.
-SafetyCopy saveSafetyCopy(const QDateTime &moment);
+// Zips the database the restore replaces (the one open, shared or local) and the Data files
+// into BackLast.
+SafetyCopy saveSafetyCopy(const QDateTime &moment, const QString &target);
 
 struct Source {
     // CannotExtract: the archive is sound but the disk has no room for it or refused a write.
@@ -48,8 +49,11 @@ struct Staged {
 Staged stage(const QString &newDatabase, const QString &target);
 
 // Closes every connection, removes the journals beside target and renames the staged copy over
-// it in one step. The caller reopens the connection.
+// it in one step; the new file keeps the old one's permissions. The caller reopens the connection.
 bool commit(const QString &stagedPath, const QString &target);
+
+// Empties tempUnzip once a restore is over, whatever its outcome.
+void discardExtracted();
 
 // Removes target's -wal, -shm and -journal files.
 bool removeJournals(const QString &target);

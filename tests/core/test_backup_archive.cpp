@@ -172,7 +172,7 @@ private slots:
         folder.write(QStringLiteral("Data/名片.txt"), "new card");
         folder.write(QStringLiteral("Data/only-now.txt"), "kept");
 
-        const auto safety = DatabaseRestore::saveSafetyCopy(QDateTime(QDate(2024, 5, 7), QTime(8, 9, 10)));
+        const auto safety = DatabaseRestore::saveSafetyCopy(QDateTime(QDate(2024, 5, 7), QTime(8, 9, 10)), BackupFiles::localDatabase());
         QCOMPARE(safety.result, DatabaseRestore::SafetyCopy::Saved);
         QCOMPARE(safety.path, folder.file(QStringLiteral("BackLast/20240507080910")));
         QStringList safetyNames = BackupArchive::entryNames(safety.path);

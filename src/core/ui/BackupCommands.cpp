@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 namespace {
 
@@ -82,7 +83,13 @@ void BackupCommands::backupToDisk(const QString &sourceDatabase)
 void BackupCommands::N_restoreDBClick()
 {
     const QString warning = QStringLiteral("警告");
-    if (Prompt::ask(m_window, QStringLiteral("恢复数据操作将覆盖目前的数据库，确定吗？"), warning) != Prompt::Yes)
+    // The file open now is the one replaced, a shared one included.
+    const QString previous = Database::filePath();
+    const Database::Journal previousJournal = Database::journal();
+    const QString target = previous.isEmpty() ? BackupFiles::localDatabase() : previous;
+    if (Prompt::ask(m_window, QStringLiteral("恢复数据操作将覆盖目前的数据库，确定吗？\r\n\r\n") + QDir::toNativeSeparators(target),
+                    warning)
+        != Prompt::Yes)
         return;
     const QString defaultFolder = getDefaultBackDir();
     const QString chosen = FileDialog::getOpenFileName(m_window, QStringLiteral("请选择文件"),
@@ -94,7 +101,7 @@ void BackupCommands::N_restoreDBClick()
     DatabaseRestore::SafetyCopy safety;
     {
         WaitCursor wait;
-        safety = DatabaseRestore::saveSafetyCopy(Clock::now());
+        safety = DatabaseRestore::saveSafetyCopy(Clock::now(), target);
     }
     if (safety.result == DatabaseRestore::SafetyCopy::CannotCreateFolder) {
         Prompt::error(m_window, QStringLiteral("Cannot create ") + safety.path);
@@ -110,6 +117,8 @@ void BackupCommands::N_restoreDBClick()
         WaitCursor wait;
         source = DatabaseRestore::prepareSource(chosen);
     }
+    // Whatever comes next, the extracted files are not kept.
+    const auto discard = qScopeGuard([] { DatabaseRestore::discardExtracted(); });
     for (const QString &notice : std::as_const(source.notices))
         Prompt::info(m_window, notice);
     if (source.result == DatabaseRestore::Source::InvalidArchive) {
@@ -125,7 +134,6 @@ void BackupCommands::N_restoreDBClick()
         return;
     }
 
-    const QString target = BackupFiles::localDatabase();
     DatabaseRestore::Staged staged;
     {
         WaitCursor wait;
@@ -142,8 +150,6 @@ void BackupCommands::N_restoreDBClick()
     if (!source.dataFolder.isEmpty() && !BackupArchive::copyFolderFiles(source.dataFolder, BackupFiles::dataFolder()))
         Prompt::warn(m_window, QStringLiteral("复制data目录失败！"));
 
-    const QString previous = Database::filePath();
-    const Database::Journal previousJournal = Database::journal();
     bool replaced = false;
     {
         WaitCursor wait;
@@ -154,9 +160,8 @@ void BackupCommands::N_restoreDBClick()
     else
         Prompt::warn(m_window, QStringLiteral("恢复数据库出错！"), QStringLiteral("提示"));
 
-    // A failed replace goes back to the database that was open, shared or not.
-    const bool reopened = replaced || previous.isEmpty() ? Database::open(target).ok
-                                                         : Database::open(previous, previousJournal).ok;
+    // The same file again, shared or not, whether it was replaced or not.
+    const bool reopened = previous.isEmpty() ? Database::open(target).ok : Database::open(previous, previousJournal).ok;
     if (!reopened)
         Prompt::warn(m_window, QStringLiteral("无法打开数据库，请重新启动！"), warning);
     if (replaced)

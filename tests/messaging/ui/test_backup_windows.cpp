@@ -5,6 +5,7 @@
 #include "common/Clock.h"
 #include "core/AppIdentity.h"
 #include "core/BackupArchive.h"
+#include "core/BackupFiles.h"
 #include "core/Database.h"
 #include "core/SchemaUpgrade.h"
 #include "core/Sql.h"
@@ -30,6 +31,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -353,7 +355,8 @@ private slots:
         FileDialog::setNextFileName(archive);
         commands.N_restoreDBClick();
 
-        QCOMPARE(Prompt::history().first().text, QStringLiteral("恢复数据操作将覆盖目前的数据库，确定吗？"));
+        QCOMPARE(Prompt::history().first().text, QStringLiteral("恢复数据操作将覆盖目前的数据库，确定吗？\r\n\r\n")
+                                                      + QDir::toNativeSeparators(program.db));
         QCOMPARE(Prompt::history().first().caption, QStringLiteral("警告"));
         QCOMPARE(FileDialog::lastCaption(), QStringLiteral("请选择文件"));
         QCOMPARE(Prompt::lastText(), QStringLiteral("恢复数据库完成。请重新运行软件。"));
@@ -364,13 +367,52 @@ private slots:
         const QStringList safety = QDir(program.folder.file(QStringLiteral("BackLast"))).entryList(QDir::Files);
         QCOMPARE(safety.size(), 1);
 
-        // A second restore finds the first one's files in tempUnzip.
+        QVERIFY(!QFileInfo::exists(BackupFiles::unzipFolder()));
+
+        // A restore that died midway left its files in tempUnzip: the next one says so.
+        QVERIFY(BackupArchive::unzipTo(BackupFiles::unzipFolder(), archive, true, true));
         Prompt::clearHistory();
         Prompt::setNextAnswer(Prompt::Yes);
         FileDialog::setNextFileName(archive);
         commands.N_restoreDBClick();
         QVERIFY(shownTexts().contains(QStringLiteral("存在data目录")));
         QCOMPARE(Prompt::lastText(), QStringLiteral("恢复数据库完成。请重新运行软件。"));
+    }
+
+    // With a shared file open, that file is replaced (and keeps its permissions and its
+    // rollback journal); the program folder's own database is left alone.
+    void restoreReplacesTheSharedFileThatIsOpen()
+    {
+        Program program;
+        setCompanyName(QStringLiteral("本机"));
+        const QString shared = program.folder.file(QStringLiteral("shared.mdb"));
+        QVERIFY(QFile::copy(program.db, shared));
+        QVERIFY(QFile::setPermissions(shared, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup
+                                                  | QFile::ReadOther));
+        QVERIFY(Database::open(shared, Database::Journal::Rollback));
+        setCompanyName(QStringLiteral("备份时"));
+        const QString archive = program.backups + QStringLiteral("/shared");
+        QVERIFY(BackupArchive::writeBackup(archive, shared, program.folder.file(QStringLiteral("Data"))));
+        setCompanyName(QStringLiteral("备份后"));
+
+        BackupCommands commands(nullptr, program.context);
+        Prompt::setNextAnswer(Prompt::Yes);
+        FileDialog::setNextFileName(archive);
+        commands.N_restoreDBClick();
+        QVERIFY(Prompt::history().first().text.endsWith(QDir::toNativeSeparators(shared)));
+        QCOMPARE(Prompt::lastText(), QStringLiteral("恢复数据库完成。请重新运行软件。"));
+        QCOMPARE(Database::filePath(), shared);
+        QCOMPARE(Database::journal(), Database::Journal::Rollback);
+        QCOMPARE(companyName(), QStringLiteral("备份时"));
+        const QFileDevice::Permissions sharedBits = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                                    | QFile::WriteGroup | QFile::ReadOther;
+        QCOMPARE(QFile::permissions(shared) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), sharedBits);
+        // The safety copy holds the replaced shared file.
+        const QDir safety(program.folder.file(QStringLiteral("BackLast")));
+        QCOMPARE(safety.entryList(QDir::Files).size(), 1);
+
+        QVERIFY(Database::open(program.db));
+        QCOMPARE(companyName(), QStringLiteral("本机"));
     }
 
     void restoreRefusals_data()
