@@ -5,6 +5,8 @@
 #include "ShellOpen.h"
 #include "WaitCursor.h"
 
+#include <QDir>
+
 namespace GridExportFlow {
 
 QString choosePath(QWidget *parent, const QList<GridExporter::Kind> &kinds, GridExporter::Kind *kind)
@@ -34,10 +36,20 @@ bool run(QWidget *parent, const RecordTableModel &model, const QList<GridColumn>
         Prompt::error(parent, written.error);
         return false;
     }
-    if (then == Then::OpenWorkbookAndReport && kind == GridExporter::Kind::Workbook)
-        ShellOpen::openFile(written.path);
+    if (then == Then::OpenWorkbookAndReport && kind == GridExporter::Kind::Workbook && !openWorkbook(parent, written.path))
+        return true;
     Prompt::info(parent, QStringLiteral("导出完成"));
     return true;
+}
+
+bool openWorkbook(QWidget *parent, const QString &path)
+{
+    if (ShellOpen::openFile(path))
+        return true;
+    // The file is there: only the program to show it is missing.
+    Prompt::info(parent, QStringLiteral("导出完成，文件保存在：\n") + QDir::toNativeSeparators(path)
+                             + QStringLiteral("\n\n本机没有能打开Excel文件的程序。"));
+    return false;
 }
 
 } // namespace GridExportFlow

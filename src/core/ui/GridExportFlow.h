@@ -21,4 +21,8 @@ enum class Then { Report, OpenWorkbookAndReport };
 bool run(QWidget *parent, const RecordTableModel &model, const QList<GridColumn> &columns,
          const QList<GridExporter::Kind> &kinds, const QString &sheetName = {}, Then then = Then::Report);
 
+// Opens a written workbook in the desktop's program for it; without one, says where the file
+// was written. False in that case.
+bool openWorkbook(QWidget *parent, const QString &path);
+
 } // namespace GridExportFlow

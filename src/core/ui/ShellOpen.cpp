@@ -8,6 +8,7 @@ namespace {
 
 struct State {
     bool recording = false;
+    bool opens = true;
     QList<QUrl> opened;
 };
 
@@ -28,14 +29,15 @@ bool openUrl(const QUrl &url)
 {
     if (state().recording) {
         state().opened.append(url);
-        return true;
+        return state().opens;
     }
     return QDesktopServices::openUrl(url);
 }
 
-void setRecording(bool on)
+void setRecording(bool on, bool opens)
 {
     state().recording = on;
+    state().opens = opens;
 }
 
 QList<QUrl> opened()

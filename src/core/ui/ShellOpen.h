@@ -11,8 +11,8 @@ namespace ShellOpen {
 bool openFile(const QString &path);
 bool openUrl(const QUrl &url);
 
-// Test seam.
-void setRecording(bool on);
+// Test seam; opens says what a recorded open answers (false: no program for it).
+void setRecording(bool on, bool opens = true);
 QList<QUrl> opened();
 void clear();
 

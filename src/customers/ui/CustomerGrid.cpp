@@ -7,7 +7,6 @@
 #include "core/ui/GridExportFlow.h"
 #include "core/ui/GridView.h"
 #include "core/ui/Prompt.h"
-#include "core/ui/ShellOpen.h"
 #include "core/ui/TfrmShowProgress.h"
 #include "core/ui/WaitCursor.h"
 #include "customers/CustomerFilter.h"
@@ -189,8 +188,7 @@ void exportRows(QWidget *parent, const GridView *grid, const RecordTableModel *m
         Prompt::info(parent, QStringLiteral("导出完成"));
         return;
     }
-    if (!ShellOpen::openFile(written.path))
-        Prompt::error(parent, QStringLiteral("Excel可能没有安装。"));
+    GridExportFlow::openWorkbook(parent, written.path);
 }
 
 void chooseHiddenColumns(QWidget *parent, GridView *grid)

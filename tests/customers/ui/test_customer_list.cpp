@@ -12,6 +12,7 @@
 #include "core/ui/CommandOpeners.h"
 #include "core/ui/GridLayoutKeeper.h"
 #include "core/ui/GridView.h"
+#include "core/ui/Prompt.h"
 #include "core/ui/ShellOpen.h"
 #include "customers/CategoryTree.h"
 #include "SchemaFixture.h"
@@ -394,12 +395,16 @@ private slots:
     void exportWorkbooks_data()
     {
         QTest::addColumn<bool>("quick");
-        QTest::newRow("quick: shown columns") << true;
-        QTest::newRow("slow: every column") << false;
+        QTest::addColumn<bool>("opens"); // the desktop has a program for .xlsx
+        QTest::newRow("quick: shown columns") << true << true;
+        QTest::newRow("slow: every column") << false << true;
+        QTest::newRow("no program to open it") << true << false;
     }
     void exportWorkbooks()
     {
         QFETCH(bool, quick);
+        QFETCH(bool, opens);
+        ShellOpen::setRecording(true, opens);
         addCustomer(QStringLiteral("张三"), QStringLiteral("朋友"),
                     {{QStringLiteral("PersonId"), QStringLiteral("210202198001011234")},
                      {QStringLiteral("mobileNo"), QStringLiteral("13912345678")},
@@ -420,6 +425,11 @@ private slots:
         QCOMPARE(type.seen(), 1);
         const QString path = base + QStringLiteral(".xlsx");
         QCOMPARE(ShellOpen::opened(), QList<QUrl>{QUrl::fromLocalFile(path)});
+        if (!opens) {
+            QCOMPARE(Prompt::lastText(), QStringLiteral("导出完成，文件保存在：\n") + QDir::toNativeSeparators(path)
+                                             + QStringLiteral("\n\n本机没有能打开Excel文件的程序。"));
+            QCOMPARE(Prompt::history().last().kind, Prompt::Information);
+        }
         const QJsonArray sheets = readWorkbook(path);
         QCOMPARE(sheets.size(), 1);
         if (!quick)
