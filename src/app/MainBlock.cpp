@@ -112,6 +112,7 @@ bool MainBlock::start()
 {
     m_instance = std::make_unique<SingleInstance>();
     if (!m_instance->isFirst()) {
+        m_instance->summonFirst();
         Prompt::error(nullptr, alreadyRunningText());
         m_exitCode = 0;
         return false;
@@ -146,6 +147,15 @@ bool MainBlock::start()
     AppCommands::registerAll();
     auto *window = new TFMainFrm;
     m_mainWindow = window;
+    // A second start brings this copy to the front: the login while it is asked, else the window.
+    QObject::connect(m_instance.get(), &SingleInstance::summoned, window, [this, window] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            modal->raise();
+            modal->activateWindow();
+        } else if (m_loggedIn) {
+            window->showMainForm(); // also out of the tray
+        }
+    });
     m_mail = std::make_unique<MailService>();
     MailService::setInstance(m_mail.get());
     MailStatusHook::follow(m_mail.get(), window);
@@ -167,6 +177,7 @@ bool MainBlock::start()
         return false;
     }
     window->setUserName(DM_ADOConn().getUserName());
+    m_loggedIn = true;
     window->show();
     startServices(window);
     splash->close();

@@ -57,6 +57,7 @@ private:
 
     QStringList m_arguments;
     std::unique_ptr<SingleInstance> m_instance;
+    bool m_loggedIn = false;
     std::unique_ptr<DevicePromptHost> m_deviceHost;
     std::unique_ptr<DeviceService> m_devices;
     std::unique_ptr<IncomingCallPresenter> m_callPresenter;

@@ -6,11 +6,30 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QSocketNotifier>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+
+namespace {
+
+// The signal handler may only write to a pipe; the notifier reads it on the event loop.
+int summonPipe[2] = {-1, -1};
+
+void onSummon(int)
+{
+    const int saved = errno;
+    if (summonPipe[1] >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t written = ::write(summonPipe[1], &byte, 1);
+    }
+    errno = saved;
+}
+
+} // namespace
 
 QString SingleInstance::lockPath()
 {
@@ -20,7 +39,8 @@ QString SingleInstance::lockPath()
     return folder + QStringLiteral("/m_APP_NAME.lock");
 }
 
-SingleInstance::SingleInstance()
+SingleInstance::SingleInstance(QObject *parent)
+    : QObject(parent)
 {
     m_fd = ::open(QFile::encodeName(lockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     // A folder the lock cannot be made in says nothing of another copy: the program runs.
@@ -34,11 +54,63 @@ SingleInstance::SingleInstance()
         m_first = errno != EWOULDBLOCK;
         ::close(m_fd);
         m_fd = -1;
+        return;
     }
+    listen();
+}
+
+// The handler goes in before the process id is written: a second copy can only signal a first
+// one that is ready for it.
+void SingleInstance::listen()
+{
+    // An id left by a crashed copy must not be signalled: it may be another program's now.
+    if (::ftruncate(m_fd, 0) != 0)
+        return;
+    if (summonPipe[0] < 0) {
+        if (::pipe2(summonPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        installHandler();
+    }
+    const QByteArray pid = QByteArray::number(qint64(::getpid()));
+    [[maybe_unused]] const ssize_t written = ::pwrite(m_fd, pid.constData(), size_t(pid.size()), 0);
+}
+
+void SingleInstance::installHandler()
+{
+    struct sigaction action = {};
+    action.sa_handler = onSummon;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGUSR1, &action, nullptr);
+    m_notifier = new QSocketNotifier(summonPipe[0], QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, [this] {
+        char bytes[16];
+        while (::read(summonPipe[0], bytes, sizeof bytes) > 0) {
+        }
+        emit summoned();
+    });
+}
+
+bool SingleInstance::summonFirst() const
+{
+    QFile lock(lockPath());
+    if (!lock.open(QIODevice::ReadOnly))
+        return false;
+    bool number = false;
+    const qint64 pid = lock.read(32).trimmed().toLongLong(&number);
+    return number && pid > 1 && ::kill(pid_t(pid), SIGUSR1) == 0;
 }
 
 SingleInstance::~SingleInstance()
 {
+    if (m_notifier) {
+        // A late summons must not end the program on its way out.
+        ::signal(SIGUSR1, SIG_IGN);
+        delete m_notifier;
+        ::close(summonPipe[0]);
+        ::close(summonPipe[1]);
+        summonPipe[0] = summonPipe[1] = -1;
+    }
     if (m_fd >= 0)
         ::close(m_fd);
 }

@@ -345,6 +345,25 @@ private slots:
         QVERIFY(SingleInstance().isFirst());
     }
 
+    // The second copy asks the first one to the front before it ends.
+    void aSecondCopySummonsTheFirst()
+    {
+        TempProgramFolder folder;
+        SingleInstance first;
+        QVERIFY(first.isFirst());
+        QSignalSpy summoned(&first, &SingleInstance::summoned);
+        {
+            MainBlock second;
+            QVERIFY(!second.start());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(summoned.count(), 1, 10000);
+        // Asked again, it hears again.
+        SingleInstance other;
+        QVERIFY(!other.isFirst());
+        QVERIFY(other.summonFirst());
+        QTRY_COMPARE_WITH_TIMEOUT(summoned.count(), 2, 10000);
+    }
+
     // The shipped template is already what a first start makes of it: the start writes nothing,
     // and its health check reads the file through the connection it keeps.
     void aFirstStartLeavesTheTemplateAsShipped()
