@@ -16,6 +16,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QScreen>
+#include <QAbstractButton>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -120,6 +125,41 @@ QStringList enabledCommands(TFMainFrm *window)
     return names;
 }
 
+// What a user could not read in a window on this screen: a window larger than the screen or
+// outside it, a caption, button or short field narrower than its text.
+QStringList layoutFaults(QWidget *window)
+{
+    QStringList faults;
+    const QString name = QString::fromLatin1(window->metaObject()->className());
+    const QRect screen = window->screen()->availableGeometry();
+    if (!screen.contains(window->frameGeometry()))
+        faults << QStringLiteral("%1 %2x%3 at %4,%5 leaves the screen")
+                      .arg(name)
+                      .arg(window->frameGeometry().width())
+                      .arg(window->frameGeometry().height())
+                      .arg(window->frameGeometry().x())
+                      .arg(window->frameGeometry().y());
+    const auto cut = [&](QWidget *child, const QString &text, int needed) {
+        if (child->isVisibleTo(window) && child->width() < needed)
+            faults << QStringLiteral("%1 %2 \"%3\" %4 < %5").arg(name, child->objectName(), text).arg(child->width()).arg(needed);
+    };
+    for (QLabel *label : window->findChildren<QLabel *>()) {
+        if (!label->text().isEmpty() && !label->wordWrap() && label->textFormat() != Qt::RichText
+            && !Qt::mightBeRichText(label->text()) && !label->text().contains(QLatin1Char('\n')))
+            cut(label, label->text(), label->fontMetrics().horizontalAdvance(QString(label->text()).remove(QLatin1Char('&'))));
+    }
+    for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+        if (!button->text().isEmpty() && !qobject_cast<QToolButton *>(button))
+            cut(button, button->text(),
+                button->fontMetrics().horizontalAdvance(QString(button->text()).remove(QLatin1Char('&'))) + 6);
+    }
+    for (QLineEdit *edit : window->findChildren<QLineEdit *>()) {
+        if (!edit->text().isEmpty() && edit->text().size() <= 12 && edit->echoMode() == QLineEdit::Normal)
+            cut(edit, edit->text(), edit->fontMetrics().horizontalAdvance(edit->text()) + 6);
+    }
+    return faults;
+}
+
 // Closes every window that was not open before, as the user would; a login asked for by the
 // screen lock is answered, since a cancelled one comes back.
 class WindowCloser
@@ -142,6 +182,8 @@ public:
     }
     // Class names of the windows it closed, in order.
     QStringList seen() const { return m_seen; }
+    // What layoutFaults found in them.
+    QStringList faults() const { return m_faults; }
 
 private:
     bool isNewWindow(QWidget *w) const
@@ -155,6 +197,7 @@ private:
             if (!isNewWindow(w))
                 continue;
             m_seen << QString::fromLatin1(w->metaObject()->className());
+            m_faults << layoutFaults(w);
             if (qobject_cast<TFLogin *>(w))
                 QTest::mouseClick(w->findChild<QAbstractButton *>(QStringLiteral("BB_OK")), Qt::LeftButton);
             else
@@ -165,6 +208,7 @@ private:
 
     QList<QPointer<QWidget>> m_before;
     QStringList m_seen;
+    QStringList m_faults;
     QTimer m_timer;
 };
 
@@ -393,6 +437,7 @@ private slots:
             if (!opens.isEmpty())
                 QTRY_VERIFY2(closer.seen().contains(opens), qPrintable(closer.seen().join(u' ')));
             QTRY_VERIFY(!closer.othersOpen());
+            QVERIFY2(closer.faults().isEmpty(), qPrintable(closer.faults().join(QLatin1Char('\n'))));
             QVERIFY(window);
             QTRY_VERIFY(window->isVisible());
             QVERIFY(window->isEnabled());
@@ -402,5 +447,14 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMenuActions)
+// Windows are opened on the smallest screen the program is made for.
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" TAVOLI_TESTS_DIR "/app/screen-1024x768.json");
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestMenuActions test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_menu_actions.moc"

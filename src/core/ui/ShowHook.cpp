@@ -1,10 +1,15 @@
 #include "ShowHook.h"
 
+#include "WindowFit.h"
 #include "core/NoticeHook.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QWidget>
+
+namespace {
+const char *const fittedProperty = "tavoliFitted";
+}
 
 void ShowHook::install()
 {
@@ -23,8 +28,14 @@ bool ShowHook::eventFilter(QObject *watched, QEvent *event)
         // Drop-downs, menus and tooltips are no windows the reminders have to come back above;
         // re-making the reminder window for each would also re-make it for its own drop-down.
         const Qt::WindowType type = widget->windowType();
-        if (widget->isWindow() && type != Qt::Popup && type != Qt::ToolTip)
+        if (widget->isWindow() && type != Qt::Popup && type != Qt::ToolTip) {
+            // Each window fits the screen it opens on, the first time it is shown.
+            if (!widget->property(fittedProperty).toBool()) {
+                widget->setProperty(fittedProperty, true);
+                WindowFit::fit(widget);
+            }
             refreshNoticeWin();
+        }
     }
     return false;
 }

@@ -2,8 +2,8 @@
 
 #include <QObject>
 
-// Runs refreshNoticeWin whenever a top-level window of the program is shown, so no window
-// has to remember to call it.
+// Runs refreshNoticeWin whenever a top-level window of the program is shown, and fits each
+// window to its screen the first time, so no window has to remember either.
 class ShowHook : public QObject
 {
     Q_OBJECT

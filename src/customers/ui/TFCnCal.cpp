@@ -32,6 +32,9 @@ DropDownComboBox *numberList(QWidget *parent, const char *name, int first, int l
     list->setInsertPolicy(QComboBox::NoInsert);
     for (int i = first; i <= last; ++i)
         list->addItem(QString::number(i));
+    // Never narrower than its longest number.
+    list->setMinimumContentsLength(int(QString::number(last).size()));
+    list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     return list;
 }
 
@@ -133,7 +136,9 @@ TFCnCal::TFCnCal(QWidget *owner)
     auto *layout = new QHBoxLayout(this);
     layout->addWidget(CnBirth, 1);
     auto *side = new QWidget(this);
-    side->setFixedWidth(230);
+    // As wide as the lunar date row needs, at least 230 pixels.
+    side->setMinimumWidth(230);
+    side->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     side->setLayout(panel);
     layout->addWidget(side);
 

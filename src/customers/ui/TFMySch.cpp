@@ -55,7 +55,8 @@ TFMySch::TFMySch()
     CnBirth->setShowBackMonth(false);
     CnBirth->setShowArrow(false);
     CnBirth->setAutoFontSize(false);
-    CnBirth->setMinimumSize(240, 220);
+    // Seven columns of a day and its lunar name side by side.
+    CnBirth->setMinimumSize(340, 260);
     left->addWidget(VpCal_main);
     left->addWidget(CnBirth, 1);
     layout->addLayout(left);

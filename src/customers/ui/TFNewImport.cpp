@@ -82,6 +82,8 @@ void TFNewImport::buildControls()
                                           QStringLiteral("字段最大长度"), QStringLiteral("Excel文件标题名称"),
                                           QStringLiteral("FSYSNAME")});
     DBGridEh2->setColumnHidden(ColumnColumn, true);
+    // Each title whole.
+    DBGridEh2->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     DBGridEh2->verticalHeader()->hide();
     DBLTV_cat = new QComboBox(this);
     DBLTV_cat->setObjectName(QStringLiteral("DBLTV_cat"));

@@ -134,7 +134,7 @@ TFSearchPerson::TFSearchPerson(QWidget *owner)
 {
     setObjectName(QStringLiteral("TFSearchPerson"));
     setWindowTitle(QStringLiteral("查询客户信息"));
-    resize(1100, 700);
+    resize(1000, 700);
     openWindow() = this;
     buildControls();
     FormCreate();
@@ -348,13 +348,17 @@ void TFSearchPerson::buildControls()
     legend->addSpacing(12);
     legend->addWidget(lblExpired);
     legend->addStretch();
+    // The buttons under the legend: beside it the window would not fit a 1024-pixel screen.
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
     for (QPushButton *b : {btnPrintCover, btnGroupEmail, btnRovirUVU, BB_report, BB_print, BB_exit})
-        legend->addWidget(b);
+        buttons->addWidget(b);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(filters);
     layout->addLayout(dates);
     layout->addWidget(splitter, 1);
     layout->addLayout(legend);
+    layout->addLayout(buttons);
 
     connect(BQuery, &QPushButton::clicked, this, &TFSearchPerson::BQueryClick);
     connect(BB_Clear, &QPushButton::clicked, this, &TFSearchPerson::BB_ClearClick);

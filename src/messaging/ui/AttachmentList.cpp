@@ -13,9 +13,12 @@ AttachmentList::AttachmentList(QWidget *parent)
     , m_remove(new QAction(QStringLiteral("删除(&D)"), this))
 {
     setObjectName(QStringLiteral("lvAttach"));
-    setViewMode(QListView::IconMode);
+    // Each file on one line with its icon, side by side as room allows: under an icon in a
+    // grid cell a long name was cut.
+    setViewMode(QListView::ListMode);
     setFlow(QListView::LeftToRight);
     setWrapping(true);
+    setSpacing(4);
     setIconSize(QSize(16, 16));
     setMovement(QListView::Static);
     setResizeMode(QListView::Adjust);
@@ -84,5 +87,6 @@ int AttachmentList::fittedHeight() const
 {
     if (count() == 0)
         return 0;
-    return qMin(visualItemRect(item(count() - 1)).top() + 25, 75);
+    const_cast<AttachmentList *>(this)->doItemsLayout();
+    return qMin(visualItemRect(item(count() - 1)).bottom() + 2 * frameWidth() + 6, 75);
 }

@@ -84,14 +84,23 @@ MailEditor::MailEditor(QWidget *parent)
     QToolButton *link = toolButton(m_toolbar, "tbLink", QStringLiteral("创建超级链接"));
     QToolButton *picture = toolButton(m_toolbar, "tbPicture", QStringLiteral("插入图片"));
 
-    auto *bar = new QHBoxLayout(m_toolbar);
-    bar->setContentsMargins(0, 0, 0, 0);
-    bar->addWidget(cxFNCB);
-    bar->addWidget(cmbFontSize);
-    for (QToolButton *button : {m_bold, m_italic, m_underline, m_color, outdent, indentMore, m_alignButtons[0],
-                                m_alignButtons[1], m_alignButtons[2], m_alignButtons[3], link, picture})
-        bar->addWidget(button);
-    bar->addStretch();
+    // Two rows: in one the buttons alone would make the composers wider than a 1024-pixel screen.
+    auto *rows = new QVBoxLayout(m_toolbar);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(2);
+    auto *font = new QHBoxLayout;
+    font->addWidget(cxFNCB);
+    font->addWidget(cmbFontSize);
+    for (QToolButton *button : {m_bold, m_italic, m_underline, m_color})
+        font->addWidget(button);
+    font->addStretch();
+    auto *paragraph = new QHBoxLayout;
+    for (QToolButton *button : {outdent, indentMore, m_alignButtons[0], m_alignButtons[1], m_alignButtons[2],
+                                m_alignButtons[3], link, picture})
+        paragraph->addWidget(button);
+    paragraph->addStretch();
+    rows->addLayout(font);
+    rows->addLayout(paragraph);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -255,11 +255,16 @@ void TFEditGoodsSale::buildWindow()
     layout->addWidget(DBGE_Slave, 1);
     layout->addWidget(lblFooter);
     layout->addWidget(PHelpMoney);
-    auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {BB_save, BB_savePrint, btnPreview, BB_print, btnBatchDiscount, btnModi, btnSaveModi, SBPayout,
-                           btnRecieve, btnDefaultReport, btnRetail, btn1, btnTools, bb_exit})
-        buttons->addWidget(b);
-    layout->addLayout(buttons);
+    // Two rows of buttons, in their order: in one the window would not fit a 1024-pixel screen.
+    const QList<QPushButton *> all{BB_save,    BB_savePrint,     btnPreview, BB_print, btnBatchDiscount,
+                                   btnModi,    btnSaveModi,      SBPayout,   btnRecieve, btnDefaultReport,
+                                   btnRetail,  btn1,             btnTools,   bb_exit};
+    for (qsizetype first = 0; first < all.size(); first += 7) {
+        auto *buttons = new QHBoxLayout;
+        for (QPushButton *b : all.mid(first, 7))
+            buttons->addWidget(b);
+        layout->addLayout(buttons);
+    }
     resize(980, 620);
 
     connect(btnCustom, &QPushButton::clicked, this, &TFEditGoodsSale::customClick);

@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QTableWidget>
 #include <QTimer>
+#include <QHeaderView>
 #include <QtTest>
 
 namespace {
@@ -222,6 +223,22 @@ private slots:
         wizard.show();
         clickButton(&wizard, "btnHelp");
         QCOMPARE(ShellOpen::opened(), QList<QUrl>({QUrl::fromLocalFile(AppPaths::file(QStringLiteral("Help.html")))}));
+    }
+
+    // The mapping grid shows each of its titles whole.
+    void mappingTitlesAreWhole()
+    {
+        TFNewImport wizard;
+        wizard.show();
+        auto *grid = wizard.findChild<QTableWidget *>(QStringLiteral("DBGridEh2"));
+        QVERIFY(grid);
+        QHeaderView *header = grid->horizontalHeader();
+        for (int column = 0; column < grid->columnCount(); ++column) {
+            if (grid->isColumnHidden(column))
+                continue;
+            const QString title = grid->horizontalHeaderItem(column)->text();
+            QVERIFY2(header->sectionSize(column) >= header->fontMetrics().horizontalAdvance(title), qPrintable(title));
+        }
     }
 
     void bothEntryPointsAreOpen()

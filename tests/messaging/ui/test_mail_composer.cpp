@@ -190,6 +190,16 @@ private slots:
         composer.addAttachment(empty);
         QCOMPARE(itemTexts(child<QListWidget>(&composer, "lvAttach")),
                  QStringList({QStringLiteral("报价单.txt  (1.5 KB)"), QStringLiteral("空.txt  ( 字节)")}));
+        {
+            // A long name is shown whole.
+            TFNewEmail other;
+            other.addAttachment(makeFile(QStringLiteral("二〇二六年度经销商大会邀请函及日程安排.txt"), 10));
+            other.show();
+            auto *list = child<QListWidget>(&other, "lvAttach");
+            QListWidgetItem *item = list->item(0);
+            QTRY_VERIFY(list->visualItemRect(item).width() >= list->fontMetrics().horizontalAdvance(item->text()) + 16);
+            QVERIFY(list->viewport()->rect().contains(list->visualItemRect(item)));
+        }
         QTextEdit *edit = composer.editor()->textEdit();
         edit->moveCursor(QTextCursor::Start);
         edit->insertPlainText(QStringLiteral("您好"));
