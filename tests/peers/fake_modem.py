@@ -23,6 +23,7 @@ that arrives is appended to --submits as one JSON line before any answer goes ba
 {"mode": "pdu", "length": n, "pdu": hex} or {"mode": "text", "number": n, "type": t, "body": b}.
 --no-pdu refuses AT+CMGF=0. --submit-fault applies to the N-th AT+CMGS (1-based, "*" for all):
   noprompt  the command is taken but no prompt comes
+  mute      no prompt comes, yet the modem waits for a message body as after one
   cms       +CMS ERROR: 500 after the message
   silent    no answer after the message
   late      the answer comes --late ms after the message; like a real modem, commands that
@@ -424,9 +425,12 @@ def main():
                     submit = {"mode": "text", "number": number, "type": kind}
                 else:
                     submit = {"mode": "pdu", "length": int(value)}
-                if submit_faults.get(str(cmgs_count), submit_faults.get("*", "")) == "noprompt":
+                kind = submit_faults.get(str(cmgs_count), submit_faults.get("*", ""))
+                if kind == "noprompt":
                     continue
                 body = b""
+                if kind == "mute":
+                    continue
                 send("\r\n> ")
             else:
                 answer([], ok=False)
