@@ -100,6 +100,10 @@ private slots:
     void failedRefillKeepsTheOldBook();
     void writeNum_data();
     void writeNum();
+    void phoneBookRoundTrip_data();
+    void phoneBookRoundTrip();
+    void phoneBookEntries_data();
+    void phoneBookEntries();
 
     void downloadDuringRunIsRefused();
     void recieveSmsSummary();
@@ -718,6 +722,11 @@ void TestPhoneData::writeNum_data()
                                            << false << QStringList();
     QTest::newRow("quote in the name") << false << QStringLiteral("edit") << QStringLiteral("138") << QStringLiteral("a\"b")
                                        << false << QStringList();
+    // A CR would end the command early and make the rest a command of its own.
+    QTest::newRow("CR LF in the name") << false << QStringLiteral("edit") << QStringLiteral("138")
+                                       << QStringLiteral("Li\r\nAT+CPBW=1") << false << QStringList();
+    QTest::newRow("control character in the name, UCS2") << true << QStringLiteral("edit") << QStringLiteral("138")
+                                                         << QStringLiteral("Li\x01") << false << QStringList();
     QTest::newRow("refused place") << false << QStringLiteral("edit") << QStringLiteral("138") << QStringLiteral("refuse") << false
                                    << QStringList{QStringLiteral("AT+CPBW=2,\"138\",129,\"refuse\"")};
 }
@@ -740,6 +749,57 @@ void TestPhoneData::writeNum()
     const int position = name == QLatin1String("refuse") ? 2 : 3;
     QCOMPARE(phone->writeNum(position, name, number, QStringLiteral("SIM"), mode), written);
     QCOMPARE(commands(QStringLiteral("AT+CPBW")), sent);
+}
+
+void TestPhoneData::phoneBookRoundTrip_data()
+{
+    QTest::addColumn<bool>("ucs2");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("comma") << false << QStringLiteral("Wang, Fang");
+    QTest::newRow("comma, UCS2") << true << QStringLiteral("王, 芳");
+    QTest::newRow("quotes and comma, UCS2") << true << QStringLiteral("say \"hi\", Li");
+}
+
+void TestPhoneData::phoneBookRoundTrip()
+{
+    QFETCH(bool, ucs2);
+    QFETCH(QString, name);
+    const QJsonObject books{{QStringLiteral("SM"), QJsonObject{{QStringLiteral("total"), 10}, {QStringLiteral("entries"), QJsonObject()}}}};
+    startModem({QStringLiteral("--book"), writeJson(QStringLiteral("book.json"), books)});
+    auto phone = session(ucs2);
+    if (ucs2)
+        QVERIFY(AtSession(*m_port).isOKMobile("AT+CSCS=\"UCS2\"\r"));
+    QVERIFY(phone->writeNum(4, name, QStringLiteral("13800138000"), QStringLiteral("SIM"), QStringLiteral("edit")));
+    QVERIFY(phone->readPhoneBook(QStringLiteral("\"SM\"")));
+    QCOMPARE(book(), (Rows{{QStringLiteral("4"), QStringLiteral("13800138000"), name, QStringLiteral("移动"), QStringLiteral("SIM卡")}}));
+}
+
+void TestPhoneData::phoneBookEntries_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("ucs2");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("quoted name with a comma") << QByteArray("+CPBR: 1,\"13800000000\",129,\"Wang, Fang\"\r\n\r\nOK\r\n") << false
+                                              << QStringLiteral("13800000000") << QStringLiteral("Wang, Fang");
+    QTest::newRow("unquoted name") << QByteArray("+CPBR: 1,\"13800000000\",129,Li\r\n\r\nOK\r\n") << false
+                                   << QStringLiteral("13800000000") << QStringLiteral("Li");
+    QTest::newRow("00xx number outside UCS2") << QByteArray("+CPBR: 2,\"0056\",129,\"Li\"\r\n\r\nOK\r\n") << false
+                                              << QStringLiteral("0056") << QStringLiteral("Li");
+    QTest::newRow("hex number under UCS2") << QByteArray("+CPBR: 2,\"00310030\",129,\"004C0069\"\r\n\r\nOK\r\n") << true
+                                           << QStringLiteral("10") << QStringLiteral("Li");
+}
+
+void TestPhoneData::phoneBookEntries()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, ucs2);
+    QFETCH(QString, number);
+    QFETCH(QString, name);
+    const auto entry = PhoneBook::parseEntry(reply, ucs2, false);
+    QVERIFY(entry);
+    QCOMPARE(entry->number, number);
+    QCOMPARE(entry->name, name);
 }
 
 // ---- through the hub

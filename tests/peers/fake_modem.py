@@ -52,9 +52,9 @@ from the store chosen last.
 AT+CPBS="SM" chooses a book (an unquoted name is refused, as a 27.007 phone does), AT+CPBS?
 answers "+CPBS: "SM",used,total", AT+CPBR=? "+CPBR: (1-total),40,14", AT+CPBR=n the entry or
 +CME ERROR: 22 for an empty place. AT+CPBW=n empties a place, AT+CPBW=n,"number",type,"name"
-writes it (unquoted strings are refused); places in "refuse" refuse both. "utf8" sends names
-as raw UTF-8 even under UCS2 (the phones the fallback is for); "hex_numbers" sends numbers
-as UCS2 hex under UCS2.
+writes it (unquoted strings are refused; under UCS2 the name comes as hex); places in
+"refuse" refuse both. "utf8" sends names as raw UTF-8 even under UCS2 (the phones the
+fallback is for); "hex_numbers" sends numbers as UCS2 hex under UCS2.
 """
 import argparse
 import json
@@ -217,7 +217,10 @@ class Book:
             if not place or int(place.group(1)) in self.refuse:
                 return [], False
             if write:
-                self.entries()[write.group(1)] = [write.group(2), write.group(4)]
+                name = write.group(4)
+                if ucs2 and not self.utf8:
+                    name = bytes.fromhex(name).decode("utf-16-be")
+                self.entries()[write.group(1)] = [write.group(2), name]
             else:
                 self.entries().pop(delete.group(1), None)
             return [], True
