@@ -245,6 +245,10 @@ void TestGsmModemTransport::faults_data()
                                            << QString();
     QTest::newRow("garbage answer") << fault(QStringLiteral("1:garbage")) << unknown + QStringLiteral("是是") << 0 << 3 << true
                                     << QString();
+    // Nothing answers after the first message, not even AT: the other rows wait, and the
+    // message says the modem, not the cable, is stuck.
+    QTest::newRow("modem dead after the PDU") << fault(QStringLiteral("1:dead")) << unknown << 2 << 1 << true
+                                              << SenderCycle::deviceSilentText();
     QTest::newRow("answers in pieces") << QStringList{QStringLiteral("--fault"), QStringLiteral("split")} << QStringLiteral("是是是")
                                        << 0 << 3 << false << QString();
     // The answer comes after the wait: it must not count for the next row, which the modem
@@ -304,8 +308,10 @@ void TestGsmModemTransport::faults()
 
     const QStringList heard = m_modem->log();
     const int first = heard.indexOf(QRegularExpression(QStringLiteral("^at\\+cmgs=.*")));
-    const int second = heard.indexOf(QRegularExpression(QStringLiteral("^at\\+cmgs=.*")), first + 1);
-    QVERIFY(first >= 0 && second > first);
+    int second = heard.indexOf(QRegularExpression(QStringLiteral("^at\\+cmgs=.*")), first + 1);
+    QVERIFY(first >= 0 && (second > first || messages == 1));
+    if (second < 0)
+        second = int(heard.size());
     QCOMPARE(heard.mid(first + 1, second - first - 1).contains(QStringLiteral("AT")), resynced);
 }
 

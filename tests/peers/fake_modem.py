@@ -30,6 +30,7 @@ that arrives is appended to --submits as one JSON line before any answer goes ba
             arrive meanwhile are answered after it, while --events lines still go out
   garbage   a broken answer after the message
   close     the line is dropped once the message arrived
+  dead      the modem answers nothing more once the message arrived, not even AT
 
 The character set follows AT+CSCS ("GSM" at the start; --no-ucs2 refuses "UCS2"). Under UCS2
 numbers and texts of the text-mode listing, and phone-book names, go as UCS2 hex.
@@ -327,7 +328,9 @@ def main():
                 if fault == "close":
                     os.close(fd)
                     return 0
-                if fault == "silent":
+                if fault == "dead":
+                    args.fault = "silent"
+                if fault in ("silent", "dead"):
                     continue
                 if fault == "late":
                     wait_sending(fd, events, args.late / 1000.0)
