@@ -21,6 +21,7 @@ namespace PhoneInbox {
 namespace {
 
 const QString unknown = QStringLiteral("未知");
+constexpr int partsWithinSeconds = 120;
 
 bool isErrorLine(const QByteArray &line)
 {
@@ -240,12 +241,23 @@ TextListing parseTextListing(const QByteArray &reply, bool ucs2, std::optional<i
         }
         if (looksLikeHexPart(entry.data))
             out.ambiguous = true;
-        const QString key = message.number + QChar(0x1f) + message.time;
-        if (seen.contains(index) || seen.contains(key))
+        if (seen.contains(index))
             out.ambiguous = true;
-        seen << index << key;
+        seen << index;
         message.text = textOf(entry.data, ucs2);
         out.messages << message;
+    }
+    // Parts of a long message come from one sender within moments; a phone that hides their
+    // headers shows them as messages of their own.
+    QHash<QString, QList<QDateTime>> times;
+    for (const ListedMessage &message : std::as_const(out.messages))
+        times[message.number] << QDateTime::fromString(message.time, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    for (QList<QDateTime> &moments : times) {
+        std::sort(moments.begin(), moments.end());
+        for (int i = 1; i < moments.size(); ++i) {
+            if (moments.at(i - 1).secsTo(moments.at(i)) <= partsWithinSeconds)
+                out.ambiguous = true;
+        }
     }
     // Either every entry is parted from the next by a blank line or none is: a header line
     // where the others have a blank line before it sits inside a message.

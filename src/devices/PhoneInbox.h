@@ -36,8 +36,8 @@ struct TextListing
     QStringList indexes;
     // The listing cannot be told apart from what a text may hold: a blank line, a result or a
     // header line inside a message, more or fewer headers than the store holds, two messages
-    // with one sender and time (the parts of a long message), a part shown as hex user data,
-    // or no final result. Its messages are then read again, not filed from here.
+    // from one sender within two minutes (maybe the parts of a long message), a part shown as
+    // hex user data, or no final result. Its messages are then read again, not filed from here.
     bool ambiguous = false;
 };
 
