@@ -108,7 +108,7 @@ SmsTransport::Result GsmModemTransport::submit(const QString &number, const QStr
         if (step == Step::Lost)
             return Result::DeviceLost;
         if (step == Step::Silent)
-            return i == 1 ? Result::DeviceSilent : Result::DeviceLost;
+            return Result::DeviceSilent;
         if (step == Step::NotSent) {
             if (i == 1)
                 return Result::NotSent;
@@ -208,7 +208,9 @@ GsmModemTransport::Step GsmModemTransport::submitBody(const QByteArray &command,
             const QByteArray reply = m_port.buffer();
             if (submitAnswers(reply) > 0) {
                 // No message of ours is out yet: an answer now belongs to an earlier one.
-                logStray(m_port.takeBuffer());
+                const QByteArray stray = m_port.takeBuffer();
+                logStray(stray);
+                prompted = stray.contains('>');
                 continue;
             }
             if (AtSession::finalResult(reply) == AtSession::Final::Error) {

@@ -218,7 +218,6 @@ void SenderCycle::runLoop(std::shared_ptr<SmsTransport> transport, int batchSize
             bool claimed = false;
             bool submitted = false;
             QList<int> partsSent;
-            int partCount = 1;
             QElapsedTimer clock;
             clock.start();
             if (row.smsInfo.isEmpty() || !isSendableNumber(row.mobileNo)) {
@@ -237,7 +236,6 @@ void SenderCycle::runLoop(std::shared_ptr<SmsTransport> transport, int batchSize
                 };
                 journal.partSent = [&](int part, int total) {
                     partsSent << part;
-                    partCount = total;
                     if (total > 1)
                         repository.markPartSent(row.id, part, total);
                 };

@@ -25,7 +25,7 @@ public:
         Unknown,      // a message went out and its answer never came: "发送结果未知"
         NotSent,      // nothing left for the device (journal refused): the row waits again
         DeviceLost,   // the device went away; the run ends
-        DeviceSilent, // the device stopped answering before this row went out; the run ends
+        DeviceSilent, // the device stopped answering; the run ends
     };
 
     virtual ~SmsTransport() = default;
