@@ -138,7 +138,7 @@ bool AtSession::wakeUp(int attempts, QByteArray *stray)
         const Reply reply = exchange("AT\r", TimingProfile::isOKMobile);
         // Clean: the OK of this AT alone, maybe behind its echo.
         QByteArray rest = reply.text;
-        rest.replace("AT\r", "");
+        rest.replace("AT\r", "").replace('\x1B', "");
         if (reply.ok() && rest.trimmed() == "OK")
             return true;
         if (stray)
