@@ -226,8 +226,47 @@ std::optional<SubmitPdu> EncodeSubmitPdu(TSM_PARAM param, int reference, int tot
     return SubmitPdu{QStringLiteral("00") + tpdu, int(tpdu.size() / 2)};
 }
 
-bool DecodeDeliverPdu(TSM_PARAM &param, QStringView line, int length)
+namespace {
+
+// The first concatenation element of a user data header (its length octet first).
+std::optional<Concatenation> concatenationOf(QByteArrayView header)
 {
+    int at = 1;
+    const int end = qMin(int(header.size()), quint8(header[0]) + 1);
+    while (at + 1 < end) {
+        const int element = quint8(header[at]);
+        const int size = quint8(header[at + 1]);
+        const int data = at + 2;
+        if (data + size > end)
+            break;
+        Concatenation found;
+        if (element == 0x00 && size == 3) {
+            found.reference = quint8(header[data]);
+            found.total = quint8(header[data + 1]);
+            found.part = quint8(header[data + 2]);
+        } else if (element == 0x08 && size == 4) {
+            found.reference = quint8(header[data]) << 8 | quint8(header[data + 1]);
+            found.wideReference = true;
+            found.total = quint8(header[data + 2]);
+            found.part = quint8(header[data + 3]);
+        } else {
+            at = data + size;
+            continue;
+        }
+        // A header that counts no parts, or a part beyond the count, joins nothing.
+        if (found.total < 1 || found.part < 1 || found.part > found.total)
+            return std::nullopt;
+        return found;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool DecodeDeliverPdu(TSM_PARAM &param, QStringView line, int length, std::optional<Concatenation> *concatenation)
+{
+    if (concatenation)
+        concatenation->reset();
     line = line.trimmed();
     if (length <= 0 || qsizetype(length) * 2 > line.size())
         return false;
@@ -301,6 +340,8 @@ bool DecodeDeliverPdu(TSM_PARAM &param, QStringView line, int length)
     param.Number = number;
     param.TimeStamp = timeStamp;
     param.UserText = text;
+    if (concatenation && hasHeader && !userData.isEmpty())
+        *concatenation = concatenationOf(userData);
     return true;
 }
 

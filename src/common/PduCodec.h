@@ -32,10 +32,21 @@ struct SubmitPdu
 // the text does not fit one PDU, or the concatenation values are out of range.
 std::optional<SubmitPdu> EncodeSubmitPdu(TSM_PARAM param, int reference, int total, int part);
 
+// The concatenation header of one part of a long message (8- or 16-bit reference).
+struct Concatenation
+{
+    int reference = 0;
+    bool wideReference = false;
+    int total = 1;
+    int part = 1;
+};
+
 // Reads the last length octets of the listed line as an SMS-DELIVER and fills Number,
 // TimeStamp and UserText. False and nothing filled for anything malformed or not a deliver;
-// false with Number and TimeStamp filled for a coding other than 7-bit or UCS2.
-bool DecodeDeliverPdu(TSM_PARAM &param, QStringView line, int length);
+// false with Number and TimeStamp filled for a coding other than 7-bit or UCS2. A part of a
+// long message fills concatenation when given; a message without a usable header leaves it nullopt.
+bool DecodeDeliverPdu(TSM_PARAM &param, QStringView line, int length,
+                      std::optional<Concatenation> *concatenation = nullptr);
 
 // The TPDU length of a "+CMGL: index,stat,alpha,length" header line.
 std::optional<int> ParseCmglLength(QStringView header);

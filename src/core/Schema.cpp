@@ -211,6 +211,19 @@ QList<TableDefinition> buildDefinitions()
                 .col(QStringLiteral("JournalState"), text(10))
                 .col(QStringLiteral("StateTime"), date());
 
+    // Our own: the parts of long received messages, so a part read again is known and a part
+    // that comes later joins its message's Receive_sms row.
+    defs << Builder(QStringLiteral("Receive_sms_part"))
+                .col(QStringLiteral("PartId"), key)
+                .col(QStringLiteral("sms_id"), integer())
+                .col(QStringLiteral("MobileNo"), text(50))
+                .col(QStringLiteral("sms_time"), date())
+                .col(QStringLiteral("RefNo"), integer())
+                .col(QStringLiteral("RefBits"), integer())
+                .col(QStringLiteral("PartTotal"), integer())
+                .col(QStringLiteral("PartNo"), integer())
+                .col(QStringLiteral("PartText"), memo());
+
     defs << Builder(QStringLiteral("Receive_sms"))
                 .col(QStringLiteral("sms_id"), key)
                 .col(QStringLiteral("MobileNo"), text(50))

@@ -64,7 +64,7 @@ AtSession::Final AtSession::finalResult(const QByteArray &reply)
 
 AtSession::Reply AtSession::exchange(const QByteArray &command, TimingProfile::Wait wait,
                                      const std::function<bool(const QByteArray &)> &done,
-                                     const std::function<Final(const QByteArray &)> &judge)
+                                     const std::function<Final(const QByteArray &)> &judge, int quietMs)
 {
     Reply reply;
     m_port.clearBuffer();
@@ -72,14 +72,24 @@ AtSession::Reply AtSession::exchange(const QByteArray &command, TimingProfile::W
         return reply;
     const int stepMs = TimingProfile::scaled(wait.stepMs);
     const int limitMs = TimingProfile::scaled(wait.limitMs);
-    QElapsedTimer clock;
+    const int quiet = quietMs > 0 ? TimingProfile::scaled(quietMs) : 0;
+    QElapsedTimer clock, still;
     clock.start();
+    qsizetype seen = -1;
     for (;;) {
         if (m_cancel && m_cancel->load())
             return reply;
         step(stepMs);
         reply.text = m_port.buffer();
-        const Final final = judge ? judge(reply.text) : finalResult(reply.text);
+        Final final = judge ? judge(reply.text) : finalResult(reply.text);
+        if (quiet > 0 && final != Final::None) {
+            if (reply.text.size() != seen) {
+                seen = reply.text.size();
+                still.start();
+            }
+            if (still.elapsed() < quiet)
+                final = clock.elapsed() >= limitMs ? final : Final::None;
+        }
         if (final == Final::Error) {
             m_port.clearBuffer();
             reply.outcome = Outcome::Error;
@@ -93,6 +103,48 @@ AtSession::Reply AtSession::exchange(const QByteArray &command, TimingProfile::W
         if (clock.elapsed() >= limitMs)
             return reply;
     }
+}
+
+QByteArray AtSession::drain(int quietMs, int limitMs)
+{
+    const int quiet = TimingProfile::scaled(quietMs);
+    const int limit = TimingProfile::scaled(limitMs);
+    QByteArray came;
+    QElapsedTimer clock, still;
+    clock.start();
+    still.start();
+    while (still.elapsed() < quiet && clock.elapsed() < limit && !(m_cancel && m_cancel->load())) {
+        step(qMin(20, quiet));
+        const QByteArray more = m_port.takeBuffer();
+        if (!more.isEmpty()) {
+            came += more;
+            still.start();
+        }
+    }
+    came += m_port.takeBuffer();
+    return came;
+}
+
+bool AtSession::wakeUp(int attempts, QByteArray *stray)
+{
+    if (!m_port.write(QByteArray(1, '\x1B')))
+        return false;
+    for (int attempt = 0; attempt < attempts && m_port.isOpen(); ++attempt) {
+        if (m_cancel && m_cancel->load())
+            return false;
+        const QByteArray before = drain(TimingProfile::lineQuiet, TimingProfile::isOKMobile.limitMs);
+        if (stray)
+            *stray += before;
+        const Reply reply = exchange("AT\r", TimingProfile::isOKMobile);
+        // Clean: the OK of this AT alone, maybe behind its echo.
+        QByteArray rest = reply.text;
+        rest.replace("AT\r", "").replace('\x1B', "");
+        if (reply.ok() && rest.trimmed() == "OK")
+            return true;
+        if (stray)
+            *stray += reply.text;
+    }
+    return false;
 }
 
 bool AtSession::isOKMobile(const QByteArray &command)

@@ -35,10 +35,18 @@ public:
     // The general wait; `done` may ask for more than OK (+CSCA: and OK) before success. Clears
     // the buffer before writing, and again on OK and ERROR; a time-out leaves it as it is.
     // `judge`, when given, tells the final result in place of finalResult (a listing whose
-    // message texts may hold a line "OK").
+    // message texts may hold a line "OK"). With quietMs a final result counts only once the
+    // line has then been quiet that long (unscaled); anything more takes the wait on.
     Reply exchange(const QByteArray &command, TimingProfile::Wait wait,
                    const std::function<bool(const QByteArray &)> &done = {},
-                   const std::function<Final(const QByteArray &)> &judge = {});
+                   const std::function<Final(const QByteArray &)> &judge = {}, int quietMs = 0);
+
+    // Takes what the line still sends until it has been quiet for quietMs, at most limitMs
+    // (both unscaled). Returns what came; the buffer is left empty.
+    QByteArray drain(int quietMs, int limitMs);
+    // Frees a modem left waiting for a message body (ESC), then asks a bare AT until a clean
+    // whole-line OK with nothing stray before it. Stray text that came meanwhile goes to stray.
+    bool wakeUp(int attempts, QByteArray *stray = nullptr);
 
     // Phone port.
     bool isOKMobile(const QByteArray &command);

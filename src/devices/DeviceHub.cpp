@@ -249,7 +249,9 @@ DeviceHub::ProbeResult DeviceHub::runInitSetup(const ProbeInput &input)
             AtSession::pause(TimingProfile::probeStart, &m_cancel);
         if (input.phoneOpen) {
             AtSession phone(*m_phonePort, &m_cancel);
-            if (phone.isOKMobile("AT+CGMI\r") || phone.isOKMobile("AT+GMI\r")) {
+            // A modem a killed program left waiting for a message body answers nothing until ESC.
+            if (phone.wakeUp(TimingProfile::wakeUpAttempts)
+                && (phone.isOKMobile("AT+CGMI\r") || phone.isOKMobile("AT+GMI\r"))) {
                 result.phoneFound = true;
                 result.phoneStatus += QStringLiteral(",检测到手机;");
                 if (!phone.isOKMobile("AT+CLCC\r"))
@@ -442,6 +444,10 @@ bool DeviceHub::ComInit(int portNo)
         return false;
     }
     AtSession::pause(TimingProfile::afterOpen);
+    if (!AtSession(*m_phonePort, &m_cancel).wakeUp(TimingProfile::wakeUpAttempts)) {
+        emit logLine(noAnswerText(portNo));
+        return false;
+    }
     return readSmsCentre(portNo);
 }
 
@@ -549,6 +555,7 @@ bool DeviceHub::testPhonePort(int portNo, int rate)
         return false;
     }
     AtSession::pause(TimingProfile::testPortOpen);
+    AtSession(*m_phonePort, &m_cancel).wakeUp(1);
     if (!isOKMobile("AT+CGMI\r")) {
         busyCursor(false);
         const bool goOn = m_host && m_host->askYesNo(QStringLiteral("没有检测到手机，继续吗？"));

@@ -136,6 +136,12 @@ public:
     void reopenIdlePort();
 
     static QString runBusyText() { return QStringLiteral("正在发送短信，请先停止发送。"); }
+    // The port opened but nothing answers even after ESC: the device, not the cable, is stuck.
+    static QString noAnswerText(int portNo)
+    {
+        return QStringLiteral("串口") + QString::number(portNo)
+            + QStringLiteral("上的手机或短信猫没有应答。请将它断电（或取下电池）后重新打开，再试一次。");
+    }
 
 signals:
     void mainStatusChanged(const QString &text);   // SB_Main panel 0 and hint

@@ -3,6 +3,7 @@
 #include "common/PduCodec.h"
 #include "devices/AtSession.h"
 #include "devices/DeviceHub.h"
+#include "devices/OutboxRepository.h"
 #include "devices/PhonePort.h"
 #include "devices/TimingProfile.h"
 
@@ -13,12 +14,27 @@
 namespace {
 
 constexpr char ctrlZ = '\x1A';
-constexpr char escape = '\x1B';
-constexpr int resyncAttempts = 5;
 
-bool hasAnswer(const QByteArray &reply)
+// Lines of a submit answer that begin "+CMGS:": each is the answer to one message.
+int submitAnswers(const QByteArray &reply)
 {
-    return reply.toUpper().contains("CMGS:") && AtSession::finalResult(reply) == AtSession::Final::Ok;
+    int count = 0;
+    for (const QByteArray &line : reply.split('\n')) {
+        if (line.trimmed().toUpper().startsWith("+CMGS:"))
+            ++count;
+    }
+    return count;
+}
+
+// The reply without the modem's echo of the body (ATE1), so a text holding "ERROR" or
+// "+CMGS:" is never read as the answer.
+QByteArray withoutEcho(QByteArray reply, const QByteArray &body)
+{
+    if (!body.isEmpty() && reply.startsWith(body))
+        reply.remove(0, body.size());
+    if (reply.startsWith(ctrlZ))
+        reply.remove(0, 1);
+    return reply;
 }
 
 } // namespace
@@ -52,15 +68,30 @@ std::unique_ptr<GsmModemTransport> GsmModemTransport::open(DeviceHub &hub)
 SmsTransport::Result GsmModemTransport::submit(const QString &number, const QString &text, const SubmitJournal &journal,
                                                const std::function<void(const QString &)> &log)
 {
+    m_log = log;
     const QStringList parts = SplitSmsParts(text);
     if (parts.size() == 1) {
         const Step step = sendMessage(number, text, 0, 1, 1, journal);
-        if (step == Step::Lost)
+        switch (step) {
+        case Step::Lost:
             return Result::DeviceLost;
-        if (step == Step::NotSent)
+        case Step::Silent:
+            return Result::DeviceSilent;
+        case Step::NotSent:
             return Result::NotSent;
-        log(step == Step::Ok ? QStringLiteral("完成.") : QStringLiteral("错误."));
-        return step == Step::Ok ? Result::Sent : Result::Failed;
+        case Step::Ok:
+            if (journal.partSent)
+                journal.partSent(1, 1);
+            log(QStringLiteral("完成."));
+            return Result::Sent;
+        case Step::Unknown:
+            log(OutboxRepository::unknownResultText() + QLatin1Char('.'));
+            return Result::Unknown;
+        case Step::Failed:
+            break;
+        }
+        log(QStringLiteral("错误."));
+        return Result::Failed;
     }
 
     const QString count = QString::number(parts.size());
@@ -68,27 +99,38 @@ SmsTransport::Result GsmModemTransport::submit(const QString &number, const QStr
                           : QStringLiteral("短信内容超过160英文，需要分") + count + QStringLiteral("部分发送。"));
     // One reference for every part, so the receiving phone joins them.
     const int reference = 104 + int(QRandomGenerator::global()->bounded(39));
-    bool allSent = true;
+    bool anyFailed = false;
+    bool anyUnknown = false;
     for (int i = 1; i <= parts.size(); ++i) {
         if (i > 1)
             AtSession::pause(TimingProfile::partGap, m_cancel);
         const Step step = sendMessage(number, parts.at(i - 1), reference, int(parts.size()), i, journal);
         if (step == Step::Lost)
             return Result::DeviceLost;
+        if (step == Step::Silent)
+            return Result::DeviceSilent;
         if (step == Step::NotSent) {
             if (i == 1)
                 return Result::NotSent;
-            allSent = false;
+            anyFailed = true;
             break;
         }
+        const QString which = QStringLiteral("第") + QString::number(i);
         if (step == Step::Ok) {
-            log(QStringLiteral("第") + QString::number(i) + QStringLiteral("部分发送完成."));
+            if (journal.partSent)
+                journal.partSent(i, int(parts.size()));
+            log(which + QStringLiteral("部分发送完成."));
+        } else if (step == Step::Unknown) {
+            anyUnknown = true;
+            log(which + QStringLiteral("部分发送结果未知."));
         } else {
-            allSent = false;
-            log(QStringLiteral("第") + QString::number(i) + QStringLiteral("部分发送失败."));
+            anyFailed = true;
+            log(which + QStringLiteral("部分发送失败."));
         }
     }
-    return allSent ? Result::Sent : Result::Failed;
+    if (anyFailed)
+        return Result::Failed;
+    return anyUnknown ? Result::Unknown : Result::Sent;
 }
 
 GsmModemTransport::Step GsmModemTransport::sendMessage(const QString &number, const QString &text, int reference,
@@ -117,16 +159,21 @@ GsmModemTransport::Step GsmModemTransport::sendTextMode(const QString &number, c
     const QByteArray type = number.contains(QLatin1Char('+')) ? "145" : "129";
     QByteArray quotedNumber;
     QByteArray body;
+    const bool wide = HasWideChar(text);
     if (m_modes.ucs2Charset) {
         // The phone keeps the last coding: set it before every text, or a plain text after a
         // Chinese one would go out as UCS2.
-        const bool wide = HasWideChar(text);
         AtSession session(m_port, m_cancel);
         session.isOKMobile(wide ? "AT+CSMP=17,167,0,8\r" : "AT+CSMP=17,167,0,0\r");
         if (!m_port.isOpen())
             return Step::Lost;
         quotedNumber = EncodeUcs2Hex(number).toLatin1();
         body = EncodeUcs2Hex(text).toLatin1();
+    } else if (wide) {
+        // Without UCS2 the phone sends bytes as GSM characters: the recipient would get garbage.
+        if (m_log)
+            m_log(noChineseText());
+        return Step::Failed;
     } else {
         quotedNumber = number.toLatin1();
         body = text.toUtf8();
@@ -139,6 +186,9 @@ GsmModemTransport::Step GsmModemTransport::submitBody(const QByteArray &command,
 {
     if (journal.claim && !journal.claim())
         return Step::NotSent;
+    // A submit that timed out before: nothing goes out until the line is quiet and clean.
+    if (m_unsettled && !resync())
+        return m_port.isOpen() ? Step::Silent : Step::Lost;
 
     m_port.clearBuffer();
     if (!m_port.write(command))
@@ -156,7 +206,14 @@ GsmModemTransport::Step GsmModemTransport::submitBody(const QByteArray &command,
             if (!m_port.isOpen())
                 return Step::Lost;
             const QByteArray reply = m_port.buffer();
-            if (reply.contains("ERROR")) {
+            if (submitAnswers(reply) > 0) {
+                // No message of ours is out yet: an answer now belongs to an earlier one.
+                const QByteArray stray = m_port.takeBuffer();
+                logStray(stray);
+                prompted = stray.contains('>');
+                continue;
+            }
+            if (AtSession::finalResult(reply) == AtSession::Final::Error) {
                 m_port.clearBuffer();
                 return Step::Failed;
             }
@@ -164,6 +221,8 @@ GsmModemTransport::Step GsmModemTransport::submitBody(const QByteArray &command,
                 m_port.clearBuffer();
                 prompted = true;
             } else if (clock.elapsed() >= limit || (m_cancel && m_cancel->load())) {
+                // Nothing went out; the modem may still prompt later, and ESC cancels that.
+                m_unsettled = true;
                 resync();
                 return m_port.isOpen() ? Step::Failed : Step::Lost;
             }
@@ -174,53 +233,69 @@ GsmModemTransport::Step GsmModemTransport::submitBody(const QByteArray &command,
     m_port.clearBuffer();
     if (journal.submitted && !journal.submitted()) {
         // Nothing of the message went out: cancel the prompt.
+        m_unsettled = true;
         resync();
         return Step::NotSent;
     }
     if (!m_port.write(body + ctrlZ))
         return Step::Lost;
 
-    // The answer.
+    // The answer: exactly one "+CMGS:" line and a whole-line OK outside the echo.
     const int step = TimingProfile::scaled(TimingProfile::cmgsAnswer.stepMs);
     const int limit = TimingProfile::scaled(TimingProfile::cmgsAnswer.limitMs);
     QElapsedTimer clock;
     clock.start();
     for (;;) {
         QThread::msleep(quint64(step));
-        const QByteArray reply = m_port.buffer();
-        if (hasAnswer(reply)) {
+        const QByteArray reply = withoutEcho(m_port.buffer(), body);
+        const AtSession::Final final = AtSession::finalResult(reply);
+        const int answers = submitAnswers(reply);
+        if (answers > 1) {
+            // Two answers for one message: which is ours cannot be told.
+            logStray(m_port.takeBuffer());
+            m_unsettled = true;
+            resync();
+            return Step::Unknown;
+        }
+        if (final == AtSession::Final::Ok && answers == 1) {
             m_port.clearBuffer();
             return Step::Ok;
         }
-        if (reply.toUpper().contains("ERROR")) {
+        if (final == AtSession::Final::Error) {
             m_port.clearBuffer();
             return Step::Failed;
         }
         if (!m_port.isOpen())
             return Step::Lost;
         if (clock.elapsed() >= limit || (m_cancel && m_cancel->load())) {
-            if (hasAnswer(m_port.buffer())) {
-                m_port.clearBuffer();
-                return Step::Ok;
-            }
+            // The message may have gone out; whatever answers now is for nobody.
+            m_unsettled = true;
             resync();
-            return m_port.isOpen() ? Step::Failed : Step::Lost;
+            return m_port.isOpen() ? Step::Unknown : Step::Lost;
         }
     }
 }
 
-void GsmModemTransport::resync()
+void GsmModemTransport::logStray(const QByteArray &text)
 {
-    if (!m_port.write(QByteArray(1, escape)))
-        return;
+    const QByteArray simplified = text.simplified();
+    if (m_log && !simplified.isEmpty())
+        m_log(strayAnswerText() + QString::fromLatin1(simplified));
+}
+
+bool GsmModemTransport::resync()
+{
     AtSession session(m_port, m_cancel);
-    for (int attempt = 0; attempt < resyncAttempts && m_port.isOpen(); ++attempt) {
-        const AtSession::Reply reply = session.exchange("AT\r", TimingProfile::isOKMobile);
-        // A late submit answer may stand in for the OK; the OK of this AT then still follows.
-        if (reply.ok() && !reply.text.toUpper().contains("CMGS:"))
-            break;
-        if (m_cancel && m_cancel->load())
-            break;
-    }
+    if (!m_port.write(QByteArray(1, '\x1B')))
+        return false;
+    // A late answer comes within a while; the line is clean once it has been quiet that long
+    // and a bare AT gets its OK alone.
+    logStray(session.drain(TimingProfile::lateAnswerQuiet, TimingProfile::lateAnswerDrain));
+    QByteArray stray;
+    const bool clean = session.wakeUp(TimingProfile::wakeUpAttempts, &stray);
+    logStray(stray);
     m_port.clearBuffer();
+    if (clean)
+        m_unsettled = false;
+    return clean;
 }

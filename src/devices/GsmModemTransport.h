@@ -33,8 +33,11 @@ public:
 
     Modes modes() const { return m_modes; }
 
+    static QString noChineseText() { return QStringLiteral("手机不支持中文短信：当前字符集只能发送英文，此短信没有发送。"); }
+    static QString strayAnswerText() { return QStringLiteral("手机的迟到回应（不属于正在发送的短信，已忽略）："); }
+
 private:
-    enum class Step { Ok, Failed, Lost, NotSent };
+    enum class Step { Ok, Failed, Unknown, Lost, NotSent, Silent };
 
     Step sendMessage(const QString &number, const QString &text, int reference, int total, int part,
                      const SubmitJournal &journal);
@@ -42,11 +45,16 @@ private:
     // Writes the submit command, waits for ">", then writes the body and waits for the answer.
     Step submitBody(const QByteArray &command, const QByteArray &body, int afterPromptMs, const SubmitJournal &journal);
     // After a time-out the modem may still be in the prompt or answer late: cancel the prompt
-    // with ESC and ask "AT" until a whole-line OK that carries no late submit answer.
-    void resync();
+    // with ESC, wait until the line has been quiet a while, and ask "AT" until a clean OK.
+    // False while the modem keeps sending or does not answer.
+    bool resync();
+    void logStray(const QByteArray &text);
 
     PhonePort &m_port;
     Modes m_modes;
     const std::atomic<bool> *m_cancel;
     std::unique_ptr<PortLease> m_lease;
+    std::function<void(const QString &)> m_log;
+    // A submit timed out and the line has not yet been found quiet and clean.
+    bool m_unsettled = false;
 };

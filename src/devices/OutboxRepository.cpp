@@ -1,6 +1,7 @@
 #include "devices/OutboxRepository.h"
 
 #include "common/Clock.h"
+#include "common/PduCodec.h"
 #include "core/DataEvents.h"
 #include "core/OutboxPurge.h"
 #include "core/Schema.h"
@@ -183,8 +184,71 @@ QSet<qint64> OutboxRepository::inFlight() const
     return ids;
 }
 
-SqlResult OutboxRepository::settle(const OutboxRow &row, bool ok, int seconds)
+QString OutboxRepository::isOkText(Outcome outcome)
 {
+    switch (outcome) {
+    case Outcome::Sent:
+        return QStringLiteral("是");
+    case Outcome::Unknown:
+        return unknownResultText();
+    case Outcome::Failed:
+        break;
+    }
+    return QStringLiteral("否");
+}
+
+QString OutboxRepository::unknownRowLine(const OutboxRow &row)
+{
+    return QStringLiteral("发往") + row.mobileNo + QStringLiteral("的短信“") + row.smsInfo.left(20)
+        + QStringLiteral("”发送结果未知，请查看对方是否收到后再决定是否重发。");
+}
+
+QString OutboxRepository::partsNote(const QList<int> &sent, int total)
+{
+    QStringList numbers;
+    for (const int part : sent)
+        numbers << QString::number(part);
+    const QString count = QString::number(total);
+    if (numbers.isEmpty())
+        return QStringLiteral("【共") + count + QStringLiteral("部分，没有一部分确认发出】");
+    return QStringLiteral("【共") + count + QStringLiteral("部分，已发出第") + numbers.join(QLatin1Char(','))
+        + QStringLiteral("部分】");
+}
+
+// A long message's accepted parts ride in the journal state: "sent:1,2/3".
+namespace {
+
+const QString partsPrefix = QStringLiteral("sent:");
+
+std::optional<std::pair<QList<int>, int>> partsOfState(const QString &state)
+{
+    if (!state.startsWith(partsPrefix))
+        return std::nullopt;
+    const QString sent = state.mid(partsPrefix.size()).section(QLatin1Char('/'), 0, 0);
+    QList<int> parts;
+    for (const QString &part : sent.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        parts << part.toInt();
+    return std::pair{parts, state.section(QLatin1Char('/'), 1).toInt()};
+}
+
+} // namespace
+
+SqlResult OutboxRepository::markPartSent(qint64 id, int part, int total)
+{
+    const QString state = Sql::value(m_db, QStringLiteral("SELECT JournalState FROM Outbox_journal WHERE ReadySmsId = ?"), {id})
+                              .valueOr(QString())
+                              .toString();
+    QList<int> sent = partsOfState(state).value_or(std::pair<QList<int>, int>{}).first;
+    sent << part;
+    QStringList numbers;
+    for (const int p : std::as_const(sent))
+        numbers << QString::number(p);
+    return setState(id, partsPrefix + numbers.join(QLatin1Char(',')) + QLatin1Char('/') + QString::number(total));
+}
+
+SqlResult OutboxRepository::settle(const OutboxRow &row, Outcome outcome, int seconds, const QString &note)
+{
+    const bool ok = outcome == Outcome::Sent;
     const QDateTime now = Clock::now();
     SqlTransaction tx(m_db, SqlTransaction::Kind::Immediate);
     if (!tx.isActive())
@@ -192,7 +256,7 @@ SqlResult OutboxRepository::settle(const OutboxRow &row, bool ok, int seconds)
     SqlResult step = Sql::exec(m_db,
                                QStringLiteral("INSERT INTO S_smsLog (isOk, OperateTime, SmsInfo, MobileNo, nodeName, "
                                               "CustomName, MobileType, mobileSend, CurTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                               {ok ? QStringLiteral("是") : QStringLiteral("否"), seconds, row.smsInfo.left(200),
+                               {isOkText(outcome), seconds, (note + row.smsInfo).left(200),
                                 row.mobileNo, row.nodeName, row.customName, row.mobileType, QStringLiteral("默认"),
                                 DbValue::dateTime(now)});
     if (step)
@@ -225,7 +289,9 @@ OutboxRepository::Recovery OutboxRepository::recover()
     }
     for (const QSqlRecord &entry : entries) {
         const qint64 id = entry.value(0).toLongLong();
-        const bool submitted = entry.value(1).toString() == submittedState();
+        const QString state = entry.value(1).toString();
+        const auto parts = partsOfState(state);
+        const bool submitted = state == submittedState() || parts;
         SqlResult step;
         if (!submitted || entry.value(2).isNull()) {
             step = release(id);
@@ -239,7 +305,13 @@ OutboxRepository::Recovery OutboxRepository::recover()
                 return recovery;
             }
             const OutboxRow row = toRow(record.value());
-            step = settle(row, false, 0);
+            // A long message killed between parts: say which went out, so a resend is knowing.
+            QString note;
+            if (parts && parts->first.size() < parts->second)
+                note = partsNote(parts->first, parts->second);
+            else if (!parts && SplitSmsParts(row.smsInfo).size() > 1)
+                note = partsNote({}, int(SplitSmsParts(row.smsInfo).size()));
+            step = settle(row, Outcome::Unknown, 0, note);
             if (step)
                 recovery.unknown.append(row);
         }

@@ -36,6 +36,13 @@ public:
     static QString claimedState() { return QStringLiteral("claimed"); }
     static QString submittedState() { return QStringLiteral("submitted"); }
     static QString unknownResultText() { return QStringLiteral("发送结果未知"); }
+    // How a row ended: "是", "否", or unknown when a message went out without its answer.
+    enum class Outcome { Sent, Failed, Unknown };
+    static QString isOkText(Outcome outcome);
+    // The memo line that names a row whose result is unknown.
+    static QString unknownRowLine(const OutboxRow &row);
+    // The sent log's text of a long message not every part of which went out: which did.
+    static QString partsNote(const QList<int> &sent, int total);
 
     explicit OutboxRepository(QSqlDatabase db);
 
@@ -59,10 +66,18 @@ public:
     QSet<qint64> inFlight() const;
 
     // Logs the row, deletes it, stamps its customers on success and clears its journal entry.
-    SqlResult settle(const OutboxRow &row, bool ok, int seconds);
+    // note, when given, goes before the text in the log.
+    SqlResult settle(const OutboxRow &row, Outcome outcome, int seconds, const QString &note = QString());
+    SqlResult settle(const OutboxRow &row, bool ok, int seconds)
+    {
+        return settle(row, ok ? Outcome::Sent : Outcome::Failed, seconds);
+    }
+    // Parts of a long message accepted so far, so a kill between parts leaves them known.
+    SqlResult markPartSent(qint64 id, int part, int total);
 
     // What a start finds of a run that ended without settling its row: claimed rows go back to
-    // waiting, submitted ones are logged "否" (the message may have gone out; it is not resent).
+    // waiting, submitted ones are logged with their result unknown (the message may have gone
+    // out; it is not resent), a long one with the parts that went out.
     struct Recovery {
         int returned = 0;
         QList<OutboxRow> unknown;

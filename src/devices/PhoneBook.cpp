@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace PhoneBook {
 
 namespace {
@@ -71,15 +73,18 @@ std::optional<QPair<int, int>> indexRange(const QByteArray &reply)
 
 std::optional<Entry> parseEntry(const QByteArray &reply, bool ucs2, bool utf8First)
 {
-    const auto m = match(QStringLiteral("\\+CPBR:\\s?(\\d+),\\s?\"([+*#0-9A-Fa-f]*)\",\\s?\\d+,\\s?\"?(.*?)\"?(?:,|\r)"), reply);
+    // A quoted name runs to its closing quote, commas and all; an unquoted one to the next comma.
+    const auto m = match(QStringLiteral("\\+CPBR:\\s?(\\d+),\\s?\"([+*#0-9A-Fa-f]*)\",\\s?\\d+,\\s?(?:\"([^\"]*)\"|([^,\"\r\n]*))(?:,|\r)"),
+                         reply);
     if (!m.hasMatch())
         return std::nullopt;
     Entry entry;
     entry.position = m.captured(1).toInt();
     entry.number = m.captured(2);
-    if (!entry.number.isEmpty() && isUcs2Hex(entry.number))
+    // "0056" is a dialled number unless the phone speaks UCS2.
+    if (ucs2 && !entry.number.isEmpty() && isUcs2Hex(entry.number))
         entry.number = DecodeUcs2Hex(entry.number).value_or(entry.number);
-    const QString rawText = m.captured(3);
+    const QString rawText = m.capturedStart(3) >= 0 ? m.captured(3) : m.captured(4);
     const QByteArray raw = rawText.toLatin1();
     if (ucs2 && !utf8First) {
         entry.name = DecodeUcs2Hex(rawText).value_or(rawText + QLatin1Char('!'));
@@ -94,7 +99,10 @@ std::optional<Entry> parseEntry(const QByteArray &reply, bool ucs2, bool utf8Fir
 std::optional<QByteArray> writeCommand(int position, const QString &number, const QString &name, bool ucs2)
 {
     static const QRegularExpression dialString(QStringLiteral("^[0-9+*#]+$"));
-    if (!dialString.match(number).hasMatch() || name.contains(QLatin1Char('"')))
+    // A CR would end the command inside the name; other control characters no phone stores.
+    const bool control = std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+    // Under UCS2 the name goes as hex, so a quote in it is only a character.
+    if (!dialString.match(number).hasMatch() || control || (!ucs2 && name.contains(QLatin1Char('"'))))
         return std::nullopt;
     const QByteArray type = number.contains(QLatin1Char('+')) ? "145" : "129";
     const QByteArray text = ucs2 ? EncodeUcs2Hex(name).toLatin1() : name.toUtf8();

@@ -31,15 +31,15 @@ std::optional<int> usedCount(const QByteArray &reply);
 // First and last index of a +CPBR: (first-last),nlength,tlength reply.
 std::optional<QPair<int, int>> indexRange(const QByteArray &reply);
 
-// One +CPBR: position,"number",type,"name" entry. The number is decoded when it is UCS2 hex;
-// the name from UCS2 hex under that character set unless utf8First, else as UTF-8, then
-// UCS2 hex, then raw with "*" ("!" when UCS2 alone failed).
+// One +CPBR: position,"number",type,"name" entry; a quoted name keeps its commas. Under the
+// UCS2 character set a number in UCS2 hex is decoded, and the name from UCS2 hex unless
+// utf8First; else the name as UTF-8, then UCS2 hex, then raw with "*" ("!" when UCS2 alone failed).
 std::optional<Entry> parseEntry(const QByteArray &reply, bool ucs2, bool utf8First);
 
 // AT+CPBW for a write (number and name quoted, type 145 for an international number, the
 // name as UCS2 hex under that character set) or, with an empty number and name, a delete of
 // the position. nullopt for a number with anything but digits, "+", "*" and "#", or a name
-// holding a quote.
+// holding a control character (CR, LF, ...), or a quote outside UCS2.
 std::optional<QByteArray> writeCommand(int position, const QString &number, const QString &name, bool ucs2);
 QByteArray deleteCommand(int position);
 

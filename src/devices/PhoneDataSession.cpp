@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 
 PhoneDataSession::PhoneDataSession(PhonePort &port, QSqlDatabase db, Options options, const std::atomic<bool> *cancel)
     : m_port(port), m_db(db), m_options(std::move(options)), m_cancel(cancel)
@@ -55,8 +56,10 @@ int PhoneDataSession::downLoadSms(int, bool deleteAfter, int &duplicates)
     AtSession phone(m_port, m_cancel);
     int read = 0;
     for (const char *store : {"MT", "ME", "SM"}) {
-        if (!phone.isOKMobile(QByteArray("AT+CPMS=\"") + store + "\"\r"))
+        const AtSession::Reply chosen = phone.exchange(QByteArray("AT+CPMS=\"") + store + "\"\r", TimingProfile::isOKMobile);
+        if (!chosen.ok())
             continue;
+        m_storeUsed = PhoneInbox::storeUsedCount(chosen.text);
         int storeDuplicates = 0;
         read += mode == QLatin1String("1") ? ReadInboxText(deleteAfter, storeDuplicates)
                                            : ReadInboxPdu(deleteAfter, storeDuplicates);
@@ -71,8 +74,10 @@ int PhoneDataSession::ReadInboxText(bool deleteAfter, int &duplicates)
     auto progress = openProgress(QString());
     AtSession::pause(TimingProfile::beforeListing, m_cancel);
     AtSession phone(m_port, m_cancel);
+    // A message text may hold "OK" after a blank line: the listing has ended only when the line
+    // stays quiet after its final result.
     const AtSession::Reply reply = phone.exchange("AT+CMGL=\"ALL\"\r", TimingProfile::smsListing, {},
-                                                  PhoneInbox::textListingFinal);
+                                                  PhoneInbox::textListingFinal, TimingProfile::lineQuiet);
     if (!reply.ok() && reply.text.contains("CMGL:")) {
         // A listing cut short is still used; the ATs let the phone finish whatever it was sending.
         phone.isOKMobile("AT\r");
@@ -87,8 +92,9 @@ int PhoneDataSession::ReadInboxText(bool deleteAfter, int &duplicates)
     m_port.clearBuffer();
     keepListing(reply.text);
 
-    const QList<PhoneInbox::ListedMessage> messages = PhoneInbox::parseTextListing(reply.text, m_options.ucs2Charset);
-    progress->start(PhoneInbox::countOccurrences(QStringLiteral("+CMGL:"), QString::fromLatin1(reply.text)));
+    const PhoneInbox::TextListing listing = PhoneInbox::parseTextListing(reply.text, m_options.ucs2Charset, m_storeUsed);
+    const QList<PhoneInbox::ListedMessage> messages = listing.ambiguous ? readAgain(listing.indexes) : listing.messages;
+    progress->start(int(messages.size()));
     const QList<PhoneInbox::Filing> filings = PhoneInbox::fileMessages(m_db, messages, progress.get());
     for (int i = 0; i < messages.size(); ++i) {
         const PhoneInbox::ListedMessage &message = messages.at(i);
@@ -108,6 +114,33 @@ int PhoneDataSession::ReadInboxText(bool deleteAfter, int &duplicates)
     }
     m_port.clearBuffer();
     return int(messages.size());
+}
+
+QList<PhoneInbox::ListedMessage> PhoneDataSession::readAgain(const QStringList &indexes)
+{
+    AtSession phone(m_port, m_cancel);
+    // PDU mode says where each message ends; the phone goes back to text mode after.
+    if (phone.isOKMobile("AT+CMGF=0\r")) {
+        const AtSession::Reply reply = phone.exchange("AT+CMGL=4\r", TimingProfile::smsListing);
+        phone.isOKMobile("AT+CMGF=1\r");
+        if (reply.ok())
+            return PhoneInbox::parsePduListing(reply.text);
+    }
+    // A phone without PDU mode: each message on its own, its text up to the reply's last line.
+    QList<PhoneInbox::ListedMessage> out;
+    QSet<QString> read;
+    for (const QString &index : indexes) {
+        if (read.contains(index))
+            continue;
+        read << index;
+        const AtSession::Reply reply = phone.exchange("AT+CMGR=" + index.toLatin1() + "\r", TimingProfile::isOKMobile, {},
+                                                      PhoneInbox::textReadFinal, TimingProfile::lineQuiet);
+        if (!reply.ok())
+            continue;
+        if (auto message = PhoneInbox::parseTextRead(reply.text, index, m_options.ucs2Charset))
+            out << *message;
+    }
+    return out;
 }
 
 int PhoneDataSession::ReadInboxPdu(bool deleteAfter, int &duplicates)

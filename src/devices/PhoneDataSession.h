@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ProgressSink.h"
+#include "devices/PhoneInbox.h"
 
 #include <QByteArray>
 #include <QSqlDatabase>
@@ -51,6 +52,8 @@ public:
 private:
     std::unique_ptr<ProgressSink> openProgress(const QString &title);
     void keepListing(const QByteArray &reply);
+    // The store's messages when its text listing was ambiguous: in PDU mode, or one by one.
+    QList<PhoneInbox::ListedMessage> readAgain(const QStringList &indexes);
     void log(const QString &line);
 
     PhonePort &m_port;
@@ -59,4 +62,5 @@ private:
     const std::atomic<bool> *m_cancel;
     ProgressOpener m_progress;
     std::function<void(const QString &)> m_log;
+    std::optional<int> m_storeUsed; // messages in the store chosen last, as AT+CPMS said
 };

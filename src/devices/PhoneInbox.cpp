@@ -2,6 +2,7 @@
 
 #include "common/PduCodec.h"
 #include "common/PhoneText.h"
+#include "core/Schema.h"
 #include "devices/SmsCentre.h"
 
 #include <QDateTime>
@@ -9,6 +10,7 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -19,6 +21,7 @@ namespace PhoneInbox {
 namespace {
 
 const QString unknown = QStringLiteral("未知");
+constexpr int partsWithinSeconds = 120;
 
 bool isErrorLine(const QByteArray &line)
 {
@@ -109,39 +112,189 @@ AtSession::Final textListingFinal(const QByteArray &reply)
     return scanText(reply, false).final;
 }
 
-QList<ListedMessage> parseTextListing(const QByteArray &reply, bool ucs2)
+namespace {
+
+// The lines whose LF has arrived, without their CR.
+QList<QByteArray> wholeLines(const QByteArray &reply)
 {
-    static const QRegularExpression header(QStringLiteral(
-        "^\\+CMGL:\\s*(\\d+),\"\\w+ ?\\w*\",\"([+0-9A-Fa-f]+)\",\"[^\"]*\",\"(\\d{2})/(\\d{2})/(\\d{2}),"
-        "(\\d{2}):(\\d{2}):(\\d{2})[+-]\\d{2}\""),
-        QRegularExpression::CaseInsensitiveOption);
-    QList<ListedMessage> out;
-    for (const TextEntry &entry : scanText(reply, true).entries) {
-        const auto m = header.match(QString::fromLatin1(entry.header));
-        if (!m.hasMatch())
-            continue;
-        ListedMessage message;
-        message.index = m.captured(1);
-        message.time = timeFromTwoDigitYear(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(5).toInt(),
-                                            m.captured(6).toInt(), m.captured(7).toInt(), m.captured(8).toInt());
-        if (message.time.isEmpty())
-            continue;
-        QString number = m.captured(2);
-        if (ucs2 && isUcs2Hex(number))
-            number = DecodeUcs2Hex(number).value_or(number);
-        if (number.startsWith(QLatin1String("+86")))
-            number.remove(0, 3);
-        message.number = number;
-        const QByteArray raw = entry.data.join("\r\n");
-        if (ucs2) {
-            const QString hex = QString::fromLatin1(raw);
-            message.text = DecodeUcs2Hex(hex).value_or(hex + QLatin1Char('!'));
-        } else {
-            message.text = Utf8BufferToText(raw).value_or(QString::fromLatin1(raw));
-        }
-        out << message;
+    QList<QByteArray> lines = reply.split('\n');
+    lines.removeLast(); // the part after the last LF is not a line yet
+    for (QByteArray &line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
     }
+    return lines;
+}
+
+bool isFinalLine(const QByteArray &line)
+{
+    const QByteArray trimmed = line.trimmed();
+    return trimmed == "OK" || isErrorLine(trimmed);
+}
+
+// Takes the final result and the blank line that frames it off the end; nullopt without one.
+std::optional<AtSession::Final> takeFinal(QList<QByteArray> &lines)
+{
+    while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
+        lines.removeLast();
+    if (lines.isEmpty() || !isFinalLine(lines.last()))
+        return std::nullopt;
+    const AtSession::Final final = lines.last().trimmed() == "OK" ? AtSession::Final::Ok : AtSession::Final::Error;
+    lines.removeLast();
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return final;
+}
+
+// What follows the index in a text-mode header: "stat","number",[alpha],"scts"[,...]. The name
+// may be empty and unquoted; a zone may be missing.
+const QString headerTail = QStringLiteral(
+    "\"[^\"]*\",\"([^\"]+)\",(?:\"[^\"]*\"|[^,\"]*),\"(\\d{2})/(\\d{2})/(\\d{2}),(\\d{2}):(\\d{2}):(\\d{2})(?:[+-]\\d{1,2})?\""
+    "(?:,.*)?$");
+
+// Number and time of a header's tail captures (from group first on); false for an impossible time.
+bool readHeader(const QRegularExpressionMatch &m, int first, bool ucs2, ListedMessage &message)
+{
+    message.time = timeFromTwoDigitYear(m.captured(first + 1).toInt(), m.captured(first + 2).toInt(),
+                                        m.captured(first + 3).toInt(), m.captured(first + 4).toInt(),
+                                        m.captured(first + 5).toInt(), m.captured(first + 6).toInt());
+    if (message.time.isEmpty())
+        return false;
+    QString number = m.captured(first);
+    if (ucs2 && isUcs2Hex(number))
+        number = DecodeUcs2Hex(number).value_or(number);
+    if (number.startsWith(QLatin1String("+86")))
+        number.remove(0, 3);
+    message.number = number;
+    return true;
+}
+
+QString textOf(const QList<QByteArray> &data, bool ucs2)
+{
+    const QByteArray raw = data.join("\r\n");
+    if (ucs2) {
+        const QString hex = QString::fromLatin1(raw);
+        return DecodeUcs2Hex(hex).value_or(hex + QLatin1Char('!'));
+    }
+    return Utf8BufferToText(raw).value_or(QString::fromLatin1(raw));
+}
+
+// A part of a long message in text mode comes as hex of its user data, header first.
+bool looksLikeHexPart(const QList<QByteArray> &data)
+{
+    static const QRegularExpression hexPart(QStringLiteral("^(?:050003|060804)(?:[0-9A-Fa-f]{2})+$"));
+    return data.size() == 1 && hexPart.match(QString::fromLatin1(data.first())).hasMatch();
+}
+
+} // namespace
+
+AtSession::Final textReadFinal(const QByteArray &reply)
+{
+    QList<QByteArray> lines = wholeLines(reply);
+    return takeFinal(lines).value_or(AtSession::Final::None);
+}
+
+TextListing parseTextListing(const QByteArray &reply, bool ucs2, std::optional<int> expected)
+{
+    static const QRegularExpression header(QStringLiteral("^\\+CMGL:\\s*(\\d+),") + headerTail,
+                                           QRegularExpression::CaseInsensitiveOption);
+    TextListing out;
+    QList<QByteArray> lines = wholeLines(reply);
+    if (!takeFinal(lines))
+        out.ambiguous = true; // cut short: the last message may be too
+
+    struct Entry
+    {
+        QByteArray header;
+        QList<QByteArray> data;
+    };
+    QList<Entry> entries;
+    for (const QByteArray &line : std::as_const(lines)) {
+        if (line.trimmed().toUpper().startsWith("+CMGL:"))
+            entries << Entry{line.trimmed(), {}};
+        else if (!entries.isEmpty())
+            entries.last().data << line;
+    }
+
+    QSet<QString> seen;
+    int separated = 0;
+    for (int i = 0; i < entries.size(); ++i) {
+        Entry &entry = entries[i];
+        // One CR LF may part an entry from the next; 27.005 writes none, some phones one blank line.
+        if (!entry.data.isEmpty() && entry.data.last().isEmpty()) {
+            entry.data.removeLast();
+            if (i + 1 < entries.size())
+                ++separated;
+        }
+        for (const QByteArray &line : std::as_const(entry.data)) {
+            if (line.trimmed().isEmpty() || isFinalLine(line))
+                out.ambiguous = true;
+        }
+        const auto m = header.match(QString::fromLatin1(entry.header));
+        const QString index = m.hasMatch() ? m.captured(1) : QString::fromLatin1(entry.header.mid(6).split(',').value(0).trimmed());
+        out.indexes << index;
+        ListedMessage message;
+        message.index = index;
+        if (!m.hasMatch() || !readHeader(m, 2, ucs2, message)) {
+            out.ambiguous = true;
+            continue;
+        }
+        if (looksLikeHexPart(entry.data))
+            out.ambiguous = true;
+        if (seen.contains(index))
+            out.ambiguous = true;
+        seen << index;
+        message.text = textOf(entry.data, ucs2);
+        out.messages << message;
+    }
+    // Parts of a long message come from one sender within moments; a phone that hides their
+    // headers shows them as messages of their own.
+    QHash<QString, QList<QDateTime>> times;
+    for (const ListedMessage &message : std::as_const(out.messages))
+        times[message.number] << QDateTime::fromString(message.time, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    for (QList<QDateTime> &moments : times) {
+        std::sort(moments.begin(), moments.end());
+        for (int i = 1; i < moments.size(); ++i) {
+            if (moments.at(i - 1).secsTo(moments.at(i)) <= partsWithinSeconds)
+                out.ambiguous = true;
+        }
+    }
+    // Either every entry is parted from the next by a blank line or none is: a header line
+    // where the others have a blank line before it sits inside a message.
+    if (separated != 0 && separated != entries.size() - 1)
+        out.ambiguous = true;
+    if (expected && *expected != entries.size())
+        out.ambiguous = true;
     return out;
+}
+
+std::optional<ListedMessage> parseTextRead(const QByteArray &reply, const QString &index, bool ucs2)
+{
+    static const QRegularExpression header(QStringLiteral("^\\+CMGR:\\s*") + headerTail,
+                                           QRegularExpression::CaseInsensitiveOption);
+    QList<QByteArray> lines = wholeLines(reply);
+    if (takeFinal(lines) != AtSession::Final::Ok)
+        return std::nullopt;
+    while (!lines.isEmpty() && !lines.first().trimmed().toUpper().startsWith("+CMGR:"))
+        lines.removeFirst();
+    if (lines.isEmpty())
+        return std::nullopt;
+    const auto m = header.match(QString::fromLatin1(lines.takeFirst().trimmed()));
+    ListedMessage message;
+    message.index = index;
+    if (!m.hasMatch() || !readHeader(m, 1, ucs2, message))
+        return std::nullopt;
+    message.text = textOf(lines, ucs2);
+    return message;
+}
+
+std::optional<int> storeUsedCount(const QByteArray &reply)
+{
+    static const QRegularExpression used(QStringLiteral("\\+CPMS:\\s*(?:\"\\w*\",\\s*)?(\\d+)\\s*,"));
+    const auto m = used.match(QString::fromLatin1(reply));
+    if (!m.hasMatch())
+        return std::nullopt;
+    return m.captured(1).toInt();
 }
 
 QList<ListedMessage> parsePduListing(const QByteArray &reply)
@@ -158,9 +311,9 @@ QList<ListedMessage> parsePduListing(const QByteArray &reply)
             continue;
         const QString pdu = QString::fromLatin1(lines.at(i + 1)).trimmed();
         TSM_PARAM param;
-        if (!DecodeDeliverPdu(param, pdu, *length))
-            continue;
         ListedMessage message;
+        if (!DecodeDeliverPdu(param, pdu, *length, &message.concatenation))
+            continue;
         message.index = head.mid(6).section(QLatin1Char(','), 0, 0).trimmed();
         message.number = senderWithoutCountry(param.Number);
         message.time = timeFromStamp(param.TimeStamp);
@@ -234,6 +387,100 @@ int countOccurrences(const QString &needle, const QString &text)
     return count;
 }
 
+namespace {
+
+const QString partsTable = QStringLiteral("Receive_sms_part");
+
+struct Sender
+{
+    QString carrier, node, name, company;
+};
+
+// Files one part of a long message: a duplicate, a part joined to the row of its message, or
+// the first part of a new row. Runs inside the listing's transaction.
+class PartFiler
+{
+public:
+    explicit PartFiler(QSqlDatabase db) : m_db(db) {}
+
+    Filing file(const ListedMessage &message, const Sender &sender)
+    {
+        const Concatenation &part = *message.concatenation;
+        const QVariant number = message.number, reference = part.reference, bits = part.wideReference ? 16 : 8;
+        Filing filing;
+        const Fetched<QVariant> stored = Sql::value(
+            m_db, QStringLiteral("SELECT 1 FROM Receive_sms_part p JOIN Receive_sms r ON r.sms_id = p.sms_id "
+                                 "WHERE p.MobileNo = ? AND p.sms_time = ? AND p.RefNo = ? AND p.RefBits = ? AND p.PartNo = ?"),
+            {number, message.time, reference, bits, part.part});
+        if (stored.isFailed())
+            return failed(stored.error());
+        if (stored.isFound()) {
+            filing.kind = Filing::Kind::Duplicate;
+            return filing;
+        }
+        // A reference comes round again after a while: only a row still missing this part,
+        // with parts from about the same days, is this message.
+        const Fetched<QVariant> row = Sql::value(
+            m_db, QStringLiteral("SELECT p.sms_id FROM Receive_sms_part p JOIN Receive_sms r ON r.sms_id = p.sms_id "
+                                 "WHERE p.MobileNo = ? AND p.RefNo = ? AND p.RefBits = ? AND p.PartTotal = ? "
+                                 "GROUP BY p.sms_id HAVING sum(p.PartNo = ?) = 0 AND count(*) < ? "
+                                 "AND max(abs(julianday(p.sms_time) - julianday(?))) <= 3 ORDER BY p.sms_id DESC LIMIT 1"),
+            {number, reference, bits, part.total, part.part, part.total, message.time});
+        if (row.isFailed())
+            return failed(row.error());
+
+        // One part is several statements: a refusal takes back all of them and nothing else.
+        if (const SqlResult begun = Sql::exec(m_db, QStringLiteral("SAVEPOINT part")); !begun)
+            return failed(begun.error);
+        QVariant id = row.isFound() ? row.value() : QVariant();
+        SqlResult step;
+        if (!id.isValid()) {
+            step = Sql::insert(m_db, QStringLiteral("Receive_sms"),
+                               {{QStringLiteral("MobileNo"), message.number}, {QStringLiteral("sms_time"), message.time},
+                                {QStringLiteral("sms_content"), message.text}, {QStringLiteral("MobileType"), sender.carrier},
+                                {QStringLiteral("nodeName"), sender.node}, {QStringLiteral("CustomName"), sender.name},
+                                {QStringLiteral("CustomCompany"), sender.company}});
+            id = step.lastInsertId;
+        }
+        if (step || row.isFound())
+            step = Sql::insert(m_db, partsTable,
+                               {{QStringLiteral("sms_id"), id}, {QStringLiteral("MobileNo"), message.number},
+                                {QStringLiteral("sms_time"), message.time}, {QStringLiteral("RefNo"), reference},
+                                {QStringLiteral("RefBits"), bits}, {QStringLiteral("PartTotal"), part.total},
+                                {QStringLiteral("PartNo"), part.part}, {QStringLiteral("PartText"), message.text}});
+        if (step && row.isFound())
+            step = join(id);
+        if (!step) {
+            Sql::exec(m_db, QStringLiteral("ROLLBACK TO part"));
+            Sql::exec(m_db, QStringLiteral("RELEASE part"));
+            return failed(step.error);
+        }
+        Sql::exec(m_db, QStringLiteral("RELEASE part"));
+        filing.kind = Filing::Kind::Inserted;
+        return filing;
+    }
+
+private:
+    static Filing failed(const QString &error) { return Filing{Filing::Kind::Failed, error}; }
+
+    // The row's text becomes its parts in order, its time the first part's.
+    SqlResult join(const QVariant &id)
+    {
+        QString text;
+        for (const QSqlRecord &record : Sql::rows(
+                 m_db, QStringLiteral("SELECT PartText FROM Receive_sms_part WHERE sms_id = ? ORDER BY PartNo"), {id}))
+            text += record.value(0).toString();
+        return Sql::exec(m_db,
+                         QStringLiteral("UPDATE Receive_sms SET sms_content = ?, sms_time = "
+                                        "(SELECT min(sms_time) FROM Receive_sms_part WHERE sms_id = ?) WHERE sms_id = ?"),
+                         {text, id, id});
+    }
+
+    QSqlDatabase m_db;
+};
+
+} // namespace
+
 QList<Filing> fileMessages(QSqlDatabase db, const QList<ListedMessage> &messages, ProgressSink *progress)
 {
     QList<Filing> out;
@@ -241,11 +488,16 @@ QList<Filing> fileMessages(QSqlDatabase db, const QList<ListedMessage> &messages
         out = QList<Filing>(messages.size(), Filing{Filing::Kind::Failed, error});
         return out;
     };
+    if (!Schema::hasTable(db, partsTable)) {
+        if (const SqlResult created = Schema::createTable(db, partsTable); !created)
+            return failAll(created.error);
+    }
     SqlTransaction transaction(db);
     if (!transaction.isActive())
         return failAll(transaction.error());
     // What the inbox holds in the listing's span of time, read in one pass: a phone may list
-    // hundreds of messages, and a lookup each would scan the inbox each time.
+    // hundreds of messages, and a lookup each would scan the inbox each time. Rows of long
+    // messages are told by their parts instead.
     QString first, last;
     for (const ListedMessage &message : messages) {
         if (first.isEmpty() || message.time < first)
@@ -257,7 +509,8 @@ QList<Filing> fileMessages(QSqlDatabase db, const QList<ListedMessage> &messages
     QSet<QString> held;
     QSqlQuery stored(db);
     stored.setForwardOnly(true);
-    if (!stored.prepare(QStringLiteral("SELECT MobileNo, sms_time FROM Receive_sms WHERE sms_time >= ? AND sms_time <= ?")))
+    if (!stored.prepare(QStringLiteral("SELECT MobileNo, sms_time FROM Receive_sms WHERE sms_time >= ? AND sms_time <= ? "
+                                       "AND sms_id NOT IN (SELECT sms_id FROM Receive_sms_part)")))
         return failAll(stored.lastError().text());
     stored.addBindValue(first);
     stored.addBindValue(last);
@@ -275,18 +528,15 @@ QList<Filing> fileMessages(QSqlDatabase db, const QList<ListedMessage> &messages
         || !insert.prepare(QStringLiteral("INSERT INTO Receive_sms (MobileNo, sms_time, sms_content, MobileType, nodeName, "
                                           "CustomName, CustomCompany) VALUES (?, ?, ?, ?, ?, ?, ?)")))
         return failAll(db.lastError().text());
-    struct Sender
-    {
-        QString carrier, node, name, company;
-    };
     QHash<QString, Sender> senders;
+    PartFiler parts(db);
     bool anyInserted = false;
     for (const ListedMessage &message : messages) {
         if (progress)
             progress->stepTo(int(out.size()) + 1);
         Filing filing;
         const QString key = keyOf(message.number, message.time);
-        if (held.contains(key)) {
+        if (!message.concatenation && held.contains(key)) {
             filing.kind = Filing::Kind::Duplicate;
             out << filing;
             continue;
@@ -305,6 +555,12 @@ QList<Filing> fileMessages(QSqlDatabase db, const QList<ListedMessage> &messages
                          customer.value(2).toString()};
             customer.finish();
             sender = senders.insert(message.number, found);
+        }
+        if (message.concatenation) {
+            filing = parts.file(message, *sender);
+            anyInserted = anyInserted || filing.kind == Filing::Kind::Inserted;
+            out << filing;
+            continue;
         }
         for (const QVariant &value : {QVariant(message.number), QVariant(message.time), QVariant(message.text),
                                       QVariant(sender->carrier), QVariant(sender->node), QVariant(sender->name),

@@ -1,6 +1,7 @@
 #include "devices/SenderCycle.h"
 
 #include "common/Clock.h"
+#include "common/PduCodec.h"
 #include "core/DataEvents.h"
 #include "core/Database.h"
 #include "devices/AtSession.h"
@@ -91,6 +92,7 @@ void SenderCycle::recoverJournal()
     for (const OutboxRow &row : recovery.unknown) {
         log(QStringLiteral("正在发送:") + row.mobileNo + QStringLiteral("..."));
         log(OutboxRepository::unknownResultText());
+        log(OutboxRepository::unknownRowLine(row));
     }
     if (!recovery.error.isEmpty())
         log(recovery.error);
@@ -215,6 +217,7 @@ void SenderCycle::runLoop(std::shared_ptr<SmsTransport> transport, int batchSize
             SmsTransport::Result result = SmsTransport::Result::Failed;
             bool claimed = false;
             bool submitted = false;
+            QList<int> partsSent;
             QElapsedTimer clock;
             clock.start();
             if (row.smsInfo.isEmpty() || !isSendableNumber(row.mobileNo)) {
@@ -231,19 +234,28 @@ void SenderCycle::runLoop(std::shared_ptr<SmsTransport> transport, int batchSize
                         submitted = repository.markSubmitted(row.id).ok;
                     return submitted;
                 };
+                journal.partSent = [&](int part, int total) {
+                    partsSent << part;
+                    if (total > 1)
+                        repository.markPartSent(row.id, part, total);
+                };
                 result = transport->submit(row.mobileNo, row.smsInfo, journal, [this](const QString &line) { log(line); });
             }
             const int seconds = int(std::lround(double(clock.elapsed()) / 1000.0));
 
-            if (result == SmsTransport::Result::NotSent
-                || (result == SmsTransport::Result::DeviceLost && !submitted)) {
+            const bool gone = result == SmsTransport::Result::DeviceLost || result == SmsTransport::Result::DeviceSilent;
+            if (result == SmsTransport::Result::NotSent || (gone && !submitted)) {
                 // Nothing went out: the row waits for the next run.
                 if (claimed)
                     repository.release(row.id);
-                end = result == SmsTransport::Result::NotSent ? End::DatabaseError : End::DeviceLost;
+                end = result == SmsTransport::Result::NotSent ? End::DatabaseError
+                    : result == SmsTransport::Result::DeviceSilent ? End::DeviceSilent
+                                                                  : End::DeviceLost;
                 break;
             }
             const bool ok = result == SmsTransport::Result::Sent;
+            // A message that went out and then lost its line, or whose answer never came.
+            const bool unknown = result == SmsTransport::Result::Unknown || gone;
             if (ok) {
                 failedInRow = 0;
             } else {
@@ -256,10 +268,20 @@ void SenderCycle::runLoop(std::shared_ptr<SmsTransport> transport, int batchSize
                 }
                 ++failedInRow;
             }
-            SqlResult settled = repository.settle(row, ok, seconds);
+            QString note;
+            if (unknown) {
+                log(OutboxRepository::unknownRowLine(row));
+                const int total = int(SplitSmsParts(row.smsInfo).size());
+                if (total > 1 && partsSent.size() < total)
+                    note = OutboxRepository::partsNote(partsSent, total);
+            }
+            const OutboxRepository::Outcome outcome = ok ? OutboxRepository::Outcome::Sent
+                : unknown                                 ? OutboxRepository::Outcome::Unknown
+                                                          : OutboxRepository::Outcome::Failed;
+            SqlResult settled = repository.settle(row, outcome, seconds, note);
             if (!settled) {
                 log(QStringLiteral("insert log error"));
-                settled = repository.settle(row, ok, seconds);
+                settled = repository.settle(row, outcome, seconds, note);
             }
             if (!settled) {
                 // The journal keeps the row; the next start logs it and never sends it again.
@@ -268,8 +290,8 @@ void SenderCycle::runLoop(std::shared_ptr<SmsTransport> transport, int batchSize
             }
             emit rowSettled(row.id, ok);
             m_senderIdle.store(true);
-            if (result == SmsTransport::Result::DeviceLost) {
-                end = End::DeviceLost;
+            if (gone) {
+                end = result == SmsTransport::Result::DeviceSilent ? End::DeviceSilent : End::DeviceLost;
                 break;
             }
         }
@@ -293,6 +315,10 @@ void SenderCycle::finishRun(End end)
     case End::DeviceLost:
         log(deviceLostText());
         emit warning(deviceLostText());
+        break;
+    case End::DeviceSilent:
+        log(deviceSilentText());
+        emit warning(deviceSilentText());
         break;
     case End::DatabaseError:
         log(databaseErrorText());

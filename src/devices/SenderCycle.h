@@ -33,7 +33,7 @@ class SenderCycle : public QObject
     Q_OBJECT
 public:
     enum class State { Idle, Running, Paused };
-    enum class End { Done, Stopped, BatchFull, TooManyErrors, DeviceLost, DatabaseError };
+    enum class End { Done, Stopped, BatchFull, TooManyErrors, DeviceLost, DeviceSilent, DatabaseError };
 
     explicit SenderCycle(QObject *parent = nullptr);
     ~SenderCycle() override;
@@ -50,7 +50,7 @@ public:
     OutboxPacing pacing() const;
 
     // A run that ended without settling its row: claimed rows wait again, submitted ones are
-    // logged "否" with a line "发送结果未知". Run at the hub's start and before every run.
+    // logged "发送结果未知" with a line saying so. Run at the hub's start and before every run.
     void recoverJournal();
 
     void start();
@@ -73,6 +73,10 @@ public:
     static bool scheduledStartDue(const QTime &chosen, const QTime &now);
     static QString notBuiltText() { return QStringLiteral("此发送方式尚未提供，发送没有开始。"); }
     static QString deviceLostText() { return QStringLiteral("手机端口已断开，发送已停止，未发送的短信仍在待发箱中。"); }
+    static QString deviceSilentText()
+    {
+        return QStringLiteral("手机或短信猫没有应答，发送已停止，未发送的短信仍在待发箱中。请将它断电后重新打开再发送。");
+    }
     static QString databaseErrorText() { return QStringLiteral("无法记录发送结果，发送已停止。"); }
 
 signals:

@@ -11,6 +11,8 @@ struct SubmitJournal {
     std::function<bool()> claim;
     // Just before the first message body goes out: from here on the row may have been sent.
     std::function<bool()> submitted;
+    // The device accepted part `part` of `total` (1 and 1 for a message sent whole).
+    std::function<void(int part, int total)> partSent;
 };
 
 // One way out for the outbox: the submit step of the sender cycle. Runs on the run's thread.
@@ -18,10 +20,12 @@ class SmsTransport
 {
 public:
     enum class Result {
-        Sent,       // every part accepted
-        Failed,     // the row is "否"
-        NotSent,    // nothing left for the device (journal refused): the row waits again
-        DeviceLost, // the device went away; the run ends
+        Sent,         // every part accepted
+        Failed,       // the row is "否"
+        Unknown,      // a message went out and its answer never came: "发送结果未知"
+        NotSent,      // nothing left for the device (journal refused): the row waits again
+        DeviceLost,   // the device went away; the run ends
+        DeviceSilent, // the device stopped answering; the run ends
     };
 
     virtual ~SmsTransport() = default;

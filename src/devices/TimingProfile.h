@@ -26,6 +26,7 @@ inline constexpr Wait smsListing{50, 90000};
 inline constexpr Wait pbQuery{20, 6000};
 inline constexpr Wait pbWrite{500, 9500}; // three pumps of 500 ms, then 8 s for the answer
 inline constexpr int beforeListing = 200;
+inline constexpr int lineQuiet = 300;       // a line this long without a byte has said all it had
 inline constexpr int listingSettle = 2000;  // after the AT that completes a cut listing
 inline constexpr int pbPump = 200;          // four pumps of 50 ms between the set-up queries
 inline constexpr int pbEntryGap = 200;      // before each AT+CPBR=n
@@ -41,6 +42,10 @@ inline constexpr Wait cardReply{15, 1000};
 // SMS submit: the ">" prompt after AT+CMGS and the final answer after the message.
 inline constexpr Wait cmgsPrompt{80, 10000};
 inline constexpr Wait cmgsAnswer{100, 25000};
+// Before the next submit after one that timed out: late answers are waited out this long at most.
+inline constexpr int lateAnswerDrain = 30000;
+inline constexpr int lateAnswerQuiet = 2000;
+inline constexpr int wakeUpAttempts = 3;
 
 // Pauses between steps of opening and probing, in unscaled milliseconds.
 inline constexpr int comInitClose = 2000;   // ten pumps of 200 ms after closing the port

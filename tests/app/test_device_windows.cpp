@@ -276,7 +276,7 @@ private slots:
         auto *mainPanel = child<QLabel>(block.mainWindow(), "SB_MainPanel0");
         QTRY_COMPARE_WITH_TIMEOUT(mainPanel->text(), status, 20000);
         QCOMPARE(child<QLabel>(hub, "SB_resultPanel0")->text(), status);
-        QTRY_COMPARE(m_modem->log(), (QStringList{QStringLiteral("AT+CGMI"), QStringLiteral("AT+CLCC")}));
+        QTRY_COMPARE(m_modem->log(), (QStringList{QStringLiteral("AT"), QStringLiteral("AT+CGMI"), QStringLiteral("AT+CLCC")}));
 
         // The main window's link test, now that the menu item is live.
         auto *testLink = block.mainWindow()->findChild<QAction *>(QStringLiteral("N_TestLink"));

@@ -71,6 +71,8 @@ private slots:
     void emptySmsCentreAsksTheUser_data();
     void emptySmsCentreAsksTheUser();
     void linkWithoutPortWarnsOnce();
+    void linkFreesAStuckModem_data();
+    void linkFreesAStuckModem();
     void settingsSavedDuringRunWaitForIt();
     void commandsRefuseDuringRun();
     void secondRestartWaitsForTheProbe();
@@ -178,8 +180,9 @@ void TestDeviceHub::probe_data()
     const QString cidOff = QStringLiteral("来电猫端口：已关闭; ");
     const QString cidUnset = QStringLiteral("来电猫端口没有设置。");
     const QStringList silent{QStringLiteral("--fault"), QStringLiteral("silent")};
-    const QStringList found{QStringLiteral("AT+CGMI"), QStringLiteral("AT+CLCC")};
-    const QStringList unanswered{QStringLiteral("AT+CGMI"), QStringLiteral("AT+GMI")};
+    // ESC and a bare AT first, so a modem left waiting for a message body is freed.
+    const QStringList found{QStringLiteral("AT"), QStringLiteral("AT+CGMI"), QStringLiteral("AT+CLCC")};
+    const QStringList unanswered(TimingProfile::wakeUpAttempts, QStringLiteral("AT"));
 
     QTest::newRow("phone found") << phoneOn(QStringLiteral("COM3")) << QStringList() << QStringList()
                                  << QStringLiteral("手机端口:COM3,OK.,检测到手机;") + cidOff << cidUnset << true << found
@@ -340,6 +343,36 @@ void TestDeviceHub::emptySmsCentreAsksTheUser()
     }
 }
 
+void TestDeviceHub::linkFreesAStuckModem_data()
+{
+    QTest::addColumn<QStringList>("modem");
+    QTest::addColumn<bool>("linked");
+    QTest::newRow("left in the prompt") << QStringList{QStringLiteral("--in-prompt")} << true;
+    QTest::newRow("not answering at all") << QStringList{QStringLiteral("--fault"), QStringLiteral("silent")} << false;
+}
+
+void TestDeviceHub::linkFreesAStuckModem()
+{
+    QFETCH(QStringList, modem);
+    QFETCH(bool, linked);
+    startModem(modem);
+    m_settings = phoneOn(QStringLiteral("关闭")); // no probe: the link alone meets the modem
+    auto hub = makeHub();
+    QVERIFY(probeOnce(*hub));
+    m_settings = phoneOn(QStringLiteral("COM3"));
+    hub->openDevicePorts();
+    QCOMPARE(hub->LinkCom(), linked);
+    if (linked) {
+        QCOMPARE(m_modem->log().value(0), QStringLiteral("#escape"));
+        QCOMPARE(hub->smsCentre(), QStringLiteral("8613800532500"));
+    } else {
+        // The cable is not what is wrong, and the SMS centre is not asked three times over.
+        QVERIFY(m_log.contains(DeviceHub::noAnswerText(3)));
+        QVERIFY(m_log.filter(QStringLiteral("数据线")).isEmpty());
+        QVERIFY(!m_modem->log().contains(QStringLiteral("at+csca?")));
+    }
+}
+
 void TestDeviceHub::linkWithoutPortWarnsOnce()
 {
     m_settings = phoneOn(QStringLiteral("关闭"));
@@ -402,7 +435,7 @@ void TestDeviceHub::commandsRefuseDuringRun()
     QVERIFY(!hub->testPhonePort(3, 115200));
     QCOMPARE(m_user.warnings, QStringList(2, DeviceHub::runBusyText()));
     QVERIFY(hub->phonePort().isOpen());
-    QTRY_COMPARE(m_modem->log(), (QStringList{QStringLiteral("AT+CGMI"), QStringLiteral("AT+CLCC")}));
+    QTRY_COMPARE(m_modem->log(), (QStringList{QStringLiteral("AT"), QStringLiteral("AT+CGMI"), QStringLiteral("AT+CLCC")}));
 }
 
 void TestDeviceHub::secondRestartWaitsForTheProbe()
@@ -417,8 +450,8 @@ void TestDeviceHub::secondRestartWaitsForTheProbe()
     QVERIFY(!hub->restartPending());
     QVERIFY(hub->isPhoneFound());
     // Two whole probes, one after the other: neither cut the other's dialogue short.
-    QTRY_COMPARE(m_modem->log(), (QStringList{QStringLiteral("AT+CGMI"), QStringLiteral("AT+CLCC"), QStringLiteral("AT+CGMI"),
-                                               QStringLiteral("AT+CLCC")}));
+    QTRY_COMPARE(m_modem->log(), (QStringList{QStringLiteral("AT"), QStringLiteral("AT+CGMI"), QStringLiteral("AT+CLCC"),
+                                               QStringLiteral("AT"), QStringLiteral("AT+CGMI"), QStringLiteral("AT+CLCC")}));
 }
 
 void TestDeviceHub::testPhonePortWithoutPhone()

@@ -50,6 +50,8 @@ private slots:
     void faults_data();
     void faults();
     void textModeWhenPduRefused();
+    void textModeEchoAndChinese();
+    void modemLeftInThePrompt();
 
 private:
     void startModem(const QStringList &arguments);
@@ -234,20 +236,31 @@ void TestGsmModemTransport::faults_data()
     QTest::addColumn<QString>("warning");
 
     auto fault = [](const QString &spec) { return QStringList{QStringLiteral("--submit-fault"), spec}; };
+    const QString unknown = OutboxRepository::unknownResultText();
     QTest::newRow("+CMS ERROR after the prompt") << fault(QStringLiteral("1:cms")) << QStringLiteral("否是是") << 0 << 3 << false
                                                  << QString();
     QTest::newRow("no prompt") << fault(QStringLiteral("1:noprompt")) << QStringLiteral("否是是") << 0 << 2 << true << QString();
-    QTest::newRow("silence after the PDU") << fault(QStringLiteral("1:silent")) << QStringLiteral("否是是") << 0 << 3 << true
+    // The message went out and no answer came: it may have arrived.
+    QTest::newRow("silence after the PDU") << fault(QStringLiteral("1:silent")) << unknown + QStringLiteral("是是") << 0 << 3 << true
                                            << QString();
-    QTest::newRow("garbage answer") << fault(QStringLiteral("1:garbage")) << QStringLiteral("否是是") << 0 << 3 << true << QString();
+    QTest::newRow("garbage answer") << fault(QStringLiteral("1:garbage")) << unknown + QStringLiteral("是是") << 0 << 3 << true
+                                    << QString();
+    // Nothing answers after the first message, not even AT: the other rows wait, and the
+    // message says the modem, not the cable, is stuck.
+    QTest::newRow("modem dead after the PDU") << fault(QStringLiteral("1:dead")) << unknown << 2 << 1 << true
+                                              << SenderCycle::deviceSilentText();
     QTest::newRow("answers in pieces") << QStringList{QStringLiteral("--fault"), QStringLiteral("split")} << QStringLiteral("是是是")
                                        << 0 << 3 << false << QString();
     // The answer comes after the wait: it must not count for the next row, which the modem
-    // then leaves unanswered.
-    QTest::newRow("late answer not credited to the next row")
+    // then leaves unanswered, or refuses.
+    QTest::newRow("late answer not credited to an unanswered row")
         << fault(QStringLiteral("1:late")) + fault(QStringLiteral("2:silent")) + QStringList{QStringLiteral("--late"), QStringLiteral("1600")}
-        << QStringLiteral("否否是") << 0 << 3 << true << QString();
-    QTest::newRow("peer closed mid-send") << fault(QStringLiteral("2:close")) << QStringLiteral("是否") << 1 << 2 << false
+        << unknown + unknown + QStringLiteral("是") << 0 << 3 << true << QString();
+    QTest::newRow("late answer not credited to a refused row")
+        << fault(QStringLiteral("1:late")) + fault(QStringLiteral("2:cms")) + QStringList{QStringLiteral("--late"), QStringLiteral("1600")}
+        << unknown + QStringLiteral("否是") << 0 << 3 << true << QString();
+    // The line dropped after the message went out: its row is unknown, not "否".
+    QTest::newRow("peer closed mid-send") << fault(QStringLiteral("2:close")) << QStringLiteral("是") + unknown << 1 << 2 << false
                                           << SenderCycle::deviceLostText();
 }
 
@@ -276,6 +289,10 @@ void TestGsmModemTransport::faults()
     QCOMPARE(logged().join(QString()), results);
     QCOMPARE(waiting(), left);
     QCOMPARE(m_warnings.value(0), warning);
+    // A late answer is shown for what it is, and each row of unknown result is named.
+    if (modem.contains(QStringLiteral("1:late")))
+        QVERIFY(!m_lines.filter(GsmModemTransport::strayAnswerText() + QStringLiteral("+CMGS:")).isEmpty());
+    QCOMPARE(m_lines.filter(QStringLiteral("发送结果未知，请查看")).size(), int(results.count(OutboxRepository::unknownResultText())));
     QVERIFY(OutboxRepository(Database::connection()).inFlight().isEmpty());
 
     // Each message reached the modem at most once: a failed row is never sent again.
@@ -291,8 +308,10 @@ void TestGsmModemTransport::faults()
 
     const QStringList heard = m_modem->log();
     const int first = heard.indexOf(QRegularExpression(QStringLiteral("^at\\+cmgs=.*")));
-    const int second = heard.indexOf(QRegularExpression(QStringLiteral("^at\\+cmgs=.*")), first + 1);
-    QVERIFY(first >= 0 && second > first);
+    int second = heard.indexOf(QRegularExpression(QStringLiteral("^at\\+cmgs=.*")), first + 1);
+    QVERIFY(first >= 0 && (second > first || messages == 1));
+    if (second < 0)
+        second = int(heard.size());
     QCOMPARE(heard.mid(first + 1, second - first - 1).contains(QStringLiteral("AT")), resynced);
 }
 
@@ -324,6 +343,40 @@ void TestGsmModemTransport::textModeWhenPduRefused()
                                  QStringLiteral("at+cmgs=\"") + EncodeUcs2Hex(u"13900000002") + QStringLiteral("\",129"),
                                  QStringLiteral("AT+CSMP=17,167,0,8"),
                                  QStringLiteral("at+cmgs=\"") + EncodeUcs2Hex(u"13900000003") + QStringLiteral("\",129")}));
+}
+
+void TestGsmModemTransport::textModeEchoAndChinese()
+{
+    // Text mode, no UCS2, and the modem echoes every byte it gets, the message body included.
+    startModem({QStringLiteral("--no-pdu"), QStringLiteral("--no-ucs2"), QStringLiteral("--echo")});
+    const QStringList texts{QStringLiteral("ERROR in line 1"), QStringLiteral("no error here"), QStringLiteral("Terrorist movie tonight?"),
+                            QStringLiteral("two lines\r\nERROR"), QStringLiteral("你好")};
+    for (int i = 0; i < texts.size(); ++i)
+        queueRow(QStringLiteral("1390000000%1").arg(i + 1), texts.at(i));
+    run();
+
+    QCOMPARE(logged().join(QString()), QStringLiteral("是是是是否"));
+    // The Chinese text never reached the modem: it would arrive as garbage.
+    const QList<QJsonObject> sent = submits();
+    QCOMPARE(sent.size(), 4);
+    for (int i = 0; i < sent.size(); ++i)
+        QCOMPARE(sent.at(i).value(QStringLiteral("body")).toString(), texts.at(i));
+    QVERIFY(m_lines.contains(GsmModemTransport::noChineseText()));
+}
+
+void TestGsmModemTransport::modemLeftInThePrompt()
+{
+    // A killed program left the modem waiting for a message body: only ESC frees it.
+    startModem({QStringLiteral("--in-prompt")});
+    queueRow(QStringLiteral("13900000001"), QStringLiteral("one"));
+    queueRow(QStringLiteral("13900000002"), QStringLiteral("two"));
+    run();
+
+    QCOMPARE(logged().join(QString()), QStringLiteral("是是"));
+    QCOMPARE(submits().size(), 2);
+    const QStringList heard = m_modem->log();
+    QCOMPARE(heard.value(0), QStringLiteral("#escape"));
+    QVERIFY(m_warnings.isEmpty());
 }
 
 QTEST_MAIN(TestGsmModemTransport)

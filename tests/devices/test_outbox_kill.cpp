@@ -86,11 +86,14 @@ void TestOutboxKill::killedMidSend_data()
     QTest::addColumn<QString>("fault");     // what the modem does to the second message
     QTest::addColumn<QString>("secondLog"); // S_smsLog.isOk of the second row
     QTest::addColumn<int>("messages");      // messages that reached the modem in all
+    QTest::addColumn<bool>("leftInPrompt"); // the kill left the modem waiting for a body
 
     // The message arrived and the answer is held: it may have gone out, so it is not resent.
-    QTest::newRow("after the PDU") << QStringLiteral("2:silent") << QStringLiteral("否") << 4;
+    QTest::newRow("after the PDU") << QStringLiteral("2:silent") << OutboxRepository::unknownResultText() << 4 << false;
     // Nothing went out: the row goes out once after the restart.
-    QTest::newRow("before the prompt") << QStringLiteral("2:noprompt") << QStringLiteral("是") << 4;
+    QTest::newRow("before the prompt") << QStringLiteral("2:noprompt") << QStringLiteral("是") << 4 << false;
+    // Killed in the prompt: the restart finds the modem still waiting for a body.
+    QTest::newRow("in the prompt") << QStringLiteral("2:mute") << QStringLiteral("是") << 4 << true;
 }
 
 void TestOutboxKill::killedMidSend()
@@ -98,6 +101,7 @@ void TestOutboxKill::killedMidSend()
     QFETCH(QString, fault);
     QFETCH(QString, secondLog);
     QFETCH(int, messages);
+    QFETCH(bool, leftInPrompt);
 
     QSqlDatabase db = Database::connection();
     for (int i = 1; i <= 4; ++i)
@@ -124,13 +128,15 @@ void TestOutboxKill::killedMidSend()
 
     // The killed program's line is gone with it; a fresh line and modem for the restart.
     m_output.clear();
-    startLine({});
+    startLine(leftInPrompt ? QStringList{QStringLiteral("--in-prompt")} : QStringList());
     startRunner();
     QVERIFY(m_runner->waitForFinished(120000));
     QCOMPARE(m_runner->exitStatus(), QProcess::NormalExit);
     const QStringList lines = runnerOutput();
     QVERIFY2(lines.contains(QStringLiteral("#ended")), qPrintable(lines.join(QLatin1Char('\n'))));
     QCOMPARE(lines.contains(OutboxRepository::unknownResultText()), afterPdu);
+    if (leftInPrompt)
+        QCOMPARE(m_modem->log().value(0), QStringLiteral("#escape"));
 
     // Every row logged once, the second as the kill left it; the outbox and the journal empty.
     const auto log = Sql::rows(db, QStringLiteral("SELECT MobileNo, isOk FROM S_smsLog ORDER BY MobileNo"));

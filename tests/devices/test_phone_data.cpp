@@ -31,6 +31,18 @@ QJsonObject message(int index, const QString &number, const QString &time, const
             {QStringLiteral("time"), time}, {QStringLiteral("text"), text}};
 }
 
+// One part of a long message.
+QJsonObject part(int index, const QString &time, const QString &text, int reference, int part, int total, bool wide = false)
+{
+    QJsonObject out = message(index, QStringLiteral("+8613800138000"), time, text);
+    out.insert(QStringLiteral("reference"), reference);
+    out.insert(QStringLiteral("part"), part);
+    out.insert(QStringLiteral("total"), total);
+    out.insert(QStringLiteral("wide"), wide);
+    out.insert(QStringLiteral("coding"), QStringLiteral("Unicode"));
+    return out;
+}
+
 class Warnings : public DeviceHubHost
 {
 public:
@@ -77,12 +89,21 @@ private slots:
     void failedInsertStaysOnThePhone_data();
     void failedInsertStaysOnThePhone();
     void noModeReadsNothing();
+    void longMessagesJoined_data();
+    void longMessagesJoined();
+    void partJoinedAcrossDownloads();
+    void textListingTraps_data();
+    void textListingTraps();
 
     void readPhoneBook_data();
     void readPhoneBook();
     void failedRefillKeepsTheOldBook();
     void writeNum_data();
     void writeNum();
+    void phoneBookRoundTrip_data();
+    void phoneBookRoundTrip();
+    void phoneBookEntries_data();
+    void phoneBookEntries();
 
     void downloadDuringRunIsRefused();
     void recieveSmsSummary();
@@ -293,7 +314,8 @@ void TestPhoneData::textListingWithoutBlankLines()
     const QByteArray reply = "\r\n+CMGL: 1,\"REC READ\",\"+8613800138000\",\"\",\"24/01/02,03:04:05+32\"\r\nfirst\r\nline two\r\n"
                              "+CMGL: 2,\"REC UNREAD\",\"13900000000\",\"\",\"24/01/03,03:04:05+32\"\r\nOK\r\n\r\nOK\r\n";
     QCOMPARE(int(PhoneInbox::textListingFinal(reply)), int(AtSession::Final::Ok));
-    const QList<PhoneInbox::ListedMessage> listed = PhoneInbox::parseTextListing(reply, false);
+    const PhoneInbox::TextListing listing = PhoneInbox::parseTextListing(reply, false, 2);
+    const QList<PhoneInbox::ListedMessage> &listed = listing.messages;
     QCOMPARE(listed.size(), 2);
     QCOMPARE(listed.at(0).number, QStringLiteral("13800138000"));
     QCOMPARE(listed.at(0).text, QStringLiteral("first\r\nline two"));
@@ -338,7 +360,8 @@ void TestPhoneData::textModeDownload()
 {
     QFETCH(bool, deleteAfter);
     const QString time = QStringLiteral("24/01/0%1,03:04:05+32");
-    QJsonObject unquoted = message(8, QStringLiteral("13900000008"), time.arg(8), QStringLiteral("skipped"));
+    // The empty name field may come unquoted.
+    QJsonObject unquoted = message(8, QStringLiteral("13900000008"), time.arg(8), QStringLiteral("no name"));
     unquoted.insert(QStringLiteral("name"), QJsonValue::Null);
     const QJsonArray me{message(1, QStringLiteral("15300000001"), time.arg(1), QStringLiteral("两处都有"))};
     const QJsonArray sm{message(1, QStringLiteral("+8613800138000"), time.arg(2), QStringLiteral("你好")),
@@ -353,7 +376,7 @@ void TestPhoneData::textModeDownload()
     addCustomer(QStringLiteral("13800138000"), QStringLiteral("张三"), QStringLiteral("甲公司"), QStringLiteral("联通"));
 
     int duplicates = -1;
-    QCOMPARE(session()->downLoadSms(2, deleteAfter, duplicates), 6);
+    QCOMPARE(session()->downLoadSms(2, deleteAfter, duplicates), 7);
     QCOMPARE(duplicates, 1);
     const QString unknown = QStringLiteral("未知");
     QCOMPARE(inbox(), (Rows{{QStringLiteral("15300000001"), QStringLiteral("2024-01-01 03:04:05"), QStringLiteral("两处都有"),
@@ -365,14 +388,16 @@ void TestPhoneData::textModeDownload()
                             {QStringLiteral("10600000004"), QStringLiteral("2024-01-04 03:04:05"), QStringLiteral("ERROR"),
                              QStringLiteral("小灵通"), unknown, unknown, unknown},
                             {QStringLiteral("17000000005"), QStringLiteral("2024-01-05 03:04:05"), QStringLiteral("OK"),
-                             unknown, unknown, unknown, unknown}}));
+                             unknown, unknown, unknown, unknown},
+                            {QStringLiteral("13900000008"), QStringLiteral("2024-01-08 03:04:05"), QStringLiteral("no name"),
+                             QStringLiteral("移动"), unknown, unknown, unknown}}));
     // The store MT is refused and skipped; each listing after its store was chosen.
     QCOMPARE(commands(QStringLiteral("AT+CPMS")), (QStringList{QStringLiteral("AT+CPMS=\"MT\""), QStringLiteral("AT+CPMS=\"ME\""),
                                                                QStringLiteral("AT+CPMS=\"SM\"")}));
     // Text mode leaves a duplicate on the phone.
     const QStringList deleted = deleteAfter ? QStringList{QStringLiteral("AT+CMGD=1"), QStringLiteral("AT+CMGD=1"),
                                                           QStringLiteral("AT+CMGD=3"), QStringLiteral("AT+CMGD=4"),
-                                                          QStringLiteral("AT+CMGD=5")}
+                                                          QStringLiteral("AT+CMGD=5"), QStringLiteral("AT+CMGD=8")}
                                             : QStringList();
     QCOMPARE(commands(QStringLiteral("AT+CMGD")), deleted);
     QVERIFY(m_folder->read(QStringLiteral("listhis.tes")).contains("+CMGL: 5,"));
@@ -464,6 +489,133 @@ void TestPhoneData::noModeReadsNothing()
     QCOMPARE(phone->downLoadSms(1, true, duplicates), 0);
     QCOMPARE(duplicates, 0);
     QCOMPARE(commands(QStringLiteral("AT+CPMS")), QStringList());
+}
+
+void TestPhoneData::longMessagesJoined_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QJsonArray>("stored");
+    QTest::addColumn<Rows>("rows"); // number, time, text
+    QTest::addColumn<QStringList>("deleted");
+
+    const QString first = QStringLiteral("一二三四五六七八九十").repeated(6) + QStringLiteral("一二三四五六七");
+    const QString second = QStringLiteral("尾部");
+    const QString t1 = QStringLiteral("24/01/02,03:04:05+32"), t2 = QStringLiteral("24/01/02,03:04:06+32");
+    const QJsonArray pair{part(6, t1, first, 167, 1, 2), part(7, t1, second, 167, 2, 2),
+                          message(8, QStringLiteral("13900000000"), t1, QStringLiteral("plain"))};
+    const Rows joined{{QStringLiteral("13800138000"), QStringLiteral("2024-01-02 03:04:05"), first + second},
+                      {QStringLiteral("13900000000"), QStringLiteral("2024-01-02 03:04:05"), QStringLiteral("plain")}};
+    const QStringList all{QStringLiteral("AT+CMGD=6"), QStringLiteral("AT+CMGD=7"), QStringLiteral("AT+CMGD=8")};
+    QTest::newRow("PDU: one time stamp, 8-bit reference") << 0 << pair << joined << all;
+    // Text mode shows parts as hex user data: the store is read again in PDU mode.
+    QTest::newRow("text: one time stamp") << 1 << pair << joined << all;
+    QTest::newRow("PDU: a second apart, 16-bit reference, listed backwards")
+        << 0 << QJsonArray{part(3, t2, second, 0x1234, 2, 2, true), part(4, t1, first.left(66), 0x1234, 1, 2, true)}
+        << Rows{{QStringLiteral("13800138000"), QStringLiteral("2024-01-02 03:04:05"), first.left(66) + second}}
+        << QStringList{QStringLiteral("AT+CMGD=3"), QStringLiteral("AT+CMGD=4")};
+    // Same reference and count from two senders, and one reused later for another message: three rows.
+    QJsonObject other = part(2, t1, QStringLiteral("别人"), 167, 1, 2);
+    other.insert(QStringLiteral("number"), QStringLiteral("13700000000"));
+    QTest::newRow("PDU: references apart by sender and by part")
+        << 0
+        << QJsonArray{part(1, t1, QStringLiteral("甲"), 167, 1, 2), other,
+                      part(5, QStringLiteral("24/01/03,03:04:05+32"), QStringLiteral("乙"), 167, 1, 2)}
+        << Rows{{QStringLiteral("13800138000"), QStringLiteral("2024-01-02 03:04:05"), QStringLiteral("甲")},
+                {QStringLiteral("13700000000"), QStringLiteral("2024-01-02 03:04:05"), QStringLiteral("别人")},
+                {QStringLiteral("13800138000"), QStringLiteral("2024-01-03 03:04:05"), QStringLiteral("乙")}}
+        << QStringList{QStringLiteral("AT+CMGD=1"), QStringLiteral("AT+CMGD=2"), QStringLiteral("AT+CMGD=5")};
+}
+
+void TestPhoneData::longMessagesJoined()
+{
+    QFETCH(int, mode);
+    QFETCH(QJsonArray, stored);
+    QFETCH(Rows, rows);
+    QFETCH(QStringList, deleted);
+    const QString sms = writeJson(QStringLiteral("sms.json"), {{QStringLiteral("mode"), mode},
+                                                               {QStringLiteral("stores"), QJsonObject{{QStringLiteral("SM"), stored}}}});
+    startModem({QStringLiteral("--sms"), sms});
+    int duplicates = -1;
+    QCOMPARE(session()->downLoadSms(1, true, duplicates), int(stored.size()));
+    QCOMPARE(duplicates, 0);
+    Rows got;
+    for (const Row &row : inbox())
+        got << row.mid(0, 3);
+    QCOMPARE(got, rows);
+    QCOMPARE(commands(QStringLiteral("AT+CMGD")), deleted);
+}
+
+void TestPhoneData::partJoinedAcrossDownloads()
+{
+    const QString t1 = QStringLiteral("24/01/02,03:04:05+32");
+    const auto download = [&](const QJsonArray &stored, int &duplicates) {
+        m_modem.reset();
+        const QString sms = writeJson(QStringLiteral("sms.json"), {{QStringLiteral("mode"), 0},
+                                                                   {QStringLiteral("stores"), QJsonObject{{QStringLiteral("SM"), stored}}}});
+        startModem({QStringLiteral("--sms"), sms});
+        return session()->downLoadSms(1, true, duplicates);
+    };
+    int duplicates = -1;
+    // The first part alone is kept as received so far and leaves the phone once stored.
+    QCOMPARE(download({part(1, t1, QStringLiteral("前半"), 9, 1, 3)}, duplicates), 1);
+    QCOMPARE(inbox().value(0).value(2), QStringLiteral("前半"));
+    QCOMPARE(commands(QStringLiteral("AT+CMGD")), QStringList{QStringLiteral("AT+CMGD=1")});
+    // The third part joins it in order; the first part read again (a second store) is a duplicate.
+    QCOMPARE(download({part(2, t1, QStringLiteral("结尾"), 9, 3, 3), part(1, t1, QStringLiteral("前半"), 9, 1, 3)}, duplicates), 2);
+    QCOMPARE(duplicates, 1);
+    QCOMPARE(inbox().size(), 1);
+    QCOMPARE(inbox().value(0).value(2), QStringLiteral("前半结尾"));
+    // A part whose filing fails stays on the phone.
+    QVERIFY(Sql::exec(Database::connection(),
+                      QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Receive_sms_part WHEN NEW.PartNo = 2 "
+                                     "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    QCOMPARE(download({part(4, t1, QStringLiteral("中间"), 9, 2, 3)}, duplicates), 1);
+    QCOMPARE(commands(QStringLiteral("AT+CMGD")), QStringList());
+    QCOMPARE(inbox().value(0).value(2), QStringLiteral("前半结尾"));
+    QVERIFY(Sql::exec(Database::connection(), QStringLiteral("DROP TRIGGER refuse")));
+    QCOMPARE(download({part(4, t1, QStringLiteral("中间"), 9, 2, 3)}, duplicates), 1);
+    QCOMPARE(inbox().size(), 1);
+    QCOMPARE(inbox().value(0).value(2), QStringLiteral("前半中间结尾"));
+}
+
+void TestPhoneData::textListingTraps_data()
+{
+    QTest::addColumn<QString>("trap");
+    QTest::addColumn<bool>("pduMode"); // the phone can be asked in PDU mode; else one by one
+
+    const QString header = QStringLiteral("+CMGL: 7,\"REC READ\",\"+8613812345678\",,\"24/01/09,09:00:00+32\"");
+    for (const bool pdu : {true, false}) {
+        const char *how = pdu ? "PDU" : "by index";
+        QTest::addRow("header line in a text, %s", how) << QStringLiteral("fine\r\n") + header + QStringLiteral("\r\nfake") << pdu;
+        QTest::addRow("OK after a blank line, %s", how) << QStringLiteral("Call me\r\n\r\nOK") << pdu;
+        QTest::addRow("paragraph break, %s", how) << QStringLiteral("Dear customer,\r\n\r\nyour parcel is here") << pdu;
+        QTest::addRow("ERROR line, %s", how) << QStringLiteral("ERROR\r\nin line 1") << pdu;
+    }
+}
+
+void TestPhoneData::textListingTraps()
+{
+    QFETCH(QString, trap);
+    QFETCH(bool, pduMode);
+    const QString time = QStringLiteral("24/01/0%1,03:04:05+32");
+    const QJsonArray sm{message(1, QStringLiteral("13900000001"), time.arg(1), QStringLiteral("before")),
+                        message(2, QStringLiteral("13900000002"), time.arg(2), trap),
+                        message(3, QStringLiteral("13900000003"), time.arg(3), QStringLiteral("after"))};
+    const QString sms = writeJson(QStringLiteral("sms.json"), {{QStringLiteral("mode"), 1},
+                                                               {QStringLiteral("stores"), QJsonObject{{QStringLiteral("SM"), sm}}}});
+    startModem(pduMode ? QStringList{QStringLiteral("--sms"), sms} : QStringList{QStringLiteral("--sms"), sms, QStringLiteral("--no-pdu")});
+    int duplicates = -1;
+    QCOMPARE(session()->downLoadSms(1, true, duplicates), 3);
+    Rows got;
+    for (const Row &row : inbox())
+        got << row.mid(0, 3);
+    QCOMPARE(got, (Rows{{QStringLiteral("13900000001"), QStringLiteral("2024-01-01 03:04:05"), QStringLiteral("before")},
+                        {QStringLiteral("13900000002"), QStringLiteral("2024-01-02 03:04:05"), trap},
+                        {QStringLiteral("13900000003"), QStringLiteral("2024-01-03 03:04:05"), QStringLiteral("after")}}));
+    QCOMPARE(commands(QStringLiteral("AT+CMGD")),
+             (QStringList{QStringLiteral("AT+CMGD=1"), QStringLiteral("AT+CMGD=2"), QStringLiteral("AT+CMGD=3")}));
+    // The phone is left in text mode.
+    QCOMPARE(commands(QStringLiteral("AT+CMGF=")).value(1, QStringLiteral("AT+CMGF=1")), QStringLiteral("AT+CMGF=1"));
 }
 
 // ---- phone book
@@ -570,6 +722,11 @@ void TestPhoneData::writeNum_data()
                                            << false << QStringList();
     QTest::newRow("quote in the name") << false << QStringLiteral("edit") << QStringLiteral("138") << QStringLiteral("a\"b")
                                        << false << QStringList();
+    // A CR would end the command early and make the rest a command of its own.
+    QTest::newRow("CR LF in the name") << false << QStringLiteral("edit") << QStringLiteral("138")
+                                       << QStringLiteral("Li\r\nAT+CPBW=1") << false << QStringList();
+    QTest::newRow("control character in the name, UCS2") << true << QStringLiteral("edit") << QStringLiteral("138")
+                                                         << QStringLiteral("Li\x01") << false << QStringList();
     QTest::newRow("refused place") << false << QStringLiteral("edit") << QStringLiteral("138") << QStringLiteral("refuse") << false
                                    << QStringList{QStringLiteral("AT+CPBW=2,\"138\",129,\"refuse\"")};
 }
@@ -592,6 +749,57 @@ void TestPhoneData::writeNum()
     const int position = name == QLatin1String("refuse") ? 2 : 3;
     QCOMPARE(phone->writeNum(position, name, number, QStringLiteral("SIM"), mode), written);
     QCOMPARE(commands(QStringLiteral("AT+CPBW")), sent);
+}
+
+void TestPhoneData::phoneBookRoundTrip_data()
+{
+    QTest::addColumn<bool>("ucs2");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("comma") << false << QStringLiteral("Wang, Fang");
+    QTest::newRow("comma, UCS2") << true << QStringLiteral("王, 芳");
+    QTest::newRow("quotes and comma, UCS2") << true << QStringLiteral("say \"hi\", Li");
+}
+
+void TestPhoneData::phoneBookRoundTrip()
+{
+    QFETCH(bool, ucs2);
+    QFETCH(QString, name);
+    const QJsonObject books{{QStringLiteral("SM"), QJsonObject{{QStringLiteral("total"), 10}, {QStringLiteral("entries"), QJsonObject()}}}};
+    startModem({QStringLiteral("--book"), writeJson(QStringLiteral("book.json"), books)});
+    auto phone = session(ucs2);
+    if (ucs2)
+        QVERIFY(AtSession(*m_port).isOKMobile("AT+CSCS=\"UCS2\"\r"));
+    QVERIFY(phone->writeNum(4, name, QStringLiteral("13800138000"), QStringLiteral("SIM"), QStringLiteral("edit")));
+    QVERIFY(phone->readPhoneBook(QStringLiteral("\"SM\"")));
+    QCOMPARE(book(), (Rows{{QStringLiteral("4"), QStringLiteral("13800138000"), name, QStringLiteral("移动"), QStringLiteral("SIM卡")}}));
+}
+
+void TestPhoneData::phoneBookEntries_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("ucs2");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("quoted name with a comma") << QByteArray("+CPBR: 1,\"13800000000\",129,\"Wang, Fang\"\r\n\r\nOK\r\n") << false
+                                              << QStringLiteral("13800000000") << QStringLiteral("Wang, Fang");
+    QTest::newRow("unquoted name") << QByteArray("+CPBR: 1,\"13800000000\",129,Li\r\n\r\nOK\r\n") << false
+                                   << QStringLiteral("13800000000") << QStringLiteral("Li");
+    QTest::newRow("00xx number outside UCS2") << QByteArray("+CPBR: 2,\"0056\",129,\"Li\"\r\n\r\nOK\r\n") << false
+                                              << QStringLiteral("0056") << QStringLiteral("Li");
+    QTest::newRow("hex number under UCS2") << QByteArray("+CPBR: 2,\"00310030\",129,\"004C0069\"\r\n\r\nOK\r\n") << true
+                                           << QStringLiteral("10") << QStringLiteral("Li");
+}
+
+void TestPhoneData::phoneBookEntries()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, ucs2);
+    QFETCH(QString, number);
+    QFETCH(QString, name);
+    const auto entry = PhoneBook::parseEntry(reply, ucs2, false);
+    QVERIFY(entry);
+    QCOMPARE(entry->number, number);
+    QCOMPARE(entry->name, name);
 }
 
 // ---- through the hub

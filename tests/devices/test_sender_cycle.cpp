@@ -86,6 +86,7 @@ private slots:
     void rowInFlightSurvivesDeletes_data();
     void rowInFlightSurvivesDeletes();
     void recoveryAfterKill();
+    void longMessageKilledBetweenParts();
 
 private:
     void queue(int count, const QString &carrier = QStringLiteral("移动"));
@@ -489,12 +490,30 @@ void TestSenderCycle::recoveryAfterKill()
     cycle->recoverJournal();
     QVERIFY(m_lines.contains(OutboxRepository::unknownResultText()));
     QVERIFY(repository.inFlight().isEmpty());
-    QCOMPARE(logged(), QStringList{QStringLiteral("否")});
+    const QString unknown = OutboxRepository::unknownResultText();
+    QCOMPARE(logged(), QStringList{unknown});
     QCOMPARE(waiting(), 2);
 
     QVERIFY(runToEnd(*cycle));
     QCOMPARE(m_script->numbers, (QStringList{QStringLiteral("13900001111"), QStringLiteral("13900003333")}));
-    QCOMPARE(logged(), (QStringList{QStringLiteral("否"), QStringLiteral("是"), QStringLiteral("是")}));
+    QCOMPARE(logged(), (QStringList{unknown, QStringLiteral("是"), QStringLiteral("是")}));
+}
+
+void TestSenderCycle::longMessageKilledBetweenParts()
+{
+    const QString text = QString(200, QLatin1Char('x'));
+    const qint64 id = queueRow(QStringLiteral("13900001111"), text);
+    OutboxRepository repository(Database::connection());
+    QVERIFY(repository.markSubmitted(id).ok);
+    QVERIFY(repository.markPartSent(id, 1, 2).ok);
+
+    auto cycle = makeCycle(paced(QStringLiteral("0"), QStringLiteral("51")));
+    cycle->recoverJournal();
+    QCOMPARE(logged(), QStringList{OutboxRepository::unknownResultText()});
+    // The sent log says which parts went out, ahead of the text as far as 200 characters go.
+    const QString stored = Sql::scalar(Database::connection(), QStringLiteral("SELECT SmsInfo FROM S_smsLog")).toString();
+    QCOMPARE(stored, (QStringLiteral("【共2部分，已发出第1部分】") + text).left(200));
+    QVERIFY(m_lines.contains(OutboxRepository::unknownRowLine(OutboxRow{id, text, QStringLiteral("13900001111")})));
 }
 
 QTEST_MAIN(TestSenderCycle)

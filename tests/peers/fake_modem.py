@@ -7,24 +7,30 @@ Reads commands ending with CR and answers each with the modem's final result lin
   fake_modem.py PORT [--fault silent|garbage|split|cme|close] [--csca plain|ucs2|empty|7bit]
                 [--delay MS [--slow COMMAND]] [--log FILE]
                 [--events FILE] [--clcc LINE] [--submits FILE] [--no-pdu] [--submit-fault N:KIND ...] [--late MS]
-                [--sms FILE] [--book FILE] [--no-ucs2]
+                [--sms FILE] [--book FILE] [--no-ucs2] [--echo] [--in-prompt]
 
 --events sends the phone's own lines (RING pairs, +CRING, +CLIP, +CLCC) as the test appends
 them (peer_events.py); --clcc is the line that answers AT+CLCC (none by default).
 
 --delay holds every answer back, or with --slow only the answer to that command.
 
+--echo echoes every command line and every message body byte as it arrives (ATE1).
+--in-prompt starts as a modem that a killed program left after the ">" prompt: everything up to
+Ctrl-Z is a message body, until ESC cancels it.
+
 AT+CMGS prompts with "> " and takes the message up to Ctrl-Z (ESC cancels it). Every message
 that arrives is appended to --submits as one JSON line before any answer goes back:
 {"mode": "pdu", "length": n, "pdu": hex} or {"mode": "text", "number": n, "type": t, "body": b}.
 --no-pdu refuses AT+CMGF=0. --submit-fault applies to the N-th AT+CMGS (1-based, "*" for all):
   noprompt  the command is taken but no prompt comes
+  mute      no prompt comes, yet the modem waits for a message body as after one
   cms       +CMS ERROR: 500 after the message
   silent    no answer after the message
   late      the answer comes --late ms after the message; like a real modem, commands that
             arrive meanwhile are answered after it, while --events lines still go out
   garbage   a broken answer after the message
   close     the line is dropped once the message arrived
+  dead      the modem answers nothing more once the message arrived, not even AT
 
 The character set follows AT+CSCS ("GSM" at the start; --no-ucs2 refuses "UCS2"). Under UCS2
 numbers and texts of the text-mode listing, and phone-book names, go as UCS2 hex.
@@ -32,10 +38,14 @@ numbers and texts of the text-mode listing, and phone-book names, go as UCS2 hex
 --sms is a JSON file of the received messages:
   {"mode": 1, "stores": {"SM": [{"index": 1, "number": "+8613800138000", "name": "",
       "time": "24/01/02,03:04:05+32", "text": "...", "coding": "Default"|"Unicode"}, ...], "ME": [...]}}
-A store that is not listed is refused by AT+CPMS. "mode" is what AT+CMGF? answers (AT+CMGF=n
-changes it): 1 lists with AT+CMGL="ALL" as 27.005 text mode (a message's data up to a blank
-line; "name": null leaves the name unquoted), 0 with AT+CMGL=4 as SMS-DELIVER PDUs that
-gammu_pdu.py encodes. AT+CMGD=n removes the message from the store chosen last.
+A store that is not listed is refused by AT+CPMS, which answers the store's message count.
+"mode" is what AT+CMGF? answers (AT+CMGF=n changes it): 1 lists with AT+CMGL="ALL" as 27.005
+text mode (a message's data up to a blank line; "name": null leaves the name unquoted), 0 with
+AT+CMGL=4 as SMS-DELIVER PDUs that gammu_pdu.py encodes; AT+CMGR=n reads one message either
+way. A message without "coding" goes as Unicode when it is not ASCII. A part of a long message
+has "reference", "part" and "total" ("wide": true for a 16-bit reference); text mode shows
+it as the hex of its user data, header first, as 27.005 does. AT+CMGD=n removes the message
+from the store chosen last.
 
 --book is a JSON file of the phone books:
   {"SM": {"total": 250, "entries": {"1": ["13800138000", "张三"], ...}}, "ME": {...},
@@ -43,9 +53,9 @@ gammu_pdu.py encodes. AT+CMGD=n removes the message from the store chosen last.
 AT+CPBS="SM" chooses a book (an unquoted name is refused, as a 27.007 phone does), AT+CPBS?
 answers "+CPBS: "SM",used,total", AT+CPBR=? "+CPBR: (1-total),40,14", AT+CPBR=n the entry or
 +CME ERROR: 22 for an empty place. AT+CPBW=n empties a place, AT+CPBW=n,"number",type,"name"
-writes it (unquoted strings are refused); places in "refuse" refuse both. "utf8" sends names
-as raw UTF-8 even under UCS2 (the phones the fallback is for); "hex_numbers" sends numbers
-as UCS2 hex under UCS2.
+writes it (unquoted strings are refused; under UCS2 the name comes as hex); places in
+"refuse" refuse both. "utf8" sends names as raw UTF-8 even under UCS2 (the phones the
+fallback is for); "hex_numbers" sends numbers as UCS2 hex under UCS2.
 """
 import argparse
 import json
@@ -94,15 +104,32 @@ def wire(text):
     return text.encode("utf-8").decode("latin-1")
 
 
+def coding(message):
+    return message.get("coding") or ("Default" if message["text"].isascii() else "Unicode")
+
+
 def deliver_pdu(message):
     from gammu_pdu import deliver
     yy, mm, dd = message["time"][:8].split("/")
     clock = message["time"][9:17]
     request = {"number": message["number"], "text": message["text"],
-               "coding": message.get("coding", "Default"),
+               "coding": coding(message),
                "time": "20%s-%s-%s %s" % (yy, mm, dd, clock)}
+    for key in ("reference", "part", "total", "wide"):
+        if key in message:
+            request[key] = message[key]
     pdu = deliver(request)["pdu"]
     return pdu, len(pdu) // 2 - (int(pdu[:2], 16) + 1)
+
+
+def part_hex(message):
+    """The user data of a part as text mode shows it: header, then the UCS2 text, in hex."""
+    ref, part, total = message["reference"], message["part"], message["total"]
+    if message.get("wide"):
+        header = bytes([6, 8, 4, ref >> 8, ref & 0xFF, total, part])
+    else:
+        header = bytes([5, 0, 3, ref, total, part])
+    return (header + message["text"].encode("utf-16-be")).hex().upper()
 
 
 class Inbox:
@@ -112,21 +139,33 @@ class Inbox:
         self.stores = data.get("stores", {})
         self.current = None
 
-    def listing(self, ucs2):
-        out = ""
-        for message in self.stores.get(self.current, []):
-            if self.mode == 0:
-                pdu, length = message.get("_pdu") or deliver_pdu(message)
-                message["_pdu"] = (pdu, length)
-                out += "\r\n+CMGL: %d,1,,%d\r\n%s\r\n" % (message["index"], length, pdu)
-                continue
-            number = ucs2_hex(message["number"]) if ucs2 else message["number"]
+    def entry(self, message, ucs2, verb, with_index):
+        index = "%d," % message["index"] if with_index else ""
+        if self.mode == 0:
+            pdu, length = message.get("_pdu") or deliver_pdu(message)
+            message["_pdu"] = (pdu, length)
+            return "\r\n+%s: %s1,,%d\r\n%s\r\n" % (verb, index, length, pdu)
+        number = ucs2_hex(message["number"]) if ucs2 else message["number"]
+        if "reference" in message:
+            text = part_hex(message)
+        else:
             text = ucs2_hex(message["text"]) if ucs2 else wire(message["text"])
-            name = message.get("name", "")
-            name = name if name is None else '"%s"' % name
-            out += '\r\n+CMGL: %d,"REC READ","%s",%s,"%s"\r\n%s\r\n' % (
-                message["index"], number, "" if name is None else name, message["time"], text)
-        return out
+        name = message.get("name", "")
+        name = "" if name is None else '"%s"' % name
+        return '\r\n+%s: %s"REC READ","%s",%s,"%s"\r\n%s\r\n' % (
+            verb, index, number, name, message["time"], text)
+
+    def listing(self, ucs2):
+        return "".join(self.entry(m, ucs2, "CMGL", True) for m in self.stores.get(self.current, []))
+
+    def read(self, index, ucs2):
+        for message in self.stores.get(self.current, []):
+            if message["index"] == index:
+                return self.entry(message, ucs2, "CMGR", False)
+        return None
+
+    def count(self):
+        return len(self.stores.get(self.current, []))
 
     def delete(self, index):
         messages = self.stores.get(self.current, [])
@@ -179,7 +218,10 @@ class Book:
             if not place or int(place.group(1)) in self.refuse:
                 return [], False
             if write:
-                self.entries()[write.group(1)] = [write.group(2), write.group(4)]
+                name = write.group(4)
+                if ucs2 and not self.utf8:
+                    name = bytes.fromhex(name).decode("utf-16-be")
+                self.entries()[write.group(1)] = [write.group(2), name]
             else:
                 self.entries().pop(delete.group(1), None)
             return [], True
@@ -203,6 +245,8 @@ def main():
     ap.add_argument("--sms", default="")
     ap.add_argument("--book", default="")
     ap.add_argument("--no-ucs2", action="store_true")
+    ap.add_argument("--echo", action="store_true")
+    ap.add_argument("--in-prompt", action="store_true")
     args = ap.parse_args()
     inbox = Inbox(args.sms)
     book = Book(args.book)
@@ -219,8 +263,10 @@ def main():
     stored = ""
     pending = b""
     cmgs_count = 0
-    body = None        # bytes of a message after the prompt, or None in command mode
-    submit = None      # what the current AT+CMGS announced
+    # bytes of a message after the prompt, or None in command mode
+    body = b"" if args.in_prompt else None
+    # what the current AT+CMGS announced
+    submit = {"mode": "stale"} if args.in_prompt else None
     reference = 0
 
     def send(data):
@@ -248,6 +294,9 @@ def main():
             if body is not None:
                 # A message after the prompt, up to Ctrl-Z; ESC cancels it.
                 end = min([i for i in (pending.find(b"\x1a"), pending.find(b"\x1b")) if i >= 0], default=-1)
+                taken = pending if end < 0 else pending[:end]
+                if args.echo and taken:
+                    send(taken.decode("latin-1"))
                 if end < 0:
                     body += pending
                     pending = b""
@@ -256,6 +305,8 @@ def main():
                 cancelled = pending[end:end + 1] == b"\x1b"
                 pending = pending[end + 1:]
                 if cancelled:
+                    if log:
+                        log.write("#escape\n")
                     body = None
                     continue
                 fault = submit_faults.get(str(cmgs_count), submit_faults.get("*", ""))
@@ -265,6 +316,11 @@ def main():
                     record["pdu"] = text
                 else:
                     record["body"] = text
+                if record["mode"] == "stale":
+                    # A body that only a restart's commands filled: a real modem sends it.
+                    send("\r\n+CMS ERROR: 304\r\n")
+                    body = None
+                    continue
                 body = None
                 if args.submits:
                     with open(args.submits, "a") as out:
@@ -272,7 +328,9 @@ def main():
                 if fault == "close":
                     os.close(fd)
                     return 0
-                if fault == "silent":
+                if fault == "dead":
+                    args.fault = "silent"
+                if fault in ("silent", "dead"):
                     continue
                 if fault == "late":
                     wait_sending(fd, events, args.late / 1000.0)
@@ -293,6 +351,8 @@ def main():
                 continue
             if log:
                 log.write(command + "\n")
+            if args.echo:
+                send(raw.decode("latin-1") + "\r")
             if args.fault == "close":
                 os.close(fd)
                 return 0
@@ -329,9 +389,16 @@ def main():
                 match = re.fullmatch(r'"(\w+)"', command[8:])
                 if match and match.group(1).upper() in inbox.stores:
                     inbox.current = match.group(1).upper()
-                    answer(["+CPMS: 1,50,1,50,1,50"])
+                    used = inbox.count()
+                    answer(["+CPMS: %d,50,%d,50,%d,50" % (used, used, used)])
                 else:
                     answer([], ok=False)
+            elif upper.startswith("AT+CMGR="):
+                entry = inbox.read(int(command[8:]), ucs2) if inbox.current else None
+                if entry is None:
+                    send("\r\n+CMS ERROR: 321\r\n")
+                else:
+                    send(entry + "\r\nOK\r\n")
             elif upper.startswith("AT+CMGD="):
                 answer([], ok=inbox.current is not None and inbox.delete(int(command[8:])))
             elif upper == 'AT+CMGL="ALL"' and inbox.mode == 1 or upper == "AT+CMGL=4" and inbox.mode == 0:
@@ -364,9 +431,12 @@ def main():
                     submit = {"mode": "text", "number": number, "type": kind}
                 else:
                     submit = {"mode": "pdu", "length": int(value)}
-                if submit_faults.get(str(cmgs_count), submit_faults.get("*", "")) == "noprompt":
+                kind = submit_faults.get(str(cmgs_count), submit_faults.get("*", ""))
+                if kind == "noprompt":
                     continue
                 body = b""
+                if kind == "mute":
+                    continue
                 send("\r\n> ")
             else:
                 answer([], ok=False)

@@ -5,7 +5,8 @@ Reads a JSON list of requests on stdin and writes a JSON list of answers on stdo
   {"decode": "<hex PDU with its service-centre octets>"}
       -> {"type", "number", "text", "coding", "udh", "reference", "part", "total"}
   {"deliver": {"number", "text", "coding": "Default"|"Unicode", "time": "yyyy-mm-dd hh:mm:ss",
-               "reference", "part", "total" (optional)}}
+               "reference", "part", "total", "wide" (optional: a part of a long message,
+               "wide" for a 16-bit reference)}}
       -> {"pdu": "<hex SMS-DELIVER with a service-centre address>"}
 Any failure answers {"error": "..."} for that request.
 """
@@ -51,9 +52,14 @@ def deliver(request):
     }
     if request.get("reference"):
         ref, part, total = request["reference"], request["part"], request["total"]
-        sms["UDH"] = {"Type": "ConcatenatedMessages", "ID8bit": ref, "ID16bit": -1,
-                      "PartNumber": part, "AllParts": total,
-                      "Text": bytes([5, 0, 3, ref, total, part])}
+        if request.get("wide"):
+            sms["UDH"] = {"Type": "ConcatenatedMessages16bit", "ID8bit": -1, "ID16bit": ref,
+                          "PartNumber": part, "AllParts": total,
+                          "Text": bytes([6, 8, 4, ref >> 8, ref & 0xFF, total, part])}
+        else:
+            sms["UDH"] = {"Type": "ConcatenatedMessages", "ID8bit": ref, "ID16bit": -1,
+                          "PartNumber": part, "AllParts": total,
+                          "Text": bytes([5, 0, 3, ref, total, part])}
     return {"pdu": binascii.hexlify(gammu.EncodePDU(sms, "Deliver")).decode().upper()}
 
 
