@@ -100,6 +100,13 @@ private:
     int m_minColumn = maxColumns, m_maxColumn = -1;
 };
 
+// A date alone when its time is midnight.
+QString dateTimeText(const QDateTime &when)
+{
+    return when.time() == QTime(0, 0) ? when.date().toString(QStringLiteral("yyyy-M-d"))
+                                      : when.toString(QStringLiteral("yyyy-M-d H:mm:ss"));
+}
+
 enum class Reference { Valid, Malformed, Beyond };
 
 // "B12" -> row 11, column 1 (zero-based).
@@ -267,7 +274,8 @@ public:
             if (!xml.isStartElement())
                 continue;
             if (xml.name() == u"row") {
-                const QStringView number = xml.attributes().value(QLatin1String("r"));
+                const QXmlStreamAttributes attributes = xml.attributes();
+                const QStringView number = attributes.value(QLatin1String("r"));
                 bool ok = false;
                 const qint64 r = number.toLongLong(&ok);
                 if (ok && r < 1) {
@@ -436,10 +444,7 @@ private:
             return value == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
         if (type == u"d") {
             const QDateTime when = QDateTime::fromString(value, Qt::ISODate);
-            if (!when.isValid())
-                return value;
-            return when.time() == QTime(0, 0) ? when.date().toString(QStringLiteral("yyyy-M-d"))
-                                              : when.toString(QStringLiteral("yyyy-M-d H:mm:ss"));
+            return when.isValid() ? dateTimeText(when) : value;
         }
         if (value.isEmpty())
             return value;
@@ -566,10 +571,7 @@ private:
         }
         if (kind == u"dt") {
             const QDateTime when = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            if (!when.isValid())
-                return text;
-            return when.time() == QTime(0, 0) ? when.date().toString(QStringLiteral("yyyy-M-d"))
-                                              : when.toString(QStringLiteral("yyyy-M-d H:mm:ss"));
+            return when.isValid() ? dateTimeText(when) : text;
         }
         if (kind == u"tm") {
             const QTime time = QTime::fromString(text, QStringLiteral("HH:mm:ss"));
