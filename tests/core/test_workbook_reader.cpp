@@ -268,7 +268,7 @@ private slots:
         QTest::addColumn<QString>("script");
         QTest::addColumn<QString>("failure");
         QTest::newRow("hangs") << u"exec sleep 60"_qs << u"读取超时，文件可能已损坏。"_qs;
-        QTest::newRow("killed") << u"kill -ABRT $$"_qs << u"读取程序异常退出，文件可能已损坏。"_qs;
+        QTest::newRow("killed") << u"kill -KILL $$"_qs << u"读取程序异常退出，文件可能已损坏。"_qs;
         QTest::newRow("refuses") << u"echo 'freexl error -2' >&2; exit 1"_qs
                                  << u"文件已损坏或不是Excel文件（freexl error -2）。"_qs;
         QTest::newRow("stops before the end line") << u"echo '{\"sheets\":[\"客户\"]}'"_qs

@@ -76,10 +76,13 @@ int main(int argc, char **argv)
         std::fputs("usage: tavoli_xlsread <book.xls> [<sheet index>]\n", stderr);
         return 2;
     }
-    // A damaged size field can make freexl ask for any amount of memory: let it fail here.
+    // A damaged size field can make freexl ask for any amount of memory: let it fail here. A
+    // crash on a damaged file leaves no core file beside the user's files.
     const rlim_t memoryLimit = rlim_t(2) << 30;
-    const rlimit limit{memoryLimit, memoryLimit};
-    setrlimit(RLIMIT_AS, &limit);
+    const rlimit memory{memoryLimit, memoryLimit};
+    setrlimit(RLIMIT_AS, &memory);
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
 
     const void *book = nullptr;
     const int opened = freexl_open(argv[1], &book);
