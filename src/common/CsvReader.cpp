@@ -88,9 +88,10 @@ Table parse(const QByteArray &bytes)
     if (all.isEmpty())
         return table;
     table.titles = all.takeFirst();
+    // Shops' exports end some rows with a comma more than the titles; cells without a title
+    // are never read.
     for (QStringList &row : all) {
-        while (row.size() < table.titles.size())
-            row << QString();
+        row.resize(table.titles.size());
         table.rows << row;
     }
     return table;

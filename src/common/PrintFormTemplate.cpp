@@ -10,6 +10,8 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <cmath>
+
 namespace {
 
 double number(const QXmlStreamAttributes &attributes, const QString &name, double fallback, bool *ok)
@@ -18,7 +20,8 @@ double number(const QXmlStreamAttributes &attributes, const QString &name, doubl
         return fallback;
     bool read = false;
     const double value = attributes.value(name).toDouble(&read);
-    if (!read || value < 0)
+    // toDouble takes "nan" and "inf"; a box or a page measures a finite length.
+    if (!read || !std::isfinite(value) || value < 0)
         *ok = false;
     return read ? value : fallback;
 }

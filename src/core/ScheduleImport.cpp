@@ -1,7 +1,7 @@
 #include "ScheduleImport.h"
 
+#include "HelperProcess.h"
 #include "Sql.h"
-#include "common/AppPaths.h"
 #include "common/Gbk.h"
 
 #include <QDir>
@@ -9,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QStringList>
 
 #include <cmath>
@@ -167,30 +166,26 @@ Outcome readEvents(const QString &paradoxFile, EventRows *rows)
         outcome.error = error;
         return outcome;
     };
-    const QString reader = AppPaths::helperProgram(QLatin1String(readerName));
-    if (!QFileInfo(reader).isExecutable())
-        return failed(QStringLiteral("找不到读取程序 %1，无法导入 %2。").arg(QDir::toNativeSeparators(reader), shown));
-
     QStringList arguments{paradoxFile};
     const QString memoFile = companionFile(paradoxFile, QStringLiteral("mb"));
     if (!memoFile.isEmpty())
         arguments.append(memoFile);
-    QProcess process;
-    process.start(reader, arguments);
-    if (!process.waitForStarted())
-        return failed(QStringLiteral("无法启动读取程序，无法导入 %1：%2").arg(shown, process.errorString()));
-    if (!process.waitForFinished(timeLimitMs())) {
-        process.kill();
-        process.waitForFinished();
+    const HelperProcess::Run run = HelperProcess::run(QLatin1String(readerName), arguments, timeLimitMs());
+    switch (run.status) {
+    case HelperProcess::Run::Finished:
+        break;
+    case HelperProcess::Run::Missing:
+        return failed(QStringLiteral("找不到读取程序 %1，无法导入 %2。").arg(QDir::toNativeSeparators(run.program), shown));
+    case HelperProcess::Run::NotStarted:
+        return failed(QStringLiteral("无法启动读取程序，无法导入 %1：%2").arg(shown, run.reason));
+    case HelperProcess::Run::TimedOut:
         return failed(QStringLiteral("读取 %1 超时，文件可能已损坏。").arg(shown));
-    }
-    if (process.exitStatus() != QProcess::NormalExit)
+    case HelperProcess::Run::Crashed:
         return failed(QStringLiteral("读取 %1 时读取程序异常退出，文件可能已损坏。").arg(shown));
-    if (process.exitCode() != 0) {
-        const QString reason = QString::fromLocal8Bit(process.readAllStandardError()).trimmed().section(QLatin1Char('\n'), -1);
-        return failed(QStringLiteral("无法读取 %1：%2").arg(shown, reason));
+    case HelperProcess::Run::Failed:
+        return failed(QStringLiteral("无法读取 %1：%2").arg(shown, run.reason));
     }
-    const QString garbled = parseReaderOutput(process.readAllStandardOutput(), rows);
+    const QString garbled = parseReaderOutput(run.output, rows);
     if (!garbled.isEmpty())
         return failed(QStringLiteral("无法读取 %1：%2").arg(shown, garbled));
     Outcome outcome;

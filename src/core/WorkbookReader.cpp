@@ -1,73 +1,141 @@
 #include "WorkbookReader.h"
 
+#include "HelperProcess.h"
 #include "ZipLibrary.h"
 
-#include "common/LazyLibrary.h"
-
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
 #include <QMap>
 #include <QXmlStreamReader>
-
-#include <freexl.h>
 
 #include <cmath>
 
 namespace {
 
-// Cells gathered by position, then laid out from the first used row and column.
+// Excel's own sheet limits.
+constexpr int maxRows = 1048576;
+constexpr int maxColumns = 16384;
+// What a sheet may lay out at most: rows that hold text times the width from the first to the
+// last used column. Far beyond any customer list, far below what would exhaust the machine.
+constexpr qint64 maxCells = qint64(1) << 22;
+
+QString failedOpen(const QString &file, const QString &reason)
+{
+    return QStringLiteral("Excel文件打开失败：") + QDir::toNativeSeparators(file) + QStringLiteral("\r\n") + reason;
+}
+
+// 0 -> "A", 16383 -> "XFD".
+QString columnName(int column)
+{
+    QString name;
+    for (int n = column + 1; n > 0; n = (n - 1) / 26)
+        name.prepend(QChar(u'A' + (n - 1) % 26));
+    return name;
+}
+
+QString beyondLimits(const QString &reference)
+{
+    return QStringLiteral("单元格%1超出了Excel的范围（最多1048576行，列到XFD为止）。").arg(reference);
+}
+
+// Cells gathered by position, kept sparse; laid out from the first used row and column, rows
+// that hold no text left out.
 class CellGrid
 {
 public:
-    void set(int row, int column, const QString &text)
+    bool set(int row, int column, const QString &text, QString *error)
     {
+        if (row < 0 || row >= maxRows || column < 0 || column >= maxColumns) {
+            *error = beyondLimits(row < 0 || column < 0 ? QStringLiteral("（%1，%2）").arg(row).arg(column)
+                                                         : columnName(column) + QString::number(row + 1));
+            return false;
+        }
         if (text.isEmpty())
-            return;
-        m_cells.insert(qMakePair(row, column), text);
-        m_minRow = std::min(m_minRow, row);
-        m_maxRow = std::max(m_maxRow, row);
+            return true;
+        QString &cell = m_rows[row][column];
+        if (cell.isNull() && ++m_count > maxCells) {
+            *error = tooBig(m_count, 1);
+            return false;
+        }
+        cell = text;
         m_minColumn = std::min(m_minColumn, column);
         m_maxColumn = std::max(m_maxColumn, column);
+        return true;
     }
 
-    QList<QStringList> rows() const
+    bool rows(QList<QStringList> *result, QString *error) const
     {
-        QList<QStringList> result;
-        if (m_cells.isEmpty())
-            return result;
+        result->clear();
+        if (m_rows.isEmpty())
+            return true;
         const int width = m_maxColumn - m_minColumn + 1;
-        for (int row = m_minRow; row <= m_maxRow; ++row) {
-            QStringList cells;
-            cells.reserve(width);
-            for (int column = m_minColumn; column <= m_maxColumn; ++column)
-                cells.append(m_cells.value(qMakePair(row, column)));
-            result.append(cells);
+        if (qint64(m_rows.size()) * width > maxCells) {
+            *error = tooBig(m_rows.size(), width);
+            return false;
         }
-        return result;
+        result->reserve(m_rows.size());
+        for (const QMap<int, QString> &cells : m_rows) {
+            QStringList line(width);
+            for (auto it = cells.constBegin(); it != cells.constEnd(); ++it)
+                line[it.key() - m_minColumn] = it.value();
+            result->append(line);
+        }
+        return true;
     }
 
 private:
-    QHash<QPair<int, int>, QString> m_cells;
-    int m_minRow = INT_MAX, m_maxRow = -1, m_minColumn = INT_MAX, m_maxColumn = -1;
+    static QString tooBig(qint64 rows, qint64 columns)
+    {
+        return QStringLiteral("工作表太大（%1行×%2列），超过了可以读取的%3个单元格。").arg(rows).arg(columns).arg(maxCells);
+    }
+
+    QMap<int, QMap<int, QString>> m_rows;
+    qint64 m_count = 0;
+    int m_minColumn = maxColumns, m_maxColumn = -1;
 };
 
-// "B12" -> row 11, column 1 (zero-based); false when the reference is malformed.
-bool parseReference(QStringView reference, int *row, int *column)
+// A date alone when its time is midnight.
+QString dateTimeText(const QDateTime &when)
 {
-    int c = 0, i = 0;
-    while (i < reference.size() && reference[i].isLetter()) {
-        c = c * 26 + (reference[i].toUpper().unicode() - 'A' + 1);
-        ++i;
+    return when.time() == QTime(0, 0) ? when.date().toString(QStringLiteral("yyyy-M-d"))
+                                      : when.toString(QStringLiteral("yyyy-M-d H:mm:ss"));
+}
+
+enum class Reference { Valid, Malformed, Beyond };
+
+// "B12" -> row 11, column 1 (zero-based).
+Reference parseReference(QStringView reference, int *row, int *column)
+{
+    qint64 c = 0;
+    qsizetype i = 0;
+    for (; i < reference.size(); ++i) {
+        const char16_t letter = QChar::toUpper(reference[i].unicode());
+        if (letter < u'A' || letter > u'Z')
+            break;
+        if (c <= maxColumns)
+            c = c * 26 + (letter - u'A' + 1);
     }
-    bool ok = false;
-    const int r = reference.mid(i).toInt(&ok);
-    if (i == 0 || !ok || r < 1)
-        return false;
-    *row = r - 1;
-    *column = c - 1;
-    return true;
+    const QStringView digits = reference.mid(i);
+    if (i == 0 || digits.isEmpty() || digits.size() > 12)
+        return Reference::Malformed;
+    for (QChar digit : digits) {
+        if (digit < u'0' || digit > u'9')
+            return Reference::Malformed;
+    }
+    const qint64 r = digits.toLongLong();
+    if (r < 1)
+        return Reference::Malformed;
+    if (c > maxColumns || r > maxRows)
+        return Reference::Beyond;
+    *row = int(r - 1);
+    *column = int(c - 1);
+    return Reference::Valid;
 }
 
 // Text of the current element and its descendants' <t> runs, skipping phonetic runs.
@@ -104,6 +172,48 @@ struct WorkbookReader::Backend
 
 namespace {
 
+// One part of an .xlsx archive as a sequential device.
+class ZipEntry : public QIODevice
+{
+public:
+    ZipEntry(zip_t *zip, qint64 index) : m_zip(zip), m_index(index) {}
+    ~ZipEntry() override
+    {
+        if (m_file)
+            ZipLibrary::get().fclose(m_file);
+    }
+
+    bool open(OpenMode mode) override
+    {
+        if (m_index >= 0 && !m_file)
+            m_file = ZipLibrary::get().fopen_index(m_zip, zip_uint64_t(m_index), 0);
+        return QIODevice::open(mode);
+    }
+    void close() override
+    {
+        if (m_file)
+            ZipLibrary::get().fclose(m_file);
+        m_file = nullptr;
+        QIODevice::close();
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *data, qint64 size) override
+    {
+        if (!m_file)
+            return -1;
+        const zip_int64_t got = ZipLibrary::get().fread(m_file, data, zip_uint64_t(size));
+        return got < 0 ? -1 : qint64(got);
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    zip_t *m_zip;
+    qint64 m_index;
+    zip_file_t *m_file = nullptr;
+};
+
 class XlsxBackend : public WorkbookReader::Backend
 {
 public:
@@ -132,7 +242,7 @@ public:
         const zip_int64_t count = zip.get_num_entries(m_zip, 0);
         for (zip_int64_t i = 0; i < count; ++i) {
             if (const char *name = zip.get_name(m_zip, zip_uint64_t(i), 0))
-                m_entries.insert(QString::fromUtf8(name), zip_uint64_t(i));
+                m_entries.insert(QString::fromUtf8(name), qint64(i));
         }
         if (!m_entries.contains(QStringLiteral("xl/workbook.xml"))) {
             *error = QStringLiteral("xl/workbook.xml missing");
@@ -141,7 +251,8 @@ public:
         if (!readWorkbook(error))
             return false;
         readStyles();
-        readSharedStrings();
+        if (!readSharedStrings(error))
+            return false;
         for (const Sheet &sheet : std::as_const(m_sheets))
             names->append(sheet.name);
         return true;
@@ -154,7 +265,8 @@ public:
             *error = path + QStringLiteral(" missing");
             return false;
         }
-        QXmlStreamReader xml(entry(path));
+        const auto sheet = part(path);
+        QXmlStreamReader xml(sheet.get());
         CellGrid grid;
         int row = -1, column = -1;
         while (!xml.atEnd()) {
@@ -162,28 +274,47 @@ public:
             if (!xml.isStartElement())
                 continue;
             if (xml.name() == u"row") {
+                const QXmlStreamAttributes attributes = xml.attributes();
+                const QStringView number = attributes.value(QLatin1String("r"));
                 bool ok = false;
-                const int r = xml.attributes().value(QLatin1String("r")).toInt(&ok);
-                row = ok ? r - 1 : row + 1;
+                const qint64 r = number.toLongLong(&ok);
+                if (ok && r < 1) {
+                    *error = QStringLiteral("第%1行不存在。").arg(number);
+                    return false;
+                }
+                row = ok ? int(std::min<qint64>(r - 1, maxRows)) : row + 1;
+                if (row >= maxRows) {
+                    *error = beyondLimits(QStringLiteral("所在的第%1行").arg(ok ? number.toString() : QString::number(row + 1)));
+                    return false;
+                }
                 column = -1;
             } else if (xml.name() == u"c") {
                 const QXmlStreamAttributes attributes = xml.attributes();
                 int r = row, c = column + 1;
-                if (attributes.hasAttribute(QLatin1String("r")) && !parseReference(attributes.value(QLatin1String("r")), &r, &c)) {
-                    *error = QStringLiteral("bad cell reference");
-                    return false;
+                if (attributes.hasAttribute(QLatin1String("r"))) {
+                    const QStringView reference = attributes.value(QLatin1String("r"));
+                    switch (parseReference(reference, &r, &c)) {
+                    case Reference::Valid:
+                        break;
+                    case Reference::Malformed:
+                        *error = QStringLiteral("单元格引用“%1”无效。").arg(reference);
+                        return false;
+                    case Reference::Beyond:
+                        *error = beyondLimits(reference.left(20).toString());
+                        return false;
+                    }
                 }
                 row = r;
                 column = c;
-                grid.set(r, c, cellText(xml, attributes));
+                if (!grid.set(r, c, cellText(xml, attributes), error))
+                    return false;
             }
         }
         if (xml.hasError()) {
             *error = xml.errorString();
             return false;
         }
-        *rows = grid.rows();
-        return true;
+        return grid.rows(rows, error);
     }
 
 private:
@@ -192,31 +323,12 @@ private:
         QString path;
     };
 
-    QByteArray entry(const QString &name) const
-    {
-        const ZipLibrary &zip = ZipLibrary::get();
-        const auto it = m_entries.constFind(name);
-        if (it == m_entries.constEnd())
-            return {};
-        zip_stat_t stat;
-        zip.stat_init(&stat);
-        if (zip.stat_index(m_zip, *it, 0, &stat) != 0)
-            return {};
-        zip_file_t *file = zip.fopen_index(m_zip, *it, 0);
-        if (!file)
-            return {};
-        QByteArray data(qsizetype(stat.size), Qt::Uninitialized);
-        const zip_int64_t got = zip.fread(file, data.data(), stat.size);
-        zip.fclose(file);
-        data.resize(got < 0 ? 0 : qsizetype(got));
-        return data;
-    }
-
     bool readWorkbook(QString *error)
     {
         // Relationship ids to part paths.
         QHash<QString, QString> targets;
-        QXmlStreamReader rels(entry(QStringLiteral("xl/_rels/workbook.xml.rels")));
+        const auto relations = part(QStringLiteral("xl/_rels/workbook.xml.rels"));
+        QXmlStreamReader rels(relations.get());
         while (!rels.atEnd()) {
             rels.readNext();
             if (rels.isStartElement() && rels.name() == u"Relationship") {
@@ -225,7 +337,8 @@ private:
                 targets.insert(rels.attributes().value(QLatin1String("Id")).toString(), target);
             }
         }
-        QXmlStreamReader xml(entry(QStringLiteral("xl/workbook.xml")));
+        const auto workbook = part(QStringLiteral("xl/workbook.xml"));
+        QXmlStreamReader xml(workbook.get());
         while (!xml.atEnd()) {
             xml.readNext();
             if (!xml.isStartElement())
@@ -252,7 +365,8 @@ private:
     void readStyles()
     {
         QHash<int, QString> customFormats;
-        QXmlStreamReader xml(entry(QStringLiteral("xl/styles.xml")));
+        const auto styles = part(QStringLiteral("xl/styles.xml"));
+        QXmlStreamReader xml(styles.get());
         bool inCellXfs = false;
         while (!xml.atEnd()) {
             xml.readNext();
@@ -262,7 +376,7 @@ private:
                                          xml.attributes().value(QLatin1String("formatCode")).toString());
                 } else if (xml.name() == u"cellXfs") {
                     inCellXfs = true;
-                } else if (inCellXfs && xml.name() == u"xf") {
+                } else if (inCellXfs && xml.name() == u"xf" && m_dateStyles.size() < maxCells) {
                     const int id = xml.attributes().value(QLatin1String("numFmtId")).toInt();
                     m_dateStyles.append(WorkbookReader::isDateFormat(id, customFormats.value(id)));
                 }
@@ -272,14 +386,30 @@ private:
         }
     }
 
-    void readSharedStrings()
+    bool readSharedStrings(QString *error)
     {
-        QXmlStreamReader xml(entry(QStringLiteral("xl/sharedStrings.xml")));
+        const auto strings = part(QStringLiteral("xl/sharedStrings.xml"));
+        QXmlStreamReader xml(strings.get());
         while (!xml.atEnd()) {
             xml.readNext();
-            if (xml.isStartElement() && xml.name() == u"si")
+            if (xml.isStartElement() && xml.name() == u"si") {
+                if (m_strings.size() >= maxCells) {
+                    *error = QStringLiteral("共享文字超过%1条，无法读取。").arg(maxCells);
+                    return false;
+                }
                 m_strings.append(readRichText(xml));
+            }
         }
+        return true;
+    }
+
+    // The part streamed from the archive, so its size in the archive costs no memory; a
+    // missing part reads as empty.
+    std::unique_ptr<ZipEntry> part(const QString &name) const
+    {
+        auto device = std::make_unique<ZipEntry>(m_zip, m_entries.value(name, -1));
+        device->open(QIODevice::ReadOnly);
+        return device;
     }
 
     QString cellText(QXmlStreamReader &xml, const QXmlStreamAttributes &attributes)
@@ -314,10 +444,7 @@ private:
             return value == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
         if (type == u"d") {
             const QDateTime when = QDateTime::fromString(value, Qt::ISODate);
-            if (!when.isValid())
-                return value;
-            return when.time() == QTime(0, 0) ? when.date().toString(QStringLiteral("yyyy-M-d"))
-                                              : when.toString(QStringLiteral("yyyy-M-d H:mm:ss"));
+            return when.isValid() ? dateTimeText(when) : value;
         }
         if (value.isEmpty())
             return value;
@@ -331,136 +458,129 @@ private:
     }
 
     zip_t *m_zip = nullptr;
-    QHash<QString, zip_uint64_t> m_entries;
+    QHash<QString, qint64> m_entries;
     QList<Sheet> m_sheets;
     QStringList m_strings;
     QList<bool> m_dateStyles;
     bool m_date1904 = false;
 };
 
-struct FreexlLibrary
+int &xlsTimeLimitMs()
 {
-    bool loaded = false;
-    QString loadError;
-    decltype(&::freexl_open) open = nullptr;
-    decltype(&::freexl_close) close = nullptr;
-    decltype(&::freexl_get_info) get_info = nullptr;
-    decltype(&::freexl_get_worksheet_name) get_worksheet_name = nullptr;
-    decltype(&::freexl_select_active_worksheet) select_active_worksheet = nullptr;
-    decltype(&::freexl_worksheet_dimensions) worksheet_dimensions = nullptr;
-    decltype(&::freexl_get_cell_value) get_cell_value = nullptr;
+    // A full sheet of the old format reads in a few seconds; a damaged file may loop for ever.
+    static int limit = 60000;
+    return limit;
+}
 
-    static const FreexlLibrary &get()
-    {
-        static const FreexlLibrary library = [] {
-            FreexlLibrary freexl;
-            LazyLibrary library(QStringLiteral("freexl"), 1);
-            library.resolve(freexl.open, "freexl_open");
-            library.resolve(freexl.close, "freexl_close");
-            library.resolve(freexl.get_info, "freexl_get_info");
-            library.resolve(freexl.get_worksheet_name, "freexl_get_worksheet_name");
-            library.resolve(freexl.select_active_worksheet, "freexl_select_active_worksheet");
-            library.resolve(freexl.worksheet_dimensions, "freexl_worksheet_dimensions");
-            library.resolve(freexl.get_cell_value, "freexl_get_cell_value");
-            freexl.loaded = library.isComplete();
-            freexl.loadError = library.error();
-            return freexl;
-        }();
-        return library;
-    }
-};
-
+// .xls through the reader program: freexl crashes on some damaged files.
 class XlsBackend : public WorkbookReader::Backend
 {
 public:
-    ~XlsBackend() override
-    {
-        if (m_handle)
-            FreexlLibrary::get().close(m_handle);
-    }
-
     bool open(const QString &file, QStringList *names, QString *error)
     {
-        const FreexlLibrary &freexl = FreexlLibrary::get();
-        if (!freexl.loaded) {
-            *error = freexl.loadError;
+        m_file = file;
+        QByteArray output;
+        if (!runReader({file}, &output, error))
+            return false;
+        const QList<QByteArray> lines = output.split('\n');
+        const QJsonObject first = QJsonDocument::fromJson(lines.first()).object();
+        const QJsonArray sheets = first.value(QLatin1String("sheets")).toArray();
+        if (!first.contains(QLatin1String("sheets")) || lines.size() != 3 || !lines.last().isEmpty() || !isEnd(lines.at(1), 0)) {
+            *error = garbled();
             return false;
         }
-        const int result = freexl.open(QFile::encodeName(file).constData(), &m_handle);
-        if (result != FREEXL_OK) {
-            *error = QStringLiteral("freexl error %1").arg(result);
-            return false;
-        }
-        unsigned int count = 0;
-        if (freexl.get_info(m_handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK) {
-            *error = QStringLiteral("no sheet count");
-            return false;
-        }
-        for (unsigned int i = 0; i < count; ++i) {
-            const char *name = nullptr;
-            freexl.get_worksheet_name(m_handle, static_cast<unsigned short>(i), &name);
-            names->append(QString::fromUtf8(name));
-        }
+        for (const QJsonValue &name : sheets)
+            names->append(name.toString());
         return true;
     }
 
     bool read(int index, QList<QStringList> *rows, QString *error) override
     {
-        const FreexlLibrary &freexl = FreexlLibrary::get();
-        unsigned int rowCount = 0;
-        unsigned short columnCount = 0;
-        if (freexl.select_active_worksheet(m_handle, static_cast<unsigned short>(index)) != FREEXL_OK
-            || freexl.worksheet_dimensions(m_handle, &rowCount, &columnCount) != FREEXL_OK) {
-            *error = QStringLiteral("sheet %1 unreadable").arg(index);
+        QByteArray output;
+        if (!runReader({m_file, QString::number(index)}, &output, error))
+            return false;
+        QList<QByteArray> lines = output.split('\n');
+        if (lines.size() < 3 || !lines.last().isEmpty() || !isEnd(lines.at(lines.size() - 2), lines.size() - 3)) {
+            *error = garbled();
             return false;
         }
         CellGrid grid;
-        for (unsigned int row = 0; row < rowCount; ++row) {
-            for (unsigned short column = 0; column < columnCount; ++column) {
-                FreeXL_CellValue value;
-                if (freexl.get_cell_value(m_handle, row, column, &value) != FREEXL_OK)
-                    continue;
-                grid.set(int(row), column, cellText(value));
+        for (qsizetype n = 1; n < lines.size() - 2; ++n) {
+            const QJsonDocument document = QJsonDocument::fromJson(lines.at(n));
+            if (!document.isArray()) {
+                *error = garbled();
+                return false;
             }
+            const QJsonArray line = document.array();
+            const int row = line.at(0).toInt(-1);
+            for (qsizetype c = 1; c < line.size(); ++c) {
+                const QJsonArray cell = line.at(c).toArray();
+                if (!grid.set(row, cell.at(0).toInt(-1), cellText(cell.at(1).toString(), cell.at(2)), error))
+                    return false;
+            }
+            lines[n].clear();
         }
-        *rows = grid.rows();
-        return true;
+        return grid.rows(rows, error);
     }
 
 private:
-    static QString cellText(const FreeXL_CellValue &value)
+    static QString garbled() { return QStringLiteral("读取程序的输出不完整。"); }
+
+    static bool isEnd(const QByteArray &line, qsizetype rows)
     {
-        switch (value.type) {
-        case FREEXL_CELL_INT:
-            return QString::number(value.value.int_value);
-        case FREEXL_CELL_DOUBLE:
-            return WorkbookReader::numberText(value.value.double_value);
-        case FREEXL_CELL_TEXT:
-        case FREEXL_CELL_SST_TEXT:
-            return QString::fromUtf8(value.value.text_value);
-        case FREEXL_CELL_DATE: {
-            const QDate date = QDate::fromString(QString::fromLatin1(value.value.text_value), QStringLiteral("yyyy-MM-dd"));
-            return date.isValid() ? date.toString(QStringLiteral("yyyy-M-d")) : QString::fromLatin1(value.value.text_value);
-        }
-        case FREEXL_CELL_DATETIME: {
-            const QDateTime when = QDateTime::fromString(QString::fromLatin1(value.value.text_value),
-                                                         QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            if (!when.isValid())
-                return QString::fromLatin1(value.value.text_value);
-            return when.time() == QTime(0, 0) ? when.date().toString(QStringLiteral("yyyy-M-d"))
-                                              : when.toString(QStringLiteral("yyyy-M-d H:mm:ss"));
-        }
-        case FREEXL_CELL_TIME: {
-            const QTime time = QTime::fromString(QString::fromLatin1(value.value.text_value), QStringLiteral("HH:mm:ss"));
-            return time.isValid() ? QStringLiteral("1899-12-30 ") + time.toString(QStringLiteral("H:mm:ss"))
-                                  : QString::fromLatin1(value.value.text_value);
-        }
-        default:
-            return {};
-        }
+        const QJsonObject end = QJsonDocument::fromJson(line).object();
+        return end.contains(QLatin1String("end")) && end.value(QLatin1String("end")).toInteger(-1) == rows;
     }
 
-    const void *m_handle = nullptr;
+    static bool runReader(const QStringList &arguments, QByteArray *output, QString *error)
+    {
+        const HelperProcess::Run run = HelperProcess::run(QLatin1String(WorkbookReader::xlsReaderName), arguments,
+                                                          xlsTimeLimitMs());
+        switch (run.status) {
+        case HelperProcess::Run::Finished:
+            *output = run.output;
+            return true;
+        case HelperProcess::Run::Missing:
+            *error = QStringLiteral("找不到读取程序%1。").arg(QDir::toNativeSeparators(run.program));
+            return false;
+        case HelperProcess::Run::NotStarted:
+            *error = QStringLiteral("无法启动读取程序：%1").arg(run.reason);
+            return false;
+        case HelperProcess::Run::TimedOut:
+            *error = QStringLiteral("读取超时，文件可能已损坏。");
+            return false;
+        case HelperProcess::Run::Crashed:
+            *error = QStringLiteral("读取程序异常退出，文件可能已损坏。");
+            return false;
+        case HelperProcess::Run::Failed:
+            *error = QStringLiteral("文件已损坏或不是Excel文件（%1）。").arg(run.reason);
+            return false;
+        }
+        return false;
+    }
+
+    // The reader's kinds; dates come as "yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss" and "HH:mm:ss".
+    static QString cellText(const QString &kind, const QJsonValue &value)
+    {
+        if (kind == u"n")
+            return WorkbookReader::numberText(value.toDouble());
+        const QString text = value.toString();
+        if (kind == u"d") {
+            const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+            return date.isValid() ? date.toString(QStringLiteral("yyyy-M-d")) : text;
+        }
+        if (kind == u"dt") {
+            const QDateTime when = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            return when.isValid() ? dateTimeText(when) : text;
+        }
+        if (kind == u"tm") {
+            const QTime time = QTime::fromString(text, QStringLiteral("HH:mm:ss"));
+            return time.isValid() ? QStringLiteral("1899-12-30 ") + time.toString(QStringLiteral("H:mm:ss")) : text;
+        }
+        return text;
+    }
+
+    QString m_file;
 };
 
 } // namespace
@@ -476,8 +596,11 @@ WorkbookReader::WorkbookReader(const QString &file)
         m_open = backend->open(file, &m_sheetNames, &m_error);
         m_backend = std::move(backend);
     }
-    if (!m_open)
+    if (!m_open) {
         m_sheetNames.clear();
+        m_error = failedOpen(file, m_error);
+    }
+    m_file = file;
 }
 
 WorkbookReader::~WorkbookReader() = default;
@@ -490,12 +613,17 @@ bool WorkbookReader::isXlsx(const QString &file)
 bool WorkbookReader::readSheet(const QString &name, QList<QStringList> *rows)
 {
     rows->clear();
+    if (!m_open)
+        return false;
     const int index = m_sheetNames.indexOf(name);
-    if (!m_open || index < 0) {
-        m_error = QStringLiteral("no sheet ") + name;
+    if (index < 0) {
+        m_error = failedOpen(m_file, QStringLiteral("没有工作表“%1”。").arg(name));
         return false;
     }
-    return m_backend->read(index, rows, &m_error);
+    if (m_backend->read(index, rows, &m_error))
+        return true;
+    m_error = failedOpen(m_file, m_error);
+    return false;
 }
 
 QString WorkbookReader::numberText(double value)
@@ -511,6 +639,11 @@ QString WorkbookReader::numberText(double value)
 QString WorkbookReader::serialDateText(double serial, bool date1904)
 {
     const QDate base = date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
+    // Days of years 1 to 9999 only; beyond them no date exists, and the number stays a number.
+    const double first = double(QDate(1, 1, 1).toJulianDay() - base.toJulianDay());
+    const double last = double(QDate(9999, 12, 31).toJulianDay() - base.toJulianDay());
+    if (!std::isfinite(serial) || serial < first || serial >= last + 1)
+        return numberText(serial);
     qint64 seconds = qRound64(serial * 86400.0);
     qint64 days = seconds / 86400;
     seconds -= days * 86400;
@@ -519,10 +652,22 @@ QString WorkbookReader::serialDateText(double serial, bool date1904)
         --days;
     }
     const QDate date = base.addDays(days);
+    if (!date.isValid())
+        return numberText(serial);
     if (seconds == 0)
         return date.toString(QStringLiteral("yyyy-M-d"));
     return date.toString(QStringLiteral("yyyy-M-d")) + u' '
            + QTime(0, 0).addSecs(int(seconds)).toString(QStringLiteral("H:mm:ss"));
+}
+
+int WorkbookReader::xlsReadTimeLimitMs()
+{
+    return xlsTimeLimitMs();
+}
+
+void WorkbookReader::setXlsReadTimeLimitMs(int ms)
+{
+    xlsTimeLimitMs() = ms;
 }
 
 bool WorkbookReader::isDateFormat(int numFmtId, const QString &formatCode)

@@ -6,10 +6,13 @@
 
 #include <memory>
 
-// Reads Excel workbooks (.xls through freexl, .xlsx through libzip), both libraries loaded on
-// first use. A sheet comes back as rows of cell texts from its first used row and column:
-// numbers as the shortest decimal without exponent, dates as "yyyy-M-d" (" H:mm:ss" when a
-// time is set), missing cells as empty texts, every row as wide as the widest.
+// Reads Excel workbooks: .xls through the reader program tavoli_xlsread (freexl) in a process of
+// its own, so a damaged file that crashes or hangs freexl costs only the reading; .xlsx through
+// libzip, loaded on first use. A sheet comes back as the rows that hold any text, from its first
+// used column to its last: numbers as the shortest decimal without exponent, dates as "yyyy-M-d"
+// (" H:mm:ss" when a time is set), missing cells as empty texts, every row as wide as the widest.
+// Cells beyond Excel's limits (1048576 rows, column XFD) and sheets too big to lay out are
+// refused. error() texts name the file.
 class WorkbookReader
 {
 public:
@@ -28,6 +31,10 @@ public:
 
     static bool isXlsx(const QString &file);
 
+    static constexpr const char *xlsReaderName = "tavoli_xlsread";
+    static int xlsReadTimeLimitMs();
+    static void setXlsReadTimeLimitMs(int ms);
+
     // Cell text helpers, shared by both formats.
     static QString numberText(double value);
     // A serial day number (days since 1899-12-30, or since 1904-01-01 in a 1904 book).
@@ -39,6 +46,7 @@ public:
 
 private:
     bool m_open = false;
+    QString m_file;
     QString m_error;
     QStringList m_sheetNames;
     std::unique_ptr<Backend> m_backend;

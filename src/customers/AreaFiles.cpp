@@ -2,6 +2,7 @@
 
 #include "common/AppPaths.h"
 #include "common/Gbk.h"
+#include "common/XmlText.h"
 #include "core/DataEvents.h"
 
 #include <QDir>
@@ -153,7 +154,7 @@ bool saveDefaultArea(const QString &path, const DefaultArea &area, QString *erro
         {u"城市", &area.city},     {u"省份", &area.province}, {u"区号", &area.areaCode},
         {u"邮编", &area.postCode}, {u"地址", &area.address},  {u"县区", &area.region}};
     for (const auto &[name, value] : fields)
-        xml.writeTextElement(QString::fromUtf16(name), *value);
+        XmlText::writeTextElement(xml, QString::fromUtf16(name), *value);
     xml.writeEndElement();
     xml.writeEndElement();
 

@@ -2,6 +2,7 @@
 
 #include "common/AppPaths.h"
 #include "common/Gbk.h"
+#include "common/XmlText.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -73,9 +74,9 @@ QByteArray format(const OutboxPacing &pacing)
     xml.setAutoFormatting(true);
     xml.writeStartElement(rootName);
     xml.writeStartElement(nodeName);
-    xml.writeTextElement(batchName, pacing.batch);
-    xml.writeTextElement(pauseName, pacing.pause);
-    xml.writeTextElement(intervalName, pacing.interval);
+    XmlText::writeTextElement(xml, batchName, pacing.batch);
+    XmlText::writeTextElement(xml, pauseName, pacing.pause);
+    XmlText::writeTextElement(xml, intervalName, pacing.interval);
     xml.writeEndElement();
     xml.writeEndElement();
     return Gbk::encode(QStringLiteral("<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n") + body.trimmed() + QStringLiteral("\r\n"));

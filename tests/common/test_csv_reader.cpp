@@ -24,6 +24,8 @@ private slots:
             << QByteArray("\xEF\xBB\xBF") + QStringLiteral("姓名,手机\n张三").toUtf8()
             << QStringList{QStringLiteral("姓名"), QStringLiteral("手机")}
             << QList<QStringList>{{QStringLiteral("张三"), QString()}};
+        QTest::newRow("wider row cut to the titles")
+            << QByteArray("a,b\r\n1,2,3,\r\n") << QStringList{u"a"_qs, u"b"_qs} << QList<QStringList>{{u"1"_qs, u"2"_qs}};
     }
     void parse()
     {

@@ -64,6 +64,9 @@ private slots:
         QTest::newRow("not XML") << QByteArray("信封");
         QTest::newRow("width not a number") << QByteArray("<printform width=\"wide\" height=\"110\"/>");
         QTest::newRow("negative x") << QByteArray("<printform><box field=\"sjr\" x=\"-3\"/></printform>");
+        QTest::newRow("page width nan") << QByteArray("<printform width=\"nan\" height=\"110\"/>");
+        QTest::newRow("page height inf") << QByteArray("<printform width=\"220\" height=\"inf\"/>");
+        QTest::newRow("box width inf") << QByteArray("<printform><box field=\"sjr\" width=\"inf\"/></printform>");
         QTest::newRow("zero height") << QByteArray("<printform width=\"220\" height=\"0\"/>");
         QTest::newRow("cut short") << QByteArray("<printform width=\"220\"><box field=\"sjr\"");
     }

@@ -1,11 +1,18 @@
 #include "core/WorkbookReader.h"
 
+#include "common/AppPaths.h"
+
 #include "TestSupport.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -21,6 +28,43 @@ bool writeWorkbook(const QString &path, const QByteArray &json, const QStringLis
         return false;
     }
     return true;
+}
+
+// Damaged and crafted workbooks, each with what reading it gives.
+const QString reproducers = QStringLiteral(TAVOLI_TESTS_DIR "/core/workbooks");
+
+struct Reproducer {
+    const char *name;
+    QString file;
+    QString failure; // empty: the sheet reads
+};
+
+// The .xls files are the workbook write_workbook.py writes from
+// [["客户", [["姓名","手机号码","生日"],["张三",13812345678,"1980-5-17"],["李四",13987654321]]]]
+// with one record length changed, which makes freexl read past its buffer.
+QList<Reproducer> reproducerTable()
+{
+    const QString crashed = QStringLiteral("读取程序异常退出，文件可能已损坏。");
+    const QString beyond = QStringLiteral("超出了Excel的范围（最多1048576行，列到XFD为止）。");
+    return {
+        {"xls margin record length", u"margin-record-length.xls"_qs, crashed},
+        {"xls page-break record length", u"page-break-record-length.xls"_qs, crashed},
+        {"xls number record length", u"number-record-length.xls"_qs, crashed},
+        {"xls cut after 3000 bytes", u"truncated.xls"_qs, u"文件已损坏或不是Excel文件"_qs},
+        {"seven column letters", u"seven-letter-column.xlsx"_qs, beyond},
+        {"row 1048577", u"beyond-last-row.xlsx"_qs, beyond},
+        {"row without number after row INT_MAX", u"row-after-int-max.xlsx"_qs, beyond},
+        {"row INT_MIN", u"row-int-min.xlsx"_qs, u"第-2147483648行不存在。"_qs},
+        {"date-styled 1e300", u"huge-date-serial.xlsx"_qs, QString()},
+        {"cells A1, A2 and XFD1048576", u"far-corner.xlsx"_qs, QString()},
+    };
+}
+
+qint64 peakMemoryMiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
 }
 
 // Both formats hold the same cells where both can: titles, a text, a numeric mobile, a
@@ -160,6 +204,120 @@ private slots:
         QVERIFY(!reader.isOpen());
         QVERIFY(!reader.error().isEmpty());
         QVERIFY(reader.sheetNames().isEmpty());
+    }
+
+    void replayReproducers_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("failure"); // empty: the sheet reads
+        for (const Reproducer &reproducer : reproducerTable())
+            QTest::newRow(reproducer.name) << reproducer.file << reproducer.failure;
+    }
+    // Each reproducer reads or is refused with a message naming the file, and the reader
+    // survives it.
+    void replayReproducers()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, failure);
+        const QString path = QDir(reproducers).filePath(file);
+        QVERIFY(QFileInfo::exists(path));
+        QList<QStringList> rows;
+        WorkbookReader reader(path);
+        const bool read = reader.isOpen() && reader.readSheet(reader.sheetNames().value(0), &rows);
+        if (failure.isEmpty()) {
+            QVERIFY2(read, qPrintable(reader.error()));
+            QVERIFY(!rows.isEmpty());
+            return;
+        }
+        QVERIFY(!read);
+        QVERIFY(rows.isEmpty());
+        QVERIFY2(reader.error().startsWith(QStringLiteral("Excel文件打开失败：") + QDir::toNativeSeparators(path)
+                                           + QStringLiteral("\r\n")),
+                 qPrintable(reader.error()));
+        QVERIFY2(reader.error().contains(failure), qPrintable(reader.error()));
+    }
+
+    void everyReproducerIsReplayed()
+    {
+        QStringList listed;
+        for (const Reproducer &reproducer : reproducerTable())
+            listed.append(reproducer.file);
+        listed.sort();
+        QCOMPARE(QDir(reproducers).entryList(QDir::Files, QDir::Name), listed);
+    }
+
+    void farCornerReadsOnlyTheUsedRows()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        WorkbookReader reader(QDir(reproducers).filePath(u"far-corner.xlsx"_qs));
+        QList<QStringList> rows;
+        QVERIFY2(reader.readSheet(QStringLiteral("客户"), &rows), qPrintable(reader.error()));
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows.at(0).size(), 16384);
+        QCOMPARE(rows.at(0).first(), QStringLiteral("姓名"));
+        QCOMPARE(rows.at(1).first(), QStringLiteral("张三"));
+        QCOMPARE(rows.at(2).last(), QStringLiteral("远"));
+        QVERIFY2(peakMemoryMiB() < 100, qPrintable(QString::number(peakMemoryMiB())));
+        QVERIFY(clock.elapsed() < 20000);
+    }
+
+    // The reader program's failures, played by scripts in its place.
+    void readerProgramFailures_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("hangs") << u"exec sleep 60"_qs << u"读取超时，文件可能已损坏。"_qs;
+        QTest::newRow("killed") << u"kill -KILL $$"_qs << u"读取程序异常退出，文件可能已损坏。"_qs;
+        QTest::newRow("refuses") << u"echo 'freexl error -2' >&2; exit 1"_qs
+                                 << u"文件已损坏或不是Excel文件（freexl error -2）。"_qs;
+        QTest::newRow("stops before the end line") << u"echo '{\"sheets\":[\"客户\"]}'"_qs
+                                                   << u"读取程序的输出不完整。"_qs;
+        QTest::newRow("missing") << QString() << u"找不到读取程序"_qs;
+    }
+    void readerProgramFailures()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, failure);
+        QTemporaryDir folder;
+        if (!script.isNull()) {
+            QFile reader(folder.filePath(QString::fromLatin1(WorkbookReader::xlsReaderName)));
+            QVERIFY(reader.open(QIODevice::WriteOnly));
+            reader.write("#!/bin/sh\n" + script.toUtf8() + "\n");
+            reader.close();
+            QVERIFY(reader.setPermissions(reader.permissions() | QFileDevice::ExeOwner));
+        }
+        AppPaths::setHelperFolder(folder.path());
+        const int limit = WorkbookReader::xlsReadTimeLimitMs();
+        WorkbookReader::setXlsReadTimeLimitMs(1000);
+        const auto restore = qScopeGuard([limit] {
+            AppPaths::setHelperFolder(QStringLiteral(TAVOLI_PROGRAM_DIR));
+            WorkbookReader::setXlsReadTimeLimitMs(limit);
+        });
+        WorkbookReader reader(path("common.xls"));
+        QVERIFY(!reader.isOpen());
+        QVERIFY(reader.sheetNames().isEmpty());
+        QVERIFY2(reader.error().startsWith(QStringLiteral("Excel文件打开失败：") + QDir::toNativeSeparators(path("common.xls"))),
+                 qPrintable(reader.error()));
+        QVERIFY2(reader.error().contains(failure), qPrintable(reader.error()));
+    }
+
+    void serialDates_data()
+    {
+        QTest::addColumn<double>("serial");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("last day") << 2958465.5 << u"9999-12-31 12:00:00"_qs;
+        QTest::newRow("after the last day") << 2958466.0 << u"2958466"_qs;
+        QTest::newRow("first day of year 1") << -693593.0 << u"0001-1-1"_qs;
+        QTest::newRow("before year 1") << -693594.0 << u"-693594"_qs;
+        QTest::newRow("1e300") << 1e300 << u"1"_qs + QString(300, u'0');
+        QTest::newRow("-1e300") << -1e300 << u"-1"_qs + QString(300, u'0');
+    }
+    void serialDates()
+    {
+        QFETCH(double, serial);
+        QFETCH(QString, text);
+        QCOMPARE(WorkbookReader::serialDateText(serial, false), text);
     }
 
     void unknownSheetIsRefused()

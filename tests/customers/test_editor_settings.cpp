@@ -86,11 +86,12 @@ private slots:
         QCOMPARE(flags, (QList<bool>{true, true, false, false, false, false, false, false, false}));
     }
 
-    // Written as GBK declared GB2312, read back into the same six values.
+    // Written as GBK declared GB2312, read back into the same six values, line breaks as they were.
     void defaultAreaRoundTrip()
     {
         const DefaultArea area{QStringLiteral("大连"),   QStringLiteral("辽宁"),  QStringLiteral("0411"),
-                               QStringLiteral("116000"), QStringLiteral("中山路<1>号 & 2"), QStringLiteral("中山区")};
+                               QStringLiteral("116000"), QStringLiteral("中山路<1>号 & 2\r\n二楼\r3室"),
+                               QStringLiteral("中山区\r")};
         QString error;
         QVERIFY2(saveDefaultArea(area, &error), qPrintable(error));
         const QByteArray bytes = m_folder->read(QStringLiteral("DefaultArea.xml"));

@@ -171,13 +171,16 @@ void TFNewImport::loadSheet()
     if (m_file.isEmpty() || cbbSheetName->currentIndex() < 0)
         return;
     QList<QStringList> cells;
+    QString failure;
     {
         WaitCursor wait;
         WorkbookReader reader(m_file);
-        if (!reader.readSheet(cbbSheetName->currentText(), &cells)) {
-            Prompt::warn(this, QStringLiteral("该文件不是Excel文件！"));
-            return;
-        }
+        if (!reader.readSheet(cbbSheetName->currentText(), &cells))
+            failure = reader.error();
+    }
+    if (!failure.isEmpty()) {
+        Prompt::warn(this, failure);
+        return;
     }
     const Loaded loaded = CustomerImport::loadSheet(cells);
     if (loaded.message.startsWith(QStringLiteral("存在空标题："))) {

@@ -185,16 +185,48 @@ private slots:
         QCOMPARE(wizard.previewGrid()->columnCount(), 0);
     }
 
+    // Text named .xls, and damaged .xls files that crash the .xls library in the reader program:
+    // the wizard says so and stays usable, and nothing is imported.
+    void notAWorkbook_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("text") << QString();
+        const QString reproducers = QStringLiteral(TAVOLI_TESTS_DIR "/core/workbooks/");
+        for (const char *name : {"margin-record-length.xls", "page-break-record-length.xls", "number-record-length.xls",
+                                 "truncated.xls"})
+            QTest::newRow(name) << reproducers + QString::fromLatin1(name);
+    }
     void notAWorkbook()
     {
-        QFile plain(file("假.xls"));
-        QVERIFY(plain.open(QIODevice::WriteOnly));
-        plain.write("姓名\t手机\r\n");
-        plain.close();
+        QFETCH(QString, path);
+        if (path.isEmpty()) {
+            QFile plain(file("假.xls"));
+            QVERIFY(plain.open(QIODevice::WriteOnly));
+            plain.write("姓名\t手机\r\n");
+            plain.close();
+            path = plain.fileName();
+        }
         TFNewImport wizard;
-        wizard.openFile(plain.fileName());
+        wizard.openFile(path);
         QCOMPARE(promptTexts(), QStringList({u"Error code:009"_qs, u"该文件不是Excel文件！"_qs}));
         QVERIFY(!wizard.sheetList()->isEnabled());
+        chooseCategory(wizard);
+        wizard.btnBeginImportClick();
+        QCOMPARE(promptTexts().last(), QStringLiteral("请选择要导入的Excel文件！"));
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM S_CustomInfo")), 0);
+    }
+
+    void sheetBeyondExcelsLimitsIsRefused()
+    {
+        const QString path = QStringLiteral(TAVOLI_TESTS_DIR "/core/workbooks/beyond-last-row.xlsx");
+        TFNewImport wizard;
+        wizard.openFile(path);
+        QCOMPARE(promptTexts().size(), 1);
+        QVERIFY2(promptTexts().first().startsWith(QStringLiteral("Excel文件打开失败：") + QDir::toNativeSeparators(path)),
+                 qPrintable(promptTexts().first()));
+        QVERIFY(promptTexts().first().contains(QStringLiteral("超出了Excel的范围")));
+        QCOMPARE(wizard.previewGrid()->rowCount(), 0);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM S_CustomInfo")), 0);
     }
 
     void workbookWithoutSheets()
