@@ -77,7 +77,7 @@ public:
     // new customer, the row as the save found it for a stored one); rowsAffected 0 when nothing
     // differed. Runs inside the caller's transaction.
     static SqlResult writeChange(QSqlDatabase db, int customId, const CardSnapshot &before, const CardSnapshot &now);
-    // The save committed: what it logged is the snapshot the next save compares with.
+    // The save committed: the snapshot is the card as saved.
     void follow(const CardSnapshot &now) { m_snapshot = now; }
 
 private:

@@ -514,6 +514,21 @@ private slots:
         QCOMPARE(conflicts.first().theirs.toString(), theirs);
     }
 
+    // A customer deleted elsewhere while open is not written back as nothing, nor inserted again.
+    void deletedElsewhereFailsTheSave()
+    {
+        const int id = stampedCustomer();
+        CustomerEditorSave record(m_db);
+        QVERIFY(record.load(id).isFound());
+        record.setValue(QStringLiteral("CustomName"), QStringLiteral("张三丰"));
+        QVERIFY(Sql::exec(m_db, QStringLiteral("DELETE FROM S_CustomInfo WHERE CustomId = ?"), {id}));
+        const auto outcome = record.save(QString());
+        QVERIFY(!outcome.ok);
+        QCOMPARE(outcome.error, QStringLiteral("该客户已被删除。"));
+        QVERIFY(record.isPending());
+        QCOMPARE(Sql::value(m_db, QStringLiteral("SELECT count(*) FROM S_CustomInfo")).valueOr(-1).toInt(), 0);
+    }
+
     void emailPattern_data()
     {
         QTest::addColumn<QString>("email");
