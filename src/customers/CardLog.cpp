@@ -121,9 +121,9 @@ QString refusal(bool unsavedChanges, int customId)
 
 } // namespace CardLog
 
-SqlResult CardChangeLog::writeChange(QSqlDatabase db, int customId, const CardSnapshot &now) const
+SqlResult CardChangeLog::writeChange(QSqlDatabase db, int customId, const CardSnapshot &before, const CardSnapshot &now)
 {
-    const SqlValues pairs = CardLog::changedPairs(m_snapshot, now);
+    const SqlValues pairs = CardLog::changedPairs(before, now);
     if (pairs.isEmpty())
         return SqlResult::success();
     SqlValues row{{QStringLiteral("LogFlag"), CardLog::handEdit},

@@ -73,10 +73,11 @@ public:
     void takeSnapshot(const CustomerEditorSave &record) { m_snapshot = CardSnapshot::of(record); }
     const CardSnapshot &snapshot() const { return m_snapshot; }
 
-    // One LogFlag 1 row with the pairs of `now` that differ from the snapshot; rowsAffected 0
-    // when nothing differed. Runs inside the caller's transaction.
-    SqlResult writeChange(QSqlDatabase db, int customId, const CardSnapshot &now) const;
-    // The save committed: what it logged is the snapshot the next save compares with.
+    // One LogFlag 1 row with the pairs of `now` that differ from `before` (the snapshot for a
+    // new customer, the row as the save found it for a stored one); rowsAffected 0 when nothing
+    // differed. Runs inside the caller's transaction.
+    static SqlResult writeChange(QSqlDatabase db, int customId, const CardSnapshot &before, const CardSnapshot &now);
+    // The save committed: the snapshot is the card as saved.
     void follow(const CardSnapshot &now) { m_snapshot = now; }
 
 private:

@@ -13,6 +13,8 @@
 #include <QSet>
 #include <QSqlRecord>
 
+#include <optional>
+
 namespace {
 
 QString lower(const QString &column)
@@ -30,6 +32,11 @@ QString comparable(const QVariant &value)
     return value.toString();
 }
 
+bool same(const QVariant &a, const QVariant &b)
+{
+    return comparable(a) == comparable(b);
+}
+
 QVariant stored(const QString &column, const QVariant &value)
 {
     if (CustomerEditorSave::isDateColumn(column))
@@ -39,6 +46,47 @@ QVariant stored(const QString &column, const QVariant &value)
     // An empty text stays text, not NULL.
     const QString text = value.toString();
     return text.isNull() ? QStringLiteral("") : text;
+}
+
+// A row as the record holds it: keys in lower case, dates as QDate, the rest as text, no key
+// for a NULL.
+QHash<QString, QVariant> rowValues(const QSqlRecord &record)
+{
+    QHash<QString, QVariant> values;
+    for (int i = 0; i < record.count(); ++i) {
+        const QString column = lower(record.fieldName(i));
+        const QVariant v = record.value(i);
+        if (v.isNull())
+            continue;
+        values.insert(column, CustomerEditorSave::isDateColumn(column) ? QVariant(DbValue::toDate(v)) : QVariant(v.toString()));
+    }
+    return values;
+}
+
+void put(QHash<QString, QVariant> &values, const QString &key, const QVariant &value)
+{
+    if (value.isNull())
+        values.remove(key);
+    else
+        values.insert(key, value);
+}
+
+// What the save makes of empty columns: an empty name or company is text, an empty area code
+// or postcode one blank, a missing last contact the registration date or today.
+void fillEmpty(QHash<QString, QVariant> &values)
+{
+    for (const char *column : {"customname", "customcompany"}) {
+        if (!values.contains(QLatin1String(column)))
+            values.insert(QLatin1String(column), QStringLiteral(""));
+    }
+    for (const char *column : {"userdeffield3", "postcode"}) {
+        if (values.value(QLatin1String(column)).toString().isEmpty())
+            values.insert(QLatin1String(column), QStringLiteral(" "));
+    }
+    if (!values.value(QStringLiteral("alarmdate")).toDate().isValid()) {
+        const QDate registered = values.value(QStringLiteral("curdate")).toDate();
+        values.insert(QStringLiteral("alarmdate"), registered.isValid() ? registered : Clock::today());
+    }
 }
 
 } // namespace
@@ -103,15 +151,7 @@ Fetched<bool> CustomerEditorSave::load(int customId)
         return Fetched<bool>::failed(row.error());
     if (row.isNotFound())
         return Fetched<bool>::notFound(false);
-    m_values.clear();
-    const QSqlRecord &record = row.value();
-    for (int i = 0; i < record.count(); ++i) {
-        const QString column = lower(record.fieldName(i));
-        const QVariant v = record.value(i);
-        if (v.isNull())
-            continue;
-        m_values.insert(column, isDateColumn(column) ? QVariant(DbValue::toDate(v)) : QVariant(v.toString()));
-    }
+    m_values = rowValues(row.value());
     m_saved = m_values;
     m_customId = customId;
     m_customName = text(QStringLiteral("CustomName"));
@@ -174,73 +214,106 @@ bool CustomerEditorSave::hasRealChanges() const
     return false;
 }
 
-SqlResult CustomerEditorSave::writeRow(QHash<QString, QVariant> &values, int *id)
-{
-    SqlValues row;
-    for (const QString &column : columns()) {
-        const QVariant v = values.value(lower(column));
-        // A new row leaves the columns nobody filled to their defaults.
-        if (m_customId < 0 && v.isNull())
-            continue;
-        // Recharges and card sales move the balance while an editor is open: only a hand
-        // edit writes it back.
-        static const QSet<QString> cardBalance{QStringLiteral("remainmoney"), QStringLiteral("remaincount"),
-                                               QStringLiteral("nowpoint"), QStringLiteral("totalpoint")};
-        if (m_customId >= 0 && cardBalance.contains(lower(column))
-            && comparable(v) == comparable(m_saved.value(lower(column))))
-            continue;
-        row.append({column, stored(column, v)});
-    }
-    if (m_customId >= 0) {
-        *id = m_customId;
-        return Sql::update(m_db, QStringLiteral("S_CustomInfo"), row, QStringLiteral("CustomId = ?"), {m_customId});
-    }
-    const SqlResult inserted = Sql::insert(m_db, QStringLiteral("S_CustomInfo"), row);
-    if (inserted)
-        *id = inserted.lastInsertId.toInt();
-    return inserted;
-}
-
 SqlResult CustomerEditorSave::apply(const Reminder &r)
 {
     return ScheduleStore(m_db).DoMyEvent(r.kind, r.key, r.description, r.notes, r.userText, r.start, r.end, r.doAdd,
                                          r.alarmDays);
 }
 
-CustomerEditorSave::Outcome CustomerEditorSave::save(const QString &categoryText, CardChangeLog *cardLog)
+CustomerEditorSave::Outcome CustomerEditorSave::save(const QString &categoryText, CardChangeLog *cardLog,
+                                                     ConflictQuestion *question)
 {
     Outcome outcome;
     if (!isPending()) {
         outcome.ok = true;
         return outcome;
     }
-
-    QHash<QString, QVariant> values = m_values;
-    for (const char *column : {"customname", "customcompany"}) {
-        if (!values.contains(QLatin1String(column)))
-            values.insert(QLatin1String(column), QStringLiteral(""));
-    }
-    for (const char *column : {"userdeffield3", "postcode"}) {
-        if (values.value(QLatin1String(column)).toString().isEmpty())
-            values.insert(QLatin1String(column), QStringLiteral(" "));
-    }
-    if (!values.value(QStringLiteral("alarmdate")).toDate().isValid()) {
-        const QDate registered = values.value(QStringLiteral("curdate")).toDate();
-        values.insert(QStringLiteral("alarmdate"), registered.isValid() ? registered : Clock::today());
-    }
-
     const auto fail = [&](const QString &error) {
         outcome.error = error;
         return outcome;
     };
 
-    SqlTransaction transaction(m_db, SqlTransaction::Kind::Immediate);
-    if (!transaction.isActive())
-        return fail(transaction.error());
-
+    // A conflict answered moves what the user's value counts as changed from to the other's
+    // value, and with "take theirs" the user's value too; the record itself changes only once
+    // the save is committed.
+    QHash<QString, QVariant> base = m_saved;
+    QHash<QString, QVariant> mine = m_values;
+    std::optional<SqlTransaction> transaction;
+    QHash<QString, QVariant> values; // the row as it stands once written
+    CardSnapshot cardBefore;
     int id = -1;
-    if (const SqlResult written = writeRow(values, &id); !written)
-        return fail(written.error);
+    for (;;) {
+        transaction.emplace(m_db, SqlTransaction::Kind::Immediate);
+        if (!transaction->isActive())
+            return fail(transaction->error());
+        if (isAddMode()) {
+            values = mine;
+            fillEmpty(values);
+            SqlValues row;
+            for (const QString &column : columns()) {
+                // A new row leaves the columns nobody filled to their defaults.
+                if (const QVariant v = values.value(lower(column)); !v.isNull())
+                    row.append({column, stored(column, v)});
+            }
+            const SqlResult inserted = Sql::insert(m_db, QStringLiteral("S_CustomInfo"), row);
+            if (!inserted)
+                return fail(inserted.error);
+            id = inserted.lastInsertId.toInt();
+            if (cardLog)
+                cardBefore = cardLog->snapshot();
+            break;
+        }
+
+        const Fetched<QSqlRecord> current = Sql::record(
+            m_db, QStringLiteral("SELECT * FROM S_CustomInfo WHERE CustomId = ?"), {m_customId});
+        if (current.isFailed())
+            return fail(current.error());
+        if (current.isNotFound())
+            return fail(QStringLiteral("该客户已被删除。"));
+        const QHash<QString, QVariant> theirs = rowValues(current.value());
+        values = theirs;
+        QList<Conflict> conflicts;
+        for (const QString &column : columns()) {
+            const QString key = lower(column);
+            if (same(mine.value(key), base.value(key)))
+                continue; // not touched here: whatever stands stays
+            const bool changedThere = !same(theirs.value(key), base.value(key));
+            if (changedThere && !same(theirs.value(key), mine.value(key)))
+                conflicts.append({column, base.value(key), mine.value(key), theirs.value(key)});
+            else
+                put(values, key, mine.value(key));
+        }
+        if (!conflicts.isEmpty()) {
+            transaction.reset();
+            if (!question)
+                return fail(QStringLiteral("该客户资料已被其他用户修改。"));
+            const ConflictQuestion::Answer answer = question->askConflict(conflicts);
+            for (const Conflict &conflict : std::as_const(conflicts)) {
+                const QString key = lower(conflict.column);
+                put(base, key, conflict.theirs);
+                if (answer == ConflictQuestion::Answer::TakeTheirs)
+                    put(mine, key, conflict.theirs);
+            }
+            continue; // read the row again: it may have moved while the user answered
+        }
+        fillEmpty(values);
+        SqlValues row;
+        for (const QString &column : columns()) {
+            const QString key = lower(column);
+            if (stored(column, values.value(key)) != stored(column, theirs.value(key)))
+                row.append({column, stored(column, values.value(key))});
+        }
+        if (!row.isEmpty()) {
+            const SqlResult updated =
+                Sql::update(m_db, QStringLiteral("S_CustomInfo"), row, QStringLiteral("CustomId = ?"), {m_customId});
+            if (!updated)
+                return fail(updated.error);
+        }
+        id = m_customId;
+        cardBefore = CardSnapshot::ofValues(theirs);
+        break;
+    }
+
     const QString name = values.value(QStringLiteral("customname")).toString();
     const QString mobile = values.value(QStringLiteral("mobileno")).toString();
     const QString telephone = values.value(QStringLiteral("contacttel")).toString();
@@ -288,13 +361,13 @@ CustomerEditorSave::Outcome CustomerEditorSave::save(const QString &categoryText
     const CardSnapshot card = CardSnapshot::ofValues(values);
     bool cardLogged = false;
     if (cardLog) {
-        const SqlResult logged = cardLog->writeChange(m_db, id, card);
+        const SqlResult logged = CardChangeLog::writeChange(m_db, id, cardBefore, card);
         if (!logged)
             return fail(QStringLiteral("添加日志出错！") + QLatin1Char('\n') + logged.error);
         cardLogged = logged.rowsAffected > 0;
     }
-    if (!transaction.commit())
-        return fail(transaction.error());
+    if (!transaction->commit())
+        return fail(transaction->error());
 
     if (cardLog)
         cardLog->follow(card);

@@ -16,8 +16,11 @@
 //
 // Like the editor's data-aware record it is in one of three states: browsing (written, nothing
 // pending), editing an existing row or inserting a new one. Loading a customer puts it into
-// editing at once, so the first save writes even an unchanged record; what the user really
-// changed is tracked apart from that, for the question on closing.
+// editing at once, so the first save runs even for an unchanged record.
+//
+// Other stations, sales, SMS and the editor's own follow-up tab write the row while it is open.
+// A save of a stored customer therefore writes only the columns that differ from what was
+// loaded, and when one of them was changed by someone else meanwhile it asks whose change stays.
 class CardChangeLog;
 
 class CustomerEditorSave
@@ -61,6 +64,23 @@ public:
     bool birthdayChanged = false;
     bool endDateChanged = false;
 
+    // A column the user changed that someone else changed too since it was loaded.
+    struct Conflict {
+        QString column; // spelt as columns() spells it
+        QVariant loaded;
+        QVariant mine;
+        QVariant theirs;
+    };
+    // Answers for the user which change of such columns stays. The save asks outside its
+    // transaction, so no other station waits on the answer.
+    class ConflictQuestion
+    {
+    public:
+        enum class Answer { KeepMine, TakeTheirs };
+        virtual ~ConflictQuestion() = default;
+        virtual Answer askConflict(const QList<Conflict> &conflicts) = 0;
+    };
+
     struct Outcome {
         bool ok = false;
         bool wrote = false; // false: nothing was pending
@@ -74,7 +94,11 @@ public:
     // the state, the id and the flags stay as they were. categoryText is the category's name as
     // the received SMS show it. With cardLog, the hand-edit row of the card values goes into the
     // same transaction: a log that cannot be written fails the save.
-    Outcome save(const QString &categoryText, CardChangeLog *cardLog = nullptr);
+    //
+    // A stored customer gets only the columns changed since loading; columns changed by someone
+    // else both here and there go to question, and without one the save fails. Afterwards the
+    // record holds the row as it now stands, others' changes included.
+    Outcome save(const QString &categoryText, CardChangeLog *cardLog = nullptr, ConflictQuestion *question = nullptr);
 
     // One DoMyEvent call.
     struct Reminder {
@@ -109,7 +133,6 @@ public:
     QVariant savedValue(const QString &column) const;
 
 private:
-    SqlResult writeRow(QHash<QString, QVariant> &values, int *id);
     SqlResult apply(const Reminder &reminder);
 
     QSqlDatabase m_db;

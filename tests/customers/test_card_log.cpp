@@ -2,6 +2,7 @@
 #include "customers/CardLog.h"
 #include "customers/CustomerEditorSave.h"
 
+#include "EditorConflicts.h"
 #include "ScheduleFixture.h"
 
 #include <QtTest>
@@ -228,20 +229,36 @@ private slots:
         QCOMPARE(rows.first().value(QStringLiteral("CustomID")).toInt(), record.customId());
     }
 
-    // A sale took from the card while the editor was open: saving the name keeps the sale's balance.
+    // A sale took from the card while the editor was open: saving the name keeps the sale's
+    // balance; points typed over the sale's are the user's to keep, and the log says from what.
     void balanceMovedElsewhereSurvivesASave()
     {
         CustomerEditorSave record(m_db);
         const int id = addCustomer({{QStringLiteral("RemainMoney"), 100.0}, {QStringLiteral("NowPoint"), 5.0}});
         QVERIFY(record.load(id));
+        CardChangeLog log;
+        log.takeSnapshot(record);
         QVERIFY(Sql::exec(m_db, QStringLiteral("UPDATE S_CustomInfo SET RemainMoney = 60, NowPoint = 9 WHERE CustomId = ?"), {id}));
         record.setValue(QStringLiteral("CustomName"), QStringLiteral("赵七"));
         record.setValue(QStringLiteral("NowPoint"), QStringLiteral("7"));
-        QVERIFY(record.save(QString()).ok);
+        AnsweringConflicts keepMine(AnsweringConflicts::Answer::KeepMine);
+        QVERIFY(record.save(QString(), &log, &keepMine).ok);
+        QCOMPARE(keepMine.asked.size(), 1);
+        QCOMPARE(keepMine.asked.first().size(), 1);
+        QCOMPARE(keepMine.asked.first().first().column, QStringLiteral("NowPoint"));
         const QSqlRecord row = Sql::record(m_db, QStringLiteral("SELECT * FROM S_CustomInfo WHERE CustomId = ?"), {id}).value();
         QCOMPARE(row.value(QStringLiteral("RemainMoney")).toDouble(), 60.0);
         QCOMPARE(row.value(QStringLiteral("NowPoint")).toDouble(), 7.0); // typed by hand
         QCOMPARE(row.value(QStringLiteral("CustomName")).toString(), QStringLiteral("赵七"));
+        // The hand edit went from the sale's 9 to 7; the sale's own balance change is not logged.
+        const QList<QSqlRecord> rows = logRows();
+        QCOMPARE(rows.size(), 1);
+        QStringList columns = filled(rows.first());
+        columns.sort();
+        QCOMPARE(columns, (QStringList{QStringLiteral("CustomID"), QStringLiteral("LogFlag"), QStringLiteral("LogTime"),
+                                       QStringLiteral("NewPoint"), QStringLiteral("OldPoint")}));
+        QCOMPARE(rows.first().value(QStringLiteral("OldPoint")).toDouble(), 9.0);
+        QCOMPARE(rows.first().value(QStringLiteral("NewPoint")).toDouble(), 7.0);
     }
 
     void cancelCard()

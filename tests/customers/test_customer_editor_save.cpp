@@ -4,6 +4,9 @@
 #include "customers/ScheduleDates.h"
 #include "customers/ScheduleStore.h"
 
+#include "customers/ContactHistory.h"
+
+#include "EditorConflicts.h"
 #include "ScheduleFixture.h"
 
 #include <QProcess>
@@ -56,6 +59,38 @@ class TestCustomerEditorSave : public QObject
         return outcome.ok ? record.customId() : -1;
     }
 
+    static inline const QString otherStationName = QStringLiteral("other station");
+
+    // A customer with every column set that a save fills when empty, so a save that writes
+    // only what was typed here writes nothing else.
+    int stampedCustomer()
+    {
+        const SqlResult r = Sql::insert(
+            m_db, QStringLiteral("S_CustomInfo"),
+            {{QStringLiteral("NodeId"), 1}, {QStringLiteral("CustomName"), QStringLiteral("张三")},
+             {QStringLiteral("CustomCompany"), QStringLiteral("大连港")}, {QStringLiteral("CustomSex"), QStringLiteral("男")},
+             {QStringLiteral("userDefField3"), QStringLiteral("0411")}, {QStringLiteral("postCode"), QStringLiteral("116000")},
+             {QStringLiteral("ContactTel"), QStringLiteral("0411-1111111")},
+             {QStringLiteral("mobileNo"), QStringLiteral("13900000001")}, {QStringLiteral("MobileType"), QStringLiteral("移动")},
+             {QStringLiteral("curDate"), QStringLiteral("2023-05-01 00:00:00")},
+             {QStringLiteral("alarmDate"), QStringLiteral("2024-01-05 00:00:00")},
+             {QStringLiteral("LastSmsDate"), QStringLiteral("2024-01-05 00:00:00")},
+             {QStringLiteral("LastSaleDate"), QStringLiteral("2024-01-05 00:00:00")},
+             {QStringLiteral("NowPoint"), 5.0}, {QStringLiteral("totalPoint"), 5.0}, {QStringLiteral("RemainMoney"), 100.0}});
+        return r.lastInsertId.toInt();
+    }
+    // A second connection to the same file, as another station has.
+    QSqlDatabase otherStation()
+    {
+        if (!Database::openNamed(otherStationName, Database::filePath(), Database::Journal::Wal))
+            return {};
+        return QSqlDatabase::database(otherStationName, false);
+    }
+    QSqlRecord rowOf(int id)
+    {
+        return Sql::record(m_db, QStringLiteral("SELECT * FROM S_CustomInfo WHERE CustomId = ?"), {id}).value();
+    }
+
 private slots:
     void init()
     {
@@ -66,6 +101,8 @@ private slots:
     }
     void cleanup()
     {
+        if (QSqlDatabase::contains(otherStationName))
+            Database::closeNamed(otherStationName);
         m_db = {};
         Database::closeAll();
         m_folder.reset();
@@ -111,8 +148,9 @@ private slots:
         QCOMPARE(stored(record.customId(), QStringLiteral("alarmDate")).toString(), QStringLiteral("2025-03-10 00:00:00"));
     }
 
-    // Loading puts the row into editing, so the first save writes; a second one without a
-    // change writes nothing, and only a real change asks on closing.
+    // Loading puts the row into editing, so the first save runs, yet writes no column nobody
+    // changed here; a second one without a change does nothing, and only a real change asks on
+    // closing.
     void secondSaveWithoutChangeWritesNothing()
     {
         const int id = savedWith({{QStringLiteral("ContactTel"), QStringLiteral("0411-1234567")}});
@@ -123,13 +161,14 @@ private slots:
         QVERIFY(Sql::exec(m_db, QStringLiteral("UPDATE S_CustomInfo SET CustomSex = '女' WHERE CustomId = ?"), {id}));
         auto outcome = record.save(QString());
         QVERIFY(outcome.ok && outcome.wrote);
-        QVERIFY(stored(id, QStringLiteral("CustomSex")).isNull()); // the first save wrote the loaded row
+        QCOMPARE(stored(id, QStringLiteral("CustomSex")).toString(), QStringLiteral("女"));
+        QCOMPARE(record.text(QStringLiteral("CustomSex")), QStringLiteral("女")); // the record follows the row
 
-        QVERIFY(Sql::exec(m_db, QStringLiteral("UPDATE S_CustomInfo SET CustomSex = '女' WHERE CustomId = ?"), {id}));
+        QVERIFY(Sql::exec(m_db, QStringLiteral("UPDATE S_CustomInfo SET CustomSex = '男' WHERE CustomId = ?"), {id}));
         outcome = record.save(QString());
         QVERIFY(outcome.ok);
         QVERIFY(!outcome.wrote);
-        QCOMPARE(stored(id, QStringLiteral("CustomSex")).toString(), QStringLiteral("女"));
+        QCOMPARE(stored(id, QStringLiteral("CustomSex")).toString(), QStringLiteral("男"));
 
         record.setValue(QStringLiteral("ContactTel"), QStringLiteral("0411-1234567"));
         QVERIFY(record.isPending());
@@ -331,6 +370,163 @@ private slots:
         record.setValue(QStringLiteral("CustomSex"), QStringLiteral("男"));
         QVERIFY(record.save(QString()).ok);
         QCOMPARE(callOwner(later), -1);
+    }
+
+    // What others write while the editor is open stays: the editor's own follow-up tab, an SMS
+    // settled, a sale, another station's editor. Only the columns typed here are written.
+    void othersWritesSurviveASave_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<QVariantMap>("typed");
+        const QVariantMap name{{QStringLiteral("CustomName"), QStringLiteral("张三丰")}};
+        QTest::newRow("follow-up from the editor's tab") << QStringLiteral("follow-up") << name;
+        QTest::newRow("SMS settled") << QStringLiteral("sms") << QVariantMap{{QStringLiteral("customMemo"), QStringLiteral("老客户")}};
+        QTest::newRow("sale saved") << QStringLiteral("sale") << name;
+        QTest::newRow("sale saved, nothing typed") << QStringLiteral("sale") << QVariantMap{};
+        QTest::newRow("sale saved, card type typed")
+            << QStringLiteral("sale") << QVariantMap{{QStringLiteral("AlarmContent"), QStringLiteral("刷卡自动扣金额和次数")}};
+        QTest::newRow("mobile changed on another station")
+            << QStringLiteral("mobile") << QVariantMap{{QStringLiteral("ContactTel"), QStringLiteral("0411-7654321")}};
+    }
+    void othersWritesSurviveASave()
+    {
+        QFETCH(QString, writer);
+        QFETCH(QVariantMap, typed);
+        const int id = stampedCustomer();
+        CustomerEditorSave record(m_db);
+        QVERIFY(record.load(id).isFound());
+        for (auto it = typed.cbegin(); it != typed.cend(); ++it)
+            record.setValue(it.key(), it.value());
+
+        QSqlDatabase other = otherStation();
+        QVERIFY(other.isOpen());
+        const QVariant today = DbValue::date(Clock::today());
+        if (writer == QLatin1String("follow-up")) {
+            ContactHistory::FollowUp followUp;
+            followUp.customId = id;
+            followUp.recTime = Clock::today();
+            followUp.subject = QStringLiteral("回访");
+            QVERIFY(ContactHistory::saveFollowUp(m_db, followUp, false, Clock::today()));
+        } else if (writer == QLatin1String("sms")) {
+            QVERIFY(Sql::exec(other, QStringLiteral("UPDATE S_CustomInfo SET LastSmsDate = ?, alarmDate = ? WHERE mobileNo = ?"),
+                              {today, today, QStringLiteral("13900000001")}));
+        } else if (writer == QLatin1String("sale")) {
+            QVERIFY(Sql::exec(other,
+                              QStringLiteral("UPDATE S_CustomInfo SET NowPoint = 8.5, totalPoint = 8.5, RemainMoney = 60, "
+                                             "alarmDate = ?, LastSaleDate = ? WHERE CustomId = ?"),
+                              {today, today, id}));
+        } else {
+            CustomerEditorSave station(other);
+            QVERIFY(station.load(id).isFound());
+            station.setValue(QStringLiteral("mobileNo"), QStringLiteral("13900000002"));
+            station.mobileChanged = true;
+            QVERIFY(station.save(QString()).ok);
+        }
+        const QSqlRecord before = rowOf(id);
+
+        AnsweringConflicts question(AnsweringConflicts::Answer::KeepMine);
+        const auto outcome = record.save(QString(), nullptr, &question);
+        QVERIFY2(outcome.ok, qPrintable(outcome.error));
+        QVERIFY(question.asked.isEmpty());
+        const QSqlRecord after = rowOf(id);
+        for (int i = 0; i < after.count(); ++i) {
+            const QString column = after.fieldName(i);
+            bool wasTyped = false;
+            for (auto it = typed.cbegin(); it != typed.cend(); ++it) {
+                if (it.key().compare(column, Qt::CaseInsensitive) == 0) {
+                    QCOMPARE(after.value(i).toString(), it.value().toString());
+                    wasTyped = true;
+                }
+            }
+            if (!wasTyped)
+                QVERIFY2(after.value(i) == before.value(i), qPrintable(column));
+            // The record shows the row as it now stands, others' changes included.
+            if (CustomerEditorSave::isDateColumn(column))
+                QCOMPARE(record.date(column), DbValue::toDate(after.value(i)));
+            else
+                QCOMPARE(record.text(column), after.value(i).toString());
+        }
+    }
+
+    // Both sides changed the same column: the question comes, and each answer does what it says.
+    // Without a question the save is refused rather than overwriting.
+    void conflictAsksWhoseChangeStays_data()
+    {
+        QTest::addColumn<QString>("theirs");
+        QTest::addColumn<int>("answer"); // -1: no one to ask
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<QString>("expected");
+        using Answer = AnsweringConflicts::Answer;
+        QTest::newRow("same number both sides") << QStringLiteral("13900000003") << int(Answer::KeepMine) << false
+                                                << QStringLiteral("13900000003");
+        QTest::newRow("keep mine") << QStringLiteral("13900000002") << int(Answer::KeepMine) << true
+                                   << QStringLiteral("13900000003");
+        QTest::newRow("take theirs") << QStringLiteral("13900000002") << int(Answer::TakeTheirs) << true
+                                     << QStringLiteral("13900000002");
+        QTest::newRow("no one to ask") << QStringLiteral("13900000002") << -1 << false << QStringLiteral("13900000002");
+    }
+    void conflictAsksWhoseChangeStays()
+    {
+        QFETCH(QString, theirs);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(QString, expected);
+        const int id = stampedCustomer();
+        CustomerEditorSave record(m_db);
+        QVERIFY(record.load(id).isFound());
+        record.setValue(QStringLiteral("mobileNo"), QStringLiteral("13900000003"));
+        record.setValue(QStringLiteral("CustomName"), QStringLiteral("张三丰"));
+
+        QSqlDatabase other = otherStation();
+        QVERIFY(other.isOpen());
+        QVERIFY(Sql::exec(other, QStringLiteral("UPDATE S_CustomInfo SET mobileNo = ?, customMemo = '改过' WHERE CustomId = ?"),
+                          {theirs, id}));
+        // The save holds no lock while the user reads the question: another station writes meanwhile.
+        AnsweringConflicts question(AnsweringConflicts::Answer(qMax(answer, 0)), [&] {
+            QVERIFY(Sql::exec(other, QStringLiteral("UPDATE S_CustomInfo SET LastSmsDate = ? WHERE CustomId = ?"),
+                              {DbValue::date(Clock::today()), id}));
+        });
+        const auto outcome = record.save(QString(), nullptr, answer < 0 ? nullptr : &question);
+        const QSqlRecord row = rowOf(id);
+        QCOMPARE(row.value(QStringLiteral("mobileNo")).toString(), expected);
+        QCOMPARE(row.value(QStringLiteral("customMemo")).toString(), QStringLiteral("改过"));
+        QCOMPARE(question.asked.size(), asked ? 1 : 0);
+        if (answer < 0) {
+            QVERIFY(!outcome.ok);
+            QVERIFY(!outcome.error.isEmpty());
+            QCOMPARE(row.value(QStringLiteral("CustomName")).toString(), QStringLiteral("张三"));
+            QCOMPARE(record.text(QStringLiteral("mobileNo")), QStringLiteral("13900000003")); // still typed, still pending
+            QVERIFY(record.hasRealChanges());
+            return;
+        }
+        QVERIFY2(outcome.ok, qPrintable(outcome.error));
+        QCOMPARE(row.value(QStringLiteral("CustomName")).toString(), QStringLiteral("张三丰"));
+        QCOMPARE(record.text(QStringLiteral("mobileNo")), expected);
+        QVERIFY(!record.hasRealChanges());
+        if (!asked)
+            return;
+        QCOMPARE(row.value(QStringLiteral("LastSmsDate")).toString(), QStringLiteral("2025-03-10 00:00:00"));
+        const QList<CustomerEditorSave::Conflict> &conflicts = question.asked.first();
+        QCOMPARE(conflicts.size(), 1); // the name was changed here only
+        QCOMPARE(conflicts.first().column, QStringLiteral("mobileNo"));
+        QCOMPARE(conflicts.first().loaded.toString(), QStringLiteral("13900000001"));
+        QCOMPARE(conflicts.first().mine.toString(), QStringLiteral("13900000003"));
+        QCOMPARE(conflicts.first().theirs.toString(), theirs);
+    }
+
+    // A customer deleted elsewhere while open is not written back as nothing, nor inserted again.
+    void deletedElsewhereFailsTheSave()
+    {
+        const int id = stampedCustomer();
+        CustomerEditorSave record(m_db);
+        QVERIFY(record.load(id).isFound());
+        record.setValue(QStringLiteral("CustomName"), QStringLiteral("张三丰"));
+        QVERIFY(Sql::exec(m_db, QStringLiteral("DELETE FROM S_CustomInfo WHERE CustomId = ?"), {id}));
+        const auto outcome = record.save(QString());
+        QVERIFY(!outcome.ok);
+        QCOMPARE(outcome.error, QStringLiteral("该客户已被删除。"));
+        QVERIFY(record.isPending());
+        QCOMPARE(Sql::value(m_db, QStringLiteral("SELECT count(*) FROM S_CustomInfo")).valueOr(-1).toInt(), 0);
     }
 
     void emailPattern_data()

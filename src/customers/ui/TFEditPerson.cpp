@@ -1026,7 +1026,7 @@ bool TFEditPerson::savePerson()
         return false;
     }
 
-    const CustomerEditorSave::Outcome outcome = m_record.save(categoryText(), &m_cardLog);
+    const CustomerEditorSave::Outcome outcome = m_record.save(categoryText(), &m_cardLog, this);
     if (!outcome.ok) {
         Prompt::error(this, QStringLiteral("无法保存人员信息。\n\r\n\r") + outcome.error);
         return false;
@@ -1041,6 +1041,51 @@ bool TFEditPerson::savePerson()
     btnSaleLog->setEnabled(bool(CustomerOpeners::instance().newSale));
     showHistory();
     return true;
+}
+
+TFEditPerson::Answer TFEditPerson::askConflict(const QList<CustomerEditorSave::Conflict> &conflicts)
+{
+    QString text = QStringLiteral("您修改期间，其他用户也修改了该客户的资料：\n");
+    for (const CustomerEditorSave::Conflict &c : conflicts)
+        text += QStringLiteral("\n%1：您改为“%2”，对方改为“%3”")
+                    .arg(captionOf(c.column), shownValue(c.column, c.mine), shownValue(c.column, c.theirs));
+    text += QStringLiteral("\n\n保留您的修改吗？\n选“是”保留您的修改，选“否”采用对方的修改。");
+    AlertPause pause;
+    return Prompt::ask(this, text, Prompt::defaultCaption(), Prompt::YesNo, Prompt::Yes) == Prompt::No
+               ? Answer::TakeTheirs
+               : Answer::KeepMine;
+}
+
+QString TFEditPerson::captionOf(const QString &column) const
+{
+    QWidget *box = nullptr;
+    if (column.compare(QLatin1String("NodeId"), Qt::CaseInsensitive) == 0)
+        box = E_className;
+    else if (column.compare(QLatin1String("MyInt1"), Qt::CaseInsensitive) == 0)
+        box = cxDBImageComboBox1;
+    for (const Binding &b : m_bindings) {
+        if (!box && b.column.compare(column, Qt::CaseInsensitive) == 0)
+            box = b.widget;
+    }
+    for (const auto &[edit, bound] : m_cardNumbers) {
+        if (!box && bound.compare(column, Qt::CaseInsensitive) == 0)
+            box = edit;
+    }
+    const QList<QLabel *> labels = findChildren<QLabel *>();
+    for (QLabel *label : labels) {
+        if (box && label->buddy() == box)
+            return label->text();
+    }
+    return column;
+}
+
+QString TFEditPerson::shownValue(const QString &column, const QVariant &value) const
+{
+    if (column.compare(QLatin1String("NodeId"), Qt::CaseInsensitive) == 0 && !value.isNull())
+        return getClassName(value.toInt());
+    if (value.typeId() == QMetaType::QDate)
+        return MainWindowTexts::shortDate(value.toDate());
+    return value.toString();
 }
 
 void TFEditPerson::notifyOwner()

@@ -30,7 +30,7 @@ class RecordTableModel;
 // The customer editor: one customer of S_CustomInfo created, shown and changed. Each open
 // editor keeps its own record and flags; the one opened last is found through the window
 // registry. Its result is ResultSaved once any save in its life succeeded.
-class TFEditPerson : public QDialog
+class TFEditPerson : public QDialog, private CustomerEditorSave::ConflictQuestion
 {
     Q_OBJECT
 public:
@@ -190,6 +190,11 @@ private:
     TFEditPerson *sameCompanyEditor(const QString &caption);
 
     void notifyOwner();
+    // Someone else changed columns the user changed too: whose change stays.
+    Answer askConflict(const QList<CustomerEditorSave::Conflict> &conflicts) override;
+    // The label the editor shows for a column, and a value as the user sees it there.
+    QString captionOf(const QString &column) const;
+    QString shownValue(const QString &column, const QVariant &value) const;
     void applyRights();
     // View-only and locked records outlast the rights, which may enable buttons again.
     void applyLocks();

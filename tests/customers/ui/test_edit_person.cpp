@@ -597,6 +597,84 @@ private slots:
                  1);
     }
 
+    // A follow-up added from the editor's own tab stamps the last contact, and an SMS and another
+    // station's new mobile number come in while the editor is open: 保存并关闭 writes the name
+    // typed and leaves all of that standing, without a question.
+    void saveAndCloseKeepsWhatOthersWrote()
+    {
+        const int id = addCustomer(QStringLiteral("李四"), {}, QStringLiteral("13900000001"));
+        QVERIFY(Sql::exec(QStringLiteral("UPDATE S_CustomInfo SET alarmDate = '2024-01-05 00:00:00', "
+                                         "LastTraceDate = '2024-01-05 00:00:00' WHERE CustomId = ?"),
+                          {id}));
+        TFEditPerson editor;
+        QVERIFY(editor.EditState(QString::number(id)));
+        editor.show();
+        type(&editor, "DBE_name", QStringLiteral("李四四"));
+        {
+            WindowDriver<TFEditHis> adding([](TFEditHis *his) {
+                child<QComboBox>(his, "cbbSubject")->setEditText(QStringLiteral("回访"));
+                button(his, "BB_save")->click();
+            });
+            button(&editor, "BB_appendComm")->click();
+            QCOMPARE(adding.seen(), 1);
+        }
+        QCOMPARE(Sql::scalar(QStringLiteral("SELECT alarmDate FROM S_CustomInfo WHERE CustomId = ?"), {id}).toString(),
+                 QStringLiteral("2025-03-10 00:00:00"));
+        QVERIFY(Sql::exec(QStringLiteral("UPDATE S_CustomInfo SET mobileNo = '13900000002', LastSmsDate = '2025-03-09 00:00:00' "
+                                         "WHERE CustomId = ?"),
+                          {id}));
+
+        Prompt::clearHistory();
+        button(&editor, "btnSaveClose")->click();
+        QCOMPARE(promptTexts(), QStringList{QStringLiteral("保存完成！")});
+        QVERIFY(!editor.isVisible());
+        QCOMPARE(editor.result(), int(TFEditPerson::ResultSaved));
+        const QSqlRecord row =
+            Sql::record(Database::connection(), QStringLiteral("SELECT * FROM S_CustomInfo WHERE CustomId = ?"), {id}).value();
+        QCOMPARE(row.value(QStringLiteral("CustomName")).toString(), QStringLiteral("李四四"));
+        QCOMPARE(row.value(QStringLiteral("alarmDate")).toString(), QStringLiteral("2025-03-10 00:00:00"));
+        QCOMPARE(row.value(QStringLiteral("LastTraceDate")).toString(), QStringLiteral("2025-03-10 00:00:00"));
+        QCOMPARE(row.value(QStringLiteral("mobileNo")).toString(), QStringLiteral("13900000002"));
+        QCOMPARE(row.value(QStringLiteral("LastSmsDate")).toString(), QStringLiteral("2025-03-09 00:00:00"));
+    }
+
+    // The telephone typed here was changed elsewhere too: the editor says so and does what the
+    // answer says, then shows what stands.
+    void conflictQuestion_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("yes keeps mine") << int(Prompt::Yes) << QStringLiteral("0411-3333333");
+        QTest::newRow("no takes theirs") << int(Prompt::No) << QStringLiteral("0411-2222222");
+    }
+    void conflictQuestion()
+    {
+        QFETCH(int, answer);
+        QFETCH(QString, expected);
+        const int id = addCustomer(QStringLiteral("王五"));
+        QVERIFY(Sql::exec(QStringLiteral("UPDATE S_CustomInfo SET ContactTel = '0411-1111111' WHERE CustomId = ?"), {id}));
+        TFEditPerson editor;
+        QVERIFY(editor.EditState(QString::number(id)));
+        editor.show();
+        type(&editor, "DBE_tel", QStringLiteral("0411-3333333"));
+        type(&editor, "DBE_name", QStringLiteral("王五五"));
+        QVERIFY(Sql::exec(QStringLiteral("UPDATE S_CustomInfo SET ContactTel = '0411-2222222' WHERE CustomId = ?"), {id}));
+
+        Prompt::clearHistory();
+        Prompt::setNextAnswer(Prompt::Answer(answer));
+        button(&editor, "BB_save")->click();
+        QCOMPARE(promptTexts(),
+                 (QStringList{QStringLiteral("您修改期间，其他用户也修改了该客户的资料：\n"
+                                             "\n联系电话：您改为“0411-3333333”，对方改为“0411-2222222”"
+                                             "\n\n保留您的修改吗？\n选“是”保留您的修改，选“否”采用对方的修改。"),
+                              QStringLiteral("保存完成！")}));
+        QCOMPARE(Prompt::history().first().kind, Prompt::Question);
+        QCOMPARE(Sql::scalar(QStringLiteral("SELECT ContactTel FROM S_CustomInfo WHERE CustomId = ?"), {id}).toString(), expected);
+        QCOMPARE(Sql::scalar(QStringLiteral("SELECT CustomName FROM S_CustomInfo WHERE CustomId = ?"), {id}).toString(),
+                 QStringLiteral("王五五"));
+        QCOMPARE(edit(&editor, "DBE_tel")->text(), expected);
+    }
+
     // An editor opened only to look saves nothing and asks nothing; one opened from a contact
     // record saves but keeps the contact records. A reload (rights applied again) keeps both.
     void lockedEditor_data()
