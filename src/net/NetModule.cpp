@@ -2,6 +2,8 @@
 // through Net::kit() when a feature first needs the network.
 #include "common/NetKit.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkInformation>
@@ -10,8 +12,10 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QTimer>
 #include <QUdpSocket>
 
 namespace {
@@ -79,6 +83,33 @@ private:
     QPointer<QNetworkReply> m_reply;
 };
 
+// Certificate faults in the user's words; the rarer ones keep the library's text.
+QString verificationText(const QSslError &error)
+{
+    switch (error.error()) {
+    case QSslError::SelfSignedCertificate:
+        return QStringLiteral("证书是自签名的，不受信任");
+    case QSslError::SelfSignedCertificateInChain:
+        return QStringLiteral("证书链中有自签名的证书，不受信任");
+    case QSslError::UnableToGetIssuerCertificate:
+    case QSslError::UnableToGetLocalIssuerCertificate:
+    case QSslError::UnableToVerifyFirstCertificate:
+        return QStringLiteral("找不到签发该证书的机构");
+    case QSslError::CertificateUntrusted:
+        return QStringLiteral("证书不受信任");
+    case QSslError::HostNameMismatch:
+        return QStringLiteral("证书上的名称与服务器的地址不符");
+    case QSslError::CertificateExpired:
+        return QStringLiteral("证书已过期");
+    case QSslError::CertificateNotYetValid:
+        return QStringLiteral("证书尚未生效");
+    case QSslError::CertificateRevoked:
+        return QStringLiteral("证书已被吊销");
+    default:
+        return error.errorString();
+    }
+}
+
 class SslStream final : public Net::Stream
 {
 public:
@@ -98,7 +129,7 @@ public:
         QObject::connect(&m_socket, &QSslSocket::sslErrors, &m_socket, [this](const QList<QSslError> &errors) {
             m_errors.clear();
             for (const QSslError &error : errors)
-                m_errors.append(error.errorString());
+                m_errors.append(verificationText(error));
             const QByteArray presented = m_socket.peerCertificate().toDer();
             if (m_policy.acceptUnverified && m_policy.acceptUnverified(presented))
                 m_socket.ignoreSslErrors();
@@ -108,20 +139,21 @@ public:
     bool connectPlain(const QString &host, quint16 port, int timeoutMs) override
     {
         m_socket.connectToHost(host, port);
-        return m_socket.waitForConnected(timeoutMs);
+        return waitConnected(timeoutMs);
     }
 
     bool connectEncrypted(const QString &host, quint16 port, int timeoutMs) override
     {
+        const QDeadlineTimer deadline(timeoutMs);
         m_socket.connectToHostEncrypted(host, port);
-        return m_socket.waitForEncrypted(timeoutMs);
+        return waitConnected(timeoutMs) && waitEncrypted(deadline);
     }
 
     bool startEncryption(const QString &peerName, int timeoutMs) override
     {
         m_socket.setPeerVerifyName(peerName);
         m_socket.startClientEncryption();
-        return m_socket.waitForEncrypted(timeoutMs);
+        return waitEncrypted(QDeadlineTimer(timeoutMs));
     }
 
     bool isConnected() const override { return m_socket.state() == QAbstractSocket::ConnectedState; }
@@ -134,14 +166,77 @@ public:
     bool waitForReadyRead(int timeoutMs) override { return m_socket.waitForReadyRead(timeoutMs); }
     QByteArray readLine(qint64 maxSize) override { return m_socket.readLine(maxSize); }
     bool timedOut() const override { return m_socket.error() == QAbstractSocket::SocketTimeoutError; }
+    Net::StreamError error() const override
+    {
+        if (m_interrupted)
+            return Net::StreamError::Interrupted;
+        switch (m_socket.error()) {
+        case QAbstractSocket::UnknownSocketError:
+            return m_socket.state() == QAbstractSocket::ConnectedState ? Net::StreamError::None : Net::StreamError::Other;
+        case QAbstractSocket::ConnectionRefusedError:
+            return Net::StreamError::Refused;
+        case QAbstractSocket::HostNotFoundError:
+            return Net::StreamError::HostNotFound;
+        case QAbstractSocket::SocketTimeoutError:
+            return Net::StreamError::Timeout;
+        case QAbstractSocket::RemoteHostClosedError:
+            return Net::StreamError::Closed;
+        case QAbstractSocket::SslHandshakeFailedError:
+        case QAbstractSocket::SslInternalError:
+        case QAbstractSocket::SslInvalidUserDataError:
+            return Net::StreamError::Tls;
+        default:
+            return Net::StreamError::Other;
+        }
+    }
     QString errorString() const override { return m_socket.errorString(); }
     QByteArray peerCertificate() const override { return m_socket.peerCertificate().toDer(); }
     QStringList verificationErrors() const override { return m_errors; }
 
 private:
+    bool interrupted()
+    {
+        if (!m_interrupted && m_policy.interrupted && m_policy.interrupted())
+            m_interrupted = true;
+        return m_interrupted;
+    }
+
+    // A blocking connect cannot be broken off, so the connection is awaited on this thread's
+    // event loop, asking every few milliseconds whether to give up.
+    bool waitConnected(int timeoutMs)
+    {
+        const QDeadlineTimer deadline(timeoutMs);
+        QTimer tick; // wakes the wait below
+        tick.start(20);
+        while (m_socket.state() == QAbstractSocket::HostLookupState || m_socket.state() == QAbstractSocket::ConnectingState) {
+            if (deadline.hasExpired() || interrupted()) {
+                m_socket.abort();
+                return false;
+            }
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
+        }
+        if (m_socket.state() != QAbstractSocket::ConnectedState)
+            return false;
+        // Commands are small writes that wait for their answer: Nagle would hold each one back
+        // until the server's delayed acknowledgement.
+        m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        return true;
+    }
+
+    bool waitEncrypted(const QDeadlineTimer &deadline)
+    {
+        while (!m_socket.isEncrypted()) {
+            if (deadline.hasExpired() || interrupted() || m_socket.state() != QAbstractSocket::ConnectedState)
+                return false;
+            m_socket.waitForEncrypted(int(qMin<qint64>(deadline.remainingTime(), 50)));
+        }
+        return true;
+    }
+
     Net::TlsPolicy m_policy;
     QSslSocket m_socket;
     QStringList m_errors;
+    bool m_interrupted = false;
 };
 
 class UdpPort final : public Net::BoundPort
@@ -161,6 +256,20 @@ public:
     std::unique_ptr<Net::Stream> stream(Net::TlsPolicy policy) override
     {
         return std::make_unique<SslStream>(std::move(policy));
+    }
+
+    Net::CertificateInfo describeCertificate(const QByteArray &der) override
+    {
+        const QSslCertificate certificate(der, QSsl::Der);
+        Net::CertificateInfo info;
+        if (certificate.isNull())
+            return info;
+        info.valid = true;
+        info.subject = certificate.subjectDisplayName();
+        info.issuer = certificate.issuerDisplayName();
+        info.notBefore = certificate.effectiveDate();
+        info.notAfter = certificate.expiryDate();
+        return info;
     }
 
     std::unique_ptr<Net::BoundPort> bindUdp(quint16 port) override
