@@ -525,9 +525,11 @@ QByteArray MimeWriter::buildToCcHeader(const QString &recipients, const QString 
 QByteArray MimeWriter::encodeSubject(const QString &subject)
 {
     const QString oneLine = singleLine(subject);
-    if (isAscii(oneLine) && !looksEncoded(oneLine)) {
-        if (const auto folded = foldedAscii("Subject: ", oneLine.toLatin1()))
-            return *folded;
+    if (isAscii(oneLine)) {
+        if (!looksEncoded(oneLine)) {
+            if (const auto folded = foldedAscii("Subject: ", oneLine.toLatin1()))
+                return *folded;
+        }
     } else if (const auto gb2312 = strictGb2312(oneLine)) {
         return "Subject: " + gbkWords(*gb2312);
     }
