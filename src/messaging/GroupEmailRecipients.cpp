@@ -23,7 +23,7 @@ bool isMailbox(const QString &address)
     // Dot-string or quoted local part; a domain of letter-digit-hyphen labels or an address
     // literal; within the lengths servers accept.
     static const QRegularExpression mailbox(QRegularExpression::anchoredPattern(QStringLiteral(
-        R"(([A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+(\.[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+)*|"([ -!#-[]-~]|\[ -~])*")@)"
+        R"(([A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+(\.[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+)*|"([\x20\x21\x23-\x5B\x5D-\x7E]|\\[\x20-\x7E])*")@)"
         R"(([A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?(\.[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?)*|\[[0-9.:A-Za-z]+\]))")));
     const qsizetype at = address.lastIndexOf(QLatin1Char('@'));
     return address.size() <= 254 && at > 0 && at <= 64 && address.size() - at - 1 <= 253
