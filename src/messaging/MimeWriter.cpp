@@ -7,6 +7,7 @@
 
 #include <QAtomicInteger>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QHash>
 #include <QMutex>
@@ -466,11 +467,19 @@ int messageIdCounter = 0;
 std::function<quint32()> addressLookup;
 constexpr quint32 localHost = 0x7f000001;
 
+// Asking the system for its interfaces costs more than writing a small mail: the address is
+// looked up again after a minute. Called under messageIdMutex.
 quint32 firstIpv4Address()
 {
-    Net::Kit *network = Net::kit();
-    const QList<quint32> addresses = network ? network->ipv4Addresses() : QList<quint32>();
-    return addresses.isEmpty() ? localHost : addresses.first();
+    static quint32 address = 0;
+    static QDeadlineTimer stale;
+    if (address == 0 || stale.hasExpired()) {
+        Net::Kit *network = Net::kit();
+        const QList<quint32> addresses = network ? network->ipv4Addresses() : QList<quint32>();
+        address = addresses.isEmpty() ? localHost : addresses.first();
+        stale.setRemainingTime(60 * 1000);
+    }
+    return address;
 }
 
 } // namespace

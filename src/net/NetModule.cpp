@@ -18,6 +18,12 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+
+#include <memory>
+
 namespace {
 
 class ReplyDownload final : public Net::Download
@@ -110,6 +116,87 @@ QString verificationText(const QSslError &error)
     }
 }
 
+// Authorities trusted besides the system's, in a store of their own: handing them to Qt with the
+// system's list makes every connection build a store of all of them, which costs more than a
+// whole SMTP session. The system's store stays loaded on demand.
+class ExtraAuthorities
+{
+public:
+    static std::shared_ptr<ExtraAuthorities> of(const QList<QByteArray> &pems)
+    {
+        static QMutex mutex;
+        static QList<QByteArray> cachedFor;
+        static std::shared_ptr<ExtraAuthorities> cached;
+        QMutexLocker lock(&mutex);
+        if (!cached || cachedFor != pems) {
+            cached = std::make_shared<ExtraAuthorities>(pems);
+            cachedFor = pems;
+        }
+        return cached;
+    }
+
+    explicit ExtraAuthorities(const QList<QByteArray> &pems)
+        : m_store(X509_STORE_new())
+    {
+        for (const QByteArray &pem : pems) {
+            BIO *bio = BIO_new_mem_buf(pem.constData(), int(pem.size()));
+            while (X509 *certificate = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
+                X509_STORE_add_cert(m_store, certificate);
+                X509_free(certificate);
+            }
+            BIO_free(bio);
+        }
+    }
+    ~ExtraAuthorities() { X509_STORE_free(m_store); }
+    ExtraAuthorities(const ExtraAuthorities &) = delete;
+    ExtraAuthorities &operator=(const ExtraAuthorities &) = delete;
+
+    // Whether these authorities vouch for the chain (leaf first); the name is checked apart.
+    bool vouchFor(const QList<QSslCertificate> &chain) const
+    {
+        if (chain.isEmpty())
+            return false;
+        QMutexLocker lock(&m_mutex);
+        const auto parse = [](const QSslCertificate &certificate) {
+            const QByteArray der = certificate.toDer();
+            const auto *data = reinterpret_cast<const unsigned char *>(der.constData());
+            return d2i_X509(nullptr, &data, long(der.size()));
+        };
+        X509 *leaf = parse(chain.first());
+        STACK_OF(X509) *untrusted = sk_X509_new_null();
+        for (qsizetype i = 1; i < chain.size(); ++i) {
+            if (X509 *certificate = parse(chain.at(i)))
+                sk_X509_push(untrusted, certificate);
+        }
+        X509_STORE_CTX *context = X509_STORE_CTX_new();
+        const bool verified = leaf && context && X509_STORE_CTX_init(context, m_store, leaf, untrusted) == 1
+            && X509_verify_cert(context) == 1;
+        X509_STORE_CTX_free(context);
+        sk_X509_pop_free(untrusted, X509_free);
+        X509_free(leaf);
+        return verified;
+    }
+
+private:
+    X509_STORE *m_store;
+    mutable QMutex m_mutex;
+};
+
+bool isIssuerError(QSslError::SslError error)
+{
+    switch (error) {
+    case QSslError::SelfSignedCertificate:
+    case QSslError::SelfSignedCertificateInChain:
+    case QSslError::UnableToGetIssuerCertificate:
+    case QSslError::UnableToGetLocalIssuerCertificate:
+    case QSslError::UnableToVerifyFirstCertificate:
+    case QSslError::CertificateUntrusted:
+        return true;
+    default:
+        return false;
+    }
+}
+
 class SslStream final : public Net::Stream
 {
 public:
@@ -119,17 +206,21 @@ public:
         QSslConfiguration tls = m_socket.sslConfiguration();
         tls.setProtocol(QSsl::TlsV1_2OrLater);
         tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-        if (!m_policy.extraAuthorities.isEmpty()) {
-            QList<QSslCertificate> authorities = QSslConfiguration::systemCaCertificates();
-            for (const QByteArray &pem : std::as_const(m_policy.extraAuthorities))
-                authorities += QSslCertificate::fromData(pem, QSsl::Pem);
-            tls.setCaCertificates(authorities);
-        }
         m_socket.setSslConfiguration(tls);
+        if (!m_policy.extraAuthorities.isEmpty())
+            m_extra = ExtraAuthorities::of(m_policy.extraAuthorities);
         QObject::connect(&m_socket, &QSslSocket::sslErrors, &m_socket, [this](const QList<QSslError> &errors) {
+            // A chain one of our own authorities vouches for has no issuer fault left.
+            const bool vouched = m_extra && m_extra->vouchFor(m_socket.peerCertificateChain());
             m_errors.clear();
-            for (const QSslError &error : errors)
-                m_errors.append(verificationText(error));
+            for (const QSslError &error : errors) {
+                if (!(vouched && isIssuerError(error.error())))
+                    m_errors.append(verificationText(error));
+            }
+            if (m_errors.isEmpty()) {
+                m_socket.ignoreSslErrors();
+                return;
+            }
             const QByteArray presented = m_socket.peerCertificate().toDer();
             if (m_policy.acceptUnverified && m_policy.acceptUnverified(presented))
                 m_socket.ignoreSslErrors();
@@ -234,6 +325,7 @@ private:
     }
 
     Net::TlsPolicy m_policy;
+    std::shared_ptr<ExtraAuthorities> m_extra;
     QSslSocket m_socket;
     QStringList m_errors;
     bool m_interrupted = false;
