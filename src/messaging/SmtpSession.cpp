@@ -522,7 +522,9 @@ SmtpSession::Reply SmtpSession::readReply()
             if (!waitStep(deadline, wait, &reply.error))
                 return reply;
         }
-        QByteArray line = m_socket->readLine(replyLimit);
+        // Sized to what is there: a read buffer of the whole limit for every line costs more than
+        // the line.
+        QByteArray line = m_socket->readLine(qMin<qint64>(m_socket->bytesAvailable() + 1, replyLimit));
         received += line.size();
         while (line.endsWith('\n') || line.endsWith('\r'))
             line.chop(1);
