@@ -30,6 +30,7 @@
 #include <QTextStream>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -96,6 +97,29 @@ QString chineseText(int bytes, int seed)
             out += QStringLiteral("\r\n");
     }
     return out;
+}
+
+// Queues the mail and writes the same message for the anchor; the message's path, or nothing
+// when queueing failed.
+std::optional<QString> queueWithCopy(MailQueue &queue, const SingleMail &mail, const QString &path, qsizetype *size)
+{
+    if (!queue.appendSingle(mail).ok)
+        return std::nullopt;
+    MailContent content;
+    content.senderAddress = QStringLiteral("bench@shop.test");
+    content.recipients = mail.sendTo;
+    content.subject = mail.subject;
+    content.plainText = mail.body.plainMsg;
+    content.htmlText = mail.body.sendMsg;
+    for (const auto &attachment : mail.attachments)
+        content.attachments << attachment.fileName;
+    const MimeMessage message = content.attachments.isEmpty() ? MimeWriter::buildAlternative(content)
+                                                              : MimeWriter::buildMixed(content);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(message.text);
+    *size = message.text.size();
+    return path;
 }
 
 // One run of the sender over what is queued, with one account on a fresh peer; seconds taken.
@@ -198,26 +222,15 @@ int main(int argc, char *argv[])
         mail.subject = QStringLiteral("新品到店通知%1").arg(i + 1);
         mail.body = {html, html, plain, html};
         mail.attachments.append({attachment, QStringLiteral("price-list.bin")});
-        if (!queue.appendSingle(mail).ok) {
+        qsizetype size = 0;
+        const auto path = queueWithCopy(queue, mail, dir.filePath(QStringLiteral("eml/%1.eml").arg(i)), &size);
+        if (!path) {
             out << "queueing failed\n";
             return 1;
         }
-        // The same message for the anchor.
-        MailContent content;
-        content.senderAddress = QStringLiteral("bench@shop.test");
-        content.recipients = mail.sendTo;
-        content.subject = mail.subject;
-        content.plainText = mail.body.plainMsg;
-        content.htmlText = mail.body.sendMsg;
-        content.attachments = QStringList{attachment};
-        const MimeMessage message = MimeWriter::buildMixed(content);
-        const QString path = dir.filePath(QStringLiteral("eml/%1.eml").arg(i));
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(message.text);
-        messageFiles << path;
+        messageFiles << *path;
         if (i == 0)
-            out << "message size: " << message.text.size() / 1024 << " KB\n";
+            out << "message size: " << size / 1024 << " KB\n";
     }
 
     const auto report = [&out](const QString &what, double ours, double anchor) {
@@ -244,24 +257,15 @@ int main(int argc, char *argv[])
             const QString plain = chineseText(220, i);
             const QString html = QStringLiteral("<HTML><BODY>") + plain + QStringLiteral("</BODY></HTML>");
             mail.body = {html, html, plain, html};
-            if (!queue.appendSingle(mail).ok) {
+            qsizetype size = 0;
+            const auto path = queueWithCopy(queue, mail, dir.filePath(QStringLiteral("eml/small%1.eml").arg(i)), &size);
+            if (!path) {
                 out << "queueing failed\n";
                 return 1;
             }
-            MailContent content;
-            content.senderAddress = QStringLiteral("bench@shop.test");
-            content.recipients = mail.sendTo;
-            content.subject = mail.subject;
-            content.plainText = mail.body.plainMsg;
-            content.htmlText = mail.body.sendMsg;
-            const MimeMessage message = MimeWriter::buildAlternative(content);
-            const QString path = dir.filePath(QStringLiteral("eml/small%1.eml").arg(i));
-            QFile file(path);
-            file.open(QIODevice::WriteOnly);
-            file.write(message.text);
-            smallFiles << path;
+            smallFiles << *path;
             if (i == 0 && limit.isEmpty())
-                out << "small message size: " << message.text.size() << " bytes\n";
+                out << "small message size: " << size << " bytes\n";
         }
         const QString what = limit.isEmpty() ? QStringLiteral("small mails, one connection")
                                              : QStringLiteral("small mails, %1 per connection").arg(limit);
