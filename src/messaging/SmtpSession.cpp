@@ -24,7 +24,8 @@ constexpr int waitSliceMs = 50;
 // The submissions port speaks TLS from the first byte.
 const QString tlsPort = QStringLiteral("465");
 
-QMutex extraCaMutex;
+// Guards the authorities and the servers known to want TLS from the first byte.
+QMutex sharedMutex;
 QList<QByteArray> extraCaCertificates;
 QSet<QString> tlsFromStartServers;
 
@@ -34,6 +35,7 @@ QString serverKey(const QString &host, const QString &port)
 }
 
 const QString readTimedOut = QStringLiteral("读取超时，服务器没有应答。");
+const QString connectTimedOut = QStringLiteral("连接超时，服务器没有应答。");
 const QString notConnected = QStringLiteral("没有连接到服务器。");
 const QString stoppedText = QStringLiteral("发送已停止。");
 
@@ -105,13 +107,13 @@ SmtpSession::~SmtpSession()
 
 void SmtpSession::setExtraCaCertificates(const QList<QByteArray> &certificates)
 {
-    QMutexLocker lock(&extraCaMutex);
+    QMutexLocker lock(&sharedMutex);
     extraCaCertificates = certificates;
 }
 
 void SmtpSession::forgetTlsFromStartServers()
 {
-    QMutexLocker lock(&extraCaMutex);
+    QMutexLocker lock(&sharedMutex);
     tlsFromStartServers.clear();
 }
 
@@ -167,7 +169,7 @@ QString SmtpSession::streamError() const
     case Net::StreamError::HostNotFound:
         return QStringLiteral("找不到服务器。");
     case Net::StreamError::Timeout:
-        return QStringLiteral("连接超时，服务器没有应答。");
+        return connectTimedOut;
     case Net::StreamError::Closed:
         return QStringLiteral("服务器关闭了连接。");
     case Net::StreamError::Tls:
@@ -203,7 +205,7 @@ bool SmtpSession::connectServer(const QString &host, const QString &port, bool t
 
     Net::TlsPolicy policy;
     {
-        QMutexLocker lock(&extraCaMutex);
+        QMutexLocker lock(&sharedMutex);
         policy.extraAuthorities = extraCaCertificates;
     }
     policy.extraAuthorities += SmtpTrust::environmentAuthorities();
@@ -275,7 +277,7 @@ bool SmtpSession::connectWith(bool tlsFromStart, QString *error)
         return true;
     if (!m_verificationErrors.isEmpty())
         m_failure = Failure::Certificate;
-    else if (*error == readTimedOut || error->startsWith(QStringLiteral("连接超时")))
+    else if (*error == readTimedOut || *error == connectTimedOut)
         m_failure = Failure::Silent;
     else
         m_failure = Failure::Connect;
@@ -290,7 +292,7 @@ bool SmtpSession::connectAndLogin(const QString &host, const QString &port, bool
     QString error;
     bool tlsFromStart = false;
     if (ssl) {
-        QMutexLocker lock(&extraCaMutex);
+        QMutexLocker lock(&sharedMutex);
         tlsFromStart = port.trimmed() == tlsPort || tlsFromStartServers.contains(serverKey(host, port));
     }
     if (!tlsFromStart && !connectWith(false, &error)) {
@@ -302,7 +304,7 @@ bool SmtpSession::connectAndLogin(const QString &host, const QString &port, bool
     if (tlsFromStart) {
         if (!connectWith(true, &error))
             return fail(m_failure, SmtpEvent::Kind::SslConnectFailed, error);
-        QMutexLocker lock(&extraCaMutex);
+        QMutexLocker lock(&sharedMutex);
         tlsFromStartServers.insert(serverKey(host, port));
     }
     const bool useStartTls = ssl && !tlsFromStart;

@@ -42,6 +42,9 @@ public:
     using Listener = std::function<void(const SmtpEvent &)>;
 
     explicit SmtpSession(Listener listener = {});
+    ~SmtpSession();
+    SmtpSession(const SmtpSession &) = delete;
+    SmtpSession &operator=(const SmtpSession &) = delete;
 
     // Why the last connectAndLogin failed: a wrong login or a server that will not do what the
     // account needs fails the same way every time; a connection may work on the next try.
@@ -55,12 +58,11 @@ public:
         Authentication, // AUTH LOGIN refused
         Stopped,        // the stop check said so
     };
-    ~SmtpSession();
-    SmtpSession(const SmtpSession &) = delete;
-    SmtpSession &operator=(const SmtpSession &) = delete;
 
     // Plain with STARTTLS when ssl is set; when no greeting comes within the read time-out and
-    // ssl is set, again with TLS from the first byte. On failure the reason has been reported.
+    // ssl is set, again with TLS from the first byte. SSL accounts on port 465, and servers
+    // found to want it before, get TLS from the first byte at once. On failure the reason has
+    // been reported (except a stop) and lastFailure() tells it.
     bool connectAndLogin(const QString &host, const QString &port, bool ssl, const QString &userName,
                          const QString &password);
     // True when the greeting is 220.

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
@@ -146,6 +147,8 @@ public:
             }
             BIO_free(bio);
         }
+        // The end of each text leaves an error behind; the TLS layer must not take it for its own.
+        ERR_clear_error();
     }
     ~ExtraAuthorities() { X509_STORE_free(m_store); }
     ExtraAuthorities(const ExtraAuthorities &) = delete;
@@ -174,6 +177,7 @@ public:
         X509_STORE_CTX_free(context);
         sk_X509_pop_free(untrusted, X509_free);
         X509_free(leaf);
+        ERR_clear_error();
         return verified;
     }
 
