@@ -1,8 +1,11 @@
-// Times a run of the mail sender: 500 queued mails of about 20 KB with one attachment, one
-// account without a per-connection limit, STARTTLS to the local aiosmtpd peer. The yardstick is
-// Python's smtplib sending the same 500 messages over one STARTTLS connection to a peer started
+// Times runs of the mail sender against the local aiosmtpd peer over STARTTLS:
+//  - 500 queued mails of about 20 KB with one attachment over one connection (the peer is the
+//    limit here);
+//  - 500 small mails (about 1 KB) over one connection, and over connections of 5 mails, where
+//    the client's own cost shows.
+// The yardstick is Python's smtplib sending the same messages the same way to a peer started
 // the same way (anchor.py). Target: at least half the anchor's rate.
-//   bench_mail_send [mails]
+//   bench_mail_send [mails] [small]   (small: only the small mails)
 #include "common/AppPaths.h"
 #include "core/Database.h"
 #include "core/SchemaUpgrade.h"
@@ -27,6 +30,7 @@
 #include <QTextStream>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -95,6 +99,75 @@ QString chineseText(int bytes, int seed)
     return out;
 }
 
+// Queues the mail and writes the same message for the anchor; the message's path, or nothing
+// when queueing failed.
+std::optional<QString> queueWithCopy(MailQueue &queue, const SingleMail &mail, const QString &path, qsizetype *size)
+{
+    if (!queue.appendSingle(mail).ok)
+        return std::nullopt;
+    MailContent content;
+    content.senderAddress = QStringLiteral("bench@shop.test");
+    content.recipients = mail.sendTo;
+    content.subject = mail.subject;
+    content.plainText = mail.body.plainMsg;
+    content.htmlText = mail.body.sendMsg;
+    for (const auto &attachment : mail.attachments)
+        content.attachments << attachment.fileName;
+    const MimeMessage message = content.attachments.isEmpty() ? MimeWriter::buildAlternative(content)
+                                                              : MimeWriter::buildMixed(content);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(message.text);
+    *size = message.text.size();
+    return path;
+}
+
+// One run of the sender over what is queued, with one account on a fresh peer; seconds taken.
+double sendOurs(const QDir &dir, const QString &limit, QTextStream &out)
+{
+    Peer peer(dir, dir.filePath(QStringLiteral("ours.json")));
+    Sql::exec(Database::connection(), QStringLiteral("DELETE FROM s_EmailSetup"));
+    Sql::insert(Database::connection(), QStringLiteral("s_EmailSetup"),
+                {{QStringLiteral("EmailAddress"), QStringLiteral("bench@shop.test")},
+                 {QStringLiteral("UserName"), QStringLiteral("shop")},
+                 {QStringLiteral("UserPassword"), QStringLiteral("secret")},
+                 {QStringLiteral("SMTPHost"), QStringLiteral("127.0.0.1")},
+                 {QStringLiteral("PortNum"), peer.port().toInt()},
+                 {QStringLiteral("IsSSL"), 1},
+                 {QStringLiteral("userDefField1"), QStringLiteral("0")},
+                 {QStringLiteral("userDefField2"), limit}});
+    MailSender sender;
+    QEventLoop loop;
+    QObject::connect(&sender, &MailSender::runFinished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    QObject::connect(&sender, &MailSender::mailFailed, &loop,
+                     [&out](int, const QString &text) { out << "failed: " << text << "\n"; }, Qt::QueuedConnection);
+    QElapsedTimer timer;
+    timer.start();
+    sender.start();
+    loop.exec();
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    sender.waitForThread(-1);
+    out << "  ours:   " << peer.messages() << " mails in " << seconds << " s, " << peer.messages() / seconds << " mails/s\n";
+    return seconds;
+}
+
+// smtplib sending the files, perConnection to a connection (0: all over one); seconds taken.
+double sendAnchor(const QDir &dir, const QStringList &files, int perConnection, QTextStream &out)
+{
+    Peer peer(dir, dir.filePath(QStringLiteral("anchor.json")));
+    QProcess smtplib;
+    smtplib.start(python, QStringList{QStringLiteral(TAVOLI_BENCH_DIR "/anchor.py"), peer.port(),
+                                      dir.filePath(QStringLiteral("server.pem")), QStringLiteral("shop"),
+                                      QStringLiteral("secret"), QString::number(perConnection)}
+                      + files);
+    smtplib.waitForFinished(-1);
+    const double seconds = smtplib.readAllStandardOutput().trimmed().toDouble();
+    out << "  anchor: " << peer.messages() << " mails in " << seconds << " s, " << peer.messages() / seconds << " mails/s\n";
+    if (seconds <= 0)
+        out << QString::fromUtf8(smtplib.readAllStandardError()) << "\n";
+    return seconds;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -149,68 +222,56 @@ int main(int argc, char *argv[])
         mail.subject = QStringLiteral("新品到店通知%1").arg(i + 1);
         mail.body = {html, html, plain, html};
         mail.attachments.append({attachment, QStringLiteral("price-list.bin")});
-        if (!queue.appendSingle(mail).ok) {
+        qsizetype size = 0;
+        const auto path = queueWithCopy(queue, mail, dir.filePath(QStringLiteral("eml/%1.eml").arg(i)), &size);
+        if (!path) {
             out << "queueing failed\n";
             return 1;
         }
-        // The same message for the anchor.
-        MailContent content;
-        content.senderAddress = QStringLiteral("bench@shop.test");
-        content.recipients = mail.sendTo;
-        content.subject = mail.subject;
-        content.plainText = mail.body.plainMsg;
-        content.htmlText = mail.body.sendMsg;
-        content.attachments = QStringList{attachment};
-        const MimeMessage message = MimeWriter::buildMixed(content);
-        const QString path = dir.filePath(QStringLiteral("eml/%1.eml").arg(i));
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(message.text);
-        messageFiles << path;
+        messageFiles << *path;
         if (i == 0)
-            out << "message size: " << message.text.size() / 1024 << " KB\n";
+            out << "message size: " << size / 1024 << " KB\n";
     }
 
-    double ours = 0;
-    {
-        Peer peer(dir, dir.filePath(QStringLiteral("ours.json")));
-        Sql::insert(Database::connection(), QStringLiteral("s_EmailSetup"),
-                    {{QStringLiteral("EmailAddress"), QStringLiteral("bench@shop.test")},
-                     {QStringLiteral("UserName"), QStringLiteral("shop")},
-                     {QStringLiteral("UserPassword"), QStringLiteral("secret")},
-                     {QStringLiteral("SMTPHost"), QStringLiteral("127.0.0.1")},
-                     {QStringLiteral("PortNum"), peer.port().toInt()},
-                     {QStringLiteral("IsSSL"), 1},
-                     {QStringLiteral("userDefField1"), QStringLiteral("0")},
-                     {QStringLiteral("userDefField2"), QString()}});
-        MailSender sender;
-        QEventLoop loop;
-        QObject::connect(&sender, &MailSender::runFinished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-        QObject::connect(&sender, &MailSender::mailFailed, &loop,
-                         [&out](int, const QString &text) { out << "failed: " << text << "\n"; }, Qt::QueuedConnection);
-        QElapsedTimer timer;
-        timer.start();
-        sender.start();
-        loop.exec();
-        ours = timer.nsecsElapsed() / 1e9;
-        sender.waitForThread(-1);
-        out << "ours:   " << peer.messages() << " mails in " << ours << " s, " << peer.messages() / ours << " mails/s\n";
+    const auto report = [&out](const QString &what, double ours, double anchor) {
+        if (ours > 0 && anchor > 0)
+            out << what << ": rate against the anchor: " << anchor / ours << " (target at least 0.5)\n";
+        out.flush();
+    };
+    if (argc <= 2 || qstrcmp(argv[2], "small") != 0) {
+        out << "20 KB mails, one connection\n";
+        const double large = sendOurs(dir, QString(), out);
+        report(QStringLiteral("20 KB mails, one connection"), large, sendAnchor(dir, messageFiles, 0, out));
+    } else {
+        queue.clearQueue();
     }
 
-    double anchor = 0;
-    {
-        Peer peer(dir, dir.filePath(QStringLiteral("anchor.json")));
-        QProcess smtplib;
-        smtplib.start(python, QStringList{QStringLiteral(TAVOLI_BENCH_DIR "/anchor.py"), peer.port(),
-                                          dir.filePath(QStringLiteral("server.pem")), QStringLiteral("shop"), QStringLiteral("secret")}
-                          + messageFiles);
-        smtplib.waitForFinished(-1);
-        anchor = smtplib.readAllStandardOutput().trimmed().toDouble();
-        out << "anchor: " << peer.messages() << " mails in " << anchor << " s, " << peer.messages() / anchor << " mails/s\n";
-        if (anchor <= 0)
-            out << QString::fromUtf8(smtplib.readAllStandardError()) << "\n";
+    // Small mails: the client's cost per mail and per connection, not the server's, is measured.
+    QStringList smallFiles;
+    for (const QString &limit : {QString(), QStringLiteral("5")}) {
+        smallFiles.clear();
+        for (int i = 0; i < mails; ++i) {
+            SingleMail mail;
+            mail.sendTo = QStringLiteral("customer@customer.test");
+            mail.subject = QStringLiteral("会员日通知%1").arg(i + 1);
+            const QString plain = chineseText(220, i);
+            const QString html = QStringLiteral("<HTML><BODY>") + plain + QStringLiteral("</BODY></HTML>");
+            mail.body = {html, html, plain, html};
+            qsizetype size = 0;
+            const auto path = queueWithCopy(queue, mail, dir.filePath(QStringLiteral("eml/small%1.eml").arg(i)), &size);
+            if (!path) {
+                out << "queueing failed\n";
+                return 1;
+            }
+            smallFiles << *path;
+            if (i == 0 && limit.isEmpty())
+                out << "small message size: " << size << " bytes\n";
+        }
+        const QString what = limit.isEmpty() ? QStringLiteral("small mails, one connection")
+                                             : QStringLiteral("small mails, %1 per connection").arg(limit);
+        out << what << "\n";
+        const double ours = sendOurs(dir, limit, out);
+        report(what, ours, sendAnchor(dir, smallFiles, limit.toInt(), out));
     }
-    if (ours > 0 && anchor > 0)
-        out << "rate against the anchor: " << anchor / ours << " (target at least 0.5)\n";
     return 0;
 }

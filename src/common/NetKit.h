@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -46,6 +47,19 @@ struct TlsPolicy {
     // Asked when the chain or host name fails verification, with the DER certificate
     // presented; true lets the handshake go on.
     std::function<bool(const QByteArray &certificate)> acceptUnverified;
+    // Asked while a connection, a handshake or data is awaited; true gives up at once.
+    std::function<bool()> interrupted;
+};
+
+enum class StreamError { None, Refused, HostNotFound, Timeout, Closed, Tls, Interrupted, Other };
+
+// What a certificate says of itself, for a person deciding whether to trust it.
+struct CertificateInfo {
+    bool valid = false;
+    QString subject;
+    QString issuer;
+    QDateTime notBefore;
+    QDateTime notAfter;
 };
 
 // A TCP connection, TLS from the first byte or after STARTTLS (1.2 or later, the peer verified),
@@ -69,8 +83,10 @@ public:
     virtual QByteArray readLine(qint64 maxSize) = 0;
 
     virtual bool timedOut() const = 0;
+    virtual StreamError error() const = 0;
     virtual QString errorString() const = 0;
-    // The certificate the peer presented (DER) and why it failed verification, if it did.
+    // The certificate the peer presented (DER) and why it failed verification, if it did (in
+    // the user's words).
     virtual QByteArray peerCertificate() const = 0;
     virtual QStringList verificationErrors() const = 0;
 };
@@ -88,6 +104,7 @@ public:
     virtual ~Kit() = default;
     virtual std::unique_ptr<Download> get(HttpRequest request) = 0;
     virtual std::unique_ptr<Stream> stream(TlsPolicy policy) = 0;
+    virtual CertificateInfo describeCertificate(const QByteArray &der) = 0;
     // nullptr when another program holds the port.
     virtual std::unique_ptr<BoundPort> bindUdp(quint16 port) = 0;
     // IPv4 addresses of the machine's interfaces, loopback left out.

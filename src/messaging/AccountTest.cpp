@@ -1,5 +1,6 @@
 #include "messaging/AccountTest.h"
 
+#include "common/NetKit.h"
 #include "messaging/SmtpSession.h"
 #include "messaging/SmtpTrust.h"
 
@@ -28,6 +29,8 @@ AccountTestOutcome run(const QString &host, const QString &port, bool ssl, const
             outcome.certificateRefused = true;
             outcome.certificate = session.presentedCertificate();
             outcome.certificateErrors = session.verificationErrors();
+            outcome.pinnedFingerprint = SmtpTrust::pinned(host, port);
+            outcome.pinnedCertificate = SmtpTrust::pinnedCertificate(host, port);
         }
     } catch (const std::exception &error) {
         outcome.passed = false;
@@ -43,13 +46,42 @@ AccountTestOutcome run(const QString &host, const QString &port, bool ssl, const
     return outcome;
 }
 
+namespace {
+
+QString describe(const QString &fingerprint, const QByteArray &certificate)
+{
+    QString text = QStringLiteral("SHA-256指纹：") + fingerprint;
+    Net::Kit *network = certificate.isEmpty() ? nullptr : Net::kit();
+    const Net::CertificateInfo info = network ? network->describeCertificate(certificate) : Net::CertificateInfo();
+    if (!info.valid)
+        return text;
+    const QString format = QStringLiteral("yyyy-MM-dd");
+    return text + QStringLiteral("\n主题：") + info.subject + QStringLiteral("\n颁发者：") + info.issuer
+        + QStringLiteral("\n有效期：") + info.notBefore.toLocalTime().toString(format) + QStringLiteral(" 至 ")
+        + info.notAfter.toLocalTime().toString(format);
+}
+
+} // namespace
+
 QString trustQuestion(const AccountTestOutcome &outcome)
 {
     QStringList reasons = outcome.certificateErrors;
     reasons.removeDuplicates();
+    const QString current = describe(SmtpTrust::fingerprint(outcome.certificate), outcome.certificate);
+    if (outcome.certificateChanged()) {
+        return QStringLiteral("服务器的证书在您上次接受之后已经改变。这可能是服务器换了证书，也可能是有人冒充服务器。\n\n"
+                              "原来接受的证书：\n")
+            + describe(outcome.pinnedFingerprint, outcome.pinnedCertificate) + QStringLiteral("\n\n现在的证书：\n") + current
+            + QStringLiteral("\n\n验证结果：\n") + reasons.join(QLatin1Char('\n'))
+            + QStringLiteral("\n\n除非您确知服务器更换了证书，请选择“否”。信任新的证书吗？");
+    }
     return QStringLiteral("服务器的证书没有通过验证：\n") + reasons.join(QLatin1Char('\n'))
-        + QStringLiteral("\n\n证书的SHA-256指纹：\n") + SmtpTrust::fingerprint(outcome.certificate)
-        + QStringLiteral("\n\n信任该服务器的这个证书吗？");
+        + QStringLiteral("\n\n证书的") + current + QStringLiteral("\n\n信任该服务器的这个证书吗？");
+}
+
+QString notTrustedText()
+{
+    return QStringLiteral("没有信任服务器的证书，测试没有通过：该账户不会记为验证通过。");
 }
 
 } // namespace AccountTest

@@ -15,6 +15,11 @@ struct AccountTestOutcome {
     bool certificateRefused = false;
     QByteArray certificate; // DER
     QStringList certificateErrors;
+    // What was accepted for this server before, when a certificate was: the server's
+    // certificate has changed since.
+    QString pinnedFingerprint;
+    QByteArray pinnedCertificate; // DER; empty when only the fingerprint was kept
+    bool certificateChanged() const { return !pinnedFingerprint.isEmpty(); }
 };
 
 namespace AccountTest {
@@ -22,7 +27,10 @@ namespace AccountTest {
 AccountTestOutcome run(const QString &host, const QString &port, bool ssl, const QString &userName,
                        const QString &password);
 
-// Whether to trust the certificate, with the reasons it failed and its SHA-256 fingerprint.
+// Whether to trust the certificate, with the reasons it failed and its SHA-256 fingerprint;
+// for a changed certificate the old and the new one side by side. The safe answer is No.
 QString trustQuestion(const AccountTestOutcome &outcome);
+// Shown when the user does not trust it.
+QString notTrustedText();
 
 } // namespace AccountTest

@@ -77,6 +77,7 @@ public:
         : q(owner)
         , m_session([owner](const SmtpEvent &event) { emit owner->logged(event.logLine()); })
     {
+        m_session.setStopCheck([owner] { return owner->isStopRequested(); });
     }
 
     void execute();
@@ -89,6 +90,8 @@ private:
     bool waitUnlessStopped(int seconds);
     void pause(int minutes);
     Pass connect();
+    // After a failed login: what the log says, and whether the account is left out of the run.
+    bool loginFailed(const MailAccount &account);
     Pass sendCurrent();
     void countFailure(const QString &text);
     // A database error: logged, and the run goes to its end.
@@ -112,6 +115,8 @@ private:
     bool m_reconnect = true;
     // The last connection ended in a 421 or a failed login.
     bool m_refused = false;
+    // Accounts that cannot log in: asking again would only invite a lock-out.
+    QList<bool> m_leftOut;
     bool m_databaseFailed = false;
 };
 
@@ -164,6 +169,13 @@ MailSender::Run::Pass MailSender::Run::connect()
             m_account = 0;
         }
     }
+    for (int tried = 0; m_leftOut.value(m_account); ++tried) {
+        if (tried >= m_accounts.size()) {
+            emit q->logged(QStringLiteral("没有可以登录的邮件账户，发送停止。"));
+            return Pass::Leave;
+        }
+        m_account = (m_account + 1) % int(m_accounts.size());
+    }
     emit q->animationShown(true);
     m_onConnection = 0;
     const MailAccount &account = m_accounts[m_account];
@@ -191,12 +203,43 @@ MailSender::Run::Pass MailSender::Run::connect()
         m_reconnect = false;
         return sendCurrent();
     }
-    emit q->logged(account.address + QStringLiteral("身份验证失败。"));
+    if (m_session.lastFailure() == SmtpSession::Failure::Stopped)
+        return Pass::Leave;
+    m_leftOut[m_account] = loginFailed(account);
     if (m_sent == 0)
         m_account = (m_account + 1) % int(m_accounts.size());
     emit q->errorShown();
     m_refused = true;
     return Pass::Next;
+}
+
+bool MailSender::Run::loginFailed(const MailAccount &account)
+{
+    const QString leftOut = QStringLiteral("本次发送不再使用该邮箱。");
+    switch (m_session.lastFailure()) {
+    case SmtpSession::Failure::Authentication:
+        emit q->logged(account.address + QStringLiteral("身份验证失败。"));
+        emit q->logged(leftOut + QStringLiteral("请检查邮箱账户和密码，多次登录失败可能使邮箱被锁定。"));
+        return true;
+    case SmtpSession::Failure::Certificate:
+        emit q->logged(account.address + QStringLiteral("：服务器的证书没有通过验证。") + leftOut);
+        return true;
+    case SmtpSession::Failure::StartTlsRefused:
+        emit q->logged(account.address + QStringLiteral("：服务器不支持安全连接(SSL)。") + leftOut);
+        return true;
+    case SmtpSession::Failure::Injection:
+        emit q->logged(account.address + QStringLiteral("：服务器的安全连接应答异常。") + leftOut);
+        return true;
+    case SmtpSession::Failure::Silent:
+        emit q->logged(account.address + QStringLiteral("：服务器没有应答。"));
+        return false;
+    case SmtpSession::Failure::Connect:
+    case SmtpSession::Failure::None:
+    case SmtpSession::Failure::Stopped:
+        break;
+    }
+    emit q->logged(account.address + QStringLiteral("：无法连接服务器。"));
+    return false;
 }
 
 void MailSender::Run::countFailure(const QString &text)
@@ -340,6 +383,8 @@ void MailSender::Run::endOfRun()
 {
     const bool wasStopped = stopped();
     emit q->resultChanged(QStringLiteral("发送完成"));
+    if (m_sent == 0 && m_failed == 0 && m_total > 0)
+        emit q->logged(QStringLiteral("没有发送任何邮件，待发送的%1封邮件都还在队列中。").arg(m_total));
     emit q->logged(wasStopped ? QStringLiteral("发送终止。") : QStringLiteral("发送完成。"));
     if (m_failed > 0) {
         const QString summary = QStringLiteral("共发送%1封邮件，失败%2封。").arg(m_sent).arg(m_failed);
@@ -381,6 +426,7 @@ void MailSender::Run::execute()
         return;
     }
     m_accounts = accounts.value();
+    m_leftOut = QList<bool>(m_accounts.size(), false);
     const int last = q->lastAccountRecNo();
     m_account = last > 0 && last <= m_accounts.size() ? last - 1 : 0;
 

@@ -7,6 +7,7 @@
 
 #include <QAtomicInteger>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QHash>
 #include <QMutex>
@@ -15,14 +16,14 @@
 #include <QStringEncoder>
 #include <QtEndian>
 
+#include <optional>
+
 namespace {
 
 const QByteArray crlf = QByteArrayLiteral("\r\n");
 const QByteArray fold = QByteArrayLiteral("\r\n\t");
 // Longest UTF-8 piece of one encoded word: 60 Base64 characters keep the word within 75.
 constexpr int utf8WordBytes = 45;
-// Longest value of one section of an extended parameter, keeping its line short.
-constexpr qsizetype extendedSectionLength = 60;
 
 bool isAscii(const QString &text)
 {
@@ -33,15 +34,43 @@ bool isAscii(const QString &text)
     return true;
 }
 
-// The label says gb2312 while the bytes are GBK, as Chinese mail programs write it; that only
-// decodes right in strict readers when every character is in GB2312.
-bool fitsGb2312(const QString &text)
+// Double-byte codes of EUC-CN's rows A1-F7 that GB2312 leaves empty (GBK fills some of them),
+// and A1A4 and A1AA, which GB2312 and GBK read as different characters.
+constexpr quint16 notGb2312[][2] = {
+    {0xA1A4, 0xA1A4}, {0xA1AA, 0xA1AA}, {0xA2A1, 0xA2B0}, {0xA2E3, 0xA2E4}, {0xA2EF, 0xA2F0}, {0xA2FD, 0xA2FE},
+    {0xA4F4, 0xA4FE}, {0xA5F7, 0xA5FE}, {0xA6B9, 0xA6C0}, {0xA6D9, 0xA6FE}, {0xA7C2, 0xA7D0}, {0xA7F2, 0xA7FE},
+    {0xA8BB, 0xA8C4}, {0xA8EA, 0xA8FE}, {0xA9A1, 0xA9A3}, {0xA9F0, 0xA9FE}, {0xAAA1, 0xAFFE}, {0xD7FA, 0xD7FE},
+};
+
+bool isGb2312Code(quint8 lead, quint8 trail)
 {
-    QStringEncoder encoder("GB2312");
-    if (!encoder.isValid())
+    if (lead < 0xA1 || lead > 0xF7 || trail < 0xA1 || trail > 0xFE)
         return false;
-    const QByteArray bytes = encoder.encode(text); // the conversion runs only when the result is taken
-    return !encoder.hasError();
+    const quint16 code = quint16(lead << 8 | trail);
+    for (const auto &range : notGb2312) {
+        if (code >= range[0] && code <= range[1])
+            return false;
+    }
+    return true;
+}
+
+// The GBK bytes of text when every character is in strict GB2312, where a "gb2312" label is
+// true for every reader; nothing otherwise.
+std::optional<QByteArray> strictGb2312(const QString &text)
+{
+    bool exact = false;
+    QByteArray bytes = Gbk::encodeExact(text, &exact);
+    if (!exact)
+        return std::nullopt;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto byte = quint8(bytes.at(i));
+        if (byte < 0x80)
+            continue;
+        if (i + 1 >= bytes.size() || !isGb2312Code(byte, quint8(bytes.at(i + 1))))
+            return std::nullopt;
+        ++i;
+    }
+    return bytes;
 }
 
 struct EncodedText
@@ -52,8 +81,8 @@ struct EncodedText
 
 EncodedText encodeText(const QString &text)
 {
-    if (fitsGb2312(text))
-        return {QByteArrayLiteral("gb2312"), Gbk::encode(text)};
+    if (auto gb2312 = strictGb2312(text))
+        return {QByteArrayLiteral("gb2312"), *gb2312};
     return {QByteArrayLiteral("utf-8"), text.toUtf8()};
 }
 
@@ -75,6 +104,8 @@ QByteArray encodedWord(const QByteArray &charset, const QByteArray &bytes)
 {
     return "=?" + charset + "?B?" + bytes.toBase64() + "?=";
 }
+
+QByteArray gbkWords(const QByteArray &s);
 
 // UTF-8 encoded words cut on whole characters, joined by a folded line break.
 QByteArray utf8Words(const QString &text)
@@ -98,6 +129,33 @@ QByteArray utf8Words(const QString &text)
     return words.join(fold);
 }
 
+// A header line folded before blanks to keep lines at 78 where the words allow; nothing when
+// a word is too long for any line a server takes.
+std::optional<QByteArray> foldedAscii(const QByteArray &field, const QByteArray &value)
+{
+    const QByteArray line = field + value;
+    constexpr qsizetype wanted = 78;
+    constexpr qsizetype limit = 998;
+    QByteArray out;
+    qsizetype lineStart = 0; // in line
+    qsizetype lastBlank = -1;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if ((line.at(i) == ' ' || line.at(i) == '\t') && i > lineStart && i > field.size())
+            lastBlank = i;
+        if (i - lineStart >= wanted && lastBlank > lineStart) {
+            out += line.mid(lineStart, lastBlank - lineStart) + crlf;
+            lineStart = lastBlank;
+            lastBlank = -1;
+        }
+    }
+    out += line.mid(lineStart);
+    for (const QByteArray &piece : out.split('\n')) {
+        if (piece.size() > limit)
+            return std::nullopt;
+    }
+    return out;
+}
+
 QByteArray quoted(const QString &text)
 {
     QString escaped = text;
@@ -106,12 +164,18 @@ QByteArray quoted(const QString &text)
     return '"' + escaped.toUtf8() + '"';
 }
 
+// Text that a reader would take for an encoded word must travel encoded itself.
+bool looksEncoded(const QString &text)
+{
+    return text.contains(QStringLiteral("=?")) && text.contains(QStringLiteral("?="));
+}
+
 QByteArray displayName(const QString &name)
 {
-    if (isAscii(name))
+    if (isAscii(name) && !looksEncoded(name))
         return quoted(name);
-    if (fitsGb2312(name))
-        return encodedWord("gb2312", Gbk::encode(name));
+    if (const auto gb2312 = strictGb2312(name))
+        return gbkWords(*gb2312);
     return utf8Words(name);
 }
 
@@ -138,7 +202,7 @@ QList<bool> leadBytes(const QByteArray &gbk)
 }
 
 // Encoded words of at most 44 GBK bytes, each cut after a whole character.
-QByteArray gbkSubjectWords(const QByteArray &s)
+QByteArray gbkWords(const QByteArray &s)
 {
     const qsizetype length = s.size();
     if (length <= 44)
@@ -213,6 +277,10 @@ QString canonicalLineEnds(const QString &text)
 QByteArray textPart(const QByteArray &type, const QString &text, bool html)
 {
     QString body = canonicalLineEnds(text);
+    // The editor's plain text holds an object mark where each picture was; readers show it as
+    // a box.
+    if (!html)
+        body.remove(QChar::ObjectReplacementCharacter);
     EncodedText encoded = encodeText(body);
     if (html) {
         // The page's own charset declaration must name the bytes it travels in.
@@ -226,10 +294,10 @@ QByteArray textPart(const QByteArray &type, const QString &text, bool html)
         + "Content-Transfer-Encoding: base64" + crlf + crlf + base64Lines(encoded.bytes);
 }
 
+// The program's paths are separated by "/"; a backslash is part of a file's name.
 QString baseName(const QString &path)
 {
-    const qsizetype cut = qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    return path.mid(cut + 1);
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
 QString extensionOf(const QString &fileName)
@@ -239,28 +307,34 @@ QString extensionOf(const QString &fileName)
 }
 
 // A quoted parameter for every reader; a non-ASCII name also in the standard extended form,
-// with an encoded word in the quoted one, which older readers decode there.
+// with encoded words in the quoted one, which older readers decode there.
 QByteArray nameParameter(const QByteArray &attribute, const QString &name)
 {
     const QString oneLine = singleLine(name);
-    if (isAscii(oneLine))
+    if (isAscii(oneLine) && !looksEncoded(oneLine))
         return attribute + '=' + quoted(oneLine);
     const EncodedText encoded = encodeText(oneLine);
-    const QByteArray quotedForm = attribute + "=\"" + encodedWord(encoded.charset, encoded.bytes) + "\";" + fold;
+    const QByteArray words = encoded.charset == "gb2312" ? gbkWords(encoded.bytes) : utf8Words(oneLine);
+    const QByteArray quotedForm = attribute + "=\"" + words + "\";" + fold;
     const QByteArray value = encoded.bytes.toPercentEncoding("!#$&+^`|");
-    if (value.size() <= extendedSectionLength)
-        return quotedForm + attribute + "*=" + encoded.charset + "''" + value;
+    const QByteArray prefix = encoded.charset + "''";
+    // Each section on a line of its own: TAB, name, value and ";" within 78 characters.
+    constexpr qsizetype lineLimit = 78;
+    if (1 + attribute.size() + 2 + prefix.size() + value.size() + 1 <= lineLimit)
+        return quotedForm + attribute + "*=" + prefix + value;
     // Long names go in numbered sections, each cut between whole %XX triplets.
     QList<QByteArray> sections;
     for (qsizetype start = 0; start < value.size();) {
-        qsizetype end = qMin(start + extendedSectionLength, value.size());
+        const QByteArray name = attribute + '*' + QByteArray::number(sections.size()) + "*=";
+        const QByteArray head = sections.isEmpty() ? prefix : QByteArray();
+        const qsizetype room = lineLimit - 1 - name.size() - head.size() - 1;
+        qsizetype end = qMin(start + room, value.size());
         if (end < value.size()) {
             const qsizetype percent = value.lastIndexOf('%', end - 1);
             if (percent > end - 3 && percent >= start)
                 end = percent;
         }
-        sections << attribute + '*' + QByteArray::number(sections.size()) + "*="
-                + (sections.isEmpty() ? encoded.charset + "''" : QByteArray()) + value.mid(start, end - start);
+        sections << name + head + value.mid(start, end - start);
         start = end;
     }
     return quotedForm + sections.join(";" + fold);
@@ -393,11 +467,19 @@ int messageIdCounter = 0;
 std::function<quint32()> addressLookup;
 constexpr quint32 localHost = 0x7f000001;
 
+// Asking the system for its interfaces costs more than writing a small mail: the address is
+// looked up again after a minute. Called under messageIdMutex.
 quint32 firstIpv4Address()
 {
-    Net::Kit *network = Net::kit();
-    const QList<quint32> addresses = network ? network->ipv4Addresses() : QList<quint32>();
-    return addresses.isEmpty() ? localHost : addresses.first();
+    static quint32 address = 0;
+    static QDeadlineTimer stale;
+    if (address == 0 || stale.hasExpired()) {
+        Net::Kit *network = Net::kit();
+        const QList<quint32> addresses = network ? network->ipv4Addresses() : QList<quint32>();
+        address = addresses.isEmpty() ? localHost : addresses.first();
+        stale.setRemainingTime(60 * 1000);
+    }
+    return address;
 }
 
 } // namespace
@@ -452,10 +534,14 @@ QByteArray MimeWriter::buildToCcHeader(const QString &recipients, const QString 
 QByteArray MimeWriter::encodeSubject(const QString &subject)
 {
     const QString oneLine = singleLine(subject);
-    if (isAscii(oneLine))
-        return "Subject: " + oneLine.toLatin1();
-    if (fitsGb2312(oneLine))
-        return "Subject: " + gbkSubjectWords(Gbk::encode(oneLine));
+    if (isAscii(oneLine)) {
+        if (!looksEncoded(oneLine)) {
+            if (const auto folded = foldedAscii("Subject: ", oneLine.toLatin1()))
+                return *folded;
+        }
+    } else if (const auto gb2312 = strictGb2312(oneLine)) {
+        return "Subject: " + gbkWords(*gb2312);
+    }
     return "Subject: " + utf8Words(oneLine);
 }
 

@@ -10,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace {
 
@@ -18,8 +19,25 @@ constexpr int readTimeoutMs = 10000;
 // A reply longer than this is no SMTP server's.
 constexpr qsizetype replyLimit = 64 * 1024;
 
-QMutex extraCaMutex;
+// How often a wait looks at the stop check.
+constexpr int waitSliceMs = 50;
+// The submissions port speaks TLS from the first byte.
+const QString tlsPort = QStringLiteral("465");
+
+// Guards the authorities and the servers known to want TLS from the first byte.
+QMutex sharedMutex;
 QList<QByteArray> extraCaCertificates;
+QSet<QString> tlsFromStartServers;
+
+QString serverKey(const QString &host, const QString &port)
+{
+    return host.trimmed().toLower() + QLatin1Char(':') + port.trimmed();
+}
+
+const QString readTimedOut = QStringLiteral("读取超时，服务器没有应答。");
+const QString connectTimedOut = QStringLiteral("连接超时，服务器没有应答。");
+const QString notConnected = QStringLiteral("没有连接到服务器。");
+const QString stoppedText = QStringLiteral("发送已停止。");
 
 int codeOf(const QByteArray &line)
 {
@@ -46,6 +64,8 @@ QString SmtpEvent::logLine() const
         return QStringLiteral("身份验证失败：") + detail;
     case Kind::SslAuthFailed:
         return QStringLiteral("SSL身份验证失败：") + detail;
+    case Kind::StartTlsRefused:
+        return QStringLiteral("服务器不支持安全连接(STARTTLS)：") + detail;
     case Kind::BatchRefused:
         return QStringLiteral("该服务器限制一次批量发送邮件，请稍候再试或者换其它邮箱。");
     case Kind::QuitFailed:
@@ -66,6 +86,8 @@ QString SmtpEvent::boxText() const
         return QStringLiteral("身份验证失败：\n") + detail;
     case Kind::SslAuthFailed:
         return QStringLiteral("SSL身份验证失败：\n") + detail;
+    case Kind::StartTlsRefused:
+        return QStringLiteral("服务器不支持安全连接(STARTTLS)：\n") + detail;
     case Kind::BatchRefused:
     case Kind::QuitFailed:
         return logLine();
@@ -85,8 +107,14 @@ SmtpSession::~SmtpSession()
 
 void SmtpSession::setExtraCaCertificates(const QList<QByteArray> &certificates)
 {
-    QMutexLocker lock(&extraCaMutex);
+    QMutexLocker lock(&sharedMutex);
     extraCaCertificates = certificates;
+}
+
+void SmtpSession::forgetTlsFromStartServers()
+{
+    QMutexLocker lock(&sharedMutex);
+    tlsFromStartServers.clear();
 }
 
 QByteArray SmtpSession::dotStuffed(const QByteArray &message)
@@ -122,6 +150,39 @@ void SmtpSession::dropConnection()
     }
 }
 
+bool SmtpSession::fail(Failure failure, SmtpEvent::Kind kind, const QString &detail)
+{
+    // A stop is the user's doing, not the server's fault: nothing to report.
+    m_failure = stopRequested() ? Failure::Stopped : failure;
+    if (m_failure != Failure::Stopped)
+        report(kind, detail);
+    return false;
+}
+
+QString SmtpSession::streamError() const
+{
+    if (!m_socket)
+        return notConnected;
+    switch (m_socket->error()) {
+    case Net::StreamError::Refused:
+        return QStringLiteral("服务器拒绝连接。");
+    case Net::StreamError::HostNotFound:
+        return QStringLiteral("找不到服务器。");
+    case Net::StreamError::Timeout:
+        return connectTimedOut;
+    case Net::StreamError::Closed:
+        return QStringLiteral("服务器关闭了连接。");
+    case Net::StreamError::Tls:
+        return QStringLiteral("安全连接(SSL)握手失败：") + m_socket->errorString();
+    case Net::StreamError::Interrupted:
+        return stoppedText;
+    case Net::StreamError::None:
+    case Net::StreamError::Other:
+        break;
+    }
+    return QStringLiteral("网络错误：") + m_socket->errorString();
+}
+
 bool SmtpSession::connectServer(const QString &host, const QString &port, bool tlsFromStart, QString *error)
 {
     if (isConnected())
@@ -135,7 +196,7 @@ bool SmtpSession::connectServer(const QString &host, const QString &port, bool t
     bool portOk = false;
     const quint16 portNumber = port.trimmed().toUShort(&portOk);
     if (!portOk || portNumber == 0) {
-        *error = QStringLiteral("'%1' is not a valid port number").arg(port);
+        *error = QStringLiteral("端口号无效：") + port;
         return false;
     }
     Net::Kit *network = Net::kit(error);
@@ -144,13 +205,15 @@ bool SmtpSession::connectServer(const QString &host, const QString &port, bool t
 
     Net::TlsPolicy policy;
     {
-        QMutexLocker lock(&extraCaMutex);
+        QMutexLocker lock(&sharedMutex);
         policy.extraAuthorities = extraCaCertificates;
     }
+    policy.extraAuthorities += SmtpTrust::environmentAuthorities();
     policy.acceptUnverified = [this](const QByteArray &certificate) {
         m_presented = certificate;
         return SmtpTrust::isPinned(m_host, m_port, certificate);
     };
+    policy.interrupted = [this] { return stopRequested(); };
     m_socket = network->stream(std::move(policy));
 
     const int connectTimeout = TimingProfile::scaled(connectTimeoutMs);
@@ -164,7 +227,7 @@ bool SmtpSession::connectServer(const QString &host, const QString &port, bool t
         }
     } else {
         if (!m_socket->connectPlain(host, portNumber, connectTimeout)) {
-            *error = m_socket->errorString();
+            *error = streamError();
             dropConnection();
             return false;
         }
@@ -182,16 +245,24 @@ QString SmtpSession::handshakeError() const
 {
     QStringList reasons = m_verificationErrors;
     if (reasons.isEmpty())
-        return m_socket ? m_socket->errorString() : QString();
+        return streamError();
     reasons.removeDuplicates();
     return reasons.join(QStringLiteral("; "));
 }
 
 bool SmtpSession::startTls(QString *error)
 {
+    // Whatever came after the 220 was sent before the encryption and may be anyone's: it must
+    // never be read as the answer to the encrypted EHLO.
+    if (m_socket->bytesAvailable() > 0) {
+        m_failure = Failure::Injection;
+        *error = QStringLiteral("服务器在同意加密之后、加密开始之前又发来了数据，连接已放弃。");
+        return false;
+    }
     const bool encrypted = m_socket->startEncryption(m_host, TimingProfile::scaled(readTimeoutMs));
     m_verificationErrors = m_socket->verificationErrors();
     if (!encrypted) {
+        m_failure = m_verificationErrors.isEmpty() ? Failure::Connect : Failure::Certificate;
         *error = handshakeError();
         return false;
     }
@@ -199,62 +270,92 @@ bool SmtpSession::startTls(QString *error)
     return true;
 }
 
+bool SmtpSession::connectWith(bool tlsFromStart, QString *error)
+{
+    m_failure = Failure::None;
+    if (connectServer(m_host, m_port, tlsFromStart, error))
+        return true;
+    if (!m_verificationErrors.isEmpty())
+        m_failure = Failure::Certificate;
+    else if (*error == readTimedOut || *error == connectTimedOut)
+        m_failure = Failure::Silent;
+    else
+        m_failure = Failure::Connect;
+    return false;
+}
+
 bool SmtpSession::connectAndLogin(const QString &host, const QString &port, bool ssl, const QString &userName,
                                   const QString &password)
 {
+    m_host = host;
+    m_port = port;
     QString error;
-    bool useStartTls = ssl;
-    if (!connectServer(host, port, false, &error)) {
-        if (!ssl) {
-            report(SmtpEvent::Kind::ConnectFailed, error);
-            return false;
-        }
-        // No plain greeting: the server may expect TLS from the first byte.
-        if (!connectServer(host, port, true, &error)) {
-            report(SmtpEvent::Kind::SslConnectFailed, error);
-            return false;
-        }
-        useStartTls = false;
+    bool tlsFromStart = false;
+    if (ssl) {
+        QMutexLocker lock(&sharedMutex);
+        tlsFromStart = port.trimmed() == tlsPort || tlsFromStartServers.contains(serverKey(host, port));
     }
+    if (!tlsFromStart && !connectWith(false, &error)) {
+        if (!ssl || stopRequested())
+            return fail(m_failure, SmtpEvent::Kind::ConnectFailed, error);
+        // No plain greeting: the server may expect TLS from the first byte.
+        tlsFromStart = true;
+    }
+    if (tlsFromStart) {
+        if (!connectWith(true, &error))
+            return fail(m_failure, SmtpEvent::Kind::SslConnectFailed, error);
+        QMutexLocker lock(&sharedMutex);
+        tlsFromStartServers.insert(serverKey(host, port));
+    }
+    const bool useStartTls = ssl && !tlsFromStart;
     QString answer;
     if (!helloAndAuth(useStartTls, &answer, userName, password)) {
+        const Failure failure = m_failure;
         quitServer();
-        report(SmtpEvent::Kind::AuthFailed, answer);
-        return false;
+        return fail(failure,
+                    failure == Failure::StartTlsRefused ? SmtpEvent::Kind::StartTlsRefused : SmtpEvent::Kind::AuthFailed,
+                    answer);
     }
     if (!useStartTls)
         return true;
     if (!startTls(&error)) {
         dropConnection();
-        report(SmtpEvent::Kind::SslConnectFailed, error);
-        return false;
+        return fail(m_failure, SmtpEvent::Kind::SslConnectFailed, error);
     }
     if (!helloAndAuth(false, &answer, userName, password)) {
+        const Failure failure = m_failure;
         quitServer();
-        report(SmtpEvent::Kind::SslAuthFailed, answer);
-        return false;
+        return fail(failure, SmtpEvent::Kind::SslAuthFailed, answer);
     }
     return true;
 }
 
 bool SmtpSession::helloAndAuth(bool startTls, QString *answer, const QString &userName, const QString &password)
 {
-    const auto step = [answer](const Reply &reply, int expected) {
+    // A reply that never came is the connection's fault, a refusal the server's word.
+    const auto step = [this, answer](const Reply &reply, int expected, Failure refused) {
         if (reply.code == expected)
             return true;
         *answer = reply.error.isEmpty() ? reply.lastLine : reply.error;
+        if (!reply.error.isEmpty())
+            m_failure = reply.error == readTimedOut ? Failure::Silent : Failure::Connect;
+        else
+            m_failure = refused;
         return false;
     };
+    m_failure = Failure::None;
     if (!m_socket) {
-        *answer = QStringLiteral("not connected");
+        *answer = notConnected;
+        m_failure = Failure::Connect;
         return false;
     }
-    if (!step(command("EHLO " + getHeloName().toLatin1()), 250))
+    if (!step(command("EHLO " + getHeloName().toLatin1()), 250, Failure::Connect))
         return false;
     if (startTls)
-        return step(command("STARTTLS"), 220);
-    return step(command("AUTH LOGIN"), 334) && step(command(userName.toUtf8().toBase64()), 334)
-        && step(command(password.toUtf8().toBase64()), 235);
+        return step(command("STARTTLS"), 220, Failure::StartTlsRefused);
+    return step(command("AUTH LOGIN"), 334, Failure::Authentication)
+        && step(command(userName.toUtf8().toBase64()), 334, Failure::Authentication)
+        && step(command(password.toUtf8().toBase64()), 235, Failure::Authentication);
 }
 
 bool SmtpSession::sendEnvelope(bool *refused, const QString &sender, const QString &recipients, const QString &copies,
@@ -262,7 +363,7 @@ bool SmtpSession::sendEnvelope(bool *refused, const QString &sender, const QStri
 {
     *refused = false;
     if (!m_socket) {
-        *error = QStringLiteral("not connected");
+        *error = notConnected;
         return false;
     }
     const auto accepted = [&](const QByteArray &line, bool isSender) {
@@ -290,7 +391,7 @@ bool SmtpSession::resetSession(bool *refused, QString *error)
 {
     *refused = false;
     if (!m_socket) {
-        *error = QStringLiteral("not connected");
+        *error = notConnected;
         return false;
     }
     const Reply reply = command("RSET");
@@ -305,7 +406,7 @@ SmtpSession::DataOutcome SmtpSession::sendMessage(const QByteArray &message, QSt
                                                   const std::function<bool(qint64, qint64)> &beforePiece)
 {
     if (!m_socket) {
-        *answer = QStringLiteral("not connected");
+        *answer = notConnected;
         return DataOutcome::Failed;
     }
     const Reply data = command("DATA");
@@ -316,21 +417,23 @@ SmtpSession::DataOutcome SmtpSession::sendMessage(const QByteArray &message, QSt
     const QByteArray text = dotStuffed(message);
     const qint64 total = text.size();
     // A connection left in the middle of a message can carry no further command: it is
-    // dropped, and the server discards the part it got.
-    for (qint64 sent = 0; sent < total; sent += pieceSize) {
+    // dropped, and the server discards the part it got. The end line goes with the last piece,
+    // not as a small write of its own that would wait for the previous one's acknowledgement.
+    qint64 sent = 0;
+    do {
         if (beforePiece && !beforePiece(sent, total)) {
             dropConnection();
             return DataOutcome::Stopped;
         }
-        if (!writeAll(text.mid(sent, pieceSize), answer)) {
+        QByteArray piece = text.mid(sent, pieceSize);
+        sent += piece.size();
+        if (sent >= total)
+            piece += QByteArrayLiteral("\r\n.\r\n");
+        if (!writeAll(piece, answer)) {
             dropConnection();
             return DataOutcome::Failed;
         }
-    }
-    if (!writeAll(QByteArrayLiteral("\r\n.\r\n"), answer)) {
-        dropConnection();
-        return DataOutcome::Failed;
-    }
+    } while (sent < total);
     const Reply end = readReply();
     if (end.code == 250)
         return DataOutcome::Sent;
@@ -340,7 +443,7 @@ SmtpSession::DataOutcome SmtpSession::sendMessage(const QByteArray &message, QSt
 
 void SmtpSession::quitServer()
 {
-    if (!isConnected()) {
+    if (!isConnected() || stopRequested()) {
         dropConnection();
         return;
     }
@@ -352,18 +455,36 @@ void SmtpSession::quitServer()
     dropConnection();
 }
 
+bool SmtpSession::waitStep(const QDeadlineTimer &deadline, const std::function<bool(int)> &wait, QString *error)
+{
+    if (stopRequested()) {
+        *error = stoppedText;
+        return false;
+    }
+    if (deadline.hasExpired()) {
+        *error = readTimedOut;
+        return false;
+    }
+    if (wait(int(qMin<qint64>(deadline.remainingTime(), waitSliceMs))))
+        return true;
+    if (!m_socket->isConnected()) {
+        *error = streamError();
+        return false;
+    }
+    return true; // a slice ran out: look again
+}
+
 bool SmtpSession::writeAll(const QByteArray &bytes, QString *error)
 {
     if (m_socket->write(bytes) != bytes.size()) {
-        *error = m_socket->errorString();
+        *error = streamError();
         return false;
     }
     const QDeadlineTimer deadline(TimingProfile::scaled(readTimeoutMs));
+    const auto wait = [this](int ms) { return m_socket->waitForBytesWritten(ms); };
     while (m_socket->bytesToWrite() > 0) {
-        if (deadline.hasExpired() || !m_socket->waitForBytesWritten(int(deadline.remainingTime()))) {
-            *error = m_socket->errorString();
+        if (!waitStep(deadline, wait, error))
             return false;
-        }
     }
     return true;
 }
@@ -392,28 +513,27 @@ SmtpSession::Reply SmtpSession::readReply()
 {
     Reply reply;
     const QDeadlineTimer deadline(TimingProfile::scaled(readTimeoutMs));
+    const auto wait = [this](int ms) { return m_socket->waitForReadyRead(ms); };
     qsizetype received = 0;
     for (;;) {
         while (!m_socket->canReadLine()) {
             if (m_socket->bytesAvailable() > replyLimit) {
-                reply.error = QStringLiteral("reply too long");
+                reply.error = QStringLiteral("服务器的应答过长。");
                 return reply;
             }
-            if (deadline.hasExpired() || !m_socket->waitForReadyRead(int(deadline.remainingTime()))) {
-                reply.error = m_socket->timedOut() || deadline.hasExpired()
-                    ? QStringLiteral("Read timed out.")
-                    : m_socket->errorString();
+            if (!waitStep(deadline, wait, &reply.error))
                 return reply;
-            }
         }
-        QByteArray line = m_socket->readLine(replyLimit);
+        // Sized to what is there: a read buffer of the whole limit for every line costs more than
+        // the line.
+        QByteArray line = m_socket->readLine(qMin<qint64>(m_socket->bytesAvailable() + 1, replyLimit));
         received += line.size();
         while (line.endsWith('\n') || line.endsWith('\r'))
             line.chop(1);
         reply.lastLine = QString::fromUtf8(line);
         const int code = codeOf(line);
         if (code == 0) {
-            reply.error = QStringLiteral("malformed reply: ") + reply.lastLine;
+            reply.error = QStringLiteral("无法识别服务器的应答：") + reply.lastLine;
             return reply;
         }
         if (line.size() == 3 || line[3] != '-') {
@@ -421,7 +541,7 @@ SmtpSession::Reply SmtpSession::readReply()
             return reply;
         }
         if (received > replyLimit) {
-            reply.error = QStringLiteral("reply too long");
+            reply.error = QStringLiteral("服务器的应答过长。");
             return reply;
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -18,8 +19,9 @@ struct SmtpEvent {
         ConnectFailed,    // plain connection or greeting failed
         SslConnectFailed, // TLS connection, handshake or certificate failed
         AuthFailed,
-        SslAuthFailed, // the login after STARTTLS failed
-        BatchRefused,  // 421 at MAIL FROM
+        SslAuthFailed,   // the login after STARTTLS failed
+        StartTlsRefused, // an SSL account's server would not begin TLS
+        BatchRefused,    // 421 at MAIL FROM
         QuitFailed,
     };
     Kind kind;
@@ -44,8 +46,23 @@ public:
     SmtpSession(const SmtpSession &) = delete;
     SmtpSession &operator=(const SmtpSession &) = delete;
 
+    // Why the last connectAndLogin failed: a wrong login or a server that will not do what the
+    // account needs fails the same way every time; a connection may work on the next try.
+    enum class Failure {
+        None,
+        Connect,        // refused, unreachable, dropped
+        Silent,         // no answer within the read time-out
+        Certificate,    // the server's certificate was not trusted
+        StartTlsRefused,
+        Injection,      // bytes after the STARTTLS answer, before the handshake
+        Authentication, // AUTH LOGIN refused
+        Stopped,        // the stop check said so
+    };
+
     // Plain with STARTTLS when ssl is set; when no greeting comes within the read time-out and
-    // ssl is set, again with TLS from the first byte. On failure the reason has been reported.
+    // ssl is set, again with TLS from the first byte. SSL accounts on port 465, and servers
+    // found to want it before, get TLS from the first byte at once. On failure the reason has
+    // been reported (except a stop) and lastFailure() tells it.
     bool connectAndLogin(const QString &host, const QString &port, bool ssl, const QString &userName,
                          const QString &password);
     // True when the greeting is 220.
@@ -74,13 +91,21 @@ public:
 
     void quitServer();
     bool isConnected() const;
+    Failure lastFailure() const { return m_failure; }
+
+    // Asked while the session waits for the network; true ends the wait at once.
+    void setStopCheck(std::function<bool()> stopped) { m_stopped = std::move(stopped); }
 
     // What the server presented in the last handshake (DER) and why it was not trusted.
     QByteArray presentedCertificate() const { return m_presented; }
     QStringList verificationErrors() const { return m_verificationErrors; }
 
-    // Authorities (PEM) trusted besides the system's (tests add their own).
+    // Authorities (PEM) trusted besides the system's and those named by SSL_CERT_FILE and
+    // SSL_CERT_DIR (tests add their own).
     static void setExtraCaCertificates(const QList<QByteArray> &certificates);
+    // Servers found to speak TLS from the first byte are not asked for a plain greeting again
+    // while the program runs; tests start afresh.
+    static void forgetTlsFromStartServers();
 
     // A "." at the start of a line doubled, so no line of the message ends it early.
     static QByteArray dotStuffed(const QByteArray &message);
@@ -92,6 +117,11 @@ private:
         QString error; // set when no whole reply arrived
     };
     Reply readReply();
+    bool stopRequested() const { return m_stopped && m_stopped(); }
+    bool waitStep(const QDeadlineTimer &deadline, const std::function<bool(int)> &wait, QString *error);
+    bool connectWith(bool tlsFromStart, QString *error);
+    QString streamError() const;
+    bool fail(Failure failure, SmtpEvent::Kind kind, const QString &detail);
     bool writeLine(const QByteArray &line, QString *error);
     Reply command(const QByteArray &line);
     bool writeAll(const QByteArray &bytes, QString *error);
@@ -101,6 +131,8 @@ private:
     void dropConnection();
 
     Listener m_listener;
+    std::function<bool()> m_stopped;
+    Failure m_failure = Failure::None;
     std::unique_ptr<Net::Stream> m_socket;
     QString m_host;
     QString m_port;

@@ -3,6 +3,9 @@
 #include "core/AppIdentity.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QMutex>
 #include <QSettings>
 
 namespace SmtpTrust {
@@ -12,6 +15,24 @@ namespace {
 QString keyOf(const QString &host, const QString &port)
 {
     return QStringLiteral("SmtpTrust/") + host.trimmed().toLower() + QLatin1Char(':') + port.trimmed();
+}
+
+QString certificateKeyOf(const QString &host, const QString &port)
+{
+    return QStringLiteral("SmtpTrustCertificate/") + host.trimmed().toLower() + QLatin1Char(':') + port.trimmed();
+}
+
+// Certificate files are small; anything larger is not one.
+constexpr qint64 authorityFileLimit = 4 * 1024 * 1024;
+
+void readAuthorities(const QString &path, QList<QByteArray> *out)
+{
+    QFile file(path);
+    if (file.size() > authorityFileLimit || !file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray text = file.readAll();
+    if (text.contains("-----BEGIN CERTIFICATE-----"))
+        out->append(text);
 }
 
 } // namespace
@@ -28,16 +49,50 @@ QString pinned(const QString &host, const QString &port)
     return openRegistry()->value(keyOf(host, port)).toString();
 }
 
+QByteArray pinnedCertificate(const QString &host, const QString &port)
+{
+    return QByteArray::fromBase64(openRegistry()->value(certificateKeyOf(host, port)).toString().toLatin1());
+}
+
 void pin(const QString &host, const QString &port, const QByteArray &certificate)
 {
-    if (!certificate.isEmpty())
-        openRegistry()->setValue(keyOf(host, port), fingerprint(certificate));
+    if (certificate.isEmpty())
+        return;
+    const auto registry = openRegistry();
+    registry->setValue(keyOf(host, port), fingerprint(certificate));
+    // Kept whole, so that a later change can show what was accepted before.
+    registry->setValue(certificateKeyOf(host, port), QString::fromLatin1(certificate.toBase64()));
 }
 
 bool isPinned(const QString &host, const QString &port, const QByteArray &certificate)
 {
     const QString expected = pinned(host, port);
     return !expected.isEmpty() && expected.compare(fingerprint(certificate), Qt::CaseInsensitive) == 0;
+}
+
+QList<QByteArray> environmentAuthorities()
+{
+    // Read once for each setting: every connection asks.
+    static QMutex mutex;
+    static QString readFor;
+    static QList<QByteArray> found;
+    const QString file = qEnvironmentVariable("SSL_CERT_FILE");
+    const QString folders = qEnvironmentVariable("SSL_CERT_DIR");
+    QMutexLocker lock(&mutex);
+    const QString setting = file + QLatin1Char('\n') + folders;
+    if (setting == readFor)
+        return found;
+    readFor = setting;
+    found.clear();
+    if (!file.isEmpty())
+        readAuthorities(file, &found);
+    // OpenSSL reads a list of folders separated by ":".
+    for (const QString &folder : folders.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        const QDir dir(folder);
+        for (const QString &name : dir.entryList(QDir::Files | QDir::Readable, QDir::Name))
+            readAuthorities(dir.filePath(name), &found);
+    }
+    return found;
 }
 
 } // namespace SmtpTrust

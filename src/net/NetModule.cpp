@@ -2,6 +2,8 @@
 // through Net::kit() when a feature first needs the network.
 #include "common/NetKit.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkInformation>
@@ -10,9 +12,18 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QTimer>
 #include <QUdpSocket>
+
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+
+#include <memory>
 
 namespace {
 
@@ -79,6 +90,117 @@ private:
     QPointer<QNetworkReply> m_reply;
 };
 
+// Certificate faults in the user's words; the rarer ones keep the library's text.
+QString verificationText(const QSslError &error)
+{
+    switch (error.error()) {
+    case QSslError::SelfSignedCertificate:
+        return QStringLiteral("证书是自签名的，不受信任");
+    case QSslError::SelfSignedCertificateInChain:
+        return QStringLiteral("证书链中有自签名的证书，不受信任");
+    case QSslError::UnableToGetIssuerCertificate:
+    case QSslError::UnableToGetLocalIssuerCertificate:
+    case QSslError::UnableToVerifyFirstCertificate:
+        return QStringLiteral("找不到签发该证书的机构");
+    case QSslError::CertificateUntrusted:
+        return QStringLiteral("证书不受信任");
+    case QSslError::HostNameMismatch:
+        return QStringLiteral("证书上的名称与服务器的地址不符");
+    case QSslError::CertificateExpired:
+        return QStringLiteral("证书已过期");
+    case QSslError::CertificateNotYetValid:
+        return QStringLiteral("证书尚未生效");
+    case QSslError::CertificateRevoked:
+        return QStringLiteral("证书已被吊销");
+    default:
+        return error.errorString();
+    }
+}
+
+// Authorities trusted besides the system's, in a store of their own: handing them to Qt with the
+// system's list makes every connection build a store of all of them, which costs more than a
+// whole SMTP session. The system's store stays loaded on demand.
+class ExtraAuthorities
+{
+public:
+    static std::shared_ptr<ExtraAuthorities> of(const QList<QByteArray> &pems)
+    {
+        static QMutex mutex;
+        static QList<QByteArray> cachedFor;
+        static std::shared_ptr<ExtraAuthorities> cached;
+        QMutexLocker lock(&mutex);
+        if (!cached || cachedFor != pems) {
+            cached = std::make_shared<ExtraAuthorities>(pems);
+            cachedFor = pems;
+        }
+        return cached;
+    }
+
+    explicit ExtraAuthorities(const QList<QByteArray> &pems)
+        : m_store(X509_STORE_new())
+    {
+        for (const QByteArray &pem : pems) {
+            BIO *bio = BIO_new_mem_buf(pem.constData(), int(pem.size()));
+            while (X509 *certificate = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
+                X509_STORE_add_cert(m_store, certificate);
+                X509_free(certificate);
+            }
+            BIO_free(bio);
+        }
+        // The end of each text leaves an error behind; the TLS layer must not take it for its own.
+        ERR_clear_error();
+    }
+    ~ExtraAuthorities() { X509_STORE_free(m_store); }
+    ExtraAuthorities(const ExtraAuthorities &) = delete;
+    ExtraAuthorities &operator=(const ExtraAuthorities &) = delete;
+
+    // Whether these authorities vouch for the chain (leaf first); the name is checked apart.
+    bool vouchFor(const QList<QSslCertificate> &chain) const
+    {
+        if (chain.isEmpty())
+            return false;
+        QMutexLocker lock(&m_mutex);
+        const auto parse = [](const QSslCertificate &certificate) {
+            const QByteArray der = certificate.toDer();
+            const auto *data = reinterpret_cast<const unsigned char *>(der.constData());
+            return d2i_X509(nullptr, &data, long(der.size()));
+        };
+        X509 *leaf = parse(chain.first());
+        STACK_OF(X509) *untrusted = sk_X509_new_null();
+        for (qsizetype i = 1; i < chain.size(); ++i) {
+            if (X509 *certificate = parse(chain.at(i)))
+                sk_X509_push(untrusted, certificate);
+        }
+        X509_STORE_CTX *context = X509_STORE_CTX_new();
+        const bool verified = leaf && context && X509_STORE_CTX_init(context, m_store, leaf, untrusted) == 1
+            && X509_verify_cert(context) == 1;
+        X509_STORE_CTX_free(context);
+        sk_X509_pop_free(untrusted, X509_free);
+        X509_free(leaf);
+        ERR_clear_error();
+        return verified;
+    }
+
+private:
+    X509_STORE *m_store;
+    mutable QMutex m_mutex;
+};
+
+bool isIssuerError(QSslError::SslError error)
+{
+    switch (error) {
+    case QSslError::SelfSignedCertificate:
+    case QSslError::SelfSignedCertificateInChain:
+    case QSslError::UnableToGetIssuerCertificate:
+    case QSslError::UnableToGetLocalIssuerCertificate:
+    case QSslError::UnableToVerifyFirstCertificate:
+    case QSslError::CertificateUntrusted:
+        return true;
+    default:
+        return false;
+    }
+}
+
 class SslStream final : public Net::Stream
 {
 public:
@@ -88,17 +210,21 @@ public:
         QSslConfiguration tls = m_socket.sslConfiguration();
         tls.setProtocol(QSsl::TlsV1_2OrLater);
         tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-        if (!m_policy.extraAuthorities.isEmpty()) {
-            QList<QSslCertificate> authorities = QSslConfiguration::systemCaCertificates();
-            for (const QByteArray &pem : std::as_const(m_policy.extraAuthorities))
-                authorities += QSslCertificate::fromData(pem, QSsl::Pem);
-            tls.setCaCertificates(authorities);
-        }
         m_socket.setSslConfiguration(tls);
+        if (!m_policy.extraAuthorities.isEmpty())
+            m_extra = ExtraAuthorities::of(m_policy.extraAuthorities);
         QObject::connect(&m_socket, &QSslSocket::sslErrors, &m_socket, [this](const QList<QSslError> &errors) {
+            // A chain one of our own authorities vouches for has no issuer fault left.
+            const bool vouched = m_extra && m_extra->vouchFor(m_socket.peerCertificateChain());
             m_errors.clear();
-            for (const QSslError &error : errors)
-                m_errors.append(error.errorString());
+            for (const QSslError &error : errors) {
+                if (!(vouched && isIssuerError(error.error())))
+                    m_errors.append(verificationText(error));
+            }
+            if (m_errors.isEmpty()) {
+                m_socket.ignoreSslErrors();
+                return;
+            }
             const QByteArray presented = m_socket.peerCertificate().toDer();
             if (m_policy.acceptUnverified && m_policy.acceptUnverified(presented))
                 m_socket.ignoreSslErrors();
@@ -108,20 +234,21 @@ public:
     bool connectPlain(const QString &host, quint16 port, int timeoutMs) override
     {
         m_socket.connectToHost(host, port);
-        return m_socket.waitForConnected(timeoutMs);
+        return waitConnected(timeoutMs);
     }
 
     bool connectEncrypted(const QString &host, quint16 port, int timeoutMs) override
     {
+        const QDeadlineTimer deadline(timeoutMs);
         m_socket.connectToHostEncrypted(host, port);
-        return m_socket.waitForEncrypted(timeoutMs);
+        return waitConnected(timeoutMs) && waitEncrypted(deadline);
     }
 
     bool startEncryption(const QString &peerName, int timeoutMs) override
     {
         m_socket.setPeerVerifyName(peerName);
         m_socket.startClientEncryption();
-        return m_socket.waitForEncrypted(timeoutMs);
+        return waitEncrypted(QDeadlineTimer(timeoutMs));
     }
 
     bool isConnected() const override { return m_socket.state() == QAbstractSocket::ConnectedState; }
@@ -134,14 +261,78 @@ public:
     bool waitForReadyRead(int timeoutMs) override { return m_socket.waitForReadyRead(timeoutMs); }
     QByteArray readLine(qint64 maxSize) override { return m_socket.readLine(maxSize); }
     bool timedOut() const override { return m_socket.error() == QAbstractSocket::SocketTimeoutError; }
+    Net::StreamError error() const override
+    {
+        if (m_interrupted)
+            return Net::StreamError::Interrupted;
+        switch (m_socket.error()) {
+        case QAbstractSocket::UnknownSocketError:
+            return m_socket.state() == QAbstractSocket::ConnectedState ? Net::StreamError::None : Net::StreamError::Other;
+        case QAbstractSocket::ConnectionRefusedError:
+            return Net::StreamError::Refused;
+        case QAbstractSocket::HostNotFoundError:
+            return Net::StreamError::HostNotFound;
+        case QAbstractSocket::SocketTimeoutError:
+            return Net::StreamError::Timeout;
+        case QAbstractSocket::RemoteHostClosedError:
+            return Net::StreamError::Closed;
+        case QAbstractSocket::SslHandshakeFailedError:
+        case QAbstractSocket::SslInternalError:
+        case QAbstractSocket::SslInvalidUserDataError:
+            return Net::StreamError::Tls;
+        default:
+            return Net::StreamError::Other;
+        }
+    }
     QString errorString() const override { return m_socket.errorString(); }
     QByteArray peerCertificate() const override { return m_socket.peerCertificate().toDer(); }
     QStringList verificationErrors() const override { return m_errors; }
 
 private:
+    bool interrupted()
+    {
+        if (!m_interrupted && m_policy.interrupted && m_policy.interrupted())
+            m_interrupted = true;
+        return m_interrupted;
+    }
+
+    // A blocking connect cannot be broken off, so the connection is awaited on this thread's
+    // event loop, asking every few milliseconds whether to give up.
+    bool waitConnected(int timeoutMs)
+    {
+        const QDeadlineTimer deadline(timeoutMs);
+        QTimer tick; // wakes the wait below
+        tick.start(20);
+        while (m_socket.state() == QAbstractSocket::HostLookupState || m_socket.state() == QAbstractSocket::ConnectingState) {
+            if (deadline.hasExpired() || interrupted()) {
+                m_socket.abort();
+                return false;
+            }
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
+        }
+        if (m_socket.state() != QAbstractSocket::ConnectedState)
+            return false;
+        // Commands are small writes that wait for their answer: Nagle would hold each one back
+        // until the server's delayed acknowledgement.
+        m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        return true;
+    }
+
+    bool waitEncrypted(const QDeadlineTimer &deadline)
+    {
+        while (!m_socket.isEncrypted()) {
+            if (deadline.hasExpired() || interrupted() || m_socket.state() != QAbstractSocket::ConnectedState)
+                return false;
+            m_socket.waitForEncrypted(int(qMin<qint64>(deadline.remainingTime(), 50)));
+        }
+        return true;
+    }
+
     Net::TlsPolicy m_policy;
+    std::shared_ptr<ExtraAuthorities> m_extra;
     QSslSocket m_socket;
     QStringList m_errors;
+    bool m_interrupted = false;
 };
 
 class UdpPort final : public Net::BoundPort
@@ -161,6 +352,20 @@ public:
     std::unique_ptr<Net::Stream> stream(Net::TlsPolicy policy) override
     {
         return std::make_unique<SslStream>(std::move(policy));
+    }
+
+    Net::CertificateInfo describeCertificate(const QByteArray &der) override
+    {
+        const QSslCertificate certificate(der, QSsl::Der);
+        Net::CertificateInfo info;
+        if (certificate.isNull())
+            return info;
+        info.valid = true;
+        info.subject = certificate.subjectDisplayName();
+        info.issuer = certificate.issuerDisplayName();
+        info.notBefore = certificate.effectiveDate();
+        info.notAfter = certificate.expiryDate();
+        return info;
     }
 
     std::unique_ptr<Net::BoundPort> bindUdp(quint16 port) override

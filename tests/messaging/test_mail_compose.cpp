@@ -342,6 +342,74 @@ private slots:
         QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM S_GroupEmailTemp")), 0);
     }
 
+    void sendableAddresses_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("address"); // empty: skipped
+        QTest::newRow("plain") << " z@shop.cn " << "z@shop.cn";
+        QTest::newRow("display name form") << "张三 <z@shop.cn>" << "z@shop.cn";
+        QTest::newRow("quoted display name") << "\"Zhang, San\" <z.san+news@mail.shop.cn>" << "z.san+news@mail.shop.cn";
+        QTest::newRow("quoted local part") << "\"z san\"@shop.cn" << "\"z san\"@shop.cn";
+        QTest::newRow("address literal") << "z@[127.0.0.1]" << "z@[127.0.0.1]";
+        QTest::newRow("no at") << "无地址" << "";
+        QTest::newRow("two at signs") << "a@b@shop.cn" << "";
+        QTest::newRow("Chinese local part") << "张三@shop.cn" << "";
+        QTest::newRow("Chinese domain") << "z@商店.cn" << "";
+        QTest::newRow("blank inside") << "z san@shop.cn" << "";
+        QTest::newRow("two addresses") << "a@shop.cn; b@shop.cn" << "";
+        QTest::newRow("leading dot") << ".z@shop.cn" << "";
+        QTest::newRow("double dot") << "z..y@shop.cn" << "";
+        QTest::newRow("hyphen ends a label") << "z@shop-.cn" << "";
+        QTest::newRow("local part over 64") << QString(65, QLatin1Char('z')) + QStringLiteral("@shop.cn") << "";
+        QTest::newRow("angle brackets, bad inside") << "张三 <张三@shop.cn>" << "";
+        QTest::newRow("command in the address") << "z@shop.cn>\r\nRCPT TO:<x@y.cn" << "";
+    }
+    void sendableAddresses()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, address);
+        QCOMPARE(GroupEmailRecipients::sendableAddress(field), address);
+        QCOMPARE(GroupEmailRecipients::isUsableAddress(field), !address.isEmpty());
+    }
+
+    // Customers whose address no server takes are named, and neither queued nor kept.
+    void unsendableCustomersAreSkippedByName()
+    {
+        TempProgramFolder folder;
+        QSqlDatabase db = openUpgradedDatabase(folder);
+        QVERIFY(db.isOpen());
+        const int shops = Sql::insert(db, QStringLiteral("S_ClassType"), {{QStringLiteral("nodeName"), QStringLiteral("商户")}})
+                              .lastInsertId.toInt();
+        for (const auto &[name, mail] : QList<std::pair<QString, QString>>{{QStringLiteral("张三"), QStringLiteral("张三 <z@shop.cn>")},
+                                                                          {QStringLiteral("李四"), QStringLiteral("li@商店.cn")},
+                                                                          {QStringLiteral("王五"), QStringLiteral("a@b@shop.cn")}}) {
+            const int id = Sql::insert(db, QStringLiteral("S_CustomInfo"),
+                                       {{QStringLiteral("CustomName"), name}, {QStringLiteral("ContactEmail"), mail},
+                                        {QStringLiteral("nodeId"), shops}})
+                               .lastInsertId.toInt();
+            QVERIFY(Sql::insert(db, QStringLiteral("S_GroupEmailTemp"), {{QStringLiteral("customId"), id}}));
+        }
+        const auto rows = Sql::select(db, GroupEmailRecipients::listStatement());
+        QList<QVariantHash> values;
+        GroupMail mail;
+        mail.subject = QStringLiteral("您好");
+        for (const QSqlRecord &row : rows.value()) {
+            QVariantHash one;
+            for (int i = 0; i < row.count(); ++i)
+                one.insert(row.fieldName(i), row.value(i));
+            values.append(one);
+            mail.recipients.append(GroupEmailRecipients::recipientOf(one, {}));
+        }
+        QCOMPARE(GroupEmailRecipients::skippedCustomers(values),
+                 (QStringList{QStringLiteral("李四：li@商店.cn"), QStringLiteral("王五：a@b@shop.cn")}));
+        QVERIFY(MailQueue(db).appendGroup(mail));
+        QCOMPARE(Sql::rows(db, QStringLiteral("SELECT SendToList FROM S_EmailWait")).size(), 1);
+        QCOMPARE(Sql::rows(db, QStringLiteral("SELECT SendToList FROM S_EmailWait")).first().value(0).toString(),
+                 QStringLiteral("z@shop.cn"));
+        QVERIFY(GroupEmailRecipients::removeInvalid(db));
+        QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM S_GroupEmailTemp")), 1);
+    }
+
     void signatureOfTheFirstAccount()
     {
         TempProgramFolder folder;

@@ -12,7 +12,9 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QElapsedTimer>
 #include <QSqlRecord>
+#include <QTcpServer>
 #include <QtTest>
 
 #include <memory>
@@ -287,42 +289,76 @@ private slots:
         QVERIFY(queueIds().isEmpty());
     }
 
-    void failedLoginsRepeatUntilStopped()
+    // A wrong password is tried once a run: more attempts only invite the mailbox's lock-out.
+    void aFailedLoginLeavesTheAccountOutOfTheRun_data()
     {
-        twoAccounts(QStringLiteral("wrong"), QStringLiteral("wrong"), QString());
-        queueMails(1);
+        QTest::addColumn<QString>("passwordB");
+        QTest::addColumn<QStringList>("users"); // the login each message came under
+        QTest::newRow("the other account sends") << QStringLiteral("pb") << QStringList{QStringLiteral("b"), QStringLiteral("b")};
+        QTest::newRow("no account can log in") << QStringLiteral("wrong") << QStringList();
+    }
+    void aFailedLoginLeavesTheAccountOutOfTheRun()
+    {
+        QFETCH(QString, passwordB);
+        QFETCH(QStringList, users);
+        twoAccounts(QStringLiteral("wrong"), passwordB, QStringLiteral("1"));
+        queueMails(2);
         MailSender sender;
         RunRecord record;
         watch(sender, record, this);
-        QVERIFY(sender.start());
-        QTRY_VERIFY_WITH_TIMEOUT(countLines(record, QStringLiteral("身份验证失败。")) >= 4, 60000);
-        QVERIFY(!sender.closeAllowed());
-        sender.requestStop();
-        QTRY_COMPARE_WITH_TIMEOUT(record.finished, 1, 30000);
-        QVERIFY(sender.closeAllowed());
+        runOnce(sender, record);
 
-        // The accounts in turn, each login after the one before had failed.
         QStringList logins;
         for (const QJsonValue &value : m_peer->recorded().value(QStringLiteral("events")).toArray()) {
             const QJsonObject event = value.toObject();
             if (event.value(QStringLiteral("command")).toString() == QLatin1String("AUTH"))
-                logins << event.value(QStringLiteral("user")).toString();
+                logins << event.value(QStringLiteral("user")).toString() + (event.value(QStringLiteral("ok")).toBool() ? QString() : QStringLiteral(" refused"));
         }
-        QVERIFY(logins.size() >= 4);
-        for (int i = 0; i < logins.size(); ++i)
-            QCOMPARE(logins[i], i % 2 ? QStringLiteral("b") : QStringLiteral("a"));
-        QStringList steps;
-        for (const QString &line : record.log) {
-            if (line.startsWith(QStringLiteral("连接smtp服务器：")))
-                steps << QStringLiteral("connect");
-            else if (line.endsWith(QStringLiteral("身份验证失败。")))
-                steps << QStringLiteral("failed");
+        QCOMPARE(logins.count(QStringLiteral("a refused")), 1);
+        QCOMPARE(logins.count(QStringLiteral("b refused")), users.isEmpty() ? 1 : 0);
+        QCOMPARE(m_peer->messageUsers(), users);
+        QCOMPARE(countLines(record, addressOf(QStringLiteral("a")) + QStringLiteral("身份验证失败。")), 1);
+        QVERIFY(record.log.contains(QStringLiteral("本次发送不再使用该邮箱。请检查邮箱账户和密码，多次登录失败可能使邮箱被锁定。")));
+        QCOMPARE(queueIds().size(), 2 - int(users.size()));
+        if (users.isEmpty()) {
+            QVERIFY(record.log.contains(QStringLiteral("没有可以登录的邮件账户，发送停止。")));
+            QVERIFY(record.log.contains(QStringLiteral("没有发送任何邮件，待发送的2封邮件都还在队列中。")));
         }
-        for (int i = 0; i + 1 < steps.size(); i += 2)
-            QCOMPARE(steps.mid(i, 2), (QStringList{QStringLiteral("connect"), QStringLiteral("failed")}));
+        QCOMPARE(record.log.last(), QStringLiteral("发送完成。"));
+    }
+
+    // Stop during the wait for a server that accepted the connection and says nothing.
+    void stopEndsARunAgainstASilentServerAtOnce()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        m_peer.reset();
+        QVERIFY(Sql::insert(db(), QStringLiteral("s_EmailSetup"),
+                            {{QStringLiteral("EmailAddress"), addressOf(QStringLiteral("a"))},
+                             {QStringLiteral("UserName"), QStringLiteral("a")},
+                             {QStringLiteral("UserPassword"), QStringLiteral("pa")},
+                             {QStringLiteral("SMTPHost"), host},
+                             {QStringLiteral("PortNum"), int(silent.serverPort())},
+                             {QStringLiteral("IsSSL"), 1},
+                             {QStringLiteral("userDefField1"), QStringLiteral("0")}}));
+        queueMails(1);
+        // The real read time-out of 10 s: a stop that waited for it would be seen.
+        TimingProfile::setScale(1.0);
+        MailSender sender;
+        RunRecord record;
+        watch(sender, record, this);
+        QVERIFY(sender.start());
+        QTRY_VERIFY_WITH_TIMEOUT(countLines(record, QStringLiteral("连接smtp服务器：")) == 1, 10000);
+        QTest::qWait(200); // inside the wait for the greeting
+        QElapsedTimer timer;
+        timer.start();
+        sender.requestStop();
+        QTRY_COMPARE_WITH_TIMEOUT(record.finished, 1, 10000);
+        const qint64 elapsed = timer.elapsed();
+        TimingProfile::setScale(0.1);
+        QVERIFY2(elapsed < 2000, qPrintable(QString::number(elapsed)));
         QCOMPARE(record.log.last(), QStringLiteral("发送终止。"));
         QCOMPARE(queueIds().size(), 1);
-        QVERIFY(m_peer->messages().isEmpty());
     }
 
     void a421LeavesTheMailForTheNextConnection()

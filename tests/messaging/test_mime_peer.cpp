@@ -236,6 +236,56 @@ private slots:
         }
         QCOMPARE(next, leaves.size());
     }
+
+    // Characters that GBK has and GB2312 lacks, or reads differently, must not go out labelled
+    // gb2312; a reader gets every one back as typed.
+    void charactersArriveAsTyped_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("charset");
+        QTest::newRow("〇 in a year") << QStringLiteral("二〇二四年度经销商大会邀请") << QStringLiteral("utf-8");
+        QTest::newRow("acute accent ´") << QStringLiteral("Café´报价") << QStringLiteral("utf-8");
+        QTest::newRow("katakana middle dot ・") << QStringLiteral("王・先生") << QStringLiteral("utf-8");
+        QTest::newRow("middle dot ·") << QStringLiteral("约翰·史密斯") << QStringLiteral("utf-8");
+        QTest::newRow("堃 outside GB2312") << QStringLiteral("张堃经理") << QStringLiteral("utf-8");
+        QTest::newRow("all in GB2312") << QStringLiteral("春季新品目录，欢迎光临！") << QStringLiteral("gb2312");
+        QTest::newRow("long name in GB2312") << QStringLiteral("春季新品到店通知").repeated(7) << QStringLiteral("gb2312");
+        QTest::newRow("long name in UTF-8") << QStringLiteral("二〇二四年度经销商大会").repeated(5) << QStringLiteral("utf-8");
+    }
+    void charactersArriveAsTyped()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, charset);
+        const File attachment = makeFile(text + QStringLiteral(".txt"), QByteArray("x"));
+        MailContent mail;
+        mail.senderAddress = QStringLiteral("shop@example.cn");
+        mail.senderName = text;
+        mail.recipients = QStringLiteral("a@x.cn");
+        mail.subject = text;
+        mail.plainText = text + QStringLiteral("\r\n") + text;
+        mail.htmlText = QStringLiteral("<p>") + text + QStringLiteral("</p>");
+        mail.attachments << attachment.path;
+        const MimeMessage message = MimeWriter::buildMixed(mail);
+        QVERIFY2(message.isValid(), qPrintable(message.error));
+        const QJsonObject read = readBack(message.text);
+        QVERIFY(!read.isEmpty());
+        QCOMPARE(read[QStringLiteral("address_defects")].toArray(), QJsonArray());
+        QCOMPARE(read[QStringLiteral("subject")].toString(), text);
+        // Python keeps the folding blank between the encoded words of a long display name,
+        // which RFC 2047 says to drop; the characters themselves must all be there.
+        QString name = read[QStringLiteral("from")].toArray().first()[QStringLiteral("name")].toString();
+        if (text.size() > 20)
+            name.remove(QLatin1Char(' '));
+        QCOMPARE(name, text);
+        QList<QJsonObject> leaves;
+        QStringList boundaries;
+        QStringList defects;
+        walk(read[QStringLiteral("tree")].toObject(), &leaves, &boundaries, &defects);
+        QCOMPARE(defects, QStringList());
+        QCOMPARE(leaves[0][QStringLiteral("charset")].toString(), charset);
+        QCOMPARE(leaves[0][QStringLiteral("text")].toString(), mail.plainText);
+        checkFile(leaves[2], attachment, QStringLiteral("attachment"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestMimePeer)

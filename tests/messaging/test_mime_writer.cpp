@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -41,7 +42,7 @@ QByteArray headerLine(const QByteArray &message, const QByteArray &field)
     const QList<QByteArray> lines = message.left(end).split('\n');
     QByteArray found;
     for (const QByteArray &line : lines) {
-        if (!found.isEmpty() && line.startsWith('\t'))
+        if (!found.isEmpty() && (line.startsWith('\t') || line.startsWith(' ')))
             found += '\n' + line;
         else if (!found.isEmpty())
             break;
@@ -102,6 +103,11 @@ private slots:
         QTest::newRow("piece reaching the end") << (forty + thirtyNine + QStringLiteral("中ab")) << QByteArray("gb2312")
                                                 << QList<int>{40, 43};
         QTest::newRow("200 Latin characters unchanged") << QString(200, QLatin1Char('L')) << QByteArray() << QList<int>{};
+        // A reader would decode these itself; typed text must come back as typed.
+        QTest::newRow("looks like an encoded word") << QStringLiteral("=?utf-8?B?5ZaG?=") << QByteArray("utf-8")
+                                                    << QList<int>{16};
+        QTest::newRow("GBK outside GB2312: 〇") << QStringLiteral("二〇二四") << QByteArray("utf-8") << QList<int>{12};
+        QTest::newRow("read differently: ·") << QStringLiteral("约翰·史密斯") << QByteArray("utf-8") << QList<int>{17};
         QTest::newRow("line break in Latin") << QStringLiteral("a\r\nBcc: x@y.cn") << QByteArray() << QList<int>{};
         // 喆 has a GBK form but none in GB2312: labelled gb2312, strict readers decode it wrongly.
         QTest::newRow("outside GB2312") << QStringLiteral("致王喆先生") << QByteArray("utf-8") << QList<int>{15};
@@ -203,6 +209,81 @@ private slots:
                                                 + "?= <shop@example.cn>")
                                             << QByteArray();
     }
+    // Lines a server takes (998 bytes at most, 78 where blanks allow) and encoded words of at
+    // most 75 characters, in every header the writer folds.
+    void headerLineLengths_data()
+    {
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<bool>("folded"); // the subject needs more than one line
+        QTest::newRow("long Latin subject with blanks")
+            << QStringLiteral("Spring offer for our members ").repeated(40) << QStringLiteral("a.txt") << true;
+        QTest::newRow("Latin word longer than a line") << QString(1200, QLatin1Char('x')) << QStringLiteral("b.txt") << true;
+        QTest::newRow("long GB2312 file name") << QStringLiteral("目录") << QStringLiteral("春季新品到店通知").repeated(6) + QStringLiteral(".pdf")
+                                              << false;
+        QTest::newRow("long UTF-8 file name") << QStringLiteral("〇") << QStringLiteral("二〇二四年度经销商大会").repeated(5) + QStringLiteral(".pdf")
+                                             << false;
+    }
+    void headerLineLengths()
+    {
+        QFETCH(QString, subject);
+        QFETCH(QString, fileName);
+        QFETCH(bool, folded);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(fileName);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        file.close();
+        MailContent mail = plainMail();
+        mail.senderName = QStringLiteral("春季新品到店通知").repeated(5);
+        mail.subject = subject;
+        mail.attachments << path;
+        const QByteArray text = MimeWriter::buildMixed(mail).text;
+        QVERIFY(!text.isEmpty());
+        QCOMPARE(headerLine(text, "Subject").contains('\n'), folded);
+        const QRegularExpression word(QStringLiteral("=\\?[^?]+\\?B\\?[^?]*\\?="));
+        for (const QByteArray &line : text.split('\n')) {
+            QVERIFY2(line.size() <= 999, line.left(80).constData()); // with its CR
+            if (line.contains("filename*") || line.contains("name*"))
+                QVERIFY2(line.size() <= 79, line.constData());
+            auto words = word.globalMatch(QString::fromLatin1(line));
+            while (words.hasNext())
+                QVERIFY2(words.next().capturedLength() <= 75, line.constData());
+        }
+    }
+
+    void picturesLeaveNoMarkInThePlainText()
+    {
+        MailContent mail = plainMail();
+        mail.plainText = QStringLiteral("看图：") + QChar(QChar::ObjectReplacementCharacter) + QStringLiteral("完");
+        const QByteArray text = MimeWriter::buildAlternative(mail).text;
+        const qsizetype start = text.indexOf("base64\r\n\r\n") + 10;
+        const QByteArray plain = QByteArray::fromBase64(text.mid(start, text.indexOf("\r\n", start) - start));
+        QCOMPARE(Gbk::decode(plain), QStringLiteral("看图：完"));
+    }
+
+    void aBackslashBelongsToTheFileName_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("inside") << QStringLiteral("back\\slash.txt");
+        QTest::newRow("at the end") << QStringLiteral("ends\\");
+    }
+    void aBackslashBelongsToTheFileName()
+    {
+        QFETCH(QString, fileName);
+        QTemporaryDir dir;
+        QFile file(dir.filePath(fileName));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        MailContent mail = plainMail();
+        mail.attachments << file.fileName();
+        const QByteArray text = MimeWriter::buildMixed(mail).text;
+        QString escaped = fileName;
+        escaped.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
+        QVERIFY2(text.contains("filename=\"" + escaped.toLatin1() + '"'), text.constData());
+    }
+
     void senderLines()
     {
         QFETCH(QString, name);

@@ -8,6 +8,7 @@
 #include "SmtpPeer.h"
 #include "TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -95,6 +96,9 @@ private slots:
     void cleanup()
     {
         SmtpSession::setExtraCaCertificates({});
+        SmtpSession::forgetTlsFromStartServers();
+        qunsetenv("SSL_CERT_FILE");
+        qunsetenv("SSL_CERT_DIR");
         openRegistry()->remove(QStringLiteral("SmtpTrust"));
     }
 
@@ -117,7 +121,7 @@ private slots:
                                        QStringLiteral("AUTH LOGIN ok tls")};
         const QStringList fromStart{QStringLiteral("EHLO tls"), QStringLiteral("AUTH LOGIN ok tls")};
         const QString sslConnectFailed = QStringLiteral("连接服务器失败：127.0.0.1端口:%1,SSL连接。错误信息：");
-        const QString selfSigned = QSslError(QSslError::SelfSignedCertificate).errorString();
+        const QString selfSigned = QStringLiteral("证书是自签名的，不受信任");
         const QString invalid = QStringLiteral("535 5.7.8 Authentication credentials invalid");
 
         QTest::newRow("STARTTLS, authority added")
@@ -138,7 +142,7 @@ private slots:
         QTest::newRow("trusted certificate for another host")
             << "starttls" << QStringLiteral("elsewhere") << QStringLiteral("elsewhere") << none << true << password
             << QStringList() << false
-            << sslConnectFailed + QSslError(QSslError::HostNameMismatch).errorString() << QStringList{QStringLiteral("EHLO plain")};
+            << sslConnectFailed + QStringLiteral("证书上的名称与服务器的地址不符") << QStringList{QStringLiteral("EHLO plain")};
         QTest::newRow("wrong password, plain")
             << "none" << none << none << none << false << QStringLiteral("wrong") << QStringList() << false
             << QStringLiteral("身份验证失败：") + invalid
@@ -154,7 +158,7 @@ private slots:
             << QStringList{QStringLiteral("EHLO tls"), QStringLiteral("AUTH LOGIN refused tls")};
         QTest::newRow("SSL account, server without STARTTLS")
             << "none" << none << none << none << true << password << QStringList() << false
-            << QStringLiteral("身份验证失败：") << QStringList{QStringLiteral("EHLO plain")};
+            << QStringLiteral("服务器不支持安全连接(STARTTLS)：") << QStringList{QStringLiteral("EHLO plain")};
         QTest::newRow("EHLO reply in two writes")
             << "none" << none << none << none << false << password << QStringList{QStringLiteral("--split-ehlo")} << true
             << none << QStringList{QStringLiteral("EHLO plain"), QStringLiteral("AUTH LOGIN ok plain")};
@@ -192,6 +196,98 @@ private slots:
         if (loggedIn)
             session.quitServer();
         QCOMPARE(peer->events().mid(0, events.size()), events);
+        // The sender leaves an account out of its run on these; a connection fault it tries again.
+        using Failure = SmtpSession::Failure;
+        const Failure failure = loggedIn                                         ? Failure::None
+            : line.startsWith(QStringLiteral("连接服务器失败"))                   ? Failure::Certificate
+            : line.startsWith(QStringLiteral("服务器不支持安全连接"))             ? Failure::StartTlsRefused
+                                                                                  : Failure::Authentication;
+        QCOMPARE(session.lastFailure(), failure);
+    }
+
+    // A man in the middle answers for the server before the encryption starts: nothing he
+    // sent is read, and no login goes out.
+    void linesInjectedBeforeTheHandshakeAreRefused()
+    {
+        const auto peer = startPeer(QStringLiteral("starttls"), QStringLiteral("server"),
+                                    {QStringLiteral("--inject-after-starttls")});
+        SmtpSession::setExtraCaCertificates({readPem(file(QStringLiteral("server.pem")))});
+        SmtpSession session(logger());
+        QVERIFY(!session.connectAndLogin(host, peer->port(), true, user, password));
+        QCOMPARE(session.lastFailure(), SmtpSession::Failure::Injection);
+        QCOMPARE(m_log.size(), 1);
+        QVERIFY2(m_log.first().startsWith(QStringLiteral("连接服务器失败：127.0.0.1端口:%1,SSL连接。错误信息：").arg(peer->port())),
+                 qPrintable(m_log.first()));
+        QVERIFY(!session.isConnected());
+        QCOMPARE(peer->events(), QStringList{QStringLiteral("EHLO plain")});
+    }
+
+    // Once a server was found to want TLS from the first byte, the next connection does not
+    // wait for a plain greeting first.
+    void tlsFromTheFirstByteIsRemembered()
+    {
+        const auto peer = startPeer(QStringLiteral("implicit"), QStringLiteral("server"));
+        SmtpSession::setExtraCaCertificates({readPem(file(QStringLiteral("server.pem")))});
+        SmtpSession session(logger());
+        QVERIFY(session.connectAndLogin(host, peer->port(), true, user, password));
+        session.quitServer();
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(session.connectAndLogin(host, peer->port(), true, user, password));
+        // Well under the read time-out (2 s here) that the plain attempt would have cost.
+        QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
+        session.quitServer();
+    }
+
+    void authoritiesFromTheEnvironment_data()
+    {
+        QTest::addColumn<QString>("variable");
+        QTest::newRow("SSL_CERT_FILE") << "SSL_CERT_FILE";
+        QTest::newRow("SSL_CERT_DIR") << "SSL_CERT_DIR";
+    }
+    void authoritiesFromTheEnvironment()
+    {
+        QFETCH(QString, variable);
+        const auto peer = startPeer(QStringLiteral("starttls"), QStringLiteral("server"));
+        QTemporaryDir authorities;
+        QVERIFY(QFile::copy(file(QStringLiteral("server.pem")), authorities.filePath(QStringLiteral("company-ca.pem"))));
+        qputenv(variable.toLatin1(), (variable == QLatin1String("SSL_CERT_FILE")
+                                          ? authorities.filePath(QStringLiteral("company-ca.pem"))
+                                          : authorities.path())
+                                         .toLocal8Bit());
+        SmtpSession session(logger());
+        QVERIFY2(session.connectAndLogin(host, peer->port(), true, user, password), qPrintable(m_log.join(QLatin1Char('\n'))));
+        session.quitServer();
+    }
+
+    // The stop button against a server that accepts and then says nothing: the run does not
+    // sit out the read time-out (10 s here).
+    void stopEndsTheWaitForASilentServer()
+    {
+        TimingProfile::setScale(1.0);
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        QElapsedTimer timer;
+        timer.start();
+        SmtpSession session(logger());
+        session.setStopCheck([&timer] { return timer.elapsed() > 300; });
+        QVERIFY(!session.connectAndLogin(host, QString::number(silent.serverPort()), true, user, password));
+        const qint64 elapsed = timer.elapsed();
+        TimingProfile::setScale(0.2);
+        QCOMPARE(session.lastFailure(), SmtpSession::Failure::Stopped);
+        QVERIFY2(elapsed < 2000, qPrintable(QString::number(elapsed)));
+        QVERIFY(m_log.isEmpty());
+    }
+
+    void aSilentServerIsNamedAsSuch()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        SmtpSession session(logger());
+        QVERIFY(!session.connectAndLogin(host, QString::number(silent.serverPort()), false, user, password));
+        QCOMPARE(session.lastFailure(), SmtpSession::Failure::Silent);
+        QCOMPARE(m_log, QStringList{QStringLiteral("连接服务器失败：127.0.0.1端口:%1。错误信息：读取超时，服务器没有应答。")
+                                        .arg(silent.serverPort())});
     }
 
     void anAcceptedCertificateIsPinnedForItsServer()

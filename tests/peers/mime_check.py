@@ -23,15 +23,22 @@ def unfold(value):
 
 
 def decode_quoted(value):
+    """A quoted parameter; one or more encoded words in it are decoded as older readers do."""
     if value.startswith('"'):
         value = re.sub(r'\\(.)', r'\1', value[1:-1])
-    words = WORD.fullmatch(value)
-    if not words:
+    words = re.split(r'\s+', value.strip())
+    if not all(WORD.fullmatch(word) for word in words):
         return value
-    charset, kind, text = words.groups()
-    if kind.upper() != 'B':
-        raise ValueError('unexpected Q encoding')
-    return base64.b64decode(text).decode(charset, 'replace')
+    data, charset = b'', None
+    for word in words:
+        word_charset, kind, text = WORD.fullmatch(word).groups()
+        if kind.upper() != 'B':
+            raise ValueError('unexpected Q encoding')
+        if charset not in (None, word_charset.lower()):
+            raise ValueError('mixed charsets')
+        charset = word_charset.lower()
+        data += base64.b64decode(text)
+    return data.decode(charset, 'replace')
 
 
 def decode_extended(value):

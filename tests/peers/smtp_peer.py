@@ -13,6 +13,8 @@ reads what the server really received.
                    first MAIL FROM the server gets
   --split-ehlo     send the EHLO reply in two writes with a pause between them
   --light          record only the size of each message (for timing many messages)
+  --inject-after-starttls  send a forged "250" line in the same write as "220 Ready to start
+                   TLS", as a man in the middle would (STARTTLS command injection)
 """
 
 import argparse
@@ -126,6 +128,7 @@ def main():
     parser.add_argument("--refuse", choices=["mail", "rset", "mail-once"])
     parser.add_argument("--split-ehlo", action="store_true")
     parser.add_argument("--light", action="store_true")
+    parser.add_argument("--inject-after-starttls", action="store_true")
     parser.add_argument("--record", required=True)
     args = parser.parse_args()
     # aiosmtpd warns about its own deprecated session fields on every login.
@@ -152,6 +155,12 @@ def main():
             if not recorder.light:
                 recorder.flush()
             super().connection_made(transport)
+
+        async def push(self, status):
+            # One write: the forged line is waiting in the client's buffer with the 220.
+            if args.inject_after_starttls and status.startswith("220 Ready to start TLS"):
+                status += "\r\n250-injected\r\n250 AUTH LOGIN"
+            await super().push(status)
 
     def factory():
         return CountingSMTP(handler,

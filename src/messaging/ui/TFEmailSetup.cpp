@@ -309,6 +309,7 @@ void TFEmailSetup::testFinished(const AccountTestOutcome &outcome, const QString
             startTest();
             return;
         }
+        Prompt::warn(this, AccountTest::notTrustedText());
     } else {
         for (const QString &box : outcome.boxes)
             Prompt::warn(this, box);

@@ -256,6 +256,11 @@ void TFGroupEmail::btnOKClick()
         Prompt::warn(this, verdict.refusalAfterYes);
         return;
     }
+    QList<QVariantHash> rows;
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        rows.append(m_model->rowValues(row));
+    if (const QStringList skipped = GroupEmailRecipients::skippedCustomers(rows); !skipped.isEmpty())
+        Prompt::info(this, GroupEmailRecipients::skippedText(skipped));
     if (!GroupSaveEmail()) {
         Prompt::warn(this, QStringLiteral("添加到待发送列表出错！"));
         return;

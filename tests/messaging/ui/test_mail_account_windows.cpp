@@ -7,6 +7,7 @@
 #include "messaging/MailQueue.h"
 #include "messaging/MailSender.h"
 #include "messaging/SmtpSession.h"
+#include "messaging/AccountTest.h"
 #include "messaging/SmtpTrust.h"
 #include "messaging/ui/TFEmailSetup.h"
 #include "messaging/ui/TFManEmailAcount.h"
@@ -299,12 +300,15 @@ private slots:
         QCOMPARE(shown.first().kind, Prompt::Question);
         const QByteArray certificate = readCertificate(certificateFile(QStringLiteral("server.pem")));
         QVERIFY(shown.first().text.contains(SmtpTrust::fingerprint(certificate)));
-        QVERIFY(shown.first().text.contains(QSslError(QSslError::SelfSignedCertificate).errorString()));
+        QVERIFY(shown.first().text.contains(QStringLiteral("证书是自签名的，不受信任")));
         QCOMPARE(SmtpTrust::isPinned(host, m_peer->port(), certificate), trust);
         QCOMPARE(editor.testResult(), trust ? QStringLiteral("成功") : QStringLiteral("失败"));
-        QCOMPARE(shown.size(), trust ? 2 : 1);
-        if (!trust)
+        QCOMPARE(shown.size(), 2);
+        if (!trust) {
+            QCOMPARE(shown.last().kind, Prompt::Warning);
+            QCOMPARE(shown.last().text, AccountTest::notTrustedText());
             return;
+        }
         QCOMPARE(shown.last().text, QStringLiteral("身份验证通过。"));
 
         // The sender uses the saved account over the trusted certificate.
@@ -313,6 +317,39 @@ private slots:
         sendingRun();
         QCOMPARE(m_peer->messageUsers(), QStringList{QStringLiteral("shop")});
         QCOMPARE(Sql::value(Database::connection(), QStringLiteral("SELECT count(*) FROM S_EmailWait")).value().toInt(), 0);
+    }
+
+    // A certificate accepted before and now another: said as a change, both shown, and "否"
+    // leaves the old pin and the account not working.
+    void aChangedCertificateIsShownAsAChange()
+    {
+        QVERIFY(makeTestCertificate(m_certificates.path(), QStringLiteral("before"), QStringLiteral("IP:127.0.0.1")));
+        startPeer(QStringLiteral("starttls"));
+        const QByteArray before = readCertificate(certificateFile(QStringLiteral("before.pem")));
+        SmtpTrust::pin(host, m_peer->port(), before);
+        TFEmailSetup editor;
+        editor.newAccount();
+        editor.show();
+        fillForPeer(&editor, m_peer->port(), QStringLiteral("secret"), true);
+        Prompt::setNextAnswer(Prompt::No);
+        runTest(&editor);
+
+        const QList<Prompt::Shown> shown = Prompt::history();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.first().kind, Prompt::Question);
+        const QString question = shown.first().text;
+        const QByteArray now = readCertificate(certificateFile(QStringLiteral("server.pem")));
+        QVERIFY2(question.startsWith(QStringLiteral("服务器的证书在您上次接受之后已经改变。")), qPrintable(question));
+        const qsizetype oldAt = question.indexOf(SmtpTrust::fingerprint(before));
+        const qsizetype newAt = question.indexOf(SmtpTrust::fingerprint(now));
+        QVERIFY(oldAt > 0 && newAt > oldAt);
+        QCOMPARE(question.count(QStringLiteral("主题：Tavoli test ")), 2);
+        QVERIFY(question.contains(QStringLiteral("颁发者：Tavoli test before")));
+        QVERIFY(question.contains(QStringLiteral("有效期：") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+        QCOMPARE(shown.last().text, AccountTest::notTrustedText());
+        QCOMPARE(editor.testResult(), QStringLiteral("失败"));
+        QVERIFY(SmtpTrust::isPinned(host, m_peer->port(), before));
+        QVERIFY(!SmtpTrust::isPinned(host, m_peer->port(), now));
     }
 
     void openingAnAccountClearsItsTestAndClosingKeepsTheRow()
