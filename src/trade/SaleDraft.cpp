@@ -3,6 +3,7 @@
 #include "core/DataEvents.h"
 #include "common/Gbk.h"
 #include "common/Money.h"
+#include "trade/GoodsRules.h"
 #include "trade/SaleNumbers.h"
 
 #include <QFile>
@@ -342,9 +343,9 @@ void SaleDraft::widenPriceFormat(const QVariant &intDef1)
 {
     if (intDef1.isNull() || intDef1.toString().isEmpty())
         return;
-    const int places = qBound(0, intDef1.toInt(), pricePlaces);
-    if (priceFormat.size() < places + 2)
-        priceFormat = QStringLiteral("0.") + QString(places, QLatin1Char('0'));
+    const QString format = GoodsRules::numberFormat(GoodsRules::priceDecimals(intDef1));
+    if (priceFormat.size() < format.size())
+        priceFormat = format;
 }
 
 Decimal SaleDraft::moneySum() const

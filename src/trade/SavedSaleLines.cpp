@@ -1,5 +1,6 @@
 #include "SavedSaleLines.h"
 
+#include "GoodsRules.h"
 #include "SaleDraft.h"
 #include "SaleEffects.h"
 #include "SaleNumbers.h"
@@ -207,11 +208,7 @@ Fetched<QList<int>> goodsWithNumber(QSqlDatabase db, const QString &goodsNo)
 
 QString priceFormatFor(const QVariant &decimals)
 {
-    bool ok = false;
-    const int places = decimals.toInt(&ok);
-    if (decimals.isNull() || !ok || places <= 2)
-        return QStringLiteral("0.00");
-    return QStringLiteral("0.") + QString(std::min(places, 10), QLatin1Char('0'));
+    return GoodsRules::numberFormat(GoodsRules::priceDecimals(decimals));
 }
 
 SqlResult adjustSavedTotals(QSqlDatabase db, const QString &saleNo, const QString &priceFormat, const Decimal &profitDelta,
