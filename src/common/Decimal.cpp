@@ -133,6 +133,22 @@ Decimal Decimal::fromReal(double value, int places)
     return fromWide(digits->negative ? -units : units, places);
 }
 
+std::optional<Decimal> Decimal::fromStored(const QVariant &value, int places)
+{
+    if (value.isNull())
+        return std::nullopt;
+    Decimal out = invalid();
+    if (value.typeId() == QMetaType::QString) {
+        if (const auto parsed = parse(value.toString()))
+            out = parsed->rounded(places);
+    }
+    bool ok = false;
+    const double number = out.isValid() ? 0 : value.toDouble(&ok);
+    if (ok)
+        out = fromReal(number, places);
+    return out.isValid() ? std::optional<Decimal>(out) : std::nullopt;
+}
+
 Decimal Decimal::operator+(const Decimal &other) const
 {
     if (!m_valid || !other.m_valid)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 
 #include <compare>
 #include <optional>
@@ -27,6 +28,9 @@ public:
     // A REAL column's value as the decimal it was written as (its shortest form), rounded
     // half away from zero to places: fromReal(5.0099999, 2) is 5.01. Invalid for NaN or inf.
     static Decimal fromReal(double value, int places);
+    // A column's value as stored, to places: text read digit by digit, a REAL as fromReal.
+    // Nothing for null, for text that is no number, and for what does not fit.
+    static std::optional<Decimal> fromStored(const QVariant &value, int places);
 
     bool isValid() const { return m_valid; }
     bool isZero() const { return m_valid && m_units == 0; }

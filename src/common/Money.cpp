@@ -1,15 +1,16 @@
 #include "Money.h"
 
 #include <cmath>
-#include <cstdint>
 
 double roundMoney(double amount)
 {
-    const double scaled = amount >= 0 ? amount * 100 + 0.5 : amount * 100 - 0.5;
-    // Beyond the 64-bit range (or NaN) the cast is undefined; such amounts have no cents to round.
-    if (!(std::fabs(scaled) < 9.0e18))
-        return amount;
-    return double(static_cast<std::int64_t>(scaled)) / 100;
+    const Decimal rounded = Decimal::fromReal(amount, 2);
+    return rounded.isValid() ? rounded.toDouble() : amount;
+}
+
+Decimal roundMoney(const Decimal &amount)
+{
+    return amount.rounded(2);
 }
 
 QString moneyToChinese(double amount)

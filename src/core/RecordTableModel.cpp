@@ -29,6 +29,9 @@ struct RecordTableModel::ReadRows {
 
 namespace {
 
+// Line money may carry four decimals.
+constexpr int moneySumPlaces = 4;
+
 quint64 editKey(int storageRow, int field)
 {
     return (quint64(quint32(storageRow)) << 32) | quint32(field);
@@ -439,16 +442,22 @@ double RecordTableModel::sum(int column) const
         return 0;
     const int f = m_columnField.at(column);
     const RecordColumnStore &store = *m_stores[size_t(f)];
+    const bool money = m_columns.at(column).format == GridFormat::Money;
     long double total = 0;
+    // Money adds up as the decimals stored, so the footer shows the cents the sale windows show.
+    Decimal exact;
     for (int row = 0; row < m_rowCount; ++row) {
         bool ok = false;
         const double n = m_edits.isEmpty() ? store.number(row, &ok) : toNumber(cell(row, f), &ok);
-        if (ok)
-            total += n;
+        if (!ok)
+            continue;
+        total += n;
+        if (money)
+            exact = exact + Decimal::fromReal(n, moneySumPlaces);
     }
     switch (m_columns.at(column).format) {
     case GridFormat::Money:
-        return roundMoney(double(total));
+        return exact.isValid() ? roundMoney(exact).toDouble() : roundMoney(double(total));
     case GridFormat::Integer:
         return double(std::llround(double(total)));
     default:

@@ -5,6 +5,8 @@
 #include "common/Decimal.h"
 #include "common/Money.h"
 #include "core/DataEvents.h"
+#include "trade/SaleEffects.h"
+#include "trade/SaleNumbers.h"
 
 #include <QSqlRecord>
 
@@ -130,29 +132,33 @@ QString customerSalesHint(const CustomerSales &sales)
 
 QString markPaidQuestion(double owed)
 {
-    return QStringLiteral("确定要将该销售单设置为已收款吗？\r\n\r\n收款：") + Decimal::fromReal(roundMoney(owed), 2).shortestText();
+    return QStringLiteral("确定要将该销售单设置为已收款吗？\r\n\r\n收款：") + SaleNumbers::stored(owed, SaleNumbers::moneyPlaces).shortestText();
 }
 
 Outcome markPaid(QSqlDatabase db, const QString &saleNo, double owed, const QDate &today)
 {
-    const double amount = roundMoney(owed);
+    const Decimal amount = SaleNumbers::stored(owed, SaleNumbers::moneyPlaces);
     SqlTransaction tx(db, SqlTransaction::Kind::Immediate);
     if (!tx.isActive())
         return failed(tx.error());
     // Only a sale still unpaid: a second click from a stale list must not receive twice.
-    const SqlResult paid = Sql::exec(db, QStringLiteral("UPDATE S_SaleMaster SET SendDate = ?, "
-                                                        "RECIEVEMONEY = round(coalesce(RECIEVEMONEY, 0) + ?, 2), "
-                                                        "NOTRECIEVEMONEY = round(coalesce(NOTRECIEVEMONEY, 0) - ?, 2) "
-                                                        "WHERE SaleNo = ? AND SendDate IS NULL"),
-                                     {DbValue::date(today), amount, amount, saleNo});
+    const auto sale = Sql::record(db, QStringLiteral("SELECT RECIEVEMONEY, NOTRECIEVEMONEY FROM S_SaleMaster "
+                                                     "WHERE SaleNo = ? AND SendDate IS NULL"), {saleNo});
+    if (sale.isFailed())
+        return failed(sale.error());
+    if (sale.isNotFound())
+        return {Outcome::Result::NotFound, {}};
+    const Decimal received = roundMoney(SaleNumbers::stored(sale.value().value(0)) + amount);
+    const Decimal rest = roundMoney(SaleNumbers::stored(sale.value().value(1)) - amount);
+    const SqlResult paid = Sql::exec(db, QStringLiteral("UPDATE S_SaleMaster SET SendDate = ?, RECIEVEMONEY = ?, NOTRECIEVEMONEY = ? "
+                                                        "WHERE SaleNo = ?"),
+                                     {DbValue::date(today), received.toDouble(), rest.toDouble(), saleNo});
     if (!paid)
         return failed(paid.error);
-    if (paid.rowsAffected == 0)
-        return {Outcome::Result::NotFound, {}};
     const SqlResult receipt = Sql::insert(db, QStringLiteral("S_RECIEVELIST"),
                                           {{QStringLiteral("SaleNo"), saleNo},
                                            {QStringLiteral("RECIEVEDATE"), DbValue::date(today)},
-                                           {QStringLiteral("RECIEVEMONEY"), amount}});
+                                           {QStringLiteral("RECIEVEMONEY"), amount.toDouble()}});
     if (!receipt)
         return failed(receipt.error);
     if (!tx.commit())
@@ -186,26 +192,20 @@ Outcome deleteSale(QSqlDatabase db, const QString &saleNo)
         error = run(QStringLiteral("DELETE FROM S_PayoutList WHERE SaleNo = ?"), {saleNo});
     if (error.isEmpty())
         error = run(QStringLiteral("DELETE FROM S_RECIEVELIST WHERE SaleNo = ?"), {saleNo});
-    double points = 0;
+    Decimal points;
     for (const QSqlRecord &line : lines.value()) {
         if (!error.isEmpty())
             break;
-        points += line.value(2).toDouble();
-        const double quantity = line.value(1).toDouble();
-        // Bound, so a return's negative quantity is a number and never text next to a minus.
-        error = run(QStringLiteral("UPDATE S_GoodsLib SET GoodsStock = coalesce(GoodsStock, 0) + ?, "
-                                   "SaleAmount = coalesce(SaleAmount, 0) - ? WHERE GoodsLibId = ?"),
-                    {quantity, quantity, line.value(0)});
+        points = points + SaleNumbers::stored(line.value(2));
+        // Exactly the quantity the line took, back to stock.
+        const SqlResult moved = SaleEffects::moveGoods(db, line.value(0), -SaleNumbers::stored(line.value(1)));
+        error = moved ? QString() : moved.error;
     }
     points = roundMoney(points);
-    if (error.isEmpty() && points > 0) {
-        error = run(QStringLiteral("UPDATE S_CustomInfo SET NowPoint = round(coalesce(NowPoint, 0) - ?, 2), "
-                                   "totalPoint = round(coalesce(totalPoint, 0) - ?, 2) WHERE CustomId = ?"),
-                    {points, points, customId});
-    } else if (error.isEmpty() && points < 0) {
+    if (error.isEmpty() && !points.isZero()) {
         // A return gave points back; the history total keeps them.
-        error = run(QStringLiteral("UPDATE S_CustomInfo SET NowPoint = round(coalesce(NowPoint, 0) - ?, 2) WHERE CustomId = ?"),
-                    {points, customId});
+        const SqlResult moved = SaleEffects::movePoints(db, customId, -points, points.signum() > 0);
+        error = moved ? QString() : moved.error;
     }
     if (error.isEmpty())
         error = run(QStringLiteral("DELETE FROM S_SaleSlave WHERE SaleNo = ?"), {saleNo});
@@ -217,7 +217,7 @@ Outcome deleteSale(QSqlDatabase db, const QString &saleNo)
     emit DataEvents::instance()->salesChanged();
     emit DataEvents::instance()->customersChanged();
     Outcome done{Outcome::Result::Done, {}};
-    done.points = points;
+    done.points = points.toDouble();
     return done;
 }
 

@@ -2,32 +2,20 @@
 
 #include "core/DataEvents.h"
 #include "common/Gbk.h"
+#include "common/Money.h"
+#include "trade/GoodsRules.h"
+#include "trade/SaleNumbers.h"
 
 #include <QFile>
 #include <QStringList>
 
 namespace {
 
-constexpr int currencyPlaces = 4;
-constexpr int moneyPlaces = 2;
+using SaleNumbers::moneyPlaces;
+using SaleNumbers::pricePlaces;
+using SaleNumbers::quantityPlaces;
 // Enough places to tell a ratio just above 1 from 1.
 constexpr int ratioPlaces = 12;
-
-Decimal storedDecimal(const QVariant &value, int places = currencyPlaces)
-{
-    if (value.isNull())
-        return Decimal();
-    if (const auto parsed = Decimal::parse(value.toString()))
-        return parsed->rounded(places);
-    bool ok = false;
-    const double number = value.toDouble(&ok);
-    return ok ? Decimal::fromReal(number, places) : Decimal();
-}
-
-Decimal roundMoney(const Decimal &value)
-{
-    return value.rounded(moneyPlaces);
-}
 
 QString textOf(const std::optional<Decimal> &value)
 {
@@ -55,14 +43,14 @@ Fetched<SaleCustomer> SaleCustomer::load(QSqlDatabase db, int customId)
     c.show = r.value(1).toString();
     c.priceMode = r.value(2).toInt() == 1 ? 1 : 0;
     c.cardType = r.value(3).toString();
-    c.nowPoint = r.isNull(4) ? QString() : storedDecimal(r.value(4), moneyPlaces).shortestText();
+    c.nowPoint = r.isNull(4) ? QString() : SaleNumbers::stored(r.value(4), moneyPlaces).shortestText();
     c.name = r.value(5).toString();
     c.sex = r.value(6).toString();
     c.position = r.value(7).toString();
     c.mobile = r.value(8).toString();
     c.classId = r.value(9).toInt();
     c.className = r.value(10).toString();
-    c.remainMoney = r.isNull(11) ? QString() : storedDecimal(r.value(11), moneyPlaces).toText(2);
+    c.remainMoney = r.isNull(11) ? QString() : SaleNumbers::stored(r.value(11), moneyPlaces).toText(2);
     c.remainCount = r.value(12).toString();
     return Fetched<SaleCustomer>::found(c);
 }
@@ -110,7 +98,7 @@ Fetched<SaleDraft> SaleDraft::loadSaved(QSqlDatabase db, const QString &saleNo, 
     draft.sendDate = DbValue::toDate(h.value(QStringLiteral("SendDate")));
     draft.priceMode = h.value(QStringLiteral("mintDef2")).toInt() == 1 ? 1 : 0;
     draft.cardType = h.value(QStringLiteral("StrDef3")).toString();
-    draft.fees = storedDecimal(h.value(QStringLiteral("mrefDef2")), moneyPlaces);
+    draft.fees = SaleNumbers::stored(h.value(QStringLiteral("mrefDef2")), moneyPlaces);
     const QString format = h.value(QStringLiteral("StrDef1")).toString();
     if (!format.isEmpty())
         draft.priceFormat = format;
@@ -123,16 +111,16 @@ Fetched<SaleDraft> SaleDraft::loadSaved(QSqlDatabase db, const QString &saleNo, 
         line.goodsUnit = r.value(QStringLiteral("GoodsUnit")).toString();
         line.size = r.value(QStringLiteral("GoodsSize")).toString();
         line.remark = r.value(QStringLiteral("SaleSlaveRemark")).toString();
-        line.goodsPoint = storedDecimal(r.value(QStringLiteral("GoodsPoint")));
-        line.amount = storedDecimal(r.value(QStringLiteral("SaleSlaveAmount")));
+        line.goodsPoint = SaleNumbers::stored(r.value(QStringLiteral("GoodsPoint")));
+        line.amount = SaleNumbers::stored(r.value(QStringLiteral("SaleSlaveAmount")));
         if (!r.isNull(QStringLiteral("SaleSlavePrice")))
-            line.price = storedDecimal(r.value(QStringLiteral("SaleSlavePrice")));
+            line.price = SaleNumbers::stored(r.value(QStringLiteral("SaleSlavePrice")), pricePlaces);
         if (!r.isNull(QStringLiteral("SaleSlaveDisCount")))
-            line.discount = storedDecimal(r.value(QStringLiteral("SaleSlaveDisCount")));
-        line.money = storedDecimal(r.value(QStringLiteral("SaleSlaveMoney")));
-        line.points = storedDecimal(r.value(QStringLiteral("SaleSlavePoint")));
+            line.discount = SaleNumbers::stored(r.value(QStringLiteral("SaleSlaveDisCount")));
+        line.money = SaleNumbers::stored(r.value(QStringLiteral("SaleSlaveMoney")));
+        line.points = SaleNumbers::stored(r.value(QStringLiteral("SaleSlavePoint")));
         if (!r.isNull(QStringLiteral("srefDef1")))
-            line.cost = storedDecimal(r.value(QStringLiteral("srefDef1")));
+            line.cost = SaleNumbers::stored(r.value(QStringLiteral("srefDef1")), pricePlaces);
         draft.lines.append(line);
     }
     return Fetched<SaleDraft>::found(draft);
@@ -192,69 +180,102 @@ void SaleDraft::applyPriceMode(int mode)
 
 std::optional<Decimal> SaleDraft::parseCurrency(const QString &text)
 {
+    return parseTo(text, quantityPlaces);
+}
+
+std::optional<Decimal> SaleDraft::parsePrice(const QString &text)
+{
+    return parseTo(text, pricePlaces);
+}
+
+std::optional<Decimal> SaleDraft::parseTo(const QString &text, int places)
+{
     const auto parsed = Decimal::parse(text);
     if (!parsed || !parsed->isValid())
         return std::nullopt;
-    return parsed->rounded(currencyPlaces);
+    return parsed->rounded(places);
 }
 
 Decimal SaleDraft::calcLineMoney(const QString &amount, const QString &price, const QString &discount)
 {
     const Decimal a = parseCurrency(amount).value_or(Decimal());
-    const Decimal p = parseCurrency(price).value_or(Decimal());
+    const Decimal p = parsePrice(price).value_or(Decimal());
     const Decimal d = parseCurrency(discount).value_or(Decimal::fromInt(1));
-    return roundMoney((roundMoney(d) * p * a).rounded(currencyPlaces));
+    return roundMoney((roundMoney(d) * p * a).rounded(quantityPlaces));
+}
+
+// A line whose money or points no longer fit is refused whole, so no amount is ever kept empty.
+SaleDraft::Edit SaleDraft::commit(int row, const SaleLine &changed)
+{
+    const bool fits = changed.money.isValid() && changed.points.isValid() && (!changed.discount || changed.discount->isValid());
+    if (!fits)
+        return Edit::TooLarge;
+    lines[row] = changed;
+    return Edit::Applied;
 }
 
 SaleDraft::Edit SaleDraft::setAmount(int row, const QString &text)
 {
-    SaleLine &line = lines[row];
+    SaleLine line = lines[row];
     line.amount = parseCurrency(text);
     line.money = calcLineMoney(text, textOf(line.price), textOf(line.discount));
     line.points = roundMoney(line.goodsPoint * line.amount.value_or(Decimal()));
-    return Edit::Applied;
+    return commit(row, line);
 }
 
 SaleDraft::Edit SaleDraft::setPrice(int row, const QString &text)
 {
-    SaleLine &line = lines[row];
-    line.price = parseCurrency(text);
+    SaleLine line = lines[row];
+    line.price = parsePrice(text);
     line.money = calcLineMoney(textOf(line.amount), text, textOf(line.discount));
-    return Edit::Applied;
+    return commit(row, line);
 }
 
 SaleDraft::Edit SaleDraft::setDiscount(int row, const QString &text)
 {
-    SaleLine &line = lines[row];
+    SaleLine line = lines[row];
     const QString trimmed = text.trimmed();
     const std::optional<Decimal> typed = trimmed.isEmpty() ? std::optional<Decimal>(Decimal::fromInt(1)) : parseCurrency(trimmed);
     if (!typed || *typed > Decimal::fromInt(1) || *typed < Decimal())
         return Edit::DiscountRange;
     line.discount = trimmed.isEmpty() ? std::nullopt : typed;
     line.money = calcLineMoney(textOf(line.amount), textOf(line.price), trimmed);
-    return Edit::Applied;
+    return commit(row, line);
 }
 
 SaleDraft::Edit SaleDraft::setMoney(int row, const QString &text)
 {
-    SaleLine &line = lines[row];
+    SaleLine line = lines[row];
     const std::optional<Decimal> money = parseCurrency(text);
     if (!money)
         return Edit::Unchanged;
     line.money = *money;
     if (!line.amount || !line.price)
-        return Edit::Applied;
+        return commit(row, line);
     const Decimal gross = *line.amount * *line.price;
+    if (!gross.isValid())
+        return Edit::TooLarge;
     if (gross.isZero())
-        return Edit::Applied;
+        return commit(row, line);
     const Decimal ratio = money->divided(gross, ratioPlaces);
-    if (ratio > Decimal::fromInt(1) || ratio < Decimal())
+    if (!ratio.isValid())
+        return Edit::TooLarge;
+    if (ratio > Decimal::fromInt(1) || ratio < Decimal()) {
+        lines[row] = line;
         return Edit::MoneyDiscountRange;
+    }
     if (ratio == Decimal::fromInt(1))
         line.discount.reset();
     else
         line.discount = roundMoney(ratio);
-    return Edit::Applied;
+    return commit(row, line);
+}
+
+void SaleDraft::setPoints(int row, const QString &text)
+{
+    // The customer's points are kept to cents; the line keeps what it will move them by.
+    if (const auto points = parseCurrency(text))
+        lines[row].points = roundMoney(*points);
 }
 
 void SaleDraft::setRemark(int row, const QString &text)
@@ -262,11 +283,10 @@ void SaleDraft::setRemark(int row, const QString &text)
     lines[row].remark = text;
 }
 
-void SaleDraft::addOne(int row)
+SaleDraft::Edit SaleDraft::addOne(int row)
 {
-    SaleLine &line = lines[row];
-    const Decimal amount = line.amount.value_or(Decimal()) + Decimal::fromInt(1);
-    setAmount(row, amount.shortestText());
+    const Decimal amount = lines[row].amount.value_or(Decimal()) + Decimal::fromInt(1);
+    return setAmount(row, amount.shortestText());
 }
 
 int SaleDraft::appendLine()
@@ -292,7 +312,7 @@ int SaleDraft::lineOfGoods(int goodsLibId) const
 
 Decimal SaleDraft::priceOf(const QSqlRecord &goods) const
 {
-    return storedDecimal(goods.value(priceMode == 1 ? QStringLiteral("RealDef1") : QStringLiteral("GoodsPrice")));
+    return SaleNumbers::stored(goods.value(priceMode == 1 ? QStringLiteral("RealDef1") : QStringLiteral("GoodsPrice")), pricePlaces);
 }
 
 void SaleDraft::fillLine(int row, const QSqlRecord &goods, const QString &lastPriceText)
@@ -304,17 +324,17 @@ void SaleDraft::fillLine(int row, const QSqlRecord &goods, const QString &lastPr
     line.goodsBar = goods.value(QStringLiteral("GoodsBar")).toString();
     line.goodsName = goods.value(QStringLiteral("GoodsName")).toString();
     line.goodsUnit = goods.value(QStringLiteral("GoodsUnit")).toString();
-    line.goodsPoint = storedDecimal(goods.value(QStringLiteral("GoodsPoint")));
-    line.points = line.goodsPoint;
+    line.goodsPoint = SaleNumbers::stored(goods.value(QStringLiteral("GoodsPoint")));
+    line.points = roundMoney(line.goodsPoint);
     const Decimal price = priceOf(goods);
     line.price = price;
     line.amount = Decimal::fromInt(1);
-    line.money = price;
+    line.money = price.rounded(quantityPlaces);
     line.size = goods.value(QStringLiteral("StrDef1")).toString();
     line.remark = goods.value(QStringLiteral("StrDef2")).toString();
     const QVariant cost = goods.value(QStringLiteral("BuyNowPrice"));
     if (!cost.isNull())
-        line.cost = storedDecimal(cost);
+        line.cost = SaleNumbers::stored(cost, pricePlaces);
     line.lastPrice = lastPriceText;
     widenPriceFormat(goods.value(QStringLiteral("IntDef1")));
 }
@@ -323,9 +343,9 @@ void SaleDraft::widenPriceFormat(const QVariant &intDef1)
 {
     if (intDef1.isNull() || intDef1.toString().isEmpty())
         return;
-    const int places = qBound(0, intDef1.toInt(), currencyPlaces);
-    if (priceFormat.size() < places + 2)
-        priceFormat = QStringLiteral("0.") + QString(places, QLatin1Char('0'));
+    const QString format = GoodsRules::numberFormat(GoodsRules::priceDecimals(intDef1));
+    if (priceFormat.size() < format.size())
+        priceFormat = format;
 }
 
 Decimal SaleDraft::moneySum() const
@@ -358,10 +378,10 @@ bool SaleDraft::applyBatchTotal(const Decimal &newTotal)
     if (oldTotal.isZero())
         return false;
     for (SaleLine &line : lines) {
-        line.money = (line.money * newTotal).divided(oldTotal, currencyPlaces);
+        line.money = (line.money * newTotal).divided(oldTotal, quantityPlaces);
         const Decimal gross = line.amount.value_or(Decimal()) * line.price.value_or(Decimal());
         if (!gross.isZero())
-            line.discount = line.money.divided(gross, currencyPlaces);
+            line.discount = line.money.divided(gross, quantityPlaces);
     }
     return true;
 }
@@ -449,9 +469,9 @@ Fetched<QString> SaleDraft::lastPrice(QSqlDatabase db, int customId, int goodsLi
         return Fetched<QString>::failed(row.error());
     if (!row)
         return Fetched<QString>::notFound();
-    const Decimal amount = roundMoney(storedDecimal(row.value().value(0)));
-    const Decimal price = roundMoney(storedDecimal(row.value().value(1)));
-    const Decimal money = roundMoney(storedDecimal(row.value().value(2)));
+    const Decimal amount = roundMoney(SaleNumbers::stored(row.value().value(0)));
+    const Decimal price = roundMoney(SaleNumbers::stored(row.value().value(1)));
+    const Decimal money = roundMoney(SaleNumbers::stored(row.value().value(2)));
     const Decimal paid = amount > Decimal() ? money.divided(amount, moneyPlaces) : price;
     return Fetched<QString>::found(paid.shortestText());
 }

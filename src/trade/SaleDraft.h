@@ -62,6 +62,7 @@ public:
         Unchanged,        // the text did not parse; nothing changed
         DiscountRange,    // "折扣必须是0和1之间的小数！": nothing changed
         MoneyDiscountRange, // the discount the typed money implies is out of range; the money stays
+        TooLarge,         // the line's money or points would not fit: nothing changed
     };
 
     // Header.
@@ -110,17 +111,21 @@ public:
 
     // The texts read as money: four decimals.
     static std::optional<Decimal> parseCurrency(const QString &text);
+    // A unit price or cost: as many decimals as a goods' price may have.
+    static std::optional<Decimal> parsePrice(const QString &text);
     // roundMoney(roundMoney(discount) * price * amount), the product first taken to four decimals.
-    // Empty or unreadable amount or price count 0, discount 1.
+    // Empty or unreadable amount or price count 0, discount 1. Invalid when it does not fit.
     static Decimal calcLineMoney(const QString &amount, const QString &price, const QString &discount);
 
     Edit setAmount(int row, const QString &text);
     Edit setPrice(int row, const QString &text);
     Edit setDiscount(int row, const QString &text);
     Edit setMoney(int row, const QString &text);
+    // Typed points, kept to cents; unreadable text changes nothing.
+    void setPoints(int row, const QString &text);
     void setRemark(int row, const QString &text);
     // A repeated scan: one more piece on the line.
-    void addOne(int row);
+    Edit addOne(int row);
 
     int appendLine();
     void removeLine(int row);
@@ -159,4 +164,10 @@ public:
     static Fetched<QString> lastPrice(QSqlDatabase db, int customId, int goodsLibId);
 
     static QString moneyText(const Decimal &value) { return value.toText(2); }
+    // Shown when a line's money would not fit.
+    static QString tooLargeText() { return QStringLiteral("销售金额太大，无法计算，请检查销售数量和单价！"); }
+
+private:
+    static std::optional<Decimal> parseTo(const QString &text, int places);
+    Edit commit(int row, const SaleLine &changed);
 };

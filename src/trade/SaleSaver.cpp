@@ -5,26 +5,20 @@
 #include "common/CrashPoint.h"
 #include "common/PickList.h"
 #include "core/RecordNumbers.h"
+#include "common/Money.h"
+#include "trade/SaleEffects.h"
+#include "trade/SaleNumbers.h"
 #include "trade/SaleTotals.h"
 
 #include <QSqlRecord>
+
+#include <algorithm>
 
 namespace SaleSaver {
 
 namespace {
 
-constexpr int storedPlaces = 4;
-
-Decimal stored(const QVariant &value)
-{
-    if (value.isNull())
-        return Decimal();
-    if (const auto parsed = Decimal::parse(value.toString()))
-        return parsed->rounded(storedPlaces);
-    bool ok = false;
-    const double number = value.toDouble(&ok);
-    return ok ? Decimal::fromReal(number, storedPlaces) : Decimal();
-}
+using SaleNumbers::stored;
 
 QVariant optionalValue(const std::optional<Decimal> &value)
 {
@@ -34,6 +28,37 @@ QVariant optionalValue(const std::optional<Decimal> &value)
 bool zeroCost(const SaleLine &line)
 {
     return !line.cost || line.cost->rounded(2).isZero();
+}
+
+bool fits(const std::optional<Decimal> &value)
+{
+    return !value || value->isValid();
+}
+
+// Every number of the line can be stored: none overflowed while it was worked out.
+bool fits(const SaleLine &line)
+{
+    return fits(line.amount) && fits(line.price) && fits(line.discount) && fits(line.cost) && line.money.isValid()
+           && line.points.isValid() && line.goodsPoint.isValid();
+}
+
+struct Sums {
+    Decimal money;
+    Decimal cost;
+    Decimal points;
+    bool valid() const { return money.isValid() && cost.isValid() && points.isValid(); }
+};
+
+// What the sale adds up to; invalid when a sum does not fit.
+Sums sums(const SaleDraft &draft)
+{
+    Sums out;
+    for (const SaleLine &line : draft.lines) {
+        out.money = out.money + line.money;
+        out.cost = out.cost + line.cost.value_or(Decimal()) * line.amount.value_or(Decimal());
+        out.points = out.points + roundMoney(line.points);
+    }
+    return out;
 }
 
 // Whole part, truncated toward zero.
@@ -59,7 +84,11 @@ std::optional<LineRefusal> checkLines(const SaleDraft &draft)
             return LineRefusal{row, LineRefusal::Cell::Price, QStringLiteral("请填写销售单价！")};
         if (!line.amount)
             return LineRefusal{row, LineRefusal::Cell::Amount, QStringLiteral("请填写销售数量！")};
+        if (!fits(line))
+            return LineRefusal{row, LineRefusal::Cell::Amount, SaleDraft::tooLargeText()};
     }
+    if (!sums(draft).valid())
+        return LineRefusal{0, LineRefusal::Cell::Amount, SaleDraft::tooLargeText()};
     return std::nullopt;
 }
 
@@ -89,6 +118,12 @@ QStringList growPickList(const QString &path, const QStringList &items, const QS
 Saved save(QSqlDatabase db, const SaleDraft &draft)
 {
     Saved saved;
+    // An amount that overflowed is never stored, not even as an empty column.
+    const Sums total = sums(draft);
+    if (!total.valid() || !std::all_of(draft.lines.cbegin(), draft.lines.cend(), [](const SaleLine &line) { return fits(line); })) {
+        saved.error = SaleDraft::tooLargeText();
+        return saved;
+    }
     const QDate today = Clock::today();
     SqlTransaction tx(db, SqlTransaction::Kind::Immediate);
     if (!tx.isActive()) {
@@ -106,22 +141,18 @@ Saved save(QSqlDatabase db, const SaleDraft &draft)
         return fail(number.error);
     const QString saleNo = number.number;
 
-    Decimal moneySum;
-    Decimal costSum;
-    Decimal pointsSum;
     bool hasReturn = false;
     bool anyZeroCost = false;
     const QVariant saleDay = DbValue::date(today);
     for (const SaleLine &line : draft.lines) {
         const Decimal amount = line.amount.value_or(Decimal());
-        pointsSum = pointsSum + line.points;
-        moneySum = moneySum + line.money;
+        // The line keeps the points it moves the customer by, to the cent.
         const SqlResult inserted = Sql::exec(
             db,
             QStringLiteral("INSERT INTO S_SaleSlave (SaleNo, GoodsLibId, SaleSlaveAmount, SaleSlavePrice, SaleSlavePoint, "
                            "SaleSlaveMoney, SaleSlaveRemark, StrDef1, srefDef1, SaleSlaveDisCount) "
                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {saleNo, line.goodsLibId, amount.toDouble(), optionalValue(line.price), line.points.toDouble(),
+            {saleNo, line.goodsLibId, amount.toDouble(), optionalValue(line.price), roundMoney(line.points).toDouble(),
              line.money.toDouble(), line.remark, line.size, optionalValue(line.cost), optionalValue(line.discount)});
         if (!inserted)
             return fail(inserted.error);
@@ -129,47 +160,28 @@ Saved save(QSqlDatabase db, const SaleDraft &draft)
             hasReturn = true;
         if (zeroCost(line))
             anyZeroCost = true;
-        costSum = costSum + line.cost.value_or(Decimal()) * amount;
-        // A stock or sold quantity left empty by an import counts from 0, so the sale is never lost.
-        const SqlResult moved = Sql::exec(
-            db,
-            QStringLiteral("UPDATE S_GoodsLib SET SaleAmount = coalesce(SaleAmount, 0) + ?, "
-                           "GoodsStock = coalesce(GoodsStock, 0) - ?, LastSaleDate = ? WHERE GoodsLibId = ?"),
-            {amount.toDouble(), amount.toDouble(), saleDay, line.goodsLibId});
+        const SqlResult moved = SaleEffects::moveGoods(db, line.goodsLibId, amount, saleDay);
         if (!moved)
             return fail(moved.error);
     }
     CrashPoint::hit(QStringLiteral("sale.afterLines"));
 
-    const Decimal profit = (moneySum - costSum).rounded(2);
+    const Decimal profit = (total.money - total.cost).rounded(2);
 
     // The customer's row as it is now, under the write lock: a change from another station
     // since the editor opened is kept and added to.
-    const auto customer = Sql::record(db, QStringLiteral("SELECT NowPoint, totalPoint FROM S_CustomInfo WHERE CustomId = ?"),
-                                      {draft.customId});
-    if (customer.isFailed())
-        return fail(customer.error());
-    if (!customer)
-        return fail(QStringLiteral("客户 %1 不存在。").arg(draft.customId));
-    Decimal nowPoint = stored(customer.value().value(0));
-    Decimal totalPoint = stored(customer.value().value(1));
-    QVariant nowValue = customer.value().value(0);
-    QVariant totalValue = customer.value().value(1);
-    if (!pointsSum.isZero()) {
-        nowPoint = (nowPoint + pointsSum).rounded(2);
-        nowValue = nowPoint.toDouble();
-        if (pointsSum.signum() > 0 || hasReturn) {
-            totalPoint = (totalPoint + pointsSum).rounded(2);
-            totalValue = totalPoint.toDouble();
-        }
-    }
     const QVariant saleDate = DbValue::date(draft.saleDate);
-    const SqlResult customerWritten =
-        Sql::exec(db, QStringLiteral("UPDATE S_CustomInfo SET NowPoint = ?, totalPoint = ?, alarmDate = ?, LastSaleDate = ? "
-                                     "WHERE CustomId = ?"),
-                  {nowValue, totalValue, saleDate, saleDate, draft.customId});
-    if (!customerWritten)
-        return fail(customerWritten.error);
+    const SqlResult dated = Sql::exec(db, QStringLiteral("UPDATE S_CustomInfo SET alarmDate = ?, LastSaleDate = ? WHERE CustomId = ?"),
+                                      {saleDate, saleDate, draft.customId});
+    if (!dated)
+        return fail(dated.error);
+    if (dated.rowsAffected == 0)
+        return fail(QStringLiteral("客户 %1 不存在。").arg(draft.customId));
+    if (!total.points.isZero()) {
+        const SqlResult points = SaleEffects::movePoints(db, draft.customId, total.points, total.points.signum() > 0 || hasReturn);
+        if (!points)
+            return fail(points.error);
+    }
 
     const Decimal saleMoney = draft.total();
     const bool paid = draft.sendDate.isValid();
@@ -219,10 +231,12 @@ Saved save(QSqlDatabase db, const SaleDraft &draft)
     return saved;
 }
 
-TotalsCheck checkStoredTotals(QSqlDatabase db, const QString &saleNo, const QDate &today)
+TotalsCheck checkStoredTotals(QSqlDatabase db, const QString &saleNo, const Decimal &savedTotal, const QDate &today)
 {
     TotalsCheck check;
-    auto linesAndHeader = [&](Decimal &exactSum, Decimal &roundedSum, Decimal &saleMoney) {
+    // The lines' money as stored, summed exactly and taken to cents: what the footer shows and
+    // SaleMoney stands for.
+    auto linesAndHeader = [&](Decimal &lineTotal, Decimal &saleMoney) {
         const auto lines = Sql::select(db, QStringLiteral("SELECT SaleSlaveMoney FROM S_SaleSlave WHERE SaleNo = ? "
                                                           "ORDER BY SaleSlaveID"), {saleNo});
         const auto money = Sql::value(db, QStringLiteral("SELECT SaleMoney FROM S_SaleMaster WHERE SaleNo = ?"), {saleNo});
@@ -230,31 +244,31 @@ TotalsCheck checkStoredTotals(QSqlDatabase db, const QString &saleNo, const QDat
             check.error = lines.isFailed() ? lines.error() : money.error();
             return false;
         }
-        exactSum = Decimal();
-        roundedSum = Decimal();
-        for (const QSqlRecord &line : lines.value()) {
-            exactSum = exactSum + stored(line.value(0));
-            roundedSum = roundedSum + stored(line.value(0)).rounded(2);
-        }
+        Decimal sum;
+        for (const QSqlRecord &line : lines.value())
+            sum = sum + stored(line.value(0));
+        lineTotal = sum.rounded(2);
         saleMoney = stored(money.value());
         return true;
     };
-    Decimal exactSum, roundedSum, saleMoney;
-    if (!linesAndHeader(exactSum, roundedSum, saleMoney))
+    Decimal lineTotal, saleMoney;
+    if (!linesAndHeader(lineTotal, saleMoney))
         return check;
-    // The footer shows the sum with two decimals.
-    if (wholePart(exactSum.rounded(2)) != wholePart(saleMoney)) {
+    if (wholePart(lineTotal) != wholePart(saleMoney)) {
         const SqlResult fixed = SaleTotals::recomputeSavedTotals(db, saleNo, today);
         if (!fixed) {
             check.error = fixed.error;
             return check;
         }
         check.recomputed = true;
-        if (!linesAndHeader(exactSum, roundedSum, saleMoney))
+        if (!linesAndHeader(lineTotal, saleMoney))
             return check;
     }
-    check.due = roundedSum.rounded(2);
-    check.mismatch = wholePart(roundedSum) != wholePart(saleMoney);
+    check.due = lineTotal;
+    // Lines kept to four decimals (a whole-order discount) and their total to cents are one
+    // amount: summed first, rounded once. Only stored lines that no longer make the total the
+    // editor saved are a mistake to report.
+    check.mismatch = wholePart(lineTotal) != wholePart(savedTotal);
     return check;
 }
 

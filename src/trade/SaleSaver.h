@@ -46,13 +46,14 @@ struct Saved {
 // is added to, not overwritten. Emits nothing: the caller reports the change.
 Saved save(QSqlDatabase db, const SaleDraft &draft);
 
-// The checks after a save, on what the database now holds.
+// The checks after a save, on what the database now holds, against the total the sale was
+// saved with.
 struct TotalsCheck {
     bool recomputed = false; // the stored total's whole part differed from the lines' sum
-    bool mismatch = false;   // "销售金额计算出错，请核对！"
-    Decimal due;             // the rounded sum of the lines, 应收 of the change calculator
+    bool mismatch = false;   // "销售金额计算出错，请核对！": the stored lines no longer make the saved total
+    Decimal due;             // the lines' sum to cents, 应收 of the change calculator
     QString error;
 };
-TotalsCheck checkStoredTotals(QSqlDatabase db, const QString &saleNo, const QDate &today);
+TotalsCheck checkStoredTotals(QSqlDatabase db, const QString &saleNo, const Decimal &savedTotal, const QDate &today);
 
 } // namespace SaleSaver

@@ -1,26 +1,11 @@
 #include "SaleTotals.h"
 
 #include "common/Decimal.h"
+#include "trade/SaleNumbers.h"
 
 #include <QSqlRecord>
 
 namespace SaleTotals {
-
-namespace {
-
-// Line money may carry four decimals (a batch discount keeps them), so read it that far.
-constexpr int storedPlaces = 4;
-
-Decimal storedMoney(const QVariant &value)
-{
-    if (value.isNull())
-        return Decimal();
-    bool ok = false;
-    const double number = value.toDouble(&ok);
-    return ok ? Decimal::fromReal(number, storedPlaces) : Decimal();
-}
-
-} // namespace
 
 SqlResult recomputeSavedTotals(QSqlDatabase db, const QString &saleNo, const QDate &today)
 {
@@ -39,9 +24,9 @@ SqlResult recomputeSavedTotals(QSqlDatabase db, const QString &saleNo, const QDa
     }
     Decimal sum;
     for (const QSqlRecord &line : lines.value())
-        sum = sum + storedMoney(line.value(0));
+        sum = sum + SaleNumbers::stored(line.value(0));
     const Decimal total = sum.isValid() ? sum.rounded(2) : Decimal();
-    const Decimal received = storedMoney(header.value().value(0)).rounded(2);
+    const Decimal received = SaleNumbers::stored(header.value().value(0)).rounded(2);
     const Decimal rest = (total - received).rounded(2);
 
     QVariant sendDate = header.value().value(1);

@@ -1,5 +1,9 @@
 #include "SavedSaleLines.h"
 
+#include "GoodsRules.h"
+#include "SaleDraft.h"
+#include "SaleEffects.h"
+#include "SaleNumbers.h"
 #include "SaleTotals.h"
 #include "common/CrashPoint.h"
 #include "common/Money.h"
@@ -11,6 +15,9 @@ namespace SavedSaleLines {
 
 namespace {
 
+using SaleNumbers::pricePlaces;
+using SaleNumbers::stored;
+
 Result failed(const QString &error)
 {
     Result r;
@@ -18,24 +25,98 @@ Result failed(const QString &error)
     return r;
 }
 
-SqlResult error(const QString &text)
+// The sale's lines as stored: their money, and their profit (money less quantity × unit cost, a
+// line without a cost counting 0), each summed exactly and taken to cents once, as the sale's
+// save stored them.
+struct LineSums {
+    Decimal money;
+    Decimal profit;
+};
+
+Fetched<LineSums> lineSums(QSqlDatabase db, const QString &saleNo)
 {
-    SqlResult r;
-    r.error = text;
-    return r;
+    const auto lines = Sql::select(db, QStringLiteral("SELECT SaleSlaveAmount, SaleSlaveMoney, srefDef1 FROM S_SaleSlave "
+                                                      "WHERE SaleNo = ?"), {saleNo});
+    if (lines.isFailed())
+        return Fetched<LineSums>::failed(lines.error());
+    Decimal money;
+    Decimal cost;
+    for (const QSqlRecord &line : lines.value()) {
+        money = money + stored(line.value(1));
+        cost = cost + stored(line.value(0)) * stored(line.value(2), pricePlaces);
+    }
+    return Fetched<LineSums>::found({roundMoney(money), roundMoney(money - cost)});
 }
 
-// Stock and sold quantity of the goods moved by a quantity sold (negative: given back).
-SqlResult moveGoods(QSqlDatabase db, const QVariant &goodsId, double sold)
+// A stored line with what its save applied.
+struct StoredLine {
+    QString saleNo;
+    QVariant goodsId;
+    Decimal quantity;
+    Decimal points;
+};
+
+Fetched<StoredLine> storedLine(QSqlDatabase db, int lineId)
 {
-    return Sql::exec(db, QStringLiteral("UPDATE S_GoodsLib SET SaleAmount = coalesce(SaleAmount, 0) + ?, "
-                                        "GoodsStock = coalesce(GoodsStock, 0) - ? WHERE GoodsLibId = ?"),
-                     {sold, sold, goodsId});
+    const auto row = Sql::record(db, QStringLiteral("SELECT SaleNo, GoodsLibId, SaleSlaveAmount, SaleSlavePoint FROM S_SaleSlave "
+                                                    "WHERE SaleSlaveID = ?"), {lineId});
+    if (!row)
+        return row.isFailed() ? Fetched<StoredLine>::failed(row.error())
+                              : Fetched<StoredLine>::failed(QStringLiteral("no line %1").arg(lineId));
+    const QSqlRecord &r = row.value();
+    return Fetched<StoredLine>::found({r.value(0).toString(), r.value(1), stored(r.value(2)), stored(r.value(3))});
 }
 
-// The last steps every line change shares: totals from the stored lines, then the commit.
-Result finish(QSqlDatabase db, SqlTransaction &tx, const QString &saleNo, const QDate &today, Result done)
+Decimal positive(const Decimal &points)
 {
+    return points.signum() > 0 ? points : Decimal();
+}
+
+QVariant optionalValue(const std::optional<Decimal> &value)
+{
+    return value ? QVariant(value->toDouble()) : QVariant();
+}
+
+bool fits(const Line &line)
+{
+    return line.quantity.isValid() && line.price.isValid() && line.money.isValid() && line.points.isValid()
+           && line.unitCost.isValid() && (!line.discount || line.discount->isValid());
+}
+
+// The line's columns as the window edited them.
+SqlValues lineColumns(const Line &line)
+{
+    return {{QStringLiteral("SaleSlaveAmount"), line.quantity.toDouble()},
+            {QStringLiteral("SaleSlavePrice"), line.price.toDouble()},
+            {QStringLiteral("SaleSlavePoint"), roundMoney(line.points).toDouble()},
+            {QStringLiteral("SaleSlaveMoney"), line.money.toDouble()},
+            {QStringLiteral("SaleSlaveRemark"), line.remark},
+            {QStringLiteral("StrDef1"), line.size},
+            {QStringLiteral("SaleSlaveDisCount"), optionalValue(line.discount)}};
+}
+
+// Runs change, which writes the line rows and moves the goods, then moves the header by what the
+// change did to the lines' rounded sums (a rounded delta of each line would drift by a cent),
+// recomputes the payment state and commits.
+template<typename Change>
+Result changeLines(QSqlDatabase db, SqlTransaction &tx, const QString &saleNo, const QString &priceFormat,
+                   const Decimal &pointsDelta, const QDate &today, Change change)
+{
+    const auto before = lineSums(db, saleNo);
+    if (!before)
+        return failed(before.error());
+    Result done;
+    const SqlResult changed = change(done);
+    if (!changed)
+        return failed(changed.error);
+    const auto after = lineSums(db, saleNo);
+    if (!after)
+        return failed(after.error());
+    done.points = pointsDelta;
+    const SqlResult adjusted = adjustSavedTotals(db, saleNo, priceFormat, after.value().profit - before.value().profit,
+                                                 after.value().money - before.value().money, pointsDelta);
+    if (!adjusted)
+        return failed(adjusted.error);
     const SqlResult totals = SaleTotals::recomputeSavedTotals(db, saleNo, today);
     if (!totals)
         return failed(totals.error);
@@ -43,62 +124,47 @@ Result finish(QSqlDatabase db, SqlTransaction &tx, const QString &saleNo, const 
     if (!tx.commit())
         return failed(tx.error());
     emit DataEvents::instance()->salesChanged();
-    if (done.points != 0)
+    if (!done.points.isZero())
         emit DataEvents::instance()->customersChanged();
     done.ok = true;
     return done;
 }
 
-QVariant discountValue(const QVariant &discount)
-{
-    return discount.isNull() ? QVariant() : QVariant(discount.toDouble());
-}
-
-double positive(double points)
-{
-    return points > 0 ? points : 0;
-}
-
 } // namespace
 
-namespace {
-
-double numberOr(const QString &text, double fallback, bool *parsed = nullptr)
+Decimal lineMoney(const QString &quantity, const QString &price, const QString &discount)
 {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (parsed)
-        *parsed = ok;
-    return ok ? value : fallback;
+    const Decimal q = SaleDraft::parseCurrency(quantity).value_or(Decimal());
+    const Decimal p = SaleDraft::parsePrice(price).value_or(Decimal());
+    const Decimal d = SaleDraft::parseCurrency(discount).value_or(Decimal::fromInt(1));
+    return roundMoney(p * q * d);
 }
 
-} // namespace
-
-double lineMoney(const QString &quantity, const QString &price, const QString &discount)
-{
-    return roundMoney(numberOr(price, 0) * numberOr(quantity, 0) * numberOr(discount, 1));
-}
-
-double typedDiscount(const QString &discount)
+Decimal typedDiscount(const QString &discount)
 {
     if (discount.trimmed().isEmpty())
-        return 1;
-    return numberOr(discount, -1);
+        return Decimal::fromInt(1);
+    return SaleDraft::parseCurrency(discount).value_or(Decimal::fromInt(-1));
 }
 
 DiscountFromMoney discountForMoney(const QString &quantity, const QString &price, const QString &money)
 {
-    bool q = false, p = false, m = false;
-    const double amount = numberOr(quantity, 0, &q);
-    const double unit = numberOr(price, 0, &p);
-    const double total = numberOr(money, 0, &m);
+    const auto amount = SaleDraft::parseCurrency(quantity);
+    const auto unit = SaleDraft::parsePrice(price);
+    const auto total = SaleDraft::parseCurrency(money);
     DiscountFromMoney out;
-    if (!q || !p || !m || amount * unit == 0)
+    if (!amount || !unit || !total)
         return out;
-    const double ratio = total / (amount * unit);
+    const Decimal gross = *amount * *unit;
+    if (!gross.isValid() || gross.isZero())
+        return out;
+    // Enough places to tell a ratio just above 1 from 1.
+    const Decimal ratio = total->divided(gross, 12);
+    if (!ratio.isValid())
+        return out;
     if (!discountInRange(ratio))
         out.kind = DiscountFromMoney::Kind::OutOfRange;
-    else if (ratio == 1)
+    else if (ratio == Decimal::fromInt(1))
         out.kind = DiscountFromMoney::Kind::Clear;
     else {
         out.kind = DiscountFromMoney::Kind::Set;
@@ -142,118 +208,74 @@ Fetched<QList<int>> goodsWithNumber(QSqlDatabase db, const QString &goodsNo)
 
 QString priceFormatFor(const QVariant &decimals)
 {
-    bool ok = false;
-    const int places = decimals.toInt(&ok);
-    if (decimals.isNull() || !ok || places <= 2)
-        return QStringLiteral("0.00");
-    return QStringLiteral("0.") + QString(std::min(places, 10), QLatin1Char('0'));
+    return GoodsRules::numberFormat(GoodsRules::priceDecimals(decimals));
 }
 
-SqlResult adjustSavedTotals(QSqlDatabase db, const QString &saleNo, const QString &priceFormat, double profitDelta,
-                            double moneyDelta, double pointsDelta)
+SqlResult adjustSavedTotals(QSqlDatabase db, const QString &saleNo, const QString &priceFormat, const Decimal &profitDelta,
+                            const Decimal &moneyDelta, const Decimal &pointsDelta)
 {
     const auto header = Sql::record(db, QStringLiteral("SELECT SaleMoney, mrefDef1, StrDef1, CustomID FROM S_SaleMaster "
                                                        "WHERE SaleNo = ?"), {saleNo});
     if (!header)
-        return error(header.isFailed() ? header.error() : QStringLiteral("no sale %1").arg(saleNo));
+        return SqlResult::failure(header.isFailed() ? header.error() : QStringLiteral("no sale %1").arg(saleNo));
     const QSqlRecord &h = header.value();
     QString format = h.value(2).toString();
     if (format.size() < priceFormat.size())
         format = priceFormat;
-    SqlResult written = Sql::exec(db, QStringLiteral("UPDATE S_SaleMaster SET SaleMoney = ?, mrefDef1 = ?, StrDef1 = ? "
-                                                     "WHERE SaleNo = ?"),
-                                  {roundMoney(h.value(0).toDouble() + moneyDelta), roundMoney(h.value(1).toDouble() + profitDelta),
-                                   format, saleNo});
-    if (!written || pointsDelta == 0)
+    const Decimal saleMoney = roundMoney(stored(h.value(0)) + moneyDelta);
+    const Decimal profit = roundMoney(stored(h.value(1)) + profitDelta);
+    if (!saleMoney.isValid() || !profit.isValid())
+        return SqlResult::failure(SaleDraft::tooLargeText());
+    const SqlResult written = Sql::exec(db, QStringLiteral("UPDATE S_SaleMaster SET SaleMoney = ?, mrefDef1 = ?, StrDef1 = ? "
+                                                           "WHERE SaleNo = ?"),
+                                        {saleMoney.toDouble(), profit.toDouble(), format, saleNo});
+    if (!written || pointsDelta.isZero())
         return written;
     // The customer as stored now, inside this transaction: a change made elsewhere stays.
-    const auto customer = Sql::record(db, QStringLiteral("SELECT NowPoint, totalPoint FROM S_CustomInfo WHERE CustomId = ?"),
-                                      {h.value(3)});
-    if (customer.isFailed())
-        return error(customer.error());
-    if (customer.isNotFound())
-        return written;
-    return Sql::exec(db, QStringLiteral("UPDATE S_CustomInfo SET NowPoint = ?, totalPoint = ? WHERE CustomId = ?"),
-                     {roundMoney(customer.value().value(0).toDouble() + pointsDelta),
-                      roundMoney(customer.value().value(1).toDouble() + pointsDelta), h.value(3)});
+    return SaleEffects::movePoints(db, h.value(3), pointsDelta);
 }
 
 Result saveAddedLine(QSqlDatabase db, const Line &line, const QDate &today)
 {
+    if (!fits(line))
+        return failed(SaleDraft::tooLargeText());
     SqlTransaction tx(db, SqlTransaction::Kind::Immediate);
     if (!tx.isActive())
         return failed(tx.error());
-    const SqlResult added = Sql::insert(db, QStringLiteral("S_SaleSlave"),
-                                        {{QStringLiteral("SaleNo"), line.saleNo},
-                                         {QStringLiteral("GoodsLibId"), line.goodsId},
-                                         {QStringLiteral("SaleSlaveAmount"), line.quantity},
-                                         {QStringLiteral("SaleSlavePrice"), line.price},
-                                         {QStringLiteral("SaleSlavePoint"), line.points},
-                                         {QStringLiteral("SaleSlaveMoney"), line.money},
-                                         {QStringLiteral("SaleSlaveRemark"), line.remark},
-                                         {QStringLiteral("StrDef1"), line.size},
-                                         {QStringLiteral("srefDef1"), line.unitCost},
-                                         {QStringLiteral("SaleSlaveDisCount"), discountValue(line.discount)}});
-    if (!added)
-        return failed(added.error);
-    const SqlResult moved = moveGoods(db, line.goodsId, line.quantity);
-    if (!moved)
-        return failed(moved.error);
-    Result done;
-    done.lineId = added.lastInsertId.toInt();
     // A return's negative points are no points taken away.
-    done.points = positive(line.points);
-    const SqlResult adjusted = adjustSavedTotals(db, line.saleNo, line.priceFormat,
-                                                 line.money - line.quantity * line.unitCost, line.money, done.points);
-    if (!adjusted)
-        return failed(adjusted.error);
-    return finish(db, tx, line.saleNo, today, done);
+    const Decimal points = positive(roundMoney(line.points));
+    return changeLines(db, tx, line.saleNo, line.priceFormat, points, today, [&](Result &done) {
+        SqlValues columns = lineColumns(line);
+        columns.append({QStringLiteral("SaleNo"), line.saleNo});
+        columns.append({QStringLiteral("GoodsLibId"), line.goodsId});
+        columns.append({QStringLiteral("srefDef1"), line.unitCost.toDouble()});
+        const SqlResult added = Sql::insert(db, QStringLiteral("S_SaleSlave"), columns);
+        if (!added)
+            return added;
+        done.lineId = added.lastInsertId.toInt();
+        return SaleEffects::moveGoods(db, line.goodsId, line.quantity);
+    });
 }
 
 Result saveChangedLine(QSqlDatabase db, int lineId, const Line &line, const QDate &today)
 {
+    if (!fits(line))
+        return failed(SaleDraft::tooLargeText());
     SqlTransaction tx(db, SqlTransaction::Kind::Immediate);
     if (!tx.isActive())
         return failed(tx.error());
-    const auto stored = Sql::record(db, QStringLiteral("SELECT SaleNo, GoodsLibId, SaleSlaveAmount, SaleSlaveMoney, "
-                                                       "SaleSlavePoint, srefDef1 FROM S_SaleSlave WHERE SaleSlaveID = ?"),
-                                    {lineId});
-    if (!stored)
-        return failed(stored.isFailed() ? stored.error() : QStringLiteral("no line %1").arg(lineId));
-    const QSqlRecord &old = stored.value();
-    const QString saleNo = old.value(0).toString();
-    const QVariant goodsId = old.value(1);
-    const double oldQuantity = old.value(2).toDouble();
-    const double oldMoney = old.value(3).toDouble();
-    const double oldPoints = old.value(4).toDouble();
-    const double cost = old.value(5).toDouble();
-
-    const SqlResult rewritten = Sql::update(db, QStringLiteral("S_SaleSlave"),
-                                            {{QStringLiteral("SaleSlaveAmount"), line.quantity},
-                                             {QStringLiteral("SaleSlavePrice"), line.price},
-                                             {QStringLiteral("SaleSlavePoint"), line.points},
-                                             {QStringLiteral("SaleSlaveMoney"), line.money},
-                                             {QStringLiteral("SaleSlaveRemark"), line.remark},
-                                             {QStringLiteral("StrDef1"), line.size},
-                                             {QStringLiteral("SaleSlaveDisCount"), discountValue(line.discount)}},
-                                            QStringLiteral("SaleSlaveID = ?"), {lineId});
-    if (!rewritten)
-        return failed(rewritten.error);
-    if (line.quantity != oldQuantity) {
-        const SqlResult moved = moveGoods(db, goodsId, line.quantity - oldQuantity);
-        if (!moved)
-            return failed(moved.error);
-    }
-    Result done;
-    done.lineId = lineId;
-    done.points = positive(line.points) - positive(oldPoints);
-    const double newProfit = line.money - line.quantity * cost;
-    const double oldProfit = oldMoney - oldQuantity * cost;
-    const SqlResult adjusted = adjustSavedTotals(db, saleNo, line.priceFormat, newProfit - oldProfit, line.money - oldMoney,
-                                                 done.points);
-    if (!adjusted)
-        return failed(adjusted.error);
-    return finish(db, tx, saleNo, today, done);
+    const auto old = storedLine(db, lineId);
+    if (!old)
+        return failed(old.error());
+    const Decimal points = positive(roundMoney(line.points)) - positive(old.value().points);
+    return changeLines(db, tx, old.value().saleNo, line.priceFormat, points, today, [&](Result &done) {
+        done.lineId = lineId;
+        const SqlResult rewritten = Sql::update(db, QStringLiteral("S_SaleSlave"), lineColumns(line),
+                                                QStringLiteral("SaleSlaveID = ?"), {lineId});
+        if (!rewritten || line.quantity == old.value().quantity)
+            return rewritten;
+        return SaleEffects::moveGoods(db, old.value().goodsId, line.quantity - old.value().quantity);
+    });
 }
 
 Result deleteLine(QSqlDatabase db, int lineId, const QDate &today)
@@ -261,27 +283,16 @@ Result deleteLine(QSqlDatabase db, int lineId, const QDate &today)
     SqlTransaction tx(db, SqlTransaction::Kind::Immediate);
     if (!tx.isActive())
         return failed(tx.error());
-    const auto stored = Sql::record(db, QStringLiteral("SELECT SaleNo, GoodsLibId, SaleSlaveAmount, SaleSlaveMoney, "
-                                                       "SaleSlavePoint, srefDef1 FROM S_SaleSlave WHERE SaleSlaveID = ?"),
-                                    {lineId});
-    if (!stored)
-        return failed(stored.isFailed() ? stored.error() : QStringLiteral("no line %1").arg(lineId));
-    const QSqlRecord &line = stored.value();
-    const QString saleNo = line.value(0).toString();
-    const double quantity = roundMoney(line.value(2).toDouble());
-    const double money = line.value(3).toDouble();
-    const double profit = roundMoney(money - roundMoney(quantity * line.value(5).toDouble()));
-    Result done;
-    done.lineId = lineId;
-    done.points = -line.value(4).toDouble();
-    SqlResult step = adjustSavedTotals(db, saleNo, QStringLiteral("0.00"), -profit, -money, done.points);
-    if (step)
-        step = moveGoods(db, line.value(1), -quantity);
-    if (step)
-        step = Sql::exec(db, QStringLiteral("DELETE FROM S_SaleSlave WHERE SaleSlaveID = ?"), {lineId});
-    if (!step)
-        return failed(step.error);
-    return finish(db, tx, saleNo, today, done);
+    const auto old = storedLine(db, lineId);
+    if (!old)
+        return failed(old.error());
+    return changeLines(db, tx, old.value().saleNo, QStringLiteral("0.00"), -old.value().points, today, [&](Result &done) {
+        done.lineId = lineId;
+        const SqlResult moved = SaleEffects::moveGoods(db, old.value().goodsId, -old.value().quantity);
+        if (!moved)
+            return moved;
+        return Sql::exec(db, QStringLiteral("DELETE FROM S_SaleSlave WHERE SaleSlaveID = ?"), {lineId});
+    });
 }
 
 } // namespace SavedSaleLines

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "common/Decimal.h"
 #include "core/Sql.h"
 
 #include <QDate>
 #include <QSqlRecord>
 #include <QString>
 #include <QVariant>
+
+#include <optional>
 
 // Adding, changing and deleting one line of a saved sale. Each change is one transaction that
 // moves the goods' stock and sold quantity, the sale's total, profit and price format, the
@@ -17,14 +20,14 @@ namespace SavedSaleLines {
 struct Line {
     QString saleNo;
     int goodsId = 0;
-    double quantity = 0;
-    double price = 0;
-    QVariant discount;   // null: no discount
-    double money = 0;
-    double points = 0;   // stored as typed
+    Decimal quantity;
+    Decimal price;
+    std::optional<Decimal> discount; // none: no discount
+    Decimal money;
+    Decimal points;   // stored as typed, to the cent
     QString remark;
-    QString size;        // the goods' size (规格)
-    double unitCost = 0; // S_SaleSlave.srefDef1
+    QString size;     // the goods' size (规格)
+    Decimal unitCost; // S_SaleSlave.srefDef1
     QString priceFormat = QStringLiteral("0.00");
 };
 
@@ -32,16 +35,21 @@ struct Result {
     bool ok = false;
     QString error;
     int lineId = 0; // the new line's SaleSlaveID after an add
-    double points = 0; // the points the customer moved by
+    Decimal points; // the points the customer moved by
     explicit operator bool() const { return ok; }
 };
 
 // The sale's header and customer moved by the given deltas inside the caller's transaction:
 // SaleMoney and profit (mrefDef1) rounded to cents, a longer price format widens StrDef1, and a
 // points delta moves NowPoint and TotalPoint of the sale's customer as stored now.
-SqlResult adjustSavedTotals(QSqlDatabase db, const QString &saleNo, const QString &priceFormat, double profitDelta,
-                            double moneyDelta, double pointsDelta);
+SqlResult adjustSavedTotals(QSqlDatabase db, const QString &saleNo, const QString &priceFormat, const Decimal &profitDelta,
+                            const Decimal &moneyDelta, const Decimal &pointsDelta);
 
+// Each change gives back exactly what the line's save took (its stored quantity, money, profit
+// and points) and takes the new line's, so stock, sold quantity, totals and points return to
+// the last digit when a line is changed back or deleted. Points count only above 0 when a line
+// is added or changed (a return's negative points take nothing), but a deleted line gives back
+// the points it stored, as the sale's save booked them.
 Result saveAddedLine(QSqlDatabase db, const Line &line, const QDate &today);
 // Quantity, price, discount, money, points and texts of the stored line; its goods stay. Points
 // count only above 0 on both sides, so saving a line unchanged moves nothing.
@@ -58,19 +66,19 @@ Fetched<QList<int>> goodsWithNumber(QSqlDatabase db, const QString &goodsNo);
 // "0.00", or "0." and `decimals` zeros for goods priced finer.
 QString priceFormatFor(const QVariant &decimals);
 
-// The line window's arithmetic on the texts of its boxes. Money is price × quantity × discount
-// rounded once at the end (2 × 10.00 × 0.875 is 17.50); a quantity or price that does not parse
-// counts 0, an empty or unreadable discount 1.
-double lineMoney(const QString &quantity, const QString &price, const QString &discount);
+// The line window's arithmetic on the texts of its boxes, in exact decimals. Money is price ×
+// quantity × discount rounded once at the end (2 × 10.00 × 0.875 is 17.50); a quantity or price
+// that does not parse counts 0, an empty or unreadable discount 1. Invalid when it does not fit.
+Decimal lineMoney(const QString &quantity, const QString &price, const QString &discount);
 // A typed discount: empty counts 1, unreadable -1; valid only from 0 to 1.
-double typedDiscount(const QString &discount);
-inline bool discountInRange(double discount) { return discount >= 0 && discount <= 1; }
+Decimal typedDiscount(const QString &discount);
+inline bool discountInRange(const Decimal &discount) { return discount >= Decimal() && discount <= Decimal::fromInt(1); }
 
 // What a typed money does to the discount.
 struct DiscountFromMoney {
     enum class Kind { Keep, OutOfRange, Clear, Set };
     Kind kind = Kind::Keep;
-    double discount = 1;
+    Decimal discount = Decimal::fromInt(1);
 };
 DiscountFromMoney discountForMoney(const QString &quantity, const QString &price, const QString &money);
 

@@ -20,7 +20,13 @@ private slots:
         QTest::newRow("down") << 12.344 << 12.34;
         QTest::newRow("negative down") << -12.344 << -12.34;
         QTest::newRow("zero") << 0.0 << 0.0;
-        QTest::newRow("binary 1.005") << 1.005 << 1.00; // 1.005 is 1.00499… in binary
+        // Each is a little below the half in binary; the decimal typed decides.
+        QTest::newRow("1.005 as typed") << 1.005 << 1.01;
+        QTest::newRow("0.575 as typed") << 0.575 << 0.58;
+        QTest::newRow("2.135 as typed") << 2.135 << 2.14;
+        QTest::newRow("0.145 as typed") << 0.145 << 0.15;
+        QTest::newRow("negative -320.275 as typed") << -320.275 << -320.28;
+        QTest::newRow("a computed sum rounds what it stands for") << 0.1 + 0.2 << 0.3;
         QTest::newRow("negative whole") << -7.0 << -7.0;
         QTest::newRow("beyond 64 bits stays") << 1e300 << 1e300;
     }

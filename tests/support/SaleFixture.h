@@ -1,11 +1,18 @@
 #pragma once
 
+#include "common/Decimal.h"
 #include "core/Sql.h"
 
 #include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QStringList>
 #include <QVariant>
+
+// QCOMPARE shows a Decimal as its text.
+inline char *toString(const Decimal &value)
+{
+    return qstrdup(value.isValid() ? value.shortestText().toUtf8().constData() : "<invalid>");
+}
 
 // Sales rows written straight into a test database: customers, goods, sales, lines, fees and
 // receipts, and a snapshot of everything a sale change may touch.

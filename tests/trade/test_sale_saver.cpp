@@ -304,18 +304,24 @@ private slots:
     {
         QTest::addColumn<double>("stored");
         QTest::addColumn<QVariantList>("lineMoney");
+        QTest::addColumn<double>("entered"); // the total the editor saved
         QTest::addColumn<bool>("recomputed");
         QTest::addColumn<bool>("mismatch");
         QTest::addColumn<double>("after");
-        QTest::newRow("same whole part passes") << 100.40 << QVariantList{60.0, 40.45} << false << false << 100.40;
-        QTest::newRow("other whole part recomputed") << 99.99 << QVariantList{60.0, 40.0} << true << false << 100.0;
-        // The footer shows the exact sum 10.0005 as 10.00; the lines rounded one by one make 9.99.
-        QTest::newRow("rounded lines differ: reported") << 10.0 << QVariantList{3.3335, 3.3335, 3.3335} << false << true << 10.0;
+        QTest::newRow("same whole part passes") << 100.40 << QVariantList{60.0, 40.45} << 100.40 << false << false << 100.40;
+        QTest::newRow("other whole part recomputed") << 99.99 << QVariantList{60.0, 40.0} << 100.0 << true << false << 100.0;
+        // The footer shows the exact sum 10.0005 as 10.00, as the editor saved it; that the lines
+        // rounded one by one make 9.99 is no mistake.
+        QTest::newRow("four-decimal lines make the total") << 10.0 << QVariantList{3.3335, 3.3335, 3.3335} << 10.0 << false << false
+                                                           << 10.0;
+        QTest::newRow("a line changed since the save: reported") << 10.0 << QVariantList{3.3335, 3.3335, 4.3335} << 10.0 << true
+                                                                 << true << 11.0;
     }
     void storedTotals()
     {
         QFETCH(double, stored);
         QFETCH(QVariantList, lineMoney);
+        QFETCH(double, entered);
         QFETCH(bool, recomputed);
         QFETCH(bool, mismatch);
         QFETCH(double, after);
@@ -323,7 +329,8 @@ private slots:
         for (const QVariant &money : lineMoney)
             Sql::exec(m_db, u"INSERT INTO S_SaleSlave (SaleNo, GoodsLibId, SaleSlaveAmount, SaleSlaveMoney) VALUES ('202503090001', 1, 1, ?)"_qs,
                       {money});
-        const SaleSaver::TotalsCheck check = SaleSaver::checkStoredTotals(m_db, u"202503090001"_qs, Clock::today());
+        const SaleSaver::TotalsCheck check =
+            SaleSaver::checkStoredTotals(m_db, u"202503090001"_qs, Decimal::fromReal(entered, 2), Clock::today());
         QVERIFY2(check.error.isEmpty(), qPrintable(check.error));
         QCOMPARE(check.recomputed, recomputed);
         QCOMPARE(check.mismatch, mismatch);

@@ -21,6 +21,11 @@ using SavedSaleLines::Line;
 
 namespace {
 
+Decimal dec(const char *text)
+{
+    return *Decimal::parse(QString::fromLatin1(text));
+}
+
 const QDate today(2026, 12, 12);
 const QString saleNo = QStringLiteral("202612090001");
 
@@ -35,11 +40,11 @@ int runChild(const QString &what, const QString &path)
         Line line;
         line.saleNo = saleNo;
         line.goodsId = 7;
-        line.quantity = 5;
-        line.price = 10;
-        line.money = 50;
-        line.points = 5;
-        line.unitCost = 6;
+        line.quantity = dec("5");
+        line.price = dec("10");
+        line.money = dec("50");
+        line.points = dec("5");
+        line.unitCost = dec("6");
         ok = bool(SavedSaleLines::saveChangedLine(db, Sql::scalar(db, QStringLiteral("SELECT min(SaleSlaveID) FROM S_SaleSlave")).toInt(),
                                                   line, today));
     } else if (what == QLatin1String("delete")) {
@@ -79,11 +84,11 @@ class TestSavedSaleLines : public QObject
         Line line;
         line.saleNo = saleNo;
         line.goodsId = 7;
-        line.quantity = 2;
-        line.price = 10;
-        line.money = 20;
-        line.points = 2;
-        line.unitCost = 6;
+        line.quantity = dec("2");
+        line.price = dec("10");
+        line.money = dec("20");
+        line.points = dec("2");
+        line.unitCost = dec("6");
         line.remark = QStringLiteral("原备注");
         line.size = QStringLiteral("大号");
         return line;
@@ -126,9 +131,9 @@ private slots:
     void moreOfALineMovesEverything()
     {
         Line line = storedLine();
-        line.quantity = 5;
-        line.money = 50;
-        line.points = 5;
+        line.quantity = dec("5");
+        line.money = dec("50");
+        line.points = dec("5");
         const auto saved = SavedSaleLines::saveChangedLine(m_db, m_lineId, line, today);
         QVERIFY2(saved.ok, qPrintable(saved.error));
         QCOMPARE(goods("GoodsStock"), 7.0);
@@ -154,7 +159,7 @@ private slots:
         QFETCH(double, points);
         QVERIFY(Sql::exec(m_db, QStringLiteral("UPDATE S_SaleSlave SET SaleSlavePoint = ?"), {points}));
         Line line = storedLine();
-        line.points = points;
+        line.points = Decimal::fromReal(points, 2);
         line.remark = QStringLiteral("只改备注");
         const auto saved = SavedSaleLines::saveChangedLine(m_db, m_lineId, line, today);
         QVERIFY2(saved.ok, qPrintable(saved.error));
@@ -185,9 +190,9 @@ private slots:
     {
         Line line = storedLine();
         line.goodsId = 8;
-        line.quantity = -1;
-        line.money = -10;
-        line.points = -2;
+        line.quantity = dec("-1");
+        line.money = dec("-10");
+        line.points = dec("-2");
         const auto saved = SavedSaleLines::saveAddedLine(m_db, line, today);
         QVERIFY2(saved.ok, qPrintable(saved.error));
         QVERIFY(saved.lineId > m_lineId);
@@ -206,10 +211,10 @@ private slots:
         QVERIFY(Sql::exec(m_db, QStringLiteral("UPDATE S_GoodsLib SET GoodsStock = NULL, SaleAmount = NULL WHERE GoodsLibId = 8")));
         Line line = storedLine();
         line.goodsId = 8;
-        line.quantity = 1;
-        line.price = 0;
-        line.money = 0;
-        line.points = 1;
+        line.quantity = dec("1");
+        line.price = dec("0");
+        line.money = dec("0");
+        line.points = dec("1");
         line.priceFormat = SavedSaleLines::priceFormatFor(3);
         QCOMPARE(line.priceFormat, QStringLiteral("0.000"));
         QVERIFY(SavedSaleLines::saveAddedLine(m_db, line, today).ok);
@@ -228,15 +233,15 @@ private slots:
     void lineWindowArithmetic()
     {
         using SavedSaleLines::lineMoney;
-        QCOMPARE(lineMoney(QStringLiteral("2"), QStringLiteral("10.00"), QStringLiteral("0.875")), 17.5); // not 17.60
-        QCOMPARE(lineMoney(QStringLiteral("3"), QStringLiteral("0"), QString()), 0.0);
-        QCOMPARE(lineMoney(QStringLiteral("x"), QStringLiteral("10"), QString()), 0.0);
-        QCOMPARE(lineMoney(QStringLiteral("3"), QStringLiteral("1.5"), QStringLiteral("?")), 4.5); // unreadable discount counts 1
-        QCOMPARE(SavedSaleLines::typedDiscount(QString()), 1.0);
-        QCOMPARE(SavedSaleLines::typedDiscount(QStringLiteral("abc")), -1.0);
+        QCOMPARE(lineMoney(QStringLiteral("2"), QStringLiteral("10.00"), QStringLiteral("0.875")), dec("17.5")); // not 17.60
+        QCOMPARE(lineMoney(QStringLiteral("3"), QStringLiteral("0"), QString()), dec("0"));
+        QCOMPARE(lineMoney(QStringLiteral("x"), QStringLiteral("10"), QString()), dec("0"));
+        QCOMPARE(lineMoney(QStringLiteral("3"), QStringLiteral("1.5"), QStringLiteral("?")), dec("4.5")); // unreadable discount counts 1
+        QCOMPARE(SavedSaleLines::typedDiscount(QString()), dec("1"));
+        QCOMPARE(SavedSaleLines::typedDiscount(QStringLiteral("abc")), dec("-1"));
         using Kind = SavedSaleLines::DiscountFromMoney::Kind;
         QCOMPARE(SavedSaleLines::discountForMoney(QStringLiteral("2"), QStringLiteral("10"), QStringLiteral("17")).kind, Kind::Set);
-        QCOMPARE(SavedSaleLines::discountForMoney(QStringLiteral("2"), QStringLiteral("10"), QStringLiteral("17")).discount, 0.85);
+        QCOMPARE(SavedSaleLines::discountForMoney(QStringLiteral("2"), QStringLiteral("10"), QStringLiteral("17")).discount, dec("0.85"));
         QCOMPARE(SavedSaleLines::discountForMoney(QStringLiteral("2"), QStringLiteral("10"), QStringLiteral("20")).kind, Kind::Clear);
         QCOMPARE(SavedSaleLines::discountForMoney(QStringLiteral("2"), QStringLiteral("10"), QStringLiteral("21")).kind, Kind::OutOfRange);
         QCOMPARE(SavedSaleLines::discountForMoney(QStringLiteral("2"), QStringLiteral("0"), QStringLiteral("5")).kind, Kind::Keep);
@@ -257,9 +262,9 @@ private slots:
                                                "BEGIN SELECT RAISE(ABORT, '磁盘已满'); END")));
         const QStringList before = m_rows->snapshot();
         Line line = storedLine();
-        line.quantity = 3;
-        line.money = 30;
-        line.points = 3;
+        line.quantity = dec("3");
+        line.money = dec("30");
+        line.points = dec("3");
         SavedSaleLines::Result result;
         if (change == QLatin1String("add"))
             result = SavedSaleLines::saveAddedLine(m_db, line, today);

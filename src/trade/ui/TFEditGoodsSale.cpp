@@ -547,25 +547,26 @@ void TFEditGoodsSale::cellEdited(int row, int column, const QString &text)
             QMetaObject::invokeMethod(this, [this, row, text] { goodsNameTyped(row, text.trimmed()); }, Qt::QueuedConnection);
         return;
     case SaleLinesModel::Amount:
-        m_draft.setAmount(row, text);
-        break;
     case SaleLinesModel::Price:
-        m_draft.setPrice(row, text);
-        break;
     case SaleLinesModel::Discount:
-        if (m_draft.setDiscount(row, text) == SaleDraft::Edit::DiscountRange) {
-            Prompt::warn(this, QStringLiteral("折扣必须是0和1之间的小数！"));
-            goToCell(row, SaleLinesModel::Discount);
+    case SaleLinesModel::Money: {
+        const SaleDraft::Edit edit = column == SaleLinesModel::Amount  ? m_draft.setAmount(row, text)
+                                     : column == SaleLinesModel::Price ? m_draft.setPrice(row, text)
+                                     : column == SaleLinesModel::Discount ? m_draft.setDiscount(row, text)
+                                                                          : m_draft.setMoney(row, text);
+        if (edit == SaleDraft::Edit::DiscountRange || edit == SaleDraft::Edit::TooLarge) {
+            Prompt::warn(this, edit == SaleDraft::Edit::TooLarge ? SaleDraft::tooLargeText()
+                                                                 : QStringLiteral("折扣必须是0和1之间的小数！"));
+            m_model->lineChanged(row);
+            goToCell(row, column);
             return;
         }
-        break;
-    case SaleLinesModel::Money:
-        if (m_draft.setMoney(row, text) == SaleDraft::Edit::MoneyDiscountRange)
+        if (edit == SaleDraft::Edit::MoneyDiscountRange)
             Prompt::warn(this, QStringLiteral("根据您输入的金额计算的折扣已超出范围。\r\n\r\n折扣必须是0和1之间的小数。"));
         break;
+    }
     case SaleLinesModel::Points:
-        if (const auto points = SaleDraft::parseCurrency(text))
-            m_draft.lines[row].points = *points;
+        m_draft.setPoints(row, text);
         break;
     case SaleLinesModel::Remark:
         m_draft.setRemark(row, text);
@@ -768,7 +769,8 @@ void TFEditGoodsSale::barcodeArrived()
         const int goodsLibId = goods ? goods.value().value(QStringLiteral("GoodsLibId")).toInt() : 0;
         const int existing = m_draft.lineOfGoods(goodsLibId);
         if (existing >= 0) {
-            m_draft.addOne(existing);
+            if (m_draft.addOne(existing) == SaleDraft::Edit::TooLarge)
+                Prompt::warn(this, SaleDraft::tooLargeText());
             afterLineChange(existing);
             row = existing;
         } else if (goods) {
@@ -996,7 +998,7 @@ bool TFEditGoodsSale::saveSale(bool quiet)
     Session::instance()->setDataChanged(true);
 
     const bool paid = m_draft.sendDate.isValid();
-    const SaleSaver::TotalsCheck check = SaleSaver::checkStoredTotals(db, saved.saleNo, Clock::today());
+    const SaleSaver::TotalsCheck check = SaleSaver::checkStoredTotals(db, saved.saleNo, saved.saleMoney, Clock::today());
     EditState(saved.saleNo);
     setWindowTitle(QStringLiteral("商品销售登记"));
     if (paid)

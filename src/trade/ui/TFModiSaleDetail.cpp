@@ -3,6 +3,8 @@
 #include "TFManGoodsLib.h"
 #include "common/Clock.h"
 #include "common/Money.h"
+#include "trade/SaleDraft.h"
+#include "trade/SaleNumbers.h"
 #include "core/Database.h"
 #include "core/NoticeHook.h"
 #include "core/ui/FormKit.h"
@@ -24,11 +26,14 @@ namespace {
 
 const QString crlf2 = QStringLiteral("\n\r\n\r");
 
+using SaleNumbers::stored;
+
+// A stored number as the box shows it; empty for none.
 QString numberText(const QVariant &value, int places = 2)
 {
     if (value.isNull())
         return {};
-    return QString::number(value.toDouble(), 'f', places);
+    return stored(value, SaleNumbers::pricePlaces).toText(places);
 }
 
 } // namespace
@@ -159,19 +164,19 @@ bool TFModiSaleDetail::editLine(const QString &saleSlaveId)
     m_saleNo = r.value(QStringLiteral("SaleNo")).toString();
     m_goodsId = r.value(QStringLiteral("GoodsLibId")).toInt();
     m_goodsFound = true;
-    m_goodsPoint = r.value(QStringLiteral("GoodsPoint")).toDouble();
-    m_unitCost = r.value(QStringLiteral("srefDef1")).toDouble();
+    m_goodsPoint = stored(r.value(QStringLiteral("GoodsPoint")));
+    m_unitCost = stored(r.value(QStringLiteral("srefDef1")), SaleNumbers::pricePlaces);
     btnGoodsNo->setText(r.value(QStringLiteral("GoodsNo")).toString());
     edtGoodsName->setText(r.value(QStringLiteral("GoodsName")).toString());
     edtUnit->setText(r.value(QStringLiteral("GoodsUnit")).toString());
     edtSize->setText(r.value(QStringLiteral("StrDef1")).toString());
     setPriceDecimals(r.value(QStringLiteral("IntDef1")));
-    DBNE_Amount->setText(QString::number(r.value(QStringLiteral("SaleSlaveAmount")).toDouble()));
-    DBNE_price->setText(numberText(r.value(QStringLiteral("SaleSlavePrice")), m_priceFormat.size() - 2));
+    DBNE_Amount->setText(stored(r.value(QStringLiteral("SaleSlaveAmount"))).shortestText());
+    DBNE_price->setText(numberText(r.value(QStringLiteral("SaleSlavePrice")), SaleDraft::decimalsOf(m_priceFormat)));
     const QVariant discount = r.value(QStringLiteral("SaleSlaveDisCount"));
-    edtDiscount->setText(discount.isNull() || discount.toDouble() == 0 ? QString() : QString::number(discount.toDouble()));
+    edtDiscount->setText(discount.isNull() || stored(discount).isZero() ? QString() : stored(discount).shortestText());
     DBE_Money->setText(numberText(r.value(QStringLiteral("SaleSlaveMoney"))));
-    DBE_Point->setText(QString::number(r.value(QStringLiteral("SaleSlavePoint")).toDouble()));
+    DBE_Point->setText(stored(r.value(QStringLiteral("SaleSlavePoint"))).shortestText());
     DBE_Remark->setText(r.value(QStringLiteral("SaleSlaveRemark")).toString());
     m_filling = false;
     // The goods of a saved line stay.
@@ -199,19 +204,20 @@ bool TFModiSaleDetail::fillFromGoods(int goodsLibId)
     m_filling = true;
     m_goodsFound = true;
     m_goodsId = goodsLibId;
-    m_goodsPoint = row.value(QStringLiteral("GoodsPoint")).toDouble();
-    m_unitCost = row.value(QStringLiteral("BuyNowPrice")).toDouble();
+    m_goodsPoint = stored(row.value(QStringLiteral("GoodsPoint")));
+    m_unitCost = stored(row.value(QStringLiteral("BuyNowPrice")), SaleNumbers::pricePlaces);
     setPriceDecimals(row.value(QStringLiteral("IntDef1")));
-    const double price = row.value(m_priceMode == 1 ? QStringLiteral("RealDef1") : QStringLiteral("GoodsPrice")).toDouble();
+    const Decimal price = stored(row.value(m_priceMode == 1 ? QStringLiteral("RealDef1") : QStringLiteral("GoodsPrice")),
+                                 SaleNumbers::pricePlaces);
     btnGoodsNo->setText(row.value(QStringLiteral("GoodsNo")).toString());
     edtGoodsName->setText(row.value(QStringLiteral("GoodsName")).toString());
     edtUnit->setText(row.value(QStringLiteral("GoodsUnit")).toString());
     edtSize->setText(row.value(QStringLiteral("StrDef1")).toString());
     DBNE_Amount->setText(QStringLiteral("1"));
-    DBNE_price->setText(QString::number(price, 'f', m_priceFormat.size() - 2));
+    DBNE_price->setText(price.toText(SaleDraft::decimalsOf(m_priceFormat)));
     edtDiscount->clear();
-    DBE_Money->setText(QString::number(price, 'f', 2));
-    DBE_Point->setText(QString::number(m_goodsPoint));
+    DBE_Money->setText(roundMoney(price).toText(2));
+    DBE_Point->setText(roundMoney(m_goodsPoint).shortestText());
     DBE_Remark->setText(row.value(QStringLiteral("StrDef2")).toString());
     m_filling = false;
     return true;
@@ -264,17 +270,18 @@ void TFModiSaleDetail::amountChanged()
 {
     if (m_filling)
         return;
-    DBE_Money->setText(QString::number(SavedSaleLines::lineMoney(DBNE_Amount->text(), DBNE_price->text(), edtDiscount->text()), 'f', 2));
-    bool ok = false;
-    const double quantity = DBNE_Amount->text().trimmed().toDouble(&ok);
-    DBE_Point->setText(QString::number(roundMoney(m_goodsPoint * (ok ? quantity : 0))));
+    showLineMoney();
+    const Decimal quantity = SaleDraft::parseCurrency(DBNE_Amount->text()).value_or(Decimal());
+    const Decimal points = roundMoney(m_goodsPoint * quantity);
+    if (points.isValid())
+        DBE_Point->setText(points.shortestText());
 }
 
 void TFModiSaleDetail::priceChanged()
 {
     if (m_filling)
         return;
-    DBE_Money->setText(QString::number(SavedSaleLines::lineMoney(DBNE_Amount->text(), DBNE_price->text(), edtDiscount->text()), 'f', 2));
+    showLineMoney();
 }
 
 void TFModiSaleDetail::discountChanged()
@@ -286,14 +293,31 @@ void TFModiSaleDetail::discountChanged()
         edtDiscount->setText(QStringLiteral("1"));
     }
     m_settingMoney = true;
-    DBE_Money->setText(QString::number(SavedSaleLines::lineMoney(DBNE_Amount->text(), DBNE_price->text(), edtDiscount->text()), 'f', 2));
+    showLineMoney();
     m_settingMoney = false;
+}
+
+void TFModiSaleDetail::showLineMoney()
+{
+    const Decimal money = SavedSaleLines::lineMoney(DBNE_Amount->text(), DBNE_price->text(), edtDiscount->text());
+    // Until the boxes make a money that fits, 保存 refuses the line rather than store a wrong
+    // amount; the warning comes once, not at every further key.
+    const bool wasTooLarge = m_moneyTooLarge;
+    m_moneyTooLarge = !money.isValid();
+    if (m_moneyTooLarge) {
+        DBE_Money->clear();
+        if (!wasTooLarge)
+            Prompt::warn(this, SaleDraft::tooLargeText());
+        return;
+    }
+    DBE_Money->setText(money.toText(2));
 }
 
 void TFModiSaleDetail::moneyChanged()
 {
     if (m_filling || m_settingMoney)
         return;
+    m_moneyTooLarge = false;
     const auto implied = SavedSaleLines::discountForMoney(DBNE_Amount->text(), DBNE_price->text(), DBE_Money->text());
     using Kind = SavedSaleLines::DiscountFromMoney::Kind;
     m_settingDiscount = true;
@@ -305,7 +329,7 @@ void TFModiSaleDetail::moneyChanged()
         edtDiscount->clear();
         break;
     case Kind::Set:
-        edtDiscount->setText(QString::number(implied.discount));
+        edtDiscount->setText(implied.discount.shortestText());
         break;
     case Kind::Keep:
         break;
@@ -330,15 +354,23 @@ void TFModiSaleDetail::BB_saveClick()
         DBNE_Amount->setFocus();
         return;
     }
+    const QString moneyText = DBE_Money->text().trimmed();
+    const auto money = moneyText.isEmpty() ? std::optional<Decimal>(Decimal()) : SaleDraft::parseCurrency(moneyText);
+    if (!money || m_moneyTooLarge) {
+        DBE_Money->setFocus();
+        Prompt::warn(this, SaleDraft::tooLargeText());
+        return;
+    }
     SavedSaleLines::Line line;
     line.saleNo = m_saleNo;
     line.goodsId = m_goodsId;
-    line.quantity = DBNE_Amount->text().trimmed().toDouble();
-    line.price = DBNE_price->text().trimmed().toDouble();
+    line.quantity = SaleDraft::parseCurrency(DBNE_Amount->text()).value_or(Decimal());
+    line.price = SaleDraft::parsePrice(DBNE_price->text()).value_or(Decimal());
     const QString discount = edtDiscount->text().trimmed();
-    line.discount = discount.isEmpty() ? QVariant() : QVariant(discount.toDouble());
-    line.money = DBE_Money->text().trimmed().toDouble();
-    line.points = DBE_Point->text().trimmed().toDouble();
+    if (!discount.isEmpty())
+        line.discount = SaleDraft::parseCurrency(discount).value_or(Decimal());
+    line.money = *money;
+    line.points = roundMoney(SaleDraft::parseCurrency(DBE_Point->text()).value_or(Decimal()));
     line.remark = DBE_Remark->text();
     line.size = edtSize->text();
     line.unitCost = m_unitCost;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Decimal.h"
 #include "trade/GoodsPickTarget.h"
 
 #include <QDialog>
@@ -51,6 +52,8 @@ private:
     void priceChanged();
     void discountChanged();
     void moneyChanged();
+    // The money of quantity, price and discount, or a warning when it does not fit.
+    void showLineMoney();
     void BB_saveClick();
     void lock();
 
@@ -78,8 +81,9 @@ private:
     bool m_filling = false;     // the picker's fill: no typed-number lookup
     bool m_settingMoney = false; // the discount rule sets the money
     bool m_settingDiscount = false; // the money rule sets the discount
-    double m_goodsPoint = 0;
-    double m_unitCost = 0;
+    bool m_moneyTooLarge = false;   // quantity, price and discount make a money that does not fit
+    Decimal m_goodsPoint;
+    Decimal m_unitCost;
     QString m_priceFormat = QStringLiteral("0.00");
     int m_savedLineId = 0;
     int m_resultCode = Unchanged;

@@ -386,6 +386,44 @@ private slots:
         QCOMPARE(promptTexts(), QStringList());
     }
 
+    // A money too large to hold is refused where it is typed; three 700.00 lines discounted to
+    // 1738.00 (579.3333 each) save without the total warning.
+    void overflowRefusedAndWholeOrderDiscountSavesQuietly()
+    {
+        addGoods(u"A1"_qs, u"绿茶"_qs, u"LC"_qs, u"6901"_qs, 700, 700);
+        addGoods(u"A2"_qs, u"红茶"_qs, u"HC"_qs, u"6902"_qs, 700, 700);
+        addGoods(u"A3"_qs, u"花茶"_qs, u"HUC"_qs, u"6903"_qs, 700, 700);
+        TFEditGoodsSale editor;
+        startWith(editor, QString::number(addCustomer(u"王丽"_qs)));
+        QLineEdit *contract = child<QLineEdit>(&editor, "E_ContractNo");
+        const QStringList codes{u"6901"_qs, u"6902"_qs, u"6903"_qs};
+        for (int scan = 0; scan < codes.size(); ++scan) {
+            contract->setFocus();
+            m_ticks += 1000;
+            typeWithGaps(editor, contract, codes[scan], 10, true);
+            QTRY_COMPARE(cell(editor, scan, C::Money), u"700.00"_qs);
+        }
+
+        editor.editCell(0, C::Price, u"99999.9999"_qs);
+        editor.editCell(0, C::Amount, u"99999.9999"_qs);
+        Prompt::clearHistory();
+        editor.editCell(0, C::Discount, u"0.8765"_qs);
+        QCOMPARE(promptTexts(), QStringList{SaleDraft::tooLargeText()});
+        QCOMPARE(cell(editor, 0, C::Discount), QString());
+        editor.editCell(0, C::Amount, u"1"_qs);
+        editor.editCell(0, C::Price, u"700"_qs);
+        QCOMPARE(child<QLineEdit>(&editor, "E_SaleMoney")->text(), u"2100.00"_qs);
+
+        editor.setNewTotal(*Decimal::parse(u"1738"_qs));
+        QCOMPARE(cell(editor, 0, C::Money), u"579.33"_qs);
+        QCOMPARE(child<QLineEdit>(&editor, "E_SaleMoney")->text(), u"1738.00"_qs);
+        Prompt::clearHistory();
+        QVERIFY(editor.saveSale(true));
+        QVERIFY(!promptTexts().contains(u"销售金额计算出错，请核对！"_qs));
+        QCOMPARE(child<QLineEdit>(&editor, "c2")->text(), u"1738.00"_qs);
+        QCOMPARE(Sql::scalar(u"SELECT SaleMoney FROM S_SaleMaster"_qs).toDouble(), 1738.0);
+    }
+
     void savedSaleHeaderChange()
     {
         QVERIFY(Sql::exec(u"INSERT INTO S_SaleMaster (SaleNo, SaleDate, SaleMoney, CONTRACTNO, StrDef1) "

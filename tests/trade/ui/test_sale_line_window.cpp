@@ -1,6 +1,7 @@
 #include "common/Clock.h"
 #include "core/Sql.h"
 #include "core/ui/Prompt.h"
+#include "trade/SaleDraft.h"
 #include "trade/ui/SavedLineCommands.h"
 #include "trade/ui/TFModiSaleDetail.h"
 
@@ -98,6 +99,25 @@ private slots:
         QCOMPARE(m_rows->number(QStringLiteral("SELECT NowPoint FROM S_CustomInfo")), 23.0);
         window.close();
         QCOMPARE(window.result(), int(TFModiSaleDetail::Stored));
+    }
+
+    void moneyTooLargeIsRefused()
+    {
+        TFModiSaleDetail window;
+        QVERIFY(window.editLine(QString::number(m_lineId)));
+        window.show();
+        const QStringList before = m_rows->snapshot();
+        type(&window, "DBNE_price", QStringLiteral("99999.9999"));
+        type(&window, "DBNE_Amount", QStringLiteral("99999.9999"));
+        Prompt::clearHistory();
+        type(&window, "edtDiscount", QStringLiteral("0.8765"));
+        QCOMPARE(Prompt::history().size(), 1);
+        QCOMPARE(Prompt::lastText(), SaleDraft::tooLargeText());
+        QCOMPARE(box(&window, "DBE_Money")->text(), QString());
+        clickButton(&window, "BB_save");
+        QCOMPARE(Prompt::lastText(), SaleDraft::tooLargeText());
+        QVERIFY(child<QPushButton>(&window, "BB_save")->isEnabled());
+        QCOMPARE(m_rows->snapshot(), before);
     }
 
     void discountIsNotRoundedBeforeTheMoney()
