@@ -70,7 +70,7 @@ SqlResult failed(const QString &error)
 // Runs the statements in one transaction; rowsAffected is their sum.
 SqlResult inTransaction(QSqlDatabase db, const QList<std::pair<QString, QVariantList>> &statements)
 {
-    SqlTransaction tx(db, SqlTransaction::Kind::Immediate);
+    SqlTransaction tx(db);
     if (!tx.isActive())
         return failed(tx.error());
     SqlResult total;
@@ -186,7 +186,7 @@ QSet<qint64> OutboxRepository::inFlight() const
 SqlResult OutboxRepository::settle(const OutboxRow &row, bool ok, int seconds)
 {
     const QDateTime now = Clock::now();
-    SqlTransaction tx(m_db, SqlTransaction::Kind::Immediate);
+    SqlTransaction tx(m_db);
     if (!tx.isActive())
         return failed(tx.error());
     SqlResult step = Sql::exec(m_db,
@@ -253,7 +253,7 @@ OutboxRepository::Recovery OutboxRepository::recover()
 
 SqlResult OutboxRepository::purgeDuplicates()
 {
-    SqlTransaction tx(m_db, SqlTransaction::Kind::Immediate);
+    SqlTransaction tx(m_db);
     if (!tx.isActive())
         return failed(tx.error());
     // The twins of a row in flight go first; the purge then finds it alone in its group.

@@ -136,7 +136,7 @@ QString markPaidQuestion(double owed)
 Outcome markPaid(QSqlDatabase db, const QString &saleNo, double owed, const QDate &today)
 {
     const double amount = roundMoney(owed);
-    SqlTransaction tx(db, SqlTransaction::Kind::Immediate);
+    SqlTransaction tx(db);
     if (!tx.isActive())
         return failed(tx.error());
     // Only a sale still unpaid: a second click from a stale list must not receive twice.
@@ -163,7 +163,7 @@ Outcome markPaid(QSqlDatabase db, const QString &saleNo, double owed, const QDat
 
 Outcome deleteSale(QSqlDatabase db, const QString &saleNo)
 {
-    SqlTransaction tx(db, SqlTransaction::Kind::Immediate);
+    SqlTransaction tx(db);
     if (!tx.isActive())
         return failed(tx.error());
     const auto sale = Sql::record(db, QStringLiteral("SELECT CustomID FROM S_SaleMaster WHERE SaleNo = ?"), {saleNo});

@@ -180,7 +180,7 @@ SqlResult adjustSavedTotals(QSqlDatabase db, const QString &saleNo, const QStrin
 
 Result saveAddedLine(QSqlDatabase db, const Line &line, const QDate &today)
 {
-    SqlTransaction tx(db, SqlTransaction::Kind::Immediate);
+    SqlTransaction tx(db);
     if (!tx.isActive())
         return failed(tx.error());
     const SqlResult added = Sql::insert(db, QStringLiteral("S_SaleSlave"),
@@ -212,7 +212,7 @@ Result saveAddedLine(QSqlDatabase db, const Line &line, const QDate &today)
 
 Result saveChangedLine(QSqlDatabase db, int lineId, const Line &line, const QDate &today)
 {
-    SqlTransaction tx(db, SqlTransaction::Kind::Immediate);
+    SqlTransaction tx(db);
     if (!tx.isActive())
         return failed(tx.error());
     const auto stored = Sql::record(db, QStringLiteral("SELECT SaleNo, GoodsLibId, SaleSlaveAmount, SaleSlaveMoney, "
@@ -258,7 +258,7 @@ Result saveChangedLine(QSqlDatabase db, int lineId, const Line &line, const QDat
 
 Result deleteLine(QSqlDatabase db, int lineId, const QDate &today)
 {
-    SqlTransaction tx(db, SqlTransaction::Kind::Immediate);
+    SqlTransaction tx(db);
     if (!tx.isActive())
         return failed(tx.error());
     const auto stored = Sql::record(db, QStringLiteral("SELECT SaleNo, GoodsLibId, SaleSlaveAmount, SaleSlaveMoney, "
