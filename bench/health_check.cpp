@@ -42,7 +42,7 @@ int main(int argc, char *argv[])
     }
     const QString memo(180, QChar(0x5907));
     {
-        SqlTransaction tx(Database::connection(), SqlTransaction::Kind::Immediate);
+        SqlTransaction tx(Database::connection());
         for (qint64 i = 0; QFileInfo(path).size() + QFileInfo(path + QStringLiteral("-wal")).size()
                            < qint64(megabytes) * 1024 * 1024;) {
             for (int k = 0; k < 500; ++k, ++i)

@@ -44,7 +44,7 @@ double timeMs(F &&work)
 
 bool fill(QSqlDatabase db)
 {
-    SqlTransaction transaction(db, SqlTransaction::Kind::Immediate);
+    SqlTransaction transaction(db);
     QSqlQuery insert(db);
     insert.prepare(QStringLiteral("INSERT INTO S_CustomInfo (NodeId, CustomName, CustomBirth, mobileNo) VALUES (1, ?, ?, ?)"));
     for (int i = 0; i < customers; ++i) {
@@ -107,7 +107,7 @@ int main(int argc, char **argv)
 
         Sql::exec(db, QStringLiteral("DELETE FROM Events"));
         anchors.push_back(timeMs([&] {
-            SqlTransaction transaction(db, SqlTransaction::Kind::Immediate);
+            SqlTransaction transaction(db);
             QSqlQuery insert(db);
             insert.prepare(QStringLiteral("INSERT INTO Events (RecordID, StartTime, EndTime, ResourceID, Description, Notes, "
                                           "AllDayEvent, AlarmSet, AlarmAdvance, AlarmAdvanceType, RepeatCode, UserField0, "

@@ -140,7 +140,7 @@ qint64 tokenise(const QString &path)
 // The mapped columns of the sheet inserted by one prepared statement in one transaction.
 bool bareInsert(QSqlDatabase db, const QList<QStringList> &rows)
 {
-    SqlTransaction transaction(db, SqlTransaction::Kind::Immediate);
+    SqlTransaction transaction(db);
     QSqlQuery insert(db);
     insert.prepare(QStringLiteral("INSERT INTO S_CustomInfo (NodeId, CustomName, mobileNo, ContactTel, CustomCompany, "
                                   "CompanyAddress, curDate, fee, CustomMemo) VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?)"));

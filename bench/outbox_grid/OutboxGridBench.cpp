@@ -45,7 +45,7 @@ double timeMs(F &&work)
 
 bool fill(QSqlDatabase db, int rows)
 {
-    SqlTransaction transaction(db, SqlTransaction::Kind::Immediate);
+    SqlTransaction transaction(db);
     QSqlQuery insert(db);
     insert.prepare(QStringLiteral("INSERT INTO Ready_sms (SmsInfo, MobileNo, NodeName, CustomName, MobileType, WhoSend, cur_time) "
                                   "VALUES (?, ?, ?, ?, ?, ?, ?)"));

@@ -48,7 +48,7 @@ double timeMs(F &&work)
 bool fill(QSqlDatabase db)
 {
     ScheduleStore store(db);
-    SqlTransaction transaction(db, SqlTransaction::Kind::Immediate);
+    SqlTransaction transaction(db);
     const QDate today = Clock::today();
     for (int id = 1; id <= customers; ++id) {
         const QDate birthday = today.addDays(id % 365);
@@ -133,14 +133,14 @@ int main(int argc, char **argv)
         const QString notes = QStringLiteral("生日快乐！");
         saves.push_back(timeMs([&] {
             ScheduleStore store(db);
-            SqlTransaction transaction(db, SqlTransaction::Kind::Immediate);
+            SqlTransaction transaction(db);
             for (const Call &call : calls)
                 store.DoMyEvent(kind, call.key, call.description, notes, QString(), call.start, call.end, true, 2);
             transaction.commit();
         }));
         const int firstId = Sql::value(db, QStringLiteral("SELECT max(RecordID) FROM Events")).valueOr(0).toInt() + 1000;
         inserts.push_back(timeMs([&] {
-            SqlTransaction transaction(db, SqlTransaction::Kind::Immediate);
+            SqlTransaction transaction(db);
             QSqlQuery query(db);
             query.prepare(QStringLiteral("INSERT INTO Events (RecordID, StartTime, EndTime, ResourceID, Description, Notes, "
                                          "AllDayEvent, AlarmSet, AlarmAdvance, AlarmAdvanceType, RepeatCode, UserField0, "

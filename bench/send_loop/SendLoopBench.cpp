@@ -46,7 +46,7 @@ double median(std::vector<double> values)
 
 bool fill(QSqlDatabase db)
 {
-    SqlTransaction transaction(db, SqlTransaction::Kind::Immediate);
+    SqlTransaction transaction(db);
     QSqlQuery insert(db);
     insert.prepare(QStringLiteral("INSERT INTO Ready_sms (SmsInfo, MobileNo, NodeName, CustomName, MobileType, WhoSend) "
                                   "VALUES (?, ?, ?, ?, ?, ?)"));
@@ -75,7 +75,7 @@ double anchorMs(QSqlDatabase db)
     remove.prepare(QStringLiteral("DELETE FROM Ready_sms WHERE ReadySmsId = ?"));
     stamp.prepare(QStringLiteral("UPDATE S_CustomInfo SET LastSmsDate = ?, alarmDate = ? WHERE mobileNo = ?"));
     for (const auto &[id, text, number] : all) {
-        SqlTransaction transaction(db, SqlTransaction::Kind::Immediate);
+        SqlTransaction transaction(db);
         for (const QVariant &v : {QVariant(QStringLiteral("是")), QVariant(0), QVariant(text), QVariant(number),
                                   QVariant(QStringLiteral("默认")), QVariant(QStringLiteral("2026-12-12 10:00:00"))})
             log.addBindValue(v);

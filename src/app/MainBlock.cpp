@@ -4,6 +4,7 @@
 #include "core/SingleInstance.h"
 #include "core/TDM_ADOConn.h"
 #include "core/ui/BackupCommands.h"
+#include "core/ui/LockWaitCursor.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/ShowHook.h"
 #include "core/ui/StartupWarmup.h"
@@ -120,6 +121,7 @@ bool MainBlock::start()
 
     // No application display name: X11 window managers would get it appended to every caption.
     ShowHook::install();
+    LockWaitCursor::install();
 
     const StartupReport report = DM_ADOConn().DataModuleCreate(
         [this](const DatabaseHealth &health) { return answerHealth(health); }, TDM_ADOConn::RegistryWrite::Aside);

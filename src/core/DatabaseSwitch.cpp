@@ -31,29 +31,52 @@ bool setAutoOpenAtStart(bool on)
     return !flag.exists() || flag.remove();
 }
 
-bool testOpenDB(const QString &path)
+namespace {
+
+Choice testOpen(const QString &path)
 {
     const QFileInfo info(path);
     if (!info.isFile())
-        return false;
+        return Choice::NotDatabase;
     // The live file needs no test, and a second connection could not change its journal.
     const QString live = Database::filePath();
     if (!live.isEmpty() && QFileInfo(live).canonicalFilePath() == info.canonicalFilePath())
-        return true;
+        return Choice::Ok;
 
     static const QString name = QStringLiteral("tavoli-test-open");
-    bool ok = false;
-    if (Database::openNamed(name, path, Database::Journal::Rollback)) {
+    Choice choice = Choice::NotDatabase;
+    const Database::OpenResult opened = Database::openNamed(name, path, Database::Journal::Rollback);
+    if (opened) {
         // An empty or foreign SQLite file opens too, but no one could log in to it.
         QSqlDatabase db = QSqlDatabase::database(name, false);
         const bool hasUserTable = !Sql::value(db, QStringLiteral("SELECT count(*) FROM S_User")).isFailed();
         // A read-only file opens as well; the program could not save anything in it.
-        ok = hasUserTable && Sql::exec(db, QStringLiteral("BEGIN IMMEDIATE"));
-        if (ok)
+        if (hasUserTable && Sql::exec(db, QStringLiteral("BEGIN IMMEDIATE"))) {
             Sql::exec(db, QStringLiteral("ROLLBACK"));
+            choice = Choice::Ok;
+        }
+    } else if (opened.heldInWal) {
+        choice = Choice::HeldInWal;
     }
     Database::closeNamed(name);
-    return ok;
+    return choice;
+}
+
+// The PC of a network path (\\PC\share\… or //PC/share/…), else empty.
+QString computerOf(const QString &path)
+{
+    QString rest = path.trimmed();
+    rest.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!rest.startsWith(QLatin1String("//")))
+        return {};
+    return rest.mid(2).section(QLatin1Char('/'), 0, 0);
+}
+
+} // namespace
+
+bool testOpenDB(const QString &path)
+{
+    return testOpen(path) == Choice::Ok;
 }
 
 Choice checkChoice(const QString &path)
@@ -65,12 +88,10 @@ Choice checkChoice(const QString &path)
         return Choice::Archive;
     if (!QFileInfo(file).isFile())
         return Choice::Missing;
-    if (!testOpenDB(file))
-        return Choice::NotDatabase;
-    return Choice::Ok;
+    return testOpen(file);
 }
 
-QString choiceText(Choice choice)
+QString choiceText(Choice choice, const QString &path)
 {
     switch (choice) {
     case Choice::Ok: return {};
@@ -80,6 +101,15 @@ QString choiceText(Choice choice)
         return QStringLiteral("该文件不存在，请浏览找到正确的文件。\r\n如果是局域网共享文件，请确保能正常访问该文件夹。");
     case Choice::NotDatabase:
         return QStringLiteral("该文件不是有效的数据库。\r\n如果是局域网共享文件，请确保共享文件夹有写权限。");
+    case Choice::HeldInWal: {
+        const QString computer = computerOf(path);
+        const QString where = computer.isEmpty() ? QStringLiteral("共享该文件夹的电脑")
+                                                 : QStringLiteral("共享该文件夹的电脑（%1）").arg(computer);
+        return QStringLiteral("该数据库正被%1上的程序以单机方式打开，现在不能共享使用。\r\n"
+                              "请先在那台电脑上退出本软件（或其它打开该数据库的程序），再切换数据库。"
+                              "切换完成后，那台电脑再启动本软件时也会以共享方式打开该数据库。")
+            .arg(where);
+    }
     }
     return {};
 }
@@ -87,7 +117,9 @@ QString choiceText(Choice choice)
 bool connectShared(const QString &path)
 {
     Database::closeAll();
-    if (Database::open(path, Database::Journal::Rollback)) {
+    // The folder's PC may have put the file in WAL just before the mark: then it is not shared.
+    if (Database::open(path, Database::Journal::Rollback) && Database::markShared(Database::connection())
+        && Sql::scalar(QStringLiteral("PRAGMA journal_mode")).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) == 0) {
         emit DataEvents::instance()->databaseSwitched();
         return true;
     }

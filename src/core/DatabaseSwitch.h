@@ -21,13 +21,15 @@ bool setAutoOpenAtStart(bool on);
 // is not touched, whichever database it is on.
 bool testOpenDB(const QString &path);
 
-// The checks of a chosen file, in order.
-enum class Choice { Ok, Empty, Archive, Missing, NotDatabase };
+// The checks of a chosen file, in order. HeldInWal: a program keeps the file open in WAL mode
+// (the PC that holds the folder, running on it alone), so no station can share it.
+enum class Choice { Ok, Empty, Archive, Missing, NotDatabase, HeldInWal };
 Choice checkChoice(const QString &path);
-QString choiceText(Choice choice);
+QString choiceText(Choice choice, const QString &path = {});
 
-// Puts the program's connection on path (rollback journal). When that fails the connection
-// goes back to the local database, so the program never runs without one.
+// Puts the program's connection on path (rollback journal) and marks the file shared, so every
+// station opens it so from then on. When that fails the connection goes back to the local
+// database, so the program never runs without one.
 bool connectShared(const QString &path);
 // Back on the program folder's database in WAL mode.
 bool connectLocal();

@@ -4,9 +4,9 @@
 #include <QSqlDatabase>
 #include <QString>
 
-// Numbers that several writers draw from the same table. Draw inside a write transaction
-// (SqlTransaction::Kind::Immediate) and store the number before committing it, so two writers,
-// on two connections or two machines, never get the same one; unique indexes on the number
+// Numbers that several writers draw from the same table. Draw inside a SqlTransaction (which
+// takes the write lock first) and store the number before committing it, so two writers, on
+// two connections or two machines, never get the same one; unique indexes on the number
 // columns turn a forgotten transaction into an error instead of a shared number.
 namespace RecordNumbers {
 

@@ -7,8 +7,8 @@
 
 #include <QCollator>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QLocale>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -69,17 +69,11 @@ QString fixed(double n, int decimals)
 }
 
 
-sqlite3 *sqliteHandle(const QSqlDatabase &db)
-{
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.constData());
-}
-
 // Straight through SQLite, as the Qt driver would bind: a QVariant per cell costs more than
 // the reading itself on a large table.
-bool readWithSqlite(sqlite3 *handle, const QString &sql, const QVariantList &args, RecordTableModel::ReadRows &out)
+// started, when given, is read at the first row: the time the statement took to find it.
+bool readWithSqlite(sqlite3 *handle, const QString &sql, const QVariantList &args, RecordTableModel::ReadRows &out,
+                    const QElapsedTimer *started = nullptr, qint64 *untilFirstRowMs = nullptr)
 {
     sqlite3_stmt *statement = nullptr;
     const QByteArray text = sql.toUtf8();
@@ -138,12 +132,21 @@ bool readWithSqlite(sqlite3 *handle, const QString &sql, const QVariantList &arg
     }
 
     const int fields = sqlite3_column_count(statement);
-    for (int i = 0; i < fields; ++i) {
-        out.stores.push_back(std::make_unique<RecordColumnStore>());
-        out.names.append(QString::fromUtf8(sqlite3_column_name(statement, i)));
+    if (out.stores.empty()) {
+        for (int i = 0; i < fields; ++i) {
+            out.stores.push_back(std::make_unique<RecordColumnStore>());
+            out.names.append(QString::fromUtf8(sqlite3_column_name(statement, i)));
+        }
+    } else if (size_t(fields) != out.stores.size()) {
+        out.error = QStringLiteral("查询的列数变了。");
+        sqlite3_finalize(statement);
+        return false;
     }
     int rc;
+    const int before = out.rows;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        if (started && out.rows == before)
+            *untilFirstRowMs = started->elapsed();
         for (int i = 0; i < fields; ++i) {
             RecordColumnStore &store = *out.stores[size_t(i)];
             switch (sqlite3_column_type(statement, i)) {
@@ -169,6 +172,61 @@ bool readWithSqlite(sqlite3 *handle, const QString &sql, const QVariantList &arg
         return fail();
     sqlite3_finalize(statement);
     return true;
+}
+
+bool isRollbackJournal(sqlite3 *handle)
+{
+    sqlite3_stmt *statement = nullptr;
+    bool rollback = false;
+    if (sqlite3_prepare_v2(handle, "PRAGMA journal_mode", -1, &statement, nullptr) == SQLITE_OK
+        && sqlite3_step(statement) == SQLITE_ROW)
+        rollback = qstricmp(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)), "wal") != 0;
+    sqlite3_finalize(statement);
+    return rollback;
+}
+
+// Without WAL a read holds off every writer until its statement ends, and a list of many
+// thousand rows takes seconds: it is read in slices, each a statement of its own, so a save
+// from this or another station gets in between. A slice is sized to read its rows in about
+// this long; finding its first row (skipping the rows read before) comes on top.
+constexpr qint64 sliceMs = 100;
+
+bool readInSlices(sqlite3 *handle, const QString &sql, const QVariantList &args, RecordTableModel::ReadRows &out)
+{
+    QString statement = sql.trimmed();
+    while (statement.endsWith(QLatin1Char(';')))
+        statement.chop(1);
+    // The names as the statement gives them: the outer select would rename repeated ones.
+    {
+        sqlite3_stmt *named = nullptr;
+        const QByteArray text = statement.toUtf8();
+        if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &named, nullptr) != SQLITE_OK || !named) {
+            sqlite3_finalize(named);
+            return readWithSqlite(handle, sql, args, out);
+        }
+        for (int i = 0; i < sqlite3_column_count(named); ++i) {
+            out.stores.push_back(std::make_unique<RecordColumnStore>());
+            out.names.append(QString::fromUtf8(sqlite3_column_name(named, i)));
+        }
+        sqlite3_finalize(named);
+    }
+    const QString sliced = QStringLiteral("SELECT * FROM (%1) LIMIT ? OFFSET ?").arg(statement);
+    qint64 size = 2000;
+    for (qint64 offset = 0;;) {
+        QElapsedTimer timer;
+        timer.start();
+        qint64 untilFirstRow = 0;
+        const int before = out.rows;
+        if (!readWithSqlite(handle, sliced, args + QVariantList{size, offset}, out, &timer, &untilFirstRow))
+            return false;
+        const int read = out.rows - before;
+        if (read < size)
+            return true;
+        offset += read;
+        // Fewer slices skip fewer rows in all: never below the first size.
+        const qint64 readingMs = std::max<qint64>(1, timer.elapsed() - untilFirstRow);
+        size = std::clamp<qint64>(size * sliceMs / readingMs, 2000, size * 2);
+    }
 }
 
 // Any other driver: through QSqlQuery.
@@ -267,8 +325,11 @@ RecordTableModel::LoadResult RecordTableModel::load(QSqlDatabase db, const QStri
     }
 
     ReadRows read;
-    sqlite3 *handle = sqliteHandle(db);
-    if (!(handle ? readWithSqlite(handle, sql, args, read) : readWithQuery(db, sql, args, read))) {
+    sqlite3 *handle = Database::sqliteHandle(db);
+    const bool complete = !handle                     ? readWithQuery(db, sql, args, read)
+                          : isRollbackJournal(handle) ? readInSlices(handle, sql, args, read)
+                                                      : readWithSqlite(handle, sql, args, read);
+    if (!complete) {
         result.error = read.error;
         m_lastError = result.error;
         return result;

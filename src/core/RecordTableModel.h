@@ -13,7 +13,8 @@
 class RecordColumnStore;
 
 // The rows of one statement, read at once (no statement stays open, so none holds a read
-// lock) and kept column by column in plain arrays: 100,000 customers take a fraction of
+// lock; on a shared file in slices short enough for writers to get in between) and kept
+// column by column in plain arrays: 100,000 customers take a fraction of
 // what a fetched QSqlQueryModel takes. Sorts itself, stably, so clicking one title after
 // another sorts by several columns.
 class RecordTableModel : public QAbstractTableModel

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QSqlRecord>
 
+#include <optional>
 #include <span>
 
 namespace {
@@ -127,10 +128,22 @@ void SchemaUpgrade::committed(const QString &what)
 
 bool SchemaUpgrade::inSavepoint(const QString &errorPrefix, const std::function<SqlResult()> &work)
 {
+    // A savepoint outside a transaction begins a deferred one, which cannot wait for another
+    // station's write: take the write lock first.
+    std::optional<SqlTransaction> outer;
+    if (!SqlTransaction::isOpen(m_db)) {
+        outer.emplace(m_db);
+        if (!outer->isActive()) {
+            report(Message::Kind::Error, errorPrefix + crlf + outer->error());
+            return false;
+        }
+    }
     const SqlResult begun = Sql::exec(m_db, QStringLiteral("SAVEPOINT migration"));
     SqlResult done = begun ? work() : begun;
     if (done)
         done = Sql::exec(m_db, QStringLiteral("RELEASE migration"));
+    if (done && outer && !outer->commit())
+        done = SqlResult::failure(outer->error());
     if (done)
         return true;
     if (begun) {
@@ -150,7 +163,7 @@ void SchemaUpgrade::deleteLayoutFile(const QString &name)
 SchemaUpgrade::StepOutcome SchemaUpgrade::runStep(const QString &from, const QString &to, const QString &errorPrefix,
                                                   const std::function<QString()> &statements)
 {
-    SqlTransaction tx(m_db, SqlTransaction::Kind::Immediate);
+    SqlTransaction tx(m_db);
     if (!tx.isActive()) {
         report(Message::Kind::Error, errorPrefix + tx.error());
         return StepOutcome::Failed;
@@ -177,7 +190,7 @@ SchemaUpgrade::StepOutcome SchemaUpgrade::runStep(const QString &from, const QSt
 
 bool SchemaUpgrade::step30to31()
 {
-    SqlTransaction tx(m_db, SqlTransaction::Kind::Immediate);
+    SqlTransaction tx(m_db);
     if (!tx.isActive() || version() != QLatin1String("3.0"))
         return false;
     Batch batch(m_db);
@@ -261,7 +274,7 @@ bool SchemaUpgrade::importPendingSchedule()
             return false;
         }
     }
-    SqlTransaction tx(m_db, SqlTransaction::Kind::Immediate);
+    SqlTransaction tx(m_db);
     if (!tx.isActive() || flag(QStringLiteral("UserDefField4")) != schedulePending)
         return false;
     const ScheduleImport::Outcome inserted = ScheduleImport::insertEvents(m_db, rows);
@@ -419,7 +432,7 @@ void SchemaUpgrade::runChain()
 
 bool SchemaUpgrade::addRightsColumns()
 {
-    SqlTransaction tx(m_db, SqlTransaction::Kind::Immediate);
+    SqlTransaction tx(m_db);
     if (!tx.isActive() || !flag(QStringLiteral("UserDefField3")).isEmpty())
         return false;
     Batch batch(m_db);
@@ -437,7 +450,7 @@ bool SchemaUpgrade::addRightsColumns()
 
 bool SchemaUpgrade::makeQuantitiesReal()
 {
-    SqlTransaction tx(m_db, SqlTransaction::Kind::Immediate);
+    SqlTransaction tx(m_db);
     if (!tx.isActive() || flag(QStringLiteral("UserDefField2")) == yes)
         return false;
     Batch batch(m_db);
@@ -468,7 +481,7 @@ bool SchemaUpgrade::makeDiscountInteger()
     if (!isText)
         return true;
 
-    SqlTransaction tx(m_db, SqlTransaction::Kind::Immediate);
+    SqlTransaction tx(m_db);
     if (!tx.isActive())
         return false;
     const Fetched<QList<QSqlRecord>> values = Sql::select(m_db, QStringLiteral("SELECT DisCountMoney FROM S_CustomSale"));
@@ -494,7 +507,7 @@ bool SchemaUpgrade::makeDiscountInteger()
 
 bool SchemaUpgrade::addCallLogColumns()
 {
-    SqlTransaction tx(m_db, SqlTransaction::Kind::Immediate);
+    SqlTransaction tx(m_db);
     if (!tx.isActive() || flag(QStringLiteral("UserDefField5")) == yes)
         return false;
     Batch batch(m_db);

@@ -3,7 +3,6 @@
 #include "Database.h"
 #include "common/Money.h"
 
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -262,21 +261,17 @@ SqlResult execSQL(const QString &sql, const QVariantList &args)
     return Sql::exec(sql, args);
 }
 
-SqlTransaction::SqlTransaction(QSqlDatabase db, Kind kind)
+SqlTransaction::SqlTransaction(QSqlDatabase db)
     : m_db(db)
 {
-    const SqlResult begun = Sql::exec(m_db, kind == Kind::Immediate ? QStringLiteral("BEGIN IMMEDIATE")
-                                                                     : QStringLiteral("BEGIN"));
+    const SqlResult begun = Sql::exec(m_db, QStringLiteral("BEGIN IMMEDIATE"));
     m_active = begun.ok;
     m_error = begun.error;
 }
 
 bool SqlTransaction::isOpen(QSqlDatabase db)
 {
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return false;
-    sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData());
+    sqlite3 *connection = Database::sqliteHandle(db);
     return connection && sqlite3_get_autocommit(connection) == 0;
 }
 

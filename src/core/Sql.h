@@ -110,13 +110,13 @@ QString containsPattern(const QString &text);
 // The data module's one-statement helper: runs one statement on this thread's connection.
 SqlResult execSQL(const QString &sql, const QVariantList &args = {});
 
-// A transaction that rolls back unless committed. Immediate takes the write lock at once,
-// for saves that draw a number from the table they write.
+// A write transaction that rolls back unless committed. It takes the write lock at its start
+// (BEGIN IMMEDIATE): SQLite cannot wait for a writer once a transaction holds a read lock, so
+// one that read first would fail at once with "database is locked" instead of waiting its turn.
 class SqlTransaction
 {
 public:
-    enum class Kind { Deferred, Immediate };
-    explicit SqlTransaction(QSqlDatabase db, Kind kind = Kind::Deferred);
+    explicit SqlTransaction(QSqlDatabase db);
     ~SqlTransaction();
     SqlTransaction(const SqlTransaction &) = delete;
     SqlTransaction &operator=(const SqlTransaction &) = delete;

@@ -213,7 +213,7 @@ DeleteOutcome remove(int userId, QString *error)
             *error = text;
         return DeleteOutcome::Failed;
     };
-    SqlTransaction tx(db, SqlTransaction::Kind::Immediate);
+    SqlTransaction tx(db);
     if (!tx.isActive())
         return failed(tx.error());
     const auto user = Sql::value(db, QStringLiteral("SELECT User_Id FROM S_User WHERE User_Id = ?"), {userId});

@@ -95,7 +95,7 @@ SqlResult BatchBirthdays::loadCustomers(const CustomerFilter &filter)
     QList<int> rows;
     for (int row = 0; row < m_model->rowCount(); ++row)
         rows << row;
-    SqlTransaction transaction(m_db, SqlTransaction::Kind::Immediate);
+    SqlTransaction transaction(m_db);
     if (!transaction.isActive())
         return SqlResult::failure(transaction.error());
     if (SqlResult written = writeRows(rows); !written)
@@ -198,7 +198,7 @@ BatchBirthdays::AdvanceAnswer BatchBirthdays::setAllAdvance(const QString &answe
 
 SqlResult BatchBirthdays::save()
 {
-    SqlTransaction transaction(m_db, SqlTransaction::Kind::Immediate);
+    SqlTransaction transaction(m_db);
     if (!transaction.isActive())
         return SqlResult::failure(transaction.error());
     QList<int> rows;

@@ -92,7 +92,7 @@ bool cancelCard(QSqlDatabase db, int customId, QString *error)
             *error = text;
         return false;
     };
-    SqlTransaction transaction(db, SqlTransaction::Kind::Immediate);
+    SqlTransaction transaction(db);
     if (!transaction.isActive())
         return failed(transaction.error());
     const SqlResult emptied = Sql::update(db, QStringLiteral("S_CustomInfo"), {{QStringLiteral("MyField12"), QStringLiteral("")}},

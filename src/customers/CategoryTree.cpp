@@ -77,7 +77,7 @@ SqlResult move(QSqlDatabase db, int id, int newParentId)
 
 Removal remove(QSqlDatabase db, int id, QString *error)
 {
-    SqlTransaction transaction(db, SqlTransaction::Kind::Immediate);
+    SqlTransaction transaction(db);
     const auto fail = [&](const QString &text) {
         if (error)
             *error = text;

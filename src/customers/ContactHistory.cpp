@@ -67,7 +67,7 @@ SqlResult store(QSqlDatabase db, int historyId, const SqlValues &values, int *st
 template<typename Body>
 Saved inTransaction(QSqlDatabase db, Body body)
 {
-    SqlTransaction transaction(db, SqlTransaction::Kind::Immediate);
+    SqlTransaction transaction(db);
     if (!transaction.isActive())
         return failed(transaction.error());
     Saved saved = body();

@@ -129,7 +129,7 @@ QVariant CustomerBatchEdit::pendingValue(int customId, const QString &field) con
 CustomerBatchEdit::Outcome CustomerBatchEdit::save(QSqlDatabase db) const
 {
     Outcome outcome;
-    SqlTransaction transaction(db, SqlTransaction::Kind::Immediate);
+    SqlTransaction transaction(db);
     if (!transaction.isActive()) {
         outcome.error = transaction.error();
         return outcome;

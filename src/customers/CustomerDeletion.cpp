@@ -58,7 +58,7 @@ namespace {
 
 Step removeOne(QSqlDatabase db, int customId, Outcome &outcome)
 {
-    SqlTransaction transaction(db, SqlTransaction::Kind::Immediate);
+    SqlTransaction transaction(db);
     if (!transaction.isActive()) {
         outcome.error = transaction.error();
         return Step::Failed;

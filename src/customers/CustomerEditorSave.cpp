@@ -243,7 +243,7 @@ CustomerEditorSave::Outcome CustomerEditorSave::save(const QString &categoryText
     CardSnapshot cardBefore;
     int id = -1;
     for (;;) {
-        transaction.emplace(m_db, SqlTransaction::Kind::Immediate);
+        transaction.emplace(m_db);
         if (!transaction->isActive())
             return fail(transaction->error());
         if (isAddMode()) {

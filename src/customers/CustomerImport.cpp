@@ -454,7 +454,7 @@ Imported importRows(QSqlDatabase db, const QList<Field> &fields, const Sheet &sh
     const QString nameTitle = titleOf("CustomName");
     const QString telTitle = titleOf("ContactTel");
 
-    SqlTransaction transaction(db, SqlTransaction::Kind::Immediate);
+    SqlTransaction transaction(db);
     if (!transaction.isActive()) {
         result.error = transaction.error();
         return result;

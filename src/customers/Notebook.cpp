@@ -60,7 +60,7 @@ SqlResult saveFolder(QSqlDatabase db, Folder &folder)
 FolderDeletion deleteFolder(QSqlDatabase db, int id)
 {
     FolderDeletion result;
-    SqlTransaction transaction(db, SqlTransaction::Kind::Immediate);
+    SqlTransaction transaction(db);
     if (!transaction.isActive()) {
         result.error = transaction.error();
         return result;

@@ -232,7 +232,7 @@ SqlResult ScheduleStore::write(const std::function<SqlResult()> &body)
             emit DataEvents::instance()->scheduleChanged();
         return result;
     }
-    SqlTransaction transaction(m_db, SqlTransaction::Kind::Immediate);
+    SqlTransaction transaction(m_db);
     if (!transaction.isActive())
         return SqlResult::failure(transaction.error());
     SqlResult result = body();

@@ -71,7 +71,7 @@ SqlResult failed(const QString &error)
 // Runs the statements in one transaction; rowsAffected is their sum.
 SqlResult inTransaction(QSqlDatabase db, const QList<std::pair<QString, QVariantList>> &statements)
 {
-    SqlTransaction tx(db, SqlTransaction::Kind::Immediate);
+    SqlTransaction tx(db);
     if (!tx.isActive())
         return failed(tx.error());
     SqlResult total;
@@ -250,7 +250,7 @@ SqlResult OutboxRepository::settle(const OutboxRow &row, Outcome outcome, int se
 {
     const bool ok = outcome == Outcome::Sent;
     const QDateTime now = Clock::now();
-    SqlTransaction tx(m_db, SqlTransaction::Kind::Immediate);
+    SqlTransaction tx(m_db);
     if (!tx.isActive())
         return failed(tx.error());
     SqlResult step = Sql::exec(m_db,
@@ -325,7 +325,7 @@ OutboxRepository::Recovery OutboxRepository::recover()
 
 SqlResult OutboxRepository::purgeDuplicates()
 {
-    SqlTransaction tx(m_db, SqlTransaction::Kind::Immediate);
+    SqlTransaction tx(m_db);
     if (!tx.isActive())
         return failed(tx.error());
     // The twins of a row in flight go first; the purge then finds it alone in its group.

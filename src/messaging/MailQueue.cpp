@@ -98,7 +98,7 @@ MailSaved MailQueue::failed(const QString &databaseText) const
 
 MailSaved MailQueue::appendSingle(const SingleMail &mail)
 {
-    SqlTransaction tx(m_db, SqlTransaction::Kind::Immediate);
+    SqlTransaction tx(m_db);
     if (!tx.isActive())
         return failed(tx.error());
     const RecordNumbers::Serial serial = RecordNumbers::nextMailSerial(m_db);
@@ -138,7 +138,7 @@ MailSaved MailQueue::appendGroup(const GroupMail &mail)
         saved.ok = true;
         return saved;
     }
-    SqlTransaction tx(m_db, SqlTransaction::Kind::Immediate);
+    SqlTransaction tx(m_db);
     if (!tx.isActive())
         return failed(tx.error());
     const RecordNumbers::Serial serial = RecordNumbers::nextMailSerial(m_db);
@@ -181,7 +181,7 @@ MailSaved MailQueue::editQueued(int emailWaitId, const MailEdit &edit)
         saved.ok = true;
         return saved;
     }
-    SqlTransaction tx(m_db, SqlTransaction::Kind::Immediate);
+    SqlTransaction tx(m_db);
     if (!tx.isActive())
         return failed(tx.error());
     const auto row = Sql::value(m_db, QStringLiteral("SELECT SerialNo FROM S_EmailWait WHERE EmailWaitID = ?"), {emailWaitId});
@@ -242,7 +242,7 @@ SqlResult MailQueue::recordSentMail(int emailWaitId, const QString &outcome)
     if (outcome != QStringLiteral("成功"))
         return SqlResult::success();
     // One transaction: a result row without the queue row's removal would send the mail again.
-    SqlTransaction tx(m_db, SqlTransaction::Kind::Immediate);
+    SqlTransaction tx(m_db);
     if (!tx.isActive())
         return SqlResult::failure(tx.error());
     const auto row = Sql::value(m_db, QStringLiteral("SELECT CustomId FROM S_EmailWait WHERE EmailWaitID = ?"), {emailWaitId});
@@ -283,7 +283,7 @@ MailQueue::Removal MailQueue::removeRow(const QString &table, const QString &key
             *error = removalError(text);
         return Removal::Failed;
     };
-    SqlTransaction tx(m_db, SqlTransaction::Kind::Immediate);
+    SqlTransaction tx(m_db);
     if (!tx.isActive())
         return fail(tx.error());
     // table and keyColumn come from this class, never from outside.
@@ -324,7 +324,7 @@ MailQueue::Removal MailQueue::removeSent(int emailResultId, QString *error)
 
 MailQueue::Removal MailQueue::clearQueue(QString *error)
 {
-    SqlTransaction tx(m_db, SqlTransaction::Kind::Immediate);
+    SqlTransaction tx(m_db);
     SqlResult result;
     result.ok = tx.isActive();
     result.error = tx.error();
@@ -352,7 +352,7 @@ MailQueue::Removal MailQueue::clearQueue(QString *error)
 
 MailQueue::Removal MailQueue::clearSent(QString *error)
 {
-    SqlTransaction tx(m_db, SqlTransaction::Kind::Immediate);
+    SqlTransaction tx(m_db);
     SqlResult result;
     result.ok = tx.isActive();
     result.error = tx.error();

@@ -76,7 +76,7 @@ SqlResult SmsQueue::queueNumbers(const QString &text, const QList<NumberLookup> 
 SmsQueue::Moved SmsQueue::moveStaged(const QString &text, int salutationType, bool nicknameFirst)
 {
     Moved moved;
-    SqlTransaction transaction(m_db, SqlTransaction::Kind::Immediate);
+    SqlTransaction transaction(m_db);
     if (!transaction.isActive())
         return {0, 0, transaction.error()};
     // The per-row text is worked out by the statement itself: one pass over the staging rows.

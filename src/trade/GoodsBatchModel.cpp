@@ -102,7 +102,7 @@ GoodsBatchModel::SaveResult GoodsBatchModel::save(QSqlDatabase db)
 {
     using Outcome = SaveResult::Outcome;
     const auto failed = [](const QString &text) { return SaveResult{Outcome::Failed, text}; };
-    SqlTransaction transaction(db, SqlTransaction::Kind::Immediate);
+    SqlTransaction transaction(db);
     if (!transaction.isActive())
         return failed(transaction.error());
 

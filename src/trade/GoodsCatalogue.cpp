@@ -14,7 +14,7 @@ DeleteOutcome deleteGoods(QSqlDatabase db, int goodsLibId, QString *error)
             *error = text;
         return DeleteOutcome::Failed;
     };
-    SqlTransaction transaction(db, SqlTransaction::Kind::Immediate);
+    SqlTransaction transaction(db);
     if (!transaction.isActive())
         return fail(transaction.error());
     const auto used = [&](const QString &table) {
@@ -58,7 +58,7 @@ Fetched<int> countWithoutCost(QSqlDatabase db)
 
 Fetched<int> fillMissingPinyin(QSqlDatabase db)
 {
-    SqlTransaction transaction(db, SqlTransaction::Kind::Immediate);
+    SqlTransaction transaction(db);
     if (!transaction.isActive())
         return Fetched<int>::failed(transaction.error());
     const auto goods = Sql::select(db, QStringLiteral("SELECT GoodsLibId, GoodsName FROM S_GoodsLib "

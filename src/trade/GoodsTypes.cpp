@@ -73,7 +73,7 @@ DeleteOutcome remove(QSqlDatabase db, int goodsTypeId, QString *error)
             *error = text;
         return DeleteOutcome::Failed;
     };
-    SqlTransaction transaction(db, SqlTransaction::Kind::Immediate);
+    SqlTransaction transaction(db);
     if (!transaction.isActive())
         return fail(transaction.error());
     const auto used = Sql::value(db, QStringLiteral("SELECT 1 FROM S_GoodsLib WHERE GoodsTypeId = ? LIMIT 1"), {goodsTypeId});

@@ -138,7 +138,7 @@ QString markPaidQuestion(double owed)
 Outcome markPaid(QSqlDatabase db, const QString &saleNo, double owed, const QDate &today)
 {
     const Decimal amount = SaleNumbers::stored(owed, SaleNumbers::moneyPlaces);
-    SqlTransaction tx(db, SqlTransaction::Kind::Immediate);
+    SqlTransaction tx(db);
     if (!tx.isActive())
         return failed(tx.error());
     // Only a sale still unpaid: a second click from a stale list must not receive twice.
@@ -169,7 +169,7 @@ Outcome markPaid(QSqlDatabase db, const QString &saleNo, double owed, const QDat
 
 Outcome deleteSale(QSqlDatabase db, const QString &saleNo)
 {
-    SqlTransaction tx(db, SqlTransaction::Kind::Immediate);
+    SqlTransaction tx(db);
     if (!tx.isActive())
         return failed(tx.error());
     const auto sale = Sql::record(db, QStringLiteral("SELECT CustomID FROM S_SaleMaster WHERE SaleNo = ?"), {saleNo});

@@ -1,6 +1,7 @@
 #include "SaleSaver.h"
 
 #include "core/DataEvents.h"
+#include "core/Database.h"
 #include "common/Clock.h"
 #include "common/CrashPoint.h"
 #include "common/PickList.h"
@@ -125,7 +126,7 @@ Saved save(QSqlDatabase db, const SaleDraft &draft)
         return saved;
     }
     const QDate today = Clock::today();
-    SqlTransaction tx(db, SqlTransaction::Kind::Immediate);
+    SqlTransaction tx(db);
     if (!tx.isActive()) {
         saved.error = tx.error();
         return saved;
@@ -270,6 +271,14 @@ TotalsCheck checkStoredTotals(QSqlDatabase db, const QString &saleNo, const Deci
     // editor saved are a mistake to report.
     check.mismatch = wholePart(lineTotal) != wholePart(savedTotal);
     return check;
+}
+
+QString failureText(const QString &error)
+{
+    if (Database::isLockedError(error))
+        return QStringLiteral("另一台电脑正在使用数据库，这张销售单暂时无法保存。\r\n"
+                              "销售单仍保留在窗口中，请稍后再点“保存”。");
+    return QStringLiteral("无法保存。\n\r\n\r") + error;
 }
 
 } // namespace SaleSaver

@@ -45,6 +45,8 @@ struct Saved {
 // points are read and written inside it too, so a change made meanwhile on another connection
 // is added to, not overwritten. Emits nothing: the caller reports the change.
 Saved save(QSqlDatabase db, const SaleDraft &draft);
+// What the editor says when a save failed; the sale stays in it either way.
+QString failureText(const QString &error);
 
 // The checks after a save, on what the database now holds, against the total the sale was
 // saved with.

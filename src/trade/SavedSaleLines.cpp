@@ -239,7 +239,7 @@ Result saveAddedLine(QSqlDatabase db, const Line &line, const QDate &today)
 {
     if (!fits(line))
         return failed(SaleDraft::tooLargeText());
-    SqlTransaction tx(db, SqlTransaction::Kind::Immediate);
+    SqlTransaction tx(db);
     if (!tx.isActive())
         return failed(tx.error());
     // A return's negative points are no points taken away.
@@ -261,7 +261,7 @@ Result saveChangedLine(QSqlDatabase db, int lineId, const Line &line, const QDat
 {
     if (!fits(line))
         return failed(SaleDraft::tooLargeText());
-    SqlTransaction tx(db, SqlTransaction::Kind::Immediate);
+    SqlTransaction tx(db);
     if (!tx.isActive())
         return failed(tx.error());
     const auto old = storedLine(db, lineId);
@@ -280,7 +280,7 @@ Result saveChangedLine(QSqlDatabase db, int lineId, const Line &line, const QDat
 
 Result deleteLine(QSqlDatabase db, int lineId, const QDate &today)
 {
-    SqlTransaction tx(db, SqlTransaction::Kind::Immediate);
+    SqlTransaction tx(db);
     if (!tx.isActive())
         return failed(tx.error());
     const auto old = storedLine(db, lineId);

@@ -2,6 +2,7 @@
 #include "core/DatabaseHealth.h"
 #include "core/Sql.h"
 
+#include "LockHolder.h"
 #include "TestSupport.h"
 
 #include <QCryptographicHash>
@@ -9,6 +10,9 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <QtTest>
+
+#include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -69,19 +73,70 @@ private slots:
     {
         QTest::addColumn<int>("journal");
         QTest::addColumn<QString>("mode");
-        QTest::newRow("local") << int(Database::Journal::Wal) << QStringLiteral("wal");
-        QTest::newRow("shared") << int(Database::Journal::Rollback) << QStringLiteral("delete");
+        QTest::addColumn<int>("busyTimeout");
+        QTest::newRow("local") << int(Database::Journal::Wal) << QStringLiteral("wal") << Database::busyTimeoutMs;
+        QTest::newRow("shared") << int(Database::Journal::Rollback) << QStringLiteral("delete") << Database::sharedBusyTimeoutMs;
     }
     void opensWithJournalMode()
     {
         QFETCH(int, journal);
         QFETCH(QString, mode);
+        QFETCH(int, busyTimeout);
         TempProgramFolder folder;
         const QString path = makeDatabase(folder, QStringLiteral("RovirUVU.mdb"));
         QVERIFY(Database::open(path, Database::Journal(journal)));
         QCOMPARE(Sql::scalar(QStringLiteral("PRAGMA journal_mode")).toString(), mode);
-        QCOMPARE(Sql::scalar(QStringLiteral("PRAGMA busy_timeout")).toInt(), Database::busyTimeoutMs);
+        QCOMPARE(Database::busyTimeoutOf(Database::connection()), busyTimeout);
         QCOMPARE(Database::filePath(), path);
+    }
+
+    // Once any station opened the file shared, a start that asks for WAL gets rollback mode, and
+    // so does every worker connection after it.
+    void aFileMarkedSharedNeverOpensInWal()
+    {
+        TempProgramFolder folder;
+        const QString path = makeDatabase(folder, QStringLiteral("RovirUVU.mdb"));
+        QVERIFY(Database::openNamed(QStringLiteral("other station"), path, Database::Journal::Rollback));
+        QVERIFY(!Database::isMarkedShared(QSqlDatabase::database(QStringLiteral("other station"), false)));
+        QVERIFY(Database::markShared(QSqlDatabase::database(QStringLiteral("other station"), false)));
+        Database::closeNamed(QStringLiteral("other station"));
+
+        const Database::OpenResult opened = Database::open(path, Database::Journal::Wal);
+        QVERIFY2(opened, qPrintable(opened.error));
+        QCOMPARE(opened.journal, Database::Journal::Rollback);
+        QCOMPARE(Database::journal(), Database::Journal::Rollback);
+        QCOMPARE(Sql::scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("delete"));
+        QString workerMode;
+        QThread *worker = QThread::create([&] {
+            ThreadConnection connection;
+            workerMode = Sql::scalar(connection.db(), QStringLiteral("PRAGMA journal_mode")).toString();
+        });
+        worker->start();
+        QVERIFY(worker->wait(10000));
+        delete worker;
+        QCOMPARE(workerMode, QStringLiteral("delete"));
+        QCOMPARE(Database::journalOfFile(path), Database::Journal::Rollback);
+    }
+
+    // The interface hears of a wait for another connection's lock while it lasts.
+    void theInterfaceIsToldOfALockWait()
+    {
+        TempProgramFolder folder;
+        const QString path = makeDatabase(folder, QStringLiteral("RovirUVU.mdb"));
+        QList<int> waits;
+        Database::setBusyWait([&](int waitedMs) { waits << waitedMs; });
+        const Database::OpenResult opened = Database::open(path, Database::Journal::Rollback);
+        QVERIFY(opened);
+        LockHolder other(path, Database::Journal::Rollback, 600, QStringLiteral("INSERT INTO t (name) VALUES ('other')"));
+        QTRY_VERIFY(other.held() || other.done());
+        QVERIFY(other.held());
+        const SqlResult written = Sql::exec(QStringLiteral("INSERT INTO t (name) VALUES ('mine')"));
+        Database::setBusyWait({});
+        QVERIFY2(written, qPrintable(written.error));
+        QTRY_VERIFY(other.committed());
+        QVERIFY(waits.size() > 1);
+        QVERIFY(std::is_sorted(waits.cbegin(), waits.cend()));
+        QCOMPARE(Sql::scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 2);
     }
 
     void healthCheckNeverChangesTheFile_data()
@@ -221,7 +276,7 @@ private slots:
         TempProgramFolder folder;
         QVERIFY(Database::open(makeDatabase(folder, QStringLiteral("db.mdb"))));
         {
-            SqlTransaction tx(Database::connection(), SqlTransaction::Kind::Immediate);
+            SqlTransaction tx(Database::connection());
             QVERIFY(tx.isActive());
             QVERIFY(Sql::exec(QStringLiteral("INSERT INTO t (name) VALUES (?)"), {QStringLiteral("lost")}));
         }

@@ -104,7 +104,7 @@ private slots:
             ThreadConnection connection;
             QSqlDatabase db = connection.db();
             for (int i = 0; i < perWriter; ++i) {
-                SqlTransaction tx(db, SqlTransaction::Kind::Immediate);
+                SqlTransaction tx(db);
                 const RecordNumbers::Drawn drawn = RecordNumbers::nextOrderNumber(db, RecordNumbers::Book::Sales, day);
                 const SqlResult saved = drawn ? Sql::exec(db, QStringLiteral("INSERT INTO S_SaleMaster (SaleNo) VALUES (?)"), {drawn.number})
                                               : SqlResult();

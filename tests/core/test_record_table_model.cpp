@@ -239,6 +239,45 @@ private slots:
         QCOMPARE(model.rowCount(), 4);
     }
 
+    // Without WAL a long list is read in slices; what comes out is what one read gives.
+    void slicedReadGivesTheWholeStatement_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QVariantList>("args");
+        QTest::newRow("statement order") << QStringLiteral("select * from L order by name desc, id") << QVariantList();
+        QTest::newRow("bound values") << QStringLiteral("select id, name from L where id > ? and name <> ?")
+                                      << QVariantList{100, QStringLiteral("名字7")};
+        QTest::newRow("repeated names") << QStringLiteral("select a.id, b.id, a.name from L a join L b on b.id = a.id;")
+                                        << QVariantList();
+    }
+    void slicedReadGivesTheWholeStatement()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QVariantList, args);
+        exec(QStringLiteral("create table L (id INTEGER PRIMARY KEY, name TEXT)"));
+        exec(QStringLiteral("begin"));
+        for (int i = 1; i <= 6000; ++i)
+            exec(QStringLiteral("insert into L values (?, ?)"), {i, QStringLiteral("名字%1").arg(i % 13)});
+        exec(QStringLiteral("commit"));
+        const auto contents = [&] {
+            RecordTableModel model;
+            model.load(m_db, sql, args);
+            QStringList out{model.fieldNames().join(QLatin1Char('|'))};
+            for (int row = 0; row < model.rowCount(); ++row) {
+                QStringList cells;
+                for (int f = 0; f < model.fieldNames().size(); ++f)
+                    cells << model.value(row, f).toString();
+                out << cells.join(QLatin1Char('|'));
+            }
+            return out;
+        };
+        exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        const QStringList whole = contents();
+        QVERIFY(whole.size() > 5000);
+        exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        QCOMPARE(contents(), whole);
+    }
+
     void sorting_data()
     {
         QTest::addColumn<int>("column");

@@ -171,7 +171,7 @@ private slots:
     {
         ScheduleStore store(m_db);
         {
-            SqlTransaction save(m_db, SqlTransaction::Kind::Immediate);
+            SqlTransaction save(m_db);
             QVERIFY(save.isActive());
             QVERIFY(store.DoMyEvent(u"1"_s, u"1"_s, u"a"_s, u""_s, u""_s, at("2025-03-03 09:30"), at("2025-03-03 10:00"), true, 0));
             QVERIFY(store.DoMyEvent(u"1"_s, u"2"_s, u"b"_s, u""_s, u""_s, at("2025-03-03 09:30"), at("2025-03-03 10:00"), true, 0));
@@ -186,7 +186,7 @@ private slots:
         QCOMPARE(only().recordId, 1);
 
         // A failing step fails the call and leaves the caller's transaction to the caller.
-        SqlTransaction save(m_db, SqlTransaction::Kind::Immediate);
+        SqlTransaction save(m_db);
         QVERIFY(store.DoMyEvent(u"1"_s, u"2"_s, u"b"_s, u""_s, u""_s, at("2025-03-03 09:30"), at("2025-03-03 10:00"), true, 0));
         QVERIFY(Sql::exec(m_db, QStringLiteral("DROP INDEX IX_Events_UserField1")));
         QVERIFY(Sql::exec(m_db, QStringLiteral("ALTER TABLE Events RENAME COLUMN UserField4 TO Gone")));

@@ -224,7 +224,7 @@ private slots:
         other.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=50"));
         QVERIFY(other.open());
         {
-            SqlTransaction sale(other, SqlTransaction::Kind::Immediate);
+            SqlTransaction sale(other);
             QVERIFY(sale.isActive());
             QVERIFY(Sql::exec(other, QStringLiteral("INSERT INTO S_SaleSlave (SaleNo, GoodsLibId) VALUES ('x', 1)")));
             QString error;

@@ -438,6 +438,23 @@ private slots:
         QVERIFY(SaleSaver::save(m_db, draft));
         checkBook();
     }
+
+    // Another station kept the lock past the wait: the editor says so in its own words.
+    void failureTexts_data()
+    {
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("locked") << QStringLiteral("database is locked Unable to fetch row")
+                                << QStringLiteral("另一台电脑正在使用数据库，这张销售单暂时无法保存。\r\n"
+                                                  "销售单仍保留在窗口中，请稍后再点“保存”。");
+        QTest::newRow("disk full") << QStringLiteral("磁盘已满") << QStringLiteral("无法保存。\n\r\n\r磁盘已满");
+    }
+    void failureTexts()
+    {
+        QFETCH(QString, error);
+        QFETCH(QString, text);
+        QCOMPARE(SaleSaver::failureText(error), text);
+    }
 };
 
 int main(int argc, char **argv)

@@ -107,7 +107,7 @@ private slots:
         addSale(QStringLiteral("202503090001"), 1.0, 0.0, QVariant());
         addLine(QStringLiteral("202503090001"), 12.5);
         {
-            SqlTransaction tx(m_db, SqlTransaction::Kind::Immediate);
+            SqlTransaction tx(m_db);
             QVERIFY(tx.isActive());
             QVERIFY(SaleTotals::recomputeSavedTotals(m_db, QStringLiteral("202503090001"), QDate(2025, 3, 9)).ok);
             QCOMPARE(Sql::scalar(m_db, QStringLiteral("SELECT SaleMoney FROM S_SaleMaster")).toDouble(), 12.5);

@@ -104,7 +104,7 @@ void TFSelectDB::btnOKClick()
     const QString path = edtFileName->text().trimmed();
     const DatabaseSwitch::Choice choice = DatabaseSwitch::checkChoice(path);
     if (choice != DatabaseSwitch::Choice::Ok) {
-        Prompt::warn(this, DatabaseSwitch::choiceText(choice), QStringLiteral("提示"));
+        Prompt::warn(this, DatabaseSwitch::choiceText(choice, path), QStringLiteral("提示"));
         return;
     }
     m_history.add(path);

@@ -987,7 +987,7 @@ bool TFEditGoodsSale::saveSale(bool quiet)
     QSqlDatabase db = Database::connection();
     const SaleSaver::Saved saved = SaleSaver::save(db, m_draft);
     if (!saved) {
-        Prompt::error(this, QStringLiteral("无法保存。\n\r\n\r") + saved.error);
+        Prompt::error(this, SaleSaver::failureText(saved.error));
         return false;
     }
     if (!quiet)

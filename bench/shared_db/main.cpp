@@ -1,0 +1,240 @@
+// Stations of one shop on one shared file in rollback-journal mode, each a process of its own:
+//   1. the anchor: every sale saved by one process alone;
+//   2. the same sales split over several stations saving at once;
+//   3. the same again while one more station reopens the whole customer list in a loop.
+// Reported: saves per second, the longest single save (its wait for the lock included) and the
+// failures, whose target is 0.
+//
+//   shared_db_bench [customers [sales per station [stations]]]    default 200000, 300, 4
+//   shared_db_bench --saver FILE SALES    one saving station (started by the bench)
+//   shared_db_bench --lister FILE         one listing station (started by the bench)
+
+#include "core/Database.h"
+#include "core/RecordTableModel.h"
+#include "core/Sql.h"
+#include "customers/CustomerFilter.h"
+#include "trade/SaleSaver.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int goodsCount = 50;
+
+bool openShared(const QString &path)
+{
+    const Database::OpenResult opened = Database::open(path, Database::Journal::Rollback);
+    if (!opened)
+        std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(path), qPrintable(opened.error));
+    return opened.ok;
+}
+
+// "saved S failed F longest MS elapsed MS"
+int saver(const QString &path, int sales)
+{
+    if (!openShared(path))
+        return 1;
+    QSqlDatabase db = Database::connection();
+    QRandomGenerator random(quint32(QCoreApplication::applicationPid()));
+    const int customers = Sql::scalar(db, QStringLiteral("SELECT max(CustomId) FROM S_CustomInfo")).toInt();
+    int saved = 0;
+    int failed = 0;
+    qint64 longest = 0;
+    QString lastError;
+    QElapsedTimer all;
+    all.start();
+    for (int n = 0; n < sales; ++n) {
+        const auto customer = SaleCustomer::load(db, 1 + int(random.bounded(quint32(customers))));
+        SaleDraft draft = SaleDraft::start(RetailConfig(), QDate::currentDate(), false,
+                                           customer ? std::optional<SaleCustomer>(customer.value()) : std::nullopt, QString());
+        draft.lines.clear();
+        for (int line = 0; line < 3; ++line) {
+            const auto goods = Sql::record(db, QStringLiteral("SELECT * FROM S_GoodsLib WHERE GoodsLibId = ?"),
+                                           {1 + int(random.bounded(goodsCount))});
+            const int row = draft.appendLine();
+            draft.fillLine(row, goods.value(), QString());
+            draft.setAmount(row, QStringLiteral("1"));
+        }
+        QElapsedTimer timer;
+        timer.start();
+        const SaleSaver::Saved done = SaleSaver::save(db, draft);
+        longest = std::max(longest, timer.elapsed());
+        if (done) {
+            ++saved;
+        } else {
+            ++failed;
+            lastError = done.error;
+        }
+    }
+    std::printf("saved %d failed %d longest %lld elapsed %lld\n", saved, failed, longest, all.elapsed());
+    if (failed)
+        std::fprintf(stderr, "%s\n", qPrintable(lastError));
+    return 0;
+}
+
+// One line a read: "list ROWS MS", until it is killed.
+int lister(const QString &path)
+{
+    if (!openShared(path))
+        return 1;
+    const QString statement = CustomerFilter::all().listStatement();
+    for (;;) {
+        RecordTableModel model;
+        QElapsedTimer timer;
+        timer.start();
+        const RecordTableModel::LoadResult loaded = model.load(Database::connection(), statement);
+        std::printf("list %d %lld %s\n", model.rowCount(), timer.elapsed(), loaded ? "ok" : qPrintable(loaded.error));
+        std::fflush(stdout);
+    }
+}
+
+bool fillOpen(QSqlDatabase db, int customers)
+{
+    const int category = Sql::scalar(db, QStringLiteral("SELECT min(ClassId) FROM S_ClassType")).toInt();
+    SqlTransaction transaction(db);
+    QSqlQuery goods(db);
+    goods.prepare(QStringLiteral("INSERT INTO S_GoodsLib (GoodsLibId, GoodsTypeId, GoodsNo, GoodsName, GoodsUnit, GoodsPrice, "
+                                 "RealDef1, BuyNowPrice, GoodsStock, SaleAmount, GoodsPoint, StrDef1) "
+                                 "VALUES (?, 1, ?, ?, '个', 10, 9, 6, 100000, 0, 1, '')"));
+    for (int i = 1; i <= goodsCount; ++i) {
+        goods.addBindValue(i);
+        goods.addBindValue(QStringLiteral("G%1").arg(i));
+        goods.addBindValue(QStringLiteral("商品%1").arg(i));
+        if (!goods.exec())
+            return false;
+    }
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral("INSERT INTO S_CustomInfo (NodeId, CustomName, mobileNo, ContactTel, CustomCompany, "
+                                  "CompanyAddress, alarmDate) VALUES (?, ?, ?, ?, '大连某某科技有限公司', ?, ?)"));
+    for (int i = 0; i < customers; ++i) {
+        insert.addBindValue(category);
+        insert.addBindValue(QStringLiteral("客户%1").arg(i));
+        insert.addBindValue(QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')));
+        insert.addBindValue(QStringLiteral("0411-%1").arg(i, 8, 10, QLatin1Char('0')));
+        insert.addBindValue(QStringLiteral("大连市中山区人民路%1号").arg(i % 999));
+        insert.addBindValue(QStringLiteral("2026-%1-01 00:00:00").arg(1 + i % 12, 2, 10, QLatin1Char('0')));
+        if (!insert.exec())
+            return false;
+    }
+    return transaction.commit();
+}
+
+bool fill(const QString &path, int customers)
+{
+    if (!openShared(path) || !Database::markShared(Database::connection()))
+        return false;
+    const bool done = fillOpen(Database::connection(), customers);
+    Database::closeAll();
+    return done;
+}
+
+struct RunResult {
+    int saved = 0;
+    int failed = 0;
+    qint64 longest = 0;
+    double perSecond = 0;
+    int lists = 0;
+    qint64 longestList = 0;
+};
+
+RunResult run(const QString &path, int stations, int salesEach, bool withLister)
+{
+    const QString self = QCoreApplication::applicationFilePath();
+    std::unique_ptr<QProcess> list;
+    if (withLister) {
+        list = std::make_unique<QProcess>();
+        list->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        list->start(self, {QStringLiteral("--lister"), path});
+        list->waitForReadyRead(-1); // the first read is under way before the saves start
+    }
+    std::vector<std::unique_ptr<QProcess>> savers;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < stations; ++i) {
+        savers.push_back(std::make_unique<QProcess>());
+        savers.back()->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        savers.back()->start(self, {QStringLiteral("--saver"), path, QString::number(salesEach)});
+    }
+    RunResult result;
+    for (auto &process : savers) {
+        process->waitForFinished(-1);
+        const QStringList words = QString::fromUtf8(process->readAllStandardOutput()).split(QLatin1Char(' '));
+        result.saved += words.value(1).toInt();
+        result.failed += words.value(3).toInt();
+        result.longest = std::max(result.longest, words.value(5).toLongLong());
+    }
+    result.perSecond = result.saved * 1000.0 / std::max<qint64>(1, timer.elapsed());
+    if (list) {
+        list->kill();
+        list->waitForFinished(-1);
+        for (const QByteArray &line : list->readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> words = line.split(' ');
+            if (words.size() >= 3 && words.at(0) == "list") {
+                ++result.lists;
+                result.longestList = std::max(result.longestList, words.at(2).toLongLong());
+            }
+        }
+    }
+    return result;
+}
+
+void report(const char *what, const RunResult &r)
+{
+    std::printf("%-44s %8.1f %10lld %8d %s\n", what, r.perSecond, r.longest, r.failed, r.failed == 0 ? "ok" : "FAILURES");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.value(1) == QLatin1String("--saver"))
+        return saver(args.value(2), args.value(3).toInt());
+    if (args.value(1) == QLatin1String("--lister"))
+        return lister(args.value(2));
+
+    const int customers = args.size() > 1 ? args.at(1).toInt() : 200000;
+    const int salesEach = args.size() > 2 ? args.at(2).toInt() : 300;
+    const int stations = args.size() > 3 ? args.at(3).toInt() : 4;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("RovirUVU.mdb"));
+    if (!QFile::copy(QStringLiteral(TAVOLI_PROGRAM_DIR "/RovirUVU.emp"), path)) {
+        std::fprintf(stderr, "no template at %s\n", TAVOLI_PROGRAM_DIR "/RovirUVU.emp");
+        return 1;
+    }
+    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    QElapsedTimer timer;
+    timer.start();
+    if (!fill(path, customers)) {
+        std::fprintf(stderr, "cannot fill the database\n");
+        return 1;
+    }
+    std::printf("%d customers written in %lld ms; %d stations x %d sales of 3 lines\n", customers, timer.elapsed(),
+                stations, salesEach);
+    std::printf("%-44s %8s %10s %8s\n", "", "saves/s", "longest ms", "failed");
+
+    const RunResult alone = run(path, 1, stations * salesEach, false);
+    report("anchor: one process, every sale", alone);
+    const RunResult together = run(path, stations, salesEach, false);
+    report(qPrintable(QStringLiteral("%1 stations at once").arg(stations)), together);
+    const RunResult listing = run(path, stations, salesEach, true);
+    report(qPrintable(QStringLiteral("%1 stations, one more reading the list").arg(stations)), listing);
+    std::printf("list reads finished meanwhile: %d (the first before the saves), the longest %lld ms\n", listing.lists,
+                listing.longestList);
+    std::printf("ratio of saves/s, %d stations to the anchor: %.2f; with the list: %.2f\n", stations,
+                alone.perSecond > 0 ? together.perSecond / alone.perSecond : 0,
+                alone.perSecond > 0 ? listing.perSecond / alone.perSecond : 0);
+    return together.failed + listing.failed + alone.failed == 0 ? 0 : 2;
+}

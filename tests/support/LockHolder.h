@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/Database.h"
+#include "core/Sql.h"
+
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+
+// Another station's save: a connection of its own, on a thread of its own, that takes the write
+// lock, runs its statement and holds the lock for a while before it commits.
+class LockHolder
+{
+public:
+    LockHolder(const QString &path, Database::Journal journal, int holdMs,
+               const QString &statement = QStringLiteral("UPDATE s_DBInfo SET UserDefField2 = 'other station'"))
+    {
+        m_thread.reset(QThread::create([=, this] {
+            const QString name = QStringLiteral("other-station");
+            if (Database::openNamed(name, path, journal)) {
+                QSqlDatabase db = QSqlDatabase::database(name, false);
+                if (Sql::exec(db, QStringLiteral("BEGIN IMMEDIATE")) && Sql::exec(db, statement)) {
+                    m_held = true;
+                    QThread::msleep(ulong(holdMs));
+                    m_committed = Sql::exec(db, QStringLiteral("COMMIT")).ok;
+                }
+            }
+            Database::closeNamed(name);
+            m_done = true;
+        }));
+        m_thread->start();
+    }
+    ~LockHolder() { m_thread->wait(); }
+    LockHolder(const LockHolder &) = delete;
+    LockHolder &operator=(const LockHolder &) = delete;
+
+    // True once the lock is taken; check done() too, so a failed start is not awaited forever.
+    bool held() const { return m_held; }
+    bool done() const { return m_done; }
+    bool committed() const { return m_committed; }
+
+private:
+    std::unique_ptr<QThread> m_thread;
+    std::atomic<bool> m_held = false;
+    std::atomic<bool> m_done = false;
+    std::atomic<bool> m_committed = false;
+};
