@@ -20,9 +20,7 @@ class PhonePort;
 class PortLease;
 class QThread;
 class QTimer;
-namespace Net {
-class BoundPort;
-}
+class WifiLink;
 
 // What the hub needs from the windows: messages, questions and the busy cursor. Without a
 // host the hub shows nothing and every question is answered No.
@@ -125,6 +123,8 @@ public:
     PhonePort &cidPort() { return *m_cidPort; }
     CardReader &cardReader() { return *m_card; }
     bool wifiServiceStarted() const { return m_wifiStarted; }
+    // The Wi-Fi phones' datagrams; the service runs while the phone type is "安卓(Wifi)".
+    WifiLink &wifi() { return *m_wifi; }
     // The last probe's texts as shown.
     QString statusLine() const { return m_statusLine; }
     QString reportLine() const { return m_reportLine; }
@@ -152,6 +152,8 @@ signals:
     void dialUpCloseRequested();
     // A call on the phone port needs the port: a sending run should stop.
     void runStopRequested();
+    // A Wi-Fi phone came or went.
+    void wifiBeep();
 
 private:
     struct ProbeInput;
@@ -162,6 +164,7 @@ private:
     void onLeaseReleased();
     void onPhoneReceived();
     void onCidReceived();
+    void showWifiPhoneStatus(const QString &status);
     void takeCaller(const QString &number, bool popInTestMode);
     // A lease of the phone port for a command from a window: waits out a probe, refuses during a run.
     std::unique_ptr<PortLease> leaseForCommand();
@@ -177,7 +180,7 @@ private:
     PhonePort *m_phonePort;
     PhonePort *m_cidPort;
     CardReader *m_card;
-    std::unique_ptr<Net::BoundPort> m_udp;
+    WifiLink *m_wifi;
     QTimer *m_idleTimer;
     QPointer<QThread> m_probe;
     std::atomic<bool> m_cancel{false};
