@@ -22,6 +22,13 @@ class QThread;
 class QTimer;
 class WifiLink;
 
+// A phone offered for a Wi-Fi sending run (KM_MobileSelectTmp).
+struct PhoneChoice {
+    QString name;
+    QString address;
+    bool selected = true;
+};
+
 // What the hub needs from the windows: messages, questions and the busy cursor. Without a
 // host the hub shows nothing and every question is answered No.
 class DeviceHubHost
@@ -35,6 +42,8 @@ public:
     virtual void busyCursor(bool on) = 0;
     // A shown progress window for a long read; nullptr shows none.
     virtual std::unique_ptr<ProgressSink> openProgress(const QString &title) { return nullptr; }
+    // The phones that share a sending run, all ticked on entry; false when the user cancelled.
+    virtual bool choosePhones(QList<PhoneChoice> &phones) { return false; }
 };
 
 // The device hub's logic: the phone and caller-ID ports, the start-up probe with its status and

@@ -183,7 +183,7 @@ QSet<qint64> OutboxRepository::inFlight() const
     return ids;
 }
 
-SqlResult OutboxRepository::settle(const OutboxRow &row, bool ok, int seconds)
+SqlResult OutboxRepository::settle(const OutboxRow &row, bool ok, int seconds, const QString &sender)
 {
     const QDateTime now = Clock::now();
     SqlTransaction tx(m_db, SqlTransaction::Kind::Immediate);
@@ -193,7 +193,8 @@ SqlResult OutboxRepository::settle(const OutboxRow &row, bool ok, int seconds)
                                QStringLiteral("INSERT INTO S_smsLog (isOk, OperateTime, SmsInfo, MobileNo, nodeName, "
                                               "CustomName, MobileType, mobileSend, CurTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                                {ok ? QStringLiteral("是") : QStringLiteral("否"), seconds, row.smsInfo.left(200),
-                                row.mobileNo, row.nodeName, row.customName, row.mobileType, QStringLiteral("默认"),
+                                row.mobileNo, row.nodeName, row.customName, row.mobileType,
+                                sender.isEmpty() ? QStringLiteral("默认") : sender.left(20),
                                 DbValue::dateTime(now)});
     if (step)
         step = Sql::exec(m_db, QStringLiteral("DELETE FROM Ready_sms WHERE ReadySmsId = ?"), {row.id});

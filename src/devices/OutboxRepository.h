@@ -59,7 +59,8 @@ public:
     QSet<qint64> inFlight() const;
 
     // Logs the row, deletes it, stamps its customers on success and clears its journal entry.
-    SqlResult settle(const OutboxRow &row, bool ok, int seconds);
+    // sender names the phone in the log (cut to 20 characters), "默认" when empty.
+    SqlResult settle(const OutboxRow &row, bool ok, int seconds, const QString &sender = QString());
 
     // What a start finds of a run that ended without settling its row: claimed rows go back to
     // waiting, submitted ones are logged "否" (the message may have gone out; it is not resent).

@@ -3,7 +3,7 @@
 
   fake_wifi_phone.py ADDRESS --log FILE --name EQUIP --code CODE [--pc ADDRESS]
                      [--dial answer|silent|fail:TEXT] [--refuse 1,6,9] [--replies OK,ERROR,drop,...]
-                     [--commands FILE]
+                     [--quit drop] [--commands FILE]
 
 Listens on ADDRESS port 30888 for datagrams (UDP) and sessions (TCP). Datagrams are UTF-8
 under DES-ECB with the key "mapleKrow" (its first 8 bytes), fill bytes holding the fill
@@ -19,10 +19,11 @@ datagram to --pc port 30888: "hello" (0), "bye" (4), "ring NUMBER" (206), "raw T
 it is, encrypted).
 
 A TCP session begins with the first line, hex under the key "pinEcrate", logged "tcp <plain>";
-<TSCMD=8/> is answered "Hello from NAME". Each SMS line after it is logged URL-decoded as
-"sms <line>" and answered by the next entry of --replies (OK when they run out): a reply
+<TSCMD=8/> is answered "Hello from NAME". Each line after it is logged as it came ("line
+<line>"); an SMS line is also logged URL-decoded as "sms <line>" and answered by the next entry of --replies (OK when they run out): a reply
 line, or "drop" to close the connection without one. "<quit>quit</quit>" (plain or encoded)
-is logged "quit", answered "bye" and the session closed.
+is logged "quit", answered "bye" and the session closed (--quit drop: closed without an
+answer). A session the PC closes without the quit is logged "closed".
 """
 import argparse
 import os
@@ -135,10 +136,12 @@ class Phone:
             if plain == "<TSCMD=8/>":
                 conn.sendall(("Hello from %s\r\n" % self.args.name).encode("utf-8"))
             return True
+        self.log("line " + line)
         decoded = urllib.parse.unquote_plus(line)
         if decoded == "<quit>quit</quit>":
             self.log("quit")
-            conn.sendall(b"bye\r\n")
+            if self.args.quit != "drop":
+                conn.sendall(b"bye\r\n")
             self.close(conn)
             return False
         self.log("sms " + decoded)
@@ -151,8 +154,12 @@ class Phone:
 
     def on_session_data(self, conn):
         state = self.sessions[conn]
-        data = conn.recv(4096)
+        try:
+            data = conn.recv(4096)
+        except OSError:
+            data = b""
         if not data:
+            self.log("closed")
             self.close(conn)
             return
         state[0] += data
@@ -187,6 +194,7 @@ def main():
     parser.add_argument("--dial", default="answer")
     parser.add_argument("--refuse")
     parser.add_argument("--replies")
+    parser.add_argument("--quit")
     parser.add_argument("--commands")
     args = parser.parse_args()
     open(args.log, "w").close()
