@@ -120,6 +120,7 @@ void DeviceService::connectHub()
     connect(m_hub, &DeviceHub::testLine, this, &DeviceService::testLine);
     connect(m_hub, &DeviceHub::showCallerRequested, this, &DeviceService::showCallerRequested);
     connect(m_hub, &DeviceHub::hookChanged, this, &DeviceService::hookChanged);
+    connect(m_hub, &DeviceHub::wifiBeep, this, &DeviceService::wifiBeep);
     connect(m_hub, &DeviceHub::mainStatusChanged, this, &DeviceService::mainStatusChanged);
     connect(m_hub, &DeviceHub::resultStatusChanged, this, &DeviceService::resultStatusChanged);
     connect(m_hub, &DeviceHub::dialUpCloseRequested, this, [] {

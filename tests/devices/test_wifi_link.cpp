@@ -6,6 +6,7 @@
 #include "WifiPhonePeer.h"
 
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -45,6 +46,8 @@ private slots:
     void ringPopsTheCaller();
     void readyAndRefused();
     void goodbyeAndHistory();
+    void timedDiscovery_data();
+    void timedDiscovery();
 
 private:
     std::unique_ptr<DeviceHub> makeHub(const QString &code, const QStringList &targets = {});
@@ -315,6 +318,31 @@ void TestWifiLink::goodbyeAndHistory()
     QTRY_VERIFY(hub->wifi().isPhoneLinked());
     hub.reset();
     QCOMPARE(m_folder->read(QStringLiteral("MobileHis.ini")), QByteArray("127.0.0.3\r\n127.0.0.2\r\n"));
+}
+
+void TestWifiLink::timedDiscovery_data()
+{
+    QTest::addColumn<QString>("phoneCode");
+    QTest::addColumn<int>("passes");
+    QTest::newRow("no phone answers: three passes") << QStringLiteral("k2") << 3;
+    QTest::newRow("a phone answers: no further pass") << QStringLiteral("k1") << 1;
+}
+
+void TestWifiLink::timedDiscovery()
+{
+    QFETCH(QString, phoneCode);
+    QFETCH(int, passes);
+    auto a = startPhone(phoneA, QStringLiteral("PhoneA"), phoneCode);
+    auto hub = makeHub(QStringLiteral("k1"), {phoneA});
+    QTimer *timer = hub->wifi().discoveryTimer();
+    QCOMPARE(timer->objectName(), QStringLiteral("tmr_Hand"));
+    QSignalSpy done(hub.get(), &DeviceHub::probeFinished);
+    hub->restartDevices(); // starts tmr_Hand afresh
+    QVERIFY(done.wait(30000));
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), TimingProfile::scaled(8000));
+    QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 30000);
+    QTRY_COMPARE(a->logged(QStringLiteral("udp <SCMD=0/>")).size(), passes);
 }
 
 QTEST_MAIN(TestWifiLink)
