@@ -15,15 +15,9 @@ bool keptAsIs(char c)
     return QByteArrayView("*@._-$!'()").contains(c);
 }
 
-int hexValue(char c)
+bool isHexDigit(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
 QString milliseconds(const QDateTime &at)
@@ -87,8 +81,8 @@ QString urlDecode(const QByteArray &line)
         } else if (c == '%' && i + 1 < line.size() && line.at(i + 1) == '%') {
             bytes.append('%');
             ++i;
-        } else if (c == '%' && i + 2 < line.size() && hexValue(line.at(i + 1)) >= 0 && hexValue(line.at(i + 2)) >= 0) {
-            bytes.append(char(hexValue(line.at(i + 1)) * 16 + hexValue(line.at(i + 2))));
+        } else if (c == '%' && i + 2 < line.size() && isHexDigit(line.at(i + 1)) && isHexDigit(line.at(i + 2))) {
+            bytes.append(QByteArray::fromHex(line.mid(i + 1, 2)));
             i += 2;
         } else {
             bytes.append(c);

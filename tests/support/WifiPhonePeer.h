@@ -1,9 +1,9 @@
 #pragma once
 
-#include "TestSupport.h"
+#include "SerialPeers.h"
 
 #include <QFile>
-#include <QProcess>
+#include <QRegularExpression>
 #include <QStringList>
 
 // A simulated Android phone on its own loopback address (tests/peers/fake_wifi_phone.py),
@@ -13,37 +13,22 @@ class WifiPhonePeer
 public:
     WifiPhonePeer(const QString &folder, const QString &address, const QString &name, const QString &code,
                   const QStringList &arguments = {})
-        : m_log(QStringLiteral("%1/phone-%2.log").arg(folder, address))
-        , m_commands(QStringLiteral("%1/phone-%2.commands").arg(folder, address))
+        : m_commands(QStringLiteral("%1/phone-%2.commands").arg(folder, address))
+        , m_peer(QStringLiteral("fake_wifi_phone.py"), address,
+                 QStringList{QStringLiteral("--name"), name, QStringLiteral("--code"), code, QStringLiteral("--commands"), m_commands}
+                     + arguments,
+                 QStringLiteral("%1/phone-%2.log").arg(folder, address))
     {
-        QFile::remove(m_log);
-        QFile::remove(m_commands);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(systemPython(),
-                        QStringList{QStringLiteral(TAVOLI_PEERS_DIR "/fake_wifi_phone.py"), address, QStringLiteral("--log"),
-                                    m_log, QStringLiteral("--name"), name, QStringLiteral("--code"), code,
-                                    QStringLiteral("--commands"), m_commands}
-                            + arguments);
-        m_process.waitForStarted();
     }
-    ~WifiPhonePeer()
-    {
-        m_process.kill();
-        m_process.waitForFinished(3000);
-    }
-    WifiPhonePeer(const WifiPhonePeer &) = delete;
-    WifiPhonePeer &operator=(const WifiPhonePeer &) = delete;
 
-    bool ready() const { return lines().contains(QStringLiteral("#ready")); }
-    bool running() const { return m_process.state() == QProcess::Running; }
-    QStringList log() const
-    {
-        QStringList out = lines();
-        out.removeAll(QStringLiteral("#ready"));
-        return out;
-    }
+    bool ready() const { return m_peer.ready(); }
+    bool running() const { return m_peer.running(); }
+    QStringList log() const { return m_peer.log(); }
     // Lines of the log that start with prefix.
-    QStringList logged(const QString &prefix) const { return log().filter(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(prefix))); }
+    QStringList logged(const QString &prefix) const
+    {
+        return log().filter(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(prefix)));
+    }
     // "hello", "bye", "ring NUMBER" or "raw TEXT": the phone sends that datagram to the PC.
     void command(const QString &line)
     {
@@ -53,14 +38,6 @@ public:
     }
 
 private:
-    QStringList lines() const
-    {
-        QFile file(m_log);
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-
-    QString m_log, m_commands;
-    QProcess m_process;
+    QString m_commands;
+    SerialPeer m_peer;
 };
