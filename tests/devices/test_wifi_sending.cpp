@@ -64,6 +64,7 @@ private slots:
     void quitErrorStillClosesTheOthers();
     void nothingStarts_data();
     void nothingStarts();
+    void noSessionTouchesNoRow();
     void intervalIsAtMost100Seconds();
 
 private:
@@ -293,6 +294,24 @@ void TestWifiSending::nothingStarts()
     QCOMPARE(m_lines.last(), line);
     QCOMPARE(waiting(), 2);
     QVERIFY(logRows().isEmpty());
+    QVERIFY(!DataEvents::instance()->isOutboxBusy());
+}
+
+void TestWifiSending::noSessionTouchesNoRow()
+{
+    auto a = startPhone(phoneA, QStringLiteral("PhoneA"), {QStringLiteral("--no-tcp")});
+    startService();
+    queue({QStringLiteral("1"), QStringLiteral("2")});
+    QSignalSpy ended(m_service.get(), &DeviceService::runEnded);
+    QVERIFY(runToEnd());
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(ended.first().first().value<SenderCycle::End>(), SenderCycle::End::NotPrepared);
+    QCOMPARE(m_lines.last(), QStringLiteral("连接手机失败。"));
+    QVERIFY(m_lines.contains(QStringLiteral("PhoneA Connection refused")));
+    QVERIFY(m_lines.filter(QStringLiteral("正在发送:")).isEmpty());
+    QCOMPARE(waiting(), 2);
+    QVERIFY(logRows().isEmpty());
+    QVERIFY(!m_service->isSending());
     QVERIFY(!DataEvents::instance()->isOutboxBusy());
 }
 

@@ -3,7 +3,7 @@
 
   fake_wifi_phone.py ADDRESS --log FILE --name EQUIP --code CODE [--pc ADDRESS]
                      [--dial answer|silent|fail:TEXT] [--refuse 1,6,9] [--replies OK,ERROR,drop,...]
-                     [--quit drop] [--commands FILE]
+                     [--quit drop] [--no-tcp] [--commands FILE]
 
 Listens on ADDRESS port 30888 for datagrams (UDP) and sessions (TCP). Datagrams are UTF-8
 under DES-ECB with the key "mapleKrow" (its first 8 bytes), fill bytes holding the fill
@@ -18,7 +18,7 @@ as "udp <text>".
 datagram to --pc port 30888: "hello" (0), "bye" (4), "ring NUMBER" (206), "raw TEXT" (TEXT as
 it is, encrypted).
 
-A TCP session begins with the first line, hex under the key "pinEcrate", logged "tcp <plain>";
+--no-tcp leaves the TCP port closed. A TCP session begins with the first line, hex under the key "pinEcrate", logged "tcp <plain>";
 <TSCMD=8/> is answered "Hello from NAME". Each line after it is logged as it came ("line
 <line>"); an SMS line is also logged URL-decoded as "sms <line>" and answered by the next entry of --replies (OK when they run out): a reply
 line, or "drop" to close the connection without one. "<quit>quit</quit>" (plain or encoded)
@@ -64,7 +64,8 @@ class Phone:
         self.tcp = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         self.tcp.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         self.tcp.bind((args.address, PORT))
-        self.tcp.listen(5)
+        if not args.no_tcp:
+            self.tcp.listen(5)
         self.sessions = {}  # socket -> [buffer, first line seen]
         self.commands_done = 0
 
@@ -172,7 +173,8 @@ class Phone:
         self.log("#ready")
         while True:
             self.poll_commands()
-            readable, _, _ = select.select([self.udp, self.tcp] + list(self.sessions), [], [], 0.05)
+            listening = [] if self.args.no_tcp else [self.tcp]
+            readable, _, _ = select.select([self.udp] + listening + list(self.sessions), [], [], 0.05)
             for sock in readable:
                 if sock is self.udp:
                     data, sender = self.udp.recvfrom(65536)
@@ -195,6 +197,7 @@ def main():
     parser.add_argument("--refuse")
     parser.add_argument("--replies")
     parser.add_argument("--quit")
+    parser.add_argument("--no-tcp", action="store_true")
     parser.add_argument("--commands")
     args = parser.parse_args()
     open(args.log, "w").close()
