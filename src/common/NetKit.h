@@ -96,6 +96,17 @@ class BoundPort
 {
 public:
     virtual ~BoundPort() = default;
+    // One datagram to an IPv4 address; false with the reason in error when it could not go.
+    virtual bool send(quint32 address, quint16 port, const QByteArray &datagram, QString *error = nullptr) = 0;
+    // Called on the thread that bound the port, once for every datagram that arrives.
+    virtual void setReceiver(std::function<void(const QByteArray &datagram, quint32 sender)> receiver) = 0;
+};
+
+// One IPv4 entry of an interface.
+struct Ipv4Entry {
+    quint32 address = 0;
+    int prefixLength = 0;
+    quint32 broadcast = 0; // 0 when the system gives none
 };
 
 class Kit
@@ -105,10 +116,12 @@ public:
     virtual std::unique_ptr<Download> get(HttpRequest request) = 0;
     virtual std::unique_ptr<Stream> stream(TlsPolicy policy) = 0;
     virtual CertificateInfo describeCertificate(const QByteArray &der) = 0;
-    // nullptr when another program holds the port.
-    virtual std::unique_ptr<BoundPort> bindUdp(quint16 port) = 0;
+    // nullptr when another program holds the port. address 0 binds every interface.
+    virtual std::unique_ptr<BoundPort> bindUdp(quint16 port, quint32 address = 0) = 0;
     // IPv4 addresses of the machine's interfaces, loopback left out.
     virtual QList<quint32> ipv4Addresses() = 0;
+    // Every IPv4 entry of the machine's interfaces in the system's order, loopback included.
+    virtual QList<Ipv4Entry> ipv4Entries() = 0;
     // False only when the system positively reports no network.
     virtual bool mayBeOnline() = 0;
 };

@@ -13,6 +13,7 @@
 #include "devices/PhonePort.h"
 #include "devices/SmsCentre.h"
 #include "devices/TimingProfile.h"
+#include "devices/WifiLink.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -58,6 +59,7 @@ DeviceHub::DeviceHub(QObject *parent)
     , m_phonePort(new PhonePort(this))
     , m_cidPort(new PhonePort(this))
     , m_card(new CardReader(this))
+    , m_wifi(new WifiLink(this))
     , m_idleTimer(new QTimer(this))
 {
     m_settingsSource = [] { return DM_ADOConn().deviceSettings(); };
@@ -76,6 +78,16 @@ DeviceHub::DeviceHub(QObject *parent)
     });
     connect(m_phonePort, &PhonePort::received, this, &DeviceHub::onPhoneReceived, Qt::QueuedConnection);
     connect(m_cidPort, &PhonePort::received, this, &DeviceHub::onCidReceived, Qt::QueuedConnection);
+
+    m_wifi->loadPhoneHistory();
+    connect(m_wifi, &WifiLink::logLine, this, &DeviceHub::logLine);
+    connect(m_wifi, &WifiLink::beepRequested, this, &DeviceHub::wifiBeep);
+    connect(m_wifi, &WifiLink::phoneStatusChanged, this, &DeviceHub::showWifiPhoneStatus);
+    connect(m_wifi, &WifiLink::incomingCall, this, [this](const QString &number) {
+        m_callKind = QStringLiteral("手机来电");
+        m_lastCallerNumber = number;
+        QMetaObject::invokeMethod(this, [this, number] { emit showCallerRequested(number); }, Qt::QueuedConnection);
+    });
 }
 
 DeviceHub::~DeviceHub()
@@ -83,6 +95,9 @@ DeviceHub::~DeviceHub()
     m_cancel.store(true);
     if (m_probe)
         m_probe->wait();
+    if (m_wifi->serviceStarted())
+        m_wifi->sendBye();
+    m_wifi->savePhoneHistory();
 }
 
 DeviceSettings DeviceHub::settings() const
@@ -150,6 +165,8 @@ void DeviceHub::restartDevices()
     const bool ordinary = s.phoneType.isEmpty() || s.phoneType == QStringLiteral("常规");
     if (s.phoneType == QStringLiteral("安卓(Wifi)"))
         startWifiService();
+    else
+        m_wifi->restart(nullptr, QString(), false);
 
     ProbeInput input;
     input.probePhone = ordinary;
@@ -221,14 +238,15 @@ void DeviceHub::startWifiService()
 {
     m_phonePortStatus = QStringLiteral("正在等待手机握手。");
     m_wifiStarted = false;
-    m_udp.reset();
+    m_wifi->restart(nullptr, m_wifiCodeSetting, false);
     QString missing;
     Net::Kit *network = Net::kit(&missing);
+    std::unique_ptr<Net::BoundPort> bound;
     if (network)
-        m_udp = network->bindUdp(wifiPort);
+        bound = network->bindUdp(wifiPort, m_wifi->bindAddress());
     if (!network) {
         m_phonePortReport += QStringLiteral("服务启动失败，原因：") + missing + QStringLiteral("。");
-    } else if (!m_udp) {
+    } else if (!bound) {
         m_phonePortReport += QStringLiteral("服务启动失败，原因：端口30888可能被占用。");
     } else if (m_hasNetwork != 0) {
         m_phonePortReport += QStringLiteral("手机服务启动。");
@@ -236,6 +254,16 @@ void DeviceHub::startWifiService()
     } else {
         m_phonePortReport += QStringLiteral("手机服务没有启动，因为电脑没有连接路由器。");
     }
+    m_wifi->restart(std::move(bound), m_wifiCodeSetting, m_wifiStarted);
+}
+
+void DeviceHub::showWifiPhoneStatus(const QString &status)
+{
+    m_phonePortStatus = status;
+    m_statusLine = m_phonePortStatus + m_cidPortStatus + m_card->portStatus();
+    emit mainStatusChanged(m_statusLine);
+    emit resultStatusChanged(m_statusLine);
+    emit logLine(m_phonePortStatus);
 }
 
 DeviceHub::ProbeResult DeviceHub::runInitSetup(const ProbeInput &input)

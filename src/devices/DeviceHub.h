@@ -20,9 +20,14 @@ class PhonePort;
 class PortLease;
 class QThread;
 class QTimer;
-namespace Net {
-class BoundPort;
-}
+class WifiLink;
+
+// A phone offered for a Wi-Fi sending run (KM_MobileSelectTmp).
+struct PhoneChoice {
+    QString name;
+    QString address;
+    bool selected = true;
+};
 
 // What the hub needs from the windows: messages, questions and the busy cursor. Without a
 // host the hub shows nothing and every question is answered No.
@@ -37,6 +42,8 @@ public:
     virtual void busyCursor(bool on) = 0;
     // A shown progress window for a long read; nullptr shows none.
     virtual std::unique_ptr<ProgressSink> openProgress(const QString &title) { return nullptr; }
+    // The phones that share a sending run, all ticked on entry; false when the user cancelled.
+    virtual bool choosePhones(QList<PhoneChoice> &phones) { return false; }
 };
 
 // The device hub's logic: the phone and caller-ID ports, the start-up probe with its status and
@@ -125,6 +132,8 @@ public:
     PhonePort &cidPort() { return *m_cidPort; }
     CardReader &cardReader() { return *m_card; }
     bool wifiServiceStarted() const { return m_wifiStarted; }
+    // The Wi-Fi phones' datagrams; the service runs while the phone type is "安卓(Wifi)".
+    WifiLink &wifi() { return *m_wifi; }
     // The last probe's texts as shown.
     QString statusLine() const { return m_statusLine; }
     QString reportLine() const { return m_reportLine; }
@@ -158,6 +167,8 @@ signals:
     void dialUpCloseRequested();
     // A call on the phone port needs the port: a sending run should stop.
     void runStopRequested();
+    // A Wi-Fi phone came or went.
+    void wifiBeep();
 
 private:
     struct ProbeInput;
@@ -168,6 +179,7 @@ private:
     void onLeaseReleased();
     void onPhoneReceived();
     void onCidReceived();
+    void showWifiPhoneStatus(const QString &status);
     void takeCaller(const QString &number, bool popInTestMode);
     // A lease of the phone port for a command from a window: waits out a probe, refuses during a run.
     std::unique_ptr<PortLease> leaseForCommand();
@@ -183,7 +195,7 @@ private:
     PhonePort *m_phonePort;
     PhonePort *m_cidPort;
     CardReader *m_card;
-    std::unique_ptr<Net::BoundPort> m_udp;
+    WifiLink *m_wifi;
     QTimer *m_idleTimer;
     QPointer<QThread> m_probe;
     std::atomic<bool> m_cancel{false};

@@ -8,6 +8,7 @@
 #include "devices/GsmModemTransport.h"
 #include "devices/OutboxPacingFile.h"
 #include "devices/OutboxRepository.h"
+#include "devices/WifiSmsTransport.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -61,6 +62,9 @@ DeviceService::DeviceService(QObject *parent)
     setHost(nullptr);
     registerTransport(SmsTransportRegistry::ordinaryType(),
                       [this]() -> std::unique_ptr<SmsTransport> { return GsmModemTransport::open(*m_hub); });
+    registerTransport(WifiSmsTransport::phoneType(), [this]() -> std::unique_ptr<SmsTransport> {
+        return WifiSmsTransport::startWifiSending(*m_hub, [this](const QString &line) { log(line); });
+    });
     m_cycle->setPhoneTypeSource([this] { return m_hub->phoneTypeSetting(); });
     m_cycle->setBeepOnError([this] { return m_hub->getBeepError(); });
     m_cycle->setCarrierFilter(QStringLiteral("全部"));
@@ -116,6 +120,7 @@ void DeviceService::connectHub()
     connect(m_hub, &DeviceHub::testLine, this, &DeviceService::testLine);
     connect(m_hub, &DeviceHub::showCallerRequested, this, &DeviceService::showCallerRequested);
     connect(m_hub, &DeviceHub::hookChanged, this, &DeviceService::hookChanged);
+    connect(m_hub, &DeviceHub::wifiBeep, this, &DeviceService::wifiBeep);
     connect(m_hub, &DeviceHub::mainStatusChanged, this, &DeviceService::mainStatusChanged);
     connect(m_hub, &DeviceHub::resultStatusChanged, this, &DeviceService::resultStatusChanged);
     connect(m_hub, &DeviceHub::dialUpCloseRequested, this, [] {

@@ -126,6 +126,8 @@ signals:
     // The timed start fired (and is off now).
     void scheduledStartFired();
     void beep();
+    // A Wi-Fi phone came or went.
+    void wifiBeep();
     // A caller's number for the screen pop.
     void showCallerRequested(const QString &number);
     void hookChanged(bool offHook);

@@ -246,7 +246,8 @@ SqlResult OutboxRepository::markPartSent(qint64 id, int part, int total)
     return setState(id, partsPrefix + numbers.join(QLatin1Char(',')) + QLatin1Char('/') + QString::number(total));
 }
 
-SqlResult OutboxRepository::settle(const OutboxRow &row, Outcome outcome, int seconds, const QString &note)
+SqlResult OutboxRepository::settle(const OutboxRow &row, Outcome outcome, int seconds, const QString &note,
+                                   const QString &sender)
 {
     const bool ok = outcome == Outcome::Sent;
     const QDateTime now = Clock::now();
@@ -257,7 +258,8 @@ SqlResult OutboxRepository::settle(const OutboxRow &row, Outcome outcome, int se
                                QStringLiteral("INSERT INTO S_smsLog (isOk, OperateTime, SmsInfo, MobileNo, nodeName, "
                                               "CustomName, MobileType, mobileSend, CurTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                                {isOkText(outcome), seconds, (note + row.smsInfo).left(200),
-                                row.mobileNo, row.nodeName, row.customName, row.mobileType, QStringLiteral("默认"),
+                                row.mobileNo, row.nodeName, row.customName, row.mobileType,
+                                sender.isEmpty() ? QStringLiteral("默认") : sender.left(20),
                                 DbValue::dateTime(now)});
     if (step)
         step = Sql::exec(m_db, QStringLiteral("DELETE FROM Ready_sms WHERE ReadySmsId = ?"), {row.id});

@@ -66,11 +66,13 @@ public:
     QSet<qint64> inFlight() const;
 
     // Logs the row, deletes it, stamps its customers on success and clears its journal entry.
-    // note, when given, goes before the text in the log.
-    SqlResult settle(const OutboxRow &row, Outcome outcome, int seconds, const QString &note = QString());
-    SqlResult settle(const OutboxRow &row, bool ok, int seconds)
+    // note, when given, goes before the text in the log; sender names the phone in the log (cut
+    // to 20 characters), "默认" when empty.
+    SqlResult settle(const OutboxRow &row, Outcome outcome, int seconds, const QString &note = QString(),
+                     const QString &sender = QString());
+    SqlResult settle(const OutboxRow &row, bool ok, int seconds, const QString &sender = QString())
     {
-        return settle(row, ok ? Outcome::Sent : Outcome::Failed, seconds);
+        return settle(row, ok ? Outcome::Sent : Outcome::Failed, seconds, QString(), sender);
     }
     // Parts of a long message accepted so far, so a kill between parts leaves them known.
     SqlResult markPartSent(qint64 id, int part, int total);

@@ -154,6 +154,15 @@ void SenderCycle::start()
 void SenderCycle::runLoop(std::shared_ptr<SmsTransport> transport, int batchSize, int interval, QString carrier)
 {
     End end = End::Done;
+    bool lostLogged = false;
+    const auto logLine = [this](const QString &line) { log(line); };
+    if (!transport->prepare(logLine)) {
+        transport.reset();
+        m_senderIdle.store(true);
+        QMetaObject::invokeMethod(this, [this] { finishRun(End::NotPrepared); }, Qt::QueuedConnection);
+        return;
+    }
+    interval = transport->intervalSeconds(interval);
     {
         ThreadConnection connection;
         OutboxRepository repository(connection.db());
@@ -190,7 +199,7 @@ void SenderCycle::runLoop(std::shared_ptr<SmsTransport> transport, int batchSize
                 break;
             }
             if (failedInRow > 3) {
-                log(QStringLiteral("连续发送错误超过3次，暂停后再发送。"));
+                log(transport->errorPauseLine());
                 log(QStringLiteral("您设置的暂停时间为：") + pacing().pause + QStringLiteral("分钟。"));
                 end = End::TooManyErrors;
                 break;
@@ -239,7 +248,7 @@ void SenderCycle::runLoop(std::shared_ptr<SmsTransport> transport, int batchSize
                     if (total > 1)
                         repository.markPartSent(row.id, part, total);
                 };
-                result = transport->submit(row.mobileNo, row.smsInfo, journal, [this](const QString &line) { log(line); });
+                result = transport->submit(row.mobileNo, row.smsInfo, journal, logLine);
             }
             const int seconds = int(std::lround(double(clock.elapsed()) / 1000.0));
 
@@ -253,6 +262,7 @@ void SenderCycle::runLoop(std::shared_ptr<SmsTransport> transport, int batchSize
                                                                   : End::DeviceLost;
                 break;
             }
+            const QString sender = transport->senderName();
             const bool ok = result == SmsTransport::Result::Sent;
             // A message that went out and then lost its line, or whose answer never came.
             const bool unknown = result == SmsTransport::Result::Unknown || gone;
@@ -278,10 +288,10 @@ void SenderCycle::runLoop(std::shared_ptr<SmsTransport> transport, int batchSize
             const OutboxRepository::Outcome outcome = ok ? OutboxRepository::Outcome::Sent
                 : unknown                                 ? OutboxRepository::Outcome::Unknown
                                                           : OutboxRepository::Outcome::Failed;
-            SqlResult settled = repository.settle(row, outcome, seconds, note);
+            SqlResult settled = repository.settle(row, outcome, seconds, note, sender);
             if (!settled) {
                 log(QStringLiteral("insert log error"));
-                settled = repository.settle(row, outcome, seconds, note);
+                settled = repository.settle(row, outcome, seconds, note, sender);
             }
             if (!settled) {
                 // The journal keeps the row; the next start logs it and never sends it again.
@@ -295,13 +305,18 @@ void SenderCycle::runLoop(std::shared_ptr<SmsTransport> transport, int batchSize
                 break;
             }
         }
+        if (end == End::DeviceLost && !transport->deviceLostLine().isEmpty()) {
+            log(transport->deviceLostLine());
+            lostLogged = true;
+        }
+        transport->finish(logLine);
         transport.reset();
     }
     m_senderIdle.store(true);
-    QMetaObject::invokeMethod(this, [this, end] { finishRun(end); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, end, lostLogged] { finishRun(end, lostLogged); }, Qt::QueuedConnection);
 }
 
-void SenderCycle::finishRun(End end)
+void SenderCycle::finishRun(End end, bool lostLogged)
 {
     if (m_state != State::Running)
         return;
@@ -313,6 +328,8 @@ void SenderCycle::finishRun(End end)
         startPause();
         break;
     case End::DeviceLost:
+        if (lostLogged)
+            break;
         log(deviceLostText());
         emit warning(deviceLostText());
         break;
@@ -326,6 +343,7 @@ void SenderCycle::finishRun(End end)
         break;
     case End::Done:
     case End::Stopped:
+    case End::NotPrepared:
         break;
     }
     emit runEnded(end);

@@ -33,7 +33,7 @@ class SenderCycle : public QObject
     Q_OBJECT
 public:
     enum class State { Idle, Running, Paused };
-    enum class End { Done, Stopped, BatchFull, TooManyErrors, DeviceLost, DeviceSilent, DatabaseError };
+    enum class End { Done, Stopped, BatchFull, TooManyErrors, DeviceLost, DeviceSilent, DatabaseError, NotPrepared };
 
     explicit SenderCycle(QObject *parent = nullptr);
     ~SenderCycle() override;
@@ -94,7 +94,8 @@ signals:
 
 private:
     void runLoop(std::shared_ptr<SmsTransport> transport, int batchSize, int interval, QString carrier);
-    void finishRun(End end);
+    // lostLogged: the transport's own last line went out instead of the cycle's warning.
+    void finishRun(End end, bool lostLogged = false);
     void startPause();
     void log(const QString &line) { emit logLine(line); }
 

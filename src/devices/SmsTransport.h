@@ -30,6 +30,19 @@ public:
 
     virtual ~SmsTransport() = default;
 
+    // Run on the run's thread before the first row; false ends the run with no row touched.
+    virtual bool prepare(const std::function<void(const QString &)> &log) { return true; }
+    // Run on the run's thread however the run ends.
+    virtual void finish(const std::function<void(const QString &)> &log) {}
+    // The wait between rows, in seconds, for the interval typed.
+    virtual int intervalSeconds(int typed) const { return typed; }
+    // The first line of the pause after too many failures in a row.
+    virtual QString errorPauseLine() const { return QStringLiteral("连续发送错误超过3次，暂停后再发送。"); }
+    // The run's last line when submit reported DeviceLost; empty for the cycle's own warning.
+    virtual QString deviceLostLine() const { return {}; }
+    // Who sent the row just submitted, as the log names it; empty for the default.
+    virtual QString senderName() const { return {}; }
+
     // Submits text to number; progress lines go to log. The cycle has checked the number
     // ("+" and digits) and that the text is not empty.
     virtual Result submit(const QString &number, const QString &text, const SubmitJournal &journal,

@@ -68,4 +68,15 @@ inline constexpr int cardOpenSettle = 90;   // ten pumps of 9 ms after opening t
 inline constexpr int cardStep = 100;         // after the opening beep, and between error beeps
 inline constexpr int idleReopen = 600000;   // the idle port is reopened every ten minutes
 
+// Wi-Fi phones.
+inline constexpr int wifiDiscovery = 8000;   // tmr_Hand: a discovery pass while no phone answered
+inline constexpr int wifiBeep = 1000;        // TmtBeep: the beep after a phone came or went
+inline constexpr int wifiCommandGap = 20;    // between the datagrams of a broadcast or goodbye
+inline constexpr int wifiByeSettle = 200;    // after the goodbyes, before the port closes
+inline constexpr Wait wifiDial{50, 5000};    // a phone's answer to a dial request
+inline constexpr int wifiDiscoveryPump = 1000;  // ten pumps of 100 ms after a discovery
+inline constexpr Wait wifiDiscoveryWait{100, 3000}; // then until a phone answered
+inline constexpr int phoneConnect = 10000;   // a TCP session to a phone
+inline constexpr int phoneReply = 60000;     // a reply line on a phone session
+
 } // namespace TimingProfile

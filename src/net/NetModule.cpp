@@ -338,7 +338,42 @@ private:
 class UdpPort final : public Net::BoundPort
 {
 public:
+    UdpPort()
+    {
+        QObject::connect(&socket, &QUdpSocket::readyRead, &socket, [this] {
+            while (socket.hasPendingDatagrams()) {
+                QHostAddress sender;
+                QByteArray datagram(qMax<qint64>(socket.pendingDatagramSize(), 0), Qt::Uninitialized);
+                const qint64 read = socket.readDatagram(datagram.data(), datagram.size(), &sender);
+                if (read < 0 || !m_receiver)
+                    continue;
+                datagram.truncate(read);
+                bool isV4 = false;
+                const quint32 from = sender.toIPv4Address(&isV4);
+                if (isV4)
+                    m_receiver(datagram, from);
+            }
+        });
+    }
+
+    bool send(quint32 address, quint16 port, const QByteArray &datagram, QString *error) override
+    {
+        if (socket.writeDatagram(datagram, QHostAddress(address), port) == datagram.size())
+            return true;
+        if (error)
+            *error = socket.errorString();
+        return false;
+    }
+
+    void setReceiver(std::function<void(const QByteArray &, quint32)> receiver) override
+    {
+        m_receiver = std::move(receiver);
+    }
+
     QUdpSocket socket;
+
+private:
+    std::function<void(const QByteArray &, quint32)> m_receiver;
 };
 
 class QtKit final : public Net::Kit
@@ -368,11 +403,12 @@ public:
         return info;
     }
 
-    std::unique_ptr<Net::BoundPort> bindUdp(quint16 port) override
+    std::unique_ptr<Net::BoundPort> bindUdp(quint16 port, quint32 address) override
     {
         auto bound = std::make_unique<UdpPort>();
+        const QHostAddress local = address == 0 ? QHostAddress(QHostAddress::AnyIPv4) : QHostAddress(address);
         // Exclusive: another program on the port must make this fail, not share the datagrams.
-        if (!bound->socket.bind(QHostAddress::AnyIPv4, port, QAbstractSocket::DontShareAddress))
+        if (!bound->socket.bind(local, port, QAbstractSocket::DontShareAddress))
             return nullptr;
         return bound;
     }
@@ -383,6 +419,19 @@ public:
         for (const QHostAddress &address : QNetworkInterface::allAddresses()) {
             if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback())
                 found.append(address.toIPv4Address());
+        }
+        return found;
+    }
+
+    QList<Net::Ipv4Entry> ipv4Entries() override
+    {
+        QList<Net::Ipv4Entry> found;
+        for (const QNetworkInterface &interface : QNetworkInterface::allInterfaces()) {
+            for (const QNetworkAddressEntry &entry : interface.addressEntries()) {
+                if (entry.ip().protocol() != QAbstractSocket::IPv4Protocol)
+                    continue;
+                found.append({entry.ip().toIPv4Address(), entry.prefixLength(), entry.broadcast().toIPv4Address()});
+            }
         }
         return found;
     }

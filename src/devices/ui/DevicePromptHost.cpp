@@ -6,6 +6,7 @@
 #include "customers/CustomerFilter.h"
 #include "customers/ui/TFEditPerson.h"
 #include "customers/ui/TFSearchPerson.h"
+#include "TFSelectMobile.h"
 
 #include <QApplication>
 
@@ -58,4 +59,9 @@ void DevicePromptHost::pickCustomers(const CustomerFilter &filter)
     TFSearchPerson picker;
     picker.showCustomers(filter);
     picker.exec();
+}
+
+bool DevicePromptHost::choosePhones(QList<PhoneChoice> &phones)
+{
+    return TFSelectMobile::choose(m_anchor, phones);
 }

@@ -22,6 +22,7 @@ public:
     bool customerEditorOpen() override;
     void openCustomer(int customId) override;
     void pickCustomers(const CustomerFilter &filter) override;
+    bool choosePhones(QList<PhoneChoice> &phones) override;
 
 private:
     QPointer<QWidget> m_anchor;

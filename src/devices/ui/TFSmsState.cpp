@@ -11,6 +11,7 @@
 #include "core/ui/GridView.h"
 #include "devices/DeviceHub.h"
 #include "devices/OutboxRepository.h"
+#include "devices/TimingProfile.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -217,11 +218,16 @@ void TFSmsState::buildControls()
     m_resultPanel->installEventFilter(this);
     layout->addWidget(SB_result);
 
-    // The timed start and the pause run on the service's timers.
-    for (const char *name : {"tmr_Hand", "TmtBeep"}) {
-        auto *timer = new QTimer(this);
-        timer->setObjectName(QString::fromLatin1(name));
-    }
+    // The timed start, the pause and the Wi-Fi discovery (tmr_Hand) run on the service's timers;
+    // only the sound of a phone coming or going is the window's.
+    TmtBeep = new QTimer(this);
+    TmtBeep->setObjectName(QStringLiteral("TmtBeep"));
+    TmtBeep->setSingleShot(true);
+    TmtBeep->setInterval(TimingProfile::scaled(TimingProfile::wifiBeep));
+    connect(TmtBeep, &QTimer::timeout, this, [this] {
+        if (!m_tone || !m_tone(600, 100))
+            QApplication::beep();
+    });
     buildOutbox(outbox);
 
     connect(cbmyself, &QCheckBox::toggled, this, [this](bool on) { m_service.hub().setIdleReopen(on); });
@@ -369,6 +375,7 @@ void TFSmsState::connectService()
     connect(&m_service, &DeviceService::pauseEnded, this, [this] { m_resultPanel1->clear(); });
     connect(&m_service, &DeviceService::scheduledStartFired, this, [this] { chkTimeSend->setChecked(false); });
     connect(&m_service, &DeviceService::beep, this, [] { QApplication::beep(); });
+    connect(&m_service, &DeviceService::wifiBeep, TmtBeep, qOverload<>(&QTimer::start));
 }
 
 void TFSmsState::setRunning(bool running)

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class DeviceHub;
@@ -53,6 +54,8 @@ public:
     bool mayClose();
     // The program is ending: a close closes instead of hiding.
     void setClosingForGood() { m_closingForGood = true; }
+    // Plays a tone of hz for ms and says whether it could; without one TmtBeep gives a plain beep.
+    void setTonePlayer(std::function<bool(int hz, int ms)> tone) { m_tone = std::move(tone); }
 
     QPlainTextEdit *M_result;
     QStatusBar *SB_result;
@@ -66,6 +69,7 @@ public:
     QProgressBar *PB_resut;
     QMenu *PM_wait;
     QAction *N_delete, *N_deleteAll, *N_deleteRepeat, *N_modiSms, *N_refresh;
+    QTimer *TmtBeep;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -94,4 +98,5 @@ private:
     QSet<qint64> m_duplicateIds;
     QString m_memoAtPause;
     bool m_closingForGood = false;
+    std::function<bool(int, int)> m_tone;
 };

@@ -87,6 +87,22 @@ private slots:
     }
     void cleanup() { m_folder.reset(); }
 
+    void phonesComingAndGoingSoundOneTone()
+    {
+        auto window = openWindow();
+        QList<std::pair<int, int>> tones;
+        window->setTonePlayer([&](int hz, int ms) {
+            tones.append({hz, ms});
+            return true;
+        });
+        // Two phones answering together restart the one-shot timer: one tone.
+        emit window->hub()->wifiBeep();
+        emit window->hub()->wifiBeep();
+        QVERIFY(window->TmtBeep->isActive());
+        QTRY_VERIFY(!window->TmtBeep->isActive());
+        QCOMPARE(tones, (QList<std::pair<int, int>>{{600, 100}}));
+    }
+
     void listPurgesAndPaintsDuplicates()
     {
         const qint64 older = queue(QStringLiteral("13900001111"), QStringLiteral("A"));
