@@ -44,6 +44,7 @@ public:
         return true;
     }
     QString port() const { return m_port; }
+    qint64 processId() const { return m_process.processId(); }
     QString errors() { return QString::fromUtf8(m_process.readAllStandardError()); }
 
     QJsonObject recorded() const
