@@ -94,6 +94,8 @@ private:
     Pass sendCurrent();
     // The mail may have gone out and its outcome is lost: it leaves the queue as of unknown result.
     Pass settleUnknown(MailJournal &journal, int emailWaitId, const QString &error);
+    // The outcome of a mail that went out could not be written: the run stops.
+    Pass recordFailed(const QString &error);
     // Settles what dead stations left in the journal and logs what other stations hold.
     bool recoverJournal();
     void countFailure(const QString &text);
@@ -378,12 +380,8 @@ MailSender::Run::Pass MailSender::Run::sendCurrent()
 
     emit q->progressChanged(1, 1);
     const SqlResult recorded = queue.recordSentMail(emailWaitId, QStringLiteral("成功"));
-    if (!recorded) {
-        // The journal keeps the mail as submitted: the next run lists it as of unknown result.
-        databaseFailed(recorded.error);
-        emit q->logged(recordFailedText());
-        return Pass::Leave;
-    }
+    if (!recorded)
+        return recordFailed(recorded.error);
     const QString done = QStringLiteral("第%1封邮件发送成功。").arg(m_sent + 1);
     emit q->logged(done);
     emit q->resultChanged(done);
@@ -405,12 +403,18 @@ MailSender::Run::Pass MailSender::Run::settleUnknown(MailJournal &journal, int e
     emit q->errorShown();
     ++m_row;
     const SqlResult settled = MailQueue(m_db).recordUnknownResult(emailWaitId, journal.station());
-    if (!settled) {
-        databaseFailed(settled.error);
-        emit q->logged(recordFailedText());
-        return Pass::Leave;
-    }
+    if (!settled)
+        return recordFailed(settled.error);
     return Pass::Next;
+}
+
+MailSender::Run::Pass MailSender::Run::recordFailed(const QString &error)
+{
+    // The journal keeps the mail as submitted: the next run lists it as of unknown result.
+    databaseFailed(error);
+    emit q->logged(recordFailedText());
+    emit q->errorShown();
+    return Pass::Leave;
 }
 
 bool MailSender::Run::recoverJournal()
@@ -420,8 +424,11 @@ bool MailSender::Run::recoverJournal()
         emit q->logged(MailJournal::returnedLine(claim));
     for (const MailClaim &claim : recovery.unknown)
         emit q->logged(MailJournal::unknownLine(claim));
-    if (!recovery.unknown.isEmpty())
+    if (!recovery.unknown.isEmpty()) {
         emit q->logged(MailJournal::unknownAdvice());
+        // The user has a decision to make: the details open.
+        emit q->errorShown();
+    }
     for (const MailClaim &claim : recovery.held)
         emit q->logged(MailJournal::heldLine(claim));
     if (recovery.changed)
