@@ -123,9 +123,8 @@ public:
     MailSaved editQueued(int emailWaitId, const MailEdit &edit);
 
     // After a successful send: the customer's LastEmailDate and alarmDate become today, the
-    // result row is written and the queue row leaves, all or nothing. Any outcome but "成功"
-    // records nothing.
-    // The row's journal entry ends with it.
+    // result row is written and the queue row leaves with its journal entry, all or nothing.
+    // Any outcome but "成功" records nothing.
     SqlResult recordSentMail(int emailWaitId, const QString &outcome);
     // The mail may have gone out but its success was never recorded: it moves to the sent list
     // as unknownResultText(), stamps no customer and is never sent again by itself. Only while

@@ -46,17 +46,7 @@ class TestMailJournal : public QObject
         QVERIFY(openDatabase());
         QSqlDatabase db = Database::connection();
         QVERIFY(SchemaUpgrade::run(db).ok);
-        m_peer = std::make_unique<SmtpPeer>(m_folder->file(QStringLiteral("record.json")),
-                                            QStringList{QStringLiteral("--tls"), QStringLiteral("none")} + peerArguments);
-        QVERIFY2(m_peer->waitUntilListening(), qPrintable(m_peer->errors()));
-        QVERIFY(Sql::insert(db, QStringLiteral("s_EmailSetup"),
-                            {{QStringLiteral("EmailAddress"), QStringLiteral("shop@shop.test")},
-                             {QStringLiteral("UserName"), QStringLiteral("shop")},
-                             {QStringLiteral("UserPassword"), QStringLiteral("secret")},
-                             {QStringLiteral("SMTPHost"), QStringLiteral("127.0.0.1")},
-                             {QStringLiteral("PortNum"), m_peer->port().toInt()},
-                             {QStringLiteral("IsSSL"), 0},
-                             {QStringLiteral("userDefField1"), QStringLiteral("0")}}));
+        QVERIFY(startPeerWithAccount(m_peer, m_folder->file(QStringLiteral("record.json")), db, peerArguments));
         for (int i = 1; i <= mails; ++i) {
             SingleMail mail;
             mail.sendTo = recipient(i);
