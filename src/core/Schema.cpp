@@ -294,6 +294,15 @@ QList<TableDefinition> buildDefinitions()
                 .col(QStringLiteral("ImageFileName"), text(255))
                 .col(QStringLiteral("CID"), text(100));
 
+    // Our own: the queue rows stations are sending, so a killed run neither loses nor repeats a
+    // mail and two stations never send the same one. "claimed" before the envelope, "submitted"
+    // before the end of the message; Station and StateTime tell a live claim from a dead one.
+    defs << Builder(QStringLiteral("Mail_journal"))
+                .col(QStringLiteral("EmailWaitID"), QStringLiteral("INTEGER PRIMARY KEY"))
+                .col(QStringLiteral("JournalState"), text(10))
+                .col(QStringLiteral("Station"), text(100))
+                .col(QStringLiteral("StateTime"), date());
+
     defs << Builder(QStringLiteral("S_EmailResult"))
                 .col(QStringLiteral("EmailResultID"), key)
                 .col(QStringLiteral("isOk"), text(10))

@@ -541,7 +541,16 @@ bool SchemaUpgrade::addCompanyRemark()
 
 bool SchemaUpgrade::addOutboxJournal()
 {
-    const QString table = QStringLiteral("Outbox_journal");
+    return addOwnTable(QStringLiteral("Outbox_journal"));
+}
+
+bool SchemaUpgrade::addMailJournal()
+{
+    return addOwnTable(QStringLiteral("Mail_journal"));
+}
+
+bool SchemaUpgrade::addOwnTable(const QString &table)
+{
     if (Schema::hasTable(m_db, table))
         return true;
     const SqlResult made = Schema::createTable(m_db, table);
@@ -630,6 +639,7 @@ SchemaUpgrade::Result SchemaUpgrade::run(QSqlDatabase db)
     upgrade.addCallLogColumns();
     upgrade.addCompanyRemark();
     upgrade.addOutboxJournal();
+    upgrade.addMailJournal();
     if (upgrade.version() != Schema::currentVersion)
         upgrade.runChain();
     // After the chain, which makes the receipt table.

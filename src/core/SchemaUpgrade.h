@@ -59,6 +59,7 @@ public:
     bool addCallLogColumns();
     bool addCompanyRemark(); // true when the column is there afterwards
     bool addOutboxJournal();
+    bool addMailJournal();
     // Lookup indexes, on every open: the sales lists, numbering and joins by sale number, the
     // customers' duplicate tests by mobile and by name, and a customer's contact records and the
     // record and reminder date ranges of the history search.
@@ -80,6 +81,8 @@ public:
     const QList<Message> &messages() const { return m_messages; }
 
 private:
+    // A table of our own that no version step makes, unless it is there already.
+    bool addOwnTable(const QString &table);
     // Each index (name, table, column) of a table that exists, unless it is there already.
     bool addIndexes(const char *const (*indexes)[3], size_t count);
     enum class StepOutcome { Done, Failed, Skipped };

@@ -150,6 +150,7 @@ StartupReport TDM_ADOConn::DataModuleCreate(const HealthHandler &onUnhealthy, Re
     upgrade.addCallLogColumns();
     upgrade.addCompanyRemark();
     upgrade.addOutboxJournal();
+    upgrade.addMailJournal();
     takeMessages(upgrade, reported, report);
 
     if (!loadComSetup())

@@ -237,6 +237,21 @@ MailSaved MailQueue::editQueued(int emailWaitId, const MailEdit &edit)
     return saved;
 }
 
+SqlResult MailQueue::moveToSent(QSqlDatabase db, int emailWaitId, const QString &outcome)
+{
+    SqlResult result = Sql::exec(db,
+                                 QStringLiteral("INSERT INTO S_EmailResult (isOk, serialNo, SendToList, CCList, customId, "
+                                                "EmailSubject, prefixWord, isAttach, isImage, SendDate) "
+                                                "SELECT ?, SerialNo, SendToList, CCList, CustomId, EmailSubject, prefixWord, "
+                                                "isAttach, isImage, ? FROM S_EmailWait WHERE EmailWaitID = ?"),
+                                 {outcome, DbValue::dateTime(Clock::now()), emailWaitId});
+    if (result)
+        result = Sql::exec(db, QStringLiteral("DELETE FROM S_EmailWait WHERE EmailWaitID = ?"), {emailWaitId});
+    if (result)
+        result = Sql::exec(db, QStringLiteral("DELETE FROM Mail_journal WHERE EmailWaitID = ?"), {emailWaitId});
+    return result;
+}
+
 SqlResult MailQueue::recordSentMail(int emailWaitId, const QString &outcome)
 {
     if (outcome != QStringLiteral("成功"))
@@ -248,26 +263,42 @@ SqlResult MailQueue::recordSentMail(int emailWaitId, const QString &outcome)
     const auto row = Sql::value(m_db, QStringLiteral("SELECT CustomId FROM S_EmailWait WHERE EmailWaitID = ?"), {emailWaitId});
     if (row.isFailed())
         return SqlResult::failure(row.error());
-    if (row.isNotFound())
-        return SqlResult::success();
-    SqlResult result;
-    const QVariant customId = row.value();
-    if (!customId.isNull() && !customId.toString().isEmpty()) {
-        const QVariant today = DbValue::date(Clock::today());
-        result = Sql::update(m_db, QStringLiteral("S_CustomInfo"),
-                             {{QStringLiteral("LastEmailDate"), today}, {QStringLiteral("alarmDate"), today}},
-                             QStringLiteral("CustomId = ?"), {customId});
-        if (!result)
-            return result;
+    SqlResult result = SqlResult::success();
+    if (row.isNotFound()) {
+        // Deleted by the user while it went out: only the journal entry is left to end.
+        result = Sql::exec(m_db, QStringLiteral("DELETE FROM Mail_journal WHERE EmailWaitID = ?"), {emailWaitId});
+    } else {
+        const QVariant customId = row.value();
+        if (!customId.isNull() && !customId.toString().isEmpty()) {
+            const QVariant today = DbValue::date(Clock::today());
+            result = Sql::update(m_db, QStringLiteral("S_CustomInfo"),
+                                 {{QStringLiteral("LastEmailDate"), today}, {QStringLiteral("alarmDate"), today}},
+                                 QStringLiteral("CustomId = ?"), {customId});
+        }
+        if (result)
+            result = moveToSent(m_db, emailWaitId, outcome);
     }
-    result = Sql::exec(m_db,
-                       QStringLiteral("INSERT INTO S_EmailResult (isOk, serialNo, SendToList, CCList, customId, EmailSubject, "
-                                      "prefixWord, isAttach, isImage, SendDate) "
-                                      "SELECT ?, SerialNo, SendToList, CCList, CustomId, EmailSubject, prefixWord, isAttach, "
-                                      "isImage, ? FROM S_EmailWait WHERE EmailWaitID = ?"),
-                       {outcome, DbValue::dateTime(Clock::now()), emailWaitId});
-    if (result)
-        result = Sql::exec(m_db, QStringLiteral("DELETE FROM S_EmailWait WHERE EmailWaitID = ?"), {emailWaitId});
+    if (!result)
+        return result;
+    if (!tx.commit())
+        return SqlResult::failure(tx.error());
+    if (row.isFound())
+        announce();
+    return result;
+}
+
+SqlResult MailQueue::recordUnknownResult(int emailWaitId, const QString &station)
+{
+    SqlTransaction tx(m_db, SqlTransaction::Kind::Immediate);
+    if (!tx.isActive())
+        return SqlResult::failure(tx.error());
+    const auto holder = Sql::value(m_db, QStringLiteral("SELECT Station FROM Mail_journal WHERE EmailWaitID = ?"), {emailWaitId});
+    if (holder.isFailed())
+        return SqlResult::failure(holder.error());
+    // Another station settled it first.
+    if (holder.isNotFound() || holder.value().toString() != station)
+        return SqlResult::success();
+    SqlResult result = moveToSent(m_db, emailWaitId, unknownResultText());
     if (!result)
         return result;
     if (!tx.commit())

@@ -123,9 +123,14 @@ public:
     MailSaved editQueued(int emailWaitId, const MailEdit &edit);
 
     // After a successful send: the customer's LastEmailDate and alarmDate become today, the
-    // result row is written and the queue row leaves, all or nothing. Any outcome but "成功"
-    // records nothing.
+    // result row is written and the queue row leaves with its journal entry, all or nothing.
+    // Any outcome but "成功" records nothing.
     SqlResult recordSentMail(int emailWaitId, const QString &outcome);
+    // The mail may have gone out but its success was never recorded: it moves to the sent list
+    // as unknownResultText(), stamps no customer and is never sent again by itself. Only while
+    // station holds the row's journal entry; otherwise nothing is written.
+    SqlResult recordUnknownResult(int emailWaitId, const QString &station);
+    static QString unknownResultText() { return QStringLiteral("结果未知"); }
 
     enum class Removal { Done, Refused, Failed };
     // The body, attachments and pictures go with the last queue or result row of their serial
@@ -153,6 +158,9 @@ public:
     Fetched<StoredMail> loadSent(int emailResultId);
 
 private:
+    // The queue row into the sent list as outcome, and out of the queue and the journal; inside
+    // the caller's transaction.
+    static SqlResult moveToSent(QSqlDatabase db, int emailWaitId, const QString &outcome);
     MailSaved failed(const QString &databaseText) const;
     Removal removeRow(const QString &table, const QString &keyColumn, int id, QString *error);
 

@@ -1,10 +1,12 @@
 #include "messaging/MailSender.h"
 
 #include "common/AppPaths.h"
+#include "common/Clock.h"
 #include "core/Database.h"
 #include "core/Sql.h"
 #include "devices/TimingProfile.h"
 #include "messaging/MailAccounts.h"
+#include "messaging/MailJournal.h"
 #include "messaging/MailQueue.h"
 #include "messaging/MimeWriter.h"
 #include "messaging/SmtpSession.h"
@@ -93,6 +95,12 @@ private:
     // After a failed login: what the log says, and whether the account is left out of the run.
     bool loginFailed(const MailAccount &account);
     Pass sendCurrent();
+    // The mail may have gone out and its outcome is lost: it leaves the queue as of unknown result.
+    Pass settleUnknown(MailJournal &journal, int emailWaitId, const QString &error);
+    // The outcome of a mail that went out could not be written: the run stops.
+    Pass recordFailed(const QString &error);
+    // Settles what dead stations left in the journal and logs what other stations hold.
+    bool recoverJournal();
     void countFailure(const QString &text);
     // A database error: logged, and the run goes to its end.
     void databaseFailed(const QString &error);
@@ -110,6 +118,7 @@ private:
     int m_total = 0;
     int m_sent = 0;
     int m_failed = 0;
+    int m_unknown = 0;
     int m_passes = 0;
     int m_onConnection = 0;
     bool m_reconnect = true;
@@ -265,15 +274,40 @@ MailSender::Run::Pass MailSender::Run::sendCurrent()
     emit q->progressChanged(0, 1);
     emit q->resultChanged(QStringLiteral("正在发送第%1封邮件(共%2封)...").arg(m_sent + 1).arg(m_total));
 
-    // Read again now: the user may have deleted or edited the mail since the run began.
-    MailQueue queue(m_db);
-    const int emailWaitId = m_queue[m_row];
-    auto row = queue.queued(emailWaitId);
-    if (row.isFailed()) {
-        databaseFailed(row.error());
-        return Pass::Leave;
+    // Claimed before anything goes out: a row another station holds, or one deleted since the
+    // run began, is passed over.
+    MailJournal journal(m_db);
+    int emailWaitId = 0;
+    for (;;) {
+        if (m_row >= m_queue.size())
+            return Pass::Next;
+        emailWaitId = m_queue[m_row];
+        QString error;
+        const MailJournal::Claim claim = journal.claim(emailWaitId, &error);
+        if (claim == MailJournal::Claim::Taken)
+            break;
+        if (claim == MailJournal::Claim::Failed) {
+            databaseFailed(error);
+            return Pass::Leave;
+        }
+        ++m_row;
     }
-    if (row.isNotFound()) {
+    // Nothing of the mail went out: it waits for the next run.
+    const auto giveBack = [&] {
+        const SqlResult released = journal.release(emailWaitId);
+        if (!released)
+            emit q->logged(released.error);
+    };
+
+    // Read again now: the user may have edited the mail since the run began.
+    MailQueue queue(m_db);
+    auto row = queue.queued(emailWaitId);
+    if (!row) {
+        giveBack();
+        if (row.isFailed()) {
+            databaseFailed(row.error());
+            return Pass::Leave;
+        }
         ++m_row;
         return Pass::Next;
     }
@@ -283,6 +317,7 @@ MailSender::Run::Pass MailSender::Run::sendCurrent()
     const auto attachments = queue.attachments(mail.serialNo);
     for (const QString &error : {pictures.error(), attachments.error()}) {
         if (!error.isEmpty()) {
+            giveBack();
             databaseFailed(error);
             return Pass::Leave;
         }
@@ -303,6 +338,7 @@ MailSender::Run::Pass MailSender::Run::sendCurrent()
         content.attachments.append(file.fileName);
     const MimeMessage message = writeMessage(content);
     if (!message.isValid()) {
+        giveBack();
         emit q->logged(QStringLiteral("合成异常。"));
         countFailure(message.error);
         ++m_row;
@@ -314,6 +350,7 @@ MailSender::Run::Pass MailSender::Run::sendCurrent()
     bool refused = false;
     QString error;
     if (!m_session.sendEnvelope(&refused, account.address, mail.sendTo, mail.cc, &error)) {
+        giveBack();
         emit q->logged(failedLine + QStringLiteral("417"));
         m_reconnect = true;
         if (refused) {
@@ -326,17 +363,35 @@ MailSender::Run::Pass MailSender::Run::sendCurrent()
         return Pass::Next;
     }
 
+    // The mark goes down before the last piece, which the end of the message follows: from
+    // here on the server may take the mail, so a kill or a lost answer never sends it again.
+    bool submitted = false;
+    QString markError;
     QString answer;
-    const auto outcome = m_session.sendMessage(message.text, &answer, [this](qint64 sent, qint64 total) {
+    const auto outcome = m_session.sendMessage(message.text, &answer, [&](qint64 sent, qint64 total) {
         if (stopped())
             return false;
         emit q->progressChanged(sent, total);
+        if (!submitted && sent + SmtpSession::pieceSize >= total) {
+            const SqlResult marked = journal.markSubmitted(emailWaitId);
+            if (!marked) {
+                markError = marked.error;
+                return false;
+            }
+            submitted = true;
+        }
         return true;
     });
+    if (!submitted && outcome != SmtpSession::DataOutcome::Sent)
+        giveBack();
     switch (outcome) {
     case SmtpSession::DataOutcome::Sent:
         break;
     case SmtpSession::DataOutcome::Stopped:
+        if (!markError.isEmpty()) {
+            databaseFailed(markError);
+            return Pass::Leave;
+        }
         emit q->titleChanged(QStringLiteral("处理请求任务的过程被中断。请查看下面的错误列表以获取相应信息。"));
         emit q->resultChanged(QString());
         return Pass::Leave;
@@ -347,6 +402,9 @@ MailSender::Run::Pass MailSender::Run::sendCurrent()
         m_reconnect = true;
         return Pass::Next;
     case SmtpSession::DataOutcome::NotAccepted:
+        // The server refused the message: it did not take it, so it may go again.
+        if (submitted)
+            giveBack();
         emit q->logged(QStringLiteral("Smtp Server return code: 407."));
         QThread::msleep(ulong(TimingProfile::scaled(endRefusedWaitMs)));
         countFailure(answer);
@@ -355,18 +413,18 @@ MailSender::Run::Pass MailSender::Run::sendCurrent()
         return Pass::Next;
     case SmtpSession::DataOutcome::Failed:
         emit q->logged(QStringLiteral("发送出错,Error Code:555："));
+        m_reconnect = true;
+        if (submitted)
+            return settleUnknown(journal, emailWaitId, answer);
         countFailure(answer);
         ++m_row;
-        m_reconnect = true;
         return Pass::Next;
     }
 
     emit q->progressChanged(1, 1);
     const SqlResult recorded = queue.recordSentMail(emailWaitId, QStringLiteral("成功"));
-    if (!recorded) {
-        databaseFailed(recorded.error);
-        return Pass::Leave;
-    }
+    if (!recorded)
+        return recordFailed(recorded.error);
     const QString done = QStringLiteral("第%1封邮件发送成功。").arg(m_sent + 1);
     emit q->logged(done);
     emit q->resultChanged(done);
@@ -379,9 +437,55 @@ MailSender::Run::Pass MailSender::Run::sendCurrent()
     return Pass::Next;
 }
 
+MailSender::Run::Pass MailSender::Run::settleUnknown(MailJournal &journal, int emailWaitId, const QString &error)
+{
+    ++m_unknown;
+    emit q->resultChanged(QStringLiteral("第%1封邮件发送结果未知。").arg(m_sent + 1));
+    emit q->logged(QStringLiteral("第%1封邮件发送结果未知：").arg(m_sent + 1));
+    emit q->logged(error);
+    emit q->errorShown();
+    ++m_row;
+    const SqlResult settled = MailQueue(m_db).recordUnknownResult(emailWaitId, journal.station());
+    if (!settled)
+        return recordFailed(settled.error);
+    return Pass::Next;
+}
+
+MailSender::Run::Pass MailSender::Run::recordFailed(const QString &error)
+{
+    // The journal keeps the mail as submitted: the next run lists it as of unknown result.
+    databaseFailed(error);
+    emit q->logged(recordFailedText());
+    emit q->errorShown();
+    return Pass::Leave;
+}
+
+bool MailSender::Run::recoverJournal()
+{
+    const MailJournal::Recovery recovery = MailJournal(m_db).recover(Clock::now());
+    for (const MailClaim &claim : recovery.returned)
+        emit q->logged(MailJournal::returnedLine(claim));
+    for (const MailClaim &claim : recovery.unknown)
+        emit q->logged(MailJournal::unknownLine(claim));
+    if (!recovery.unknown.isEmpty()) {
+        emit q->logged(MailJournal::unknownAdvice());
+        // The user has a decision to make: the details open.
+        emit q->errorShown();
+    }
+    for (const MailClaim &claim : recovery.held)
+        emit q->logged(MailJournal::heldLine(claim));
+    if (recovery.changed)
+        emit q->countersStale();
+    if (!recovery.error.isEmpty()) {
+        databaseFailed(recovery.error);
+        return false;
+    }
+    return true;
+}
+
 void MailSender::Run::endOfRun()
 {
-    const bool wasStopped = stopped();
+    const bool wasStopped = stopped() || m_databaseFailed;
     emit q->resultChanged(QStringLiteral("发送完成"));
     if (m_sent == 0 && m_failed == 0 && m_total > 0)
         emit q->logged(QStringLiteral("没有发送任何邮件，待发送的%1封邮件都还在队列中。").arg(m_total));
@@ -392,6 +496,10 @@ void MailSender::Run::endOfRun()
         emit q->logged(summary);
     } else {
         emit q->titleChanged(QStringLiteral("共成功发送%1封邮件。").arg(m_sent));
+    }
+    if (m_unknown > 0) {
+        emit q->logged(QStringLiteral("另有%1封邮件发送结果未知。").arg(m_unknown));
+        emit q->logged(MailJournal::unknownAdvice());
     }
     emit q->stopEnabled(false);
     emit q->startEnabled(true);
@@ -437,6 +545,11 @@ void MailSender::Run::execute()
         return;
     }
     const MailPause setting = pauseSetting.value();
+
+    if (!recoverJournal()) {
+        endOfRun();
+        return;
+    }
 
     // The mails queued now; later ones wait for the next run.
     const auto ids = MailQueue(m_db).pendingIds();

@@ -41,6 +41,8 @@ public:
 
     // Present in the program folder: the run stops once every account was used.
     static QString markerFileName() { return QStringLiteral("发送一遍就停止.kwq"); }
+    // A mail went out and its success could not be written: the run stops there.
+    static QString recordFailedText() { return QStringLiteral("无法记录邮件的发送结果，发送已停止。这封邮件不会自动重发。"); }
 
     // Before a run: the message for the first picture (attachment) file of the queued mails that
     // is missing, or the database error; empty when every file is there.

@@ -1,7 +1,9 @@
+#include "common/Clock.h"
 #include "core/Database.h"
 #include "core/SchemaUpgrade.h"
 #include "core/Sql.h"
 #include "devices/TimingProfile.h"
+#include "messaging/MailJournal.h"
 #include "messaging/MailQueue.h"
 #include "messaging/MailSender.h"
 #include "messaging/SmtpSession.h"
@@ -13,7 +15,9 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QSqlRecord>
+#include <QSysInfo>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -461,7 +465,10 @@ private slots:
         QCOMPARE(m_peer->connections(), 0);
     }
 
-    void aFailedRecordEndsTheRunAndKeepsTheMail()
+    // The first mail reached the server but its success could not be written: the run stops
+    // there and counts nothing, and the next run lists that mail as of unknown result instead of
+    // sending it again.
+    void aFailedRecordStopsTheRunAndTheMailIsNeverSentAgain()
     {
         startPeer({QStringLiteral("a:pa")});
         addAccount(QStringLiteral("a"), QStringLiteral("pa"), QString());
@@ -477,15 +484,108 @@ private slots:
 
         QCOMPARE(m_peer->messages().size(), 1);
         QVERIFY2(countLines(record, QStringLiteral("result table refuses rows")) == 1, qPrintable(record.log.join(QLatin1Char('\n'))));
-        QCOMPARE(record.log.last(), QStringLiteral("发送完成。"));
+        QVERIFY(record.log.contains(MailSender::recordFailedText()));
+        QCOMPARE(record.log.last(), QStringLiteral("发送终止。"));
+        QCOMPARE(record.title, QStringLiteral("共成功发送0封邮件。"));
         QVERIFY(countersStale);
         QCOMPARE(queueIds().size(), 2);
 
-        // Nothing stuck: the next run goes once the table takes rows again.
+        // Once the table takes rows again only the second mail goes out.
         QVERIFY(Sql::exec(db(), QStringLiteral("DROP TRIGGER refuse_result")));
         record.finished = 0;
         runOnce(sender, record);
         QVERIFY(queueIds().isEmpty());
+        QCOMPARE(messageRecipients(), (QStringList{QStringLiteral("c1@customer.test"), QStringLiteral("c2@customer.test")}));
+        QCOMPARE(record.title, QStringLiteral("共成功发送1封邮件。"));
+        QVERIFY(record.log.contains(MailJournal::unknownAdvice()));
+        const auto sent = Sql::rows(db(), QStringLiteral("SELECT SendToList, isOk FROM S_EmailResult ORDER BY SendToList"));
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent.at(0).value(1).toString(), MailQueue::unknownResultText());
+        QCOMPARE(sent.at(1).value(1).toString(), QStringLiteral("成功"));
+    }
+
+    // A claim found in the journal at the start of a run: another station's live claim is passed
+    // over with the time it will be let go, a dead one's is settled.
+    void claimsOfOtherStations_data()
+    {
+        QTest::addColumn<QString>("station"); // "peer" stands for the SMTP peer's process, "dead" for a finished one
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<int>("minutesAgo");
+        QTest::addColumn<QString>("line");    // held, returned, unknown or none
+        QTest::addColumn<QString>("outcome"); // the first mail afterwards: queued, 成功 or the unknown text
+
+        QTest::newRow("another machine, live") << "other-pc/7" << "claimed" << 5 << "held" << "queued";
+        QTest::newRow("another machine, submitted") << "other-pc/7" << "submitted" << 5 << "held" << "queued";
+        QTest::newRow("another machine, expired") << "other-pc/7" << "claimed" << 31 << "returned" << "成功";
+        QTest::newRow("another machine, expired after submit") << "other-pc/7" << "submitted" << 31 << "unknown"
+                                                               << MailQueue::unknownResultText();
+        QTest::newRow("live process here") << "peer" << "claimed" << 1 << "held" << "queued";
+        QTest::newRow("finished process here") << "dead" << "claimed" << 1 << "none" << "成功";
+        QTest::newRow("finished process here, submitted") << "dead" << "submitted" << 1 << "unknown"
+                                                          << MailQueue::unknownResultText();
+    }
+
+    void claimsOfOtherStations()
+    {
+        QFETCH(QString, station);
+        QFETCH(QString, state);
+        QFETCH(int, minutesAgo);
+        QFETCH(QString, line);
+        QFETCH(QString, outcome);
+
+        startPeer({QStringLiteral("a:pa")});
+        addAccount(QStringLiteral("a"), QStringLiteral("pa"), QString());
+        queueMails(2);
+        const QString host = QSysInfo::machineHostName() + QLatin1Char('/');
+        if (station == QLatin1String("peer")) {
+            station = host + QString::number(m_peer->processId());
+        } else if (station == QLatin1String("dead")) {
+            QProcess finished;
+            finished.start(QStringLiteral("true"));
+            QVERIFY(finished.waitForStarted(10000));
+            station = host + QString::number(finished.processId());
+            QVERIFY(finished.waitForFinished(10000));
+        }
+        const QDateTime since = Clock::now().addSecs(-60 * minutesAgo);
+        const int first = queueIds().first();
+        QVERIFY(Sql::insert(db(), QStringLiteral("Mail_journal"),
+                            {{QStringLiteral("EmailWaitID"), first},
+                             {QStringLiteral("JournalState"), state},
+                             {QStringLiteral("Station"), station},
+                             {QStringLiteral("StateTime"), DbValue::dateTime(since)}}));
+
+        MailSender sender;
+        RunRecord record;
+        watch(sender, record, this);
+        runOnce(sender, record);
+
+        MailClaim claim;
+        claim.emailWaitId = first;
+        claim.state = state;
+        claim.station = station;
+        claim.time = DbValue::toDateTime(DbValue::dateTime(since));
+        claim.sendTo = QStringLiteral("c1@customer.test");
+        claim.subject = QStringLiteral("第1封");
+        const QMap<QString, QString> lines{{QStringLiteral("held"), MailJournal::heldLine(claim)},
+                                           {QStringLiteral("returned"), MailJournal::returnedLine(claim)},
+                                           {QStringLiteral("unknown"), MailJournal::unknownLine(claim)}};
+        for (auto it = lines.cbegin(); it != lines.cend(); ++it)
+            QVERIFY2(record.log.contains(it.value()) == (it.key() == line), qPrintable(record.log.join(QLatin1Char('\n'))));
+        if (line == QLatin1String("held"))
+            QVERIFY(MailJournal::heldLine(claim).contains(since.addSecs(30 * 60).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+
+        // The second mail goes out whatever became of the first; the first only when it was let go.
+        const QStringList expected = outcome == QStringLiteral("成功")
+            ? QStringList{QStringLiteral("c1@customer.test"), QStringLiteral("c2@customer.test")}
+            : QStringList{QStringLiteral("c2@customer.test")};
+        QCOMPARE(messageRecipients(), expected);
+        const QString firstOutcome = outcome == QLatin1String("queued")
+            ? (queueIds() == QList<int>{first} ? QStringLiteral("queued") : QString())
+            : Sql::scalar(db(), QStringLiteral("SELECT isOk FROM S_EmailResult WHERE SendToList = ?"),
+                          {QStringLiteral("c1@customer.test")})
+                  .toString();
+        QCOMPARE(firstOutcome, outcome);
+        QCOMPARE(Sql::scalar(db(), QStringLiteral("SELECT count(*) FROM Mail_journal")).toInt(), outcome == QLatin1String("queued") ? 1 : 0);
     }
 
     void placeholdersAreTextInTheHtmlPart()

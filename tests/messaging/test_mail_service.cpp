@@ -37,24 +37,6 @@ class TestMailService : public QObject
         QVERIFY(MailQueue(db()).appendSingle(mail).ok);
     }
 
-    // The SMTP peer on loopback and one plain account that logs in to it.
-    void startPeerWithAccount()
-    {
-        m_peer = std::make_unique<SmtpPeer>(m_folder->file(QStringLiteral("record.json")),
-                                            QStringList{QStringLiteral("--tls"), QStringLiteral("none"), QStringLiteral("--account"),
-                                                        QStringLiteral("a:pa")});
-        QVERIFY2(m_peer->waitUntilListening(), qPrintable(m_peer->errors()));
-        QVERIFY(Sql::insert(db(), QStringLiteral("s_EmailSetup"),
-                            {{QStringLiteral("EmailAddress"), QStringLiteral("a@shop.test")},
-                             {QStringLiteral("UserName"), QStringLiteral("a")},
-                             {QStringLiteral("UserPassword"), QStringLiteral("pa")},
-                             {QStringLiteral("SMTPHost"), QStringLiteral("127.0.0.1")},
-                             {QStringLiteral("PortNum"), m_peer->port().toInt()},
-                             {QStringLiteral("IsSSL"), 0},
-                             {QStringLiteral("userDefField1"), QStringLiteral("0")},
-                             {QStringLiteral("userDefField5"), QStringLiteral("否")}}));
-    }
-
 private slots:
     void initTestCase()
     {
@@ -123,9 +105,7 @@ private slots:
 
     void aSecondStartDuringAPauseOnlySaysSo()
     {
-        startPeerWithAccount();
-        if (QTest::currentTestFailed())
-            return;
+        QVERIFY(startPeerWithAccount(m_peer, m_folder->file(QStringLiteral("record.json")), db()));
         QVERIFY(Sql::exec(db(), QStringLiteral("UPDATE s_companyName SET StrDef2 = '1', StrDef3 = '5'")));
         queueMail({}, {});
         queueMail({}, {});
@@ -153,9 +133,7 @@ private slots:
     // A service that goes while it runs waits for its run: the mail being sent is recorded once.
     void aServiceDeletedDuringARunLeavesNoMailHalfRecorded()
     {
-        startPeerWithAccount();
-        if (QTest::currentTestFailed())
-            return;
+        QVERIFY(startPeerWithAccount(m_peer, m_folder->file(QStringLiteral("record.json")), db()));
         for (int i = 0; i < 4; ++i)
             queueMail({}, {});
         {

@@ -15,6 +15,8 @@ reads what the server really received.
   --light          record only the size of each message (for timing many messages)
   --inject-after-starttls  send a forged "250" line in the same write as "220 Ready to start
                    TLS", as a man in the middle would (STARTTLS command injection)
+  --hold-answer N  record the N-th message (from 1) and answer its end of data only after
+                   --hold-seconds (default: never)
 """
 
 import argparse
@@ -54,11 +56,13 @@ def is_tls(server):
 
 
 class Handler:
-    def __init__(self, recorder, refuse, split_ehlo):
+    def __init__(self, recorder, refuse, split_ehlo, hold_answer=0, hold_seconds=3600):
         self.recorder = recorder
         self.refuse = refuse
         self.split_ehlo = split_ehlo
         self.refused_once = False
+        self.hold_answer = hold_answer
+        self.hold_seconds = hold_seconds
 
     async def handle_EHLO(self, server, session, envelope, hostname, responses):
         self.recorder.event(command="EHLO", name=hostname, tls=is_tls(server))
@@ -103,6 +107,9 @@ class Handler:
             "content": base64.b64encode(envelope.original_content).decode("ascii"),
         })
         self.recorder.event(command="DATA")
+        if len(self.recorder.data["messages"]) == self.hold_answer:
+            # The mail is taken; the client learns it late or never.
+            await asyncio.sleep(self.hold_seconds)
         return "250 Message accepted"
 
 
@@ -129,6 +136,8 @@ def main():
     parser.add_argument("--split-ehlo", action="store_true")
     parser.add_argument("--light", action="store_true")
     parser.add_argument("--inject-after-starttls", action="store_true")
+    parser.add_argument("--hold-answer", type=int, default=0)
+    parser.add_argument("--hold-seconds", type=float, default=3600)
     parser.add_argument("--record", required=True)
     args = parser.parse_args()
     # aiosmtpd warns about its own deprecated session fields on every login.
@@ -140,7 +149,7 @@ def main():
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(args.cert, args.key)
 
-    handler = Handler(recorder, args.refuse, args.split_ehlo)
+    handler = Handler(recorder, args.refuse, args.split_ehlo, args.hold_answer, args.hold_seconds)
     loop = asyncio.new_event_loop()
     asyncio.set_event_loop(loop)
 

@@ -2,6 +2,8 @@
 
 #include "TestSupport.h"
 
+#include "core/Sql.h"
+
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
@@ -12,6 +14,8 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 // aiosmtpd on loopback, as tests/peers/smtp_peer.py runs it.
 class SmtpPeer
@@ -44,6 +48,7 @@ public:
         return true;
     }
     QString port() const { return m_port; }
+    qint64 processId() const { return m_process.processId(); }
     QString errors() { return QString::fromUtf8(m_process.readAllStandardError()); }
 
     QJsonObject recorded() const
@@ -95,6 +100,30 @@ private:
     QString m_record;
     QString m_port;
 };
+
+// A plain peer that knows the login a:pa, and the database's account "a@shop.test" on it (no
+// delay before connecting); false when the peer does not listen or the account is not written.
+inline bool startPeerWithAccount(std::unique_ptr<SmtpPeer> &peer, const QString &recordFile, QSqlDatabase db,
+                                 const QStringList &more = {})
+{
+    peer = std::make_unique<SmtpPeer>(
+        recordFile, QStringList{QStringLiteral("--tls"), QStringLiteral("none"), QStringLiteral("--account"), QStringLiteral("a:pa")}
+                        + more);
+    if (!peer->waitUntilListening()) {
+        qWarning().noquote() << peer->errors();
+        return false;
+    }
+    return Sql::insert(db, QStringLiteral("s_EmailSetup"),
+                       {{QStringLiteral("EmailAddress"), QStringLiteral("a@shop.test")},
+                        {QStringLiteral("UserName"), QStringLiteral("a")},
+                        {QStringLiteral("UserPassword"), QStringLiteral("pa")},
+                        {QStringLiteral("SMTPHost"), QStringLiteral("127.0.0.1")},
+                        {QStringLiteral("PortNum"), peer->port().toInt()},
+                        {QStringLiteral("IsSSL"), 0},
+                        {QStringLiteral("userDefField1"), QStringLiteral("0")},
+                        {QStringLiteral("userDefField5"), QStringLiteral("否")}})
+        .ok;
+}
 
 // The message as a mail reader sees it: tests/peers/mime_check.py reads it from path (written
 // first) and reports it as JSON; empty when the reader failed.

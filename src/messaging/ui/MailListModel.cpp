@@ -1,5 +1,7 @@
 #include "messaging/ui/MailListModel.h"
 
+#include "messaging/MailQueue.h"
+
 #include <QApplication>
 #include <QColor>
 #include <QStyle>
@@ -18,7 +20,11 @@ QVariant MailListModel::data(const QModelIndex &index, int role) const
         if (role == Qt::ToolTipRole && hasAttachments)
             return QStringLiteral("该邮件包含附件");
     }
-    if (role == Qt::ForegroundRole && value(index.row(), QStringLiteral("isOk")).toString() == QStringLiteral("失败"))
-        return QColor(Qt::red);
+    if (role == Qt::ForegroundRole) {
+        // A mail of unknown result waits for the user to decide: it stands out like a failure.
+        const QString result = value(index.row(), QStringLiteral("isOk")).toString();
+        if (result == QStringLiteral("失败") || result == MailQueue::unknownResultText())
+            return QColor(Qt::red);
+    }
     return RecordTableModel::data(index, role);
 }

@@ -3,6 +3,7 @@
 #include "core/ui/Prompt.h"
 #include "core/ui/ShellOpen.h"
 #include "core/ui/TfrmShowProgress.h"
+#include "messaging/MailJournal.h"
 #include "messaging/MailQueue.h"
 #include "messaging/ui/TFAlreadyEmail.h"
 #include "messaging/ui/TFNewEmail.h"
@@ -218,6 +219,32 @@ private slots:
         QCOMPARE(grid->model()->index(0, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
         QCOMPARE(child<QLabel>(&list, "cxlbSubject")->text(), QStringLiteral("给李四"));
         QVERIFY(child<QTextBrowser>(&list, "WebBrowser1")->toPlainText().contains(QStringLiteral("正文 给李四")));
+    }
+
+    void aMailOfUnknownResultIsDrawnInRed()
+    {
+        queueMail(QStringLiteral("a@x.cn"), QStringLiteral("甲"));
+        queueMail(QStringLiteral("b@x.cn"), QStringLiteral("乙"));
+        const QList<int> ids = queueIds();
+        QVERIFY(MailQueue(db()).recordSentMail(ids.at(0), QStringLiteral("成功")));
+        QVERIFY(Sql::insert(db(), QStringLiteral("Mail_journal"),
+                            {{QStringLiteral("EmailWaitID"), ids.at(1)},
+                             {QStringLiteral("JournalState"), MailJournal::submittedState()},
+                             {QStringLiteral("Station"), MailJournal::thisStation()}}));
+        QVERIFY(MailQueue(db()).recordUnknownResult(ids.at(1), MailJournal::thisStation()));
+
+        TFAlreadyEmail list;
+        list.openList();
+        list.show();
+        auto *grid = child<QAbstractItemView>(&list, "DBGE_list");
+        QCOMPARE(grid->model()->rowCount(), 2);
+        for (int row = 0; row < 2; ++row) {
+            const QModelIndex to = grid->model()->index(row, 1);
+            const bool unknown = to.data().toString() == QLatin1String("b@x.cn");
+            QCOMPARE(grid->model()->index(row, 6).data().toString(),
+                     unknown ? MailQueue::unknownResultText() : QStringLiteral("成功"));
+            QCOMPARE(to.data(Qt::ForegroundRole).value<QColor>() == QColor(Qt::red), unknown);
+        }
     }
 
     void clearingTheSentListIsRefusedWhileMailsWait()

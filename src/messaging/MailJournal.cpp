@@ -1,0 +1,187 @@
+#include "messaging/MailJournal.h"
+
+#include "common/Clock.h"
+#include "messaging/MailQueue.h"
+
+#include <QCoreApplication>
+#include <QSysInfo>
+
+#include <cerrno>
+#include <csignal>
+
+namespace {
+
+QString timeText(const QDateTime &time)
+{
+    return time.toString(QLatin1String(DbValue::dateTimeFormat));
+}
+
+// One statement under the write lock taken at its start: a deferred write could find its read
+// outdated by another station and fail without waiting.
+SqlResult writeAlone(QSqlDatabase db, const QString &sql, const QVariantList &args)
+{
+    SqlTransaction tx(db, SqlTransaction::Kind::Immediate);
+    if (!tx.isActive())
+        return SqlResult::failure(tx.error());
+    const SqlResult result = Sql::exec(db, sql, args);
+    if (!result)
+        return result;
+    if (!tx.commit())
+        return SqlResult::failure(tx.error());
+    return result;
+}
+
+// A process of this machine that is gone; false when it runs or cannot be told.
+bool processGone(const QString &station)
+{
+    const qsizetype slash = station.lastIndexOf(QLatin1Char('/'));
+    if (slash <= 0 || station.left(slash) != QSysInfo::machineHostName())
+        return false;
+    bool ok = false;
+    const qint64 pid = station.mid(slash + 1).toLongLong(&ok);
+    return ok && pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+} // namespace
+
+QString MailJournal::thisStation()
+{
+    return QSysInfo::machineHostName() + QLatin1Char('/') + QString::number(QCoreApplication::applicationPid());
+}
+
+MailJournal::MailJournal(QSqlDatabase db, const QString &station)
+    : m_db(db)
+    , m_station(station)
+{
+}
+
+MailJournal::Claim MailJournal::claim(int emailWaitId, QString *error)
+{
+    const auto fail = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return Claim::Failed;
+    };
+    SqlTransaction tx(m_db, SqlTransaction::Kind::Immediate);
+    if (!tx.isActive())
+        return fail(tx.error());
+    const auto held = Sql::value(m_db, QStringLiteral("SELECT count(*) FROM Mail_journal WHERE EmailWaitID = ?"), {emailWaitId});
+    if (held.isFailed())
+        return fail(held.error());
+    if (held.value().toInt() > 0)
+        return Claim::Held;
+    const auto queued = Sql::value(m_db, QStringLiteral("SELECT count(*) FROM S_EmailWait WHERE EmailWaitID = ?"), {emailWaitId});
+    if (queued.isFailed())
+        return fail(queued.error());
+    if (queued.value().toInt() == 0)
+        return Claim::Gone;
+    const SqlResult taken = Sql::exec(m_db,
+                                      QStringLiteral("INSERT INTO Mail_journal (EmailWaitID, JournalState, Station, StateTime) "
+                                                     "VALUES (?, ?, ?, ?)"),
+                                      {emailWaitId, claimedState(), m_station, DbValue::dateTime(Clock::now())});
+    if (!taken)
+        return fail(taken.error);
+    if (!tx.commit())
+        return fail(tx.error());
+    return Claim::Taken;
+}
+
+SqlResult MailJournal::markSubmitted(int emailWaitId)
+{
+    SqlResult marked = writeAlone(m_db,
+                                  QStringLiteral("UPDATE Mail_journal SET JournalState = ?, StateTime = ? "
+                                                 "WHERE EmailWaitID = ? AND Station = ?"),
+                                  {submittedState(), DbValue::dateTime(Clock::now()), emailWaitId, m_station});
+    if (marked && marked.rowsAffected == 0)
+        return SqlResult::failure(QStringLiteral("这封邮件已不由本机发送，没有发出。"));
+    return marked;
+}
+
+SqlResult MailJournal::release(int emailWaitId)
+{
+    return writeAlone(m_db, QStringLiteral("DELETE FROM Mail_journal WHERE EmailWaitID = ? AND Station = ?"),
+                      {emailWaitId, m_station});
+}
+
+MailJournal::Holder MailJournal::holderOf(const MailClaim &claim, const QDateTime &now) const
+{
+    if (claim.station == m_station || processGone(claim.station))
+        return Holder::Gone;
+    return !claim.time.isValid() || now >= releaseTime(claim) ? Holder::Expired : Holder::Live;
+}
+
+MailJournal::Recovery MailJournal::recover(const QDateTime &now)
+{
+    Recovery recovery;
+    const auto entries = Sql::select(m_db, QStringLiteral("SELECT j.EmailWaitID, j.JournalState, j.Station, j.StateTime, "
+                                                          "w.EmailWaitID, w.SendToList, w.EmailSubject FROM Mail_journal j "
+                                                          "LEFT JOIN S_EmailWait w ON w.EmailWaitID = j.EmailWaitID "
+                                                          "ORDER BY j.EmailWaitID"));
+    if (entries.isFailed()) {
+        recovery.error = entries.error();
+        return recovery;
+    }
+    for (const QSqlRecord &entry : entries.value()) {
+        MailClaim claim;
+        claim.emailWaitId = entry.value(0).toInt();
+        claim.state = entry.value(1).toString();
+        claim.station = entry.value(2).toString();
+        claim.time = DbValue::toDateTime(entry.value(3));
+        claim.sendTo = entry.value(5).toString();
+        claim.subject = entry.value(6).toString();
+        const bool queued = !entry.value(4).isNull();
+        const Holder holder = holderOf(claim, now);
+        if (holder == Holder::Live) {
+            // A live station ends the entry of a row deleted under it itself.
+            if (queued)
+                recovery.held.append(claim);
+            continue;
+        }
+        SqlResult step;
+        if (claim.state == submittedState() && queued) {
+            step = MailQueue(m_db).recordUnknownResult(claim.emailWaitId, claim.station);
+            if (step && step.rowsAffected > 0)
+                recovery.unknown.append(claim);
+        } else {
+            // Conditional on the entry read: another station may have let it go and claimed it since.
+            step = writeAlone(m_db,
+                              QStringLiteral("DELETE FROM Mail_journal WHERE EmailWaitID = ? AND Station = ? AND JournalState = ?"),
+                              {claim.emailWaitId, claim.station, claim.state});
+            if (step && step.rowsAffected > 0 && queued && holder == Holder::Expired)
+                recovery.returned.append(claim);
+        }
+        if (!step) {
+            recovery.error = step.error;
+            return recovery;
+        }
+        recovery.changed = recovery.changed || (queued && step.rowsAffected > 0);
+    }
+    return recovery;
+}
+
+QString MailJournal::heldLine(const MailClaim &claim)
+{
+    if (claim.state == submittedState())
+        return QStringLiteral("邮件已由工作站%1发出，尚未记录结果（%2），本次不发送；如到%3仍未记录，将记为发送结果未知。收件人：%4")
+            .arg(claim.station, timeText(claim.time), timeText(releaseTime(claim)), claim.sendTo);
+    return QStringLiteral("邮件正由工作站%1发送（%2开始），本次不发送；如该工作站已停止，将于%3放回待发邮件。收件人：%4")
+        .arg(claim.station, timeText(claim.time), timeText(releaseTime(claim)), claim.sendTo);
+}
+
+QString MailJournal::returnedLine(const MailClaim &claim)
+{
+    return QStringLiteral("工作站%1于%2开始发送的邮件超过%3分钟没有完成，已放回待发邮件。收件人：%4")
+        .arg(claim.station, timeText(claim.time))
+        .arg(claimExpiryMinutes)
+        .arg(claim.sendTo);
+}
+
+QString MailJournal::unknownLine(const MailClaim &claim)
+{
+    return QStringLiteral("邮件发送结果未知（发出后没有记录结果）：收件人：%1，主题：%2").arg(claim.sendTo, claim.subject);
+}
+
+QString MailJournal::unknownAdvice()
+{
+    return QStringLiteral("发送结果未知的邮件不会自动重发，已列入已发邮件列表，请确认对方是否收到后再决定是否重发。");
+}

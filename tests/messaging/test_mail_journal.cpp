@@ -1,0 +1,297 @@
+#include "core/Database.h"
+#include "core/SchemaUpgrade.h"
+#include "core/Sql.h"
+#include "messaging/MailJournal.h"
+#include "messaging/MailQueue.h"
+#include "messaging/MailSender.h"
+
+#include "SchemaFixture.h"
+#include "SmtpPeer.h"
+#include "TestSupport.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSqlRecord>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+// Sender processes on one database file and a real SMTP server: killed at any moment, blocked
+// at the record, or two at once, no mail arrives twice and none is lost.
+class TestMailJournal : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TempProgramFolder> m_folder;
+    std::unique_ptr<SmtpPeer> m_peer;
+    QString m_database;
+    QString m_journalMode;
+
+    static QString recipient(int i) { return QStringLiteral("c%1@customer.test").arg(i); }
+
+    // A fresh database with one account on a fresh peer and `mails` single mails c1, c2, ...
+    void prepare(int mails, const QStringList &peerArguments = {}, const QString &journalMode = QStringLiteral("wal"))
+    {
+        m_peer.reset();
+        Database::closeAll();
+        m_folder.reset();
+        m_folder = std::make_unique<TempProgramFolder>();
+        m_journalMode = journalMode;
+        m_database = databaseFromTemplate(*m_folder);
+        QVERIFY(!m_database.isEmpty());
+        QVERIFY(openDatabase());
+        QSqlDatabase db = Database::connection();
+        QVERIFY(SchemaUpgrade::run(db).ok);
+        QVERIFY(startPeerWithAccount(m_peer, m_folder->file(QStringLiteral("record.json")), db, peerArguments));
+        for (int i = 1; i <= mails; ++i) {
+            SingleMail mail;
+            mail.sendTo = recipient(i);
+            mail.subject = QStringLiteral("第%1封").arg(i);
+            mail.body = {QString(), QStringLiteral("<HTML><BODY>%1</BODY></HTML>").arg(i), QString::number(i), QString()};
+            QVERIFY(MailQueue(db).appendSingle(mail));
+        }
+    }
+
+    bool openDatabase()
+    {
+        return Database::open(m_database, m_journalMode == QLatin1String("rollback") ? Database::Journal::Rollback
+                                                                                    : Database::Journal::Wal)
+            .ok;
+    }
+
+    std::unique_ptr<QProcess> startRunner(const QString &scale = QStringLiteral("0.1"))
+    {
+        auto runner = std::make_unique<QProcess>();
+        runner->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        runner->start(QStringLiteral(MAIL_RUNNER), {m_database, scale, m_journalMode});
+        if (!runner->waitForStarted())
+            return {};
+        return runner;
+    }
+
+    // The lines of a run; one that did not end by itself is killed and has no "#ended".
+    static QStringList finish(QProcess &runner)
+    {
+        if (!runner.waitForFinished(120000))
+            kill(runner);
+        return QString::fromUtf8(runner.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    static void kill(QProcess &runner)
+    {
+        if (runner.state() != QProcess::NotRunning)
+            ::kill(pid_t(runner.processId()), SIGKILL);
+        runner.waitForFinished(10000);
+    }
+
+    // How often each recipient reached the server.
+    QMap<QString, int> received() const
+    {
+        QMap<QString, int> counts;
+        for (const QJsonValue &message : m_peer->messages())
+            ++counts[message.toObject().value(QStringLiteral("to")).toArray().first().toString()];
+        return counts;
+    }
+
+    // The sent list: recipient -> isOk.
+    static QMap<QString, QString> results()
+    {
+        QMap<QString, QString> out;
+        for (const QSqlRecord &row : Sql::rows(Database::connection(), QStringLiteral("SELECT SendToList, isOk FROM S_EmailResult")))
+            out.insert(row.value(0).toString(), row.value(1).toString());
+        return out;
+    }
+
+    static int count(const QString &table)
+    {
+        return Sql::scalar(Database::connection(), QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table)).toInt();
+    }
+
+    static QString journalState(int emailWaitId)
+    {
+        return Sql::scalar(Database::connection(), QStringLiteral("SELECT JournalState FROM Mail_journal WHERE EmailWaitID = ?"),
+                           {emailWaitId})
+            .toString();
+    }
+
+    // After a run that went to its end: every mail arrived at most once, a success exactly once,
+    // and each is either sent or of unknown result, none still queued or held.
+    void verifyEachMailOnce(int mails, const QString &context)
+    {
+        const QMap<QString, int> arrived = received();
+        const QMap<QString, QString> sent = results();
+        for (int i = 1; i <= mails; ++i) {
+            const QString to = recipient(i);
+            const QString where = context + QLatin1Char(' ') + to;
+            QVERIFY2(arrived.value(to) <= 1, qPrintable(where + QStringLiteral(" arrived twice")));
+            QVERIFY2(sent.contains(to), qPrintable(where + QStringLiteral(" lost")));
+            if (sent.value(to) == QStringLiteral("成功"))
+                QVERIFY2(arrived.value(to) == 1, qPrintable(where + QStringLiteral(" recorded but never arrived")));
+            else
+                QVERIFY2(sent.value(to) == MailQueue::unknownResultText(), qPrintable(where + QLatin1Char(' ') + sent.value(to)));
+        }
+        QCOMPARE(count(QStringLiteral("S_EmailWait")), 0);
+        QCOMPARE(count(QStringLiteral("Mail_journal")), 0);
+    }
+
+    static MailClaim claimOf(const QString &to, const QString &subject)
+    {
+        MailClaim claim;
+        claim.sendTo = to;
+        claim.subject = subject;
+        return claim;
+    }
+
+private slots:
+    void cleanup()
+    {
+        m_peer.reset();
+        Database::closeAll();
+        m_folder.reset();
+    }
+
+    // The server takes the second mail and its answer never reaches the sender: the sender
+    // times out on it, or is killed while it waits. Either way that mail is never sent again.
+    void anUnansweredMailIsNeverSentAgain_data()
+    {
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("the read times out") << false;
+        QTest::newRow("killed while waiting") << true;
+    }
+
+    void anUnansweredMailIsNeverSentAgain()
+    {
+        QFETCH(bool, killed);
+        prepare(3, {QStringLiteral("--hold-answer"), QStringLiteral("2")});
+        // At full scale the read waits 10 s: time enough to kill the sender inside it.
+        auto runner = startRunner(killed ? QStringLiteral("1") : QStringLiteral("0.1"));
+        QVERIFY(runner);
+        QStringList lines;
+        if (killed) {
+            QTRY_COMPARE_WITH_TIMEOUT(m_peer->messages().size(), 2, 60000);
+            QCOMPARE(journalState(2), MailJournal::submittedState());
+            kill(*runner);
+            runner = startRunner();
+            QVERIFY(runner);
+        }
+        lines = finish(*runner);
+        QVERIFY2(lines.contains(QStringLiteral("#ended")), qPrintable(lines.join(QLatin1Char('\n'))));
+
+        const QString unknownLine = killed ? MailJournal::unknownLine(claimOf(recipient(2), QStringLiteral("第2封")))
+                                           : QStringLiteral("第2封邮件发送结果未知：");
+        QVERIFY2(lines.contains(unknownLine), qPrintable(lines.join(QLatin1Char('\n'))));
+        QVERIFY(lines.contains(MailJournal::unknownAdvice()));
+        QCOMPARE(results(), (QMap<QString, QString>{{recipient(1), QStringLiteral("成功")},
+                                                    {recipient(2), MailQueue::unknownResultText()},
+                                                    {recipient(3), QStringLiteral("成功")}}));
+        QCOMPARE(received(), (QMap<QString, int>{{recipient(1), 1}, {recipient(2), 1}, {recipient(3), 1}}));
+        verifyEachMailOnce(3, QStringLiteral("unanswered"));
+    }
+
+    // Another station holds the write lock past the busy time-out just as the server accepts
+    // the second mail: the record fails, the run stops saying so and counts only the first, and
+    // the next run lists the second as of unknown result instead of sending it again.
+    void aRecordBlockedByAnotherStationStopsTheRun()
+    {
+        prepare(3, {QStringLiteral("--hold-answer"), QStringLiteral("2"), QStringLiteral("--hold-seconds"), QStringLiteral("1")});
+        auto runner = startRunner(QStringLiteral("1"));
+        QVERIFY(runner);
+        QTRY_COMPARE_WITH_TIMEOUT(m_peer->messages().size(), 2, 60000);
+        QStringList lines;
+        {
+            SqlTransaction otherStation(Database::connection(), SqlTransaction::Kind::Immediate);
+            QVERIFY(otherStation.isActive());
+            lines = finish(*runner);
+        }
+        const QString log = lines.join(QLatin1Char('\n'));
+        QVERIFY2(lines.contains(MailSender::recordFailedText()), qPrintable(log));
+        QVERIFY2(lines.contains(QStringLiteral("发送终止。")), qPrintable(log));
+        QVERIFY2(lines.contains(QStringLiteral("#title 共成功发送1封邮件。")), qPrintable(log));
+        QCOMPARE(journalState(2), MailJournal::submittedState());
+        QCOMPARE(count(QStringLiteral("S_EmailWait")), 2);
+
+        runner = startRunner();
+        QVERIFY(runner);
+        lines = finish(*runner);
+        QVERIFY2(lines.contains(MailJournal::unknownLine(claimOf(recipient(2), QStringLiteral("第2封")))),
+                 qPrintable(lines.join(QLatin1Char('\n'))));
+        QVERIFY(lines.contains(QStringLiteral("#title 共成功发送1封邮件。")));
+        QCOMPARE(received(), (QMap<QString, int>{{recipient(1), 1}, {recipient(2), 1}, {recipient(3), 1}}));
+        verifyEachMailOnce(3, QStringLiteral("blocked record"));
+    }
+
+    // A sender killed at a random moment and started again. TAVOLI_KILL_TRIALS sets the number
+    // of trials (the long run sets many).
+    void randomKills_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        const int trials = qEnvironmentVariableIsSet("TAVOLI_KILL_TRIALS") ? qEnvironmentVariableIntValue("TAVOLI_KILL_TRIALS") : 3;
+        for (int i = 0; i < trials; ++i) {
+            const quint32 seed = QRandomGenerator::global()->generate();
+            QTest::addRow("trial %d seed %u", i + 1, seed) << seed;
+        }
+    }
+
+    void randomKills()
+    {
+        QFETCH(quint32, seed);
+        constexpr int mails = 6;
+        prepare(mails);
+        QRandomGenerator random(seed);
+        auto runner = startRunner();
+        QVERIFY(runner);
+        // Long enough to reach past the last mail of a quick run now and then.
+        QTest::qWait(int(random.bounded(20, 700)));
+        kill(*runner);
+
+        runner = startRunner();
+        QVERIFY(runner);
+        const QStringList lines = finish(*runner);
+        QVERIFY2(lines.contains(QStringLiteral("#ended")), qPrintable(lines.join(QLatin1Char('\n'))));
+        verifyEachMailOnce(mails, QStringLiteral("seed %1").arg(seed));
+    }
+
+    // Two stations start on one queue at once: each mail is claimed by one of them, arrives once,
+    // and the two counts of successes add up to the mails sent.
+    void twoStationsShareOneQueue_data()
+    {
+        QTest::addColumn<QString>("journalMode");
+        QTest::newRow("local file") << QStringLiteral("wal");
+        QTest::newRow("shared file") << QStringLiteral("rollback");
+    }
+
+    void twoStationsShareOneQueue()
+    {
+        QFETCH(QString, journalMode);
+        constexpr int mails = 20;
+        prepare(mails, {}, journalMode);
+        // The stations open the file as they would; the test looks again once they are done.
+        Database::closeAll();
+        auto first = startRunner();
+        auto second = startRunner();
+        QVERIFY(first && second);
+        const QStringList firstLines = finish(*first);
+        const QStringList secondLines = finish(*second);
+        QVERIFY(openDatabase());
+
+        const QRegularExpression title(QStringLiteral("^#title 共成功发送(\\d+)封邮件。$"));
+        int total = 0;
+        for (const QStringList &lines : {firstLines, secondLines}) {
+            const QStringList titles = lines.filter(title);
+            QVERIFY2(titles.size() == 1, qPrintable(lines.join(QLatin1Char('\n'))));
+            total += title.match(titles.first()).captured(1).toInt();
+        }
+        QCOMPARE(total, mails);
+        QCOMPARE(m_peer->messages().size(), mails);
+        verifyEachMailOnce(mails, journalMode);
+        const QMap<QString, QString> sent = results();
+        QCOMPARE(QSet<QString>(sent.cbegin(), sent.cend()), QSet<QString>{QStringLiteral("成功")});
+    }
+};
+
+QTEST_MAIN(TestMailJournal)
+#include "test_mail_journal.moc"
