@@ -20,7 +20,7 @@ QString timeText(const QDateTime &time)
 // outdated by another station and fail without waiting.
 SqlResult writeAlone(QSqlDatabase db, const QString &sql, const QVariantList &args)
 {
-    SqlTransaction tx(db, SqlTransaction::Kind::Immediate);
+    SqlTransaction tx(db);
     if (!tx.isActive())
         return SqlResult::failure(tx.error());
     const SqlResult result = Sql::exec(db, sql, args);
@@ -62,7 +62,7 @@ MailJournal::Claim MailJournal::claim(int emailWaitId, QString *error)
             *error = text;
         return Claim::Failed;
     };
-    SqlTransaction tx(m_db, SqlTransaction::Kind::Immediate);
+    SqlTransaction tx(m_db);
     if (!tx.isActive())
         return fail(tx.error());
     const auto held = Sql::value(m_db, QStringLiteral("SELECT count(*) FROM Mail_journal WHERE EmailWaitID = ?"), {emailWaitId});

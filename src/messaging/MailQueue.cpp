@@ -289,7 +289,7 @@ SqlResult MailQueue::recordSentMail(int emailWaitId, const QString &outcome)
 
 SqlResult MailQueue::recordUnknownResult(int emailWaitId, const QString &station)
 {
-    SqlTransaction tx(m_db, SqlTransaction::Kind::Immediate);
+    SqlTransaction tx(m_db);
     if (!tx.isActive())
         return SqlResult::failure(tx.error());
     const auto holder = Sql::value(m_db, QStringLiteral("SELECT Station FROM Mail_journal WHERE EmailWaitID = ?"), {emailWaitId});

@@ -203,7 +203,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_peer->messages().size(), 2, 60000);
         QStringList lines;
         {
-            SqlTransaction otherStation(Database::connection(), SqlTransaction::Kind::Immediate);
+            SqlTransaction otherStation(Database::connection());
             QVERIFY(otherStation.isActive());
             lines = finish(*runner);
         }
