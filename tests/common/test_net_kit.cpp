@@ -33,6 +33,7 @@ private slots:
         QTest::newRow("network") << QByteArray("libQt6Network");
         QTest::newRow("printing") << QByteArray("libQt6PrintSupport");
         QTest::newRow("serial ports") << QByteArray("libQt6SerialPort");
+        QTest::newRow("cipher") << QByteArray("libcrypto");
     }
     void theProgramLeavesModuleLibrariesOut()
     {
