@@ -98,11 +98,21 @@ bool SingleInstance::summonFirst() const
         return false;
     bool number = false;
     const qint64 pid = lock.read(32).trimmed().toLongLong(&number);
-    return number && pid > 1 && ::kill(pid_t(pid), SIGUSR1) == 0;
+    if (!number || pid <= 1)
+        return false;
+    // Only a copy of this program is signalled: an id left behind may be another program's now.
+    const QString ours = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    const QString theirs = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+    return !ours.isEmpty() && ours == theirs && ::kill(pid_t(pid), SIGUSR1) == 0;
 }
 
 SingleInstance::~SingleInstance()
 {
+    if (m_fd >= 0) {
+        // No id is left behind for a later copy to signal.
+        const bool cleared = ::ftruncate(m_fd, 0) == 0;
+        Q_UNUSED(cleared);
+    }
     if (m_notifier) {
         // A late summons must not end the program on its way out.
         ::signal(SIGUSR1, SIG_IGN);

@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <QSettings>
+#include <QProcess>
 #include <QtTest>
 
 
@@ -362,6 +363,20 @@ private slots:
         QVERIFY(!other.isFirst());
         QVERIFY(other.summonFirst());
         QTRY_COMPARE_WITH_TIMEOUT(summoned.count(), 2, 10000);
+
+        // An id that is another program's is never signalled.
+        QProcess stranger;
+        stranger.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+        QVERIFY(stranger.waitForStarted());
+        QFile lock(SingleInstance::lockPath());
+        QVERIFY(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        lock.write(QByteArray::number(stranger.processId()));
+        lock.close();
+        QVERIFY(!other.summonFirst());
+        QVERIFY(!stranger.waitForFinished(200));
+        QCOMPARE(stranger.state(), QProcess::Running);
+        stranger.kill();
+        stranger.waitForFinished();
     }
 
     // The shipped template is already what a first start makes of it: the start writes nothing,
