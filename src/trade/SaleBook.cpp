@@ -193,18 +193,21 @@ Outcome deleteSale(QSqlDatabase db, const QString &saleNo)
     if (error.isEmpty())
         error = run(QStringLiteral("DELETE FROM S_RECIEVELIST WHERE SaleNo = ?"), {saleNo});
     Decimal points;
+    bool hasReturn = false;
     for (const QSqlRecord &line : lines.value()) {
         if (!error.isEmpty())
             break;
         points = points + SaleNumbers::stored(line.value(2));
+        if (SaleNumbers::stored(line.value(1)).signum() < 0)
+            hasReturn = true;
         // Exactly the quantity the line took, back to stock.
         const SqlResult moved = SaleEffects::moveGoods(db, line.value(0), -SaleNumbers::stored(line.value(1)));
         error = moved ? QString() : moved.error;
     }
     points = roundMoney(points);
     if (error.isEmpty() && !points.isZero()) {
-        // A return gave points back; the history total keeps them.
-        const SqlResult moved = SaleEffects::movePoints(db, customId, -points, points.signum() > 0);
+        // Undo exactly what the save moved: it moves the history total too for a gain or a return.
+        const SqlResult moved = SaleEffects::movePoints(db, customId, -points, points.signum() > 0 || hasReturn);
         error = moved ? QString() : moved.error;
     }
     if (error.isEmpty())

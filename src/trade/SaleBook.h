@@ -69,8 +69,8 @@ Outcome markPaid(QSqlDatabase db, const QString &saleNo, double owed, const QDat
 
 // Deletes the sale, its fees, receipts and lines, gives its goods back to stock and takes its
 // points from the customer, in one transaction. Points move relative to the stored values, so a
-// change made meanwhile elsewhere stays: a positive sum lowers NowPoint and TotalPoint, a negative
-// one (a return) raises NowPoint only.
+// change made meanwhile elsewhere stays. They move back as the save moved them: NowPoint always,
+// TotalPoint for a positive sum or a sale with a return line.
 Outcome deleteSale(QSqlDatabase db, const QString &saleNo);
 
 // The message after a delete.

@@ -256,8 +256,7 @@ private slots:
                 QVERIFY2(added.ok, qPrintable(added.error));
             }
 
-            const bool hasReturn = m_rows->number(QStringLiteral("SELECT count(*) FROM S_SaleSlave WHERE SaleSlaveAmount < 0")) > 0;
-            if (hasReturn || random.bounded(2u) == 0) {
+            if (random.bounded(2u) == 0) {
                 // 删除已销售商品 line by line: the sale's own totals go back to nothing first.
                 const QList<int> ids = SavedSaleLines::lineIds(m_db, saleNo).value();
                 for (const int id : ids) {

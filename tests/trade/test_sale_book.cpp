@@ -205,8 +205,11 @@ private slots:
         QTest::addColumn<double>("totalAfter");
         QTest::addColumn<QString>("message");
         QTest::newRow("a sale") << 3.0 << 6.0 << 20.0 << 50.0 << 14.0 << 44.0 << QStringLiteral("删除完成，库存改变，积分改变。");
-        QTest::newRow("a return raises the points only") << -1.0 << -2.0 << 10.0 << 30.0 << 12.0 << 30.0
-                                                       << QStringLiteral("删除完成，库存改变，积分改变。");
+        // The save lowered both counts for a return; the delete gives both back.
+        QTest::newRow("a return") << -1.0 << -2.0 << 10.0 << 28.0 << 12.0 << 30.0 << QStringLiteral("删除完成，库存改变，积分改变。");
+        // Negative points without a return moved NowPoint only when saved.
+        QTest::newRow("negative points, no return") << 1.0 << -2.0 << 10.0 << 30.0 << 12.0 << 30.0
+                                                    << QStringLiteral("删除完成，库存改变，积分改变。");
         QTest::newRow("no points leaves the customer") << 2.0 << 0.0 << 10.0 << 30.0 << 10.0 << 30.0
                                                      << QStringLiteral("删除完成，库存改变。");
     }
