@@ -91,6 +91,7 @@ int lister(const QString &path)
     const QString statement = CustomerFilter::all().listStatement();
     for (;;) {
         RecordTableModel model;
+        model.setKeyField(QStringLiteral("CustomId")); // as the customer list window reads it
         QElapsedTimer timer;
         timer.start();
         const RecordTableModel::LoadResult loaded = model.load(Database::connection(), statement);

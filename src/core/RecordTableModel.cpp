@@ -188,15 +188,21 @@ bool isRollbackJournal(sqlite3 *handle)
 // Without WAL a read holds off every writer until its statement ends, and a list of many
 // thousand rows takes seconds: it is read in slices, each a statement of its own, so a save
 // from this or another station gets in between. A slice is sized to read its rows in about
-// this long; finding its first row (skipping the rows read before) comes on top.
+// this long; finding its first row comes on top.
 constexpr qint64 sliceMs = 100;
 
-bool readInSlices(sqlite3 *handle, const QString &sql, const QVariantList &args, RecordTableModel::ReadRows &out)
+// A statement without an order of its own, read by a key that tells its rows apart, resumes
+// each slice after the last key read: finding where to go on costs nothing, and rows another
+// station adds or deletes meanwhile are neither skipped nor read twice. Any other statement
+// skips the rows read before.
+bool readInSlices(sqlite3 *handle, const QString &sql, const QVariantList &args, const QString &keyField,
+                  RecordTableModel::ReadRows &out)
 {
     QString statement = sql.trimmed();
     while (statement.endsWith(QLatin1Char(';')))
         statement.chop(1);
     // The names as the statement gives them: the outer select would rename repeated ones.
+    int keyColumn = -1;
     {
         sqlite3_stmt *named = nullptr;
         const QByteArray text = statement.toUtf8();
@@ -206,24 +212,44 @@ bool readInSlices(sqlite3 *handle, const QString &sql, const QVariantList &args,
         }
         for (int i = 0; i < sqlite3_column_count(named); ++i) {
             out.stores.push_back(std::make_unique<RecordColumnStore>());
-            out.names.append(QString::fromUtf8(sqlite3_column_name(named, i)));
+            const QString name = QString::fromUtf8(sqlite3_column_name(named, i));
+            if (!keyField.isEmpty() && name.compare(keyField, Qt::CaseInsensitive) == 0)
+                keyColumn = keyColumn == -1 ? i : -2; // named twice: no key to go on from
+            out.names.append(name);
         }
         sqlite3_finalize(named);
     }
-    const QString sliced = QStringLiteral("SELECT * FROM (%1) LIMIT ? OFFSET ?").arg(statement);
+    const bool byKey = keyColumn >= 0 && !statement.contains(QLatin1String("order by"), Qt::CaseInsensitive);
+    // The key is one of the program's own column names, never text from outside.
+    const QString key = QLatin1Char('"') + keyField + QLatin1Char('"');
+    const QString first = byKey ? QStringLiteral("SELECT * FROM (%1) ORDER BY %2 LIMIT ?").arg(statement, key)
+                                : QStringLiteral("SELECT * FROM (%1) LIMIT ? OFFSET ?").arg(statement);
+    const QString next = byKey ? QStringLiteral("SELECT * FROM (%1) WHERE %2 > ? ORDER BY %2 LIMIT ?").arg(statement, key)
+                               : first;
     qint64 size = 2000;
     for (qint64 offset = 0;;) {
         QElapsedTimer timer;
         timer.start();
         qint64 untilFirstRow = 0;
         const int before = out.rows;
-        if (!readWithSqlite(handle, sliced, args + QVariantList{size, offset}, out, &timer, &untilFirstRow))
+        QVariantList bound = args;
+        if (!byKey)
+            bound << size << offset;
+        else if (offset == 0)
+            bound << size;
+        else
+            bound << out.stores[size_t(keyColumn)]->value(out.rows - 1) << size;
+        if (!readWithSqlite(handle, offset == 0 ? first : next, bound, out, &timer, &untilFirstRow))
             return false;
         const int read = out.rows - before;
         if (read < size)
             return true;
         offset += read;
-        // Fewer slices skip fewer rows in all: never below the first size.
+        // NULL sorts first and compares with nothing: no row can be found after it.
+        if (byKey && out.stores[size_t(keyColumn)]->value(out.rows - 1).isNull()) {
+            out.error = QStringLiteral("列表的关键字段为空，无法分段读取。");
+            return false;
+        }
         const qint64 readingMs = std::max<qint64>(1, timer.elapsed() - untilFirstRow);
         size = std::clamp<qint64>(size * sliceMs / readingMs, 2000, size * 2);
     }
@@ -327,7 +353,7 @@ RecordTableModel::LoadResult RecordTableModel::load(QSqlDatabase db, const QStri
     ReadRows read;
     sqlite3 *handle = Database::sqliteHandle(db);
     const bool complete = !handle                     ? readWithQuery(db, sql, args, read)
-                          : isRollbackJournal(handle) ? readInSlices(handle, sql, args, read)
+                          : isRollbackJournal(handle) ? readInSlices(handle, sql, args, m_keyField, read)
                                                       : readWithSqlite(handle, sql, args, read);
     if (!complete) {
         result.error = read.error;

@@ -244,16 +244,24 @@ private slots:
     {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QVariantList>("args");
-        QTest::newRow("statement order") << QStringLiteral("select * from L order by name desc, id") << QVariantList();
+        QTest::addColumn<QString>("key");
+        QTest::newRow("statement order") << QStringLiteral("select * from L order by name desc, id") << QVariantList() << QString();
+        QTest::newRow("statement order, key") << QStringLiteral("select * from L order by name desc, id") << QVariantList()
+                                              << QStringLiteral("id");
         QTest::newRow("bound values") << QStringLiteral("select id, name from L where id > ? and name <> ?")
-                                      << QVariantList{100, QStringLiteral("名字7")};
+                                      << QVariantList{100, QStringLiteral("名字7")} << QString();
+        QTest::newRow("bound values, key") << QStringLiteral("select id, name from L where id > ? and name <> ?")
+                                           << QVariantList{100, QStringLiteral("名字7")} << QStringLiteral("ID");
+        QTest::newRow("joined, key") << QStringLiteral("select b.name as other, a.* from L a join L b on b.id = 7000 - a.id")
+                                     << QVariantList() << QStringLiteral("id");
         QTest::newRow("repeated names") << QStringLiteral("select a.id, b.id, a.name from L a join L b on b.id = a.id;")
-                                        << QVariantList();
+                                        << QVariantList() << QStringLiteral("id");
     }
     void slicedReadGivesTheWholeStatement()
     {
         QFETCH(QString, sql);
         QFETCH(QVariantList, args);
+        QFETCH(QString, key);
         exec(QStringLiteral("create table L (id INTEGER PRIMARY KEY, name TEXT)"));
         exec(QStringLiteral("begin"));
         for (int i = 1; i <= 6000; ++i)
@@ -261,7 +269,10 @@ private slots:
         exec(QStringLiteral("commit"));
         const auto contents = [&] {
             RecordTableModel model;
-            model.load(m_db, sql, args);
+            model.setKeyField(key);
+            const auto loaded = model.load(m_db, sql, args);
+            if (!loaded)
+                return QStringList{loaded.error};
             QStringList out{model.fieldNames().join(QLatin1Char('|'))};
             for (int row = 0; row < model.rowCount(); ++row) {
                 QStringList cells;
