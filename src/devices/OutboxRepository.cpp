@@ -5,6 +5,7 @@
 #include "core/DataEvents.h"
 #include "core/OutboxPurge.h"
 #include "core/Schema.h"
+#include "core/SyncedWrite.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -158,17 +159,12 @@ SqlResult OutboxRepository::claim(qint64 id)
 
 void OutboxRepository::relaxDurability()
 {
-    m_relaxed = Sql::exec(m_db, QStringLiteral("PRAGMA synchronous=NORMAL")).ok;
+    SyncedWrite::relax(m_db);
 }
 
 SqlResult OutboxRepository::markSubmitted(qint64 id)
 {
-    if (!m_relaxed)
-        return setState(id, submittedState());
-    Sql::exec(m_db, QStringLiteral("PRAGMA synchronous=FULL"));
-    const SqlResult marked = setState(id, submittedState());
-    Sql::exec(m_db, QStringLiteral("PRAGMA synchronous=NORMAL"));
-    return marked;
+    return SyncedWrite::through(m_db, [&] { return setState(id, submittedState()); });
 }
 
 SqlResult OutboxRepository::release(qint64 id)

@@ -100,5 +100,4 @@ private:
     SqlResult setState(qint64 id, const QString &state);
 
     QSqlDatabase m_db;
-    bool m_relaxed = false;
 };

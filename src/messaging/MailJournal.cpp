@@ -1,6 +1,7 @@
 #include "messaging/MailJournal.h"
 
 #include "common/Clock.h"
+#include "core/SyncedWrite.h"
 #include "messaging/MailQueue.h"
 
 #include <QCoreApplication>
@@ -88,10 +89,12 @@ MailJournal::Claim MailJournal::claim(int emailWaitId, QString *error)
 
 SqlResult MailJournal::markSubmitted(int emailWaitId)
 {
-    SqlResult marked = writeAlone(m_db,
-                                  QStringLiteral("UPDATE Mail_journal SET JournalState = ?, StateTime = ? "
-                                                 "WHERE EmailWaitID = ? AND Station = ?"),
-                                  {submittedState(), DbValue::dateTime(Clock::now()), emailWaitId, m_station});
+    SqlResult marked = SyncedWrite::through(m_db, [&] {
+        return writeAlone(m_db,
+                          QStringLiteral("UPDATE Mail_journal SET JournalState = ?, StateTime = ? "
+                                         "WHERE EmailWaitID = ? AND Station = ?"),
+                          {submittedState(), DbValue::dateTime(Clock::now()), emailWaitId, m_station});
+    });
     if (marked && marked.rowsAffected == 0)
         return SqlResult::failure(QStringLiteral("这封邮件已不由本机发送，没有发出。"));
     return marked;

@@ -4,6 +4,7 @@
 #include "common/Clock.h"
 #include "core/Database.h"
 #include "core/Sql.h"
+#include "core/SyncedWrite.h"
 #include "devices/TimingProfile.h"
 #include "messaging/MailAccounts.h"
 #include "messaging/MailJournal.h"
@@ -550,6 +551,8 @@ void MailSender::Run::execute()
         endOfRun();
         return;
     }
+    // The run's own connection: only the submitted mark waits for the disk.
+    SyncedWrite::relax(m_db);
 
     // The mails queued now; later ones wait for the next run.
     const auto ids = MailQueue(m_db).pendingIds();
