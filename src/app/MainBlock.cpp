@@ -76,6 +76,7 @@ void MainBlock::startServices(TFMainFrm *window)
     DeviceService::setInstance(m_devices.get());
     m_devices->setHost(m_deviceHost.get());
     m_callPresenter = std::make_unique<IncomingCallPresenter>(*m_devices);
+    m_callPresenter->setMainWindow(window);
     QObject::connect(m_devices.get(), &DeviceService::mainStatusChanged, window, &TFMainFrm::setStatusText);
     QObject::connect(m_devices.get(), &DeviceService::waitingTextChanged, window, &TFMainFrm::setWaitSmsText);
     QObject::connect(m_devices.get(), &DeviceService::runEnded, window, [window] {

@@ -1,4 +1,5 @@
 #include "customers/CustomerSearch.h"
+#include "core/DataEvents.h"
 
 #include "common/Clock.h"
 #include "common/Gbk.h"
@@ -218,6 +219,8 @@ SqlResult logIncomingCall(QSqlDatabase db, int customId, const QString &number, 
                                            {QStringLiteral("userDefField4"), QString()},
                                            {QStringLiteral("userDefField5"), QString()},
                                            {QStringLiteral("userDefField10"), DbValue::dateTime(Clock::now())}});
+    if (written)
+        emit DataEvents::instance()->callsChanged();
     return written;
 }
 

@@ -4,6 +4,7 @@
 #include "CommandOpeners.h"
 #include "CoreOpeners.h"
 #include "DatabaseSwitchCommand.h"
+#include "DefaultNodePrompt.h"
 #include "LauncherArt.h"
 #include "Prompt.h"
 #include "ScheduledBackupTimer.h"
@@ -20,7 +21,6 @@
 #include "core/DataEvents.h"
 #include "core/Database.h"
 #include "core/DatabaseSwitch.h"
-#include "core/DefaultNode.h"
 #include "core/MainWindowTexts.h"
 #include "core/NoticeHook.h"
 #include "core/ScreenLock.h"
@@ -608,20 +608,7 @@ void TFMainFrm::applyRestrictions(const MainWindowRestrictions &restrictions)
 
 bool TFMainFrm::getDefaultNode(int &classId, QString &nodeName)
 {
-    const DefaultNode node = DefaultNodeFile::read(Database::connection(), AppPaths::programFolder());
-    if (node.readError) {
-        Prompt::error(this, DefaultNodeFile::readErrorText());
-        return false;
-    }
-    if (!node.error.isEmpty()) {
-        Prompt::error(this, node.error);
-        return false;
-    }
-    if (!node.found)
-        return false;
-    classId = node.classId;
-    nodeName = node.nodeName;
-    return true;
+    return DefaultNodePrompt::read(this, classId, nodeName);
 }
 
 void TFMainFrm::setSharedDatabaseMark(const QString &mark)

@@ -20,6 +20,7 @@
 #include "core/MainWindowTexts.h"
 #include "core/ui/CommandOpeners.h"
 #include "core/ui/CoreOpeners.h"
+#include "core/ui/DefaultNodePrompt.h"
 #include "core/ui/TFMainFrm.h"
 
 #include <QApplication>
@@ -92,8 +93,7 @@ void registerCommands()
         editor.setWindowTitle(QStringLiteral("添加客户"));
         int classId = 0;
         QString nodeName;
-        auto *frame = qobject_cast<TFMainFrm *>(main);
-        if (!frame || !frame->getDefaultNode(classId, nodeName))
+        if (!DefaultNodePrompt::read(main, classId, nodeName))
             classId = 0; // the editor then asks for a category
         editor.startNewCustomer(classId);
         editor.exec();

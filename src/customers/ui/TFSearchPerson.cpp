@@ -11,7 +11,6 @@
 #include "core/ui/GridView.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/RightsApplier.h"
-#include "core/ui/TFMainFrm.h"
 #include "core/ui/WaitCursor.h"
 #include "customers/CategoryTree.h"
 #include "customers/CustomerDeletion.h"
@@ -680,12 +679,8 @@ void TFSearchPerson::N_editClick()
     editor->show();
     const SqlResult logged =
         CustomerSearch::logIncomingCall(Database::connection(), customId, m_callNumber, m_callKind);
-    if (!logged) {
+    if (!logged)
         Prompt::error(this, logged.error);
-        return;
-    }
-    if (TFMainFrm *main = TFMainFrm::instance())
-        main->statCall();
 }
 
 void TFSearchPerson::showSavedCustomer(int customId)

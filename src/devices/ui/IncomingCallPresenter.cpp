@@ -1,7 +1,7 @@
 #include "IncomingCallPresenter.h"
 
+#include "core/ui/DefaultNodePrompt.h"
 #include "core/ui/ShellOpen.h"
-#include "core/ui/TFMainFrm.h"
 #include "core/ui/WaitCursor.h"
 #include "core/ui/WindowRegistry.h"
 #include "customers/CustomerFilter.h"
@@ -62,10 +62,8 @@ void IncomingCallPresenter::showIncomingCall(const QString &received)
         m_service.decideIncomingCall(received, true, {});
         return;
     }
-    if (TFMainFrm *main = TFMainFrm::instance()) {
-        if (main->isMinimized() || !main->isVisible())
-            main->showNormal();
-    }
+    if (m_mainWindow && (m_mainWindow->isMinimized() || !m_mainWindow->isVisible()))
+        m_mainWindow->showNormal();
     QWidget *earlier = openCallPopup();
     const QString popupNumber = earlier && m_callEditor ? m_callEditor->getInCallNo() : QString();
     const IncomingCallDecision::Outcome outcome = m_service.decideIncomingCall(received, false, popupNumber);
@@ -134,8 +132,7 @@ void IncomingCallPresenter::addAsNew(const IncomingCallDecision::Outcome &outcom
     editor->setWindowTitle(newCallerCaption());
     int classId = -1;
     QString className;
-    TFMainFrm *main = TFMainFrm::instance();
-    if (!main || !main->getDefaultNode(classId, className))
+    if (!DefaultNodePrompt::read(editor, classId, className))
         classId = -1;
     editor->startNewCustomer(classId);
     editor->setSingleEntry();

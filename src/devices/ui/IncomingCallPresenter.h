@@ -19,6 +19,9 @@ public:
     // Listens to the service's callers and handset from now on.
     explicit IncomingCallPresenter(DeviceService &service, QObject *parent = nullptr);
 
+    // Brought up when a caller is shown.
+    void setMainWindow(QWidget *window) { m_mainWindow = window; }
+
     void showIncomingCall(const QString &received);
     void routeHook(bool offHook);
 
@@ -32,4 +35,5 @@ private:
 
     DeviceService &m_service;
     QPointer<TFEditPerson> m_callEditor; // the last pop-up's editor
+    QPointer<QWidget> m_mainWindow;
 };
