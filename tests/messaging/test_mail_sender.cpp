@@ -353,7 +353,8 @@ private slots:
         watch(sender, record, this);
         QVERIFY(sender.start());
         QTRY_VERIFY_WITH_TIMEOUT(countLines(record, QStringLiteral("连接smtp服务器：")) == 1, 10000);
-        QTest::qWait(200); // inside the wait for the greeting
+        // Connected: the run now waits for the greeting that never comes.
+        QVERIFY(silent.waitForNewConnection(10000));
         QElapsedTimer timer;
         timer.start();
         sender.requestStop();
