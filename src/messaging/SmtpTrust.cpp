@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QSettings>
 
@@ -33,6 +34,26 @@ void readAuthorities(const QString &path, QList<QByteArray> *out)
     const QByteArray text = file.readAll();
     if (text.contains("-----BEGIN CERTIFICATE-----"))
         out->append(text);
+}
+
+// The hashed folders the TLS layer looks up by itself (Debian's): a variable that names one of them (distributions
+// set SSL_CERT_DIR=/etc/ssl/certs) adds nothing, and reading its few hundred files would delay
+// the first connection by a third of a second.
+bool isSystemStore(const QString &path)
+{
+    static const QStringList folders = [] {
+        QStringList out;
+        for (const char *folder : {"/etc/ssl/certs", "/usr/lib/ssl/certs"}) {
+            const QString canonical = QFileInfo(QString::fromLatin1(folder)).canonicalFilePath();
+            if (!canonical.isEmpty())
+                out << canonical;
+        }
+        return out;
+    }();
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    const QString folder = info.isDir() ? canonical : info.dir().canonicalPath();
+    return !canonical.isEmpty() && folders.contains(folder);
 }
 
 } // namespace
@@ -84,10 +105,12 @@ QList<QByteArray> environmentAuthorities()
         return found;
     readFor = setting;
     found.clear();
-    if (!file.isEmpty())
+    if (!file.isEmpty() && !isSystemStore(file))
         readAuthorities(file, &found);
     // OpenSSL reads a list of folders separated by ":".
     for (const QString &folder : folders.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        if (isSystemStore(folder))
+            continue;
         const QDir dir(folder);
         for (const QString &name : dir.entryList(QDir::Files | QDir::Readable, QDir::Name))
             readAuthorities(dir.filePath(name), &found);
