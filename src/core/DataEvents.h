@@ -29,6 +29,8 @@ signals:
     void outboxBusyChanged(bool busy);
     void mailQueueChanged();
     void salesChanged();
+    // Goods were added to the catalogue in bulk.
+    void goodsChanged();
     // A call was logged.
     void callsChanged();
     void settingsChanged();

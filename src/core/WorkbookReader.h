@@ -26,8 +26,9 @@ public:
     QString error() const { return m_error; }
     // In workbook order.
     QStringList sheetNames() const { return m_sheetNames; }
-    // False (with error()) for an unknown name or an unreadable sheet.
-    bool readSheet(const QString &name, QList<QStringList> *rows);
+    // False (with error()) for an unknown name or an unreadable sheet. rowNumbers, when given,
+    // receives the number the sheet shows for each row (1 for its first).
+    bool readSheet(const QString &name, QList<QStringList> *rows, QList<int> *rowNumbers = nullptr);
 
     static bool isXlsx(const QString &file);
 

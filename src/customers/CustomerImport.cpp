@@ -132,22 +132,6 @@ QDateTime quickDateTime(const QString &text)
     return QDateTime(date, time);
 }
 
-QDateTime parseDateTime(const QString &text)
-{
-    if (const QDateTime quick = quickDateTime(text); quick.isValid())
-        return quick;
-    static const QStringList formats = {
-        QStringLiteral("yyyy-M-d"),         QStringLiteral("yyyy-M-d H:mm:ss"), QStringLiteral("yyyy-M-d H:mm"),
-        QStringLiteral("yyyy/M/d"),         QStringLiteral("yyyy/M/d H:mm:ss"), QStringLiteral("yyyy/M/d H:mm"),
-    };
-    for (const QString &format : formats) {
-        const QDateTime when = QDateTime::fromString(text, format);
-        if (when.isValid())
-            return when;
-    }
-    return {};
-}
-
 // The mapped fields in field table order, each with its sheet column.
 struct MappedColumn {
     const Field *field;
@@ -220,6 +204,47 @@ QVariant stored(const Field &field, const QString &text)
 }
 
 } // namespace
+
+QDateTime parseDateTime(const QString &text)
+{
+    if (const QDateTime quick = quickDateTime(text); quick.isValid())
+        return quick;
+    static const QStringList formats = {
+        QStringLiteral("yyyy-M-d"),         QStringLiteral("yyyy-M-d H:mm:ss"), QStringLiteral("yyyy-M-d H:mm"),
+        QStringLiteral("yyyy/M/d"),         QStringLiteral("yyyy/M/d H:mm:ss"), QStringLiteral("yyyy/M/d H:mm"),
+    };
+    for (const QString &format : formats) {
+        const QDateTime when = QDateTime::fromString(text, format);
+        if (when.isValid())
+            return when;
+    }
+    return {};
+}
+
+QString tooLongLine(const QString &title, const QString &text)
+{
+    return title + QStringLiteral("超过长度：") + text;
+}
+
+QString notNumberLine(const QString &title, const QString &text)
+{
+    return title + QStringLiteral("不是数字:") + text;
+}
+
+QString badDateLine(const QString &title, const QString &text)
+{
+    return title + QStringLiteral("日期格式错误:") + text;
+}
+
+void addFaultLine(QString &faults, const QString &line)
+{
+    faults = line + QStringLiteral("\r\n") + faults;
+}
+
+QString rowFaults(int sheetRow, const QString &faults)
+{
+    return QStringLiteral("第") + QString::number(sheetRow) + QStringLiteral("行：\r\n") + faults;
+}
 
 QString noTitle()
 {
@@ -395,7 +420,7 @@ Checked checkRows(const QList<Field> &fields, Sheet &sheet)
             switch (field.type) {
             case FieldType::Text:
                 if (text.size() > field.length)
-                    fault = field.sheetTitle + QStringLiteral("超过长度：") + text;
+                    fault = tooLongLine(field.sheetTitle, text);
                 break;
             case FieldType::Number:
                 if (text.isEmpty())
@@ -406,20 +431,19 @@ Checked checkRows(const QList<Field> &fields, Sheet &sheet)
                     bool ok = false;
                     text.toDouble(&ok);
                     if (!ok)
-                        fault = field.sheetTitle + QStringLiteral("不是数字:") + text;
+                        fault = notNumberLine(field.sheetTitle, text);
                 }
                 break;
             case FieldType::Date:
                 if (!text.isEmpty() && !parseDateTime(text).isValid())
-                    fault = field.sheetTitle + QStringLiteral("日期格式错误:") + text;
+                    fault = badDateLine(field.sheetTitle, text);
                 break;
             }
-            // The last fault found comes first.
             if (!fault.isEmpty())
-                faults = fault + QStringLiteral("\r\n") + faults;
+                addFaultLine(faults, fault);
         }
         if (!faults.isEmpty())
-            checked.faults += QStringLiteral("第") + QString::number(row + 2) + QStringLiteral("行：\r\n") + faults;
+            checked.faults += rowFaults(row + 2, faults);
         if (blank)
             ++checked.emptyRows;
         else
@@ -534,6 +558,19 @@ Imported importRows(QSqlDatabase db, const QList<Field> &fields, const Sheet &sh
     if (result.imported > 0)
         emit DataEvents::instance()->customersChanged();
     return result;
+}
+
+QString columnCountQuestion(int columns, int mapped)
+{
+    // The line breaks fall inside the phrase, as the message has always had them.
+    return QStringLiteral("Excel文件共") + QString::number(columns) + QStringLiteral("列，而您选择与系统对\r\n\r\n应的字段是")
+           + QString::number(mapped) + QStringLiteral("个，继续吗？");
+}
+
+QString confirmQuestion(int mapped, const QString &category)
+{
+    return QStringLiteral("确实要将Excel文件中的") + QString::number(mapped) + QStringLiteral("列导入到目录\"") + category
+           + QStringLiteral("\"中去吗？");
 }
 
 QString resultMessage(int validated, const Imported &imported, int emptyRows)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -22,6 +23,17 @@ struct Field {
 
 // The entry of an unmapped field.
 QString noTitle();
+
+// Cell checks every workbook import shares; each fault line starts with the sheet's title.
+QString tooLongLine(const QString &title, const QString &text);
+QString notNumberLine(const QString &title, const QString &text);
+QString badDateLine(const QString &title, const QString &text);
+// A later field's line goes before the earlier ones.
+void addFaultLine(QString &faults, const QString &line);
+// "第" + the row the sheet shows + "行：" and the row's lines.
+QString rowFaults(int sheetRow, const QString &faults);
+// "yyyy-M-d" or "yyyy/M/d" (how the reader gives a date cell), optionally with " H:mm" or " H:mm:ss".
+QDateTime parseDateTime(const QString &text);
 QString typeText(FieldType type);
 bool isMapped(const Field &field);
 
@@ -58,6 +70,9 @@ struct Refusal {
 };
 Refusal checkMapping(const QList<Field> &fields, bool skipSameMobile, bool skipSameNameAndTel);
 int mappedCount(const QList<Field> &fields);
+// Asked when the sheet has another number of columns than fields are mapped, then before the import.
+QString columnCountQuestion(int columns, int mapped);
+QString confirmQuestion(int mapped, const QString &category);
 
 // Removes rows whose mapped cells are all blank; returns the fault list ("" when none) and
 // the number of rows removed.

@@ -91,4 +91,9 @@ QString pinyinLookupStatement()
     return QStringLiteral("SELECT GOODSPY, GoodsName, StrDef1 FROM S_GoodsLib ORDER BY GOODSPY");
 }
 
+SqlResult fillMissingStock(QSqlDatabase db)
+{
+    return Sql::exec(db, QStringLiteral("UPDATE S_GoodsLib SET GoodsStock = 0 WHERE GoodsStock IS NULL"));
+}
+
 } // namespace GoodsCatalogue

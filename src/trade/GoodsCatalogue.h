@@ -25,6 +25,9 @@ Fetched<int> countWithoutCost(QSqlDatabase db);
 // count of goods filled.
 Fetched<int> fillMissingPinyin(QSqlDatabase db);
 
+// Goods without a stock figure get 0 (after an import left the column out).
+SqlResult fillMissingStock(QSqlDatabase db);
+
 // The mark of a list row.
 enum class RowMark { None, LowStock, NoCost };
 // A warning level above 0 and not below the stock (both rounded to whole numbers, empty as 0)

@@ -169,6 +169,7 @@ TFMainFrm::TFMainFrm(QWidget *parent)
     // Workers change data too: the counters hear of it on the interface thread.
     DataEvents *events = DataEvents::instance();
     connect(events, &DataEvents::customersChanged, this, [this] { statCustom(); statTotal(); }, Qt::QueuedConnection);
+    connect(events, &DataEvents::goodsChanged, this, [this] { statCustom(); }, Qt::QueuedConnection);
     connect(events, &DataEvents::contactsChanged, this, [this] { statHistory(); statTotal(); }, Qt::QueuedConnection);
     connect(events, &DataEvents::salesChanged, this, [this] { statSale(); statTotal(); }, Qt::QueuedConnection);
     connect(events, &DataEvents::callsChanged, this, [this] { statCall(); }, Qt::QueuedConnection);

@@ -7,6 +7,7 @@
 #include "core/ui/Prompt.h"
 #include "core/ui/ShellOpen.h"
 #include "core/ui/WaitCursor.h"
+#include "core/ui/WorkbookPrompts.h"
 #include "customers/CategoryTree.h"
 #include "customers/ui/DropDownComboBox.h"
 
@@ -148,19 +149,11 @@ void TFNewImport::openFile(const QString &file)
     lblCount->setText(QStringLiteral("共0条记录"));
     cbbSheetName->clear();
     cbbSheetName->setEnabled(false);
-    WorkbookReader reader(file);
-    if (!reader.isOpen()) {
-        Prompt::warn(this, QStringLiteral("Error code:009"));
-        Prompt::warn(this, QStringLiteral("该文件不是Excel文件！"));
+    const auto names = WorkbookPrompts::sheetNames(this, file);
+    if (!names)
         return;
-    }
-    if (reader.sheetNames().isEmpty()) {
-        Prompt::warn(this, QStringLiteral("Error code:008"));
-        Prompt::warn(this, QStringLiteral("该Excel文件太简化，请打开重新保存一下。\r\n或者在系统中重新导出。"));
-        return;
-    }
     m_file = file;
-    cbbSheetName->addItems(reader.sheetNames());
+    cbbSheetName->addItems(*names);
     cbbSheetName->setCurrentIndex(0);
     cbbSheetName->setEnabled(true);
     loadSheet();
@@ -332,14 +325,9 @@ void TFNewImport::btnBeginImportClick()
     }
     const int mapped = mappedCount(m_fields);
     if (m_sheet.titles.size() != mapped
-        && Prompt::ask(this, QStringLiteral("Excel文件共") + QString::number(m_sheet.titles.size())
-                                 + QStringLiteral("列，而您选择与系统对") + QStringLiteral("\r\n\r\n") + QStringLiteral("应的字段是")
-                                 + QString::number(mapped) + QStringLiteral("个，继续吗？"))
-               != Prompt::Yes)
+        && Prompt::ask(this, columnCountQuestion(int(m_sheet.titles.size()), mapped)) != Prompt::Yes)
         return;
-    if (Prompt::ask(this, QStringLiteral("确实要将Excel文件中的") + QString::number(mapped) + QStringLiteral("列导入到目录")
-                              + u'"' + className + u'"' + QStringLiteral("中去吗？"))
-        != Prompt::Yes)
+    if (Prompt::ask(this, confirmQuestion(mapped, className)) != Prompt::Yes)
         return;
 
     Sheet sheet = m_sheet;

@@ -3,6 +3,7 @@
 #include "TFBatchGoodsLib.h"
 #include "TFEditGoodsLib.h"
 #include "TFEditGoodsType.h"
+#include "TFGoodsImport.h"
 #include "TFManGoodsType.h"
 #include "common/AppPaths.h"
 #include "core/Database.h"
@@ -209,7 +210,6 @@ void TFManGoodsLib::buildWindow()
     btnImport = FormKit::button(this, "btnImport", QStringLiteral("导入(&I)"));
     BB_export = FormKit::button(this, "BB_export", QStringLiteral("导出(&E)"));
     BB_exit = FormKit::button(this, "BB_exit", QStringLiteral("关闭(&X)"));
-    btnImport->setEnabled(false); // the goods import window is not part of the program yet
     for (QPushButton *b : {SB_ManType, btnClear, BB_append, BB_edit, BB_delete, btnBatchGoods, btnImport, BB_export, BB_exit})
         b->setAutoDefault(false);
     btnSearch->setAutoDefault(false);
@@ -264,6 +264,7 @@ void TFManGoodsLib::buildWindow()
     connect(BB_edit, &QPushButton::clicked, this, &TFManGoodsLib::BB_editClick);
     connect(BB_delete, &QPushButton::clicked, this, &TFManGoodsLib::BB_deleteClick);
     connect(btnBatchGoods, &QPushButton::clicked, this, &TFManGoodsLib::btnBatchGoodsClick);
+    connect(btnImport, &QPushButton::clicked, this, &TFManGoodsLib::btnImportClick);
     connect(BB_export, &QPushButton::clicked, this, &TFManGoodsLib::BB_exportClick);
     connect(BB_exit, &QPushButton::clicked, this, &QDialog::close);
 
@@ -675,6 +676,17 @@ void TFManGoodsLib::btnBatchGoodsClick()
     batch.loadGoods(m_typeId);
     if (batch.exec() == TFBatchGoodsLib::Saved)
         reloadList();
+}
+
+void TFManGoodsLib::btnImportClick()
+{
+    TFGoodsImport import(this);
+    if (import.exec() != 1)
+        return;
+    if (const SqlResult filled = GoodsCatalogue::fillMissingStock(Database::connection()); !filled)
+        Prompt::error(this, filled.error);
+    reloadList();
+    m_model->sort(m_model->columnOfField(QStringLiteral("GoodsNo")), Qt::AscendingOrder);
 }
 
 void TFManGoodsLib::BB_exportClick()

@@ -85,6 +85,7 @@ private:
     void BB_editClick();
     void BB_deleteClick();
     void btnBatchGoodsClick();
+    void btnImportClick();
     void BB_exportClick();
     void SB_ManTypeClick();
     void N_AddTypeClick();

@@ -203,7 +203,7 @@ private slots:
         QCOMPARE(footerOf("GoodsStock"), QStringLiteral("20.00"));
         QCOMPARE(footerOf("stockMoney"), QStringLiteral("40.00"));
         QCOMPARE(footerOf("GoodsNo"), QString());
-        QVERIFY(!child<QPushButton>(&window, "btnImport")->isEnabled());
+        QVERIFY(child<QPushButton>(&window, "btnImport")->isEnabled());
         QVERIFY(!action(&window, "N_SaleDetail")->isEnabled());
         QVERIFY(Prompt::history().isEmpty()); // ProfitChk on: no cost warning
         CoreCommands::registerCommands();

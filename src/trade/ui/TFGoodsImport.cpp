@@ -1,0 +1,236 @@
+#include "trade/ui/TFGoodsImport.h"
+
+#include "common/AppPaths.h"
+#include "core/Database.h"
+#include "core/ProgressSink.h"
+#include "core/WorkbookReader.h"
+#include "core/ui/FileDialog.h"
+#include "core/ui/Prompt.h"
+#include "core/ui/ShellOpen.h"
+#include "core/ui/WaitCursor.h"
+#include "core/ui/WorkbookPrompts.h"
+#include "customers/ui/DropDownComboBox.h"
+#include "trade/GoodsTypes.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+using namespace GoodsImport;
+
+
+TFGoodsImport::TFGoodsImport(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FGoodsImport"));
+    setWindowTitle(QStringLiteral("导入商品资料"));
+    m_fields = fieldTable();
+    buildControls();
+    const auto types = GoodsTypes::list(Database::connection());
+    if (types.isFailed())
+        Prompt::error(this, types.error());
+    for (const GoodsType &type : types.value())
+        DBLTV_cat->addItem(type.typeName, type.goodsTypeId);
+    DBLTV_cat->setCurrentIndex(-1);
+}
+
+void TFGoodsImport::buildControls()
+{
+    SB_Excel = new QPushButton(QStringLiteral("请选择要导入的Excel文件"), this);
+    SB_Excel->setObjectName(QStringLiteral("SB_Excel"));
+    auto *sheets = new DropDownComboBox(this);
+    cbbSheetName = sheets;
+    cbbSheetName->setObjectName(QStringLiteral("cbbSheetName"));
+    cbbSheetName->setEnabled(false);
+    DBGE_list = new QTableWidget(this);
+    DBGE_list->setObjectName(QStringLiteral("DBGE_list"));
+    DBGE_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGE_list->horizontalHeader()->setDefaultSectionSize(50);
+    lblCount = new QLabel(QStringLiteral("共0条记录"), this);
+    lblCount->setObjectName(QStringLiteral("lblCount"));
+    DBLTV_cat = new QComboBox(this);
+    DBLTV_cat->setObjectName(QStringLiteral("DBLTV_cat"));
+    btnBeginImport = new QPushButton(QStringLiteral("开始导入"), this);
+    btnBeginImport->setObjectName(QStringLiteral("btnBeginImport"));
+    btnClose = new QPushButton(QStringLiteral("关闭(&X)"), this);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+
+    auto *fileRow = new QHBoxLayout;
+    fileRow->addWidget(SB_Excel);
+    fileRow->addWidget(new QLabel(QStringLiteral("工作表名："), this));
+    fileRow->addWidget(cbbSheetName, 1);
+    fileRow->addWidget(lblCount);
+    // The fourteen fields, two to a row.
+    auto *mapping = new QGridLayout;
+    for (int i = 0; i < m_fields.size(); ++i) {
+        const Field &field = m_fields.at(i);
+        auto *list = new QComboBox(this);
+        list->setObjectName(field.listName);
+        list->setMinimumContentsLength(8);
+        m_lists << list;
+        auto *label = new QLabel(field.label + (field.required ? QStringLiteral("*") : QString()), this);
+        label->setBuddy(list);
+        mapping->addWidget(label, i / 2, (i % 2) * 2);
+        mapping->addWidget(list, i / 2, (i % 2) * 2 + 1);
+        connect(list, &QComboBox::currentTextChanged, this, [this, i](const QString &title) {
+            m_fields[i].sheetTitle = title;
+        });
+    }
+    auto *targetRow = new QHBoxLayout;
+    targetRow->addWidget(new QLabel(QStringLiteral("导入目录"), this));
+    targetRow->addWidget(DBLTV_cat, 1);
+    targetRow->addStretch();
+    targetRow->addWidget(btnBeginImport);
+    targetRow->addWidget(btnClose);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(fileRow);
+    layout->addWidget(DBGE_list, 1);
+    layout->addLayout(mapping);
+    layout->addLayout(targetRow);
+    resize(760, 600);
+
+    connect(SB_Excel, &QPushButton::clicked, this, &TFGoodsImport::SB_ExcelClick);
+    connect(sheets, &DropDownComboBox::closedUp, this, &TFGoodsImport::loadSheet);
+    connect(btnBeginImport, &QPushButton::clicked, this, &TFGoodsImport::btnBeginImportClick);
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QString TFGoodsImport::countText() const
+{
+    return lblCount->text();
+}
+
+void TFGoodsImport::SB_ExcelClick()
+{
+    const QString file = FileDialog::getOpenFileName(this, QStringLiteral("请选择要导入的Excel文件"), {},
+                                                     QStringLiteral("Excel文件 (*.xls);;Excel2007文件(*.xlsx)"));
+    if (!file.isEmpty())
+        openFile(file);
+}
+
+void TFGoodsImport::openFile(const QString &file)
+{
+    lblCount->setText(QStringLiteral("共0条记录"));
+    cbbSheetName->clear();
+    cbbSheetName->setEnabled(false);
+    const auto names = WorkbookPrompts::sheetNames(this, file);
+    if (!names)
+        return;
+    m_file = file;
+    cbbSheetName->addItems(*names);
+    cbbSheetName->setCurrentIndex(0);
+    cbbSheetName->setEnabled(true);
+    loadSheet();
+}
+
+void TFGoodsImport::loadSheet()
+{
+    if (m_file.isEmpty() || cbbSheetName->currentIndex() < 0)
+        return;
+    QList<QStringList> cells;
+    QList<int> rowNumbers;
+    bool read = false;
+    {
+        WaitCursor wait;
+        WorkbookReader reader(m_file);
+        read = reader.readSheet(cbbSheetName->currentText(), &cells, &rowNumbers);
+    }
+    if (!read) {
+        Prompt::warn(this, QStringLiteral("打开Excel文件失败。\n\r请确定该Excel文件是否有效，并检查工作表名是否为sheet1"));
+        return;
+    }
+    m_sheet = sheetOf(cells, rowNumbers);
+    m_loaded = true;
+    showSheet();
+    mapAutomatically(m_fields, m_sheet.titles);
+    showMapping();
+    if (m_sheet.rows.isEmpty() || m_sheet.titles.isEmpty()) {
+        Prompt::warn(this, noDataMessage());
+        return;
+    }
+    lblCount->setText(QStringLiteral("共") + QString::number(m_sheet.rows.size()) + QStringLiteral("条记录"));
+}
+
+void TFGoodsImport::showSheet()
+{
+    DBGE_list->setUpdatesEnabled(false);
+    DBGE_list->clear();
+    DBGE_list->setColumnCount(m_sheet.columnCount());
+    DBGE_list->setRowCount(int(m_sheet.rows.size()));
+    DBGE_list->setHorizontalHeaderLabels(m_sheet.titles);
+    for (int row = 0; row < m_sheet.rows.size(); ++row) {
+        for (int column = 0; column < m_sheet.columnCount(); ++column)
+            DBGE_list->setItem(row, column, new QTableWidgetItem(m_sheet.rows.at(row).value(column)));
+    }
+    DBGE_list->setUpdatesEnabled(true);
+}
+
+void TFGoodsImport::showMapping()
+{
+    for (int i = 0; i < m_lists.size(); ++i) {
+        QComboBox *list = m_lists.at(i);
+        const QString title = m_fields.at(i).sheetTitle;
+        const QSignalBlocker quiet(list);
+        list->clear();
+        list->addItem(CustomerImport::noTitle());
+        list->addItems(m_sheet.titles);
+        list->setCurrentText(isMapped(m_fields.at(i)) ? title : CustomerImport::noTitle());
+    }
+}
+
+void TFGoodsImport::btnBeginImportClick()
+{
+    const Refusal refusal = checkStart(m_loaded, m_sheet, DBLTV_cat->currentIndex() >= 0, m_fields);
+    if (!refusal.text.isEmpty()) {
+        Prompt::warn(this, refusal.text);
+        if (refusal.focusCategory)
+            DBLTV_cat->setFocus();
+        return;
+    }
+    const int mapped = mappedCount(m_fields);
+    if (m_sheet.columnCount() != mapped
+        && Prompt::ask(this, columnCountQuestion(m_sheet.columnCount(), mapped)) != Prompt::Yes)
+        return;
+    if (Prompt::ask(this, confirmQuestion(mapped, DBLTV_cat->currentText())) != Prompt::Yes)
+        return;
+
+    Sheet sheet = m_sheet;
+    Checked checked;
+    DBGE_list->setUpdatesEnabled(false);
+    {
+        WaitCursor wait;
+        SilentProgress progress; // the hourglass says it; nothing stops the check early
+        checked = checkRows(m_fields, sheet, progress);
+    }
+    if (!checked.faults.isEmpty()) {
+        DBGE_list->setUpdatesEnabled(true);
+        const QString path = AppPaths::file(QStringLiteral("ErrorInfo.txt"));
+        CustomerImport::writeFaults(path, checked.faults);
+        Prompt::warn(this, QStringLiteral("EXCEL数据有错误！请检查。"), QStringLiteral("警告"));
+        ShellOpen::openFile(path);
+        return;
+    }
+    Imported imported;
+    {
+        WaitCursor wait;
+        imported = importRows(Database::connection(), m_fields, sheet, DBLTV_cat->currentData().toInt());
+    }
+    DBGE_list->setUpdatesEnabled(true);
+    if (!imported.ok) {
+        Prompt::warn(this, QStringLiteral("保存出错！\r\n") + imported.error, QStringLiteral("警告"));
+        return;
+    }
+    const int sheetRows = int(m_sheet.rows.size());
+    if (checked.emptyRows > 0) {
+        m_sheet = sheet;
+        showSheet();
+        lblCount->setText(QStringLiteral("共") + QString::number(m_sheet.rows.size()) + QStringLiteral("条记录"));
+    }
+    Prompt::info(this, resultMessage(sheetRows, imported.imported, checked.emptyRows), QStringLiteral("保存完成"));
+    done(1);
+}
