@@ -9,12 +9,12 @@
 //   customer_import_bench [rows [customers [runs]]]   (default 10000, 50000 and 7)
 
 #include "../BenchSupport.h"
+#include "../WorkbookAnchor.h"
 
 #include "common/AppPaths.h"
 #include "core/Database.h"
 #include "core/Sql.h"
 #include "core/WorkbookReader.h"
-#include "core/ZipLibrary.h"
 #include "customers/CustomerImport.h"
 
 #include <QCoreApplication>
@@ -22,7 +22,6 @@
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QXmlStreamReader>
 
 #include <xlsxwriter.h>
 
@@ -104,39 +103,6 @@ bool writeWorkbook(const QString &path, int rows, int customers)
     return workbook_close(book) == LXW_NO_ERROR;
 }
 
-// Unzips the sheet and its shared strings and walks their XML tokens, nothing more.
-qint64 tokenise(const QString &path)
-{
-    const ZipLibrary &zip = ZipLibrary::get();
-    if (!zip.loaded)
-        return -1;
-    int code = 0;
-    zip_t *archive = zip.open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
-    if (!archive)
-        return -1;
-    qint64 tokens = 0;
-    const zip_int64_t count = zip.get_num_entries(archive, 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const QByteArray name = zip.get_name(archive, zip_uint64_t(i), 0);
-        if (name != "xl/worksheets/sheet1.xml" && name != "xl/sharedStrings.xml")
-            continue;
-        zip_stat_t stat;
-        zip.stat_init(&stat);
-        zip.stat_index(archive, zip_uint64_t(i), 0, &stat);
-        zip_file_t *file = zip.fopen_index(archive, zip_uint64_t(i), 0);
-        QByteArray data(qsizetype(stat.size), Qt::Uninitialized);
-        zip.fread(file, data.data(), stat.size);
-        zip.fclose(file);
-        QXmlStreamReader xml(data);
-        while (!xml.atEnd()) {
-            xml.readNext();
-            ++tokens;
-        }
-    }
-    zip.discard(archive);
-    return tokens;
-}
-
 // The mapped columns of the sheet inserted by one prepared statement in one transaction.
 bool bareInsert(QSqlDatabase db, const QList<QStringList> &rows)
 {
@@ -158,11 +124,6 @@ bool bareInsert(QSqlDatabase db, const QList<QStringList> &rows)
             return false;
     }
     return transaction.commit();
-}
-
-double ms(QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
 }
 
 } // namespace
@@ -194,11 +155,11 @@ int main(int argc, char **argv)
     QElapsedTimer timer;
     for (int run = 0; run < runs; ++run) {
         timer.start();
-        if (tokenise(book) <= 0) {
+        if (WorkbookAnchor::tokenise(book) <= 0) {
             std::fprintf(stderr, "tokenise failed\n");
             return 1;
         }
-        bareReads << ms(timer);
+        bareReads << WorkbookAnchor::ms(timer);
 
         timer.restart();
         WorkbookReader reader(book);
@@ -207,14 +168,14 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "read failed: %s\n", qPrintable(reader.error()));
             return 1;
         }
-        reads << ms(timer);
+        reads << WorkbookAnchor::ms(timer);
 
         timer.restart();
         if (!bareInsert(db, cells)) {
             std::fprintf(stderr, "bare insert failed\n");
             return 1;
         }
-        bareImports << ms(timer);
+        bareImports << WorkbookAnchor::ms(timer);
         Sql::exec(db, QStringLiteral("DELETE FROM S_CustomInfo WHERE CustomId > ?"), {before});
 
         timer.restart();
@@ -222,10 +183,10 @@ int main(int argc, char **argv)
         QList<CustomerImport::Field> fields = CustomerImport::fieldTable(db);
         CustomerImport::mapAutomatically(fields, loaded.sheet.titles);
         const CustomerImport::Checked checked = CustomerImport::checkRows(fields, loaded.sheet);
-        checks << ms(timer);
+        checks << WorkbookAnchor::ms(timer);
         timer.restart();
         const CustomerImport::Imported imported = CustomerImport::importRows(db, fields, loaded.sheet, 1, true, true);
-        imports << ms(timer);
+        imports << WorkbookAnchor::ms(timer);
         checksAndImports << checks.last() + imports.last();
         if (!imported.ok || !checked.faults.isEmpty() || imported.duplicates != (rows + 9) / 10 + (rows + 8) / 10
             || CustomerImport::mappedCount(fields) != titles.size()) {

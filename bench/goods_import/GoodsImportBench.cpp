@@ -1,0 +1,155 @@
+// Time of the goods import: a workbook of goods with all fourteen columns read, checked and
+// imported into one category; with its yardsticks: the same sheet unzipped and tokenised with no
+// cell handling, and the same rows inserted by one prepared statement in one transaction.
+//
+// Targets: the read within 2x its anchor, the check and import within 3x theirs.
+//
+//   goods_import_bench [rows [runs]]   (default 20000 and 7)
+
+#include "../BenchSupport.h"
+#include "../WorkbookAnchor.h"
+
+#include "core/Database.h"
+#include "core/ProgressSink.h"
+#include "core/Sql.h"
+#include "core/WorkbookReader.h"
+#include "trade/GoodsImport.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <xlsxwriter.h>
+
+#include <cstdio>
+
+namespace {
+
+// The labels, so every field maps by itself; number columns are numbers, the date a date cell.
+const QList<QByteArray> titles{"产品名称", "货号", "单位", "零售单价", "条码", "积分", "目前库存",
+                               "预警库存", "上架日期", "备注", "进货单价", "规格型号", "成本单价", "批发单价"};
+const QList<int> numberColumns{3, 5, 6, 7, 10, 12, 13};
+constexpr int dateColumn = 8;
+
+bool writeWorkbook(const QString &path, int rows)
+{
+    lxw_workbook *book = workbook_new(path.toUtf8().constData());
+    lxw_worksheet *sheet = workbook_add_worksheet(book, "商品资料");
+    lxw_format *date = workbook_add_format(book);
+    format_set_num_format(date, "yyyy/m/d");
+    for (int c = 0; c < titles.size(); ++c)
+        worksheet_write_string(sheet, 0, lxw_col_t(c), titles.at(c).constData(), nullptr);
+    for (int r = 1; r <= rows; ++r) {
+        const lxw_row_t row = lxw_row_t(r);
+        const auto text = [&](int c, const QString &value) {
+            worksheet_write_string(sheet, row, lxw_col_t(c), value.toUtf8().constData(), nullptr);
+        };
+        text(0, QStringLiteral("商品%1 规格%2").arg(r).arg(r % 17));
+        text(1, QStringLiteral("G%1").arg(r, 6, 10, QLatin1Char('0')));
+        text(2, QStringLiteral("个"));
+        worksheet_write_number(sheet, row, 4, 6901234000000.0 + r, nullptr); // a barcode, as number
+        text(9, QStringLiteral("新品"));
+        text(11, QStringLiteral("%1ml").arg(100 + r % 900));
+        for (int c : numberColumns)
+            worksheet_write_number(sheet, row, lxw_col_t(c), (r % 500) + 0.25 * c, nullptr);
+        lxw_datetime when{2026, 1 + r % 12, 1 + r % 28, 0, 0, 0};
+        worksheet_write_datetime(sheet, row, dateColumn, &when, date);
+    }
+    return workbook_close(book) == LXW_NO_ERROR;
+}
+
+// The fourteen columns inserted by one prepared statement in one transaction.
+bool bareInsert(QSqlDatabase db, const QList<QStringList> &rows)
+{
+    SqlTransaction transaction(db);
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral("INSERT INTO S_GoodsLib (GoodsTypeId, GoodsName, GoodsNo, GoodsUnit, GoodsPrice, GoodsBar, "
+                                  "GoodsPoint, GoodsStock, riskyStock, BeginUpDate, GoodsRemark, lastPrice, StrDef1, "
+                                  "BuyNowPrice, RealDef1) VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (int r = 1; r < rows.size(); ++r) {
+        const QStringList &cells = rows.at(r);
+        for (int c = 0; c < cells.size(); ++c) {
+            if (c == dateColumn)
+                insert.addBindValue(QDate::fromString(cells.at(c), QStringLiteral("yyyy-M-d")).toString(Qt::ISODate));
+            else if (numberColumns.contains(c))
+                insert.addBindValue(cells.at(c).toDouble());
+            else
+                insert.addBindValue(cells.at(c));
+        }
+        if (!insert.exec())
+            return false;
+    }
+    return transaction.commit();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : 20000;
+    const int runs = argc > 2 ? QByteArray(argv[2]).toInt() : 7;
+    QTemporaryDir folder;
+    if (!BenchSupport::startDatabase(folder))
+        return 1;
+    QSqlDatabase db = Database::connection();
+    const QString book = folder.filePath(QStringLiteral("goods.xlsx"));
+    if (!writeWorkbook(book, rows)) {
+        std::fprintf(stderr, "workbook failed\n");
+        return 1;
+    }
+    std::printf("%d sheet rows of 14 columns; median of %d runs, each measure beside its anchor\n", rows, runs);
+
+    QList<double> bareReads, reads, bareImports, checksAndImports;
+    QElapsedTimer timer;
+    for (int run = 0; run < runs; ++run) {
+        timer.start();
+        if (WorkbookAnchor::tokenise(book) <= 0) {
+            std::fprintf(stderr, "tokenise failed\n");
+            return 1;
+        }
+        bareReads << WorkbookAnchor::ms(timer);
+
+        timer.restart();
+        WorkbookReader reader(book);
+        QList<QStringList> cells;
+        QList<int> rowNumbers;
+        if (!reader.isOpen() || !reader.readSheet(QStringLiteral("商品资料"), &cells, &rowNumbers)) {
+            std::fprintf(stderr, "read failed: %s\n", qPrintable(reader.error()));
+            return 1;
+        }
+        reads << WorkbookAnchor::ms(timer);
+
+        timer.restart();
+        if (!bareInsert(db, cells)) {
+            std::fprintf(stderr, "bare insert failed\n");
+            return 1;
+        }
+        bareImports << WorkbookAnchor::ms(timer);
+        Sql::exec(db, QStringLiteral("DELETE FROM S_GoodsLib"));
+
+        timer.restart();
+        GoodsImport::Sheet sheet = GoodsImport::sheetOf(cells, rowNumbers);
+        QList<GoodsImport::Field> fields = GoodsImport::fieldTable();
+        GoodsImport::mapAutomatically(fields, sheet.titles);
+        SilentProgress progress;
+        const GoodsImport::Checked checked = GoodsImport::checkRows(fields, sheet, progress);
+        const GoodsImport::Imported imported = GoodsImport::importRows(db, fields, sheet, 1);
+        checksAndImports << WorkbookAnchor::ms(timer);
+        if (!imported.ok || !checked.faults.isEmpty() || imported.imported != rows
+            || GoodsImport::mappedCount(fields) != titles.size()) {
+            std::fprintf(stderr, "import went wrong: %d mapped, %s, %d imported %s\n", GoodsImport::mappedCount(fields),
+                         qPrintable(checked.faults.left(200)), imported.imported, qPrintable(imported.error));
+            return 1;
+        }
+        Sql::exec(db, QStringLiteral("DELETE FROM S_GoodsLib"));
+    }
+
+    std::printf("%-34s %10s %10s %8s\n", "", "ms", "anchor ms", "ratio");
+    using BenchSupport::median;
+    BenchSupport::report("read sheet", median(reads), median(bareReads), 2.0);
+    BenchSupport::report("check and import", median(checksAndImports), median(bareImports), 3.0);
+    std::printf("anchors: read = unzip and tokenise; import = one prepared insert in one transaction\n");
+    return 0;
+}
