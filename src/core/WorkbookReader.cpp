@@ -69,9 +69,11 @@ public:
         return true;
     }
 
-    bool rows(QList<QStringList> *result, QString *error) const
+    bool rows(QList<QStringList> *result, QList<int> *numbers, QString *error) const
     {
         result->clear();
+        if (numbers)
+            numbers->clear();
         if (m_rows.isEmpty())
             return true;
         const int width = m_maxColumn - m_minColumn + 1;
@@ -80,11 +82,13 @@ public:
             return false;
         }
         result->reserve(m_rows.size());
-        for (const QMap<int, QString> &cells : m_rows) {
+        for (auto row = m_rows.constBegin(); row != m_rows.constEnd(); ++row) {
             QStringList line(width);
-            for (auto it = cells.constBegin(); it != cells.constEnd(); ++it)
+            for (auto it = row->constBegin(); it != row->constEnd(); ++it)
                 line[it.key() - m_minColumn] = it.value();
             result->append(line);
+            if (numbers)
+                numbers->append(row.key() + 1);
         }
         return true;
     }
@@ -167,7 +171,7 @@ QString readRichText(QXmlStreamReader &xml)
 struct WorkbookReader::Backend
 {
     virtual ~Backend() = default;
-    virtual bool read(int index, QList<QStringList> *rows, QString *error) = 0;
+    virtual bool read(int index, QList<QStringList> *rows, QList<int> *rowNumbers, QString *error) = 0;
 };
 
 namespace {
@@ -258,7 +262,7 @@ public:
         return true;
     }
 
-    bool read(int index, QList<QStringList> *rows, QString *error) override
+    bool read(int index, QList<QStringList> *rows, QList<int> *rowNumbers, QString *error) override
     {
         const QString path = m_sheets.at(index).path;
         if (!m_entries.contains(path)) {
@@ -314,7 +318,7 @@ public:
             *error = xml.errorString();
             return false;
         }
-        return grid.rows(rows, error);
+        return grid.rows(rows, rowNumbers, error);
     }
 
 private:
@@ -494,7 +498,7 @@ public:
         return true;
     }
 
-    bool read(int index, QList<QStringList> *rows, QString *error) override
+    bool read(int index, QList<QStringList> *rows, QList<int> *rowNumbers, QString *error) override
     {
         QByteArray output;
         if (!runReader({m_file, QString::number(index)}, &output, error))
@@ -520,7 +524,7 @@ public:
             }
             lines[n].clear();
         }
-        return grid.rows(rows, error);
+        return grid.rows(rows, rowNumbers, error);
     }
 
 private:
@@ -610,9 +614,11 @@ bool WorkbookReader::isXlsx(const QString &file)
     return file.toLower().endsWith(QStringLiteral(".xlsx"));
 }
 
-bool WorkbookReader::readSheet(const QString &name, QList<QStringList> *rows)
+bool WorkbookReader::readSheet(const QString &name, QList<QStringList> *rows, QList<int> *rowNumbers)
 {
     rows->clear();
+    if (rowNumbers)
+        rowNumbers->clear();
     if (!m_open)
         return false;
     const int index = m_sheetNames.indexOf(name);
@@ -620,7 +626,7 @@ bool WorkbookReader::readSheet(const QString &name, QList<QStringList> *rows)
         m_error = failedOpen(m_file, QStringLiteral("没有工作表“%1”。").arg(name));
         return false;
     }
-    if (m_backend->read(index, rows, &m_error))
+    if (m_backend->read(index, rows, rowNumbers, &m_error))
         return true;
     m_error = failedOpen(m_file, m_error);
     return false;

@@ -26,8 +26,9 @@ public:
     QString error() const { return m_error; }
     // In workbook order.
     QStringList sheetNames() const { return m_sheetNames; }
-    // False (with error()) for an unknown name or an unreadable sheet.
-    bool readSheet(const QString &name, QList<QStringList> *rows);
+    // False (with error()) for an unknown name or an unreadable sheet. rowNumbers, when given,
+    // gets the sheet's own number (from 1) of each row, since rows without text are left out.
+    bool readSheet(const QString &name, QList<QStringList> *rows, QList<int> *rowNumbers = nullptr);
 
     static bool isXlsx(const QString &file);
 
