@@ -1,5 +1,7 @@
 #include "SmsTemplates.h"
 
+#include "core/GuardedDelete.h"
+
 #include <QSqlRecord>
 
 namespace SmsTemplates {
@@ -56,25 +58,18 @@ SqlResult saveCategory(QSqlDatabase db, SmsCategory &category)
 
 DeleteOutcome removeCategory(QSqlDatabase db, int classId, QString *error)
 {
-    const auto fail = [error](const QString &text) {
-        if (error)
-            *error = text;
-        return DeleteOutcome::Failed;
-    };
-    SqlTransaction transaction(db);
-    if (!transaction.isActive())
-        return fail(transaction.error());
-    const auto used = Sql::value(db, QStringLiteral("SELECT 1 FROM S_Sms WHERE ClassId = ? LIMIT 1"), {classId});
-    if (used.isFailed())
-        return fail(used.error());
-    if (used.isFound())
-        return DeleteOutcome::HasTemplates;
-    const SqlResult done = Sql::exec(db, QStringLiteral("DELETE FROM S_SmsClass WHERE ClassId = ?"), {classId});
-    if (!done)
-        return fail(done.error);
-    if (!transaction.commit())
-        return fail(transaction.error());
-    return DeleteOutcome::Deleted;
+    const GuardedDelete::Outcome outcome =
+        GuardedDelete::run(db, {QStringLiteral("SELECT 1 FROM S_Sms WHERE ClassId = ? LIMIT 1")},
+                           QStringLiteral("DELETE FROM S_SmsClass WHERE ClassId = ?"), classId);
+    switch (outcome.kind) {
+    case GuardedDelete::Outcome::Deleted:
+    case GuardedDelete::Outcome::Missing: return DeleteOutcome::Deleted;
+    case GuardedDelete::Outcome::Referenced: return DeleteOutcome::HasTemplates;
+    case GuardedDelete::Outcome::Failed: break;
+    }
+    if (error)
+        *error = outcome.error;
+    return DeleteOutcome::Failed;
 }
 
 QString listStatement(int classId)

@@ -1,38 +1,23 @@
 #pragma once
 
-#include <QDialog>
-
-class GridView;
-class QPushButton;
-class RecordTableModel;
+#include "core/ui/CategoryListDialog.h"
 
 // "短信类别管理": the categories of the template library by name, with add, edit and delete.
 // The modal result is 1 when a category was added, changed or deleted, else 2.
-class TFManSMSType : public QDialog
+class TFManSMSType : public CategoryListDialog
 {
     Q_OBJECT
 public:
-    enum Result { Changed = 1, Unchanged = 2 };
-
     explicit TFManSMSType(QWidget *parent = nullptr);
 
-    RecordTableModel *listModel() const { return m_model; }
+    // The category editor over owner for a new category (0) or that one; the id saved, 0 when
+    // nothing was.
+    static int editCategory(QWidget *owner, int classId);
+    // Deletes the category unless it holds templates, telling the user why not in window;
+    // true when it is gone.
+    static bool deleteCategory(QWidget *window, int classId);
 
-public slots:
-    void done(int result) override;
-
-private:
-    void openList();
-    int currentClassId() const;
-    void BB_appendClick();
-    void BB_editClick();
-    void BB_deleteClick();
-
-    GridView *DBGE_list;
-    QPushButton *BB_append;
-    QPushButton *BB_edit;
-    QPushButton *BB_delete;
-    QPushButton *BB_exit;
-    RecordTableModel *m_model;
-    int m_resultCode = Unchanged;
+protected:
+    int runEditor(int classId) override;
+    bool removeCategory(int classId) override;
 };

@@ -1,7 +1,6 @@
 #include "TFManSmsLib.h"
 
 #include "SmsTextTarget.h"
-#include "TFEditSMSType.h"
 #include "TFEditSmsLib.h"
 #include "TFManSMSType.h"
 #include "TFSmsImport.h"
@@ -313,9 +312,7 @@ void TFManSmsLib::SB_ManTypeClick()
 
 void TFManSmsLib::N_AddTypeClick()
 {
-    TFEditSMSType editor(this);
-    editor.startNew();
-    if (editor.exec() == TFEditSMSType::Saved)
+    if (TFManSMSType::editCategory(this, 0) != 0)
         afterClassesChanged(SmsTemplates::allCategories, QString());
 }
 
@@ -326,9 +323,7 @@ void TFManSmsLib::N_EditTypeClick()
         return;
     const QString name = item->text(0);
     const int id = classIdOf(item);
-    TFEditSMSType editor(this);
-    editor.EditState(QString::number(id));
-    if (editor.exec() == TFEditSMSType::Saved)
+    if (TFManSMSType::editCategory(this, id) != 0)
         afterClassesChanged(id, name);
 }
 
@@ -339,17 +334,8 @@ void TFManSmsLib::N_DelTypeClick()
         return;
     if (Prompt::ask(this, QStringLiteral("确定要删除类别：") + item->text(0) + QStringLiteral("　吗？")) != Prompt::Yes)
         return;
-    QString error;
-    switch (SmsTemplates::removeCategory(Database::connection(), classIdOf(item), &error)) {
-    case SmsTemplates::DeleteOutcome::HasTemplates:
-        Prompt::warn(this, SmsTemplates::hasTemplatesText());
+    if (!TFManSMSType::deleteCategory(this, classIdOf(item)))
         return;
-    case SmsTemplates::DeleteOutcome::Failed:
-        Prompt::error(this, QStringLiteral("删除失败。\n\r\n\r") + error);
-        return;
-    case SmsTemplates::DeleteOutcome::Deleted:
-        break;
-    }
     delete item;
     TV_ClassLevel->setFocus();
     TV_ClassLevelClick();

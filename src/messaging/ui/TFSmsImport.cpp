@@ -3,13 +3,13 @@
 #include "common/AppPaths.h"
 #include "core/Database.h"
 #include "core/RecordTableModel.h"
-#include "core/WorkbookReader.h"
 #include "core/ui/FileDialog.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/GridView.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/ShellOpen.h"
 #include "core/ui/WaitCursor.h"
+#include "core/ui/WorkbookOpenFlow.h"
 #include "customers/CustomerImport.h"
 #include "customers/ui/DropDownComboBox.h"
 #include "messaging/SmsTemplates.h"
@@ -104,19 +104,11 @@ void TFSmsImport::openFile(const QString &file)
     lblCount->setText(QStringLiteral("共0条记录"));
     cbbSheetName->clear();
     cbbSheetName->setEnabled(false);
-    WorkbookReader reader(file);
-    if (!reader.isOpen()) {
-        Prompt::warn(this, QStringLiteral("Error code:009"));
-        Prompt::warn(this, QStringLiteral("该文件不是Excel文件！"));
+    const QStringList sheets = WorkbookOpenFlow::sheetNames(this, file);
+    if (sheets.isEmpty())
         return;
-    }
-    if (reader.sheetNames().isEmpty()) {
-        Prompt::warn(this, QStringLiteral("Error code:008"));
-        Prompt::warn(this, QStringLiteral("该Excel文件太简化，请打开重新保存一下。\r\n或者在系统中重新导出。"));
-        return;
-    }
     m_file = file;
-    cbbSheetName->addItems(reader.sheetNames());
+    cbbSheetName->addItems(sheets);
     cbbSheetName->setCurrentIndex(0);
     cbbSheetName->setEnabled(true);
     loadSheet();
@@ -129,13 +121,7 @@ void TFSmsImport::loadSheet()
     QList<QStringList> cells;
     QList<int> rowNumbers;
     QString failure;
-    {
-        WaitCursor wait;
-        WorkbookReader reader(m_file);
-        if (!reader.readSheet(cbbSheetName->currentText(), &cells, &rowNumbers))
-            failure = reader.error();
-    }
-    if (!failure.isEmpty()) {
+    if (!WorkbookOpenFlow::readSheet(m_file, cbbSheetName->currentText(), &cells, &rowNumbers, &failure)) {
         Prompt::warn(this, QStringLiteral("打开Excel文件失败。\n\r请确定该Excel文件是否有效，并检查工作表名是否为sheet1")
                                + QStringLiteral("\r\n\r\n") + failure);
         return;
