@@ -1,10 +1,32 @@
 #include "WorkbookOpenFlow.h"
 
+#include "FileDialog.h"
 #include "Prompt.h"
 #include "WaitCursor.h"
 #include "core/WorkbookReader.h"
 
+#include <QComboBox>
+
 namespace WorkbookOpenFlow {
+
+QString chooseFile(QWidget *parent)
+{
+    return FileDialog::getOpenFileName(parent, QStringLiteral("请选择要导入的Excel文件"), {},
+                                       QStringLiteral("Excel文件 (*.xls);;Excel2007文件(*.xlsx)"));
+}
+
+bool offerSheets(QWidget *parent, const QString &file, QComboBox *sheets)
+{
+    sheets->clear();
+    sheets->setEnabled(false);
+    const QStringList names = sheetNames(parent, file);
+    if (names.isEmpty())
+        return false;
+    sheets->addItems(names);
+    sheets->setCurrentIndex(0);
+    sheets->setEnabled(true);
+    return true;
+}
 
 QStringList sheetNames(QWidget *parent, const QString &file)
 {

@@ -2,7 +2,6 @@
 
 #include "common/AppPaths.h"
 #include "core/Database.h"
-#include "core/ui/FileDialog.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/ShellOpen.h"
 #include "core/ui/WaitCursor.h"
@@ -137,8 +136,7 @@ QString TFNewImport::countText() const
 
 void TFNewImport::SB_ExcelClick()
 {
-    const QString file = FileDialog::getOpenFileName(this, QStringLiteral("请选择要导入的Excel文件"), {},
-                                                     QStringLiteral("Excel文件 (*.xls);;Excel2007文件(*.xlsx)"));
+    const QString file = WorkbookOpenFlow::chooseFile(this);
     if (!file.isEmpty())
         openFile(file);
 }
@@ -146,15 +144,9 @@ void TFNewImport::SB_ExcelClick()
 void TFNewImport::openFile(const QString &file)
 {
     lblCount->setText(QStringLiteral("共0条记录"));
-    cbbSheetName->clear();
-    cbbSheetName->setEnabled(false);
-    const QStringList sheets = WorkbookOpenFlow::sheetNames(this, file);
-    if (sheets.isEmpty())
+    if (!WorkbookOpenFlow::offerSheets(this, file, cbbSheetName))
         return;
     m_file = file;
-    cbbSheetName->addItems(sheets);
-    cbbSheetName->setCurrentIndex(0);
-    cbbSheetName->setEnabled(true);
     loadSheet();
 }
 

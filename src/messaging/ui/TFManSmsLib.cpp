@@ -7,6 +7,7 @@
 #include "core/Database.h"
 #include "core/GridExporter.h"
 #include "core/RecordTableModel.h"
+#include "core/ui/CategoryTreeKit.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/GridExportFlow.h"
 #include "core/ui/GridView.h"
@@ -19,18 +20,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
-#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
-namespace {
-
-int classIdOf(const QTreeWidgetItem *item)
-{
-    return item && item->parent() ? item->data(0, Qt::UserRole).toInt() : SmsTemplates::allCategories;
-}
-
-} // namespace
 
 TFManSmsLib::TFManSmsLib(QWidget *owner)
     : QDialog(owner)
@@ -102,14 +93,7 @@ void TFManSmsLib::buildWindow()
     layout->addWidget(splitter);
 
     connect(TV_ClassLevel, &QTreeWidget::itemClicked, this, &TFManSmsLib::TV_ClassLevelClick);
-    connect(TV_ClassLevel, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *now, QTreeWidgetItem *before) {
-        // A category shows an open folder while selected.
-        if (before && before->parent())
-            before->setIcon(0, style()->standardIcon(QStyle::SP_DirClosedIcon));
-        if (now && now->parent())
-            now->setIcon(0, style()->standardIcon(QStyle::SP_DirOpenIcon));
-        updateClassMenu();
-    });
+    connect(TV_ClassLevel, &QTreeWidget::currentItemChanged, this, &TFManSmsLib::updateClassMenu);
     connect(SB_ManType, &QPushButton::clicked, this, &TFManSmsLib::SB_ManTypeClick);
     connect(DBGE_list, &QAbstractItemView::doubleClicked, this, &TFManSmsLib::DBGE_listDblClick);
     connect(BB_edit, &QPushButton::clicked, this, &TFManSmsLib::BB_editClick);
@@ -154,28 +138,20 @@ void TFManSmsLib::updateListMenu()
 
 void TFManSmsLib::updateClassMenu()
 {
-    QTreeWidgetItem *current = TV_ClassLevel->currentItem();
-    const bool category = TV_ClassLevel->topLevelItemCount() > 0 && TV_ClassLevel->topLevelItem(0)->childCount() > 0
-                          && current && current->parent();
+    const bool category = CategoryTreeKit::categoryChosen(TV_ClassLevel);
     N_EditType->setEnabled(category);
     N_DelType->setEnabled(category);
 }
 
 void TFManSmsLib::loadClassTree()
 {
-    TV_ClassLevel->clear();
-    auto *root = new QTreeWidgetItem(TV_ClassLevel, {QStringLiteral("所有短信类别")});
-    root->setData(0, Qt::UserRole, SmsTemplates::allCategories);
     const auto categories = SmsTemplates::categories(Database::connection());
     if (categories.isFailed())
         Prompt::error(this, categories.error());
-    for (const SmsCategory &category : categories.value()) {
-        auto *item = new QTreeWidgetItem(root, {category.className});
-        item->setData(0, Qt::UserRole, category.classId);
-        item->setIcon(0, style()->standardIcon(QStyle::SP_DirClosedIcon));
-    }
-    TV_ClassLevel->expandAll();
-    TV_ClassLevel->setCurrentItem(root);
+    QList<std::pair<int, QString>> nodes;
+    for (const SmsCategory &category : categories.value())
+        nodes.append({category.classId, category.className});
+    CategoryTreeKit::fill(TV_ClassLevel, QStringLiteral("所有短信类别"), nodes);
 }
 
 void TFManSmsLib::selectNode(int classId, const QString &name)
@@ -216,7 +192,7 @@ int TFManSmsLib::currentSmsId() const
 
 void TFManSmsLib::TV_ClassLevelClick()
 {
-    m_classId = classIdOf(TV_ClassLevel->currentItem());
+    m_classId = CategoryTreeKit::idOf(TV_ClassLevel->currentItem());
     openList();
 }
 
@@ -307,13 +283,13 @@ void TFManSmsLib::SB_ManTypeClick()
     const QString name = current ? current->text(0) : QString();
     TFManSMSType types(this);
     if (types.exec() == TFManSMSType::Changed)
-        afterClassesChanged(classIdOf(current), name);
+        afterClassesChanged(CategoryTreeKit::idOf(current), name);
 }
 
 void TFManSmsLib::N_AddTypeClick()
 {
     if (TFManSMSType::editCategory(this, 0) != 0)
-        afterClassesChanged(SmsTemplates::allCategories, QString());
+        afterClassesChanged(CategoryTreeKit::rootId, QString());
 }
 
 void TFManSmsLib::N_EditTypeClick()
@@ -322,7 +298,7 @@ void TFManSmsLib::N_EditTypeClick()
     if (!item || !item->parent())
         return;
     const QString name = item->text(0);
-    const int id = classIdOf(item);
+    const int id = CategoryTreeKit::idOf(item);
     if (TFManSMSType::editCategory(this, id) != 0)
         afterClassesChanged(id, name);
 }
@@ -334,7 +310,7 @@ void TFManSmsLib::N_DelTypeClick()
         return;
     if (Prompt::ask(this, QStringLiteral("确定要删除类别：") + item->text(0) + QStringLiteral("　吗？")) != Prompt::Yes)
         return;
-    if (!TFManSMSType::deleteCategory(this, classIdOf(item)))
+    if (!TFManSMSType::deleteCategory(this, CategoryTreeKit::idOf(item)))
         return;
     delete item;
     TV_ClassLevel->setFocus();

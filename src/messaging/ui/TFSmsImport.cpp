@@ -3,7 +3,6 @@
 #include "common/AppPaths.h"
 #include "core/Database.h"
 #include "core/RecordTableModel.h"
-#include "core/ui/FileDialog.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/GridView.h"
 #include "core/ui/Prompt.h"
@@ -93,8 +92,7 @@ void TFSmsImport::buildControls()
 
 void TFSmsImport::SB_ExcelClick()
 {
-    const QString file = FileDialog::getOpenFileName(this, QStringLiteral("请选择要导入的Excel文件"), {},
-                                                     QStringLiteral("Excel文件 (*.xls);;Excel2007文件(*.xlsx)"));
+    const QString file = WorkbookOpenFlow::chooseFile(this);
     if (!file.isEmpty())
         openFile(file);
 }
@@ -102,15 +100,9 @@ void TFSmsImport::SB_ExcelClick()
 void TFSmsImport::openFile(const QString &file)
 {
     lblCount->setText(QStringLiteral("共0条记录"));
-    cbbSheetName->clear();
-    cbbSheetName->setEnabled(false);
-    const QStringList sheets = WorkbookOpenFlow::sheetNames(this, file);
-    if (sheets.isEmpty())
+    if (!WorkbookOpenFlow::offerSheets(this, file, cbbSheetName))
         return;
     m_file = file;
-    cbbSheetName->addItems(sheets);
-    cbbSheetName->setCurrentIndex(0);
-    cbbSheetName->setEnabled(true);
     loadSheet();
 }
 
