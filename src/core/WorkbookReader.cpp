@@ -69,11 +69,11 @@ public:
         return true;
     }
 
-    bool rows(QList<QStringList> *result, QList<int> *rowNumbers, QString *error) const
+    bool rows(QList<QStringList> *result, QList<int> *numbers, QString *error) const
     {
         result->clear();
-        if (rowNumbers)
-            rowNumbers->clear();
+        if (numbers)
+            numbers->clear();
         if (m_rows.isEmpty())
             return true;
         const int width = m_maxColumn - m_minColumn + 1;
@@ -87,8 +87,8 @@ public:
             for (auto it = row->constBegin(); it != row->constEnd(); ++it)
                 line[it.key() - m_minColumn] = it.value();
             result->append(line);
-            if (rowNumbers)
-                rowNumbers->append(row.key() + 1);
+            if (numbers)
+                numbers->append(row.key() + 1);
         }
         return true;
     }

@@ -27,7 +27,7 @@ public:
     // In workbook order.
     QStringList sheetNames() const { return m_sheetNames; }
     // False (with error()) for an unknown name or an unreadable sheet. rowNumbers, when given,
-    // receives the number the sheet shows for each row (1 for its first).
+    // gets the sheet's own number (from 1) of each row, since rows without text are left out.
     bool readSheet(const QString &name, QList<QStringList> *rows, QList<int> *rowNumbers = nullptr);
 
     static bool isXlsx(const QString &file);

@@ -2,6 +2,7 @@
 
 #include "common/Money.h"
 #include "common/Pinyin.h"
+#include "core/GuardedDelete.h"
 
 #include <cmath>
 
@@ -9,33 +10,21 @@ namespace GoodsCatalogue {
 
 DeleteOutcome deleteGoods(QSqlDatabase db, int goodsLibId, QString *error)
 {
-    const auto fail = [error](const QString &text) {
-        if (error)
-            *error = text;
-        return DeleteOutcome::Failed;
-    };
-    SqlTransaction transaction(db);
-    if (!transaction.isActive())
-        return fail(transaction.error());
-    const auto used = [&](const QString &table) {
-        return Sql::value(db, QStringLiteral("SELECT 1 FROM %1 WHERE GoodsLibId = ? LIMIT 1").arg(table), {goodsLibId});
-    };
-    const Fetched<QVariant> sold = used(QStringLiteral("S_SaleSlave"));
-    if (sold.isFailed())
-        return fail(sold.error());
-    if (sold.isFound())
-        return DeleteOutcome::HasSales;
-    const Fetched<QVariant> bought = used(QStringLiteral("S_BuySlave"));
-    if (bought.isFailed())
-        return fail(bought.error());
-    if (bought.isFound())
-        return DeleteOutcome::HasPurchases;
-    const SqlResult done = Sql::exec(db, QStringLiteral("DELETE FROM S_GoodsLib WHERE GoodsLibId = ?"), {goodsLibId});
-    if (!done)
-        return fail(done.error);
-    if (!transaction.commit())
-        return fail(transaction.error());
-    return done.rowsAffected > 0 ? DeleteOutcome::Deleted : DeleteOutcome::Missing;
+    const GuardedDelete::Outcome outcome =
+        GuardedDelete::run(db,
+                           {QStringLiteral("SELECT 1 FROM S_SaleSlave WHERE GoodsLibId = ? LIMIT 1"),
+                            QStringLiteral("SELECT 1 FROM S_BuySlave WHERE GoodsLibId = ? LIMIT 1")},
+                           QStringLiteral("DELETE FROM S_GoodsLib WHERE GoodsLibId = ?"), goodsLibId);
+    switch (outcome.kind) {
+    case GuardedDelete::Outcome::Deleted: return DeleteOutcome::Deleted;
+    case GuardedDelete::Outcome::Missing: return DeleteOutcome::Missing;
+    case GuardedDelete::Outcome::Referenced:
+        return outcome.reference == 0 ? DeleteOutcome::HasSales : DeleteOutcome::HasPurchases;
+    case GuardedDelete::Outcome::Failed: break;
+    }
+    if (error)
+        *error = outcome.error;
+    return DeleteOutcome::Failed;
 }
 
 QString refusalText(const QString &goodsName, DeleteOutcome outcome)

@@ -1,5 +1,7 @@
 #include "GoodsTypes.h"
 
+#include "core/GuardedDelete.h"
+
 namespace GoodsTypes {
 
 namespace {
@@ -68,25 +70,18 @@ SqlResult save(QSqlDatabase db, GoodsType &type)
 
 DeleteOutcome remove(QSqlDatabase db, int goodsTypeId, QString *error)
 {
-    const auto fail = [error](const QString &text) {
-        if (error)
-            *error = text;
-        return DeleteOutcome::Failed;
-    };
-    SqlTransaction transaction(db);
-    if (!transaction.isActive())
-        return fail(transaction.error());
-    const auto used = Sql::value(db, QStringLiteral("SELECT 1 FROM S_GoodsLib WHERE GoodsTypeId = ? LIMIT 1"), {goodsTypeId});
-    if (used.isFailed())
-        return fail(used.error());
-    if (used.isFound())
-        return DeleteOutcome::HasGoods;
-    const SqlResult done = Sql::exec(db, QStringLiteral("DELETE FROM S_GoodsType WHERE GoodsTypeId = ?"), {goodsTypeId});
-    if (!done)
-        return fail(done.error);
-    if (!transaction.commit())
-        return fail(transaction.error());
-    return DeleteOutcome::Deleted;
+    const GuardedDelete::Outcome outcome =
+        GuardedDelete::run(db, {QStringLiteral("SELECT 1 FROM S_GoodsLib WHERE GoodsTypeId = ? LIMIT 1")},
+                           QStringLiteral("DELETE FROM S_GoodsType WHERE GoodsTypeId = ?"), goodsTypeId);
+    switch (outcome.kind) {
+    case GuardedDelete::Outcome::Deleted:
+    case GuardedDelete::Outcome::Missing: return DeleteOutcome::Deleted;
+    case GuardedDelete::Outcome::Referenced: return DeleteOutcome::HasGoods;
+    case GuardedDelete::Outcome::Failed: break;
+    }
+    if (error)
+        *error = outcome.error;
+    return DeleteOutcome::Failed;
 }
 
 } // namespace GoodsTypes

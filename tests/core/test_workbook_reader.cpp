@@ -184,6 +184,24 @@ private slots:
             QCOMPARE(cells.size(), 5);
     }
 
+    void rowNumbersAreTheSheets_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("xlsx") << u"gaps.xlsx"_qs;
+        QTest::newRow("xls") << u"gaps.xls"_qs;
+    }
+    void rowNumbersAreTheSheets()
+    {
+        QFETCH(QString, file);
+        QVERIFY(writeWorkbook(path(file), R"([["页", [[null], ["标题"], [null, null], ["甲"], [null], [" "], [null, "乙"]]]])"));
+        WorkbookReader reader(path(file));
+        QList<QStringList> rows;
+        QList<int> numbers;
+        QVERIFY2(reader.readSheet(QStringLiteral("页"), &rows, &numbers), qPrintable(reader.error()));
+        QCOMPARE(rows, QList<QStringList>({{u"标题"_qs, {}}, {u"甲"_qs, {}}, {u" "_qs, {}}, {{}, u"乙"_qs}}));
+        QCOMPARE(numbers, QList<int>({2, 4, 6, 7}));
+    }
+
     void refusesWhatIsNoWorkbook_data()
     {
         QTest::addColumn<QString>("file");

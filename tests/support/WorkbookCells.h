@@ -19,3 +19,18 @@ inline QJsonArray readWorkbook(const QString &path)
     }
     return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
 }
+
+// Writes a workbook with tests/peers/workbooks/write_workbook.py: .xlsx through openpyxl, any
+// other name as .xls through xlwt (see the script for the cell forms).
+inline bool writeWorkbook(const QString &path, const QByteArray &json)
+{
+    QProcess python;
+    python.start(systemPython(), {QStringLiteral(TAVOLI_PEERS_DIR "/workbooks/write_workbook.py"),
+                                  path.endsWith(QLatin1String(".xlsx")) ? QStringLiteral("xlsx") : QStringLiteral("xls"), path,
+                                  QString::fromUtf8(json)});
+    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
+        qWarning() << python.readAllStandardError();
+        return false;
+    }
+    return true;
+}

@@ -2,12 +2,10 @@
 
 #include "common/AppPaths.h"
 #include "core/Database.h"
-#include "core/WorkbookReader.h"
-#include "core/ui/FileDialog.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/ShellOpen.h"
 #include "core/ui/WaitCursor.h"
-#include "core/ui/WorkbookPrompts.h"
+#include "core/ui/WorkbookOpenFlow.h"
 #include "customers/CategoryTree.h"
 #include "customers/ui/DropDownComboBox.h"
 
@@ -138,8 +136,7 @@ QString TFNewImport::countText() const
 
 void TFNewImport::SB_ExcelClick()
 {
-    const QString file = FileDialog::getOpenFileName(this, QStringLiteral("请选择要导入的Excel文件"), {},
-                                                     QStringLiteral("Excel文件 (*.xls);;Excel2007文件(*.xlsx)"));
+    const QString file = WorkbookOpenFlow::chooseFile(this);
     if (!file.isEmpty())
         openFile(file);
 }
@@ -147,15 +144,9 @@ void TFNewImport::SB_ExcelClick()
 void TFNewImport::openFile(const QString &file)
 {
     lblCount->setText(QStringLiteral("共0条记录"));
-    cbbSheetName->clear();
-    cbbSheetName->setEnabled(false);
-    const auto names = WorkbookPrompts::sheetNames(this, file);
-    if (!names)
+    if (!WorkbookOpenFlow::offerSheets(this, file, cbbSheetName))
         return;
     m_file = file;
-    cbbSheetName->addItems(*names);
-    cbbSheetName->setCurrentIndex(0);
-    cbbSheetName->setEnabled(true);
     loadSheet();
 }
 
@@ -165,13 +156,7 @@ void TFNewImport::loadSheet()
         return;
     QList<QStringList> cells;
     QString failure;
-    {
-        WaitCursor wait;
-        WorkbookReader reader(m_file);
-        if (!reader.readSheet(cbbSheetName->currentText(), &cells))
-            failure = reader.error();
-    }
-    if (!failure.isEmpty()) {
+    if (!WorkbookOpenFlow::readSheet(m_file, cbbSheetName->currentText(), &cells, nullptr, &failure)) {
         Prompt::warn(this, failure);
         return;
     }

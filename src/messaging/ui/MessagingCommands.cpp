@@ -6,6 +6,7 @@
 #include "TFAlreadyEmail.h"
 #include "TFGroupSend.h"
 #include "TFManEmailAcount.h"
+#include "TFManSmsLib.h"
 #include "TFSendOneSms.h"
 #include "TFWaitEmail.h"
 #include "core/ui/CommandOpeners.h"
@@ -89,6 +90,10 @@ void registerCommands()
     set(QStringLiteral("lvEmail/批量发送邮件"), &MailComposerOpeners::openGroupMail);
     set(QStringLiteral("lvSMS/单条发送短信"), &SmsComposerOpeners::openSingle);
     set(QStringLiteral("lvSMS/按组群发短信"), &SmsComposerOpeners::openGroup);
+    set(QStringLiteral("lvSMS/短信库"), [](QWidget *main) {
+        TFManSmsLib library(main);
+        library.exec();
+    });
     registerOpeners();
 }
 

@@ -1,6 +1,7 @@
 #include "TFGroupSend.h"
 
 #include "SmsComposerOpeners.h"
+#include "TFManSmsLib.h"
 #include "common/Clock.h"
 #include "core/Database.h"
 #include "core/RecordTableModel.h"
@@ -138,8 +139,6 @@ void TFGroupSend::buildControls()
     chkNick->setChecked(true);
     btnSmsLib->setText(QStringLiteral("短信库..."));
     btnSmsLib->setAutoRaise(true);
-    // The template library is not in the program yet.
-    btnSmsLib->setEnabled(false);
     ST_Header->hide();
     lbl_postion->hide();
     M_sms->setToolTip(QStringLiteral("右键弹出菜单可选择插入称呼"));
@@ -281,6 +280,7 @@ void TFGroupSend::buildControls()
     connect(cxCB_head, &QComboBox::currentIndexChanged, this, &TFGroupSend::showSalutationHints);
     connect(cxCB_head, &DropDownComboBox::closedUp, this, &TFGroupSend::headListClosed);
     connect(M_sms, &QPlainTextEdit::textChanged, this, &TFGroupSend::showCount);
+    connect(btnSmsLib, &QToolButton::clicked, this, &TFGroupSend::btnSmsLibClick);
     connect(BB_Save, &QPushButton::clicked, this, &TFGroupSend::BB_SaveClick);
 }
 
@@ -440,6 +440,13 @@ void TFGroupSend::showCount()
 void TFGroupSend::setSmsText(const QString &text)
 {
     m_libraryText = text;
+}
+
+void TFGroupSend::btnSmsLibClick()
+{
+    TFManSmsLib library(this);
+    if (library.exec() == TFManSmsLib::HandedOver)
+        M_sms->setPlainText(m_libraryText);
 }
 
 void TFGroupSend::BB_SaveClick()

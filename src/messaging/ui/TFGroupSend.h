@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SmsTextTarget.h"
+
 #include <QDialog>
 
 class CategoryTreeModel;
@@ -22,14 +24,15 @@ class RecordTableModel;
 // leaves it empty), the user adds customers from the list of those not sent to lately, and
 // one text with per-customer salutation and points is queued for every staged row. Closing
 // always empties the staging table.
-class TFGroupSend : public QDialog
+class TFGroupSend : public QDialog, public SmsTextTarget
 {
     Q_OBJECT
+    Q_INTERFACES(SmsTextTarget)
 public:
     explicit TFGroupSend(QWidget *owner = nullptr);
 
     // The text the template library hands back.
-    void setSmsText(const QString &text);
+    void setSmsText(const QString &text) override;
 
     RecordTableModel *customers() const { return m_customers; }
     RecordTableModel *staged() const { return m_staged; }
@@ -55,6 +58,7 @@ private:
     void insertAtCaret(const QString &text);
     void insertSalutation();
     void showCount();
+    void btnSmsLibClick();
     void BB_SaveClick();
 
     CategoryTreeModel *m_tree;

@@ -1,6 +1,7 @@
 #include "TFSendOneSms.h"
 
 #include "SmsComposerOpeners.h"
+#include "TFManSmsLib.h"
 #include "core/Database.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/Prompt.h"
@@ -93,8 +94,6 @@ void TFSendOneSms::buildControls()
     M_sms->setObjectName(QStringLiteral("M_sms"));
     ST_showNum->setObjectName(QStringLiteral("ST_showNum"));
     SB_Book->setToolTip(QStringLiteral("点击可从电话薄选择号码"));
-    // The template library is not in the program yet.
-    btnSmsLib->setEnabled(false);
     // Only the characters of a number are typed; an input method would bring others.
     E_num->setAttribute(Qt::WA_InputMethodEnabled, false);
     E_num->installEventFilter(this);
@@ -127,6 +126,7 @@ void TFSendOneSms::buildControls()
 
     connect(M_sms, &QPlainTextEdit::textChanged, this, &TFSendOneSms::showCount);
     connect(SB_Book, &QToolButton::clicked, this, &TFSendOneSms::SB_BookClick);
+    connect(btnSmsLib, &QToolButton::clicked, this, &TFSendOneSms::btnSmsLibClick);
     connect(BB_Save, &QPushButton::clicked, this, &TFSendOneSms::BB_SaveClick);
 }
 
@@ -223,6 +223,13 @@ void TFSendOneSms::SB_BookClick()
         return;
     append(E_num, *std::exchange(m_picked, std::nullopt));
     dealInput();
+}
+
+void TFSendOneSms::btnSmsLibClick()
+{
+    TFManSmsLib library(this);
+    if (library.exec() == TFManSmsLib::HandedOver)
+        M_sms->setPlainText(m_libraryText);
 }
 
 void TFSendOneSms::BB_SaveClick()

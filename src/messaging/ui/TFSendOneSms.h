@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SmsTextTarget.h"
 #include "customers/ui/CustomerPickTarget.h"
 #include "messaging/SmsQueue.h"
 
@@ -16,9 +17,10 @@ class QToolButton;
 // The single SMS composer ("单条短信发送"): one text queued for one or more ";"-separated
 // numbers, one outbox row each. Openers address it (addressTo) and show it modally; the result
 // is 1 once the text is queued.
-class TFSendOneSms : public QDialog, public CustomerPickTarget
+class TFSendOneSms : public QDialog, public CustomerPickTarget, public SmsTextTarget
 {
     Q_OBJECT
+    Q_INTERFACES(SmsTextTarget)
 public:
     enum { ResultOk = 1, ResultCancel = 2 };
 
@@ -31,7 +33,7 @@ public:
     // The number the customer picker hands back.
     void dealBook(const QString &number);
     // The text the template library hands back.
-    void setSmsText(const QString &text);
+    void setSmsText(const QString &text) override;
 
     // The numbers (";"-separated) looked up as if typed, and a text to start from when given.
     void addressTo(const QString &numbers, const QString &text = {});
@@ -47,6 +49,7 @@ private:
     void clearLookups();
     std::optional<NumberLookup> showLookup(const QString &number);
     void SB_BookClick();
+    void btnSmsLibClick();
     void BB_SaveClick();
     void showCount();
 

@@ -3,12 +3,10 @@
 #include "common/AppPaths.h"
 #include "core/Database.h"
 #include "core/ProgressSink.h"
-#include "core/WorkbookReader.h"
-#include "core/ui/FileDialog.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/ShellOpen.h"
 #include "core/ui/WaitCursor.h"
-#include "core/ui/WorkbookPrompts.h"
+#include "core/ui/WorkbookOpenFlow.h"
 #include "customers/ui/DropDownComboBox.h"
 #include "trade/GoodsTypes.h"
 
@@ -107,8 +105,7 @@ QString TFGoodsImport::countText() const
 
 void TFGoodsImport::SB_ExcelClick()
 {
-    const QString file = FileDialog::getOpenFileName(this, QStringLiteral("请选择要导入的Excel文件"), {},
-                                                     QStringLiteral("Excel文件 (*.xls);;Excel2007文件(*.xlsx)"));
+    const QString file = WorkbookOpenFlow::chooseFile(this);
     if (!file.isEmpty())
         openFile(file);
 }
@@ -116,15 +113,9 @@ void TFGoodsImport::SB_ExcelClick()
 void TFGoodsImport::openFile(const QString &file)
 {
     lblCount->setText(QStringLiteral("共0条记录"));
-    cbbSheetName->clear();
-    cbbSheetName->setEnabled(false);
-    const auto names = WorkbookPrompts::sheetNames(this, file);
-    if (!names)
+    if (!WorkbookOpenFlow::offerSheets(this, file, cbbSheetName))
         return;
     m_file = file;
-    cbbSheetName->addItems(*names);
-    cbbSheetName->setCurrentIndex(0);
-    cbbSheetName->setEnabled(true);
     loadSheet();
 }
 
@@ -134,13 +125,8 @@ void TFGoodsImport::loadSheet()
         return;
     QList<QStringList> cells;
     QList<int> rowNumbers;
-    bool read = false;
-    {
-        WaitCursor wait;
-        WorkbookReader reader(m_file);
-        read = reader.readSheet(cbbSheetName->currentText(), &cells, &rowNumbers);
-    }
-    if (!read) {
+    QString failure;
+    if (!WorkbookOpenFlow::readSheet(m_file, cbbSheetName->currentText(), &cells, &rowNumbers, &failure)) {
         Prompt::warn(this, QStringLiteral("打开Excel文件失败。\n\r请确定该Excel文件是否有效，并检查工作表名是否为sheet1"));
         return;
     }

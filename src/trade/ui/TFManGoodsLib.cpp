@@ -10,6 +10,7 @@
 #include "core/GridExporter.h"
 #include "core/RecordTableModel.h"
 #include "core/TDM_ADOConn.h"
+#include "core/ui/CategoryTreeKit.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/GridExportFlow.h"
 #include "core/ui/GridFooter.h"
@@ -237,14 +238,7 @@ void TFManGoodsLib::buildWindow()
     layout->addWidget(splitter);
 
     connect(TV_ClassLevel, &QTreeWidget::itemClicked, this, &TFManGoodsLib::TV_ClassLevelClick);
-    connect(TV_ClassLevel, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *now, QTreeWidgetItem *before) {
-        // A category shows an open folder while selected; the root keeps its own picture.
-        if (before && before->parent())
-            before->setIcon(0, style()->standardIcon(QStyle::SP_DirClosedIcon));
-        if (now && now->parent())
-            now->setIcon(0, style()->standardIcon(QStyle::SP_DirOpenIcon));
-        updateTypeMenu();
-    });
+    connect(TV_ClassLevel, &QTreeWidget::currentItemChanged, this, &TFManGoodsLib::updateTypeMenu);
     connect(SB_ManType, &QPushButton::clicked, this, &TFManGoodsLib::SB_ManTypeClick);
     connect(btnSearch, &QPushButton::clicked, this, &TFManGoodsLib::btnSearchClick);
     connect(btnClear, &QPushButton::clicked, this, &TFManGoodsLib::btnClearClick);
@@ -336,9 +330,7 @@ void TFManGoodsLib::updateGoodsMenu()
 
 void TFManGoodsLib::updateTypeMenu()
 {
-    QTreeWidgetItem *current = TV_ClassLevel->currentItem();
-    const bool category = TV_ClassLevel->topLevelItemCount() > 0 && TV_ClassLevel->topLevelItem(0)->childCount() > 0
-                          && current && current->parent();
+    const bool category = CategoryTreeKit::categoryChosen(TV_ClassLevel);
     N_EditType->setEnabled(category);
     N_DelType->setEnabled(category);
 }
@@ -398,31 +390,19 @@ void TFManGoodsLib::showEvent(QShowEvent *event)
 
 void TFManGoodsLib::loadTypeTree()
 {
-    TV_ClassLevel->clear();
-    auto *root = new QTreeWidgetItem(TV_ClassLevel, {QStringLiteral("所有商品类别")});
-    root->setData(0, Qt::UserRole, -1);
     const auto types = GoodsTypes::list(Database::connection());
     if (types.isFailed())
         Prompt::error(this, types.error());
-    for (const GoodsType &type : types.value()) {
-        auto *item = new QTreeWidgetItem(root, {type.typeName});
-        item->setData(0, Qt::UserRole, type.goodsTypeId);
-        item->setIcon(0, style()->standardIcon(QStyle::SP_DirClosedIcon));
-    }
-    TV_ClassLevel->expandAll();
-    TV_ClassLevel->setCurrentItem(root);
+    QList<std::pair<int, QString>> nodes;
+    for (const GoodsType &type : types.value())
+        nodes.append({type.goodsTypeId, type.typeName});
+    CategoryTreeKit::fill(TV_ClassLevel, QStringLiteral("所有商品类别"), nodes);
     m_typeId = -1;
 }
 
 void TFManGoodsLib::selectType(int goodsTypeId)
 {
-    QTreeWidgetItem *root = TV_ClassLevel->topLevelItem(0);
-    QTreeWidgetItem *found = root;
-    for (int i = 0; i < root->childCount(); ++i) {
-        if (root->child(i)->data(0, Qt::UserRole).toInt() == goodsTypeId)
-            found = root->child(i);
-    }
-    TV_ClassLevel->setCurrentItem(found);
+    CategoryTreeKit::select(TV_ClassLevel, goodsTypeId);
 }
 
 void TFManGoodsLib::loadPinyinLookup()
@@ -523,8 +503,7 @@ int TFManGoodsLib::currentGoodsId() const
 
 void TFManGoodsLib::TV_ClassLevelClick()
 {
-    QTreeWidgetItem *item = TV_ClassLevel->currentItem();
-    m_typeId = item && item->parent() ? item->data(0, Qt::UserRole).toInt() : -1;
+    m_typeId = CategoryTreeKit::idOf(TV_ClassLevel->currentItem());
     openList(GoodsFilter::category(m_typeId));
 }
 

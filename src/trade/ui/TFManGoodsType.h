@@ -1,38 +1,16 @@
 #pragma once
 
-#include <QDialog>
-
-class GridView;
-class QPushButton;
-class RecordTableModel;
+#include "core/ui/CategoryListDialog.h"
 
 // "商品类别管理": the list of goods categories with add, edit and delete. The modal result is
 // 1 when a category was added, changed or deleted, else 2.
-class TFManGoodsType : public QDialog
+class TFManGoodsType : public CategoryListDialog
 {
     Q_OBJECT
 public:
-    enum Result { Changed = 1, Unchanged = 2 };
-
     explicit TFManGoodsType(QWidget *parent = nullptr);
 
-    RecordTableModel *listModel() const { return m_model; }
-
-public slots:
-    void done(int result) override;
-
-private:
-    void openList();
-    int currentTypeId() const;
-    void BB_appendClick();
-    void BB_editClick();
-    void BB_deleteClick();
-
-    GridView *DBGE_list;
-    QPushButton *BB_append;
-    QPushButton *BB_edit;
-    QPushButton *BB_delete;
-    QPushButton *BB_exit;
-    RecordTableModel *m_model;
-    int m_resultCode = Unchanged;
+protected:
+    int runEditor(int goodsTypeId) override;
+    bool removeCategory(int goodsTypeId) override;
 };

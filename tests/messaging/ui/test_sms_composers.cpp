@@ -134,7 +134,7 @@ private slots:
         TFSmsState outbox(devices);
         TFSendOneSms composer;
         QCOMPARE(composer.windowTitle(), QStringLiteral("单条短信发送"));
-        QVERIFY(!child<QToolButton>(&composer, "btnSmsLib")->isEnabled());
+        QVERIFY(child<QToolButton>(&composer, "btnSmsLib")->isEnabled());
         child<QLineEdit>(&composer, "E_num")->setText(QStringLiteral("13012345678;+8613812345678;"));
         composer.dealInput();
         QVERIFY(Prompt::history().isEmpty());
