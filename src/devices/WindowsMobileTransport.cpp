@@ -102,12 +102,17 @@ std::optional<QString> WindowsMobileTransport::resultError(const QString &result
 bool WindowsMobileTransport::sendViaAgent(const QByteArray &base64, const QString &number, QString &error,
                                           const QString &storageFolder, const std::function<void(const QString &)> &log)
 {
+    // The last message's result would be read as this one's if this agent writes none.
+    const QString onPhone = phoneFile(storageFolder, resultFile());
+    if (m_api->fileExists(onPhone) && !m_api->deleteFile(onPhone)) {
+        error = QStringLiteral("Error Code:001");
+        return false;
+    }
     if (!m_api->createProcess(QLatin1Char('\\') + agentFile(), agentCommandLine(storageFolder, number, base64))) {
         error = QStringLiteral("Error Code:004");
         return false;
     }
     AtSession::pause(TimingProfile::agentStart);
-    const QString onPhone = phoneFile(storageFolder, resultFile());
     bool appeared = false;
     for (int look = 0; look < TimingProfile::agentResult.limitMs / TimingProfile::agentResult.stepMs; ++look) {
         if (m_api->fileExists(onPhone)) {
