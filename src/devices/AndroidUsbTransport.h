@@ -11,7 +11,7 @@ class Stream;
 
 // The outbox through an Android phone on USB: the sending app installed and started through
 // adb, then one line per message on the forwarded port; the app is removed when the run ends.
-class AndroidUsbTransport : public SmsTransport
+class AndroidUsbTransport : public PhoneProgramTransport
 {
 public:
     static QString phoneType() { return QStringLiteral("Android"); }
@@ -20,9 +20,7 @@ public:
     ~AndroidUsbTransport() override;
 
     bool prepare(const std::function<void(const QString &)> &log) override;
-    QString startFailureText() const override { return m_startFailure; }
     void finish(const std::function<void(const QString &)> &log) override;
-    QString errorPauseLine() const override { return QStringLiteral("连续发送错误超过3次，暂停一段时间后再发送。"); }
     Result submit(const QString &number, const QString &text, const SubmitJournal &journal,
                   const std::function<void(const QString &)> &log) override;
 
@@ -35,5 +33,4 @@ public:
 private:
     AdbBridge m_adb;
     std::unique_ptr<Net::Stream> m_stream;
-    QString m_startFailure;
 };

@@ -52,3 +52,15 @@ public:
     virtual Result submit(const QString &number, const QString &text, const SubmitJournal &journal,
                           const std::function<void(const QString &)> &log) = 0;
 };
+
+// A phone the PC drives through a program of its own (an app, an agent, a desktop suite): a
+// start that fails tells the user why, and the error pause waits a while.
+class PhoneProgramTransport : public SmsTransport
+{
+public:
+    QString startFailureText() const override { return m_startFailure; }
+    QString errorPauseLine() const override { return QStringLiteral("连续发送错误超过3次，暂停一段时间后再发送。"); }
+
+protected:
+    QString m_startFailure;
+};

@@ -7,7 +7,7 @@
 
 // The outbox through a Symbian phone behind its desktop suite: each message is written into
 // the phone's message store and counts as sent once its new id shows among the sent messages.
-class SymbianTransport : public SmsTransport
+class SymbianTransport : public PhoneProgramTransport
 {
 public:
     static QString phoneType() { return QStringLiteral("塞班3"); }
@@ -16,9 +16,7 @@ public:
     ~SymbianTransport() override;
 
     bool prepare(const std::function<void(const QString &)> &log) override;
-    QString startFailureText() const override { return m_startFailure; }
     void finish(const std::function<void(const QString &)> &log) override;
-    QString errorPauseLine() const override { return QStringLiteral("连续发送错误超过3次，暂停一段时间后再发送。"); }
     Result submit(const QString &number, const QString &text, const SubmitJournal &journal,
                   const std::function<void(const QString &)> &log) override;
 
@@ -33,6 +31,5 @@ public:
 
 private:
     std::unique_ptr<PhoneSuiteBridge> m_bridge;
-    QString m_startFailure;
     bool m_notSent = false;
 };

@@ -7,7 +7,7 @@
 
 // The outbox through a Windows Mobile phone: an agent program on the phone sends each message
 // from its command line and leaves its result in result.lst in the phone's storage folder.
-class WindowsMobileTransport : public SmsTransport
+class WindowsMobileTransport : public PhoneProgramTransport
 {
 public:
     static QString phoneType() { return QStringLiteral("Windows Mobile"); }
@@ -18,9 +18,7 @@ public:
     ~WindowsMobileTransport() override;
 
     bool prepare(const std::function<void(const QString &)> &log) override;
-    QString startFailureText() const override { return m_startFailure; }
     void finish(const std::function<void(const QString &)> &log) override;
-    QString errorPauseLine() const override { return QStringLiteral("连续发送错误超过3次，暂停一段时间后再发送。"); }
     Result submit(const QString &number, const QString &text, const SubmitJournal &journal,
                   const std::function<void(const QString &)> &log) override;
 
@@ -39,5 +37,4 @@ public:
 private:
     std::unique_ptr<RemoteDeviceApi> m_api;
     QString m_storage;
-    QString m_startFailure;
 };

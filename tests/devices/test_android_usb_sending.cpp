@@ -3,7 +3,9 @@
 #include "devices/DeviceService.h"
 #include "devices/TimingProfile.h"
 
+#include "OutboxRows.h"
 #include "SchemaFixture.h"
+#include "ServiceRun.h"
 #include "SerialPeers.h"
 
 #include <QDir>
@@ -43,8 +45,6 @@ private:
     // A run through the service until it ends.
     void run();
     Calls adbCalls() const;
-    QStringList logged() const;
-    int waiting() const;
     Calls startCalls() const;
     static Calls uninstallCall() { return {{QStringLiteral("uninstall"), QStringLiteral("ttt.tmyandroid.tsendsms")}}; }
 
@@ -115,16 +115,8 @@ void TestAndroidUsbSending::run()
     m_service = std::make_unique<DeviceService>();
     connect(m_service.get(), &DeviceService::logLine, this, [this](const QString &line) { m_lines << line; });
     m_service->cycle().setPhoneTypeSource([] { return AndroidUsbTransport::phoneType(); });
-    OutboxPacing pacing;
-    pacing.batch = QStringLiteral("0");
-    pacing.pause = QStringLiteral("0");
-    pacing.interval = QStringLiteral("0");
-    m_service->setPacing(pacing, false);
-    QSignalSpy ended(m_service.get(), &DeviceService::runEnded);
-    m_service->startSending();
-    QVERIFY(m_service->isSending());
-    QVERIFY(ended.wait(120000));
-    QVERIFY(!m_service->isSending());
+    m_service->setPacing(unpaced(), false);
+    QVERIFY(runToEnd(*m_service));
 }
 
 Calls TestAndroidUsbSending::adbCalls() const
@@ -149,19 +141,6 @@ Calls TestAndroidUsbSending::startCalls() const
             {QStringLiteral("shell"), QStringLiteral("am"), QStringLiteral("start"), QStringLiteral("-n"),
              QStringLiteral("ttt.tmyandroid.tsendsms/.TSendMySmsAct")},
             {QStringLiteral("forward"), QStringLiteral("tcp:2000"), QStringLiteral("tcp:2003")}};
-}
-
-QStringList TestAndroidUsbSending::logged() const
-{
-    QStringList out;
-    for (const QSqlRecord &r : Sql::rows(Database::connection(), QStringLiteral("SELECT isOk FROM S_smsLog ORDER BY SmsLogID")))
-        out << r.value(0).toString();
-    return out;
-}
-
-int TestAndroidUsbSending::waiting() const
-{
-    return Sql::scalar(Database::connection(), QStringLiteral("SELECT count(*) FROM Ready_sms")).toInt();
 }
 
 void TestAndroidUsbSending::matchesPattern_data()
@@ -199,8 +178,8 @@ void TestAndroidUsbSending::sendsAndRemovesTheApp()
     queue(2);
     run();
 
-    QCOMPARE(logged(), (QStringList{QStringLiteral("是"), QStringLiteral("否")}));
-    QCOMPARE(waiting(), 0);
+    QCOMPARE(loggedResults(), (QStringList{QStringLiteral("是"), QStringLiteral("否")}));
+    QCOMPARE(waitingSms(), 0);
     QVERIFY(m_lines.contains(QStringLiteral("完成.")));
     QVERIFY(m_lines.contains(QStringLiteral("错误.000，请检查电脑和手机的防火墙是否屏蔽了通讯。:余额不足")));
     QStringList messages;
@@ -257,8 +236,8 @@ void TestAndroidUsbSending::failedStartLeavesTheOutboxIdle()
     } else {
         QCOMPARE(shown, message);
     }
-    QCOMPARE(waiting(), 2);
-    QVERIFY(logged().isEmpty());
+    QCOMPARE(waitingSms(), 2);
+    QVERIFY(loggedResults().isEmpty());
     QCOMPARE(adbCalls(), startCalls().mid(0, steps) + uninstallCall());
     if (appListening)
         QVERIFY(m_app->log().filter(QStringLiteral("sms ")).isEmpty());
@@ -273,8 +252,8 @@ void TestAndroidUsbSending::appThatStopsAnsweringFailsItsRow()
     run();
     QVERIFY(clock.elapsed() >= TimingProfile::scaled(TimingProfile::phoneReply));
     // Never sent again: both rows end once, the run ends, the app is removed.
-    QCOMPARE(logged(), (QStringList{QStringLiteral("否"), QStringLiteral("否")}));
-    QCOMPARE(waiting(), 0);
+    QCOMPARE(loggedResults(), (QStringList{QStringLiteral("否"), QStringLiteral("否")}));
+    QCOMPARE(waitingSms(), 0);
     QCOMPARE(m_app->log().filter(QStringLiteral("sms ")).size(), 1);
     QVERIFY(m_lines.filter(QStringLiteral("错误.传输失败::")).size() == 2);
     QCOMPARE(adbCalls().last(), (QStringList{QStringLiteral("uninstall"), QStringLiteral("ttt.tmyandroid.tsendsms")}));

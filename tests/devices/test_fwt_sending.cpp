@@ -5,7 +5,9 @@
 #include "devices/TimingProfile.h"
 
 #include "ModemRun.h"
+#include "OutboxRows.h"
 #include "SchemaFixture.h"
+#include "ServiceRun.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -59,8 +61,6 @@ private:
     void queue(const QString &number, const QString &text);
     // A run through the service until it ends; false when it never started.
     bool run(const QString &interval = QStringLiteral("0"));
-    QStringList logged() const;
-    int waiting() const;
     QList<QJsonObject> submits() const { return modemSubmits(m_folder->file(QStringLiteral("submits.jsonl"))); }
 
     std::unique_ptr<TempProgramFolder> m_folder;
@@ -121,34 +121,13 @@ bool TestFwtSending::run(const QString &interval)
     m_service->restartDevices();
     if (!probed.wait(30000))
         return false;
-    OutboxPacing pacing;
-    pacing.batch = QStringLiteral("0");
-    pacing.pause = QStringLiteral("0");
-    pacing.interval = interval;
-    m_service->setPacing(pacing, false);
+    m_service->setPacing(unpaced(interval), false);
     m_service->setFixedWireless(true);
-    QSignalSpy ended(m_service.get(), &DeviceService::runEnded);
     m_lines.clear();
-    m_service->startSending();
-    if (!m_service->isSending())
-        return false;
-    if (!ended.wait(120000))
+    if (!runToEnd(*m_service))
         return false;
     // The run gave the port back.
     return !m_service->hub().phonePort().isLeased();
-}
-
-QStringList TestFwtSending::logged() const
-{
-    QStringList out;
-    for (const QSqlRecord &r : Sql::rows(Database::connection(), QStringLiteral("SELECT isOk FROM S_smsLog ORDER BY SmsLogID")))
-        out << r.value(0).toString();
-    return out;
-}
-
-int TestFwtSending::waiting() const
-{
-    return Sql::scalar(Database::connection(), QStringLiteral("SELECT count(*) FROM Ready_sms")).toInt();
 }
 
 void TestFwtSending::judge_data()
@@ -202,7 +181,7 @@ void TestFwtSending::pacing()
     queue(QStringLiteral("13900000001"), QStringLiteral("一"));
     queue(QStringLiteral("13900000002"), QStringLiteral("二"));
     QVERIFY(run(interval));
-    QCOMPARE(logged(), (QStringList{QStringLiteral("是"), QStringLiteral("是")}));
+    QCOMPARE(loggedResults(), (QStringList{QStringLiteral("是"), QStringLiteral("是")}));
     // No wait before the first row: the waits lie between the rows.
     const qsizetype first = m_lines.indexOf(QStringLiteral("正在发送:13900000001..."));
     const qsizetype second = m_lines.indexOf(QStringLiteral("正在发送:13900000002..."));
@@ -236,8 +215,8 @@ void TestFwtSending::parts()
     startTerminal({});
     queue(QStringLiteral("13912345678"), text);
     QVERIFY(run());
-    QCOMPARE(logged(), QStringList{QStringLiteral("是")});
-    QCOMPARE(waiting(), 0);
+    QCOMPARE(loggedResults(), QStringList{QStringLiteral("是")});
+    QCOMPARE(waitingSms(), 0);
     QStringList sent;
     for (const QJsonObject &submit : submits()) {
         QCOMPARE(submit.value(QStringLiteral("number")).toString(), QStringLiteral("13912345678"));
@@ -272,8 +251,8 @@ void TestFwtSending::answers()
     clock.start();
     QVERIFY(run());
     // Each row once; the second row answers normally.
-    QCOMPARE(logged(), (QStringList{isOk, QStringLiteral("是")}));
-    QCOMPARE(waiting(), 0);
+    QCOMPARE(loggedResults(), (QStringList{isOk, QStringLiteral("是")}));
+    QCOMPARE(waitingSms(), 0);
     QCOMPARE(submits().size(), 2);
     const qint64 limit = TimingProfile::scaled(TimingProfile::fwtAnswer.limitMs);
     if (afterLimit)
@@ -287,8 +266,8 @@ void TestFwtSending::noTerminalLeavesTheOutboxIdle()
     QVERIFY(!run());
     QVERIFY(!m_service->isSending());
     QVERIFY(m_lines.contains(FwtSmsTransport::notConnectedText()));
-    QCOMPARE(waiting(), 1);
-    QVERIFY(logged().isEmpty());
+    QCOMPARE(waitingSms(), 1);
+    QVERIFY(loggedResults().isEmpty());
 }
 
 QTEST_MAIN(TestFwtSending)

@@ -4,7 +4,9 @@
 #include "devices/TimingProfile.h"
 #include "devices/WindowsMobileTransport.h"
 
+#include "OutboxRows.h"
 #include "SchemaFixture.h"
+#include "ServiceRun.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -44,8 +46,6 @@ private:
     void installAgent();
     void queue(const QString &number, const QString &text);
     void run(const QString &phoneType, bool starts = true);
-    QStringList logged() const;
-    int waiting() const;
     QStringList phoneLines(const QString &name) const;
 
     std::unique_ptr<TempProgramFolder> m_folder;
@@ -105,32 +105,11 @@ void TestSuitePhoneSending::run(const QString &phoneType, bool starts)
     m_service = std::make_unique<DeviceService>();
     connect(m_service.get(), &DeviceService::logLine, this, [this](const QString &line) { m_lines << line; });
     m_service->cycle().setPhoneTypeSource([phoneType] { return phoneType; });
-    OutboxPacing pacing;
-    pacing.batch = QStringLiteral("0");
-    pacing.pause = QStringLiteral("0");
-    pacing.interval = QStringLiteral("0");
-    m_service->setPacing(pacing, false);
+    m_service->setPacing(unpaced(), false);
     QSignalSpy started(m_service.get(), &DeviceService::rowSettled);
-    QSignalSpy ended(m_service.get(), &DeviceService::runEnded);
-    m_service->startSending();
-    QVERIFY(m_service->isSending());
-    QVERIFY(ended.wait(120000));
-    QVERIFY(!m_service->isSending());
+    QVERIFY(runToEnd(*m_service));
     if (!starts)
         QCOMPARE(started.size(), 0);
-}
-
-QStringList TestSuitePhoneSending::logged() const
-{
-    QStringList out;
-    for (const QSqlRecord &r : Sql::rows(Database::connection(), QStringLiteral("SELECT isOk FROM S_smsLog ORDER BY SmsLogID")))
-        out << r.value(0).toString();
-    return out;
-}
-
-int TestSuitePhoneSending::waiting() const
-{
-    return Sql::scalar(Database::connection(), QStringLiteral("SELECT count(*) FROM Ready_sms")).toInt();
 }
 
 QStringList TestSuitePhoneSending::phoneLines(const QString &name) const
@@ -162,8 +141,8 @@ void TestSuitePhoneSending::windowsMobileSends()
     queue(QStringLiteral("13900000004"), QStringLiteral("表情😀"));
     run(WindowsMobileTransport::phoneType());
 
-    QCOMPARE(logged(), (QStringList{QStringLiteral("是"), QStringLiteral("否"), QStringLiteral("否"), QStringLiteral("否")}));
-    QCOMPARE(waiting(), 0);
+    QCOMPARE(loggedResults(), (QStringList{QStringLiteral("是"), QStringLiteral("否"), QStringLiteral("否"), QStringLiteral("否")}));
+    QCOMPARE(waitingSms(), 0);
     const QStringList runs = phoneLines(QStringLiteral("agent.log"));
     QCOMPARE(runs.size(), 3); // a text GBK cannot carry never reaches the phone
     const QJsonObject first = QJsonDocument::fromJson(runs.first().toUtf8()).object();
@@ -216,8 +195,8 @@ void TestSuitePhoneSending::windowsMobileStartFailures()
     queue(QStringLiteral("13900000002"), QStringLiteral("再见"));
     run(WindowsMobileTransport::phoneType(), false);
     QCOMPARE(m_lines.mid(1), lines);
-    QCOMPARE(waiting(), 2);
-    QVERIFY(logged().isEmpty());
+    QCOMPARE(waitingSms(), 2);
+    QVERIFY(loggedResults().isEmpty());
     QVERIFY(phoneLines(QStringLiteral("agent.log")).isEmpty());
 }
 
@@ -231,8 +210,8 @@ void TestSuitePhoneSending::symbianSends()
     // 6 s, then three gaps of 3 s before the fourth look.
     QVERIFY(clock.elapsed() >= TimingProfile::scaled(6000 + 3 * 3000));
 
-    QCOMPARE(logged(), QStringList{QStringLiteral("是")});
-    QCOMPARE(waiting(), 0);
+    QCOMPARE(loggedResults(), QStringList{QStringLiteral("是")});
+    QCOMPARE(waitingSms(), 0);
     QStringList calls;
     for (const QString &line : phoneLines(QStringLiteral("bridge.log")))
         calls << line.section(QStringLiteral(" -> "), 0, 0);
@@ -277,8 +256,8 @@ void TestSuitePhoneSending::symbianRowFailures()
     script(QStringLiteral("bridge"), faults);
     queue(QStringLiteral("13900000001"), QStringLiteral("你好"));
     run(SymbianTransport::phoneType());
-    QCOMPARE(logged(), QStringList{QStringLiteral("否")});
-    QCOMPARE(waiting(), 0);
+    QCOMPARE(loggedResults(), QStringList{QStringLiteral("否")});
+    QCOMPARE(waitingSms(), 0);
     const qsizetype at = m_lines.indexOf(QStringLiteral("正在发送:13900000001..."));
     QCOMPARE(m_lines.mid(at + 1, lines.size()), lines);
     QCOMPARE(phoneLines(QStringLiteral("bridge.log")).filter(QStringLiteral("GetSmsIdList")).size(), looks);
@@ -309,8 +288,8 @@ void TestSuitePhoneSending::symbianStartFailures()
     queue(QStringLiteral("13900000001"), QStringLiteral("你好"));
     run(SymbianTransport::phoneType(), false);
     QCOMPARE(m_lines.mid(1), lines);
-    QCOMPARE(waiting(), 1);
-    QVERIFY(logged().isEmpty());
+    QCOMPARE(waitingSms(), 1);
+    QVERIFY(loggedResults().isEmpty());
     QVERIFY(phoneLines(QStringLiteral("bridge.log")).filter(QStringLiteral("BeginDoPb")).isEmpty());
 }
 
