@@ -15,26 +15,6 @@
 
 #include <memory>
 
-namespace {
-
-QString plain(int n)
-{
-    QString text;
-    for (int i = 0; i < n; ++i)
-        text += QChar(u'a' + i % 26);
-    return text;
-}
-
-QString chinese(int n)
-{
-    QString text;
-    for (int i = 0; i < n; ++i)
-        text += QChar(0x4E00 + i);
-    return text;
-}
-
-} // namespace
-
 // The outbox through a fixed wireless terminal on a serial line (fake_modem.py --fwt), started
 // by the outbox's switch whatever the phone type.
 class TestFwtSending : public QObject
@@ -196,13 +176,13 @@ void TestFwtSending::parts_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("pieces");
     QTest::addColumn<QStringList>("lines");
-    QTest::newRow("70 plain: one") << plain(70) << QStringList{plain(70)} << QStringList{QStringLiteral("完成.")};
+    QTest::newRow("70 plain: one") << plainText(70) << QStringList{plainText(70)} << QStringList{QStringLiteral("完成.")};
     QTest::newRow("71 plain: 70 and 1")
-        << plain(71) << QStringList{plain(70), plain(71).mid(70)}
+        << plainText(71) << QStringList{plainText(70), plainText(71).mid(70)}
         << QStringList{QStringLiteral("短信内容超过70汉字，需要分2部分发送。"), QStringLiteral("第1部分发送完成."),
                        QStringLiteral("第2部分发送完成.")};
     QTest::newRow("140 Chinese: two of 70")
-        << chinese(140) << QStringList{chinese(70), chinese(140).mid(70)}
+        << chineseText(140) << QStringList{chineseText(70), chineseText(140).mid(70)}
         << QStringList{QStringLiteral("短信内容超过70汉字，需要分2部分发送。"), QStringLiteral("第1部分发送完成."),
                        QStringLiteral("第2部分发送完成.")};
 }
