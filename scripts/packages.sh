@@ -8,6 +8,9 @@ BUILD_PACKAGES=(
   fonts-noto-cjk qt6-translations-l10n
 )
 
+# Only the program needs these: Android phones on USB go through adb.
+RUN_PACKAGES=(adb)
+
 TEST_PACKAGES=(
   socat python3 python3-gammu python3-aiosmtpd python3-lunardate python3-ephem python3-openpyxl python3-xlrd python3-xlwt
   python3-pycryptodome openssl poppler-utils desktop-file-utils

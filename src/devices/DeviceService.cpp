@@ -4,11 +4,15 @@
 #include "core/DataEvents.h"
 #include "core/Database.h"
 #include "customers/AreaFiles.h"
+#include "devices/AndroidUsbTransport.h"
 #include "devices/DialUpLink.h"
+#include "devices/FwtSmsTransport.h"
 #include "devices/GsmModemTransport.h"
 #include "devices/OutboxPacingFile.h"
 #include "devices/OutboxRepository.h"
+#include "devices/SymbianTransport.h"
 #include "devices/WifiSmsTransport.h"
+#include "devices/WindowsMobileTransport.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -65,6 +69,13 @@ DeviceService::DeviceService(QObject *parent)
     registerTransport(WifiSmsTransport::phoneType(), [this]() -> std::unique_ptr<SmsTransport> {
         return WifiSmsTransport::startWifiSending(*m_hub, [this](const QString &line) { log(line); });
     });
+    registerTransport(SmsTransportRegistry::fixedWirelessType(),
+                      [this]() -> std::unique_ptr<SmsTransport> { return FwtSmsTransport::open(*m_hub); });
+    registerTransport(AndroidUsbTransport::phoneType(), [] { return std::make_unique<AndroidUsbTransport>(); });
+    registerTransport(WindowsMobileTransport::phoneType(),
+                      [] { return std::make_unique<WindowsMobileTransport>(RemoteDeviceApi::create()); });
+    registerTransport(SymbianTransport::phoneType(),
+                      [] { return std::make_unique<SymbianTransport>(PhoneSuiteBridge::create()); });
     m_cycle->setPhoneTypeSource([this] { return m_hub->phoneTypeSetting(); });
     m_cycle->setBeepOnError([this] { return m_hub->getBeepError(); });
     m_cycle->setCarrierFilter(QStringLiteral("全部"));

@@ -124,11 +124,12 @@ void SenderCycle::start()
     const QString intro = SmsTransportRegistry::introLine(phoneType);
     if (!intro.isEmpty())
         log(intro);
-    const SmsTransportRegistry::Factory open = m_transports.find(phoneType);
-    if (!open) {
-        log(notBuiltText());
+    // Any other type is a phone on the serial port, as an empty setting is.
+    SmsTransportRegistry::Factory open = m_transports.find(phoneType);
+    if (!open)
+        open = m_transports.find(SmsTransportRegistry::ordinaryType());
+    if (!open)
         return;
-    }
     std::unique_ptr<SmsTransport> transport = open();
     if (!transport)
         return;
@@ -157,6 +158,9 @@ void SenderCycle::runLoop(std::shared_ptr<SmsTransport> transport, int batchSize
     bool lostLogged = false;
     const auto logLine = [this](const QString &line) { log(line); };
     if (!transport->prepare(logLine)) {
+        const QString failure = transport->startFailureText();
+        if (!failure.isEmpty())
+            emit warning(failure);
         transport.reset();
         m_senderIdle.store(true);
         QMetaObject::invokeMethod(this, [this] { finishRun(End::NotPrepared); }, Qt::QueuedConnection);
@@ -169,6 +173,7 @@ void SenderCycle::runLoop(std::shared_ptr<SmsTransport> transport, int batchSize
         repository.relaxDurability();
         int rowCounter = 0;
         int failedInRow = 0;
+        bool firstRow = true;
         for (;;) {
             if (m_outboxChanged.exchange(false)) {
                 const SqlResult purged = repository.purgeDuplicates();
@@ -204,7 +209,9 @@ void SenderCycle::runLoop(std::shared_ptr<SmsTransport> transport, int batchSize
                 end = End::TooManyErrors;
                 break;
             }
-            for (int second = 1; second <= interval; ++second) {
+            const int wait = firstRow && !transport->waitsBeforeFirstRow() ? 0 : interval;
+            firstRow = false;
+            for (int second = 1; second <= wait; ++second) {
                 if (second % 3 == 0)
                     log(QStringLiteral("."));
                 AtSession::pause(TimingProfile::intervalStep, &m_cancel);

@@ -71,7 +71,6 @@ public:
     // The scheduled start is due: the time of day is at the chosen time or up to two minutes
     // after it, never across midnight.
     static bool scheduledStartDue(const QTime &chosen, const QTime &now);
-    static QString notBuiltText() { return QStringLiteral("此发送方式尚未提供，发送没有开始。"); }
     static QString deviceLostText() { return QStringLiteral("手机端口已断开，发送已停止，未发送的短信仍在待发箱中。"); }
     static QString deviceSilentText()
     {

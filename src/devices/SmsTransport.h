@@ -32,10 +32,14 @@ public:
 
     // Run on the run's thread before the first row; false ends the run with no row touched.
     virtual bool prepare(const std::function<void(const QString &)> &log) { return true; }
+    // What the user is told when prepare failed; empty when prepare logged all there was.
+    virtual QString startFailureText() const { return {}; }
     // Run on the run's thread however the run ends.
     virtual void finish(const std::function<void(const QString &)> &log) {}
     // The wait between rows, in seconds, for the interval typed.
     virtual int intervalSeconds(int typed) const { return typed; }
+    // False when the first row of a run goes out at once, the interval only between rows.
+    virtual bool waitsBeforeFirstRow() const { return true; }
     // The first line of the pause after too many failures in a row.
     virtual QString errorPauseLine() const { return QStringLiteral("连续发送错误超过3次，暂停后再发送。"); }
     // The run's last line when submit reported DeviceLost; empty for the cycle's own warning.
@@ -47,4 +51,16 @@ public:
     // ("+" and digits) and that the text is not empty.
     virtual Result submit(const QString &number, const QString &text, const SubmitJournal &journal,
                           const std::function<void(const QString &)> &log) = 0;
+};
+
+// A phone the PC drives through a program of its own (an app, an agent, a desktop suite): a
+// start that fails tells the user why, and the error pause waits a while.
+class PhoneProgramTransport : public SmsTransport
+{
+public:
+    QString startFailureText() const override { return m_startFailure; }
+    QString errorPauseLine() const override { return QStringLiteral("连续发送错误超过3次，暂停一段时间后再发送。"); }
+
+protected:
+    QString m_startFailure;
 };

@@ -79,4 +79,23 @@ inline constexpr Wait wifiDiscoveryWait{100, 3000}; // then until a phone answer
 inline constexpr int phoneConnect = 10000;   // a TCP session to a phone
 inline constexpr int phoneReply = 60000;     // a reply line on a phone session
 
+// Fixed wireless terminal: a pause before each submit and after writing it, then its answer.
+inline constexpr int fwtSubmitPause = 100;
+inline constexpr Wait fwtAnswer{100, 25000};
+
+// Phones on USB and through desktop suites.
+inline constexpr int usbSettle = 5000;       // fifty pumps of 100 ms: after setInstallLocation, before connecting
+inline constexpr int usbConnect = 10000;     // a hundred steps of 100 ms for the forwarded port
+inline constexpr int usbConnected = 1000;    // ten pumps of 100 ms once connected
+inline constexpr int usbAfterWrite = 60;     // six pumps of 10 ms before the answer is read
+inline constexpr int usbQuitReply = 3000;    // the goodbye's answer, which nothing waits on
+inline constexpr int remoteInit = 5000;      // the desktop suite's connection event
+inline constexpr int agentStart = 3000;      // before looking for the agent's result
+inline constexpr Wait agentResult{1000, 15000}; // fifteen looks a second apart
+inline constexpr int agentResultSettle = 1000;
+inline constexpr int bridgeStep = 100;       // before each bridge call of a message
+inline constexpr int sentIdFirstWait = 6000; // before the first look for a committed message
+inline constexpr int sentIdLookGap = 3000;
+inline constexpr int sentIdLooks = 6;
+
 } // namespace TimingProfile

@@ -3,6 +3,7 @@
 #include "common/NetKit.h"
 #include "common/PhoneLink.h"
 #include "devices/AtSession.h"
+#include "devices/PhoneLinkStream.h"
 #include "devices/TimingProfile.h"
 #include "devices/WifiLink.h"
 
@@ -10,40 +11,12 @@
 
 namespace {
 
-// One reply line, without its line end; nullopt with the reason in error when the session
-// broke or no line came in time.
 std::optional<QByteArray> readReplyLine(Net::Stream &stream, QString &error)
 {
-    QElapsedTimer clock;
-    clock.start();
-    const int limit = TimingProfile::scaled(TimingProfile::phoneReply);
-    while (!stream.canReadLine()) {
-        const qint64 left = limit - clock.elapsed();
-        if (left <= 0 || !stream.waitForReadyRead(int(left))) {
-            error = stream.errorString();
-            return std::nullopt;
-        }
-    }
-    QByteArray line = stream.readLine(1 << 20);
-    QByteArray buffer = line.endsWith('\n') ? line : line + '\n';
-    return PhoneLink::takeLine(buffer);
+    return PhoneLinkStream::readLine(stream, TimingProfile::scaled(TimingProfile::phoneReply), error);
 }
 
-bool writeLine(Net::Stream &stream, const QByteArray &line, QString &error)
-{
-    const QByteArray framed = PhoneLink::frame(line);
-    if (stream.write(framed) != framed.size()) {
-        error = stream.errorString();
-        return false;
-    }
-    while (stream.bytesToWrite() > 0) {
-        if (!stream.waitForBytesWritten(TimingProfile::scaled(TimingProfile::phoneReply))) {
-            error = stream.errorString();
-            return false;
-        }
-    }
-    return true;
-}
+using PhoneLinkStream::writeLine;
 
 } // namespace
 

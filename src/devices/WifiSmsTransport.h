@@ -17,7 +17,7 @@ class Stream;
 // The outbox through Android phones on the network: one TCP session per chosen phone (up to
 // five), the rows given to the phones in turn. A phone whose session breaks leaves the run;
 // the run ends when none is left.
-class WifiSmsTransport : public SmsTransport
+class WifiSmsTransport : public PhoneProgramTransport
 {
 public:
     static constexpr int maxSessions = 5;
@@ -33,7 +33,6 @@ public:
     bool prepare(const std::function<void(const QString &)> &log) override;
     void finish(const std::function<void(const QString &)> &log) override;
     int intervalSeconds(int typed) const override { return qBound(0, typed, 100); }
-    QString errorPauseLine() const override { return QStringLiteral("连续发送错误超过3次，暂停一段时间后再发送。"); }
     QString deviceLostLine() const override { return QStringLiteral("所有手机都断开了连接."); }
     QString senderName() const override { return m_lastName; }
 

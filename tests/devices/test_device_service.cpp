@@ -196,9 +196,12 @@ void TestDeviceService::transportByPhoneType_data()
     QTest::addColumn<QStringList>("firstLines");
     QTest::newRow("registered Android phone")
         << QStringLiteral("Android") << true << QStringList{QStringLiteral("您选择的是安卓手机发送短信......")};
-    QTest::newRow("Symbian without a transport")
+    // No simulated phone is set: the start fails and says why.
+    QTest::newRow("Symbian without its desktop suite")
         << QStringLiteral("塞班3") << false
-        << QStringList{QStringLiteral("您选择的是塞班3手机发送短信......"), SenderCycle::notBuiltText()};
+        << QStringList{QStringLiteral("您选择的是塞班3手机发送短信......"),
+                       QStringLiteral("本系统在此平台上无法连接塞班手机（没有手机的PC套件），只能使用模拟手机。"),
+                       QStringLiteral("初始化错误，请确认该电脑已经安装了pc套件并可与nokia正常通讯。\r\n\r\nErrorCode:0_887")};
 }
 
 void TestDeviceService::transportByPhoneType()
@@ -223,6 +226,7 @@ void TestDeviceService::transportByPhoneType()
         QCOMPARE(logged(QStringLiteral("是")), 2);
         QCOMPARE(waiting(), 0);
     } else {
+        QVERIFY(ended.wait(30000));
         QVERIFY(!service.isSending());
         QCOMPARE(lines, firstLines);
         QCOMPARE(waiting(), 2);

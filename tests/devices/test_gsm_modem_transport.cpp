@@ -17,26 +17,6 @@
 
 #include <memory>
 
-namespace {
-
-QString chinese(int n)
-{
-    QString text;
-    for (int i = 0; i < n; ++i)
-        text += QChar(0x4E00 + i);
-    return text;
-}
-
-QString plain(int n)
-{
-    QString text;
-    for (int i = 0; i < n; ++i)
-        text += QChar(u'a' + i % 26);
-    return text;
-}
-
-} // namespace
-
 class TestGsmModemTransport : public QObject
 {
     Q_OBJECT
@@ -157,13 +137,13 @@ void TestGsmModemTransport::texts_data()
     QTest::addColumn<QList<int>>("sizes"); // characters of each part
     QTest::addColumn<QString>("line");     // the split line, empty for one message
 
-    QTest::newRow("70 Chinese: one message") << QStringLiteral("13912345678") << chinese(70) << QList<int>{70} << QString();
-    QTest::newRow("71 Chinese: 67 and 4") << QStringLiteral("+8613912345678") << chinese(71) << QList<int>{67, 4}
+    QTest::newRow("70 Chinese: one message") << QStringLiteral("13912345678") << chineseText(70) << QList<int>{70} << QString();
+    QTest::newRow("71 Chinese: 67 and 4") << QStringLiteral("+8613912345678") << chineseText(71) << QList<int>{67, 4}
                                           << QStringLiteral("短信内容超过70汉字，需要分2部分发送。");
-    QTest::newRow("134 Chinese: two of 67") << QStringLiteral("13912345678") << chinese(134) << QList<int>{67, 67}
+    QTest::newRow("134 Chinese: two of 67") << QStringLiteral("13912345678") << chineseText(134) << QList<int>{67, 67}
                                             << QStringLiteral("短信内容超过70汉字，需要分2部分发送。");
-    QTest::newRow("160 plain: one message") << QStringLiteral("13912345678") << plain(160) << QList<int>{160} << QString();
-    QTest::newRow("161 plain: 153 and 8") << QStringLiteral("13912345678") << plain(161) << QList<int>{153, 8}
+    QTest::newRow("160 plain: one message") << QStringLiteral("13912345678") << plainText(160) << QList<int>{160} << QString();
+    QTest::newRow("161 plain: 153 and 8") << QStringLiteral("13912345678") << plainText(161) << QList<int>{153, 8}
                                           << QStringLiteral("短信内容超过160英文，需要分2部分发送。");
     QTest::newRow("empty: 否 without the port") << QStringLiteral("13912345678") << QString() << QList<int>{} << QString();
 }
@@ -319,7 +299,7 @@ void TestGsmModemTransport::textModeWhenPduRefused()
 {
     startModem({QStringLiteral("--no-pdu")});
     queueRow(QStringLiteral("+8613900000001"), QStringLiteral("你好"));
-    queueRow(QStringLiteral("13900000002"), plain(160));
+    queueRow(QStringLiteral("13900000002"), plainText(160));
     queueRow(QStringLiteral("13900000003"), QStringLiteral("再见"));
     run();
 
@@ -332,7 +312,7 @@ void TestGsmModemTransport::textModeWhenPduRefused()
     QCOMPARE(sent.at(0).value(QStringLiteral("type")).toString(), QStringLiteral("145"));
     QCOMPARE(sent.at(0).value(QStringLiteral("body")).toString(), EncodeUcs2Hex(u"你好"));
     QCOMPARE(sent.at(1).value(QStringLiteral("type")).toString(), QStringLiteral("129"));
-    QCOMPARE(sent.at(1).value(QStringLiteral("body")).toString(), EncodeUcs2Hex(plain(160)));
+    QCOMPARE(sent.at(1).value(QStringLiteral("body")).toString(), EncodeUcs2Hex(plainText(160)));
 
     // The coding is set before every text; the PDU-mode question only at the start.
     QStringList heard = m_modem->log();

@@ -77,8 +77,8 @@ private slots:
     void apostropheIsLoggedAndCustomerStamped();
     void unsendableRowsFailWithoutTheTransport();
     void rowQueuedDuringRunIsSent();
-    void senderNotBuiltStaysIdle_data();
-    void senderNotBuiltStaysIdle();
+    void unregisteredTypeUsesThePort_data();
+    void unregisteredTypeUsesThePort();
     void beepsOnFailure();
     void scheduledStart_data();
     void scheduledStart();
@@ -371,7 +371,7 @@ void TestSenderCycle::rowQueuedDuringRunIsSent()
     QVERIFY(m_lines.contains(QStringLiteral("手机号码和短信内容完全重复的记录：1 条，已删除，时间：2026-12-12 10:00:00")));
 }
 
-void TestSenderCycle::senderNotBuiltStaysIdle_data()
+void TestSenderCycle::unregisteredTypeUsesThePort_data()
 {
     QTest::addColumn<QString>("phoneType");
     QTest::addColumn<bool>("fixedWireless");
@@ -380,9 +380,10 @@ void TestSenderCycle::senderNotBuiltStaysIdle_data()
     QTest::newRow("Windows Mobile") << QStringLiteral("Windows Mobile") << false << QStringLiteral("您选择的是Windows Mobile手机发送短信......");
     QTest::newRow("Android") << QStringLiteral("Android") << false << QStringLiteral("您选择的是安卓手机发送短信......");
     QTest::newRow("Wi-Fi") << QStringLiteral("安卓(Wifi)") << false << QStringLiteral("您选择的是安卓(Wifi)发送短信......");
+    QTest::newRow("unknown type") << QStringLiteral("其他") << false << QStringLiteral("正在发送:13800000000...");
 }
 
-void TestSenderCycle::senderNotBuiltStaysIdle()
+void TestSenderCycle::unregisteredTypeUsesThePort()
 {
     QFETCH(QString, phoneType);
     QFETCH(bool, fixedWireless);
@@ -391,11 +392,10 @@ void TestSenderCycle::senderNotBuiltStaysIdle()
     auto cycle = makeCycle(paced(QStringLiteral("0"), QStringLiteral("51")));
     cycle->setPhoneTypeSource([phoneType] { return phoneType; });
     cycle->setFixedWireless(fixedWireless);
-    cycle->start();
-    QCOMPARE(cycle->state(), SenderCycle::State::Idle);
-    QCOMPARE(m_lines, (QStringList{line, SenderCycle::notBuiltText()}));
-    QCOMPARE(m_script->calls, 0);
-    QCOMPARE(waiting(), 2);
+    QVERIFY(runToEnd(*cycle));
+    QCOMPARE(m_lines.first(), line);
+    QCOMPARE(m_script->calls, 2);
+    QCOMPARE(waiting(), 0);
 }
 
 void TestSenderCycle::beepsOnFailure()

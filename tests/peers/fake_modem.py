@@ -7,7 +7,7 @@ Reads commands ending with CR and answers each with the modem's final result lin
   fake_modem.py PORT [--fault silent|garbage|split|cme|close] [--csca plain|ucs2|empty|7bit]
                 [--delay MS [--slow COMMAND]] [--log FILE]
                 [--events FILE] [--clcc LINE] [--submits FILE] [--no-pdu] [--submit-fault N:KIND ...] [--late MS]
-                [--sms FILE] [--book FILE] [--no-ucs2] [--echo] [--in-prompt]
+                [--sms FILE] [--book FILE] [--no-ucs2] [--echo] [--in-prompt] [--fwt]
 
 --events sends the phone's own lines (RING pairs, +CRING, +CLIP, +CLCC) as the test appends
 them (peer_events.py); --clcc is the line that answers AT+CLCC (none by default).
@@ -31,6 +31,12 @@ that arrives is appended to --submits as one JSON line before any answer goes ba
   garbage   a broken answer after the message
   close     the line is dropped once the message arrived
   dead      the modem answers nothing more once the message arrived, not even AT
+
+--fwt plays a fixed wireless terminal: AT+CMGS=number,hex (the number unquoted, the text as
+UCS2 hex, the line ending CR LF) sends at once. It is recorded in --submits as
+{"mode": "fwt", "number": n, "text": t} and answered "+CMS: n" and "OK"; --submit-fault kinds
+for it: okonly ("OK" alone), error ("+CMS: n", "OK" and "ERROR"), erroronly ("ERROR"),
+silent (nothing).
 
 The character set follows AT+CSCS ("GSM" at the start; --no-ucs2 refuses "UCS2"). Under UCS2
 numbers and texts of the text-mode listing, and phone-book names, go as UCS2 hex.
@@ -247,6 +253,7 @@ def main():
     ap.add_argument("--no-ucs2", action="store_true")
     ap.add_argument("--echo", action="store_true")
     ap.add_argument("--in-prompt", action="store_true")
+    ap.add_argument("--fwt", action="store_true")
     args = ap.parse_args()
     inbox = Inbox(args.sms)
     book = Book(args.book)
@@ -423,6 +430,24 @@ def main():
                 answer([])
             elif upper.startswith("AT+CSMP="):
                 answer([])
+            elif upper.startswith("AT+CMGS=") and args.fwt:
+                cmgs_count += 1
+                number, _, hex_text = command[8:].partition(",")
+                record = {"mode": "fwt", "number": number,
+                          "text": bytes.fromhex(hex_text).decode("utf-16-be")}
+                if args.submits:
+                    with open(args.submits, "a") as out:
+                        out.write(json.dumps(record) + "\n")
+                kind = submit_faults.get(str(cmgs_count), submit_faults.get("*", ""))
+                reference = (reference + 1) % 256
+                if kind == "okonly":
+                    send("\r\nOK\r\n")
+                elif kind == "error":
+                    send("\r\n+CMS: %d\r\n\r\nOK\r\n\r\nERROR\r\n" % reference)
+                elif kind == "erroronly":
+                    send("\r\nERROR\r\n")
+                elif kind != "silent":
+                    send("\r\n+CMS: %d\r\n\r\nOK\r\n" % reference)
             elif upper.startswith("AT+CMGS="):
                 cmgs_count += 1
                 value = command[8:]

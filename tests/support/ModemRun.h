@@ -8,6 +8,23 @@
 #include <QJsonObject>
 #include <QProcess>
 
+// Texts of n characters: Chinese ones, and plain letters.
+inline QString chineseText(int n)
+{
+    QString text;
+    for (int i = 0; i < n; ++i)
+        text += QChar(0x4E00 + i);
+    return text;
+}
+
+inline QString plainText(int n)
+{
+    QString text;
+    for (int i = 0; i < n; ++i)
+        text += QChar(u'a' + i % 26);
+    return text;
+}
+
 // What fake_modem.py wrote to its --submits file: one object per message that arrived.
 inline QList<QJsonObject> modemSubmits(const QString &file)
 {

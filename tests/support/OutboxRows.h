@@ -26,3 +26,17 @@ inline QStringList queuedSms()
     }
     return out;
 }
+
+// isOk of every sent-log row, in log order.
+inline QStringList loggedResults()
+{
+    QStringList out;
+    for (const QSqlRecord &row : Sql::rows(Database::connection(), QStringLiteral("SELECT isOk FROM S_smsLog ORDER BY SmsLogID")))
+        out << row.value(0).toString();
+    return out;
+}
+
+inline int waitingSms()
+{
+    return sqlCount(QStringLiteral("SELECT count(*) FROM Ready_sms"));
+}

@@ -141,6 +141,39 @@ private slots:
         QCOMPARE(Sql::scalar(Database::connection(), QStringLiteral("SELECT count(*) FROM S_smsLog WHERE isOk = '是'")).toInt(), 3);
     }
 
+    void failedStartReturnsToIdle_data()
+    {
+        QTest::addColumn<bool>("fixedWireless");
+        QTest::addColumn<QString>("phoneType");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("fixed wireless terminal not found")
+            << true << QString() << QStringLiteral("电信无线固话没有正常连接，请检查数据线是否连接，端口是否正确。");
+        QTest::newRow("Symbian without its desktop suite")
+            << false << QStringLiteral("塞班3")
+            << QStringLiteral("初始化错误，请确认该电脑已经安装了pc套件并可与nokia正常通讯。\r\n\r\nErrorCode:0_887");
+        QTest::newRow("Windows Mobile without its desktop suite")
+            << false << QStringLiteral("Windows Mobile") << QStringLiteral("请检查是否正确安装了ActiveSync并联接上了手机。");
+    }
+
+    void failedStartReturnsToIdle()
+    {
+        QFETCH(bool, fixedWireless);
+        QFETCH(QString, phoneType);
+        QFETCH(QString, shown);
+        queue(QStringLiteral("13900000001"), QStringLiteral("短信"));
+        queue(QStringLiteral("13900000002"), QStringLiteral("短信"));
+        auto window = openWindow();
+        window->service().cycle().setPhoneTypeSource([phoneType] { return phoneType; });
+        window->chkFwtSms->setChecked(fixedWireless);
+        window->BB_DealSms->click();
+        // Without the program's prompt host the service says it in the log.
+        QTRY_VERIFY(window->M_result->toPlainText().remove(QLatin1Char('\r')).contains(QString(shown).remove(QLatin1Char('\r'))));
+        QTRY_VERIFY(window->BB_DealSms->isEnabled());
+        QVERIFY(!window->BB_stop->isEnabled());
+        QCOMPARE(rows(*window), 2);
+        QCOMPARE(Sql::scalar(Database::connection(), QStringLiteral("SELECT count(*) FROM S_smsLog")).toInt(), 0);
+    }
+
     void menuCommands()
     {
         auto empty = openWindow();

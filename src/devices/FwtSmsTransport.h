@@ -1,0 +1,50 @@
+#pragma once
+
+#include "devices/SmsTransport.h"
+
+#include <QByteArray>
+
+#include <atomic>
+#include <memory>
+
+class DeviceHub;
+class PhonePort;
+class PortLease;
+
+// The outbox through a fixed wireless terminal: one command line per message carrying the
+// number and the text in UCS2 hex, parts of 70 characters without a concatenation header.
+class FwtSmsTransport : public SmsTransport
+{
+public:
+    static constexpr int partSize = 70;
+
+    explicit FwtSmsTransport(PhonePort &port, const std::atomic<bool> *cancel = nullptr);
+    ~FwtSmsTransport() override;
+
+    // A run start on the hub: the terminal must have answered the start-up probe. nullptr
+    // when it did not (the user is told) or the port is busy. Holds the port's run lease.
+    static std::unique_ptr<FwtSmsTransport> open(DeviceHub &hub);
+
+    int intervalSeconds(int typed) const override { return typed < 5 ? 5 : typed; }
+    bool waitsBeforeFirstRow() const override { return false; }
+    Result submit(const QString &number, const QString &text, const SubmitJournal &journal,
+                  const std::function<void(const QString &)> &log) override;
+
+    enum class Answer { Ok, Failed, Unknown, Lost, NotSent };
+    // One submit command and its answer; journal steps before the first command of a row.
+    Answer sendFwtMessage(const QString &number, const QString &text, const SubmitJournal *journal = nullptr);
+    // The terminal's verdict on what it sent back so far; nullopt while it may still answer.
+    // timedOut: the wait is over, so "OK" alone counts.
+    static std::optional<Answer> judge(const QByteArray &reply, bool timedOut);
+    static QByteArray submitCommand(const QString &number, const QString &text);
+
+    static QString notConnectedText()
+    {
+        return QStringLiteral("电信无线固话没有正常连接，请检查数据线是否连接，端口是否正确。");
+    }
+
+private:
+    PhonePort &m_port;
+    const std::atomic<bool> *m_cancel;
+    std::unique_ptr<PortLease> m_lease;
+};

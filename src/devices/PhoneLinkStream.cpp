@@ -1,0 +1,43 @@
+#include "devices/PhoneLinkStream.h"
+
+#include "common/NetKit.h"
+#include "common/PhoneLink.h"
+#include "devices/TimingProfile.h"
+
+#include <QElapsedTimer>
+
+namespace PhoneLinkStream {
+
+bool writeLine(Net::Stream &stream, const QByteArray &line, QString &error)
+{
+    const QByteArray framed = PhoneLink::frame(line);
+    if (stream.write(framed) != framed.size()) {
+        error = stream.errorString();
+        return false;
+    }
+    while (stream.bytesToWrite() > 0) {
+        if (!stream.waitForBytesWritten(TimingProfile::scaled(TimingProfile::phoneReply))) {
+            error = stream.errorString();
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<QByteArray> readLine(Net::Stream &stream, int limitMs, QString &error)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!stream.canReadLine()) {
+        const qint64 left = limitMs - clock.elapsed();
+        if (left <= 0 || !stream.waitForReadyRead(int(left))) {
+            error = stream.errorString();
+            return std::nullopt;
+        }
+    }
+    QByteArray line = stream.readLine(1 << 20);
+    QByteArray buffer = line.endsWith('\n') ? line : line + '\n';
+    return PhoneLink::takeLine(buffer);
+}
+
+} // namespace PhoneLinkStream

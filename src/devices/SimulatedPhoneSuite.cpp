@@ -1,0 +1,117 @@
+#include "devices/SimulatedPhoneSuite.h"
+
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QtEndian>
+
+SimulatedPhoneSuite::SimulatedPhoneSuite(QString folder)
+    : m_folder(std::move(folder))
+{
+}
+
+QVariant SimulatedPhoneSuite::script(const QString &key) const
+{
+    QSettings file(QDir(m_folder).filePath(QStringLiteral("phone.ini")), QSettings::IniFormat);
+    return file.value(QStringLiteral("bridge/") + key);
+}
+
+int SimulatedPhoneSuite::status(const QString &call, const QString &logLine)
+{
+    const int value = script(call).toInt();
+    QFile log(QDir(m_folder).filePath(QStringLiteral("bridge.log")));
+    if (log.open(QIODevice::Append))
+        log.write((logLine + QStringLiteral(" -> ") + QString::number(value) + QLatin1Char('\n')).toUtf8());
+    return value;
+}
+
+int SimulatedPhoneSuite::connect(int &out)
+{
+    out = script(QStringLiteral("connectOut")).toInt();
+    return status(QStringLiteral("connect"), QStringLiteral("TV_Connect"));
+}
+
+int SimulatedPhoneSuite::beforeGetId(int &out, int kind)
+{
+    out = 0;
+    return status(QStringLiteral("getId"), QStringLiteral("BeforeGetID ") + QString::number(kind));
+}
+
+int SimulatedPhoneSuite::beginDoPb(Handle &handle, int kind)
+{
+    const int result = status(QStringLiteral("begin"), QStringLiteral("BeginDoPb ") + QString::number(kind));
+    if (result == 0) {
+        handle = m_next++;
+        m_pending.insert(handle, {});
+    }
+    return result;
+}
+
+int SimulatedPhoneSuite::writeItem(Handle handle, const MessageItem &item)
+{
+    const int result = status(QStringLiteral("write"), QStringLiteral("TV_WritePBItem"));
+    if (result == 0)
+        m_pending[handle].append(item);
+    return result;
+}
+
+int SimulatedPhoneSuite::commit(Handle handle, QList<QByteArray> &ids)
+{
+    const int result = status(QStringLiteral("commit"), QStringLiteral("TV_Commit"));
+    const QList<MessageItem> items = m_pending.take(handle);
+    if (result != 0 || script(QStringLiteral("commitEmpty")).toString() == QLatin1String("true"))
+        return result;
+    QFile store(QDir(m_folder).filePath(QStringLiteral("messages.jsonl")));
+    store.open(QIODevice::Append);
+    for (const MessageItem &item : items) {
+        QByteArray id(4, '\0');
+        qToBigEndian(m_nextId++, id.data());
+        ids.append(id);
+        m_sent.append({id, 0});
+        const QJsonObject record{{QStringLiteral("id"), bytesToHex(id)},
+                                 {QStringLiteral("number"), item.number},
+                                 {QStringLiteral("text"), item.text},
+                                 {QStringLiteral("time"), item.time.toString(Qt::ISODate)}};
+        store.write(QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n');
+    }
+    return result;
+}
+
+int SimulatedPhoneSuite::freeItem(int kind, const MessageItem &)
+{
+    return status(QStringLiteral("free"), QStringLiteral("TV_FreePBData ") + QString::number(kind));
+}
+
+int SimulatedPhoneSuite::smsIdList(QList<QByteArray> &ids, int folder)
+{
+    const int result = status(QStringLiteral("list"), QStringLiteral("GetSmsIdList ") + QString::number(folder));
+    if (result != 0)
+        return result;
+    const QVariant at = script(QStringLiteral("listedAtLook"));
+    const int listedAt = at.isValid() ? at.toInt() : 1;
+    for (Stored &stored : m_sent) {
+        ++stored.looks;
+        if (listedAt > 0 && stored.looks >= listedAt)
+            ids.append(stored.id);
+    }
+    return result;
+}
+
+int SimulatedPhoneSuite::endDoPb(Handle handle)
+{
+    m_pending.remove(handle);
+    return status(QStringLiteral("end"), QStringLiteral("EndDoPb"));
+}
+
+int SimulatedPhoneSuite::closeStore(int kind)
+{
+    return status(QStringLiteral("close"), QStringLiteral("TV_DAClosePB ") + QString::number(kind));
+}
+
+int SimulatedPhoneSuite::disconnect()
+{
+    return status(QStringLiteral("disconnect"), QStringLiteral("TV_DisConnect"));
+}

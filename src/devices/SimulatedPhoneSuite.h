@@ -1,0 +1,43 @@
+#pragma once
+
+#include "devices/PhoneSuiteBridge.h"
+
+#include <QHash>
+
+// A Symbian phone behind its suite, kept in a folder: committed messages are appended to
+// messages.jsonl with their ids, every call to bridge.log. phone.ini there scripts the faults:
+//   [bridge] connect=n connectOut=n getId=n begin=n write=n commit=n free=n list=n end=n
+//            close=n disconnect=n      the status each call returns (0 when not set)
+//            commitEmpty=true          a commit that returns no entry
+//            listedAtLook=n            a committed id shows in the sent list from the n-th
+//                                      look after its commit on (1 when not set, 0 never)
+class SimulatedPhoneSuite : public PhoneSuiteBridge
+{
+public:
+    explicit SimulatedPhoneSuite(QString folder);
+
+    int connect(int &out) override;
+    int beforeGetId(int &out, int kind) override;
+    int beginDoPb(Handle &handle, int kind) override;
+    int writeItem(Handle handle, const MessageItem &item) override;
+    int commit(Handle handle, QList<QByteArray> &ids) override;
+    int freeItem(int kind, const MessageItem &item) override;
+    int smsIdList(QList<QByteArray> &ids, int folder) override;
+    int endDoPb(Handle handle) override;
+    int closeStore(int kind) override;
+    int disconnect() override;
+
+private:
+    int status(const QString &call, const QString &logLine);
+    QVariant script(const QString &key) const;
+
+    struct Stored {
+        QByteArray id;
+        int looks = 0;
+    };
+    QString m_folder;
+    QHash<Handle, QList<MessageItem>> m_pending;
+    QList<Stored> m_sent;
+    Handle m_next = 1;
+    quint32 m_nextId = 0x1A2B0001;
+};

@@ -1,0 +1,160 @@
+#include "devices/WindowsMobileTransport.h"
+
+#include "common/AppPaths.h"
+#include "common/Gbk.h"
+#include "devices/AtSession.h"
+#include "devices/TimingProfile.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStringList>
+
+namespace {
+
+QString phoneFile(const QString &folder, const QString &name)
+{
+    return folder + QLatin1Char('\\') + name;
+}
+
+} // namespace
+
+WindowsMobileTransport::WindowsMobileTransport(std::unique_ptr<RemoteDeviceApi> api)
+    : m_api(std::move(api))
+{
+}
+
+WindowsMobileTransport::~WindowsMobileTransport() = default;
+
+QString WindowsMobileTransport::findStorageFolder()
+{
+    for (const QString &folder : {QStringLiteral("\\存储卡"), QStringLiteral("\\Storage Card"), QStringLiteral("\\内存")}) {
+        if (m_api->fileExists(folder))
+            return folder;
+    }
+    return {};
+}
+
+bool WindowsMobileTransport::prepareWindowsMobile(QString &error, QString &storageFolder)
+{
+    if (!m_api->initEx(TimingProfile::scaled(TimingProfile::remoteInit))) {
+        error = notConnectedText();
+        return false;
+    }
+    storageFolder = findStorageFolder();
+    if (storageFolder.isEmpty()) {
+        error = QStringLiteral("不存在存储卡");
+        return false;
+    }
+    const QString stale = phoneFile(storageFolder, resultFile());
+    if (m_api->fileExists(stale) && !m_api->deleteFile(stale)) {
+        error = QStringLiteral("Error Code:001");
+        return false;
+    }
+    const QString agent = AppPaths::file(agentFile());
+    if (!QFile::exists(agent)) {
+        error = QStringLiteral("Error Code:002");
+        return false;
+    }
+    const QString onPhone = QLatin1Char('\\') + agentFile();
+    if (!m_api->fileExists(onPhone) && !m_api->copyFileToDevice(agent, onPhone, true, [](const QString &) {})) {
+        error = QStringLiteral("Error Code:003");
+        return false;
+    }
+    return true;
+}
+
+bool WindowsMobileTransport::prepare(const std::function<void(const QString &)> &log)
+{
+    QString error;
+    if (prepareWindowsMobile(error, m_storage))
+        return true;
+    if (!m_api->unreachableLine().isEmpty())
+        log(m_api->unreachableLine());
+    m_startFailure = error;
+    m_api->uninit();
+    return false;
+}
+
+void WindowsMobileTransport::finish(const std::function<void(const QString &)> &)
+{
+    m_api->uninit();
+}
+
+QString WindowsMobileTransport::agentCommandLine(const QString &storageFolder, const QString &number, const QByteArray &base64)
+{
+    const QString between = QStringLiteral("\" \"");
+    return QLatin1Char('"') + storageFolder + between + number + between + QString::fromLatin1(base64) + QLatin1Char('"');
+}
+
+std::optional<QString> WindowsMobileTransport::resultError(const QString &result)
+{
+    if (result.contains(QLatin1String("<OkFlag>1</OkFlag>")))
+        return std::nullopt;
+    const qsizetype open = result.indexOf(QLatin1String("<ErrorInfo>"));
+    const qsizetype close = result.indexOf(QLatin1String("</ErrorInfo>"));
+    if (open >= 0 && close >= 0) {
+        const qsizetype from = open + qsizetype(qstrlen("<ErrorInfo>"));
+        return result.mid(from, close - from);
+    }
+    return QString();
+}
+
+bool WindowsMobileTransport::sendViaAgent(const QByteArray &base64, const QString &number, QString &error,
+                                          const QString &storageFolder, const std::function<void(const QString &)> &log)
+{
+    // The last message's result would be read as this one's if this agent writes none.
+    const QString onPhone = phoneFile(storageFolder, resultFile());
+    if (m_api->fileExists(onPhone) && !m_api->deleteFile(onPhone)) {
+        error = QStringLiteral("Error Code:001");
+        return false;
+    }
+    if (!m_api->createProcess(QLatin1Char('\\') + agentFile(), agentCommandLine(storageFolder, number, base64))) {
+        error = QStringLiteral("Error Code:004");
+        return false;
+    }
+    AtSession::pause(TimingProfile::agentStart);
+    bool appeared = false;
+    for (int look = 0; look < TimingProfile::agentResult.limitMs / TimingProfile::agentResult.stepMs; ++look) {
+        if (m_api->fileExists(onPhone)) {
+            appeared = true;
+            break;
+        }
+        AtSession::pause(TimingProfile::agentResult.stepMs);
+    }
+    const QString onPc = AppPaths::file(resultFile());
+    QFile::remove(onPc);
+    if (appeared) {
+        AtSession::pause(TimingProfile::agentResultSettle);
+        if (!m_api->copyFileFromDevice(onPc, onPhone, log))
+            error = QStringLiteral("Error code:008");
+    }
+    QFile copy(onPc);
+    if (!copy.open(QIODevice::ReadOnly))
+        return false;
+    const std::optional<QString> failure = resultError(Gbk::decodeUtf8OrGbk(copy.readAll()));
+    if (!failure)
+        return true;
+    if (!failure->isEmpty() || error.isEmpty())
+        error = *failure;
+    return false;
+}
+
+SmsTransport::Result WindowsMobileTransport::submit(const QString &number, const QString &text, const SubmitJournal &journal,
+                                                    const std::function<void(const QString &)> &log)
+{
+    bool representable = false;
+    const QByteArray bytes = Gbk::encodeExact(text, &representable);
+    if (!representable) {
+        log(QStringLiteral("错误.") + notGbkText());
+        return Result::Failed;
+    }
+    if (!journal.claim() || !journal.submitted())
+        return Result::NotSent;
+    QString error;
+    if (sendViaAgent(bytes.toBase64(), number, error, m_storage, log)) {
+        log(QStringLiteral("完成."));
+        return Result::Sent;
+    }
+    log(QStringLiteral("错误.") + error);
+    return Result::Failed;
+}

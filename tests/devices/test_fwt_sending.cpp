@@ -1,0 +1,254 @@
+#include "devices/ComPortMap.h"
+#include "devices/DeviceService.h"
+#include "devices/FwtSmsTransport.h"
+#include "devices/PhonePort.h"
+#include "devices/TimingProfile.h"
+
+#include "ModemRun.h"
+#include "OutboxRows.h"
+#include "SchemaFixture.h"
+#include "ServiceRun.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+// The outbox through a fixed wireless terminal on a serial line (fake_modem.py --fwt), started
+// by the outbox's switch whatever the phone type.
+class TestFwtSending : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { TimingProfile::setScale(0.05); }
+    void init();
+    void cleanup();
+
+    void judge_data();
+    void judge();
+    void submitCommand();
+    void pacing_data();
+    void pacing();
+    void parts_data();
+    void parts();
+    void answers_data();
+    void answers();
+    void noTerminalLeavesTheOutboxIdle();
+
+private:
+    void startTerminal(const QStringList &arguments);
+    void queue(const QString &number, const QString &text);
+    // A run through the service until it ends; false when it never started.
+    bool run(const QString &interval = QStringLiteral("0"));
+    QList<QJsonObject> submits() const { return modemSubmits(m_folder->file(QStringLiteral("submits.jsonl"))); }
+
+    std::unique_ptr<TempProgramFolder> m_folder;
+    std::unique_ptr<PtyPair> m_com3;
+    std::unique_ptr<SerialPeer> m_terminal;
+    std::unique_ptr<DeviceService> m_service;
+    QStringList m_lines;
+};
+
+void TestFwtSending::init()
+{
+    m_folder = std::make_unique<TempProgramFolder>();
+    QVERIFY(startDataModule(*m_folder));
+    m_com3 = std::make_unique<PtyPair>(m_folder->path(), 3);
+    QTRY_VERIFY(m_com3->ready());
+    ComPortMap::setDevicePath(3, m_com3->path());
+    m_lines.clear();
+}
+
+void TestFwtSending::cleanup()
+{
+    m_service.reset();
+    m_terminal.reset();
+    m_com3.reset();
+    Database::closeAll();
+    m_folder.reset();
+}
+
+void TestFwtSending::startTerminal(const QStringList &arguments)
+{
+    m_terminal = std::make_unique<SerialPeer>(
+        QStringLiteral("fake_modem.py"), m_com3->peerPath(),
+        QStringList{QStringLiteral("--fwt"), QStringLiteral("--submits"), m_folder->file(QStringLiteral("submits.jsonl"))}
+            + arguments,
+        m_folder->file(QStringLiteral("modem.log")));
+    QTRY_VERIFY(m_terminal->ready());
+}
+
+void TestFwtSending::queue(const QString &number, const QString &text)
+{
+    QVERIFY(Sql::insert(Database::connection(), QStringLiteral("Ready_sms"),
+                        {{QStringLiteral("SmsInfo"), text}, {QStringLiteral("MobileNo"), number},
+                         {QStringLiteral("CustomName"), QStringLiteral("客户")}, {QStringLiteral("MobileType"), QStringLiteral("电信")}}));
+}
+
+bool TestFwtSending::run(const QString &interval)
+{
+    m_service = std::make_unique<DeviceService>();
+    connect(m_service.get(), &DeviceService::logLine, this, [this](const QString &line) { m_lines << line; });
+    m_service->hub().setSettingsSource([] {
+        DeviceSettings s;
+        s.comPort = QStringLiteral("COM3");
+        s.comRate = 115200;
+        s.telPort = QStringLiteral("关闭");
+        return s;
+    });
+    QSignalSpy probed(&m_service->hub(), &DeviceHub::probeFinished);
+    m_service->restartDevices();
+    if (!probed.wait(30000))
+        return false;
+    m_service->setPacing(unpaced(interval), false);
+    m_service->setFixedWireless(true);
+    m_lines.clear();
+    if (!runToEnd(*m_service))
+        return false;
+    // The run gave the port back.
+    return !m_service->hub().phonePort().isLeased();
+}
+
+void TestFwtSending::judge_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("timedOut");
+    QTest::addColumn<int>("answer"); // -1 while it may still answer
+
+    using A = FwtSmsTransport::Answer;
+    QTest::newRow("+CMS: and OK") << QByteArray("\r\n+CMS: 5\r\n\r\nOK\r\n") << false << int(A::Ok);
+    QTest::newRow("+CMS:, OK and ERROR") << QByteArray("\r\n+CMS: 5\r\nOK\r\nERROR\r\n") << false << int(A::Failed);
+    QTest::newRow("ERROR alone") << QByteArray("\r\nERROR\r\n") << false << int(A::Failed);
+    QTest::newRow("+CMS ERROR") << QByteArray("\r\n+CMS ERROR: 500\r\n") << false << int(A::Failed);
+    QTest::newRow("OK alone waits") << QByteArray("\r\nOK\r\n") << false << -1;
+    QTest::newRow("OK alone after the limit") << QByteArray("\r\nOK\r\n") << true << int(A::Ok);
+    QTest::newRow("OKAY is no OK") << QByteArray("\r\n+CMS: 5\r\nOKAY\r\n") << false << -1;
+    QTest::newRow("NOK after the limit") << QByteArray("\r\nNOK\r\n") << true << int(A::Unknown);
+    QTest::newRow("nothing after the limit") << QByteArray() << true << int(A::Unknown);
+}
+
+void TestFwtSending::judge()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, timedOut);
+    QFETCH(int, answer);
+    const auto got = FwtSmsTransport::judge(reply, timedOut);
+    QCOMPARE(got ? int(*got) : -1, answer);
+}
+
+void TestFwtSending::submitCommand()
+{
+    QCOMPARE(FwtSmsTransport::submitCommand(QStringLiteral("+8613912345678"), QStringLiteral("a中\"")),
+             QByteArray("AT+CMGS=+8613912345678,00614E2D0022\r\n"));
+}
+
+void TestFwtSending::pacing_data()
+{
+    QTest::addColumn<QString>("interval");
+    QTest::addColumn<int>("dots"); // "." lines, one every third second of a wait
+    QTest::newRow("0 is 5 s") << QStringLiteral("0") << 1;
+    QTest::newRow("3 is 5 s") << QStringLiteral("3") << 1;
+    QTest::newRow("not a number is 5 s") << QStringLiteral("x") << 1;
+    QTest::newRow("6 stays") << QStringLiteral("6") << 2;
+}
+
+void TestFwtSending::pacing()
+{
+    QFETCH(QString, interval);
+    QFETCH(int, dots);
+    startTerminal({});
+    queue(QStringLiteral("13900000001"), QStringLiteral("一"));
+    queue(QStringLiteral("13900000002"), QStringLiteral("二"));
+    QVERIFY(run(interval));
+    QCOMPARE(loggedResults(), (QStringList{QStringLiteral("是"), QStringLiteral("是")}));
+    // No wait before the first row: the waits lie between the rows.
+    const qsizetype first = m_lines.indexOf(QStringLiteral("正在发送:13900000001..."));
+    const qsizetype second = m_lines.indexOf(QStringLiteral("正在发送:13900000002..."));
+    QVERIFY(first >= 0 && second > first);
+    QCOMPARE(m_lines.mid(0, first).count(QStringLiteral(".")), 0);
+    QCOMPARE(m_lines.mid(first, second - first).count(QStringLiteral(".")), dots);
+    QCOMPARE(m_lines.first(), QStringLiteral("您选择的是使用电信无线固话发送短信......"));
+}
+
+void TestFwtSending::parts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("pieces");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("70 plain: one") << plainText(70) << QStringList{plainText(70)} << QStringList{QStringLiteral("完成.")};
+    QTest::newRow("71 plain: 70 and 1")
+        << plainText(71) << QStringList{plainText(70), plainText(71).mid(70)}
+        << QStringList{QStringLiteral("短信内容超过70汉字，需要分2部分发送。"), QStringLiteral("第1部分发送完成."),
+                       QStringLiteral("第2部分发送完成.")};
+    QTest::newRow("140 Chinese: two of 70")
+        << chineseText(140) << QStringList{chineseText(70), chineseText(140).mid(70)}
+        << QStringList{QStringLiteral("短信内容超过70汉字，需要分2部分发送。"), QStringLiteral("第1部分发送完成."),
+                       QStringLiteral("第2部分发送完成.")};
+}
+
+void TestFwtSending::parts()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, pieces);
+    QFETCH(QStringList, lines);
+    startTerminal({});
+    queue(QStringLiteral("13912345678"), text);
+    QVERIFY(run());
+    QCOMPARE(loggedResults(), QStringList{QStringLiteral("是")});
+    QCOMPARE(waitingSms(), 0);
+    QStringList sent;
+    for (const QJsonObject &submit : submits()) {
+        QCOMPARE(submit.value(QStringLiteral("number")).toString(), QStringLiteral("13912345678"));
+        sent << submit.value(QStringLiteral("text")).toString();
+    }
+    QCOMPARE(sent, pieces);
+    const qsizetype at = m_lines.indexOf(QStringLiteral("正在发送:13912345678..."));
+    QCOMPARE(m_lines.mid(at + 1, lines.size()), lines);
+}
+
+void TestFwtSending::answers_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("isOk");
+    QTest::addColumn<bool>("afterLimit");
+    QTest::newRow("+CMS: and OK") << QString() << QStringLiteral("是") << false;
+    QTest::newRow("OK alone, after the limit") << QStringLiteral("okonly") << QStringLiteral("是") << true;
+    QTest::newRow("+CMS:, OK and ERROR") << QStringLiteral("error") << QStringLiteral("否") << false;
+    QTest::newRow("ERROR") << QStringLiteral("erroronly") << QStringLiteral("否") << false;
+    QTest::newRow("silent: result unknown") << QStringLiteral("silent") << QStringLiteral("发送结果未知") << true;
+}
+
+void TestFwtSending::answers()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, isOk);
+    QFETCH(bool, afterLimit);
+    startTerminal(fault.isEmpty() ? QStringList() : QStringList{QStringLiteral("--submit-fault"), QStringLiteral("1:") + fault});
+    queue(QStringLiteral("13912345678"), QStringLiteral("你好"));
+    queue(QStringLiteral("13912345679"), QStringLiteral("再见"));
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(run());
+    // Each row once; the second row answers normally.
+    QCOMPARE(loggedResults(), (QStringList{isOk, QStringLiteral("是")}));
+    QCOMPARE(waitingSms(), 0);
+    QCOMPARE(submits().size(), 2);
+    const qint64 limit = TimingProfile::scaled(TimingProfile::fwtAnswer.limitMs);
+    if (afterLimit)
+        QVERIFY(clock.elapsed() >= limit);
+}
+
+void TestFwtSending::noTerminalLeavesTheOutboxIdle()
+{
+    // Nothing answers on the port: the probe finds no terminal.
+    queue(QStringLiteral("13912345678"), QStringLiteral("你好"));
+    QVERIFY(!run());
+    QVERIFY(!m_service->isSending());
+    QVERIFY(m_lines.contains(FwtSmsTransport::notConnectedText()));
+    QCOMPARE(waitingSms(), 1);
+    QVERIFY(loggedResults().isEmpty());
+}
+
+QTEST_MAIN(TestFwtSending)
+#include "test_fwt_sending.moc"
