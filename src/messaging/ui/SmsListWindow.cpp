@@ -10,8 +10,15 @@
 #include "core/ui/Prompt.h"
 #include "core/ui/WaitCursor.h"
 
+#include "core/ui/OptionalDateEdit.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 SmsListWindow::SmsListWindow(QWidget *owner, const char *objectName, const QString &title, const Fields &fields)
     : QDialog(owner)
@@ -20,6 +27,13 @@ SmsListWindow::SmsListWindow(QWidget *owner, const char *objectName, const QStri
     setObjectName(QLatin1String(objectName));
     setWindowTitle(title);
     resize(900, 600);
+    E_num = FormKit::edit(this, "E_num");
+    DTPicker_Begin = new OptionalDateEdit(this);
+    DTPicker_Begin->setObjectName(QStringLiteral("DTPicker_Begin"));
+    DTPicker_end = new OptionalDateEdit(this);
+    DTPicker_end->setObjectName(QStringLiteral("DTPicker_end"));
+    BB_query = FormKit::button(this, "BB_query", QStringLiteral("查询(&F)"));
+    BB_query->setDefault(true);
     m_model = new MarkedRowModel(this);
     m_model->setKeyField(fields.key);
     DBGEh_Log = new GridView(this);
@@ -36,6 +50,59 @@ SmsListWindow::SmsListWindow(QWidget *owner, const char *objectName, const QStri
     connect(DBGEh_Log, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { PM_log->popup(DBGEh_Log->viewport()->mapToGlobal(at)); });
     connect(DBGEh_Log, &QAbstractItemView::doubleClicked, this, &SmsListWindow::viewCurrent);
+}
+
+void SmsListWindow::addField(QGridLayout *filters, int row, int column, const QString &label, QWidget *field)
+{
+    filters->addWidget(new QLabel(label, this), row, column * 2);
+    filters->addWidget(field, row, column * 2 + 1);
+}
+
+QHBoxLayout *SmsListWindow::dateRange()
+{
+    auto *dates = new QHBoxLayout;
+    dates->addWidget(DTPicker_Begin);
+    dates->addWidget(new QLabel(QStringLiteral("至"), this));
+    dates->addWidget(DTPicker_end);
+    return dates;
+}
+
+std::optional<QDate> SmsListWindow::beginDate() const
+{
+    return DTPicker_Begin->isEmpty() ? std::nullopt : std::optional<QDate>(DTPicker_Begin->value());
+}
+
+std::optional<QDate> SmsListWindow::endDate() const
+{
+    return DTPicker_end->isEmpty() ? std::nullopt : std::optional<QDate>(DTPicker_end->value());
+}
+
+void SmsListWindow::queryOnEnter(const QList<QLineEdit *> &boxes)
+{
+    for (QLineEdit *box : boxes)
+        connect(box, &QLineEdit::returnPressed, BB_query, &QPushButton::click);
+}
+
+void SmsListWindow::arrange(QGridLayout *filters, const QList<QPushButton *> &buttons)
+{
+    auto *row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("总共记录数："), this));
+    row->addWidget(E_recCount);
+    row->addStretch();
+    for (QPushButton *button : buttons) {
+        button->setAutoDefault(false);
+        row->addWidget(button);
+    }
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(filters);
+    layout->addWidget(DBGEh_Log, 1);
+    layout->addLayout(row);
+}
+
+void SmsListWindow::queryNumber(const QString &number)
+{
+    E_num->setText(number);
+    BB_query->click();
 }
 
 int SmsListWindow::rowCount() const

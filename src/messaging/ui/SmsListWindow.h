@@ -2,16 +2,22 @@
 
 #include "core/RecordTableModel.h"
 
+#include <QDate>
 #include <QDialog>
 #include <QList>
 #include <QVariantList>
 
 #include <functional>
+#include <optional>
 
 class GridView;
 class MarkedRowModel;
+class OptionalDateEdit;
+class QGridLayout;
+class QHBoxLayout;
 class QLineEdit;
 class QMenu;
+class QPushButton;
 
 // What the sent-SMS log and the received-SMS browser share: the multi-select grid and its
 // count, answering a message (reply, forward, view in the single composer), export and print.
@@ -24,6 +30,9 @@ public:
     MarkedRowModel *listModel() const { return m_model; }
     int rowCount() const;
 
+    // The opener's preset number, followed by 查询.
+    void queryNumber(const QString &number);
+
 protected:
     struct Fields {
         QString key;
@@ -31,6 +40,16 @@ protected:
         QString text;
     };
     SmsListWindow(QWidget *owner, const char *objectName, const QString &title, const Fields &fields);
+
+    // The filter boxes: a labelled field in a cell of the filter grid, the date range between
+    // its pickers, 查询 on Enter in the boxes.
+    void addField(QGridLayout *filters, int row, int column, const QString &label, QWidget *field);
+    QHBoxLayout *dateRange();
+    std::optional<QDate> beginDate() const;
+    std::optional<QDate> endDate() const;
+    void queryOnEnter(const QList<QLineEdit *> &boxes);
+    // The filters over the grid, the count and the buttons under it.
+    void arrange(QGridLayout *filters, const QList<QPushButton *> &buttons);
 
     // Runs the statement and shows its count; the error is shown when it failed.
     bool openList(const QString &sql, const QVariantList &args);
@@ -50,6 +69,9 @@ protected:
 
     void showEvent(QShowEvent *event) override;
 
+    QLineEdit *E_num;
+    OptionalDateEdit *DTPicker_Begin, *DTPicker_end;
+    QPushButton *BB_query;
     GridView *DBGEh_Log;
     MarkedRowModel *m_model;
     QLineEdit *E_recCount;

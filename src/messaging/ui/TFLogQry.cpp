@@ -13,13 +13,11 @@
 #include <QAction>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 TFLogQry::TFLogQry(QWidget *owner)
     : SmsListWindow(owner, "TFLogQry", QStringLiteral("操作日志查询"),
@@ -36,7 +34,6 @@ TFLogQry::TFLogQry(QWidget *owner)
 
 void TFLogQry::buildControls()
 {
-    E_num = FormKit::edit(this, "E_num");
     E_name = FormKit::edit(this, "E_name");
     E_nodeName = FormKit::edit(this, "E_nodeName");
     E_smsInfo = FormKit::edit(this, "E_smsInfo");
@@ -44,29 +41,15 @@ void TFLogQry::buildControls()
     CB_isOK->setObjectName(QStringLiteral("CB_isOK"));
     CB_isOK->addItems({SentSmsLog::sentText(), SentSmsLog::failedText(), QStringLiteral("所有")});
     CB_isOK->setCurrentIndex(2);
-    DTPicker_Begin = new OptionalDateEdit(this);
-    DTPicker_Begin->setObjectName(QStringLiteral("DTPicker_Begin"));
-    DTPicker_end = new OptionalDateEdit(this);
-    DTPicker_end->setObjectName(QStringLiteral("DTPicker_end"));
-    BB_query = FormKit::button(this, "BB_query", QStringLiteral("查询(&F)"));
-    BB_query->setDefault(true);
 
     auto *filters = new QGridLayout;
-    const auto cell = [&](int row, int column, const char16_t *label, QWidget *field) {
-        filters->addWidget(new QLabel(QString::fromUtf16(label), this), row, column * 2);
-        filters->addWidget(field, row, column * 2 + 1);
-    };
-    cell(0, 0, u"手机号码", E_num);
-    cell(0, 1, u"是否发送成功", CB_isOK);
-    auto *dates = new QHBoxLayout;
-    dates->addWidget(DTPicker_Begin);
-    dates->addWidget(new QLabel(QStringLiteral("至"), this));
-    dates->addWidget(DTPicker_end);
+    addField(filters, 0, 0, QStringLiteral("手机号码"), E_num);
+    addField(filters, 0, 1, QStringLiteral("是否发送成功"), CB_isOK);
     filters->addWidget(new QLabel(QStringLiteral("发送日期介于"), this), 0, 4);
-    filters->addLayout(dates, 0, 5);
-    cell(1, 0, u"姓名", E_name);
-    cell(1, 1, u"所属类别", E_nodeName);
-    cell(1, 2, u"短信内容包含", E_smsInfo);
+    filters->addLayout(dateRange(), 0, 5);
+    addField(filters, 1, 0, QStringLiteral("姓名"), E_name);
+    addField(filters, 1, 1, QStringLiteral("所属类别"), E_nodeName);
+    addField(filters, 1, 2, QStringLiteral("短信内容包含"), E_smsInfo);
     filters->addWidget(BB_query, 1, 6);
 
     m_model->setColumns({GridColumn::text(QStringLiteral("isOk"), QStringLiteral("发送成功")).centred(),
@@ -84,23 +67,10 @@ void TFLogQry::buildControls()
     BB_delete = FormKit::button(this, "BB_delete", QStringLiteral("删除(&D)"));
     BB_export = FormKit::button(this, "BB_export", QStringLiteral("导出(&E)"));
     BB_close = FormKit::button(this, "BB_close", QStringLiteral("关闭(&X)"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(new QLabel(QStringLiteral("总共记录数："), this));
-    buttons->addWidget(E_recCount);
-    buttons->addStretch();
-    for (QPushButton *button : {BB_print, BB_clear, BB_delete, BB_export, BB_close}) {
-        button->setAutoDefault(false);
-        buttons->addWidget(button);
-    }
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(filters);
-    layout->addWidget(DBGEh_Log, 1);
-    layout->addLayout(buttons);
+    arrange(filters, {BB_print, BB_clear, BB_delete, BB_export, BB_close});
 
     connect(BB_query, &QPushButton::clicked, this, &TFLogQry::BB_queryClick);
-    for (QLineEdit *edit : {E_num, E_name, E_nodeName, E_smsInfo})
-        connect(edit, &QLineEdit::returnPressed, this, &TFLogQry::BB_queryClick);
+    queryOnEnter({E_num, E_name, E_nodeName, E_smsInfo});
     connect(BB_print, &QPushButton::clicked, this, &TFLogQry::printList);
     connect(BB_clear, &QPushButton::clicked, this, &TFLogQry::clearClick);
     connect(BB_delete, &QPushButton::clicked, this, &TFLogQry::deleteClick);
@@ -126,12 +96,6 @@ void TFLogQry::buildMenu()
     connect(N_export, &QAction::triggered, this, &TFLogQry::exportList);
 }
 
-void TFLogQry::queryNumber(const QString &number)
-{
-    E_num->setText(number);
-    BB_query->click();
-}
-
 void TFLogQry::queryPeriod(const QDate &first, const QDate &last)
 {
     DTPicker_Begin->setValue(first);
@@ -144,10 +108,8 @@ void TFLogQry::BB_queryClick()
     SentSmsLog::Filters filters;
     filters.number = E_num->text();
     filters.isOk = CB_isOK->currentText();
-    if (!DTPicker_Begin->isEmpty())
-        filters.from = DTPicker_Begin->value();
-    if (!DTPicker_end->isEmpty())
-        filters.to = DTPicker_end->value();
+    filters.from = beginDate();
+    filters.to = endDate();
     filters.name = E_name->text();
     filters.nodeName = E_nodeName->text();
     filters.text = E_smsInfo->text();

@@ -4,7 +4,6 @@
 
 #include <QDate>
 
-class OptionalDateEdit;
 class QAction;
 class QComboBox;
 class QPushButton;
@@ -18,8 +17,7 @@ class TFLogQry : public SmsListWindow
 public:
     explicit TFLogQry(QWidget *owner = nullptr);
 
-    // The openers' presets, each followed by 查询.
-    void queryNumber(const QString &number);
+    // The opener's preset period, followed by 查询.
     void queryPeriod(const QDate &first, const QDate &last);
 
     void BB_queryClick();
@@ -35,9 +33,8 @@ private:
     void clearClick();
     void resendClick();
 
-    QLineEdit *E_num, *E_name, *E_nodeName, *E_smsInfo;
+    QLineEdit *E_name, *E_nodeName, *E_smsInfo;
     QComboBox *CB_isOK;
-    OptionalDateEdit *DTPicker_Begin, *DTPicker_end;
-    QPushButton *BB_query, *BB_print, *BB_clear, *BB_delete, *BB_export, *BB_close;
+    QPushButton *BB_print, *BB_clear, *BB_delete, *BB_export, *BB_close;
     QAction *N_delete, *N_clear, *N_reply, *N_forward, *N_resend, *N_export;
 };

@@ -4,7 +4,6 @@
 #include "core/ui/FormKit.h"
 #include "core/ui/GridView.h"
 #include "core/ui/MarkedRowModel.h"
-#include "core/ui/OptionalDateEdit.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/RightsApplier.h"
 #include "core/ui/WaitCursor.h"
@@ -15,12 +14,10 @@
 
 #include <QAction>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 TFRecieveSms::TFRecieveSms(QWidget *owner)
     : SmsListWindow(owner, "TFRecieveSms", QStringLiteral("接收的短信"),
@@ -40,31 +37,16 @@ void TFRecieveSms::buildControls()
     E_name = FormKit::edit(this, "E_name");
     E_nodeName = FormKit::edit(this, "E_nodeName");
     E_Company = FormKit::edit(this, "E_Company");
-    E_num = FormKit::edit(this, "E_num");
     E_SmsInfo = FormKit::edit(this, "E_SmsInfo");
-    DTPicker_Begin = new OptionalDateEdit(this);
-    DTPicker_Begin->setObjectName(QStringLiteral("DTPicker_Begin"));
-    DTPicker_end = new OptionalDateEdit(this);
-    DTPicker_end->setObjectName(QStringLiteral("DTPicker_end"));
-    BB_query = FormKit::button(this, "BB_query", QStringLiteral("查询(&F)"));
-    BB_query->setDefault(true);
 
     auto *filters = new QGridLayout;
-    const auto cell = [&](int row, int column, const char16_t *label, QWidget *field) {
-        filters->addWidget(new QLabel(QString::fromUtf16(label), this), row, column * 2);
-        filters->addWidget(field, row, column * 2 + 1);
-    };
-    auto *dates = new QHBoxLayout;
-    dates->addWidget(DTPicker_Begin);
-    dates->addWidget(new QLabel(QStringLiteral("至"), this));
-    dates->addWidget(DTPicker_end);
     filters->addWidget(new QLabel(QStringLiteral("短信日期介于"), this), 0, 0);
-    filters->addLayout(dates, 0, 1);
-    cell(0, 1, u"姓名", E_name);
-    cell(0, 2, u"所属目录", E_nodeName);
-    cell(1, 0, u"公司名称", E_Company);
-    cell(1, 1, u"手机号码", E_num);
-    cell(1, 2, u"短信内容包含", E_SmsInfo);
+    filters->addLayout(dateRange(), 0, 1);
+    addField(filters, 0, 1, QStringLiteral("姓名"), E_name);
+    addField(filters, 0, 2, QStringLiteral("所属目录"), E_nodeName);
+    addField(filters, 1, 0, QStringLiteral("公司名称"), E_Company);
+    addField(filters, 1, 1, QStringLiteral("手机号码"), E_num);
+    addField(filters, 1, 2, QStringLiteral("短信内容包含"), E_SmsInfo);
     filters->addWidget(BB_query, 1, 6);
 
     m_model->setColumns({GridColumn::text(QStringLiteral("nodeName"), QStringLiteral("所属目录")),
@@ -81,23 +63,10 @@ void TFRecieveSms::buildControls()
     BB_export = FormKit::button(this, "BB_export", QStringLiteral("导出(&E)"));
     BB_print = FormKit::button(this, "BB_print", QStringLiteral("打印(&P)"));
     BB_close = FormKit::button(this, "BB_close", QStringLiteral("关闭(&X)"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(new QLabel(QStringLiteral("总共记录数："), this));
-    buttons->addWidget(E_recCount);
-    buttons->addStretch();
-    for (QPushButton *button : {BB_reply, BB_forward, BB_delete, BB_export, BB_print, BB_close}) {
-        button->setAutoDefault(false);
-        buttons->addWidget(button);
-    }
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(filters);
-    layout->addWidget(DBGEh_Log, 1);
-    layout->addLayout(buttons);
+    arrange(filters, {BB_reply, BB_forward, BB_delete, BB_export, BB_print, BB_close});
 
     connect(BB_query, &QPushButton::clicked, this, &TFRecieveSms::BB_queryClick);
-    for (QLineEdit *edit : {E_name, E_nodeName, E_Company, E_num, E_SmsInfo})
-        connect(edit, &QLineEdit::returnPressed, this, &TFRecieveSms::BB_queryClick);
+    queryOnEnter({E_name, E_nodeName, E_Company, E_num, E_SmsInfo});
     connect(BB_reply, &QPushButton::clicked, this, &TFRecieveSms::replyToRows);
     connect(BB_forward, &QPushButton::clicked, this, &TFRecieveSms::forwardCurrent);
     connect(BB_delete, &QPushButton::clicked, this, &TFRecieveSms::deleteClick);
@@ -125,19 +94,11 @@ void TFRecieveSms::buildMenu()
     connect(N_copy, &QAction::triggered, this, &TFRecieveSms::copyToCustomersClick);
 }
 
-void TFRecieveSms::queryNumber(const QString &number)
-{
-    E_num->setText(number);
-    BB_query->click();
-}
-
 void TFRecieveSms::BB_queryClick()
 {
     SmsInbox::Filters filters;
-    if (!DTPicker_Begin->isEmpty())
-        filters.from = DTPicker_Begin->value();
-    if (!DTPicker_end->isEmpty())
-        filters.to = DTPicker_end->value();
+    filters.from = beginDate();
+    filters.to = endDate();
     filters.name = E_name->text();
     filters.nodeName = E_nodeName->text();
     filters.number = E_num->text();

@@ -4,7 +4,6 @@
 
 #include <QSet>
 
-class OptionalDateEdit;
 class QAction;
 class QPushButton;
 
@@ -17,8 +16,6 @@ class TFRecieveSms : public SmsListWindow
 public:
     explicit TFRecieveSms(QWidget *owner = nullptr);
 
-    // The opener's preset, followed by 查询.
-    void queryNumber(const QString &number);
 
     void BB_queryClick();
 
@@ -33,9 +30,8 @@ private:
     void showCustomerClick();
     void copyToCustomersClick();
 
-    QLineEdit *E_name, *E_nodeName, *E_Company, *E_num, *E_SmsInfo;
-    OptionalDateEdit *DTPicker_Begin, *DTPicker_end;
-    QPushButton *BB_query, *BB_reply, *BB_forward, *BB_delete, *BB_export, *BB_print, *BB_close;
+    QLineEdit *E_name, *E_nodeName, *E_Company, *E_SmsInfo;
+    QPushButton *BB_reply, *BB_forward, *BB_delete, *BB_export, *BB_print, *BB_close;
     QAction *N_delete, *N_reply, *N_forward, *N_export, *N_customer, *N_copy;
     // Rows read since the list was read: no longer bold.
     QSet<qint64> m_readNow;
