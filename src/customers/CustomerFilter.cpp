@@ -227,6 +227,14 @@ CustomerFilter CustomerFilter::cardSerial(const QString &serial)
     return filter;
 }
 
+CustomerFilter CustomerFilter::mobileNumber(const QString &number)
+{
+    CustomerFilter filter;
+    filter.m_conditions << QStringLiteral("S_CustomInfo.mobileNo = ?");
+    filter.m_args << number;
+    return filter;
+}
+
 CustomerFilter CustomerFilter::withMobile() const
 {
     CustomerFilter filter = *this;

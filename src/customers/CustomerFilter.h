@@ -68,6 +68,8 @@ public:
     static CustomerFilter company(int classId, const QString &company);
     // The customers holding the membership card of this serial (MyField12).
     static CustomerFilter cardSerial(const QString &serial);
+    // The customers stored under exactly this mobile number.
+    static CustomerFilter mobileNumber(const QString &number);
     CustomerFilter withMobile() const;
     CustomerFilter withEmail() const;
     CustomerFilter both(const CustomerFilter &other) const;

@@ -360,6 +360,17 @@ SqlResult OutboxRepository::deleteRows(const QList<qint64> &ids)
     return announced(inTransaction(m_db, statements));
 }
 
+SqlResult OutboxRepository::updateWaitingText(qint64 id, const QString &text)
+{
+    const SqlResult updated = announced(Sql::exec(m_db,
+                                                  QStringLiteral("UPDATE Ready_sms SET SmsInfo = ? WHERE ReadySmsId = ? "
+                                                                 "AND ReadySmsId NOT IN (SELECT ReadySmsId FROM Outbox_journal)"),
+                                                  {text, id}));
+    if (updated && updated.rowsAffected == 0)
+        return SqlResult::failure(QStringLiteral("no waiting row %1").arg(id));
+    return updated;
+}
+
 SqlResult OutboxRepository::deleteAll()
 {
     return announced(inTransaction(m_db, {{QStringLiteral("DELETE FROM Ready_sms WHERE ReadySmsId NOT IN "

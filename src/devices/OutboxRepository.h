@@ -92,6 +92,9 @@ public:
     // Rows whose number occurs again with a higher id (painted red).
     QList<qint64> sameNumberIds() const;
     SqlResult deleteRows(const QList<qint64> &ids);
+    // A new text for a row still waiting; a row settled meanwhile or in flight is left alone and
+    // the result is a failure, so nobody is told a message changed that went out as it was.
+    SqlResult updateWaitingText(qint64 id, const QString &text);
     SqlResult deleteAll();
     // Per number only the newest row stays, or the one in flight.
     SqlResult deleteSameNumber();

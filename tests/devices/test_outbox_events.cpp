@@ -117,6 +117,47 @@ private slots:
         QCOMPARE(heard.first().first, left);
         QVERIFY(!heard.first().second);
     }
+
+    // The text editor changes a row only while it still waits: one settled or being sent
+    // meanwhile keeps the text it went out with, and the caller hears of it.
+    void editsOnlyWaitingText_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("waiting") << QStringLiteral("waiting") << true;
+        QTest::newRow("claimed by a run") << QStringLiteral("claimed") << false;
+        QTest::newRow("submitted by a run") << QStringLiteral("submitted") << false;
+        QTest::newRow("settled meanwhile") << QStringLiteral("settled") << false;
+    }
+    void editsOnlyWaitingText()
+    {
+        QFETCH(QString, state);
+        QFETCH(bool, changed);
+        const qint64 id = queueRow(QStringLiteral("13900001111"), QStringLiteral("old"));
+        OutboxRepository repository(db());
+        if (state != QLatin1String("waiting"))
+            QVERIFY(repository.claim(id));
+        if (state == QLatin1String("submitted"))
+            QVERIFY(repository.markSubmitted(id));
+        if (state == QLatin1String("settled")) {
+            OutboxRow row;
+            row.id = id;
+            row.mobileNo = QStringLiteral("13900001111");
+            row.smsInfo = QStringLiteral("old");
+            QVERIFY(repository.settle(row, true, 2));
+        }
+        int heard = 0;
+        QObject listener;
+        connect(DataEvents::instance(), &DataEvents::outboxChanged, &listener, [&] { ++heard; });
+
+        const SqlResult result = repository.updateWaitingText(id, QStringLiteral("new 'text'"));
+        QCOMPARE(result.ok, changed);
+        QCOMPARE(heard, changed ? 1 : 0);
+        const QString expected = changed ? QStringLiteral("new 'text'") : QStringLiteral("old");
+        QCOMPARE(sqlCount(QStringLiteral("SELECT count(*) FROM Ready_sms WHERE SmsInfo = ?"), {expected}),
+                 state == QLatin1String("settled") ? 0 : 1);
+        QCOMPARE(sqlCount(QStringLiteral("SELECT count(*) FROM S_smsLog WHERE SmsInfo = 'new ''text'''")), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestOutboxEvents)

@@ -213,6 +213,9 @@ void ContactHistoryTabs::buildCountPanel()
     layout->addStretch();
     SB_saleHis->setVisible(DM_ADOConn().hasOldSales());
     connect(SB_Email, &QPushButton::clicked, this, &ContactHistoryTabs::openSentMails);
+    connect(SB_Sms, &QPushButton::clicked, this, [this] { openSmsList(CustomerOpeners::instance().sentSmsOf, QStringLiteral("已发短信列表")); });
+    connect(SB_Recieve, &QPushButton::clicked, this,
+            [this] { openSmsList(CustomerOpeners::instance().receivedSmsOf, QStringLiteral("已收短信列表")); });
     connect(lbl_Email, &QPushButton::clicked, this, &ContactHistoryTabs::openMailComposer);
     connect(BB_sms, &QPushButton::clicked, this, &ContactHistoryTabs::openSmsComposer);
 }
@@ -323,9 +326,12 @@ void ContactHistoryTabs::recount()
     SB_Recieve->setText(QStringLiteral("已收短信(%1条)").arg(counts.smsReceived));
     SB_Email->setText(QStringLiteral("已发邮件(%1封)").arg(counts.emails));
     SB_TelHis->setText(QStringLiteral("来去电次数(%1次)").arg(counts.calls));
-    // Their windows come with the old sales, SMS and call-log windows.
-    for (QPushButton *b : {SB_saleHis, SB_Sms, SB_Recieve, SB_TelHis})
+    // Their windows come with the old sales and call-log windows.
+    for (QPushButton *b : {SB_saleHis, SB_TelHis})
         b->setEnabled(false);
+    const bool mobile = saved && !m_customer.mobileNo.trimmed().isEmpty();
+    SB_Sms->setEnabled(mobile && CustomerOpeners::instance().sentSmsOf);
+    SB_Recieve->setEnabled(mobile && CustomerOpeners::instance().receivedSmsOf);
     SB_Email->setEnabled(saved);
     BB_sms->setEnabled(saved);
     lbl_Email->setEnabled(true);
@@ -445,6 +451,16 @@ void ContactHistoryTabs::openSentMails()
         return;
     Lowered lowered(m_editor);
     open(m_editor, m_customer.customId, m_customer.name + QStringLiteral("已发邮件列表"));
+}
+
+void ContactHistoryTabs::openSmsList(const std::function<void(QWidget *, const QString &, const QString &)> &open,
+                                      const QString &titleEnd)
+{
+    const QString mobile = m_customer.mobileNo.trimmed();
+    if (m_customer.customId < 0 || mobile.isEmpty() || !open)
+        return;
+    Lowered lowered(m_editor);
+    open(m_editor, mobile, m_customer.name + titleEnd);
 }
 
 void ContactHistoryTabs::openSmsComposer()

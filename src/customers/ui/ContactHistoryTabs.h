@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 class GridFooter;
 class GridView;
 class MarkedRowModel;
@@ -97,6 +99,8 @@ private:
     void editMemo();
     void deleteRow(ContactHistory::Kind kind);
     void openSentMails();
+    void openSmsList(const std::function<void(QWidget *, const QString &, const QString &)> &open,
+                     const QString &titleEnd);
     void openSmsComposer();
     void openMailComposer();
 

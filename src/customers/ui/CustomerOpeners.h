@@ -25,6 +25,9 @@ struct CustomerOpeners {
     // The group mail composer over the recipients already queued.
     std::function<void(QWidget *owner)> composeGroupMail;
     std::function<void(QWidget *owner, int customId, const QString &title)> sentMailsOf;
+    // The sent-SMS log and the received messages of one mobile number, modal.
+    std::function<void(QWidget *owner, const QString &mobile, const QString &title)> sentSmsOf;
+    std::function<void(QWidget *owner, const QString &mobile, const QString &title)> receivedSmsOf;
 
     struct SalesSummary {
         QString caption;

@@ -1,5 +1,7 @@
 #include "PhoneDataCommands.h"
 
+#include "DeviceOpeners.h"
+
 #include "TFDownPBDLG.h"
 #include "TFManPB.h"
 #include "core/MainWindowTexts.h"
@@ -79,6 +81,10 @@ void downloadSms(QWidget *mainWindow)
     service->log(summary);
     AlertPause pause;
     Prompt::info(mainWindow, summary);
+    if (read > 0) {
+        if (const auto &show = DeviceOpeners::instance().showReceivedSms)
+            show(nullptr);
+    }
 }
 
 } // namespace PhoneDataCommands

@@ -1,5 +1,7 @@
 #include "TFSmsState.h"
 
+#include "DeviceOpeners.h"
+
 #include "core/DataEvents.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/Prompt.h"
@@ -302,7 +304,6 @@ void TFSmsState::buildOutbox(QWidget *area)
     N_deleteAll = FormKit::action(PM_wait, "N_deleteAll", QStringLiteral("清除全部(&A)"));
     N_deleteRepeat = FormKit::action(PM_wait, "N_deleteRepeat", QStringLiteral("删除手机号码重复行(&R)"));
     PM_wait->addSeparator();
-    // The outbox text editor comes with the sent-SMS log.
     N_modiSms = FormKit::action(PM_wait, "N_modiSms", QStringLiteral("修改短信(&M)"));
     N_modiSms->setEnabled(false);
     N_refresh = FormKit::action(PM_wait, "N_refresh", QStringLiteral("刷新(&L)"));
@@ -318,6 +319,8 @@ void TFSmsState::buildOutbox(QWidget *area)
     connect(N_deleteAll, &QAction::triggered, this, &TFSmsState::N_deleteAllClick);
     connect(N_deleteRepeat, &QAction::triggered, this, &TFSmsState::N_deleteRepeatClick);
     connect(N_refresh, &QAction::triggered, this, &TFSmsState::refreshGrid);
+    connect(N_modiSms, &QAction::triggered, this, &TFSmsState::N_modiSmsClick);
+    connect(DBGE_wait, &QAbstractItemView::doubleClicked, this, &TFSmsState::N_modiSmsClick);
 
     auto *digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
     for (QLineEdit *edit : {edtTotalCount, edtWaitMin, edtInterval}) {
@@ -451,7 +454,25 @@ void TFSmsState::PM_waitPopup()
     N_deleteAll->setEnabled(rows);
     N_deleteRepeat->setEnabled(rows);
     N_refresh->setEnabled(true);
-    N_modiSms->setEnabled(false);
+    N_modiSms->setEnabled(rows && DeviceOpeners::instance().editOutboxText);
+}
+
+void TFSmsState::N_modiSmsClick()
+{
+    const auto &edit = DeviceOpeners::instance().editOutboxText;
+    const int row = DBGE_wait->currentRecordRow();
+    if (!edit || row < 0)
+        return;
+    OutboxRow outboxRow;
+    outboxRow.id = m_model->keyOf(row).toLongLong();
+    outboxRow.customName = m_model->value(row, QStringLiteral("CustomName")).toString();
+    outboxRow.mobileNo = m_model->value(row, QStringLiteral("MobileNo")).toString();
+    outboxRow.smsInfo = m_model->value(row, QStringLiteral("SmsInfo")).toString();
+    if (!edit(this, outboxRow))
+        return;
+    reloadList();
+    if (m_model->rowCount() > 0)
+        DBGE_wait->selectRecordRow(qMin(row, m_model->rowCount() - 1));
 }
 
 void TFSmsState::N_deleteClick()

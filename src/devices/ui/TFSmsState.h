@@ -89,6 +89,7 @@ private:
     void N_deleteClick();
     void N_deleteAllClick();
     void N_deleteRepeatClick();
+    void N_modiSmsClick();
     void resetRepeatLabel();
 
     DeviceService &m_service;

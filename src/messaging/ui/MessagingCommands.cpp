@@ -4,15 +4,22 @@
 #include "MailComposerOpeners.h"
 #include "SmsComposerOpeners.h"
 #include "TFAlreadyEmail.h"
+#include "TFEditSms.h"
 #include "TFGroupSend.h"
+#include "TFLogQry.h"
 #include "TFManEmailAcount.h"
 #include "TFManSmsLib.h"
+#include "TFRecieveSms.h"
 #include "TFSendOneSms.h"
 #include "TFWaitEmail.h"
+#include "common/Clock.h"
+#include "core/DashboardCounters.h"
+#include "core/MainWindowTexts.h"
 #include "core/ui/CommandOpeners.h"
 #include "core/ui/CoreOpeners.h"
 #include "core/ui/WaitCursor.h"
 #include "customers/ui/CustomerOpeners.h"
+#include "devices/ui/DeviceOpeners.h"
 
 #include <QApplication>
 
@@ -33,6 +40,36 @@ void composeSms(QWidget *owner, const CustomerOpeners::SmsDraft &draft)
         composer->open();
 }
 
+// The main window's SMS lists: modeless over the main window, gone when closed.
+template<typename List>
+List *openSmsList(QWidget *owner, const QString &title)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    auto *list = new List(owner);
+    list->setAttribute(Qt::WA_DeleteOnClose);
+    list->setWindowTitle(title + MainWindowTexts::titleSuffix());
+    QApplication::restoreOverrideCursor();
+    return list;
+}
+
+void openSentSmsOfPeriod(QWidget *main, DashboardCounters::PeriodKind kind)
+{
+    const DashboardCounters::Period span = DashboardCounters::period(kind, Clock::today());
+    TFLogQry *log = openSmsList<TFLogQry>(main, QStringLiteral("查询已发短信"));
+    log->queryPeriod(span.first, span.last);
+    log->open();
+}
+
+// The customer editor's lists of one number, modal.
+template<typename List>
+void smsListOf(QWidget *owner, const QString &mobile, const QString &title)
+{
+    List list(owner);
+    list.setWindowTitle(title);
+    list.queryNumber(mobile);
+    list.exec();
+}
+
 void registerOpeners()
 {
     CoreOpeners &core = CoreOpeners::instance();
@@ -49,10 +86,24 @@ void registerOpeners()
 
     CustomerOpeners &customers = CustomerOpeners::instance();
     customers.composeSms = &composeSms;
+
+    DeviceOpeners &devices = DeviceOpeners::instance();
+    devices.editOutboxText = [](QWidget *owner, const OutboxRow &row) {
+        TFEditSms editor(owner);
+        editor.setSMS(QString::number(row.id), row.customName, row.mobileNo, row.smsInfo);
+        return editor.exec() == TFEditSms::ResultOk;
+    };
+    devices.showReceivedSms = [](QWidget *owner) {
+        TFRecieveSms inbox(owner);
+        inbox.setWindowTitle(QStringLiteral("查询接收到的短信") + MainWindowTexts::titleSuffix());
+        inbox.exec();
+    };
     customers.composeStagedSms = [](QWidget *owner) {
         TFGroupSend composer(owner);
         composer.exec();
     };
+    customers.sentSmsOf = &smsListOf<TFLogQry>;
+    customers.receivedSmsOf = &smsListOf<TFRecieveSms>;
     customers.checkMailAccount = [](QWidget *owner) { return MailComposerOpeners::checkAccount(owner); };
     customers.composeGroupMail = &MailComposerOpeners::openGroupMail;
     customers.sentMailsOf = [](QWidget *owner, int customId, const QString &title) {
@@ -94,6 +145,14 @@ void registerCommands()
         TFManSmsLib library(main);
         library.exec();
     });
+    set(QStringLiteral("lvSMS/已发短信"),
+        [](QWidget *main) { openSmsList<TFLogQry>(main, QStringLiteral("查询已发短信"))->open(); });
+    set(QStringLiteral("lvSMS/已收短信"),
+        [](QWidget *main) { openSmsList<TFRecieveSms>(main, QStringLiteral("查询接收到的短信"))->open(); });
+    using Period = DashboardCounters::PeriodKind;
+    set(QStringLiteral("lblTodaySms"), [](QWidget *main) { openSentSmsOfPeriod(main, Period::Today); });
+    set(QStringLiteral("lblWeekSms"), [](QWidget *main) { openSentSmsOfPeriod(main, Period::Week); });
+    set(QStringLiteral("lblMonthSms"), [](QWidget *main) { openSentSmsOfPeriod(main, Period::Month); });
     registerOpeners();
 }
 

@@ -201,6 +201,16 @@ void TFSendOneSms::addressTo(const QString &numbers, const QString &text)
         M_sms->setPlainText(text);
 }
 
+void TFSendOneSms::presetText(const QString &text)
+{
+    M_sms->setPlainText(text);
+}
+
+void TFSendOneSms::setViewOnly()
+{
+    BB_Save->setEnabled(false);
+}
+
 void TFSendOneSms::dealBook(const QString &number)
 {
     m_picked = number;

@@ -37,6 +37,10 @@ public:
 
     // The numbers (";"-separated) looked up as if typed, and a text to start from when given.
     void addressTo(const QString &numbers, const QString &text = {});
+    // A text to start from, no number (forwarding).
+    void presetText(const QString &text);
+    // A message shown to be read: nothing can be queued from here.
+    void setViewOnly();
 
     Wants pickWants() const override { return Wants::Mobile; }
     void takePickedCustomer(const QString &value) override { dealBook(value); }

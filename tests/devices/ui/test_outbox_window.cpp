@@ -190,7 +190,7 @@ private slots:
         auto window = openWindow();
         emit window->PM_wait->aboutToShow();
         QVERIFY(window->N_deleteRepeat->isEnabled());
-        QVERIFY(!window->N_modiSms->isEnabled()); // the text editor is not there yet
+        QVERIFY(!window->N_modiSms->isEnabled()); // no text editor registered without the messaging windows
         window->N_deleteRepeat->trigger();
         QCOMPARE(Prompt::lastText(), QStringLiteral("手机号码重复的记录：1 条，已删除。"));
         QCOMPARE(rows(*window), 2);

@@ -2,6 +2,7 @@
 #include "customers/ui/CustomerCommands.h"
 #include "devices/ui/DeviceCommands.h"
 #include "messaging/ui/MessagingCommands.h"
+#include "messaging/ui/TFRecieveSms.h"
 #include "core/DataEvents.h"
 #include "core/RecordTableModel.h"
 #include "core/TDM_ADOConn.h"
@@ -386,8 +387,16 @@ private slots:
         hub();
         Prompt::setNextAnswer(Prompt::Yes);
         WindowDriver<TfrmShowProgress> progress([](TfrmShowProgress *) {});
+        // A download that brought messages shows them.
+        QString inboxShown;
+        WindowDriver<TFRecieveSms> inbox([&](TFRecieveSms *window) {
+            inboxShown = window->windowTitle().left(8) + QLatin1Char('|') + QString::number(window->rowCount());
+            window->close();
+        });
         CommandOpeners::get(QStringLiteral("lvSMS/下载短信息"))(nullptr);
         QVERIFY(progress.seen() >= 1);
+        QCOMPARE(inbox.seen(), 1);
+        QCOMPARE(inboxShown, QStringLiteral("查询接收到的短信|1"));
         const QString summary = QStringLiteral("已下载短消息：1条，已从手机中删除。");
         QCOMPARE(Prompt::lastText(), summary);
         QVERIFY(TFSmsState::instance()->M_result->toPlainText().contains(summary));

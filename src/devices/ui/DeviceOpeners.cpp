@@ -1,0 +1,7 @@
+#include "DeviceOpeners.h"
+
+DeviceOpeners &DeviceOpeners::instance()
+{
+    static DeviceOpeners openers;
+    return openers;
+}
