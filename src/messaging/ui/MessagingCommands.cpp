@@ -4,8 +4,10 @@
 #include "MailComposerOpeners.h"
 #include "SmsComposerOpeners.h"
 #include "TFAlreadyEmail.h"
+#include "TFAutoGen.h"
 #include "TFGroupSend.h"
 #include "TFManEmailAcount.h"
+#include "TFQuickChat.h"
 #include "TFSendOneSms.h"
 #include "TFWaitEmail.h"
 #include "core/ui/CommandOpeners.h"
@@ -14,6 +16,7 @@
 #include "customers/ui/CustomerOpeners.h"
 
 #include <QApplication>
+#include <QPointer>
 
 namespace MessagingCommands {
 
@@ -89,6 +92,19 @@ void registerCommands()
     set(QStringLiteral("lvEmail/批量发送邮件"), &MailComposerOpeners::openGroupMail);
     set(QStringLiteral("lvSMS/单条发送短信"), &SmsComposerOpeners::openSingle);
     set(QStringLiteral("lvSMS/按组群发短信"), &SmsComposerOpeners::openGroup);
+    set(QStringLiteral("lvSMS/自动生成号码"), [](QWidget *main) {
+        TFAutoGen generator(main);
+        generator.exec();
+    });
+    set(QStringLiteral("lvTools/网络客服辅助工具"), [](QWidget *) {
+        // One window at a time, of its own on the desktop: no owner keeps it below.
+        static QPointer<TFQuickChat> chat;
+        if (!chat)
+            chat = new TFQuickChat;
+        chat->show();
+        chat->raise();
+        chat->activateWindow();
+    });
     registerOpeners();
 }
 
