@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
@@ -238,6 +239,7 @@ void TFQuickChat::buildControls()
         if (ok && size > 0 && isVisible())
             report(ChatPhrases::storeFontSize(Database::connection(), size));
     });
+    applyFontSize(cmbFontSize->currentText());
 }
 
 void TFQuickChat::initMemo()
@@ -270,6 +272,9 @@ void TFQuickChat::initMemo()
         font = cxmInfo->font();
         font.setFamily(s.fontName);
         cxmInfo->setFont(font);
+        // The combo shows the nearest installed family; the memo keeps the stored name.
+        const QSignalBlocker quiet(cxFNCB);
+        cxFNCB->setCurrentFont(font);
     }
     if (const int tag = ChatPhrases::colorTag(s.fontColor); tag >= 0) {
         QPalette palette = cxmInfo->palette();
