@@ -69,6 +69,7 @@ QList<Command> build()
         {L::Customers, u"来电查询", "TFSearchTel"},
         {L::Sms, u"单条发送短信", "TFSendOneSms"},
         {L::Sms, u"按组群发短信", "TFGroupSend"},
+        {L::Sms, u"自动生成号码", "TFAutoGen"},
         {L::Sms, u"已收短信", "TFRecieveSms"},
         {L::Sms, u"已发短信", "TFLogQry"},
         {L::Sms, u"下载短信息", "TFDownFlexSms"},

@@ -33,10 +33,10 @@ SqlResult refused(const QString &error)
 }
 } // namespace
 
-Fetched<QList<Category>> load(QSqlDatabase db)
+Fetched<QList<Category>> load(QSqlDatabase db, const CategoryTable &table)
 {
-    const auto rows =
-        Sql::select(db, QStringLiteral("SELECT ClassId, nodeName, prentId FROM S_ClassType ORDER BY ClassId"));
+    const auto rows = Sql::select(db, QStringLiteral("SELECT ClassId, nodeName, %1 FROM %2 ORDER BY ClassId")
+                                          .arg(table.parentColumn, table.table));
     if (rows.isFailed())
         return Fetched<QList<Category>>::failed(rows.error());
     QList<Category> categories;
@@ -45,19 +45,17 @@ Fetched<QList<Category>> load(QSqlDatabase db)
     return categories.isEmpty() ? Fetched<QList<Category>>::notFound() : Fetched<QList<Category>>::found(categories);
 }
 
-SqlResult add(QSqlDatabase db, const QString &name, int parentId)
+SqlResult add(QSqlDatabase db, const QString &name, int parentId, const CategoryTable &table)
 {
-    return Sql::insert(db, QStringLiteral("S_ClassType"),
-                       {{QStringLiteral("nodeName"), name}, {QStringLiteral("prentId"), parentId}});
+    return Sql::insert(db, table.table, {{QStringLiteral("nodeName"), name}, {table.parentColumn, parentId}});
 }
 
-SqlResult rename(QSqlDatabase db, int id, const QString &name)
+SqlResult rename(QSqlDatabase db, int id, const QString &name, const CategoryTable &table)
 {
-    return Sql::update(db, QStringLiteral("S_ClassType"), {{QStringLiteral("nodeName"), name}},
-                       QStringLiteral("ClassId = ?"), {id});
+    return Sql::update(db, table.table, {{QStringLiteral("nodeName"), name}}, QStringLiteral("ClassId = ?"), {id});
 }
 
-SqlResult move(QSqlDatabase db, int id, int newParentId)
+SqlResult move(QSqlDatabase db, int id, int newParentId, const CategoryTable &table)
 {
     // Walk up from the new parent: meeting the category itself would make a loop that hides
     // the whole branch from every tree.
@@ -66,16 +64,16 @@ SqlResult move(QSqlDatabase db, int id, int newParentId)
         if (at == id)
             return refused(QStringLiteral("不能把目录移到它自己的子目录下。"));
         seen.insert(at);
-        const auto parent = Sql::value(db, QStringLiteral("SELECT prentId FROM S_ClassType WHERE ClassId = ?"), {at});
+        const auto parent = Sql::value(
+            db, QStringLiteral("SELECT %1 FROM %2 WHERE ClassId = ?").arg(table.parentColumn, table.table), {at});
         if (parent.isFailed())
             return refused(parent.error());
         at = parent.isFound() ? parent.value().toInt() : 0;
     }
-    return Sql::update(db, QStringLiteral("S_ClassType"), {{QStringLiteral("prentId"), newParentId}},
-                       QStringLiteral("ClassId = ?"), {id});
+    return Sql::update(db, table.table, {{table.parentColumn, newParentId}}, QStringLiteral("ClassId = ?"), {id});
 }
 
-Removal remove(QSqlDatabase db, int id, QString *error)
+Removal remove(QSqlDatabase db, int id, QString *error, const CategoryTable &table)
 {
     SqlTransaction transaction(db);
     const auto fail = [&](const QString &text) {
@@ -86,17 +84,26 @@ Removal remove(QSqlDatabase db, int id, QString *error)
     if (!transaction.isActive())
         return fail(transaction.error());
     const auto children = Sql::value(
-        db, QStringLiteral("SELECT count(*) FROM S_ClassType WHERE prentId = ? AND ClassId <> prentId"), {id});
+        db, QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = ? AND ClassId <> %2").arg(table.table, table.parentColumn),
+        {id});
     if (children.isFailed())
         return fail(children.error());
     if (children.value().toInt() > 0)
         return Removal::HasChildren;
-    const auto customers = Sql::value(db, QStringLiteral("SELECT count(*) FROM S_CustomInfo WHERE NodeId = ?"), {id});
-    if (customers.isFailed())
-        return fail(customers.error());
-    if (customers.value().toInt() > 0)
-        return Removal::HasCustomers;
-    const SqlResult removed = Sql::exec(db, QStringLiteral("DELETE FROM S_ClassType WHERE ClassId = ?"), {id});
+    if (table.filedGoWithCategory) {
+        const SqlResult filed =
+            Sql::exec(db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table.filedTable, table.filedColumn), {id});
+        if (!filed)
+            return fail(filed.error);
+    } else {
+        const auto filed = Sql::value(
+            db, QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = ?").arg(table.filedTable, table.filedColumn), {id});
+        if (filed.isFailed())
+            return fail(filed.error());
+        if (filed.value().toInt() > 0)
+            return Removal::HasCustomers;
+    }
+    const SqlResult removed = Sql::exec(db, QStringLiteral("DELETE FROM %1 WHERE ClassId = ?").arg(table.table), {id});
     if (!removed)
         return fail(removed.error);
     if (!transaction.commit())
@@ -114,7 +121,7 @@ CategoryTreeModel::CategoryTreeModel(QObject *parent)
 bool CategoryTreeModel::reload(QSqlDatabase db)
 {
     m_db = db;
-    const auto categories = CategoryStore::load(db);
+    const auto categories = CategoryStore::load(db, m_table);
     if (categories.isFailed()) {
         m_lastError = categories.error();
         return false;
@@ -295,7 +302,7 @@ bool CategoryTreeModel::setData(const QModelIndex &index, const QVariant &value,
     const QString name = value.toString();
     if (name == nameOf(id))
         return true;
-    const SqlResult written = CategoryStore::rename(database(), id, name);
+    const SqlResult written = CategoryStore::rename(database(), id, name, m_table);
     if (!written) {
         emit writeFailed(written.error);
         return false;
@@ -339,7 +346,7 @@ bool CategoryTreeModel::canDropMimeData(const QMimeData *data, Qt::DropAction ac
                                         const QModelIndex &parent) const
 {
     // Only onto a category: a drop between or outside categories is refused.
-    if (action != Qt::MoveAction || !data || !data->hasFormat(categoryMime) || !parent.isValid())
+    if (!m_movable || action != Qt::MoveAction || !data || !data->hasFormat(categoryMime) || !parent.isValid())
         return false;
     const int id = data->data(categoryMime).toInt();
     return m_byId.contains(id) && !isDescendant(idOf(parent), id);
@@ -351,7 +358,7 @@ bool CategoryTreeModel::dropMimeData(const QMimeData *data, Qt::DropAction actio
     if (!canDropMimeData(data, action, row, column, parent))
         return false;
     const int id = data->data(categoryMime).toInt();
-    const SqlResult written = CategoryStore::move(database(), id, idOf(parent));
+    const SqlResult written = CategoryStore::move(database(), id, idOf(parent), m_table);
     if (!written) {
         emit writeFailed(written.error);
         return false;

@@ -17,20 +17,32 @@ struct Category
     int parentId = 0;
 };
 
+// A table that holds a tree the way S_ClassType does (key ClassId, text nodeName), and the
+// rows filed in its categories. Names are fixed in code, never taken from input.
+struct CategoryTable
+{
+    QString table = QStringLiteral("S_ClassType");
+    QString parentColumn = QStringLiteral("prentId");
+    QString filedTable = QStringLiteral("S_CustomInfo");
+    QString filedColumn = QStringLiteral("NodeId");
+    // Filed rows go with their category instead of keeping it.
+    bool filedGoWithCategory = false;
+};
+
 // Every write to the category tree.
 namespace CategoryStore {
 
-Fetched<QList<Category>> load(QSqlDatabase db);
+Fetched<QList<Category>> load(QSqlDatabase db, const CategoryTable &table = {});
 // The new category's id in lastInsertId.
-SqlResult add(QSqlDatabase db, const QString &name, int parentId);
-SqlResult rename(QSqlDatabase db, int id, const QString &name);
+SqlResult add(QSqlDatabase db, const QString &name, int parentId, const CategoryTable &table = {});
+SqlResult rename(QSqlDatabase db, int id, const QString &name, const CategoryTable &table = {});
 // Refuses to put a category under itself or under one of its own descendants.
-SqlResult move(QSqlDatabase db, int id, int newParentId);
+SqlResult move(QSqlDatabase db, int id, int newParentId, const CategoryTable &table = {});
 
 enum class Removal { Removed, HasChildren, HasCustomers, Failed };
-// Refuses a category with sub-categories, then one with customers filed in it; customers that
-// only list it among their further categories do not count.
-Removal remove(QSqlDatabase db, int id, QString *error = nullptr);
+// Refuses a category with sub-categories, then one with rows filed in it (customers that only
+// list it among their further categories do not count), unless those go with it.
+Removal remove(QSqlDatabase db, int id, QString *error = nullptr, const CategoryTable &table = {});
 
 } // namespace CategoryStore
 
@@ -41,6 +53,11 @@ class CategoryTreeModel : public QAbstractItemModel
     Q_OBJECT
 public:
     explicit CategoryTreeModel(QObject *parent = nullptr);
+
+    void setTable(const CategoryTable &table) { m_table = table; }
+    const CategoryTable &table() const { return m_table; }
+    // Drags of categories onto categories, which move them; on by default.
+    void setMovable(bool on) { m_movable = on; }
 
     // Reads S_ClassType again; false with lastError() when the read fails.
     bool reload(QSqlDatabase db);
@@ -98,6 +115,8 @@ private:
     QHash<int, int> m_parentOf;          // id -> parent as shown (0: top level)
     QHash<int, QList<int>> m_children;   // parent id -> child ids, by id
     QSqlDatabase m_db;
+    CategoryTable m_table;
+    bool m_movable = true;
     QString m_lastError;
     bool m_checkable = false;
     QSet<int> m_checked;

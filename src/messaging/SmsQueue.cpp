@@ -4,6 +4,8 @@
 #include "core/DataEvents.h"
 #include "messaging/SmsText.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QSqlRecord>
 
 namespace {
@@ -56,21 +58,32 @@ Fetched<NumberLookup> SmsQueue::lookup(const QString &number) const
 
 SqlResult SmsQueue::queueNumbers(const QString &text, const QList<NumberLookup> &numbers)
 {
+    SqlTransaction transaction(m_db);
+    if (!transaction.isActive())
+        return SqlResult::failure(transaction.error());
+    // One statement prepared once and bound per number: a thousand numbers stay quick.
+    QSqlQuery insert(m_db);
+    if (!insert.prepare(QStringLiteral("INSERT INTO Ready_sms (SmsInfo, MobileNo, NodeName, CustomName, MobileType, "
+                                       "priorType, WhoSend, cur_time) VALUES (?, ?, ?, ?, ?, 0, ?, ?)")))
+        return SqlResult::failure(insert.lastError().text());
     const QVariant now = DbValue::dateTime(Clock::now());
-    QList<SqlValues> rows;
-    for (const NumberLookup &number : numbers)
-        rows.append({{QStringLiteral("SmsInfo"), text},
-                     {QStringLiteral("MobileNo"), number.number},
-                     {QStringLiteral("NodeName"), number.nodeName},
-                     {QStringLiteral("CustomName"), number.customName},
-                     {QStringLiteral("MobileType"), number.carrier},
-                     {QStringLiteral("priorType"), 0},
-                     {QStringLiteral("WhoSend"), whoSend()},
-                     {QStringLiteral("cur_time"), now}});
-    const SqlResult queued = Sql::insertAll(m_db, QStringLiteral("Ready_sms"), rows);
-    if (queued && queued.rowsAffected > 0)
+    for (const NumberLookup &number : numbers) {
+        insert.bindValue(0, text);
+        insert.bindValue(1, number.number);
+        insert.bindValue(2, number.nodeName);
+        insert.bindValue(3, number.customName);
+        insert.bindValue(4, number.carrier);
+        insert.bindValue(5, whoSend());
+        insert.bindValue(6, now);
+        if (!insert.exec())
+            return SqlResult::failure(insert.lastError().text());
+    }
+    insert.finish();
+    if (!transaction.commit())
+        return SqlResult::failure(transaction.error());
+    if (!numbers.isEmpty())
         emit DataEvents::instance()->outboxChanged();
-    return queued;
+    return SqlResult::success(int(numbers.size()));
 }
 
 SmsQueue::Moved SmsQueue::moveStaged(const QString &text, int salutationType, bool nicknameFirst)

@@ -227,7 +227,7 @@ private slots:
         QVERIFY(action(&window, "N_backDB")->isVisible());
         QVERIFY(action(&window, "N_sepBackup")->isVisible());
         QVERIFY(action(&window, "N_UserRight")->isVisible());
-        QCOMPARE(list(&window, "lvSMS")->count(), 6);
+        QCOMPARE(list(&window, "lvSMS")->count(), 7);
         QCOMPARE(list(&window, "LvJxc")->count(), 8);
         QCOMPARE(list(&window, "lvPayout")->count(), 0);
         QVERIFY(label(&window, "lblTodaySale")->isEnabled());

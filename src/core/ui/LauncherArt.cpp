@@ -386,6 +386,7 @@ const QHash<QString, Picture> &pictures()
 
         {QStringLiteral("单条发送短信"), {mobile, sendArrow}},
         {QStringLiteral("按组群发短信"), {mobile, people}},
+        {QStringLiteral("自动生成号码"), {mobile, plus}},
         {QStringLiteral("已收短信"), {mobile, arriveArrow}},
         {QStringLiteral("已发短信"), {mobile, tick}},
         {QStringLiteral("下载短信息"), {mobile, download}},

@@ -68,7 +68,7 @@ void CategoryTreeEditor::addSibling()
 {
     const int selected = selectedId();
     const int parent = selected == 0 ? 0 : m_model->idOf(m_model->parent(m_model->indexOfId(selected)));
-    const SqlResult written = CategoryStore::add(Database::connection(), QStringLiteral("新目录"), parent);
+    const SqlResult written = CategoryStore::add(Database::connection(), QStringLiteral("新目录"), parent, m_model->table());
     if (!written) {
         Prompt::error(m_window, written.error);
         return;
@@ -82,7 +82,8 @@ void CategoryTreeEditor::addChild()
     if (selected == 0)
         return;
     const SqlResult written =
-        CategoryStore::add(Database::connection(), selectedName() + QStringLiteral("的子目录"), selected);
+        CategoryStore::add(Database::connection(), selectedName() + QStringLiteral("的子目录"), selected,
+                           m_model->table());
     if (!written) {
         Prompt::error(m_window, written.error);
         return;
@@ -105,9 +106,9 @@ void CategoryTreeEditor::deleteSelected()
     if (Prompt::ask(m_window, QStringLiteral("确定要删除目录:") + selectedName() + QStringLiteral("？")) != Prompt::Yes)
         return;
     QString error;
-    switch (CategoryStore::remove(Database::connection(), id, &error)) {
+    switch (CategoryStore::remove(Database::connection(), id, &error, m_model->table())) {
     case CategoryStore::Removal::HasChildren:
-        Prompt::warn(m_window, QStringLiteral("该目录下有子目录，请先删除该目录下的所有子目录。"));
+        Prompt::warn(m_window, m_hasChildrenText);
         return;
     case CategoryStore::Removal::HasCustomers:
         Prompt::warn(m_window, QStringLiteral("该目录下有人员数据，请先删除该目录下的人员数据。"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 class CategoryTreeModel;
 class QTreeView;
@@ -25,6 +26,9 @@ public:
     // Asks first; refuses a category with sub-categories, then one with customers filed in it.
     void deleteSelected();
 
+    // The refusal of a category with sub-categories.
+    void setHasChildrenText(const QString &text) { m_hasChildrenText = text; }
+
     bool reload();
     void select(int id);
 
@@ -41,4 +45,5 @@ private:
     QTreeView *m_view;
     CategoryTreeModel *m_model;
     QWidget *m_window;
+    QString m_hasChildrenText = QStringLiteral("该目录下有子目录，请先删除该目录下的所有子目录。");
 };

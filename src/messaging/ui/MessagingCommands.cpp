@@ -4,11 +4,13 @@
 #include "MailComposerOpeners.h"
 #include "SmsComposerOpeners.h"
 #include "TFAlreadyEmail.h"
+#include "TFAutoGen.h"
 #include "TFEditSms.h"
 #include "TFGroupSend.h"
 #include "TFLogQry.h"
 #include "TFManEmailAcount.h"
 #include "TFManSmsLib.h"
+#include "TFQuickChat.h"
 #include "TFRecieveSms.h"
 #include "TFSendOneSms.h"
 #include "TFWaitEmail.h"
@@ -22,6 +24,7 @@
 #include "devices/ui/DeviceOpeners.h"
 
 #include <QApplication>
+#include <QPointer>
 
 namespace MessagingCommands {
 
@@ -153,6 +156,19 @@ void registerCommands()
     set(QStringLiteral("lblTodaySms"), [](QWidget *main) { openSentSmsOfPeriod(main, Period::Today); });
     set(QStringLiteral("lblWeekSms"), [](QWidget *main) { openSentSmsOfPeriod(main, Period::Week); });
     set(QStringLiteral("lblMonthSms"), [](QWidget *main) { openSentSmsOfPeriod(main, Period::Month); });
+    set(QStringLiteral("lvSMS/自动生成号码"), [](QWidget *main) {
+        TFAutoGen generator(main);
+        generator.exec();
+    });
+    set(QStringLiteral("lvTools/网络客服辅助工具"), [](QWidget *) {
+        // One window at a time, of its own on the desktop: no owner keeps it below.
+        static QPointer<TFQuickChat> chat;
+        if (!chat)
+            chat = new TFQuickChat;
+        chat->show();
+        chat->raise();
+        chat->activateWindow();
+    });
     registerOpeners();
 }
 

@@ -136,6 +136,7 @@ void TColorPopupMenu::chooseTag(int tag)
 {
     if (tag != customTag) {
         m_selected = colorOf(tag);
+        m_selectedTag = tag;
         emit OnSelectColor();
         return;
     }
@@ -150,5 +151,6 @@ void TColorPopupMenu::chooseTag(int tag)
         return;
     m_custom = chosen;
     m_selected = chosen;
+    m_selectedTag = customTag;
     emit OnSelectColor();
 }

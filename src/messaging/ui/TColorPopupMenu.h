@@ -28,6 +28,8 @@ public:
 
     QColor SelectedColor() const { return m_selected; }
     QColor CustomColor() const { return m_custom; }
+    // The item last chosen: 0 to 15, or customTag.
+    int SelectedTag() const { return m_selectedTag; }
 
     static QColor colorOf(int tag);
     QString nameOf(int tag) const;
@@ -50,6 +52,7 @@ private:
     bool m_displayCustom = true;
     int m_language = 1;
     QColor m_selected = Qt::black;
+    int m_selectedTag = 0;
     QColor m_custom = Qt::white;
     QStringList m_names;
 };

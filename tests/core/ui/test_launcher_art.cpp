@@ -27,7 +27,7 @@ private slots:
                 owners.insert(bytes, caption);
             }
         }
-        QCOMPARE(entries, 40);
+        QCOMPARE(entries, 41);
     }
 
     // The menu bar's overflow arrow is read from the style only when it is painted, and then
