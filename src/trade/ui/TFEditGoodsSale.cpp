@@ -1,10 +1,15 @@
 #include "TFEditGoodsSale.h"
 
+#include "BillStyleBox.h"
+#include "SaleBillPrinter.h"
 #include "SaleLinesModel.h"
 #include "SavedLineCommands.h"
+#include "TFBillStyle.h"
 #include "TFCalDiscount.h"
 #include "TFManGoodsLib.h"
+#include "TFRetailSetup.h"
 #include "TFSaleList.h"
+#include "TFSaveConfirm.h"
 
 #include "trade/SavedSaleLines.h"
 #include "common/AppPaths.h"
@@ -194,6 +199,8 @@ void TFEditGoodsSale::buildWindow()
     ++r;
     place(0, QStringLiteral("完成收款日期"), E_SendDate);
     header->addWidget(lblIsPay, r, 2);
+    m_billStyle = new BillStyleBox(this);
+    header->addWidget(m_billStyle, r, 3, 1, 4);
 
     DBGE_Slave = new QTableView(this);
     DBGE_Slave->setObjectName(QStringLiteral("DBGE_Slave"));
@@ -244,8 +251,8 @@ void TFEditGoodsSale::buildWindow()
                            btnRecieve, btnDefaultReport, btnRetail, btn1, btnTools, bb_exit, btnCustom, btnSelectCustom,
                            btnSendList, btnPayList, btnNameList, btnDecMoney})
         b->setAutoDefault(false);
-    // Printing, bill styles, settings, receipts, fees and the card windows come with their own windows.
-    for (QPushButton *b : {btnPreview, BB_print, btnDefaultReport, btnRetail, btn1, SBPayout, btnRecieve, btnDecMoney})
+    // Receipts, fees and the card windows come with their own windows.
+    for (QPushButton *b : {btnPreview, BB_print, SBPayout, btnRecieve, btnDecMoney})
         b->setEnabled(false);
     SBPayout->hide();
 
@@ -270,11 +277,27 @@ void TFEditGoodsSale::buildWindow()
     connect(btnCustom, &QPushButton::clicked, this, &TFEditGoodsSale::customClick);
     connect(btnSelectCustom, &QPushButton::clicked, this, &TFEditGoodsSale::customClick);
     connect(BB_save, &QPushButton::clicked, this, &TFEditGoodsSale::btnSaveClick);
-    connect(BB_savePrint, &QPushButton::clicked, this, &TFEditGoodsSale::btnSaveClick);
+    connect(BB_savePrint, &QPushButton::clicked, this, &TFEditGoodsSale::savePrintClick);
     auto *f9 = new QShortcut(QKeySequence(Qt::Key_F9), this);
     connect(f9, &QShortcut::activated, this, [this] {
         if (BB_savePrint->isEnabled())
             BB_savePrint->click();
+    });
+    connect(btnPreview, &QPushButton::clicked, this, [this] { printSaleOrder(true); });
+    connect(BB_print, &QPushButton::clicked, this, [this] { printSaleOrder(false); });
+    connect(btnDefaultReport, &QPushButton::clicked, this, [this] {
+        TFBillStyle styles(this);
+        if (styles.exec() == 1)
+            m_billStyle->loadPrintStyles();
+    });
+    connect(btnRetail, &QPushButton::clicked, this, [this] {
+        TFRetailSetup setup(this);
+        if (setup.exec() == 1)
+            selectStyleOfPriceMode();
+    });
+    connect(btn1, &QPushButton::clicked, this, [this] {
+        TFSaveConfirm payment(this);
+        payment.exec();
     });
     connect(btnBatchDiscount, &QPushButton::clicked, this, &TFEditGoodsSale::btnBatchDiscountClick);
     connect(btnModi, &QPushButton::clicked, this, &TFEditGoodsSale::btnModiClick);
@@ -332,6 +355,7 @@ void TFEditGoodsSale::newSale(const QString &customId)
     m_saved = false;
     setNewSaleMode(true);
     showHeader();
+    selectStyleOfPriceMode();
     showCustomer();
     m_model->reload();
     showTotals();
@@ -358,6 +382,7 @@ bool TFEditGoodsSale::EditState(const QString &saleNo)
     m_saved = true;
     setNewSaleMode(false);
     showHeader();
+    selectStyleOfPriceMode();
     showCustomer();
     m_model->reload();
     showTotals();
@@ -367,7 +392,8 @@ bool TFEditGoodsSale::EditState(const QString &saleNo)
 void TFEditGoodsSale::setNewSaleMode(bool isNew)
 {
     BB_save->setEnabled(isNew);
-    BB_savePrint->setEnabled(isNew);
+    btnPreview->setEnabled(!isNew);
+    BB_print->setEnabled(!isNew);
     btnBatchDiscount->setVisible(isNew);
     btnModi->setEnabled(!isNew);
     btnSaveModi->setEnabled(false);
@@ -474,6 +500,15 @@ void TFEditGoodsSale::applyPriceModeClick(int mode)
     m_draft.applyPriceMode(mode);
     showHeader();
     m_model->reload();
+    selectStyleOfPriceMode();
+}
+
+void TFEditGoodsSale::selectStyleOfPriceMode()
+{
+    const RetailConfig config = RetailConfig::load();
+    const int style = (Dbrg_retail->checkedId() == 1 ? config.whole : config.retail).defaultStyle;
+    if (style >= 0)
+        m_billStyle->selectStyle(style);
 }
 
 void TFEditGoodsSale::customClick()
@@ -948,6 +983,23 @@ void TFEditGoodsSale::btnBatchDiscountClick()
 void TFEditGoodsSale::btnSaveClick()
 {
     saveSale(false);
+}
+
+void TFEditGoodsSale::savePrintClick()
+{
+    BB_savePrint->setFocus();
+    if (isNewSale() && !saveSale(true))
+        return;
+    if (!m_currentSaleNo.isEmpty())
+        SaleBillPrinter::printSale(this, m_currentSaleNo, m_billStyle->selectedTemplate(), ReportPrinter::Mode::Print);
+}
+
+void TFEditGoodsSale::printSaleOrder(bool preview)
+{
+    if (m_currentSaleNo.isEmpty())
+        return;
+    SaleBillPrinter::printSale(this, m_currentSaleNo, m_billStyle->selectedTemplate(),
+                               preview ? ReportPrinter::Mode::Preview : ReportPrinter::Mode::PrintWithDialog);
 }
 
 bool TFEditGoodsSale::saveSale(bool quiet)
