@@ -57,6 +57,8 @@ BillStyles BillStyles::load(const QString &path)
     for (int i = 0; i < count; ++i) {
         const QString file = ini.value(section(i), QStringLiteral("Bill"));
         table.styles << Style{ini.value(section(i), QStringLiteral("Text")), file == none ? QString() : file};
+        if (!table.styles.constLast().name.isEmpty())
+            table.storedNames << table.styles.constLast().name;
     }
     // The second receipt was added later: files from before it name five styles.
     Style &sixth = table.styles[5];
@@ -102,7 +104,7 @@ QStringList BillStyles::settingsNames() const
     if (!fromFile)
         return {QStringLiteral("样式1"), QStringLiteral("样式2"), QStringLiteral("样式3"), QStringLiteral("样式4"),
                 QStringLiteral("小票")};
-    return names();
+    return storedNames;
 }
 
 std::optional<BillStyles::Problem> BillStyles::check(const QList<Style> &styles)

@@ -22,6 +22,7 @@ public:
 
     QList<Style> styles; // always count entries
     bool fromFile = false;
+    QStringList storedNames; // the file's non-empty names as written, before the receipt's default
 
     static QString fileName() { return QStringLiteral("BillStyle.ini"); }
     static QString filePath();
