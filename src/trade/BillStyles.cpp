@@ -1,5 +1,7 @@
 #include "BillStyles.h"
 
+#include "FileNames.h"
+
 #include "common/AppPaths.h"
 #include "common/IniFile.h"
 
@@ -148,9 +150,7 @@ QString BillStyles::reportFolder()
 QString BillStyles::reportPath(const QString &templateName)
 {
     const QString name = templateName.trimmed();
-    // The name comes from a settings file the user may edit: never a way out of the folder.
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QLatin1String(".."))
-        || name.contains(QLatin1Char(':')))
+    if (!isPlainFileName(name))
         return {};
     const QString base = name.endsWith(QLatin1String(".rmf"), Qt::CaseInsensitive)
                                   || name.endsWith(QLatin1String(".html"), Qt::CaseInsensitive)

@@ -7,6 +7,7 @@
 #include "TFBillStyle.h"
 #include "TFCalDiscount.h"
 #include "TFManGoodsLib.h"
+#include "TFPrintExpress.h"
 #include "TFRetailSetup.h"
 #include "TFSaleList.h"
 #include "TFSaveConfirm.h"
@@ -242,8 +243,13 @@ void TFEditGoodsSale::buildWindow()
     btnTools = FormKit::button(this, "btnTools", QStringLiteral("小工具"));
     bb_exit = FormKit::button(this, "bb_exit", QStringLiteral("关闭(&X)"));
     m_toolsMenu = new QMenu(this);
-    // The waybill window is still to come.
-    m_toolsMenu->addAction(QStringLiteral("打印快递单"))->setEnabled(false);
+    connect(m_toolsMenu->addAction(QStringLiteral("打印快递单")), &QAction::triggered, this, [this] {
+        if (m_draft.customId <= 0) {
+            Prompt::warn(this, QStringLiteral("请选择客户！"));
+            return;
+        }
+        TFPrintExpress::open(this, QString::number(m_draft.customId));
+    });
     connect(m_toolsMenu->addAction(QStringLiteral("跟踪提醒")), &QAction::triggered, this, &TFEditGoodsSale::followUpClick);
     connect(m_toolsMenu->addAction(QStringLiteral("发短信")), &QAction::triggered, this, &TFEditGoodsSale::smsClick);
     btnTools->setMenu(m_toolsMenu);

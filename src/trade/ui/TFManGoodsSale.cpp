@@ -1,6 +1,7 @@
 #include "TFManGoodsSale.h"
 
 #include "SaleBillPrinter.h"
+#include "TFPrintExpress.h"
 
 #include "TfrmSaleDetail.h"
 #include "common/AppPaths.h"
@@ -311,6 +312,13 @@ void TFManGoodsSale::buildMenu()
     connect(N_showGreen, &QAction::triggered, this, &TFManGoodsSale::N_showGreenClick);
     connect(N_printList, &QAction::triggered, this, &TFManGoodsSale::N_printListClick);
     connect(N_printBill, &QAction::triggered, this, &TFManGoodsSale::N_printBillClick);
+    const auto waybill = [this] {
+        const int row = DBGE_list->currentRecordRow();
+        if (row >= 0)
+            TFPrintExpress::open(this, m_model->value(row, QStringLiteral("CustomID")).toString());
+    };
+    connect(N_express, &QAction::triggered, this, waybill);
+    connect(BB_express, &QPushButton::clicked, this, waybill);
     connect(PM_sale, &QMenu::aboutToShow, this, &TFManGoodsSale::updateCommands);
     connect(DBGE_list, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { PM_sale->popup(DBGE_list->viewport()->mapToGlobal(at)); });
@@ -436,9 +444,8 @@ void TFManGoodsSale::updateCommands()
     N_append->setEnabled(editor && rows);
     BB_view->setEnabled(viewer && rows);
     N_view->setEnabled(viewer && rows);
-    // The waybill window is not part of the program yet.
-    BB_express->setEnabled(false);
-    N_express->setEnabled(false);
+    BB_express->setEnabled(rows);
+    N_express->setEnabled(rows);
     N_customer->setEnabled(rows);
     BB_delete->setEnabled(rows);
     N_delete->setEnabled(rows);
