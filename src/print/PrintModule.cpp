@@ -2,6 +2,7 @@
 // is first printed.
 #include "core/ui/PrintKit.h"
 
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -37,6 +38,13 @@ public:
         QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
                          [&](QPrinter *target) { paint(target); });
         dialog.exec();
+    }
+
+    bool choosePrinter(QWidget *parent, QPagedPaintDevice *printer) override
+    {
+        // Every printer handed out by printer() is a QPrinter.
+        QPrintDialog dialog(static_cast<QPrinter *>(printer), parent);
+        return dialog.exec() == QDialog::Accepted;
     }
 };
 

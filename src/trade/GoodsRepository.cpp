@@ -124,20 +124,44 @@ Fetched<QList<QSqlRecord>> goodsTypes(QSqlDatabase db)
     return Sql::select(db, QStringLiteral("SELECT GoodsTypeId, TypeName FROM S_GoodsType ORDER BY GoodsTypeId"));
 }
 
-Fetched<QStringList> salesWithoutCost(QSqlDatabase db, int goodsLibId)
+namespace {
+
+// The numbers of the sales with lines of the goods that match condition, in sale order.
+Fetched<QStringList> salesWithLines(QSqlDatabase db, const QString &condition, const QVariantList &args)
 {
     const auto rows = Sql::select(db,
                                   QStringLiteral("SELECT DISTINCT m.SaleMasterID, m.SaleNo FROM S_SaleMaster m "
-                                                 "JOIN S_SaleSlave s ON m.SaleNo = s.SaleNo "
-                                                 "WHERE (s.srefDef1 = 0 OR s.srefDef1 IS NULL) AND s.GoodsLibId = ? "
-                                                 "ORDER BY m.SaleMasterID"),
-                                  {goodsLibId});
+                                                 "JOIN S_SaleSlave s ON m.SaleNo = s.SaleNo WHERE ")
+                                      + condition + QStringLiteral(" ORDER BY m.SaleMasterID"),
+                                  args);
     if (rows.isFailed())
         return Fetched<QStringList>::failed(rows.error());
     QStringList out;
     for (const QSqlRecord &row : rows.value())
         out << row.value(1).toString();
     return Fetched<QStringList>::found(out);
+}
+
+} // namespace
+
+Fetched<QStringList> salesWithoutCost(QSqlDatabase db, int goodsLibId)
+{
+    return salesWithLines(db, QStringLiteral("(s.srefDef1 = 0 OR s.srefDef1 IS NULL) AND s.GoodsLibId = ?"), {goodsLibId});
+}
+
+Fetched<QStringList> salesOfGoods(QSqlDatabase db, int goodsLibId, const QDate &from, const QDate &to)
+{
+    QString condition = QStringLiteral("s.GoodsLibId = ?");
+    QVariantList args{goodsLibId};
+    if (from.isValid()) {
+        condition += QStringLiteral(" AND m.SaleDate >= ?");
+        args << DbValue::dayStart(from);
+    }
+    if (to.isValid()) {
+        condition += QStringLiteral(" AND m.SaleDate < ?");
+        args << DbValue::dayStart(to.addDays(1));
+    }
+    return salesWithLines(db, condition, args);
 }
 
 SaleCostUpdate applyCostToSale(QSqlDatabase db, const QString &saleNo, int goodsLibId, const Decimal &cost,

@@ -49,6 +49,9 @@ enum class CostScope {
 // The sales holding lines of this goods without a cost (0 or none), in sale order.
 Fetched<QStringList> salesWithoutCost(QSqlDatabase db, int goodsLibId);
 
+// The sales holding lines of this goods, dated within from and to (each bound when valid), in sale order.
+Fetched<QStringList> salesOfGoods(QSqlDatabase db, int goodsLibId, const QDate &from = {}, const QDate &to = {});
+
 // Gives the lines of that goods in one sale the cost, then recomputes the sale's profit
 // (mrefDef1, from the lines that have a cost) and mintDef1 (-1 when every line has one).
 // Lines and header are written in one transaction: a failed header write leaves the lines

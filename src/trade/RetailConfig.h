@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // retailconfig.ini beside the program: the defaults of retail and wholesale sales and the
 // few switches the sale windows read. A missing file or key reads as the default below.
@@ -22,6 +23,19 @@ struct RetailConfig {
     static QString fileName() { return QStringLiteral("retailconfig.ini"); }
     // In the program folder.
     static QString filePath();
+
+    // DefaultPay.ini beside the program: present, new sales start unpaid.
+    static bool startsUnpaid();
+    // Creates the flag file ([A] B=0) or removes it.
+    static bool setStartsUnpaid(bool unpaid, QString *error = nullptr);
+
+    // The thank-you SMS template of smstemplate.txt, its lines joined; the default text without the file.
+    static QString smsTemplate();
+    static bool saveSmsTemplate(const QString &text, QString *error = nullptr);
+    static QString defaultSmsTemplate();
+    static QString originalSmsTemplate(); // "恢复原始模板"
+    // The salutation types of NameType, in index order.
+    static const QStringList &salutationTypes();
 
     static RetailConfig load();
     static RetailConfig load(const QString &path);

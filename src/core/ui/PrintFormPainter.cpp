@@ -54,6 +54,30 @@ void paintPage(QPainter &painter, const PrintFormTemplate &form, const QHash<QSt
     painter.restore();
 }
 
+namespace {
+
+void setUp(QPagedPaintDevice *printer, const PrintFormTemplate &form)
+{
+    const QSizeF size(form.pageWidth, form.pageHeight);
+    printer->setPageLayout(QPageLayout(QPageSize(size, QPageSize::Millimeter), QPageLayout::Portrait, QMarginsF()));
+}
+
+bool paintPages(QPagedPaintDevice *printer, const PrintFormTemplate &form, const QList<QHash<QString, QString>> &pages)
+{
+    QPainter painter;
+    if (!painter.begin(printer))
+        return false;
+    const double dotsPerMm = printer->logicalDpiX() / 25.4;
+    for (int i = 0; i < pages.size(); ++i) {
+        if (i > 0 && !printer->newPage())
+            return false;
+        paintPage(painter, form, pages.at(i), dotsPerMm);
+    }
+    return painter.end();
+}
+
+} // namespace
+
 Outcome print(const PrintFormTemplate &form, const QList<QHash<QString, QString>> &pages, const QString &jobName)
 {
     Print::Kit *printing = Print::kit();
@@ -69,18 +93,22 @@ Outcome print(const PrintFormTemplate &form, const QList<QHash<QString, QString>
     job.docName = jobName;
     job.fullPage = true;
     const std::unique_ptr<QPagedPaintDevice> printer = printing->printer(job);
-    const QSizeF size(form.pageWidth, form.pageHeight);
-    printer->setPageLayout(QPageLayout(QPageSize(size, QPageSize::Millimeter), QPageLayout::Portrait, QMarginsF()));
-    QPainter painter;
-    if (!painter.begin(printer.get()))
+    setUp(printer.get(), form);
+    return paintPages(printer.get(), form, pages) ? Outcome::Printed : Outcome::Failed;
+}
+
+Outcome preview(QWidget *parent, const PrintFormTemplate &form, const QList<QHash<QString, QString>> &pages,
+                const QString &title)
+{
+    if (!GridPrinter::pdfOutput().isEmpty())
+        return print(form, pages, title);
+    Print::Kit *printing = Print::kit();
+    if (!printing)
         return Outcome::Failed;
-    const double dotsPerMm = printer->logicalDpiX() / 25.4;
-    for (int i = 0; i < pages.size(); ++i) {
-        if (i > 0 && !printer->newPage())
-            return Outcome::Failed;
-        paintPage(painter, form, pages.at(i), dotsPerMm);
-    }
-    return painter.end() ? Outcome::Printed : Outcome::Failed;
+    printing->preview(
+        parent, title, [&](QPagedPaintDevice *printer) { setUp(printer, form); },
+        [&](QPagedPaintDevice *printer) { paintPages(printer, form, pages); });
+    return Outcome::Printed;
 }
 
 } // namespace PrintFormPainter

@@ -6,7 +6,9 @@
 #include <QList>
 #include <QString>
 
+class QPagedPaintDevice;
 class QPainter;
+class QWidget;
 
 // Draws print forms: one page per set of values, all pages in one print job, on the default
 // printer, or into the PDF file of the grid printer's seam while one is set.
@@ -19,5 +21,9 @@ void paintPage(QPainter &painter, const PrintFormTemplate &form, const QHash<QSt
 
 enum class Outcome { Printed, NoPrinter, Failed };
 Outcome print(const PrintFormTemplate &form, const QList<QHash<QString, QString>> &pages, const QString &jobName);
+
+// The pages in the print preview, to be printed from there; into the seam's PDF while one is set.
+Outcome preview(QWidget *parent, const PrintFormTemplate &form, const QList<QHash<QString, QString>> &pages,
+                const QString &title);
 
 } // namespace PrintFormPainter

@@ -33,6 +33,8 @@ public:
     // The modal print preview of a high-resolution printer made ready by setUp; paint draws the
     // pages onto the printer it is given, as often as the preview asks.
     virtual void preview(QWidget *parent, const QString &title, const PrinterStep &setUp, const PrinterStep &paint) = 0;
+    // The print dialog on a printer this kit made; false when the user cancels it.
+    virtual bool choosePrinter(QWidget *parent, QPagedPaintDevice *printer) = 0;
 };
 
 // The loaded module, or nullptr with the reason in error.

@@ -40,6 +40,9 @@ struct CustomerOpeners {
     // The customer's sales list; true when a sale changed.
     std::function<bool(QWidget *owner, const QString &customId, const QString &name)> showSales;
 
+    // The customer's waybill: into owner when owner is a waybill window (true), else in a new one.
+    std::function<bool(QWidget *owner, const QString &customId)> printWaybill;
+
     // The salespeople list (saleName.ini); true after a save.
     std::function<bool(QWidget *owner)> editSalespeople;
 

@@ -61,19 +61,33 @@ QString measure(double value)
 
 } // namespace
 
+TFEditCoverTemplate::Target TFEditCoverTemplate::envelope()
+{
+    return {PrintFormTemplate::envelopePath(), QStringLiteral("修改信封模板"),
+            QStringLiteral("字段：yzbm 邮政编码，sjdz 地址，sjgs 单位，sjr 姓名，ch 称呼，sjrsj 手机，"
+                           "sjrdh 电话；"),
+            QStringLiteral("信封")};
+}
+
 TFEditCoverTemplate::TFEditCoverTemplate(QWidget *parent)
+    : TFEditCoverTemplate(parent, envelope())
+{
+}
+
+TFEditCoverTemplate::TFEditCoverTemplate(QWidget *parent, const Target &target)
     : QDialog(parent)
+    , m_target(target)
 {
     setObjectName(QStringLiteral("TFEditCoverTemplate"));
-    setWindowTitle(QStringLiteral("修改信封模板"));
+    setWindowTitle(m_target.caption);
     resize(900, 640);
 
-    if (QFileInfo::exists(PrintFormTemplate::envelopePath())) {
+    if (QFileInfo::exists(m_target.path)) {
         QString error;
-        if (const auto read = PrintFormTemplate::load(PrintFormTemplate::envelopePath(), &error))
+        if (const auto read = PrintFormTemplate::load(m_target.path, &error))
             m_form = *read;
         else
-            Prompt::warn(this, QStringLiteral("信封模板文件有误：") + error);
+            Prompt::warn(this, m_target.paper + QStringLiteral("模板文件有误：") + error);
     }
 
     cxSE_width = new QDoubleSpinBox(this);
@@ -95,8 +109,7 @@ TFEditCoverTemplate::TFEditCoverTemplate(QWidget *parent)
                                          QStringLiteral("字体"), QStringLiteral("字号"), QStringLiteral("对齐"),
                                          QStringLiteral("字距(毫米)")});
     tblBoxes->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tblBoxes->setToolTip(QStringLiteral("字段：yzbm 邮政编码，sjdz 地址，sjgs 单位，sjr 姓名，ch 称呼，sjrsj 手机，"
-                                        "sjrdh 电话；不填字段时打印固定文字。对齐：left、center、right。"));
+    tblBoxes->setToolTip(m_target.fieldsHint + QStringLiteral("不填字段时打印固定文字。对齐：left、center、right。"));
     m_preview = new CoverPreview(m_form, this);
     m_preview->setObjectName(QStringLiteral("preview"));
 
@@ -106,9 +119,9 @@ TFEditCoverTemplate::TFEditCoverTemplate(QWidget *parent)
     btnClose = FormKit::button(this, "btnClose", QStringLiteral("关闭(&X)"));
 
     auto *page = new QHBoxLayout;
-    page->addWidget(new QLabel(QStringLiteral("信封宽度："), this));
+    page->addWidget(new QLabel(m_target.paper + QStringLiteral("宽度："), this));
     page->addWidget(cxSE_width);
-    page->addWidget(new QLabel(QStringLiteral("信封高度："), this));
+    page->addWidget(new QLabel(m_target.paper + QStringLiteral("高度："), this));
     page->addWidget(cxSE_height);
     page->addStretch();
     auto *layout = new QVBoxLayout(this);
@@ -206,7 +219,7 @@ void TFEditCoverTemplate::btnDeleteBoxClick()
 void TFEditCoverTemplate::btnSaveClick()
 {
     QString error;
-    if (!m_form.save(PrintFormTemplate::envelopePath(), &error)) {
+    if (!m_form.save(m_target.path, &error)) {
         Prompt::error(this, QStringLiteral("无法保存。\n") + error);
         return;
     }

@@ -15,7 +15,18 @@ class TFEditCoverTemplate : public QDialog
 {
     Q_OBJECT
 public:
+    // Which form the editor works on: its file, the caption, the fields it knows (for the hint)
+    // and the paper's name in the labels.
+    struct Target {
+        QString path;
+        QString caption;
+        QString fieldsHint;
+        QString paper;
+    };
+    static Target envelope();
+
     explicit TFEditCoverTemplate(QWidget *parent = nullptr);
+    TFEditCoverTemplate(QWidget *parent, const Target &target);
 
     const PrintFormTemplate &form() const { return m_form; }
 
@@ -28,6 +39,7 @@ private:
     void btnDeleteBoxClick();
     void btnSaveClick();
 
+    Target m_target;
     PrintFormTemplate m_form;
     bool m_filling = false;
     QDoubleSpinBox *cxSE_width, *cxSE_height;

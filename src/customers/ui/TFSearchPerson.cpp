@@ -303,7 +303,7 @@ void TFSearchPerson::buildControls()
                        [this] { quickFilter(unit().last.withEmail()); });
     PM_list->addSeparator();
     N_ExportMobieNo = item(PM_list, "N_ExportMobieNo", QStringLiteral("导出手机号码"), &TFSearchPerson::N_ExportMobieNoClick);
-    N_PrintExpress = item(PM_list, "N_PrintExpress", QStringLiteral("打印快递单(&P)"), [] {});
+    N_PrintExpress = item(PM_list, "N_PrintExpress", QStringLiteral("打印快递单(&P)"), &TFSearchPerson::N_PrintExpressClick);
     N_DefaultSort = item(PM_list, "N_DefaultSort", QStringLiteral("设置默认排序列"), &TFSearchPerson::N_DefaultSortClick);
     QMenu *upload = PM_list->addMenu(QStringLiteral("将客户资料上传至手机"));
     upload->setObjectName(QStringLiteral("N_Upload"));
@@ -313,7 +313,9 @@ void TFSearchPerson::buildControls()
         upload->addAction(phone)->setEnabled(false);
     N_Dialup = item(PM_list, "N_Dialup", QStringLiteral("拨打客户电话"), [] {});
     m_rowActions = {N_delete, N_clear, N_sms, N_edit, N_MoveNode, N_PrintExpress};
-    m_unavailable = {N_PrintExpress, N_Dialup};
+    m_unavailable = {N_Dialup};
+    if (!CustomerOpeners::instance().printWaybill)
+        m_unavailable.insert(N_PrintExpress);
     // The SMS composer's own picker sends nothing itself.
     if (targetWants(CustomerPickTarget::Wants::Mobile))
         m_unavailable.insert(N_sms);
@@ -837,6 +839,23 @@ void TFSearchPerson::btnGroupEmailClick()
     if (!targetWants(CustomerPickTarget::Wants::GroupEmailQueue))
         m_groupEmailRequested = true;
     close();
+}
+
+void TFSearchPerson::N_PrintExpressClick()
+{
+    if (m_model->rowCount() == 0) {
+        Prompt::warn(this, QStringLiteral("没有客户记录。"));
+        return;
+    }
+    const int row = currentRow();
+    if (row < 0) {
+        Prompt::info(this, QStringLiteral("请先选择客户。"));
+        return;
+    }
+    // A waybill window that opened this picker takes the customer, and the picker's work is done.
+    const QString customId = QString::number(m_model->value(row, QStringLiteral("CustomId")).toInt());
+    if (CustomerOpeners::instance().printWaybill(parentWidget(), customId))
+        close();
 }
 
 void TFSearchPerson::btnPrintCoverClick()

@@ -1,10 +1,16 @@
 #include "TFEditGoodsSale.h"
 
+#include "BillStyleBox.h"
+#include "SaleBillPrinter.h"
 #include "SaleLinesModel.h"
 #include "SavedLineCommands.h"
+#include "TFBillStyle.h"
 #include "TFCalDiscount.h"
 #include "TFManGoodsLib.h"
+#include "TFPrintExpress.h"
+#include "TFRetailSetup.h"
 #include "TFSaleList.h"
+#include "TFSaveConfirm.h"
 
 #include "trade/SavedSaleLines.h"
 #include "common/AppPaths.h"
@@ -194,6 +200,8 @@ void TFEditGoodsSale::buildWindow()
     ++r;
     place(0, QStringLiteral("完成收款日期"), E_SendDate);
     header->addWidget(lblIsPay, r, 2);
+    m_billStyle = new BillStyleBox(this);
+    header->addWidget(m_billStyle, r, 3, 1, 4);
 
     DBGE_Slave = new QTableView(this);
     DBGE_Slave->setObjectName(QStringLiteral("DBGE_Slave"));
@@ -235,8 +243,13 @@ void TFEditGoodsSale::buildWindow()
     btnTools = FormKit::button(this, "btnTools", QStringLiteral("小工具"));
     bb_exit = FormKit::button(this, "bb_exit", QStringLiteral("关闭(&X)"));
     m_toolsMenu = new QMenu(this);
-    // The waybill window is still to come.
-    m_toolsMenu->addAction(QStringLiteral("打印快递单"))->setEnabled(false);
+    connect(m_toolsMenu->addAction(QStringLiteral("打印快递单")), &QAction::triggered, this, [this] {
+        if (m_draft.customId <= 0) {
+            Prompt::warn(this, QStringLiteral("请选择客户！"));
+            return;
+        }
+        TFPrintExpress::open(this, QString::number(m_draft.customId));
+    });
     connect(m_toolsMenu->addAction(QStringLiteral("跟踪提醒")), &QAction::triggered, this, &TFEditGoodsSale::followUpClick);
     connect(m_toolsMenu->addAction(QStringLiteral("发短信")), &QAction::triggered, this, &TFEditGoodsSale::smsClick);
     btnTools->setMenu(m_toolsMenu);
@@ -244,8 +257,8 @@ void TFEditGoodsSale::buildWindow()
                            btnRecieve, btnDefaultReport, btnRetail, btn1, btnTools, bb_exit, btnCustom, btnSelectCustom,
                            btnSendList, btnPayList, btnNameList, btnDecMoney})
         b->setAutoDefault(false);
-    // Printing, bill styles, settings, receipts, fees and the card windows come with their own windows.
-    for (QPushButton *b : {btnPreview, BB_print, btnDefaultReport, btnRetail, btn1, SBPayout, btnRecieve, btnDecMoney})
+    // Receipts, fees and the card windows come with their own windows.
+    for (QPushButton *b : {btnPreview, BB_print, SBPayout, btnRecieve, btnDecMoney})
         b->setEnabled(false);
     SBPayout->hide();
 
@@ -270,11 +283,27 @@ void TFEditGoodsSale::buildWindow()
     connect(btnCustom, &QPushButton::clicked, this, &TFEditGoodsSale::customClick);
     connect(btnSelectCustom, &QPushButton::clicked, this, &TFEditGoodsSale::customClick);
     connect(BB_save, &QPushButton::clicked, this, &TFEditGoodsSale::btnSaveClick);
-    connect(BB_savePrint, &QPushButton::clicked, this, &TFEditGoodsSale::btnSaveClick);
+    connect(BB_savePrint, &QPushButton::clicked, this, &TFEditGoodsSale::savePrintClick);
     auto *f9 = new QShortcut(QKeySequence(Qt::Key_F9), this);
     connect(f9, &QShortcut::activated, this, [this] {
         if (BB_savePrint->isEnabled())
             BB_savePrint->click();
+    });
+    connect(btnPreview, &QPushButton::clicked, this, [this] { printSaleOrder(true); });
+    connect(BB_print, &QPushButton::clicked, this, [this] { printSaleOrder(false); });
+    connect(btnDefaultReport, &QPushButton::clicked, this, [this] {
+        TFBillStyle styles(this);
+        if (styles.exec() == 1)
+            m_billStyle->loadPrintStyles();
+    });
+    connect(btnRetail, &QPushButton::clicked, this, [this] {
+        TFRetailSetup setup(this);
+        if (setup.exec() == 1)
+            selectStyleOfPriceMode();
+    });
+    connect(btn1, &QPushButton::clicked, this, [this] {
+        TFSaveConfirm payment(this);
+        payment.exec();
     });
     connect(btnBatchDiscount, &QPushButton::clicked, this, &TFEditGoodsSale::btnBatchDiscountClick);
     connect(btnModi, &QPushButton::clicked, this, &TFEditGoodsSale::btnModiClick);
@@ -332,6 +361,7 @@ void TFEditGoodsSale::newSale(const QString &customId)
     m_saved = false;
     setNewSaleMode(true);
     showHeader();
+    selectStyleOfPriceMode();
     showCustomer();
     m_model->reload();
     showTotals();
@@ -358,6 +388,7 @@ bool TFEditGoodsSale::EditState(const QString &saleNo)
     m_saved = true;
     setNewSaleMode(false);
     showHeader();
+    selectStyleOfPriceMode();
     showCustomer();
     m_model->reload();
     showTotals();
@@ -367,7 +398,8 @@ bool TFEditGoodsSale::EditState(const QString &saleNo)
 void TFEditGoodsSale::setNewSaleMode(bool isNew)
 {
     BB_save->setEnabled(isNew);
-    BB_savePrint->setEnabled(isNew);
+    btnPreview->setEnabled(!isNew);
+    BB_print->setEnabled(!isNew);
     btnBatchDiscount->setVisible(isNew);
     btnModi->setEnabled(!isNew);
     btnSaveModi->setEnabled(false);
@@ -474,6 +506,15 @@ void TFEditGoodsSale::applyPriceModeClick(int mode)
     m_draft.applyPriceMode(mode);
     showHeader();
     m_model->reload();
+    selectStyleOfPriceMode();
+}
+
+void TFEditGoodsSale::selectStyleOfPriceMode()
+{
+    const RetailConfig config = RetailConfig::load();
+    const int style = (Dbrg_retail->checkedId() == 1 ? config.whole : config.retail).defaultStyle;
+    if (style >= 0)
+        m_billStyle->selectStyle(style);
 }
 
 void TFEditGoodsSale::customClick()
@@ -948,6 +989,23 @@ void TFEditGoodsSale::btnBatchDiscountClick()
 void TFEditGoodsSale::btnSaveClick()
 {
     saveSale(false);
+}
+
+void TFEditGoodsSale::savePrintClick()
+{
+    BB_savePrint->setFocus();
+    if (isNewSale() && !saveSale(true))
+        return;
+    if (!m_currentSaleNo.isEmpty())
+        SaleBillPrinter::printSale(this, m_currentSaleNo, m_billStyle->selectedTemplate(), ReportPrinter::Mode::Print);
+}
+
+void TFEditGoodsSale::printSaleOrder(bool preview)
+{
+    if (m_currentSaleNo.isEmpty())
+        return;
+    SaleBillPrinter::printSale(this, m_currentSaleNo, m_billStyle->selectedTemplate(),
+                               preview ? ReportPrinter::Mode::Preview : ReportPrinter::Mode::PrintWithDialog);
 }
 
 bool TFEditGoodsSale::saveSale(bool quiet)

@@ -10,6 +10,7 @@
 
 #include <optional>
 
+class BillStyleBox;
 class QButtonGroup;
 class QComboBox;
 class QDateEdit;
@@ -41,6 +42,8 @@ public:
     void setPickedGoodsId(const QString &goodsLibId);
     void setNewTotal(const Decimal &total);
     bool saveSale(bool quiet);
+    // The saved sale as a bill in the chosen style: preview, or print through the print dialog.
+    void printSaleOrder(bool preview);
 
     // CustomerPickTarget
     Wants pickWants() const override { return Wants::CustomId; }
@@ -99,6 +102,8 @@ private:
 
     void customClick();
     void btnSaveClick();
+    void savePrintClick();
+    void selectStyleOfPriceMode();
     void btnBatchDiscountClick();
     void btnModiClick();
     void btnSaveModiClick();
@@ -169,4 +174,5 @@ private:
     QPushButton *btnTools;
     QPushButton *bb_exit;
     QMenu *m_toolsMenu;
+    BillStyleBox *m_billStyle;
 };

@@ -1,5 +1,8 @@
 #include "TFManGoodsSale.h"
 
+#include "SaleBillPrinter.h"
+#include "TFPrintExpress.h"
+
 #include "TfrmSaleDetail.h"
 #include "common/AppPaths.h"
 #include "common/Clock.h"
@@ -308,6 +311,14 @@ void TFManGoodsSale::buildMenu()
     connect(N_sortByCustomer, &QAction::triggered, this, &TFManGoodsSale::N_sortByCustomerClick);
     connect(N_showGreen, &QAction::triggered, this, &TFManGoodsSale::N_showGreenClick);
     connect(N_printList, &QAction::triggered, this, &TFManGoodsSale::N_printListClick);
+    connect(N_printBill, &QAction::triggered, this, &TFManGoodsSale::N_printBillClick);
+    const auto waybill = [this] {
+        const int row = DBGE_list->currentRecordRow();
+        if (row >= 0)
+            TFPrintExpress::open(this, m_model->value(row, QStringLiteral("CustomID")).toString());
+    };
+    connect(N_express, &QAction::triggered, this, waybill);
+    connect(BB_express, &QPushButton::clicked, this, waybill);
     connect(PM_sale, &QMenu::aboutToShow, this, &TFManGoodsSale::updateCommands);
     connect(DBGE_list, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { PM_sale->popup(DBGE_list->viewport()->mapToGlobal(at)); });
@@ -433,10 +444,8 @@ void TFManGoodsSale::updateCommands()
     N_append->setEnabled(editor && rows);
     BB_view->setEnabled(viewer && rows);
     N_view->setEnabled(viewer && rows);
-    // The bills and waybills are not part of the program yet.
-    BB_express->setEnabled(false);
-    N_express->setEnabled(false);
-    N_printBill->setEnabled(false);
+    BB_express->setEnabled(rows);
+    N_express->setEnabled(rows);
     N_customer->setEnabled(rows);
     BB_delete->setEnabled(rows);
     N_delete->setEnabled(rows);
@@ -558,6 +567,20 @@ void TFManGoodsSale::BB_deleteClick()
         m_resultCode = Changed;
     }
     openStatement(m_statement, true);
+}
+
+void TFManGoodsSale::N_printBillClick()
+{
+    if (m_model->rowCount() == 0) {
+        Prompt::info(this, QStringLiteral("没有记录。"));
+        return;
+    }
+    if (Prompt::ask(this, QStringLiteral("确定要打印上图所示的所有销售单吗？")) != Prompt::Yes)
+        return;
+    QStringList saleNos;
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        saleNos << m_model->value(row, QStringLiteral("SaleNo")).toString();
+    SaleBillPrinter::printSales(this, saleNos);
 }
 
 void TFManGoodsSale::N_printListClick()

@@ -97,6 +97,7 @@ private:
     void BB_setPayClick();
     void BB_deleteClick();
     void N_printListClick();
+    void N_printBillClick();
     void BB_exportClick();
 
     OptionalDateEdit *DE_Begin;

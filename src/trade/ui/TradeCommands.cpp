@@ -3,6 +3,7 @@
 #include "TFEditGoodsSale.h"
 #include "TFManGoodsLib.h"
 #include "TFManGoodsSale.h"
+#include "TFPrintExpress.h"
 #include "core/Database.h"
 #include "core/ui/CommandOpeners.h"
 #include "customers/ui/CustomerOpeners.h"
@@ -90,6 +91,16 @@ void registerCommands()
         editor.exec();
     });
     set(QStringLiteral("kwqctrlF9"), &TFEditGoodsSale::quickSale);
+    set(QStringLiteral("lvTools/打印快递单"), [](QWidget *main) { TFPrintExpress::open(main, QString(), true); });
+    CustomerOpeners::instance().printWaybill = [](QWidget *owner, const QString &customId) {
+        if (auto *waybill = qobject_cast<TFPrintExpress *>(owner)) {
+            waybill->setReceiverCustomer(customId);
+            return true;
+        }
+        // A window of its own, not over the picker.
+        TFPrintExpress::open(nullptr, customId);
+        return false;
+    };
     registerSaleEditor();
 }
 

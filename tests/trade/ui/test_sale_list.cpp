@@ -307,7 +307,7 @@ private slots:
         QVERIFY2(printed.contains(QStringLiteral("2026-12-01至2026-12-31销售单列表")), qPrintable(printed));
         QVERIFY(printed.contains(QStringLiteral("30.50"))); // the unpaid sale of the month
         QVERIFY(!printed.contains(QStringLiteral("2025-1"))); // last year's is not listed
-        QVERIFY(!window.findChild<QAction *>(QStringLiteral("N_printBill"))->isEnabled());
+        QVERIFY(window.findChild<QAction *>(QStringLiteral("N_printBill"))->isEnabled());
     }
 
     void profitHiddenWithoutTheRight()

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QSizeF>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+// An HTML report of Report/ filled with a bill's data:
+//   {{Name}}                 a variable, or a field of the enclosing row; HTML-escaped
+//   {{Name|0.00}}            a number with that many decimals ("0", "0.000", "#,##0.00"), or a
+//                            date or time in a pattern such as yyyy-MM-dd
+//   {{#Master}}…{{/Master}}  repeated for each master row ({{#Detail}} likewise; may nest)
+// Names are matched without regard to case, as the database's columns are. A name found nowhere
+// is left empty. The page size comes from <meta name="page-size" content="240x140"> (mm).
+class ReportTemplate
+{
+public:
+    using Row = QVariantHash;
+
+    struct Data {
+        QHash<QString, QString> variables;
+        QList<Row> master;
+        QList<Row> detail;
+    };
+
+    static constexpr double defaultWidth = 240;
+    static constexpr double defaultHeight = 140;
+
+    // Nothing, with the reason, when the file cannot be read.
+    static std::optional<ReportTemplate> load(const QString &path, QString *error = nullptr);
+    static ReportTemplate fromText(const QString &html);
+
+    QString source() const { return m_source; }
+    QSizeF pageSizeMm() const { return m_pageSize; }
+
+    QString render(const Data &data) const;
+
+    // One value as {{Name|format}} shows it, before escaping.
+    static QString formatValue(const QVariant &value, const QString &format);
+
+private:
+    QString m_source;
+    QSizeF m_pageSize{defaultWidth, defaultHeight};
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "common/ReportTemplate.h"
+#include "core/CompanyData.h"
+#include "core/Sql.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+// What a sale's bill prints: the sale with its customer as the master row, its lines with their
+// goods as the detail rows, and the variables CompanyName, CompanyAddress, CompanyTel, HZMoney
+// and, from the editor, LogUserName.
+namespace SaleBill {
+
+// The editor's bill reads every customer column, the sales list's batch only a few.
+enum class Source { Editor, List };
+
+// "地址：…", "电话：…   " and "传真：…", each empty when the company has none.
+struct CompanyTexts {
+    QString name;
+    QString address;
+    QString telephone;
+    QString fax;
+};
+CompanyTexts companyTexts(const CompanyData &company);
+
+// "（人民币大写）：" and the amount in capitals, rounded to the cent; empty when it is no number.
+QString capitalAmount(const QVariant &saleMoney);
+
+// NotFound when the sale or its customer is gone. userName is set as LogUserName when not empty.
+Fetched<ReportTemplate::Data> load(QSqlDatabase db, const QString &saleNo, Source source, const CompanyTexts &company,
+                                   const QString &userName = {});
+
+} // namespace SaleBill

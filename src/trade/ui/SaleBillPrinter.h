@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/ui/ReportPrinter.h"
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// Sales printed as bills from the report templates of Report/, with the program's messages.
+namespace SaleBillPrinter {
+
+// One sale from the editor, in the given style's report (SaleBill.rmf when empty), with the
+// logged-in user as LogUserName. False when nothing was printed.
+bool printSale(QWidget *parent, const QString &saleNo, const QString &templateName, ReportPrinter::Mode mode);
+
+// The sales list's batch: every sale in SaleBill.rmf, without a dialog; a failure is shown for
+// its sale and the batch goes on.
+void printSales(QWidget *parent, const QStringList &saleNos);
+
+// 打印设置: the paper note, then the report file opened for editing.
+void editTemplate(QWidget *parent, const QString &templateName);
+
+} // namespace SaleBillPrinter

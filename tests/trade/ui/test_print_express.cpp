@@ -1,0 +1,189 @@
+#include "core/ui/CoreCommands.h"
+#include "customers/ui/CustomerCommands.h"
+#include "devices/ui/DeviceCommands.h"
+#include "messaging/ui/MessagingCommands.h"
+#include "trade/ui/TradeCommands.h"
+#include "common/PrintFormTemplate.h"
+#include "core/ui/GridPrinter.h"
+#include "trade/Waybill.h"
+#include "trade/ui/TFPrintExpress.h"
+
+#include "SchemaFixture.h"
+#include "WindowFixture.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// The box of the word on the first page, in millimetres.
+QRectF wordBox(const QString &pdf, const QString &word)
+{
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-l"), QStringLiteral("1"), pdf,
+                                             QStringLiteral("-")});
+    if (!text.waitForFinished(30000))
+        return {};
+    const QString html = QString::fromUtf8(text.readAllStandardOutput());
+    static const QRegularExpression pattern(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    const double mm = 25.4 / 72.0;
+    for (const QRegularExpressionMatch &m : pattern.globalMatch(html)) {
+        if (m.captured(5).normalized(QString::NormalizationForm_KC) == word)
+            return QRectF(QPointF(m.captured(1).toDouble() * mm, m.captured(2).toDouble() * mm),
+                          QPointF(m.captured(3).toDouble() * mm, m.captured(4).toDouble() * mm));
+    }
+    return {};
+}
+
+} // namespace
+
+class TestPrintExpress : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<WindowFixture> m_fixture;
+    QString m_pdf;
+    const QString m_sample = QStringLiteral("示例快递单.xml");
+
+private slots:
+    void initTestCase()
+    {
+        CoreCommands::registerCommands();
+        CustomerCommands::registerCommands();
+        DeviceCommands::registerCommands();
+        MessagingCommands::registerCommands();
+        TradeCommands::registerCommands();
+    }
+
+    void init()
+    {
+        m_fixture = std::make_unique<WindowFixture>();
+        QVERIFY(startDataModule(*m_fixture));
+        QVERIFY(QDir(m_fixture->path()).mkdir(QStringLiteral("快递单")));
+        QVERIFY(QFile::copy(QStringLiteral(TAVOLI_PROGRAM_DIR "/快递单/") + m_sample, Waybill::formPath(m_sample)));
+        m_pdf = m_fixture->file(QStringLiteral("waybill.pdf"));
+        GridPrinter::setPdfOutput(m_pdf);
+    }
+
+    void cleanup()
+    {
+        GridPrinter::setPdfOutput(QString());
+        m_fixture.reset();
+    }
+
+    void shippedFormHasEveryField()
+    {
+        const auto form = PrintFormTemplate::load(Waybill::formPath(m_sample));
+        QVERIFY(form);
+        QStringList fields;
+        for (const PrintFormBox &box : form->boxes) {
+            fields << box.field;
+            QVERIFY(box.x + box.width <= form->pageWidth && box.y + box.height <= form->pageHeight);
+        }
+        QCOMPARE(fields.size(), 16);
+        for (const QString &field : Waybill::fieldNames())
+            QVERIFY2(fields.contains(field), qPrintable(field));
+    }
+
+    void recipientPrintsInItsBox()
+    {
+        TFPrintExpress window;
+        auto *list = child<QComboBox>(&window, "CB_BillList");
+        QCOMPARE(list->currentIndex(), -1);
+        list->setCurrentIndex(list->findText(m_sample));
+        window.setReceiver(QStringLiteral("王小明"), QStringLiteral("杭州"), QStringLiteral("浙江"), QStringLiteral("杭州"),
+                           QStringLiteral("西湖路1号"), QStringLiteral("西湖茶庄"), QStringLiteral("0571-1234"),
+                           QStringLiteral("13900000000"));
+        clickButton(&window, "bb_beginprepare");
+        QVERIFY2(Prompt::history().isEmpty(), qPrintable(Prompt::lastText()));
+        const auto form = PrintFormTemplate::load(Waybill::formPath(m_sample));
+        QVERIFY(form);
+        PrintFormBox box;
+        for (const PrintFormBox &b : form->boxes) {
+            if (b.field == QStringLiteral("sjrxm"))
+                box = b;
+        }
+        const QRectF word = wordBox(m_pdf, QStringLiteral("王小明"));
+        QVERIFY2(word.isValid(), "the name is not on the page");
+        const QRectF area = QRectF(box.x, box.y, box.width, box.height).adjusted(-1, -1, 1, 1);
+        QVERIFY2(area.contains(word), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(word.x()).arg(word.y()).arg(word.width()).arg(word.height())));
+        QVERIFY(wordBox(m_pdf, QStringLiteral("13900000000")).isValid());
+    }
+
+    void recipientTelephoneLength_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::newRow("30 bytes") << 30;
+        QTest::newRow("31 bytes") << 31;
+    }
+
+    void recipientTelephoneLength()
+    {
+        QFETCH(int, length);
+        TFPrintExpress window;
+        auto *list = child<QComboBox>(&window, "CB_BillList");
+        list->setCurrentIndex(list->findText(m_sample));
+        child<QLineEdit>(&window, "cxTE_sjrdh")->setText(QString(length, u'8'));
+        clickButton(&window, "bb_beginprepare");
+        if (length > 30)
+            QCOMPARE(Prompt::lastText(), QStringLiteral("收件人电话太长了，可能超出了打印长度，请检查。"));
+        else
+            QVERIFY(Prompt::history().isEmpty());
+        QCOMPARE(QFile::exists(m_pdf), length <= 30);
+    }
+
+    void changedSenderIsRemembered()
+    {
+        {
+            TFPrintExpress window;
+            auto *list = child<QComboBox>(&window, "CB_BillList");
+            list->setCurrentIndex(list->findText(m_sample));
+            emit list->activated(list->currentIndex());
+            child<QLineEdit>(&window, "cxTE_fjrdz")->setText(QStringLiteral("中关村大街1号"));
+            child<QLineEdit>(&window, "cxTE_fjrxm")->setText(QStringLiteral("李雷"));
+            QVERIFY(!QFile::exists(Waybill::shipperPath()));
+            clickButton(&window, "bb_beginprepare");
+            QVERIFY(QFile::exists(Waybill::shipperPath()));
+        }
+        TFPrintExpress again;
+        QCOMPARE(child<QLineEdit>(&again, "cxTE_fjrdz")->text(), QStringLiteral("中关村大街1号"));
+        QCOMPARE(child<QLineEdit>(&again, "cxTE_fjrxm")->text(), QStringLiteral("李雷"));
+        QCOMPARE(child<QComboBox>(&again, "CB_BillList")->currentText(), m_sample);
+    }
+
+    void aStoredFormThatIsGoneLeavesNoChoice()
+    {
+        Waybill::rememberForm(QStringLiteral("已删除.xml"));
+        TFPrintExpress window;
+        QCOMPARE(child<QComboBox>(&window, "CB_BillList")->count(), 1);
+        QCOMPARE(child<QComboBox>(&window, "CB_BillList")->currentIndex(), -1);
+        clickButton(&window, "bb_beginprepare");
+        QCOMPARE(Prompt::lastText(), QStringLiteral("请选择快递单模板！"));
+        QVERIFY(!QFile::exists(m_pdf));
+    }
+
+    void deletingTheChosenForm()
+    {
+        TFPrintExpress window;
+        window.findChild<QAction *>(QStringLiteral("N_delete"))->trigger();
+        QCOMPARE(Prompt::lastText(), QStringLiteral("请选择要删除的快递单模板！"));
+        auto *list = child<QComboBox>(&window, "CB_BillList");
+        list->setCurrentIndex(list->findText(m_sample));
+        Prompt::setNextAnswer(Prompt::Yes);
+        window.findChild<QAction *>(QStringLiteral("N_delete"))->trigger();
+        QCOMPARE(Prompt::lastText(), QStringLiteral("删除完成。"));
+        QCOMPARE(list->count(), 0);
+        QVERIFY(!QFile::exists(Waybill::formPath(m_sample)));
+    }
+};
+
+QTEST_MAIN(TestPrintExpress)
+#include "test_print_express.moc"
