@@ -3,6 +3,7 @@
 #include "TFEditGoodsSale.h"
 #include "TFManGoodsLib.h"
 #include "TFManGoodsSale.h"
+#include "TFManProvider.h"
 #include "TFPrintExpress.h"
 #include "core/Database.h"
 #include "core/ui/CommandOpeners.h"
@@ -101,6 +102,10 @@ void registerCommands()
         TFPrintExpress::open(nullptr, customId);
         return false;
     };
+    set(QStringLiteral("LvJxc/供应商信息"), [](QWidget *main) {
+        TFManProvider suppliers(main);
+        suppliers.exec();
+    });
     registerSaleEditor();
 }
 
