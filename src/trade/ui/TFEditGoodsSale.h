@@ -41,6 +41,8 @@ public:
     void setPickedGoodsId(const QString &goodsLibId);
     void setNewTotal(const Decimal &total);
     bool saveSale(bool quiet);
+    // The fees button's caption from the sale's fee rows; their rounded sum.
+    Decimal refreshFees();
 
     // CustomerPickTarget
     Wants pickWants() const override { return Wants::CustomId; }
@@ -102,6 +104,8 @@ private:
     void btnBatchDiscountClick();
     void btnModiClick();
     void btnSaveModiClick();
+    void SBPayoutClick();
+    void btnRecieveClick();
     void editPickList(QComboBox *combo, const QString &file, const QString &caption);
     void editSalespeople();
     void gridMenu(const QPoint &pos);

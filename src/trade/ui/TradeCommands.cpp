@@ -3,6 +3,9 @@
 #include "TFEditGoodsSale.h"
 #include "TFManGoodsLib.h"
 #include "TFManGoodsSale.h"
+#include "TFManIncomeList.h"
+#include "TFManPayoutList.h"
+#include "TFManPayoutName.h"
 #include "core/Database.h"
 #include "core/ui/CommandOpeners.h"
 #include "customers/ui/CustomerOpeners.h"
@@ -90,6 +93,18 @@ void registerCommands()
         editor.exec();
     });
     set(QStringLiteral("kwqctrlF9"), &TFEditGoodsSale::quickSale);
+    set(QStringLiteral("lvPayout/支出项目维护"), [](QWidget *main) {
+        TFManPayoutName items(main);
+        items.exec();
+    });
+    set(QStringLiteral("lvPayout/支出管理"), [](QWidget *main) {
+        TFManPayoutList expenses(main);
+        expenses.exec();
+    });
+    set(QStringLiteral("lvPayout/其它收入管理"), [](QWidget *main) {
+        TFManIncomeList income(main);
+        income.exec();
+    });
     registerSaleEditor();
 }
 
