@@ -1,6 +1,11 @@
 #include "BookWindowKit.h"
 
+#include "core/Database.h"
 #include "core/GridExporter.h"
+#include "core/RecordTableModel.h"
+#include "core/ui/DateRangeButtons.h"
+#include "core/ui/GridFooter.h"
+#include "core/ui/Prompt.h"
 #include "core/ui/GridExportFlow.h"
 #include "core/ui/GridView.h"
 #include "core/ui/OptionalDateEdit.h"
@@ -9,6 +14,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 
 namespace BookWindowKit {
@@ -58,6 +64,77 @@ void RedRowDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelI
         return;
     option->palette.setColor(QPalette::Text, Qt::red);
     option->palette.setColor(QPalette::HighlightedText, Qt::red);
+}
+
+ListPane::ListPane(QWidget *window, GridView *grid, GridFooter *footer, QLabel *count)
+    : QObject(window), m_window(window), m_grid(grid), m_footer(footer), m_count(count)
+{
+}
+
+void ListPane::open(const ExpenseBook::Statement &statement)
+{
+    m_statement = statement;
+    RecordTableModel *model = m_grid->recordModel();
+    model->clearSort();
+    const auto loaded = model->load(Database::connection(), statement.sql, statement.args);
+    if (!loaded)
+        Prompt::error(m_window, loaded.error);
+    if (model->rowCount() > 0 && m_grid->currentRecordRow() < 0)
+        m_grid->selectRecordRow(0);
+    showCount();
+}
+
+int ListPane::currentKey() const
+{
+    const int row = m_grid->currentRecordRow();
+    return row < 0 ? 0 : m_grid->recordModel()->keyOf(row).toInt();
+}
+
+void ListPane::selectKey(int key)
+{
+    const int row = m_grid->recordModel()->rowOfKey(key);
+    if (row >= 0)
+        m_grid->selectRecordRow(row);
+}
+
+bool ListPane::removeCurrent(const std::function<SqlResult(int key)> &remove)
+{
+    const int key = currentKey();
+    if (key == 0 || Prompt::ask(m_window, deleteQuestion()) != Prompt::Yes)
+        return false;
+    const SqlResult removed = remove(key);
+    if (!removed) {
+        Prompt::error(m_window, deleteFailedText(removed.error));
+        return false;
+    }
+    m_grid->recordModel()->removeShownRow(m_grid->currentRecordRow());
+    showCount();
+    m_grid->setFocus();
+    return true;
+}
+
+void ListPane::afterSave(int key)
+{
+    reopen();
+    if (key != 0)
+        selectKey(key);
+    m_grid->setFocus();
+}
+
+void ListPane::showCount()
+{
+    m_footer->refresh();
+    if (m_count)
+        m_count->setText(QStringLiteral("记录数：") + QString::number(m_grid->recordModel()->rowCount()));
+}
+
+void addWeekAndMonthButtons(DateRangeButtons *buttons)
+{
+    using P = DateRanges::Period;
+    buttons->add(P::ThisWeek, "SB_Week");
+    buttons->add(P::LastWeek, "SB_PreWeek");
+    buttons->add(P::ThisMonth, "SB_Month");
+    buttons->add(P::LastMonth, "SB_PreMonth");
 }
 
 QString periodTitle(const OptionalDateEdit *begin, const OptionalDateEdit *end, const QString &what)

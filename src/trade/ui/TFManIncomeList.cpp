@@ -32,11 +32,7 @@ TFManIncomeList::TFManIncomeList(QWidget *parent)
     DE_End = new OptionalDateEdit(this);
     DE_End->setObjectName(QStringLiteral("DE_End"));
     m_periods = new DateRangeButtons(DE_Begin, DE_End, this);
-    using P = DateRanges::Period;
-    m_periods->add(P::ThisWeek, "SB_Week");
-    m_periods->add(P::LastWeek, "SB_PreWeek");
-    m_periods->add(P::ThisMonth, "SB_Month");
-    m_periods->add(P::LastMonth, "SB_PreMonth");
+    BookWindowKit::addWeekAndMonthButtons(m_periods);
     connect(m_periods, &DateRangeButtons::applied, this, [this] { query(); });
     edtIncomeName = FormKit::edit(this, "edtIncomeName");
     btnStat = FormKit::button(this, "btnStat", QStringLiteral("查询(&F)"));
@@ -66,6 +62,7 @@ TFManIncomeList::TFManIncomeList(QWidget *parent)
     m_footer->setCaption(QStringLiteral("合计"), QStringLiteral("IncomeName"));
     lblCount = new QLabel(QStringLiteral("记录数："), this);
     lblCount->setObjectName(QStringLiteral("lblCount"));
+    m_pane = new BookWindowKit::ListPane(this, DBGE_list, m_footer, lblCount);
 
     BB_append = FormKit::button(this, "BB_append", QStringLiteral("收入登记(&A)"));
     BB_edit = FormKit::button(this, "BB_edit", QStringLiteral("修改(&V)"));
@@ -112,26 +109,13 @@ void TFManIncomeList::query()
     filter.begin = DE_Begin->value();
     filter.end = DE_End->value();
     filter.item = edtIncomeName->text();
-    m_statement = ExpenseBook::incomeStatement(filter);
-    openList();
+    m_pane->open(ExpenseBook::incomeStatement(filter));
+    updateCommands();
 }
 
 void TFManIncomeList::pressPeriod(DateRanges::Period period)
 {
     m_periods->apply(period);
-}
-
-void TFManIncomeList::openList()
-{
-    m_model->clearSort();
-    const auto loaded = m_model->load(Database::connection(), m_statement.sql, m_statement.args);
-    if (!loaded)
-        Prompt::error(this, loaded.error);
-    m_footer->refresh();
-    lblCount->setText(QStringLiteral("记录数：") + QString::number(m_model->rowCount()));
-    if (m_model->rowCount() > 0 && DBGE_list->currentRecordRow() < 0)
-        DBGE_list->selectRecordRow(0);
-    updateCommands();
 }
 
 void TFManIncomeList::updateCommands()
@@ -141,57 +125,27 @@ void TFManIncomeList::updateCommands()
     N_delete->setEnabled(rows);
 }
 
-int TFManIncomeList::currentIncomeId() const
-{
-    const int row = DBGE_list->currentRecordRow();
-    return row < 0 ? 0 : m_model->keyOf(row).toInt();
-}
-
 void TFManIncomeList::BB_appendClick()
 {
-    TFEditIncomeList editor(this);
-    editor.setWindowTitle(QStringLiteral("其它收入登记"));
-    editor.startNew();
-    if (editor.exec() != TFEditIncomeList::Saved)
+    if (!BookWindowKit::editInDialog<TFEditIncomeList>(this, QStringLiteral("其它收入登记"), 0))
         return;
     m_resultCode = Changed;
-    openList();
-    DBGE_list->setFocus();
+    m_pane->afterSave();
 }
 
 void TFManIncomeList::BB_editClick()
 {
-    const int id = currentIncomeId();
-    if (id == 0)
-        return;
-    TFEditIncomeList editor(this);
-    editor.setWindowTitle(QStringLiteral("查看收入登记"));
-    if (!editor.EditState(QString::number(id)) || editor.exec() != TFEditIncomeList::Saved)
+    const int id = m_pane->currentKey();
+    if (id == 0 || !BookWindowKit::editInDialog<TFEditIncomeList>(this, QStringLiteral("查看收入登记"), id))
         return;
     m_resultCode = Changed;
-    openList();
-    const int row = m_model->rowOfKey(id);
-    if (row >= 0)
-        DBGE_list->selectRecordRow(row);
+    m_pane->afterSave(id);
 }
 
 void TFManIncomeList::BB_deleteClick()
 {
-    const int id = currentIncomeId();
-    if (id == 0)
-        return;
-    if (Prompt::ask(this, BookWindowKit::deleteQuestion()) != Prompt::Yes)
-        return;
-    const SqlResult removed = ExpenseBook::removeIncome(Database::connection(), id);
-    if (!removed) {
-        Prompt::error(this, BookWindowKit::deleteFailedText(removed.error));
-        return;
-    }
-    m_resultCode = Changed;
-    m_model->removeShownRow(DBGE_list->currentRecordRow());
-    m_footer->refresh();
-    lblCount->setText(QStringLiteral("记录数：") + QString::number(m_model->rowCount()));
-    DBGE_list->setFocus();
+    if (m_pane->removeCurrent([](int id) { return ExpenseBook::removeIncome(Database::connection(), id); }))
+        m_resultCode = Changed;
 }
 
 void TFManIncomeList::BB_printClick()

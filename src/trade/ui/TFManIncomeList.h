@@ -1,7 +1,7 @@
 #pragma once
 
+#include "BookWindowKit.h"
 #include "common/DateRanges.h"
-#include "trade/ExpenseBook.h"
 
 #include <QDialog>
 
@@ -39,9 +39,7 @@ public slots:
     void done(int result) override;
 
 private:
-    void openList();
     void updateCommands();
-    int currentIncomeId() const;
     void BB_appendClick();
     void BB_editClick();
     void BB_deleteClick();
@@ -66,6 +64,6 @@ private:
     QAction *N_export;
 
     RecordTableModel *m_model;
-    ExpenseBook::Statement m_statement;
+    BookWindowKit::ListPane *m_pane;
     int m_resultCode = Unchanged;
 };

@@ -36,11 +36,7 @@ TFManPayoutList::TFManPayoutList(QWidget *parent)
     DE_End = new OptionalDateEdit(this);
     DE_End->setObjectName(QStringLiteral("DE_End"));
     m_periods = new DateRangeButtons(DE_Begin, DE_End, this);
-    using P = DateRanges::Period;
-    m_periods->add(P::ThisWeek, "SB_Week");
-    m_periods->add(P::LastWeek, "SB_PreWeek");
-    m_periods->add(P::ThisMonth, "SB_Month");
-    m_periods->add(P::LastMonth, "SB_PreMonth");
+    BookWindowKit::addWeekAndMonthButtons(m_periods);
     connect(m_periods, &DateRangeButtons::applied, this, [this] { query(); });
     edtPayoutName = FormKit::edit(this, "edtPayoutName");
     edtRemark = FormKit::edit(this, "edtRemark");
@@ -83,6 +79,7 @@ TFManPayoutList::TFManPayoutList(QWidget *parent)
 
     lblCount = new QLabel(QStringLiteral("记录数："), this);
     lblCount->setObjectName(QStringLiteral("lblCount"));
+    m_pane = new BookWindowKit::ListPane(this, DBGE_list, m_footer, lblCount);
     auto *red = new QLabel(QStringLiteral("红色标识为未支付的记录"), this);
     red->setStyleSheet(QStringLiteral("color: red"));
     auto *legend = new QHBoxLayout;
@@ -145,26 +142,13 @@ void TFManPayoutList::query()
     filter.item = edtPayoutName->text();
     filter.memo = edtRemark->text();
     filter.unpaidOnly = chkNotPay->isChecked();
-    m_statement = ExpenseBook::expensesStatement(filter);
-    openList();
+    m_pane->open(ExpenseBook::expensesStatement(filter));
+    updateCommands();
 }
 
 void TFManPayoutList::pressPeriod(DateRanges::Period period)
 {
     m_periods->apply(period);
-}
-
-void TFManPayoutList::openList()
-{
-    m_model->clearSort();
-    const auto loaded = m_model->load(Database::connection(), m_statement.sql, m_statement.args);
-    if (!loaded)
-        Prompt::error(this, loaded.error);
-    m_footer->refresh();
-    lblCount->setText(QStringLiteral("记录数：") + QString::number(m_model->rowCount()));
-    if (m_model->rowCount() > 0 && DBGE_list->currentRecordRow() < 0)
-        DBGE_list->selectRecordRow(0);
-    updateCommands();
 }
 
 bool TFManPayoutList::isUnpaidRow(int row) const
@@ -183,56 +167,27 @@ void TFManPayoutList::updateCommands()
     N_sale->setEnabled(sale && TFManGoodsSale::hasSaleViewer());
 }
 
-int TFManPayoutList::currentPayoutId() const
-{
-    const int row = DBGE_list->currentRecordRow();
-    return row < 0 ? 0 : m_model->keyOf(row).toInt();
-}
-
 void TFManPayoutList::BB_appendClick()
 {
-    TFEditPayoutList editor(this);
-    editor.setWindowTitle(QStringLiteral("支出登记"));
-    editor.startNew();
-    if (editor.exec() != TFEditPayoutList::Saved)
+    if (!BookWindowKit::editInDialog<TFEditPayoutList>(this, QStringLiteral("支出登记"), 0))
         return;
     m_resultCode = Changed;
-    openList();
-    DBGE_list->setFocus();
+    m_pane->afterSave();
 }
 
 void TFManPayoutList::BB_editClick()
 {
-    const int id = currentPayoutId();
-    if (id == 0)
-        return;
-    TFEditPayoutList editor(this);
-    editor.setWindowTitle(QStringLiteral("查看支出登记"));
-    if (!editor.EditState(QString::number(id)) || editor.exec() != TFEditPayoutList::Saved)
+    const int id = m_pane->currentKey();
+    if (id == 0 || !BookWindowKit::editInDialog<TFEditPayoutList>(this, QStringLiteral("查看支出登记"), id))
         return;
     m_resultCode = Changed;
-    openList();
-    const int row = m_model->rowOfKey(id);
-    if (row >= 0)
-        DBGE_list->selectRecordRow(row);
+    m_pane->afterSave(id);
 }
 
 void TFManPayoutList::BB_deleteClick()
 {
-    const int id = currentPayoutId();
-    if (id == 0)
-        return;
-    if (Prompt::ask(this, BookWindowKit::deleteQuestion()) != Prompt::Yes)
-        return;
-    const SqlResult removed = ExpenseBook::removeExpense(Database::connection(), id);
-    if (!removed) {
-        Prompt::error(this, BookWindowKit::deleteFailedText(removed.error));
-        return;
-    }
-    m_resultCode = Changed;
-    m_model->removeShownRow(DBGE_list->currentRecordRow());
-    m_footer->refresh();
-    lblCount->setText(QStringLiteral("记录数：") + QString::number(m_model->rowCount()));
+    if (m_pane->removeCurrent([](int id) { return ExpenseBook::removeExpense(Database::connection(), id); }))
+        m_resultCode = Changed;
 }
 
 void TFManPayoutList::BB_printClick()

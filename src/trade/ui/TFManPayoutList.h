@@ -1,7 +1,7 @@
 #pragma once
 
+#include "BookWindowKit.h"
 #include "common/DateRanges.h"
-#include "trade/ExpenseBook.h"
 
 #include <QDialog>
 
@@ -46,9 +46,7 @@ public slots:
     void done(int result) override;
 
 private:
-    void openList();
     void updateCommands();
-    int currentPayoutId() const;
     void BB_appendClick();
     void BB_editClick();
     void BB_deleteClick();
@@ -79,6 +77,6 @@ private:
     QAction *N_export;
 
     RecordTableModel *m_model;
-    ExpenseBook::Statement m_statement;
+    BookWindowKit::ListPane *m_pane;
     int m_resultCode = Unchanged;
 };

@@ -46,6 +46,7 @@ TFRecieveList::TFRecieveList(QWidget *parent)
     DBGE_list->setObjectName(QStringLiteral("DBGE_list"));
     DBGE_list->setRecordModel(m_model);
     m_footer = new GridFooter(DBGE_list, this);
+    m_pane = new BookWindowKit::ListPane(this, DBGE_list, m_footer);
 
     btnAppend = FormKit::button(this, "btnAppend", QStringLiteral("新增"));
     btnModify = FormKit::button(this, "btnModify", QStringLiteral("修改"));
@@ -75,14 +76,7 @@ void TFRecieveList::setSale(const QString &saleNo, double amountDue)
 
 void TFRecieveList::openList()
 {
-    const ExpenseBook::Statement statement = ExpenseBook::receiptsStatement(m_saleNo);
-    m_model->clearSort();
-    const auto loaded = m_model->load(Database::connection(), statement.sql, statement.args);
-    if (!loaded)
-        Prompt::error(this, loaded.error);
-    m_footer->refresh();
-    if (m_model->rowCount() > 0 && DBGE_list->currentRecordRow() < 0)
-        DBGE_list->selectRecordRow(0);
+    m_pane->open(ExpenseBook::receiptsStatement(m_saleNo));
     showFigures();
 }
 
@@ -106,29 +100,25 @@ void TFRecieveList::btnAppendClick()
 
 void TFRecieveList::btnModifyClick()
 {
-    const int row = DBGE_list->currentRecordRow();
-    if (row < 0)
+    const int id = m_pane->currentKey();
+    if (id == 0)
         return;
-    const int id = m_model->keyOf(row).toInt();
     TFEditRecieveList editor(this);
     if (!editor.openReceipt(id) || editor.exec() != TFEditRecieveList::Saved)
         return;
     m_resultCode = Changed;
     openList();
-    const int again = m_model->rowOfKey(id);
-    DBGE_list->selectRecordRow(again >= 0 ? again : std::min(row, m_model->rowCount() - 1));
+    m_pane->selectKey(id);
 }
 
 void TFRecieveList::btnDeleteClick()
 {
-    const int row = DBGE_list->currentRecordRow();
-    if (row < 0)
-        return;
-    if (Prompt::ask(this, BookWindowKit::deleteQuestion()) != Prompt::Yes)
+    const int id = m_pane->currentKey();
+    if (id == 0 || Prompt::ask(this, BookWindowKit::deleteQuestion()) != Prompt::Yes)
         return;
     // The caller looks at the sale again even when the delete fails.
     m_resultCode = Changed;
-    const auto removed = ExpenseBook::removeReceipt(Database::connection(), m_model->keyOf(row).toInt(), Clock::today());
+    const auto removed = ExpenseBook::removeReceipt(Database::connection(), id, Clock::today());
     if (!removed.result) {
         Prompt::error(this, removed.result.error);
         return;

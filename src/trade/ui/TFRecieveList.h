@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BookWindowKit.h"
 #include "common/Decimal.h"
 
 #include <QDialog>
@@ -45,6 +46,7 @@ private:
     QPushButton *btnDelete;
     QPushButton *btnClose;
     RecordTableModel *m_model;
+    BookWindowKit::ListPane *m_pane;
 
     QString m_saleNo;
     Decimal m_due;

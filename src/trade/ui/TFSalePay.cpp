@@ -33,6 +33,7 @@ TFSalePay::TFSalePay(QWidget *parent)
     DBGE_list->setItemDelegate(new BookWindowKit::RedRowDelegate(this, [this](int row) { return isUnpaidRow(row); }));
     m_footer = new GridFooter(DBGE_list, this);
     m_footer->setCaption(QStringLiteral("合计"), QStringLiteral("PayoutName"));
+    m_pane = new BookWindowKit::ListPane(this, DBGE_list, m_footer);
 
     BB_append = FormKit::button(this, "BB_append", QStringLiteral("添加(&A)"));
     BB_edit = FormKit::button(this, "BB_edit", QStringLiteral("修改(&V)"));
@@ -55,19 +56,7 @@ TFSalePay::TFSalePay(QWidget *parent)
 void TFSalePay::setSale(const QString &saleNo)
 {
     m_saleNo = saleNo;
-    openList();
-}
-
-void TFSalePay::openList()
-{
-    const ExpenseBook::Statement statement = ExpenseBook::feesStatement(m_saleNo);
-    m_model->clearSort();
-    const auto loaded = m_model->load(Database::connection(), statement.sql, statement.args);
-    if (!loaded)
-        Prompt::error(this, loaded.error);
-    m_footer->refresh();
-    if (m_model->rowCount() > 0 && DBGE_list->currentRecordRow() < 0)
-        DBGE_list->selectRecordRow(0);
+    m_pane->open(ExpenseBook::feesStatement(saleNo));
 }
 
 bool TFSalePay::isUnpaidRow(int row) const
@@ -75,52 +64,33 @@ bool TFSalePay::isUnpaidRow(int row) const
     return m_model->value(row, QStringLiteral("payIsDone")).toString() == ExpenseBook::unpaidText();
 }
 
+bool TFSalePay::editFee(const QString &caption, int payoutListId)
+{
+    const auto ofThisSale = [this](TFEditPayoutList &editor) { editor.setSaleNo(m_saleNo); };
+    return BookWindowKit::editInDialog<TFEditPayoutList>(this, caption, payoutListId, ofThisSale);
+}
+
 void TFSalePay::BB_appendClick()
 {
-    TFEditPayoutList editor(this);
-    editor.setSaleNo(m_saleNo);
-    editor.startNew();
-    editor.setWindowTitle(QStringLiteral("支出登记"));
-    if (editor.exec() != TFEditPayoutList::Saved)
+    if (!editFee(QStringLiteral("支出登记"), 0))
         return;
     m_resultCode = Changed;
-    openList();
-    DBGE_list->setFocus();
+    m_pane->afterSave();
 }
 
 void TFSalePay::BB_editClick()
 {
-    const int row = DBGE_list->currentRecordRow();
-    if (row < 0)
-        return;
-    const int id = m_model->keyOf(row).toInt();
-    TFEditPayoutList editor(this);
-    editor.setSaleNo(m_saleNo);
-    editor.setWindowTitle(QStringLiteral("查看支出登记"));
-    if (!editor.EditState(QString::number(id)) || editor.exec() != TFEditPayoutList::Saved)
+    const int id = m_pane->currentKey();
+    if (id == 0 || !editFee(QStringLiteral("查看支出登记"), id))
         return;
     m_resultCode = Changed;
-    openList();
-    const int again = m_model->rowOfKey(id);
-    if (again >= 0)
-        DBGE_list->selectRecordRow(again);
+    m_pane->afterSave(id);
 }
 
 void TFSalePay::BB_deleteClick()
 {
-    const int row = DBGE_list->currentRecordRow();
-    if (row < 0)
-        return;
-    if (Prompt::ask(this, BookWindowKit::deleteQuestion()) != Prompt::Yes)
-        return;
-    const SqlResult removed = ExpenseBook::removeExpense(Database::connection(), m_model->keyOf(row).toInt());
-    if (!removed) {
-        Prompt::error(this, BookWindowKit::deleteFailedText(removed.error));
-        return;
-    }
-    m_resultCode = Changed;
-    openList();
-    DBGE_list->setFocus();
+    if (m_pane->removeCurrent([](int id) { return ExpenseBook::removeExpense(Database::connection(), id); }))
+        m_resultCode = Changed;
 }
 
 void TFSalePay::done(int)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BookWindowKit.h"
+
 #include <QDialog>
 
 class GridFooter;
@@ -28,7 +30,7 @@ public slots:
     void done(int result) override;
 
 private:
-    void openList();
+    bool editFee(const QString &caption, int payoutListId);
     void BB_appendClick();
     void BB_editClick();
     void BB_deleteClick();
@@ -40,6 +42,7 @@ private:
     QPushButton *BB_delete;
     QPushButton *BB_exit;
     RecordTableModel *m_model;
+    BookWindowKit::ListPane *m_pane;
 
     QString m_saleNo;
     int m_resultCode = Unchanged;
