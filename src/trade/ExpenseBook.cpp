@@ -49,31 +49,39 @@ Fetched<T> loadRow(QSqlDatabase db, const QString &sql, int id, const std::funct
     return Fetched<T>::found(read(row.value()));
 }
 
-// A row added or written with the follow-up step (a sale header) in one transaction.
-SqlResult writeRow(QSqlDatabase db, const QString &table, const QString &keyColumn, int &id, const SqlValues &values,
-                   const SqlValues &insertOnly = {}, const std::function<SqlResult()> &then = {})
+// The steps as one write transaction: all of them or none.
+SqlResult inTransaction(QSqlDatabase db, const std::function<SqlResult()> &steps)
 {
     SqlTransaction tx(db);
     if (!tx.isActive())
         return SqlResult::failure(tx.error());
-    SqlResult done;
-    if (id == 0) {
-        done = Sql::insert(db, table, values + insertOnly);
-        if (!done)
-            return done;
-    } else {
-        done = Sql::update(db, table, values, keyColumn + QStringLiteral(" = ?"), {id});
-        if (!done)
-            return done;
-    }
-    if (then) {
-        const SqlResult followed = then();
-        if (!followed)
-            return followed;
-    }
+    const SqlResult done = steps();
+    if (!done)
+        return done;
     if (!tx.commit())
         return SqlResult::failure(tx.error());
-    if (id == 0)
+    return done;
+}
+
+// The first step, then the follow-up (a sale header) when there is one.
+SqlResult thenFollow(const SqlResult &first, const std::function<SqlResult()> &then)
+{
+    if (!first || !then)
+        return first;
+    const SqlResult followed = then();
+    return followed ? first : followed;
+}
+
+// A row added or written with its follow-up step in one transaction.
+SqlResult writeRow(QSqlDatabase db, const QString &table, const QString &keyColumn, int &id, const SqlValues &values,
+                   const SqlValues &insertOnly = {}, const std::function<SqlResult()> &then = {})
+{
+    const SqlResult done = inTransaction(db, [&] {
+        const SqlResult written = id == 0 ? Sql::insert(db, table, values + insertOnly)
+                                          : Sql::update(db, table, values, keyColumn + QStringLiteral(" = ?"), {id});
+        return thenFollow(written, then);
+    });
+    if (done && id == 0)
         id = done.lastInsertId.toInt();
     return done;
 }
@@ -81,20 +89,9 @@ SqlResult writeRow(QSqlDatabase db, const QString &table, const QString &keyColu
 SqlResult removeRow(QSqlDatabase db, const QString &table, const QString &keyColumn, int id,
                     const std::function<SqlResult()> &then = {})
 {
-    SqlTransaction tx(db);
-    if (!tx.isActive())
-        return SqlResult::failure(tx.error());
-    const SqlResult done = Sql::exec(db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, keyColumn), {id});
-    if (!done)
-        return done;
-    if (then) {
-        const SqlResult followed = then();
-        if (!followed)
-            return followed;
-    }
-    if (!tx.commit())
-        return SqlResult::failure(tx.error());
-    return done;
+    return inTransaction(db, [&] {
+        return thenFollow(Sql::exec(db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, keyColumn), {id}), then);
+    });
 }
 
 // Date bounds and contains filters, AND-joined after the first WHERE.

@@ -56,6 +56,10 @@ public:
     bool removeCurrent(const std::function<SqlResult(int key)> &remove);
     // After an editor saved: the rows read again, on the row of key when given, the grid focused.
     void afterSave(int key = 0);
+    // The editor on a new row (key 0) or the row of key; the rows read again after a save.
+    // True when it saved.
+    template<typename Editor>
+    bool editRow(const QString &caption, int key, const std::function<void(Editor &)> &prepare = {});
 
 private:
     void showCount();
@@ -81,6 +85,15 @@ bool editInDialog(QWidget *window, const QString &caption, int key, const std::f
     else if (!editor.EditState(QString::number(key)))
         return false;
     return editor.exec() == Editor::Saved;
+}
+
+template<typename Editor>
+bool ListPane::editRow(const QString &caption, int key, const std::function<void(Editor &)> &prepare)
+{
+    if (!editInDialog<Editor>(m_window, caption, key, prepare))
+        return false;
+    afterSave(key);
+    return true;
 }
 
 // 本周, 上周, 本月 and 上月.

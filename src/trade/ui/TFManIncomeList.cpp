@@ -127,19 +127,15 @@ void TFManIncomeList::updateCommands()
 
 void TFManIncomeList::BB_appendClick()
 {
-    if (!BookWindowKit::editInDialog<TFEditIncomeList>(this, QStringLiteral("其它收入登记"), 0))
-        return;
-    m_resultCode = Changed;
-    m_pane->afterSave();
+    if (m_pane->editRow<TFEditIncomeList>(QStringLiteral("其它收入登记"), 0))
+        m_resultCode = Changed;
 }
 
 void TFManIncomeList::BB_editClick()
 {
     const int id = m_pane->currentKey();
-    if (id == 0 || !BookWindowKit::editInDialog<TFEditIncomeList>(this, QStringLiteral("查看收入登记"), id))
-        return;
-    m_resultCode = Changed;
-    m_pane->afterSave(id);
+    if (id != 0 && m_pane->editRow<TFEditIncomeList>(QStringLiteral("查看收入登记"), id))
+        m_resultCode = Changed;
 }
 
 void TFManIncomeList::BB_deleteClick()

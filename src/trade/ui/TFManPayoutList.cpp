@@ -169,19 +169,15 @@ void TFManPayoutList::updateCommands()
 
 void TFManPayoutList::BB_appendClick()
 {
-    if (!BookWindowKit::editInDialog<TFEditPayoutList>(this, QStringLiteral("支出登记"), 0))
-        return;
-    m_resultCode = Changed;
-    m_pane->afterSave();
+    if (m_pane->editRow<TFEditPayoutList>(QStringLiteral("支出登记"), 0))
+        m_resultCode = Changed;
 }
 
 void TFManPayoutList::BB_editClick()
 {
     const int id = m_pane->currentKey();
-    if (id == 0 || !BookWindowKit::editInDialog<TFEditPayoutList>(this, QStringLiteral("查看支出登记"), id))
-        return;
-    m_resultCode = Changed;
-    m_pane->afterSave(id);
+    if (id != 0 && m_pane->editRow<TFEditPayoutList>(QStringLiteral("查看支出登记"), id))
+        m_resultCode = Changed;
 }
 
 void TFManPayoutList::BB_deleteClick()

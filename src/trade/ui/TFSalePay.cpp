@@ -67,24 +67,20 @@ bool TFSalePay::isUnpaidRow(int row) const
 bool TFSalePay::editFee(const QString &caption, int payoutListId)
 {
     const auto ofThisSale = [this](TFEditPayoutList &editor) { editor.setSaleNo(m_saleNo); };
-    return BookWindowKit::editInDialog<TFEditPayoutList>(this, caption, payoutListId, ofThisSale);
+    return m_pane->editRow<TFEditPayoutList>(caption, payoutListId, ofThisSale);
 }
 
 void TFSalePay::BB_appendClick()
 {
-    if (!editFee(QStringLiteral("支出登记"), 0))
-        return;
-    m_resultCode = Changed;
-    m_pane->afterSave();
+    if (editFee(QStringLiteral("支出登记"), 0))
+        m_resultCode = Changed;
 }
 
 void TFSalePay::BB_editClick()
 {
     const int id = m_pane->currentKey();
-    if (id == 0 || !editFee(QStringLiteral("查看支出登记"), id))
-        return;
-    m_resultCode = Changed;
-    m_pane->afterSave(id);
+    if (id != 0 && editFee(QStringLiteral("查看支出登记"), id))
+        m_resultCode = Changed;
 }
 
 void TFSalePay::BB_deleteClick()
