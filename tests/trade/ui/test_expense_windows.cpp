@@ -3,6 +3,8 @@
 #include "core/Sql.h"
 #include "core/ui/CommandOpeners.h"
 #include "core/ui/CoreCommands.h"
+#include "core/ui/FileDialog.h"
+#include "core/ui/GridPrinter.h"
 #include "core/ui/GridFooter.h"
 #include "core/ui/GridView.h"
 #include "core/ui/OptionalDateEdit.h"
@@ -29,7 +31,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QFile>
+#include <QProcess>
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 #include <memory>
@@ -177,6 +182,36 @@ private slots:
         QCOMPARE(header("mrefDef2").toDouble(), 0.0);
         window.reject();
         QCOMPARE(window.result(), int(TFManPayoutList::Changed));
+    }
+
+    void expenseListPrintsAndExports()
+    {
+        QVERIFY(Sql::exec(QStringLiteral("INSERT INTO S_PayoutList (PayoutDate, PayoutName, PayoutMoney) VALUES "
+                                         "('2026-12-03 00:00:00', '房租', 100), ('2026-11-03 00:00:00', '电费', 7.25)")));
+        TFManPayoutList window;
+        child<QToolButton>(&window, "SB_Month")->click();
+        QCOMPARE(window.listModel()->rowCount(), 1);
+
+        const QString pdf = m_fixture->file(QStringLiteral("expenses.pdf"));
+        GridPrinter::setPdfOutput(pdf);
+        clickButton(&window, "BB_print");
+        GridPrinter::setPdfOutput(QString());
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(30000));
+        // The CJK font's glyphs read back as radicals; NFKC makes them characters again.
+        const QString printed = QString::fromUtf8(text.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+        QVERIFY2(printed.contains(QStringLiteral("2026-12-01至2026-12-31支出费用列表")), qPrintable(printed));
+        QVERIFY(printed.contains(QStringLiteral("100.00")));
+        QVERIFY(!printed.contains(QStringLiteral("7.25")));
+
+        // A name without a dot takes the chosen kind's extension.
+        const QString typed = m_fixture->file(QStringLiteral("支出"));
+        FileDialog::setNextFileName(typed);
+        FileDialog::setNextFilter(QStringLiteral("文本文件(*.txt)"));
+        action(&window, "N_export")->trigger();
+        QVERIFY(QFile::exists(typed + QStringLiteral(".txt")));
+        QCOMPARE(Prompt::lastText(), QStringLiteral("导出完成"));
     }
 
     void typedItemNamesBecomeItemsOnce()
