@@ -9,9 +9,12 @@
 #include "TFCalDiscount.h"
 #include "TFManGoodsLib.h"
 #include "TFPrintExpress.h"
+#include "TFRecieveList.h"
 #include "TFRetailSetup.h"
 #include "TFSaleList.h"
+#include "TFSalePay.h"
 #include "TFSaveConfirm.h"
+#include "trade/ExpenseBook.h"
 
 #include "trade/SavedSaleLines.h"
 #include "common/AppPaths.h"
@@ -291,8 +294,8 @@ void TFEditGoodsSale::buildWindow()
                            btnRecieve, btnDefaultReport, btnRetail, btn1, btnTools, bb_exit, btnCustom, btnSelectCustom,
                            btnSendList, btnPayList, btnNameList, btnDecMoney})
         b->setAutoDefault(false);
-    // Receipts, fees and the card windows come with their own windows.
-    for (QPushButton *b : {btnPreview, BB_print, SBPayout, btnRecieve, btnDecMoney})
+    // A bill prints once the sale is saved; the card windows come with their own windows.
+    for (QPushButton *b : {btnPreview, BB_print, btnDecMoney})
         b->setEnabled(false);
     SBPayout->hide();
 
@@ -342,6 +345,8 @@ void TFEditGoodsSale::buildWindow()
     connect(btnBatchDiscount, &QPushButton::clicked, this, &TFEditGoodsSale::btnBatchDiscountClick);
     connect(btnModi, &QPushButton::clicked, this, &TFEditGoodsSale::btnModiClick);
     connect(btnSaveModi, &QPushButton::clicked, this, &TFEditGoodsSale::btnSaveModiClick);
+    connect(SBPayout, &QPushButton::clicked, this, &TFEditGoodsSale::SBPayoutClick);
+    connect(btnRecieve, &QPushButton::clicked, this, &TFEditGoodsSale::btnRecieveClick);
     connect(bb_exit, &QPushButton::clicked, this, &TFEditGoodsSale::reject);
     connect(btnSendList, &QPushButton::clicked, this,
             [this] { editPickList(cbbSend, sendFile, QStringLiteral("编辑送货方式")); });
@@ -442,8 +447,10 @@ void TFEditGoodsSale::setNewSaleMode(bool isNew)
     rbRetail->setEnabled(isNew);
     rbWhole->setEnabled(isNew);
     E_SendDate->setReadOnly(!isNew);
+    btnRecieve->setEnabled(!isNew);
     if (!isNew) {
         SBPayout->show();
+        refreshFees();
         setWindowTitle(m_saved && m_result == Stored ? windowTitle() : QStringLiteral("查看销售登记单"));
     }
 }
@@ -865,6 +872,56 @@ void TFEditGoodsSale::btnSaveModiClick()
     rbWhole->setEnabled(false);
     btnSaveModi->setEnabled(false);
     m_result = Stored;
+}
+
+Decimal TFEditGoodsSale::refreshFees()
+{
+    const auto fees = ExpenseBook::saleFees(Database::connection(), m_currentSaleNo);
+    if (!fees) {
+        Prompt::error(this, QStringLiteral("更新费用出错！"));
+        return {};
+    }
+    SBPayout->setText(ExpenseBook::feesCaption(fees.value()));
+    m_draft.fees = fees.value().sum;
+    return fees.value().sum;
+}
+
+// The fee and receipt lists write the sale's header with each change; the window only shows it.
+void TFEditGoodsSale::SBPayoutClick()
+{
+    TFSalePay fees(this);
+    fees.setSale(m_currentSaleNo);
+    if (fees.exec() != TFSalePay::Changed)
+        return;
+    m_result = Stored;
+    refreshFees();
+}
+
+void TFEditGoodsSale::btnRecieveClick()
+{
+    QSqlDatabase db = Database::connection();
+    const auto before = ExpenseBook::salePayment(db, m_currentSaleNo);
+    if (!before) {
+        if (before.isFailed())
+            Prompt::error(this, before.error());
+        return;
+    }
+    TFRecieveList receipts(this);
+    receipts.setSale(m_currentSaleNo, before.value().saleMoney.toDouble());
+    if (receipts.exec() != TFRecieveList::Changed)
+        return;
+    m_result = Stored;
+    const auto after = ExpenseBook::salePayment(db, m_currentSaleNo);
+    if (!after) {
+        if (after.isFailed())
+            Prompt::error(this, after.error());
+        return;
+    }
+    m_draft.sendDate = after.value().sendDate;
+    showHeader();
+    showTotals();
+    if (after.value().received != before.value().received && after.value().open.isZero())
+        Prompt::info(this, QStringLiteral("收款完成，完成收款日期已自动填写为今天。"));
 }
 
 void TFEditGoodsSale::reject()

@@ -44,6 +44,8 @@ public:
     bool saveSale(bool quiet);
     // The saved sale as a bill in the chosen style: preview, or print through the print dialog.
     void printSaleOrder(bool preview);
+    // The fees button's caption from the sale's fee rows; their rounded sum.
+    Decimal refreshFees();
 
     // CustomerPickTarget
     Wants pickWants() const override { return Wants::CustomId; }
@@ -98,6 +100,8 @@ private:
     void btnBatchDiscountClick();
     void btnModiClick();
     void btnSaveModiClick();
+    void SBPayoutClick();
+    void btnRecieveClick();
     void editPickList(QComboBox *combo, const QString &file, const QString &caption);
     void editSalespeople();
     void gridMenu(const QPoint &pos);

@@ -102,6 +102,16 @@ bool TFManGoodsSale::hasSaleEditor()
     return bool(saleEditor().newSale);
 }
 
+int TFManGoodsSale::viewSale(QWidget *parent, const QString &saleNo)
+{
+    return hasSaleViewer() ? saleEditor().viewSale(parent, saleNo) : -1;
+}
+
+bool TFManGoodsSale::hasSaleViewer()
+{
+    return bool(saleEditor().viewSale);
+}
+
 TFManGoodsSale::TFManGoodsSale(QWidget *parent)
     : QDialog(parent)
 {

@@ -43,6 +43,9 @@ public:
     // A new sale for the customer through the registered editor; -1 when none is registered.
     static int openNewSale(QWidget *parent, const QString &customId);
     static bool hasSaleEditor();
+    // A stored sale through the registered editor; -1 when none is registered.
+    static int viewSale(QWidget *parent, const QString &saleNo);
+    static bool hasSaleViewer();
 
     explicit TFManGoodsSale(QWidget *parent = nullptr);
     ~TFManGoodsSale() override;

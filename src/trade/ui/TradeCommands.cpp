@@ -3,6 +3,9 @@
 #include "TFEditGoodsSale.h"
 #include "TFManGoodsLib.h"
 #include "TFManGoodsSale.h"
+#include "TFManIncomeList.h"
+#include "TFManPayoutList.h"
+#include "TFManPayoutName.h"
 #include "TFManProvider.h"
 #include "TFPrintExpress.h"
 #include "core/Database.h"
@@ -105,6 +108,18 @@ void registerCommands()
     set(QStringLiteral("LvJxc/供应商信息"), [](QWidget *main) {
         TFManProvider suppliers(main);
         suppliers.exec();
+    });
+    set(QStringLiteral("lvPayout/支出项目维护"), [](QWidget *main) {
+        TFManPayoutName items(main);
+        items.exec();
+    });
+    set(QStringLiteral("lvPayout/支出管理"), [](QWidget *main) {
+        TFManPayoutList expenses(main);
+        expenses.exec();
+    });
+    set(QStringLiteral("lvPayout/其它收入管理"), [](QWidget *main) {
+        TFManIncomeList income(main);
+        income.exec();
     });
     registerSaleEditor();
 }

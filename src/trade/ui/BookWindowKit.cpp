@@ -1,0 +1,154 @@
+#include "BookWindowKit.h"
+
+#include "core/Database.h"
+#include "core/GridExporter.h"
+#include "core/RecordTableModel.h"
+#include "core/ui/DateRangeButtons.h"
+#include "core/ui/GridFooter.h"
+#include "core/ui/Prompt.h"
+#include "core/ui/GridExportFlow.h"
+#include "core/ui/GridView.h"
+#include "core/ui/OptionalDateEdit.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace BookWindowKit {
+
+namespace {
+
+class EnterToTab : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || key->modifiers() & ~Qt::KeypadModifier)
+            return false;
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QCoreApplication::sendEvent(watched, &tab);
+        return true;
+    }
+};
+
+} // namespace
+
+void enterMovesOn(std::initializer_list<QWidget *> fields)
+{
+    for (QWidget *field : fields) {
+        auto *filter = new EnterToTab(field);
+        field->installEventFilter(filter);
+        if (auto *combo = qobject_cast<QComboBox *>(field); combo && combo->lineEdit())
+            combo->lineEdit()->installEventFilter(filter);
+    }
+}
+
+RedRowDelegate::RedRowDelegate(QObject *parent, std::function<bool(int row)> isRed)
+    : QStyledItemDelegate(parent), m_isRed(std::move(isRed))
+{
+}
+
+void RedRowDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (!m_isRed(index.row()))
+        return;
+    option->palette.setColor(QPalette::Text, Qt::red);
+    option->palette.setColor(QPalette::HighlightedText, Qt::red);
+}
+
+ListPane::ListPane(QWidget *window, GridView *grid, GridFooter *footer, QLabel *count)
+    : QObject(window), m_window(window), m_grid(grid), m_footer(footer), m_count(count)
+{
+}
+
+void ListPane::open(const ExpenseBook::Statement &statement)
+{
+    m_statement = statement;
+    RecordTableModel *model = m_grid->recordModel();
+    model->clearSort();
+    const auto loaded = model->load(Database::connection(), statement.sql, statement.args);
+    if (!loaded)
+        Prompt::error(m_window, loaded.error);
+    if (model->rowCount() > 0 && m_grid->currentRecordRow() < 0)
+        m_grid->selectRecordRow(0);
+    showCount();
+}
+
+int ListPane::currentKey() const
+{
+    const int row = m_grid->currentRecordRow();
+    return row < 0 ? 0 : m_grid->recordModel()->keyOf(row).toInt();
+}
+
+void ListPane::selectKey(int key)
+{
+    const int row = m_grid->recordModel()->rowOfKey(key);
+    if (row >= 0)
+        m_grid->selectRecordRow(row);
+}
+
+bool ListPane::removeCurrent(const std::function<SqlResult(int key)> &remove)
+{
+    const int key = currentKey();
+    if (key == 0 || Prompt::ask(m_window, deleteQuestion()) != Prompt::Yes)
+        return false;
+    const SqlResult removed = remove(key);
+    if (!removed) {
+        Prompt::error(m_window, deleteFailedText(removed.error));
+        return false;
+    }
+    m_grid->recordModel()->removeShownRow(m_grid->currentRecordRow());
+    showCount();
+    m_grid->setFocus();
+    return true;
+}
+
+void ListPane::afterSave(int key)
+{
+    reopen();
+    if (key != 0)
+        selectKey(key);
+    m_grid->setFocus();
+}
+
+void ListPane::showCount()
+{
+    m_footer->refresh();
+    if (m_count)
+        m_count->setText(QStringLiteral("记录数：") + QString::number(m_grid->recordModel()->rowCount()));
+}
+
+void addWeekAndMonthButtons(DateRangeButtons *buttons)
+{
+    using P = DateRanges::Period;
+    buttons->add(P::ThisWeek, "SB_Week");
+    buttons->add(P::LastWeek, "SB_PreWeek");
+    buttons->add(P::ThisMonth, "SB_Month");
+    buttons->add(P::LastMonth, "SB_PreMonth");
+}
+
+QString periodTitle(const OptionalDateEdit *begin, const OptionalDateEdit *end, const QString &what)
+{
+    const auto dateText = [](const OptionalDateEdit *box) {
+        return box->isEmpty() ? QString() : box->value().toString(QStringLiteral("yyyy-MM-dd"));
+    };
+    return dateText(begin) + QStringLiteral("至") + dateText(end) + what;
+}
+
+void exportGrid(QWidget *parent, const GridView *grid)
+{
+    using Kind = GridExporter::Kind;
+    GridExportFlow::run(parent, *grid->recordModel(), grid->shownColumns(), {Kind::Workbook, Kind::Text});
+}
+
+} // namespace BookWindowKit
