@@ -97,10 +97,20 @@ void MainBlock::startServices(TFMainFrm *window)
 
 bool MainBlock::answerHealth(const DatabaseHealth &health)
 {
-    if (health.damaged && Prompt::ask(nullptr, damagedDatabaseText(), QStringLiteral("警告")) == Prompt::Yes) {
+    const auto offerRestore = [this](const QString &question) {
+        if (Prompt::ask(nullptr, question, QStringLiteral("警告")) != Prompt::Yes)
+            return;
         BackupCommands restore(nullptr, BackupContext{});
         QObject::connect(&restore, &BackupCommands::restoreDone, [this] { m_restored = true; });
         restore.N_restoreDBClick();
+    };
+    // Nothing could be read from such a file: without a restore the start ends here.
+    if (health.unusable()) {
+        offerRestore(health.unreadable ? unreadableDatabaseText(health.path) : notADatabaseText(health.path));
+        return false;
+    }
+    if (health.damaged) {
+        offerRestore(damagedDatabaseText());
         // The restore has told the user to start again.
         if (m_restored)
             return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDir>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -47,6 +48,19 @@ public:
     static QString readOnlyDatabaseText()
     {
         return QStringLiteral("数据库文件RovirUVU.mdb是只读的，所做的任何修改都不能保存！");
+    }
+    // A file the program cannot use at all: what is wrong, with which file, and the restore.
+    static QString unreadableDatabaseText(const QString &path)
+    {
+        return QStringLiteral("没有读取数据库文件%1的权限，软件无法打开它。\r\n请给该文件加上读写权限后重新运行软件，"
+                              "或者从备份恢复。\r\n\r\n现在从备份恢复数据库吗？")
+            .arg(QDir::toNativeSeparators(path));
+    }
+    static QString notADatabaseText(const QString &path)
+    {
+        return QStringLiteral("文件%1不是本软件的数据库，可能已被别的文件覆盖或已严重损坏，软件无法打开它。"
+                              "\r\n\r\n现在从备份恢复数据库吗？")
+            .arg(QDir::toNativeSeparators(path));
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "BackupArchive.h"
 
 #include "Database.h"
+#include "DatabaseHealth.h"
 #include "Sql.h"
 #include "common/Gbk.h"
 
@@ -147,6 +148,7 @@ Outcome snapshotDatabase(const QString &source, const QString &target)
     const Database::OpenResult opened = Database::openNamed(name, source, Database::journalOfFile(source));
     if (!opened) {
         outcome.error = opened.error;
+        damaged = DatabaseHealth::inspect(source).notDatabase;
     } else {
         QSqlQuery query(QSqlDatabase::database(name, false));
         if (query.prepare(QStringLiteral("VACUUM INTO ?"))) {
@@ -155,12 +157,15 @@ Outcome snapshotDatabase(const QString &source, const QString &target)
         }
         if (!outcome.ok) {
             outcome.error = query.lastError().text();
-            damaged = query.lastError().nativeErrorCode() == QLatin1String("11"); // SQLITE_CORRUPT
+            // SQLITE_CORRUPT, SQLITE_NOTADB
+            damaged = query.lastError().nativeErrorCode() == QLatin1String("11")
+                || query.lastError().nativeErrorCode() == QLatin1String("26");
         }
     }
     Database::closeNamed(name);
-    // A damaged file cannot be rewritten page by page; its bytes as they are are the best copy
-    // there is, and what a restore must keep before it replaces the file.
+    // A damaged file, or one that is no database at all, cannot be rewritten page by page; its
+    // bytes as they are are the best copy there is, and what a restore must keep before it
+    // replaces the file.
     if (damaged) {
         QFile::remove(target);
         outcome.ok = QFile::copy(source, target);

@@ -8,9 +8,14 @@
 struct DatabaseHealth {
     bool damaged = false;
     bool readOnly = false;
+    bool unreadable = false;  // there, but not to be read by this user
+    bool notDatabase = false; // no SQLite database at all: overwritten, or another kind of file
     QString detail; // the integrity check's first finding when damaged
+    QString path;
 
-    bool sound() const { return !damaged && !readOnly; }
+    bool sound() const { return !damaged && !readOnly && !unusable(); }
+    // Nothing can be read from the file: only a restore (or the user's own repair) helps.
+    bool unusable() const { return unreadable || notDatabase; }
 
     // Reading every page costs about 2.5 ms a megabyte (bench/health_check); past this size
     // only the tables that the start and the login read are checked, in a few milliseconds.
@@ -29,6 +34,8 @@ struct DatabaseHealth {
     // A file no one may write: no write bit at all counts too, since root ignores the bits and
     // would otherwise write a file its owner marked read-only.
     static bool isReadOnlyFile(const QString &path);
+    // The same for reading: no read bit at all counts too.
+    static bool isUnreadableFile(const QString &path);
 
     // "file:" address that opens path read-only; immutable when no journal waits beside it, so
     // SQLite neither locks nor makes a -shm for a file in WAL mode.

@@ -170,9 +170,10 @@ bool commit(const QString &stagedPath, const QString &target)
     // The last connection to close checkpoints the log into the old file; what is left
     // beside it afterwards must not be replayed into the new one.
     Database::closeAll();
-    // A shared file keeps the permissions the other stations rely on.
+    // A shared file keeps the permissions the other stations rely on; one its owner could not
+    // even read is what the restore is to mend.
     if (QFileInfo::exists(target))
-        QFile(stagedPath).setPermissions(QFile(target).permissions());
+        QFile(stagedPath).setPermissions(QFile(target).permissions() | QFile::ReadOwner | QFile::ReadUser);
     // rename(2) replaces the target in one step, so a crash leaves the old or the new file.
     if (removeJournals(target)
         && std::rename(QFile::encodeName(stagedPath).constData(), QFile::encodeName(target).constData()) == 0)

@@ -136,6 +136,15 @@ bool connectLocal()
     return opened;
 }
 
+bool isLocalDatabase(const QString &path)
+{
+    const QFileInfo chosen(path.trimmed());
+    const QFileInfo local(localDatabasePath());
+    if (chosen.exists() && local.exists())
+        return chosen.canonicalFilePath() == local.canonicalFilePath();
+    return chosen.absoluteFilePath() == local.absoluteFilePath();
+}
+
 } // namespace DatabaseSwitch
 
 void DatabaseHistory::load()

@@ -33,6 +33,8 @@ QString choiceText(Choice choice, const QString &path = {});
 bool connectShared(const QString &path);
 // Back on the program folder's database in WAL mode.
 bool connectLocal();
+// Whether path names the program folder's database: choosing it is going back, not sharing.
+bool isLocalDatabase(const QString &path);
 
 } // namespace DatabaseSwitch
 

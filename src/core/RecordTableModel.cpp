@@ -340,7 +340,7 @@ RecordTableModel::LoadResult RecordTableModel::load(const QString &sql, const QV
 
 RecordTableModel::LoadResult RecordTableModel::load(QSqlDatabase db, const QString &sql, const QVariantList &args)
 {
-    m_db = db;
+    m_connection = db.connectionName();
     m_sql = sql;
     m_args = args;
     LoadResult result;
@@ -367,7 +367,7 @@ RecordTableModel::LoadResult RecordTableModel::load(QSqlDatabase db, const QStri
 
 void RecordTableModel::setRows(const QStringList &fields, const QList<QVariantList> &rows)
 {
-    m_db = QSqlDatabase();
+    m_connection.clear();
     m_sql.clear();
     m_args.clear();
     ReadRows read;
@@ -412,7 +412,7 @@ void RecordTableModel::adopt(ReadRows &read)
 
 RecordTableModel::LoadResult RecordTableModel::reload()
 {
-    return load(m_db, m_sql, m_args);
+    return load(m_connection.isEmpty() ? QSqlDatabase() : QSqlDatabase::database(m_connection, false), m_sql, m_args);
 }
 
 QVariant RecordTableModel::cell(int storageRow, int field) const

@@ -118,7 +118,8 @@ private:
     int m_storedRows = 0;     // rows read, removed ones included
     QHash<quint64, QVariant> m_edits; // (stored row << 32 | field) -> edited value
 
-    QSqlDatabase m_db;
+    // By name, not a copy: a copy would keep the file of a switched database open.
+    QString m_connection;
     QString m_sql;
     QVariantList m_args;
     QString m_lastError;

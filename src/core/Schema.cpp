@@ -662,8 +662,10 @@ SqlResult createTemplate(QSqlDatabase db)
         {QStringLiteral("INSERT INTO S_ComSetup (Comport, ComRate, userDefField2, TelPort, TelRate, PortType3, "
                         "userDefField3, userDefField4, Comport2, faceNum, userDefField1) "
                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-         {QStringLiteral("COM1"), 9600, QStringLiteral("常规"), QStringLiteral("COM2"), QStringLiteral("1200"),
-          QStringLiteral("专用猫"), QStringLiteral("否"), QStringLiteral("否"), QStringLiteral("COM3"), 0,
+         // No port until the user chooses one: COMn stands for a device that may exist with
+         // nothing attached, and opening it at every start only says so.
+         {QStringLiteral("关闭"), 9600, QStringLiteral("常规"), QStringLiteral("关闭"), QStringLiteral("1200"),
+          QStringLiteral("专用猫"), QStringLiteral("否"), QStringLiteral("否"), QStringLiteral("关闭"), 0,
           QStringLiteral("60")}},
         {QStringLiteral("INSERT INTO s_companyName (CompanyName) VALUES (?)"), {QString()}},
         // Top directories have parent 0: no directory has that id.

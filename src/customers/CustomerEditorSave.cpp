@@ -329,14 +329,16 @@ CustomerEditorSave::Outcome CustomerEditorSave::save(const QString &categoryText
         if (!renamed)
             return fail(renamed.error);
     }
-    if (birthdayChanged) {
+    // The reminders carry the name in their text, so a rename rewrites them.
+    const bool renamed = m_customId >= 0 && name != m_customName;
+    if (birthdayChanged || renamed) {
         const Reminder birthday = birthdayReminder(id, name, values.value(QStringLiteral("custombirth")).toDate(),
                                                    values.value(QStringLiteral("userdeffield5")).toString(),
                                                    values.value(QStringLiteral("userdeffield4")).toString(), Clock::today());
         if (const SqlResult done = apply(birthday); !done)
             return fail(done.error);
     }
-    if (endDateChanged) {
+    if (endDateChanged || renamed) {
         const Reminder end = membershipReminder(id, name, values.value(QStringLiteral("enddate")).toDate());
         if (const SqlResult done = apply(end); !done)
             return fail(done.error);

@@ -125,13 +125,15 @@ QByteArray AtSession::drain(int quietMs, int limitMs)
     return came;
 }
 
-bool AtSession::wakeUp(int attempts, QByteArray *stray)
+bool AtSession::wakeUp(int attempts, QByteArray *stray, const std::function<void(int)> &beforeAttempt)
 {
     if (!m_port.write(QByteArray(1, '\x1B')))
         return false;
     for (int attempt = 0; attempt < attempts && m_port.isOpen(); ++attempt) {
         if (m_cancel && m_cancel->load())
             return false;
+        if (beforeAttempt)
+            beforeAttempt(attempt + 1);
         const QByteArray before = drain(TimingProfile::lineQuiet, TimingProfile::isOKMobile.limitMs);
         if (stray)
             *stray += before;

@@ -46,7 +46,8 @@ public:
     QByteArray drain(int quietMs, int limitMs);
     // Frees a modem left waiting for a message body (ESC), then asks a bare AT until a clean
     // whole-line OK with nothing stray before it. Stray text that came meanwhile goes to stray.
-    bool wakeUp(int attempts, QByteArray *stray = nullptr);
+    // beforeAttempt hears the number (from 1) of each attempt as it starts.
+    bool wakeUp(int attempts, QByteArray *stray = nullptr, const std::function<void(int)> &beforeAttempt = {});
 
     // Phone port.
     bool isOKMobile(const QByteArray &command);

@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSettings>
@@ -373,8 +374,24 @@ std::unique_ptr<PortLease> DeviceHub::leaseForCommand()
     auto lease = std::make_unique<PortLease>(*m_phonePort, PhonePort::Holder::Command);
     if (*lease)
         return lease;
-    warn(runBusyText());
+    warn(busyText(m_phonePort->leaseHolder()));
     return nullptr;
+}
+
+QString DeviceHub::busyText(PhonePort::Holder holder)
+{
+    return holder == PhonePort::Holder::Run ? runBusyText() : testBusyText();
+}
+
+QString DeviceHub::linkTryText(int portNo, int attempt, int attempts)
+{
+    return QStringLiteral("正在连接手机端口COM%1：第%2次，共%3次......").arg(portNo).arg(attempt).arg(attempts);
+}
+
+void DeviceHub::cancelLinkWait()
+{
+    if (m_linkWaiting)
+        m_cancel.store(true);
 }
 
 PhoneDataSession DeviceHub::phoneData()
@@ -466,14 +483,22 @@ bool DeviceHub::readSmsCentre(int portNo)
 bool DeviceHub::ComInit(int portNo)
 {
     m_phonePort->close();
-    AtSession::pause(TimingProfile::comInitClose);
+    AtSession::pause(TimingProfile::comInitClose, &m_cancel);
     if (!m_phonePort->open(ComPortMap::devicePath(portNo), m_phonePortRate)) {
         emit logLine(QStringLiteral("手机端口Com") + com(portNo) + QStringLiteral("初试化出错！"));
         return false;
     }
-    AtSession::pause(TimingProfile::afterOpen);
-    if (!AtSession(*m_phonePort, &m_cancel).wakeUp(TimingProfile::wakeUpAttempts)) {
-        emit logLine(noAnswerText(portNo));
+    AtSession::pause(TimingProfile::afterOpen, &m_cancel);
+    // A port with nothing on it answers nothing for the whole of every try: each is shown.
+    const auto showTry = [this, portNo](int attempt) {
+        const QString text = linkTryText(portNo, attempt, TimingProfile::wakeUpAttempts);
+        emit resultStatusChanged(text);
+        emit mainStatusChanged(text);
+        emit logLine(text);
+    };
+    if (!AtSession(*m_phonePort, &m_cancel).wakeUp(TimingProfile::wakeUpAttempts, nullptr, showTry)) {
+        if (!m_cancel.load())
+            emit logLine(noAnswerText(portNo));
         return false;
     }
     return readSmsCentre(portNo);
@@ -493,8 +518,26 @@ bool DeviceHub::LinkCom()
     if (!lease)
         return false;
 
+    // The tries may take minutes: the stop button ends them, and the window shows it enabled.
+    m_cancel.store(false);
+    m_linkWaiting = true;
+    emit linkWaitChanged(true);
+    const auto waitEnded = qScopeGuard([this] {
+        m_linkWaiting = false;
+        m_cancel.store(false);
+        emit linkWaitChanged(false);
+    });
     busyCursor(true);
-    if (ComInit(n)) {
+    const bool linked = ComInit(n);
+    if (m_cancel.load()) {
+        busyCursor(false);
+        const QString text = QStringLiteral("手机端口COM") + com(n) + QStringLiteral("连接已停止。");
+        emit resultStatusChanged(text);
+        emit mainStatusChanged(text);
+        emit logLine(text);
+        return false;
+    }
+    if (linked) {
         const QString text = QStringLiteral("手机已连接，端口：COM") + com(n) + QStringLiteral("，新来电自动添加新记录：")
             + (m_autoAddCaller ? QStringLiteral("是") : QStringLiteral("否")) + QStringLiteral("，发送出错响铃：")
             + (m_beepOnError ? QStringLiteral("是") : QStringLiteral("否"));

@@ -2,6 +2,7 @@
 
 #include "core/ProgressSink.h"
 #include "core/SettingsCache.h"
+#include "devices/PhonePort.h"
 
 #include <QByteArray>
 #include <QList>
@@ -16,7 +17,6 @@
 
 class CardReader;
 class PhoneDataSession;
-class PhonePort;
 class PortLease;
 class QThread;
 class QTimer;
@@ -145,6 +145,14 @@ public:
     void reopenIdlePort();
 
     static QString runBusyText() { return QStringLiteral("正在发送短信，请先停止发送。"); }
+    static QString testBusyText() { return QStringLiteral("正在测试手机端口，请稍候或先点\"停止发送\"。"); }
+    // What a command is told while holder has the phone port.
+    static QString busyText(PhonePort::Holder holder);
+    // One try of the phone port's connection as it starts.
+    static QString linkTryText(int portNo, int attempt, int attempts);
+    // Ends a connection test or a run's connection under way within a poll step; nothing else.
+    void cancelLinkWait();
+    bool isLinkWaiting() const { return m_linkWaiting; }
     // The port opened but nothing answers even after ESC: the device, not the cable, is stuck.
     static QString noAnswerText(int portNo)
     {
@@ -169,6 +177,8 @@ signals:
     void runStopRequested();
     // A Wi-Fi phone came or went.
     void wifiBeep();
+    // The phone port's connection is being tried (LinkCom): a stop may end it.
+    void linkWaitChanged(bool waiting);
 
 private:
     struct ProbeInput;
@@ -199,6 +209,7 @@ private:
     QTimer *m_idleTimer;
     QPointer<QThread> m_probe;
     std::atomic<bool> m_cancel{false};
+    bool m_linkWaiting = false;
 
     int m_phonePortNo = 0;
     int m_phonePortRate = 0;

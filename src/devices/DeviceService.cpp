@@ -132,6 +132,7 @@ void DeviceService::connectHub()
     connect(m_hub, &DeviceHub::showCallerRequested, this, &DeviceService::showCallerRequested);
     connect(m_hub, &DeviceHub::hookChanged, this, &DeviceService::hookChanged);
     connect(m_hub, &DeviceHub::wifiBeep, this, &DeviceService::wifiBeep);
+    connect(m_hub, &DeviceHub::linkWaitChanged, this, &DeviceService::linkWaitChanged);
     connect(m_hub, &DeviceHub::mainStatusChanged, this, &DeviceService::mainStatusChanged);
     connect(m_hub, &DeviceHub::resultStatusChanged, this, &DeviceService::resultStatusChanged);
     connect(m_hub, &DeviceHub::dialUpCloseRequested, this, [] {
@@ -197,6 +198,8 @@ void DeviceService::stopSending()
 {
     DeviceServiceHost *host = m_host ? m_host : m_logHost.get();
     host->busyCursor(true);
+    // A start (or a connection test) still trying the port ends its tries first.
+    m_hub->cancelLinkWait();
     m_cycle->stop();
     host->busyCursor(false);
 }

@@ -132,6 +132,8 @@ signals:
     void showCallerRequested(const QString &number);
     void hookChanged(bool offHook);
     void testLine(const QString &line);
+    // The phone port's connection is being tried: stopSending ends the tries.
+    void linkWaitChanged(bool waiting);
 
 private:
     class LogHost;

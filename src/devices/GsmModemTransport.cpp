@@ -57,7 +57,7 @@ std::unique_ptr<GsmModemTransport> GsmModemTransport::open(DeviceHub &hub)
     auto lease = std::make_unique<PortLease>(hub.phonePort(), PhonePort::Holder::Run);
     if (!*lease) {
         if (DeviceHubHost *host = hub.host())
-            host->warn(DeviceHub::runBusyText());
+            host->warn(DeviceHub::busyText(hub.phonePort().leaseHolder()));
         return nullptr;
     }
     auto transport = std::make_unique<GsmModemTransport>(hub.phonePort(), modes);

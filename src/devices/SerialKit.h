@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +14,13 @@ class QObject;
 // (readyRead, write, the blocking waits); opening it and hearing it fail go through here.
 namespace Serial {
 
+// A serial device the system has, with what it says about itself ("USB-Serial Controller",
+// the maker); the description may be empty.
+struct PortInfo {
+    QString path;
+    QString description;
+};
+
 class Kit
 {
 public:
@@ -20,7 +28,7 @@ public:
     virtual QIODevice *makePort(QObject *parent) = 0;
     virtual bool open(QIODevice *port, const QString &device, int rate) = 0;
     virtual void whenLost(QIODevice *port, const std::function<void()> &lost) = 0;
-    virtual QStringList devices() = 0;
+    virtual QList<PortInfo> ports() = 0;
 };
 
 // A closed port. Without the module it is one that never opens, its error string saying why.
@@ -31,8 +39,13 @@ bool open(QIODevice *port, const QString &device, int rate);
 // Calls lost on the port's thread once the open port has failed for good (a USB adapter pulled
 // out, a line whose far end went away); the port is closed by then.
 void whenLost(QIODevice *port, const std::function<void()> &lost);
-// The system's serial devices, by path.
+// The system's serial devices (/dev/ttyUSB*, /dev/ttyACM*, /dev/ttyS* and the like), by path.
 QStringList devices();
+QList<PortInfo> ports();
+// How a device shows in a list: its path, then its description; pathOf reads the path back
+// from such a text or from a path typed in.
+QString portLabel(const PortInfo &port);
+QString pathOf(const QString &label);
 
 // The module's file beside the program, and the one function it exports: Kit *tavoliSerialKit().
 inline constexpr const char *moduleName = "libtavoli_serial.so";

@@ -9,7 +9,7 @@
 namespace AccountTest {
 
 AccountTestOutcome run(const QString &host, const QString &port, bool ssl, const QString &userName,
-                       const QString &password)
+                       const QString &password, bool authenticate)
 {
     AccountTestOutcome outcome;
     QList<SmtpEvent> events;
@@ -20,7 +20,7 @@ AccountTestOutcome run(const QString &host, const QString &port, bool ssl, const
     // Whatever goes wrong, the user learns of it in a box instead of losing the window.
     try {
         SmtpSession session([&events](const SmtpEvent &event) { events.append(event); });
-        outcome.passed = session.connectAndLogin(host, port, ssl, userName, password);
+        outcome.passed = session.connectAndLogin(host, port, ssl, userName, password, authenticate);
         if (outcome.passed)
             session.quitServer();
         const bool connectFailed = !events.isEmpty() && events.last().kind == SmtpEvent::Kind::SslConnectFailed;

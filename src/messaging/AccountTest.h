@@ -25,7 +25,7 @@ struct AccountTestOutcome {
 namespace AccountTest {
 
 AccountTestOutcome run(const QString &host, const QString &port, bool ssl, const QString &userName,
-                       const QString &password);
+                       const QString &password, bool authenticate);
 
 // Whether to trust the certificate, with the reasons it failed and its SHA-256 fingerprint;
 // for a changed certificate the old and the new one side by side. The safe answer is No.

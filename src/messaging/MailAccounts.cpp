@@ -16,6 +16,20 @@ const QString columns = QStringLiteral("EMailSetupId, ShowName, EmailAddress, Us
                                        "SMTPHost, PortNum, IsSSL, IsAuthor, isSign, SignText, userDefField1, "
                                        "userDefField2, userDefField4, userDefField5");
 
+// The sender once logged in whatever the box said, and the editor stored 0 for an unticked
+// box; such an account with a user name has always logged in and keeps doing so. An unticked
+// box saved since is stored as "否", which reads as false everywhere.
+const QString noLogin = no;
+
+bool loginWanted(const QVariant &stored, const QString &userName)
+{
+    if (DbValue::toBool(stored))
+        return true;
+    if (stored.toString().trimmed() == noLogin)
+        return false;
+    return !userName.trimmed().isEmpty();
+}
+
 MailAccount fromRecord(const QSqlRecord &row)
 {
     MailAccount account;
@@ -28,7 +42,7 @@ MailAccount fromRecord(const QSqlRecord &row)
     account.host = row.value(6).toString();
     account.port = row.value(7).toString();
     account.ssl = DbValue::toBool(row.value(8));
-    account.needsAuth = DbValue::toBool(row.value(9));
+    account.needsAuth = loginWanted(row.value(9), account.userName);
     account.withSign = DbValue::toBool(row.value(10));
     account.signText = row.value(11).toString();
     account.delay = row.value(12).toString();
@@ -59,6 +73,7 @@ MailAccount newAccount()
 {
     MailAccount account;
     account.isDefault = false;
+    account.needsAuth = true;
     account.port = QStringLiteral("25");
     account.limit = QStringLiteral("5");
     account.delay = QStringLiteral("1");
@@ -112,7 +127,7 @@ SqlResult save(QSqlDatabase db, MailAccount &account)
         {QStringLiteral("SMTPHost"), account.host},
         {QStringLiteral("PortNum"), portValue(account.port)},
         {QStringLiteral("IsSSL"), DbValue::boolean(account.ssl)},
-        {QStringLiteral("IsAuthor"), DbValue::boolean(account.needsAuth)},
+        {QStringLiteral("IsAuthor"), account.needsAuth ? QVariant(DbValue::boolean(true)) : QVariant(noLogin)},
         {QStringLiteral("isSign"), DbValue::boolean(account.withSign)},
         {QStringLiteral("SignText"), account.signText},
         {QStringLiteral("userDefField1"), account.delay},
@@ -163,6 +178,9 @@ QList<AccountCheck> checks(const MailAccount &account)
     if (!account.replyTo.isEmpty() && !isValidEmail(account.replyTo))
         out.append({Kind::Question, Field::ReplyTo, verify});
     const qsizetype at = account.address.indexOf(QLatin1Char('@'));
+    // The login fields matter only to a server that is logged in to.
+    if (!account.needsAuth)
+        return out;
     if (at >= 0 && account.userName != account.address && account.userName != account.address.left(at))
         out.append({Kind::Question, Field::UserName, QStringLiteral("您输入的邮件账户名可能有误，现在核对吗？")});
     if (account.password.isEmpty())

@@ -17,7 +17,7 @@ struct MailAccount {
     QString host;
     QString port;    // decimal text
     bool ssl = false;
-    bool needsAuth = false; // shown and kept only: the sender always logs in
+    bool needsAuth = false; // AUTH LOGIN after EHLO; without it the server is used as it is
     bool withSign = false;
     QString signText;
     QString delay;      // userDefField1: whole seconds before (re)connecting once a mail went out

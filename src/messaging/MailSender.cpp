@@ -205,7 +205,8 @@ MailSender::Run::Pass MailSender::Run::connect()
 
     emit q->titleChanged(QStringLiteral("正在连接到SMTP服务器:") + account.host + QLatin1Char(':') + account.port);
     emit q->mainStatusChanged(QStringLiteral("正在发送邮件......"));
-    if (m_session.connectAndLogin(account.host, account.port, account.ssl, account.userName, account.password)) {
+    if (m_session.connectAndLogin(account.host, account.port, account.ssl, account.userName, account.password,
+                                  account.needsAuth)) {
         emit q->resultChanged(QStringLiteral("身份验证通过。"));
         emit q->logged(account.address + QStringLiteral("(%1/%2)通过验证，开始发送邮件......")
                                              .arg(m_account + 1)

@@ -285,7 +285,7 @@ bool SmtpSession::connectWith(bool tlsFromStart, QString *error)
 }
 
 bool SmtpSession::connectAndLogin(const QString &host, const QString &port, bool ssl, const QString &userName,
-                                  const QString &password)
+                                  const QString &password, bool authenticate)
 {
     m_host = host;
     m_port = port;
@@ -309,7 +309,7 @@ bool SmtpSession::connectAndLogin(const QString &host, const QString &port, bool
     }
     const bool useStartTls = ssl && !tlsFromStart;
     QString answer;
-    if (!helloAndAuth(useStartTls, &answer, userName, password)) {
+    if (!helloAndAuth(useStartTls, &answer, userName, password, authenticate)) {
         const Failure failure = m_failure;
         quitServer();
         return fail(failure,
@@ -322,7 +322,7 @@ bool SmtpSession::connectAndLogin(const QString &host, const QString &port, bool
         dropConnection();
         return fail(m_failure, SmtpEvent::Kind::SslConnectFailed, error);
     }
-    if (!helloAndAuth(false, &answer, userName, password)) {
+    if (!helloAndAuth(false, &answer, userName, password, authenticate)) {
         const Failure failure = m_failure;
         quitServer();
         return fail(failure, SmtpEvent::Kind::SslAuthFailed, answer);
@@ -330,7 +330,8 @@ bool SmtpSession::connectAndLogin(const QString &host, const QString &port, bool
     return true;
 }
 
-bool SmtpSession::helloAndAuth(bool startTls, QString *answer, const QString &userName, const QString &password)
+bool SmtpSession::helloAndAuth(bool startTls, QString *answer, const QString &userName, const QString &password,
+                               bool authenticate)
 {
     // A reply that never came is the connection's fault, a refusal the server's word.
     const auto step = [this, answer](const Reply &reply, int expected, Failure refused) {
@@ -353,6 +354,8 @@ bool SmtpSession::helloAndAuth(bool startTls, QString *answer, const QString &us
         return false;
     if (startTls)
         return step(command("STARTTLS"), 220, Failure::StartTlsRefused);
+    if (!authenticate)
+        return true;
     return step(command("AUTH LOGIN"), 334, Failure::Authentication)
         && step(command(userName.toUtf8().toBase64()), 334, Failure::Authentication)
         && step(command(password.toUtf8().toBase64()), 235, Failure::Authentication);

@@ -63,13 +63,15 @@ public:
     // ssl is set, again with TLS from the first byte. SSL accounts on port 465, and servers
     // found to want it before, get TLS from the first byte at once. On failure the reason has
     // been reported (except a stop) and lastFailure() tells it.
+    // Without authenticate, EHLO (and STARTTLS) only: the server takes mail without a login.
     bool connectAndLogin(const QString &host, const QString &port, bool ssl, const QString &userName,
-                         const QString &password);
+                         const QString &password, bool authenticate = true);
     // True when the greeting is 220.
     bool connectServer(const QString &host, const QString &port, bool tlsFromStart, QString *error);
     // EHLO, then STARTTLS (true on 220) or AUTH LOGIN (true on 235); the last answer line is
     // handed out on failure.
-    bool helloAndAuth(bool startTls, QString *answer, const QString &userName, const QString &password);
+    bool helloAndAuth(bool startTls, QString *answer, const QString &userName, const QString &password,
+                      bool authenticate = true);
     // MAIL FROM, then RCPT TO for every address of the recipients and then of the copies; a 421
     // sets refused.
     bool sendEnvelope(bool *refused, const QString &sender, const QString &recipients, const QString &copies,

@@ -38,11 +38,17 @@ public:
         });
     }
 
-    QStringList devices() override
+    QList<Serial::PortInfo> ports() override
     {
-        QStringList out;
-        for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
-            out << info.systemLocation();
+        QList<Serial::PortInfo> out;
+        for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
+            QStringList about;
+            for (const QString &part : {info.description(), info.manufacturer()}) {
+                if (!part.trimmed().isEmpty() && !about.contains(part.trimmed()))
+                    about << part.trimmed();
+            }
+            out.append({info.systemLocation(), about.join(QStringLiteral(", "))});
+        }
         return out;
     }
 };

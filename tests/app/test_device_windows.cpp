@@ -43,6 +43,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -224,6 +225,40 @@ private slots:
         m_com3.reset();
         m_com4.reset();
         DataEvents::instance()->setOutboxBusy(false);
+    }
+
+    // 开始发送 with nothing on the phone port: each try shows as it starts, the stop is on at
+    // once and ends the wait, and nothing is sent or asked.
+    void aStartWithoutAModemShowsItsTriesAndStops()
+    {
+        QVERIFY(Sql::insert(Database::connection(), QStringLiteral("Ready_sms"),
+                            {{QStringLiteral("SmsInfo"), QStringLiteral("hello")}, {QStringLiteral("MobileNo"), QStringLiteral("13900000001")},
+                             {QStringLiteral("MobileType"), QStringLiteral("移动")}, {QStringLiteral("WhoSend"), QStringLiteral("默认")}}));
+        storeSettings(QStringLiteral("COM3"));
+        std::unique_ptr<TFSmsState> window(hubWindow());
+        QVERIFY(window->BB_DealSms->isEnabled());
+        bool stopOnAtFirstTry = false, startOffAtFirstTry = false;
+        connect(window->hub(), &DeviceHub::resultStatusChanged, this, [&](const QString &text) {
+            if (text != DeviceHub::linkTryText(3, 2, 3))
+                return;
+            stopOnAtFirstTry = window->BB_stop->isEnabled();
+            startOffAtFirstTry = !window->BB_DealSms->isEnabled();
+            QTimer::singleShot(0, window.get(), [&] { window->BB_stop->click(); });
+        });
+        const auto shownBefore = Prompt::history().size();
+        window->BB_DealSms->click();
+        QVERIFY(stopOnAtFirstTry);
+        QVERIFY(startOffAtFirstTry);
+        const QString memo = window->M_result->toPlainText();
+        QVERIFY(memo.contains(DeviceHub::linkTryText(3, 1, 3)));
+        QVERIFY(memo.contains(DeviceHub::linkTryText(3, 2, 3)));
+        QVERIFY(!memo.contains(DeviceHub::linkTryText(3, 3, 3)));
+        QVERIFY(memo.contains(QStringLiteral("手机端口COM3连接已停止。")));
+        QCOMPARE(child<QLabel>(window.get(), "SB_resultPanel0")->text(), QStringLiteral("手机端口COM3连接已停止。"));
+        QVERIFY(window->BB_DealSms->isEnabled());
+        QVERIFY(!window->BB_stop->isEnabled());
+        QCOMPARE(Prompt::history().size(), shownBefore);
+        QCOMPARE(Sql::value(Database::connection(), QStringLiteral("SELECT count(*) FROM Ready_sms")).value().toInt(), 1);
     }
 
     void hubShowsTheProbe()

@@ -11,6 +11,7 @@
 #include "core/ui/TFEditComapny.h"
 #include "core/ui/TFLogin.h"
 #include "core/ui/TFMainFrm.h"
+#include "core/ui/TFSelectDB.h"
 #include "core/ui/WindowRegistry.h"
 #include "core/ui/myImage1.h"
 #include "messaging/SmsQueue.h"
@@ -52,6 +53,17 @@ public:
 };
 
 namespace {
+
+// Qt's warnings that a connection was removed while something still used it.
+QStringList connectionsInUse;
+QtMessageHandler previousHandler = nullptr;
+void catchConnectionsInUse(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (text.contains(QLatin1String("is still in use")))
+        connectionsInUse << text;
+    if (previousHandler)
+        previousHandler(type, context, text);
+}
 
 // Thursday 2024-05-02, 09:30.
 const QDateTime fixedNow(QDate(2024, 5, 2), QTime(9, 30));
@@ -287,6 +299,61 @@ private slots:
         QVERIFY(DM_ADOConn().DataModuleCreate().ok);
         TFMainFrm window;
         QCOMPARE(list(&window, "lvTools")->count(), 9);
+    }
+
+    // The whole program switched to a shared file and back to its own: every counter reads the
+    // file in use, the own file is local again, and no connection is pulled from under a user.
+    void switchingToASharedFileAndBack()
+    {
+        QVERIFY(QFile::copy(QStringLiteral(TAVOLI_PROGRAM_DIR "/RovirUVU.emp"), m_folder->file(QStringLiteral("RovirUVU.emp"))));
+        const QString shared = m_folder->file(QStringLiteral("shared.mdb"));
+        QVERIFY(QFile::copy(QStringLiteral(TAVOLI_PROGRAM_DIR "/RovirUVU.emp"), shared));
+        QVERIFY(QFile(shared).setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("prep"));
+            db.setDatabaseName(shared);
+            QVERIFY(db.open());
+            QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO S_EmailWait (EmailSubject) VALUES ('a'), ('b'), ('c')")));
+            QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO s_CustomInfo (curDate) VALUES (?)"), {QStringLiteral("2024-05-02 00:00:00")}));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("prep"));
+
+        MainBlock block({QStringLiteral("tavoli")});
+        WindowDriver<TFLogin> login(pressing("BB_OK"));
+        QVERIFY(block.start());
+        auto *window = qobject_cast<TFMainFrm *>(block.mainWindow());
+        QVERIFY(window);
+        const QString local = Database::filePath();
+        const QString caption = window->windowTitle();
+        QCOMPARE(window->lblWaitEmail->text(), QStringLiteral("待发邮件(0)"));
+
+        QString chosen = shared;
+        WindowDriver<TFSelectDB> chooser([&](TFSelectDB *dialog, int) {
+            child<QLineEdit>(dialog, "edtFileName")->setText(chosen);
+            clickButton(dialog, "btnOK");
+        });
+        connectionsInUse.clear();
+        previousHandler = qInstallMessageHandler(catchConnectionsInUse);
+        action(window, "N_ChangeDB")->trigger();
+        QCOMPARE(Prompt::lastText(), QStringLiteral("切换数据库完成。"));
+        QCOMPARE(Database::filePath(), shared);
+        QCOMPARE(window->windowTitle(), caption + QStringLiteral("[共享数据库]"));
+        QCOMPARE(window->lblWaitEmail->text(), QStringLiteral("待发邮件(3)"));
+        QCOMPARE(label(window, "lblTodayCustom")->text(), QStringLiteral("今天新增客户（1）"));
+
+        chosen = local;
+        action(window, "N_ChangeDB")->trigger();
+        QCOMPARE(Prompt::lastText(), QStringLiteral("切换数据库完成。"));
+        QCOMPARE(Database::filePath(), local);
+        QCOMPARE(Database::journal(), Database::Journal::Wal);
+        QVERIFY(!Database::isMarkedShared(Database::connection()));
+        QCOMPARE(window->windowTitle(), caption);
+        QVERIFY(window->currentDbPath().isEmpty());
+        QCOMPARE(window->lblWaitEmail->text(), QStringLiteral("待发邮件(0)"));
+        QCOMPARE(label(window, "lblTodayCustom")->text(), QStringLiteral("今天新增客户（0）"));
+        qInstallMessageHandler(previousHandler);
+        QCOMPARE(connectionsInUse, QStringList());
     }
 
     void countersFromAnyThread()

@@ -231,16 +231,61 @@ private slots:
         QVERIFY(!QFile::exists(folder.file(QStringLiteral("RovirUVU.mdb"))));
     }
 
-    void aBrokenDatabaseFileEndsTheProgramWithTheError()
+    // A file the program cannot read at all, or one that is no database: the question says what
+    // is wrong with which file and offers the restore; without it the start ends there.
+    void anUnusableDatabaseFileIsNamedAndCanBeRestored_data()
     {
+        QTest::addColumn<bool>("foreign");
+        QTest::addColumn<bool>("restore");
+        QTest::newRow("not a database, kept") << true << false;
+        QTest::newRow("not a database, restored") << true << true;
+        QTest::newRow("no read permission, kept") << false << false;
+        QTest::newRow("no read permission, restored") << false << true;
+    }
+    void anUnusableDatabaseFileIsNamedAndCanBeRestored()
+    {
+        QFETCH(bool, foreign);
+        QFETCH(bool, restore);
         TempProgramFolder folder;
-        folder.write(QStringLiteral("RovirUVU.mdb"), QByteArray(8192, '\x7f'));
+        const QString backup = folder.file(QStringLiteral("good.mdb"));
+        QVERIFY(QFile::copy(usedDatabase(folder), backup));
+        const QString path = folder.file(QStringLiteral("RovirUVU.mdb"));
+        if (foreign) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(QByteArray(8192, '\x7f'));
+        } else {
+            QVERIFY(QFile(path).setPermissions(QFile::WriteOwner));
+        }
+        const QString question = foreign ? MainBlock::notADatabaseText(path) : MainBlock::unreadableDatabaseText(path);
+        QVERIFY(question.contains(path));
+
+        Prompt::setNextAnswer(restore ? Prompt::Yes : Prompt::No);
+        if (restore) {
+            Prompt::setNextAnswer(Prompt::Yes); // overwrite the current database
+            FileDialog::setNextFileName(backup);
+        }
         MainBlock block;
+        WindowDriver<TFLogin> login(pressing("BB_exit"));
         QVERIFY(!block.start());
-        QCOMPARE(Prompt::history().size(), 1);
-        QVERIFY(Prompt::lastText().startsWith(QStringLiteral("连接数据库出错。")));
-        QVERIFY(Prompt::lastText().size() > QStringLiteral("连接数据库出错。").size());
+        QCOMPARE(login.seen(), 0);
         QVERIFY(!block.mainWindow());
+        const auto shown = Prompt::history();
+        QCOMPARE(shown.first().text, question);
+        QCOMPARE(shown.first().kind, Prompt::Question);
+        for (const auto &message : shown)
+            QVERIFY2(!message.text.contains(QStringLiteral("只读")) && !message.text.contains(QStringLiteral("file is not")),
+                     qPrintable(message.text));
+        Database::closeAll();
+        if (restore) {
+            QCOMPARE(Prompt::lastText(), QStringLiteral("恢复数据库完成。请重新运行软件。"));
+            QCOMPARE(block.exitCode(), 0);
+            QVERIFY(DatabaseHealth::inspect(path).sound());
+            QCOMPARE(fileHash(path), fileHash(backup));
+        } else {
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(block.exitCode(), 1);
+        }
     }
 
     // The user is told plainly before anything writes to the file.

@@ -326,6 +326,34 @@ private slots:
         QVERIFY(!record.birthdayChanged && !record.endDateChanged);
     }
 
+    // A rename rewrites the reminders that carry the name, whether or not the dates changed.
+    void renameRewritesReminders_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("solar") << QStringLiteral("公历提醒") << QStringLiteral("赵六:生日快乐[公历1980-6-1]");
+        QTest::newRow("lunar") << QStringLiteral("农历提醒") << QStringLiteral("赵六：生日快乐[农历");
+    }
+    void renameRewritesReminders()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, prefix);
+        const int id = savedWith({{QStringLiteral("CustomBirth"), QDate(1980, 6, 1)},
+                                  {QStringLiteral("userDefField5"), kind},
+                                  {QStringLiteral("endDate"), QDate(2025, 12, 31)}});
+        QVERIFY(reminder(QStringLiteral("2"), id).description.startsWith(QStringLiteral("王五")));
+
+        CustomerEditorSave record(m_db);
+        QVERIFY(record.load(id).isFound());
+        record.setValue(QStringLiteral("CustomName"), QStringLiteral("赵六"));
+        QVERIFY(record.save(QString()).ok);
+        const ScheduleEvent birthday = reminder(QStringLiteral("2"), id);
+        QVERIFY2(birthday.description.startsWith(prefix), qPrintable(birthday.description));
+        QCOMPARE(reminder(QStringLiteral("3"), id).description, QStringLiteral("赵六:服务到期提醒"));
+        QCOMPARE(Sql::value(m_db, QStringLiteral("SELECT count(*) FROM Events WHERE UserField1 = ?"), {QString::number(id)})
+                     .valueOr(-1).toInt(), 2);
+    }
+
     void relinksCallsAndMessages()
     {
         const QString mobile = QStringLiteral("13912345678");

@@ -1,7 +1,12 @@
 #include "devices/ComSetup.h"
+#include "devices/DeviceHub.h"
+#include "devices/PhonePort.h"
+#include "devices/SerialKit.h"
+#include "devices/TimingProfile.h"
 
 #include "SchemaFixture.h"
 
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -21,6 +26,25 @@ ComSetupForm ports(const QString &phone, const QString &card, const QString &tel
 
 const QString off = QStringLiteral("关闭");
 
+// Nobody in front of the hub: any question or warning is a fault of the start.
+class NoUser : public DeviceHubHost
+{
+public:
+    void warn(const QString &text) override { said << text; }
+    bool askYesNo(const QString &text) override
+    {
+        said << text;
+        return false;
+    }
+    std::optional<QString> askText(const QString &prompt, const QString &) override
+    {
+        said << prompt;
+        return std::nullopt;
+    }
+    void busyCursor(bool) override {}
+    QStringList said;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(ComSetupForm)
@@ -36,6 +60,9 @@ private slots:
     void cidTest_data();
     void cidTest();
     void saveAndLoad();
+    void freshInstallationOpensNoPort();
+    void portLabels_data();
+    void portLabels();
 };
 
 void TestComSetup::checkSave_data()
@@ -158,6 +185,59 @@ void TestComSetup::saveAndLoad()
     QCOMPARE(DM_ADOConn().getComPort(), QStringLiteral("COM3"));
     QCOMPARE(DM_ADOConn().getComRate(), 115200);
     Database::closeAll();
+}
+
+// COMn maps to /dev/ttyS(n-1), which most PCs have with nothing attached: a new installation
+// names no port, and its first start opens none and reports no error.
+void TestComSetup::freshInstallationOpensNoPort()
+{
+    TimingProfile::setScale(0.1);
+    TempProgramFolder folder;
+    QVERIFY(startDataModule(folder));
+    QVERIFY(DM_ADOConn().loadComSetup());
+    const ComSetupForm stored = ComSetup::load().value();
+    QCOMPARE(QStringList({stored.comPort, stored.telPort, stored.cardPort}), QStringList(3, off));
+
+    NoUser user;
+    DeviceHub hub;
+    hub.setHost(&user);
+    QStringList log;
+    connect(&hub, &DeviceHub::logLine, this, [&log](const QString &line) { log << line; });
+    QSignalSpy probed(&hub, &DeviceHub::probeFinished);
+    hub.restartDevices();
+    QVERIFY(probed.wait(30000));
+    const QString said = log.join(QLatin1Char('\n'));
+    QVERIFY2(!said.contains(QStringLiteral("出错")), qPrintable(said));
+    QVERIFY(!hub.phonePort().isOpen());
+    QCOMPARE(user.said, QStringList());
+
+    // A database that names its ports keeps them.
+    QVERIFY(ComSetup::save(ports(QStringLiteral("COM2"), QStringLiteral("COM3"), QStringLiteral("COM4"))));
+    QVERIFY(DM_ADOConn().loadComSetup());
+    QCOMPARE(DM_ADOConn().getComPort(), QStringLiteral("COM2"));
+    Database::closeAll();
+}
+
+void TestComSetup::portLabels_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("adapter") << "/dev/ttyUSB0" << "USB-Serial Controller D, Prolific" << "/dev/ttyUSB0  USB-Serial Controller D, Prolific";
+    QTest::newRow("no description") << "/dev/ttyS0" << "" << "/dev/ttyS0";
+}
+
+void TestComSetup::portLabels()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, description);
+    QFETCH(QString, label);
+    QCOMPARE(Serial::portLabel({path, description}), label);
+    QCOMPARE(Serial::pathOf(label), path);
+    QCOMPARE(Serial::pathOf(QStringLiteral(" ") + path + QStringLiteral(" ")), path); // typed in
+    // Every port the system lists reads back as its own path.
+    for (const Serial::PortInfo &port : Serial::ports())
+        QCOMPARE(Serial::pathOf(Serial::portLabel(port)), port.path);
 }
 
 QTEST_MAIN(TestComSetup)

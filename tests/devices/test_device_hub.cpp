@@ -7,7 +7,9 @@
 #include "SerialPeers.h"
 #include "TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QQueue>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QThread>
 #include <QUdpSocket>
@@ -87,6 +89,8 @@ private slots:
     void phonePortInTestMode();
     void callerDuringRunPopsAfterIt();
     void idleReopenMarker();
+    void linkShowsEachTryOnASilentPort();
+    void stopEndsTheLinkWithinASecond();
 
 private:
     // Lines a peer sends unasked, as peer_events.py reads them.
@@ -702,6 +706,69 @@ void TestDeviceHub::callerDuringRunPopsAfterIt()
     }
     QTRY_COMPARE(popped, QStringList{QStringLiteral("13812345678")});
     QVERIFY(!hub->phonePort().buffer().contains("+CLIP"));
+}
+
+
+// Nothing on the far end of the pty: every try runs to its limit. Each is shown as it starts,
+// and a second command meanwhile hears that the port is being tested.
+void TestDeviceHub::linkShowsEachTryOnASilentPort()
+{
+    auto hub = makeHub();
+    QVERIFY(probeOnce(*hub));
+    QStringList tries;
+    bool secondTried = false;
+    connect(hub.get(), &DeviceHub::mainStatusChanged, this, [&](const QString &text) {
+        if (!text.contains(QStringLiteral("次")))
+            return;
+        tries << text;
+        if (!secondTried) {
+            secondTried = true;
+            QTimer::singleShot(0, hub.get(), [&] { QVERIFY(!hub->LinkCom()); });
+        }
+    });
+    QSignalSpy waiting(hub.get(), &DeviceHub::linkWaitChanged);
+    m_log.clear();
+    QVERIFY(!hub->LinkCom());
+    const QStringList expected{DeviceHub::linkTryText(3, 1, 3), DeviceHub::linkTryText(3, 2, 3), DeviceHub::linkTryText(3, 3, 3)};
+    QCOMPARE(tries, expected);
+    QCOMPARE(tries.first(), QStringLiteral("正在连接手机端口COM3：第1次，共3次......"));
+    for (const QString &line : expected)
+        QVERIFY(m_log.contains(line));
+    QVERIFY(m_log.contains(DeviceHub::noAnswerText(3)));
+    QCOMPARE(m_user.warnings, (QStringList{DeviceHub::testBusyText(), QStringLiteral("初始化出错！")}));
+    QCOMPARE(waiting.size(), 2);
+    QCOMPARE(waiting.at(0).first().toBool(), true);
+    QCOMPARE(waiting.at(1).first().toBool(), false);
+    QVERIFY(!hub->isLinkWaiting());
+    // Only a wait under way is cancelled: the next command runs as usual.
+    hub->cancelLinkWait();
+    QVERIFY(!hub->LinkCom());
+    QCOMPARE(tries.size(), 6);
+}
+
+// At the real timings one try lasts seconds; the stop ends it within one.
+void TestDeviceHub::stopEndsTheLinkWithinASecond()
+{
+    TimingProfile::setScale(1.0);
+    const auto scaleBack = qScopeGuard([] { TimingProfile::setScale(0.1); });
+    m_settings = phoneOn(QStringLiteral("COM3"));
+    auto hub = makeHub();
+    hub->openDevicePorts();
+    QElapsedTimer sinceStop;
+    connect(hub.get(), &DeviceHub::linkWaitChanged, this, [&](bool waiting) {
+        if (waiting)
+            QTimer::singleShot(300, hub.get(), [&] {
+                sinceStop.start();
+                hub->cancelLinkWait();
+            });
+    });
+    m_log.clear();
+    QVERIFY(!hub->LinkCom());
+    QVERIFY(sinceStop.isValid());
+    QVERIFY2(sinceStop.elapsed() < 1000, qPrintable(QString::number(sinceStop.elapsed())));
+    QCOMPARE(m_log.last(), QStringLiteral("手机端口COM3连接已停止。"));
+    QVERIFY(!m_log.contains(DeviceHub::linkTryText(3, 2, 3)));
+    QVERIFY(m_user.warnings.isEmpty());
 }
 
 QTEST_MAIN(TestDeviceHub)

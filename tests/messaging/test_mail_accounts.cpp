@@ -182,6 +182,50 @@ private slots:
         QCOMPARE(MailAccounts::load(db(), account.id).value().delay, QStringLiteral("3"));
     }
 
+    // What the box reads back: accounts stored before it counted keep logging in when they have a
+    // user name; an unticked box saved now stays unticked.
+    void loginFlagAsStored_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<bool>("login");
+        QTest::newRow("ticked") << QVariant(1) << "sales" << true;
+        QTest::newRow("ticked as Jet wrote it") << QVariant(-1) << "" << true;
+        QTest::newRow("older 0 with a user name") << QVariant(0) << "sales" << true;
+        QTest::newRow("older empty with a user name") << QVariant() << "sales" << true;
+        QTest::newRow("older 0 without a user name") << QVariant(0) << "" << false;
+        QTest::newRow("unticked since") << QVariant(QStringLiteral("否")) << "sales" << false;
+    }
+    void loginFlagAsStored()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QString, user);
+        QFETCH(bool, login);
+        MailAccount account = filledAccount();
+        account.userName = user;
+        QVERIFY(MailAccounts::save(db(), account).ok);
+        QVERIFY(Sql::exec(db(), QStringLiteral("UPDATE s_EmailSetup SET IsAuthor = ? WHERE EMailSetupId = ?"),
+                          {stored, account.id}).ok);
+        QCOMPARE(MailAccounts::load(db(), account.id).value().needsAuth, login);
+    }
+    void untickedLoginSurvivesASave()
+    {
+        MailAccount account = filledAccount();
+        QVERIFY(account.needsAuth);
+        account.needsAuth = false;
+        QVERIFY(MailAccounts::save(db(), account).ok);
+        QVERIFY(!MailAccounts::load(db(), account.id).value().needsAuth);
+        QVERIFY(!MailAccounts::sendingOrder(db()).value().first().needsAuth);
+        account.needsAuth = true;
+        QVERIFY(MailAccounts::save(db(), account).ok);
+        QVERIFY(MailAccounts::load(db(), account.id).value().needsAuth);
+        // Without a login no password is asked for.
+        account.needsAuth = false;
+        account.password.clear();
+        account.userName = QStringLiteral("someone");
+        QVERIFY(MailAccounts::checks(account).isEmpty());
+    }
+
     void defaultAccountsComeFirst()
     {
         for (const auto &[address, isDefault] : {std::pair{"a@x.cn", false}, {"b@x.cn", true}, {"c@x.cn", false}, {"d@x.cn", true}}) {

@@ -1,5 +1,6 @@
 #include "core/AppIdentity.h"
 #include "devices/TimingProfile.h"
+#include "messaging/AccountTest.h"
 #include "messaging/HeloName.h"
 #include "messaging/MimeWriter.h"
 #include "messaging/SmtpSession.h"
@@ -203,6 +204,59 @@ private slots:
             : line.startsWith(QStringLiteral("服务器不支持安全连接"))             ? Failure::StartTlsRefused
                                                                                   : Failure::Authentication;
         QCOMPARE(session.lastFailure(), failure);
+    }
+
+    // An account whose server needs no login sends EHLO (and STARTTLS) only, then its mail; the
+    // account test passes the same way.
+    void loginOnlyWhenTheAccountWantsOne_data()
+    {
+        QTest::addColumn<QString>("tls");
+        QTest::addColumn<QStringList>("more");
+        QTest::addColumn<bool>("authenticate");
+        QTest::addColumn<bool>("loggedIn");
+        QTest::addColumn<QStringList>("events");
+        const QStringList noAuth{QStringLiteral("--no-auth")};
+        const QStringList plain{QStringLiteral("EHLO plain")};
+        QTest::newRow("server without AUTH, unticked") << "none" << noAuth << false << true << plain;
+        QTest::newRow("server without AUTH, ticked") << "none" << noAuth << true << false << plain;
+        QTest::newRow("server with AUTH, unticked") << "none" << QStringList() << false << true << plain;
+        QTest::newRow("STARTTLS without AUTH, unticked")
+            << "starttls" << noAuth << false << true << QStringList{QStringLiteral("EHLO plain"), QStringLiteral("EHLO tls")};
+    }
+    void loginOnlyWhenTheAccountWantsOne()
+    {
+        QFETCH(QString, tls);
+        QFETCH(QStringList, more);
+        QFETCH(bool, authenticate);
+        QFETCH(bool, loggedIn);
+        QFETCH(QStringList, events);
+        const bool ssl = tls != QLatin1String("none");
+        const auto peer = startPeer(tls, ssl ? QStringLiteral("server") : QString(), more);
+        QVERIFY(!peer->port().isEmpty());
+        if (ssl)
+            SmtpSession::setExtraCaCertificates({readPem(file(QStringLiteral("server.pem")))});
+
+        SmtpSession session(logger());
+        QCOMPARE(session.connectAndLogin(host, peer->port(), ssl, user, password, authenticate), loggedIn);
+        if (!loggedIn) {
+            QCOMPARE(session.lastFailure(), SmtpSession::Failure::Authentication);
+            QVERIFY2(m_log.value(0).startsWith(QStringLiteral("身份验证失败：")), qPrintable(m_log.join(QLatin1Char('\n'))));
+            QCOMPARE(peer->events(), events);
+            QVERIFY(!AccountTest::run(host, peer->port(), ssl, user, password, authenticate).passed);
+            return;
+        }
+        bool refused = true;
+        QString error;
+        QVERIFY2(session.sendEnvelope(&refused, QStringLiteral("shop@tavoli.cn"), QStringLiteral("x@y.cn"), QString(), &error),
+                 qPrintable(error));
+        QCOMPARE(session.sendMessage("Subject: t\r\n\r\nbody", &error, {}), SmtpSession::DataOutcome::Sent);
+        session.quitServer();
+        const QStringList mailed{QStringLiteral("MAIL shop@tavoli.cn"), QStringLiteral("RCPT x@y.cn"), QStringLiteral("DATA")};
+        QCOMPARE(peer->events(), events + mailed);
+        QCOMPARE(peer->messages().size(), 1);
+        const AccountTestOutcome tested = AccountTest::run(host, peer->port(), ssl, user, password, authenticate);
+        QVERIFY2(tested.passed, qPrintable(tested.boxes.join(QLatin1Char('\n'))));
+        QVERIFY(!peer->events().join(QLatin1Char(' ')).contains(QStringLiteral("AUTH")));
     }
 
     // A man in the middle answers for the server before the encryption starts: nothing he

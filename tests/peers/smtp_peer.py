@@ -9,6 +9,7 @@ reads what the server really received.
   --tls implicit   TLS from the first byte
   --tls none       plain only; AUTH LOGIN offered without TLS
   --account user:password  a further login the server accepts (repeatable)
+  --no-auth        offer no AUTH at all: mail is taken without a login
   --refuse mail|rset|mail-once   answer 421 to MAIL FROM or to RSET; mail-once only to the
                    first MAIL FROM the server gets
   --split-ehlo     send the EHLO reply in two writes with a pause between them
@@ -132,6 +133,7 @@ def main():
     parser.add_argument("--user", default="shop")
     parser.add_argument("--password", default="secret")
     parser.add_argument("--account", action="append", default=[])
+    parser.add_argument("--no-auth", action="store_true")
     parser.add_argument("--refuse", choices=["mail", "rset", "mail-once"])
     parser.add_argument("--split-ehlo", action="store_true")
     parser.add_argument("--light", action="store_true")
@@ -179,7 +181,7 @@ def main():
                     # The server knows only of TLS begun by STARTTLS; over implicit TLS the whole
                     # connection is encrypted already.
                     auth_require_tls=args.tls == "starttls",
-                    authenticator=make_authenticator(recorder, accounts),
+                    authenticator=None if args.no_auth else make_authenticator(recorder, accounts),
                     loop=loop)
 
     server = loop.run_until_complete(loop.create_server(

@@ -44,7 +44,9 @@ void DatabaseSwitchCommand::run()
     if (dialog->exec() != QDialog::Accepted)
         return;
 
-    if (!DatabaseSwitch::connectShared(m_selected)) {
+    // The program folder's own file is the local database again, not a shared one.
+    const bool local = DatabaseSwitch::isLocalDatabase(m_selected);
+    if (!(local ? DatabaseSwitch::connectLocal() : DatabaseSwitch::connectShared(m_selected))) {
         // The connection is back on the program folder's database; say so in the caption.
         if (!m_current.isEmpty()) {
             setCurrent(QString());
@@ -53,7 +55,8 @@ void DatabaseSwitchCommand::run()
         Prompt::warn(m_mainWindow, QStringLiteral("切换数据库失败！"), QStringLiteral("警告"));
         return;
     }
-    setMark(MainWindowTexts::sharedDatabaseMark());
+    const QString mark = local ? QString() : MainWindowTexts::sharedDatabaseMark();
+    setMark(mark);
 
     QPointer<QDialog> login = LoginDialog::create(nullptr);
     bool loggedIn = false;
@@ -69,8 +72,8 @@ void DatabaseSwitchCommand::run()
                      QStringLiteral("提示"));
         return;
     }
-    setMark(MainWindowTexts::sharedDatabaseMark());
-    setCurrent(m_selected);
+    setMark(mark);
+    setCurrent(local ? QString() : m_selected);
     emit switched();
     Prompt::info(m_mainWindow, QStringLiteral("切换数据库完成。"), QStringLiteral("提示"));
 }

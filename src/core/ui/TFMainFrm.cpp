@@ -131,7 +131,7 @@ TFMainFrm::TFMainFrm(QWidget *parent)
     connect(m_databaseSwitch, &DatabaseSwitchCommand::switched, this, [this] {
         // The shared database's login may be another user with other rights.
         applyRights();
-        refreshCounters(false);
+        refreshCounters();
         const QDate today = Clock::today();
         lblToday->setText(QStringLiteral("今天是") + MainWindowTexts::shortDate(today) + QStringLiteral("，")
                           + MainWindowTexts::weekdayText(today));

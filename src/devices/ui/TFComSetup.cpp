@@ -52,7 +52,8 @@ TFComSetup::TFComSetup(QWidget *parent)
         row->addWidget(ports);
         auto *device = FormKit::comboBox(this, deviceName);
         device->setEditable(true);
-        device->addItems(Serial::devices());
+        for (const Serial::PortInfo &port : Serial::ports())
+            device->addItem(Serial::portLabel(port), port.path);
         device->setMinimumWidth(160);
         row->addWidget(device, 1);
         form->addRow(label, row);
@@ -228,7 +229,9 @@ void TFComSetup::SpeedButton1Click()
 
 void TFComSetup::BB_EquipClick()
 {
-    const QStringList ports = Serial::devices();
+    QStringList ports;
+    for (const Serial::PortInfo &port : Serial::ports())
+        ports << Serial::portLabel(port);
     Prompt::info(this, ports.isEmpty() ? QStringLiteral("系统中没有找到串口。")
                                        : QStringLiteral("系统中的串口：\n") + ports.join(QLatin1Char('\n')));
 }
@@ -244,7 +247,7 @@ void TFComSetup::BB_saveClick()
     for (const auto &[ports, device] : {std::pair{DBCB_port, "phoneDevice"}, std::pair{DBCB_incallPort, "incallDevice"},
                                         std::pair{DBCB_Port2, "cardDevice"}}) {
         const int n = ComPortMap::portNumber(ports->currentText());
-        const QString path = findChild<QComboBox *>(QString::fromLatin1(device))->currentText().trimmed();
+        const QString path = Serial::pathOf(findChild<QComboBox *>(QString::fromLatin1(device))->currentText());
         if (n && !path.isEmpty() && path != ComPortMap::devicePath(n))
             ComPortMap::setDevicePath(n, path);
     }

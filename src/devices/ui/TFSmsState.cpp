@@ -20,6 +20,8 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -198,6 +200,7 @@ void TFSmsState::buildControls()
     M_result->setObjectName(QStringLiteral("M_result"));
     M_result->setReadOnly(true);
     M_result->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    M_result->setMinimumHeight(4 * M_result->fontMetrics().lineSpacing());
     layout->addWidget(M_result);
 
     auto *splitter = new QPlainTextEdit(this);
@@ -297,6 +300,11 @@ void TFSmsState::buildOutbox(QWidget *area)
     DBGE_wait->setRecordModel(m_model);
     DBGE_wait->setItemDelegate(new DuplicateDelegate(this, m_model));
     DBGE_wait->setContextMenuPolicy(Qt::CustomContextMenu);
+    // Four rows stay in sight however much the log below holds; the log gives way first.
+    constexpr int rowsInSight = 4;
+    DBGE_wait->setMinimumHeight(DBGE_wait->horizontalHeader()->sizeHint().height()
+                                + rowsInSight * DBGE_wait->verticalHeader()->defaultSectionSize()
+                                + DBGE_wait->horizontalScrollBar()->sizeHint().height() + 2 * DBGE_wait->frameWidth());
     layout->addWidget(DBGE_wait, 1);
 
     PM_wait = FormKit::menu(this, "PM_wait");
@@ -345,6 +353,9 @@ void TFSmsState::buildOutbox(QWidget *area)
     connect(TE_TimeSend, &QTimeEdit::timeChanged, &m_service, &DeviceService::setScheduledTime);
     connect(BB_DealSms, &QPushButton::clicked, &m_service, &DeviceService::startSending);
     connect(BB_stop, &QPushButton::clicked, &m_service, &DeviceService::stopSending);
+    // While the port is tried the stop ends the wait, and a second start has nothing to add.
+    connect(&m_service, &DeviceService::linkWaitChanged, this,
+            [this](bool waiting) { setRunning(waiting || m_service.isSending()); });
 }
 
 void TFSmsState::connectService()

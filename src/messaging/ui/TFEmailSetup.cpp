@@ -290,8 +290,9 @@ void TFEmailSetup::startTest()
     const bool ssl = m_account.ssl;
     const QString user = m_account.userName;
     const QString password = m_account.password;
+    const bool authenticate = m_account.needsAuth;
     auto outcome = std::make_shared<AccountTestOutcome>();
-    m_testThread = QThread::create([=] { *outcome = AccountTest::run(host, port, ssl, user, password); });
+    m_testThread = QThread::create([=] { *outcome = AccountTest::run(host, port, ssl, user, password, authenticate); });
     connect(m_testThread, &QThread::finished, m_testThread, &QObject::deleteLater);
     connect(m_testThread, &QThread::finished, this, [this, outcome, host, port] {
         m_testThread = nullptr;

@@ -122,6 +122,26 @@ private slots:
         QCOMPARE(window->edtWaitMin->text(), QStringLiteral("51"));
     }
 
+    // The window opens at 807x576, which a 1024x768 screen holds whole; a long log below the
+    // grid leaves it at least four rows.
+    void gridKeepsFourRowsUnderALongLog()
+    {
+        for (int i = 0; i < 6; ++i)
+            queue(QStringLiteral("1390000%1").arg(1000 + i), QStringLiteral("第%1条").arg(i));
+        auto window = openWindow();
+        for (int i = 0; i < 500; ++i)
+            window->M_result->appendPlainText(QStringLiteral("正在发送第%1条短信......").arg(i));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(window->height() <= 768 - 60);
+        GridView *grid = window->DBGE_wait;
+        const int rowHeight = grid->rowHeight(0);
+        QVERIFY(rowHeight > 0);
+        QVERIFY2(grid->viewport()->height() >= 4 * rowHeight,
+                 qPrintable(QStringLiteral("%1 px for rows of %2 px").arg(grid->viewport()->height()).arg(rowHeight)));
+        QVERIFY(window->M_result->height() >= 3 * window->M_result->fontMetrics().lineSpacing());
+    }
+
     void runEmptiesTheListRowByRow()
     {
         for (int i = 0; i < 3; ++i)

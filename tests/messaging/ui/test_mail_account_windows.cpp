@@ -73,10 +73,11 @@ class TestMailAccountWindows : public QObject
 
     QString certificateFile(const QString &name) const { return m_certificates.filePath(name); }
 
-    void startPeer(const QString &tls)
+    void startPeer(const QString &tls, const QStringList &more = {})
     {
-        QStringList arguments{QStringLiteral("--tls"), tls, QStringLiteral("--user"), QStringLiteral("shop"),
-                              QStringLiteral("--password"), QStringLiteral("secret")};
+        QStringList arguments = QStringList{QStringLiteral("--tls"), tls, QStringLiteral("--user"), QStringLiteral("shop"),
+                                            QStringLiteral("--password"), QStringLiteral("secret")}
+            + more;
         if (tls != QLatin1String("none"))
             arguments << QStringLiteral("--cert") << certificateFile(QStringLiteral("server.pem")) << QStringLiteral("--key")
                       << certificateFile(QStringLiteral("server.key"));
@@ -276,6 +277,28 @@ private slots:
         clickButton(&editor, "BB_save");
         QCOMPARE(Sql::value(Database::connection(), QStringLiteral("SELECT userDefField4 FROM s_EmailSetup")).value().toString(),
                  result);
+    }
+
+    // A server that takes mail without a login: the unticked box needs no password, and the
+    // test and the sending run both go without AUTH.
+    void anUntickedLoginWorksWithAServerWithoutAuth()
+    {
+        startPeer(QStringLiteral("none"), {QStringLiteral("--no-auth")});
+        TFEmailSetup editor;
+        editor.newAccount();
+        editor.show();
+        QVERIFY(child<QCheckBox>(&editor, "IsAuthor")->isChecked());
+        fillForPeer(&editor, m_peer->port(), QString(), false);
+        child<QCheckBox>(&editor, "IsAuthor")->setChecked(false);
+        runTest(&editor);
+        QCOMPARE(shownTexts(), QStringList{QStringLiteral("身份验证通过。")});
+        clickButton(&editor, "BB_save");
+        QCOMPARE(accountRows(), 1);
+
+        queueMail();
+        sendingRun();
+        QCOMPARE(m_peer->messages().size(), 1);
+        QVERIFY(!m_peer->events().join(QLatin1Char(' ')).contains(QStringLiteral("AUTH")));
     }
 
     void aSelfSignedCertificateIsTrustedOnRequest_data()
