@@ -7,10 +7,9 @@
 #include "core/ui/GridPrinter.h"
 #include "core/ui/GridView.h"
 #include "core/ui/MarkedRowModel.h"
+#include "core/ui/OptionalDateEdit.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/WaitCursor.h"
-
-#include "core/ui/OptionalDateEdit.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

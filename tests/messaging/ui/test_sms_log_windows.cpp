@@ -8,6 +8,7 @@
 #include "core/RecordTableModel.h"
 #include "core/Sql.h"
 #include "core/ui/CommandOpeners.h"
+#include "core/ui/FileDialog.h"
 #include "core/ui/GridView.h"
 #include "core/ui/MarkedRowModel.h"
 #include "core/ui/Prompt.h"
@@ -277,6 +278,23 @@ private slots:
         QCOMPARE(Prompt::lastText(), u("确定要清空所有的日志吗？"));
         QVERIFY(!window.isVisible());
         QCOMPARE(tableNames(QStringLiteral("SELECT CustomName FROM S_smsLog ORDER BY SmsLogID")), left);
+    }
+
+    // The export writes the rows of the current result, not the whole log.
+    void exportWritesTheResult()
+    {
+        logRow("甲", "13800000001", "是", "2026-12-10 08:00:00");
+        logRow("乙", "13800000002", "否", "2026-12-10 09:00:00");
+        TFLogQry window;
+        window.show();
+        window.queryNumber(QStringLiteral("13800000001"));
+        FileDialog::setNextFileName(m_fixture->file(QStringLiteral("log")));
+        FileDialog::setNextFilter(u("文本文件(*.txt)"));
+        clickButton(&window, "BB_export");
+        QCOMPARE(Prompt::lastText(), u("导出完成"));
+        const QString written = QString::fromUtf8(m_fixture->read(QStringLiteral("log.txt")));
+        QVERIFY(written.contains(u("甲的短信")));
+        QVERIFY(!written.contains(u("乙")));
     }
 
     void l5ForbidsExportAndPrint()
