@@ -40,9 +40,9 @@ QLineEdit *readOnly(QWidget *parent, const char *name)
 
 enum class Filter { Head, Generated };
 
-// Keys without a character (cursor keys, Home, End, Delete) always work. The list lets its
-// cursor keys through but none of "#$%&'(", whose codes those keys have, so that every queued
-// line holds digits only.
+// Keys without a character (cursor keys, Home, End, Delete) always work. The list lets those
+// keys through but not "#$%&'(" and ".", whose codes they have, so that every queued line holds
+// digits only.
 bool passes(Filter filter, const QKeyEvent *key)
 {
     switch (key->key()) {
@@ -62,7 +62,8 @@ bool passes(Filter filter, const QKeyEvent *key)
     if (typed.size() != 1)
         return false;
     const QChar c = typed.at(0);
-    return c == QChar(8) || c == QLatin1Char('.') || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+    return c == QChar(8) || (c == QLatin1Char('.') && filter == Filter::Head)
+        || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
 }
 
 } // namespace

@@ -206,7 +206,7 @@ private slots:
         list->setPlainText(QStringLiteral("12"));
         list->moveCursor(QTextCursor::End);
         QTest::keyClick(list, Qt::Key_Left);
-        QTest::keyClicks(list, QStringLiteral("#$%&'(x9"));
+        QTest::keyClicks(list, QStringLiteral("#$%&'(.x9"));
         QCOMPARE(list->toPlainText(), QStringLiteral("192"));
 
         head->setText(QStringLiteral("13"));
