@@ -5,7 +5,7 @@ BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-serialport-dev qt6-charts-dev qt6-multimedia-dev libqt6sql6-sqlite libgl-dev
   libzip-dev libxlsxwriter-dev libfreexl-dev libvorbis-dev libogg-dev libssl-dev pxlib-dev libsqlite3-dev libfontconfig-dev
-  fonts-noto-cjk qt6-translations-l10n
+  fonts-noto-cjk fonts-dejavu-core qt6-translations-l10n
 )
 
 # Only the program needs these: Android phones on USB go through adb.

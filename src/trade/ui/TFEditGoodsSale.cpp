@@ -335,8 +335,11 @@ void TFEditGoodsSale::buildWindow()
     });
     connect(btnRetail, &QPushButton::clicked, this, [this] {
         TFRetailSetup setup(this);
-        if (setup.exec() == 1)
-            selectStyleOfPriceMode();
+        if (setup.exec() != 1)
+            return;
+        m_draft.config = RetailConfig::load(); // quantities follow the new decimals
+        m_model->reload();
+        selectStyleOfPriceMode();
     });
     connect(btn1, &QPushButton::clicked, this, [this] {
         TFSaveConfirm payment(this);

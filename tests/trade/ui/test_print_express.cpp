@@ -7,6 +7,10 @@
 #include "core/ui/GridPrinter.h"
 #include "trade/Waybill.h"
 #include "trade/ui/TFPrintExpress.h"
+#include "customers/CategoryTree.h"
+#include "customers/ui/CustomerListModel.h"
+#include "customers/ui/TFSearchPerson.h"
+#include "core/Sql.h"
 
 #include "SchemaFixture.h"
 #include "WindowFixture.h"
@@ -15,6 +19,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
@@ -168,6 +173,31 @@ private slots:
         clickButton(&window, "bb_beginprepare");
         QCOMPARE(Prompt::lastText(), QStringLiteral("请选择快递单模板！"));
         QVERIFY(!QFile::exists(m_pdf));
+    }
+
+    void pickerHandsTheCustomerToItsWaybill()
+    {
+        const int node = CategoryStore::add(Database::connection(), QStringLiteral("客户"), 0).lastInsertId.toInt();
+        QVERIFY(Sql::exec(QStringLiteral("INSERT INTO S_CustomInfo (CustomId, NodeId, CustomName, CustomCity, CustomProvince, "
+                                         "CompanyAddress, CustomCompany, ContactTel, mobileNo) VALUES (3, ?, '王五', '杭州', "
+                                         "'浙江', '西湖路1号', '西湖茶庄', '0571-1', '139')"),
+                          {node}));
+        TFPrintExpress window;
+        window.showSelectCustomer();
+        QVERIFY(child<QWidget>(&window, "SB_SelectCustom")->isEnabled());
+        TFSearchPerson::resetUnitState();
+        TFSearchPerson picker(&window);
+        QVERIFY2(picker.listModel()->rowCount() == 1, qPrintable(QString::number(picker.listModel()->rowCount())));
+        picker.selectCustomer(QStringLiteral("3"));
+        emit picker.findChild<QMenu *>(QStringLiteral("PM_list"))->aboutToShow();
+        auto *express = picker.findChild<QAction *>(QStringLiteral("N_PrintExpress"));
+        QVERIFY(express->isEnabled());
+        express->trigger();
+        QCOMPARE(window.fieldTexts().mid(Waybill::senderFields),
+                 (QStringList{QStringLiteral("王五"), QStringLiteral("杭州"), QStringLiteral("浙江"), QStringLiteral("杭州"),
+                              QStringLiteral("西湖路1号"), QStringLiteral("西湖茶庄"), QStringLiteral("0571-1"),
+                              QStringLiteral("139")}));
+        QVERIFY(Prompt::history().isEmpty());
     }
 
     void deletingTheChosenForm()
