@@ -339,13 +339,12 @@ void SaleDraft::fillLine(int row, const QSqlRecord &goods, const QString &lastPr
     widenPriceFormat(goods.value(QStringLiteral("IntDef1")));
 }
 
-void SaleDraft::widenPriceFormat(const QVariant &intDef1)
+QString SaleDraft::widenPriceFormat(const QString &format, const QVariant &intDef1)
 {
     if (intDef1.isNull() || intDef1.toString().isEmpty())
-        return;
-    const QString format = GoodsRules::numberFormat(GoodsRules::priceDecimals(intDef1));
-    if (priceFormat.size() < format.size())
-        priceFormat = format;
+        return format;
+    const QString goodsFormat = GoodsRules::numberFormat(GoodsRules::priceDecimals(intDef1));
+    return format.size() < goodsFormat.size() ? goodsFormat : format;
 }
 
 Decimal SaleDraft::moneySum() const

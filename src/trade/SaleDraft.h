@@ -136,7 +136,9 @@ public:
     void fillLine(int row, const QSqlRecord &goods, const QString &lastPrice);
     Decimal priceOf(const QSqlRecord &goods) const;
     // Widens the price format to the goods' price decimals; never narrows it.
-    void widenPriceFormat(const QVariant &intDef1);
+    void widenPriceFormat(const QVariant &intDef1) { priceFormat = widenPriceFormat(priceFormat, intDef1); }
+    // The wider of format and the format of a goods' price decimals (IntDef1; none: format).
+    static QString widenPriceFormat(const QString &format, const QVariant &intDef1);
 
     // Footer sums.
     Decimal moneySum() const;

@@ -1,5 +1,6 @@
 #include "TFEditGoodsSale.h"
 
+#include "GoodsEntry.h"
 #include "SaleLinesModel.h"
 #include "SavedLineCommands.h"
 #include "TFCalDiscount.h"
@@ -88,10 +89,38 @@ QLineEdit *readOnlyEdit(QWidget *parent, const char *name)
 TFEditGoodsSale::TFEditGoodsSale(QWidget *owner)
     : QDialog(owner)
     , m_model(new SaleLinesModel(&m_draft, this))
-    , m_scanner(KeyBurstDetector::Variant::sale())
 {
     setWindowTitle(QStringLiteral("商品销售登记"));
     buildWindow();
+    GoodsEntry::Host host;
+    host.fillLine = [this](int row, const QSqlRecord &goods) { return fillLineFromGoods(row, goods); };
+    host.hasGoods = [this](int row) { return m_draft.lines[row].hasGoods(); };
+    host.lineCount = [this] { return int(m_draft.lines.size()); };
+    host.appendLine = [this] {
+        const int row = m_draft.appendLine();
+        m_model->reload();
+        return row;
+    };
+    host.isOpen = [this] { return isNewSale(); };
+    host.isEditable = &SaleLinesModel::isEditable;
+    // The date edits take keys unchecked: their digits come fast from auto-repeat.
+    host.keysUnchecked = [this](QWidget *widget) {
+        return widget == DE_SaleDate || widget->parentWidget() == DE_SaleDate || widget == E_SendDate || widget == DBEdit2;
+    };
+    // A repeated scan is one more piece on the goods' line.
+    host.scanAgain = [this](int goodsLibId) {
+        const int existing = m_draft.lineOfGoods(goodsLibId);
+        if (existing < 0)
+            return -1;
+        if (m_draft.addOne(existing) == SaleDraft::Edit::TooLarge)
+            Prompt::warn(this, SaleDraft::tooLargeText());
+        afterLineChange(existing);
+        return existing;
+    };
+    m_entry = new GoodsEntry(this, DBGE_Slave, KeyBurstDetector::Variant::sale(),
+                             {SaleLinesModel::GoodsNo, SaleLinesModel::GoodsName, SaleLinesModel::Amount, SaleLinesModel::Remark,
+                              SaleLinesModel::LastPrice},
+                             host, GoodsEntry::Rules());
     loadPickLists();
     m_model->setEditHandler([this](int row, int column, const QString &text) { cellEdited(row, column, text); });
     // Every key of this window passes the scanner check first, also those of the grid's editors.
@@ -494,15 +523,17 @@ void TFEditGoodsSale::customClick()
 
 int TFEditGoodsSale::currentRow() const
 {
-    const QModelIndex current = DBGE_Slave->currentIndex();
-    return current.isValid() ? current.row() : -1;
+    return m_entry->currentRow();
 }
 
 void TFEditGoodsSale::goToCell(int row, int column)
 {
-    if (row < 0 || row >= m_model->rowCount())
-        return;
-    DBGE_Slave->setCurrentIndex(m_model->index(row, column));
+    m_entry->goToCell(row, column);
+}
+
+KeyBurstDetector &TFEditGoodsSale::scanner()
+{
+    return m_entry->scanner();
 }
 
 void TFEditGoodsSale::editCell(int row, int column, const QString &text)
@@ -539,12 +570,8 @@ void TFEditGoodsSale::cellEdited(int row, int column, const QString &text)
 {
     switch (column) {
     case SaleLinesModel::GoodsNo:
-        if (!m_pickerFill && !text.trimmed().isEmpty())
-            QMetaObject::invokeMethod(this, [this, row, text] { goodsNoTyped(row, text.trimmed()); }, Qt::QueuedConnection);
-        return;
     case SaleLinesModel::GoodsName:
-        if (!m_pickerFill && !text.trimmed().isEmpty())
-            QMetaObject::invokeMethod(this, [this, row, text] { goodsNameTyped(row, text.trimmed()); }, Qt::QueuedConnection);
+        m_entry->textTyped(row, column, text);
         return;
     case SaleLinesModel::Amount:
     case SaleLinesModel::Price:
@@ -588,22 +615,15 @@ bool TFEditGoodsSale::fillLineFromGoods(int row, const QSqlRecord &goods)
         if (paid)
             lastPrice = paid.value();
     }
-    m_pickedGoodsId = goodsLibId;
     m_draft.fillLine(row, goods, lastPrice);
     m_model->reload();
     afterLineChange(row);
     return true;
 }
 
-bool TFEditGoodsSale::fillFromId(int row, int goodsLibId)
-{
-    const auto goods = SaleGoodsLookup::byId(Database::connection(), goodsLibId);
-    return goods && fillLineFromGoods(row, goods.value());
-}
-
 void TFEditGoodsSale::setPickedGoodsId(const QString &goodsLibId)
 {
-    m_pickedGoodsId = goodsLibId.toInt();
+    m_entry->setPickedGoodsId(goodsLibId.toInt());
 }
 
 void TFEditGoodsSale::setNewTotal(const Decimal &total)
@@ -614,181 +634,6 @@ void TFEditGoodsSale::setNewTotal(const Decimal &total)
     }
 }
 
-// The picker owned by this window: the goods of listFilter when useList, else the search boxes.
-// The picked goods id, or nothing when the picker was closed without one.
-std::optional<int> TFEditGoodsSale::runPicker(const GoodsFilter &listFilter, const GoodsSearch &boxes, bool useList)
-{
-    TFManGoodsLib picker(this);
-    m_pickedGoodsId = 0;
-    picker.setListFilter(useList ? listFilter : GoodsFilter::search(boxes));
-    if (picker.exec() != TFManGoodsLib::HandedOver || m_pickedGoodsId <= 0)
-        return std::nullopt;
-    return m_pickedGoodsId;
-}
-
-void TFEditGoodsSale::cellPickerClick()
-{
-    const int row = currentRow();
-    if (row < 0 || !isNewSale())
-        return;
-    const std::optional<int> picked = runPicker(GoodsFilter::all(), GoodsSearch(), true);
-    if (!picked)
-        return;
-    m_pickerFill = true;
-    const bool filled = fillFromId(row, *picked);
-    m_pickerFill = false;
-    if (filled)
-        goToCell(row, SaleLinesModel::Amount);
-    else
-        Prompt::warn(this, QStringLiteral("该商品不存在！"));
-}
-
-void TFEditGoodsSale::goodsNoTyped(int row, const QString &text)
-{
-    QSqlDatabase db = Database::connection();
-    const GoodsFilter exact = GoodsFilter::matching(GoodsFilter::Column::GoodsNo, text, GoodsFilter::Match::Exact);
-    const int n = SaleGoodsLookup::count(db, exact).valueOr(0);
-    auto fillPicked = [&](const std::optional<int> &picked) {
-        if (!picked)
-            return false;
-        m_pickerFill = true;
-        const bool filled = fillFromId(row, *picked);
-        m_pickerFill = false;
-        if (filled)
-            m_jumpToAmount = true;
-        else
-            Prompt::warn(this, QStringLiteral("该商品不存在！"));
-        return filled;
-    };
-    if (n >= 2) {
-        fillPicked(runPicker(exact, GoodsSearch(), true));
-    } else if (n == 1) {
-        const auto goods = SaleGoodsLookup::first(db, exact);
-        if (goods && fillLineFromGoods(row, goods.value()))
-            m_jumpToAmount = true;
-    } else {
-        const GoodsFilter contains = GoodsFilter::matching(GoodsFilter::Column::GoodsNo, text, GoodsFilter::Match::Contains);
-        GoodsSearch boxes;
-        if (SaleGoodsLookup::count(db, contains).valueOr(0) > 0)
-            boxes.goodsNo = text;
-        const std::optional<int> picked = runPicker(GoodsFilter(), boxes, false);
-        if (!picked) {
-            Prompt::warn(this, QStringLiteral("该货号不存在！"));
-            goToCell(row, SaleLinesModel::GoodsNo);
-            return;
-        }
-        fillPicked(picked);
-    }
-    if (m_jumpToAmount) {
-        m_jumpToAmount = false;
-        goToCell(row, SaleLinesModel::Amount);
-    }
-}
-
-void TFEditGoodsSale::goodsNameTyped(int row, const QString &text)
-{
-    if (SaleGoodsLookup::count(Database::connection(),
-                               GoodsFilter::matching(GoodsFilter::Column::GoodsName, text, GoodsFilter::Match::Exact))
-            .valueOr(0) > 0
-        || SaleGoodsLookup::hasDoubleByteChar(text))
-        lookupByColumn(row, GoodsFilter::Column::GoodsName, text);
-    else
-        lookupByColumn(row, GoodsFilter::Column::GoodsPinyin, text);
-}
-
-void TFEditGoodsSale::lookupByColumn(int row, GoodsFilter::Column column, const QString &text)
-{
-    QSqlDatabase db = Database::connection();
-    const GoodsFilter exact = GoodsFilter::matching(column, text, GoodsFilter::Match::Exact);
-    const int n = SaleGoodsLookup::count(db, exact).valueOr(0);
-    auto boxesWith = [&](const QString &value) {
-        GoodsSearch boxes;
-        if (column == GoodsFilter::Column::GoodsName)
-            boxes.name = value;
-        else
-            boxes.pinyin = value;
-        return boxes;
-    };
-    auto fillPicked = [&](const std::optional<int> &picked, bool cancelWarns) {
-        if (!picked) {
-            if (cancelWarns) {
-                Prompt::warn(this, QStringLiteral("该商品不存在！"));
-                goToCell(row, SaleLinesModel::GoodsNo);
-            }
-            return;
-        }
-        m_pickerFill = true;
-        const bool filled = fillFromId(row, *picked);
-        m_pickerFill = false;
-        if (!filled)
-            Prompt::warn(this, QStringLiteral("该商品不存在！"));
-    };
-    if (n >= 2) {
-        fillPicked(runPicker(GoodsFilter(), boxesWith(text), false), false);
-    } else if (n == 1) {
-        const auto goods = SaleGoodsLookup::first(db, exact);
-        if (goods)
-            fillLineFromGoods(row, goods.value());
-    } else {
-        const GoodsFilter contains = GoodsFilter::matching(column, text, GoodsFilter::Match::Contains);
-        const bool some = SaleGoodsLookup::count(db, contains).valueOr(0) > 0;
-        fillPicked(runPicker(GoodsFilter(), boxesWith(some ? text : QString()), false), true);
-    }
-}
-
-void TFEditGoodsSale::barcodeArrived()
-{
-    if (!isNewSale())
-        return;
-    const QString code = m_scanner.takeCode();
-    if (code.isEmpty())
-        return;
-    m_scannerUsed = true;
-    m_pickerFill = true;
-    QSqlDatabase db = Database::connection();
-    const GoodsFilter byBar = GoodsFilter::matching(GoodsFilter::Column::GoodsBar, code, GoodsFilter::Match::Exact);
-    const int n = SaleGoodsLookup::count(db, byBar).valueOr(0);
-    int row = currentRow() < 0 ? 0 : currentRow();
-    if (n >= 2) {
-        GoodsSearch boxes;
-        boxes.barcode = code;
-        const std::optional<int> picked = runPicker(GoodsFilter(), boxes, false);
-        if (picked) {
-            if (row < m_draft.lines.size() && m_draft.lines[row].hasGoods()) {
-                row = m_draft.appendLine();
-                m_model->reload();
-            }
-            if (fillFromId(row, *picked))
-                goToCell(row, SaleLinesModel::Amount);
-            else
-                Prompt::warn(this, QStringLiteral("该商品不存在！"));
-            DBGE_Slave->setFocus();
-        }
-    } else if (n == 1) {
-        const auto goods = SaleGoodsLookup::first(db, byBar);
-        const int goodsLibId = goods ? goods.value().value(QStringLiteral("GoodsLibId")).toInt() : 0;
-        const int existing = m_draft.lineOfGoods(goodsLibId);
-        if (existing >= 0) {
-            if (m_draft.addOne(existing) == SaleDraft::Edit::TooLarge)
-                Prompt::warn(this, SaleDraft::tooLargeText());
-            afterLineChange(existing);
-            row = existing;
-        } else if (goods) {
-            // An empty line takes the goods; a filled one keeps its own.
-            if (m_draft.lines.isEmpty() || (row < m_draft.lines.size() && m_draft.lines[row].hasGoods())) {
-                row = m_draft.appendLine();
-                m_model->reload();
-            }
-            fillLineFromGoods(row, goods.value());
-        }
-        goToCell(row, SaleLinesModel::Amount);
-        DBGE_Slave->setFocus();
-    } else {
-        Prompt::warn(this, QStringLiteral("该商品不存在！"));
-    }
-    m_pickerFill = false;
-}
-
 bool TFEditGoodsSale::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::KeyPress)
@@ -797,82 +642,14 @@ bool TFEditGoodsSale::eventFilter(QObject *watched, QEvent *event)
     if (!widget || widget->window() != this)
         return QDialog::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
-
-    // Enter moves through the grid and appends a line after the last cell; the down arrow on
-    // the last line appends one too.
-    if (watched == DBGE_Slave && isNewSale()) {
-        const int row = currentRow();
-        if (key->key() == Qt::Key_Down && row == m_model->rowCount() - 1) {
-            appendLine();
-            return true;
-        }
-    }
-
-    // The date edits take keys unchecked: their digits come fast from auto-repeat.
-    if (widget == DE_SaleDate || widget->parentWidget() == DE_SaleDate || widget == E_SendDate)
-        return QDialog::eventFilter(watched, event);
-    const QChar typed = KeyBurstDetector::characterOf(key->key(), key->text());
-    if (typed.isNull())
-        return QDialog::eventFilter(watched, event);
-    // Remarks are free text, typed however fast.
-    const bool inGridEditor = widget != DBGE_Slave && DBGE_Slave->isAncestorOf(widget);
-    if (widget == DBEdit2 || (inGridEditor && DBGE_Slave->currentIndex().column() == SaleLinesModel::Remark))
-        return QDialog::eventFilter(watched, event);
-
-    switch (m_scanner.feed(typed)) {
-    case KeyBurstDetector::Action::CodeComplete:
-        if (inGridEditor)
-            DBGE_Slave->setFocus(); // the scanned characters never reach a cell
-        QMetaObject::invokeMethod(this, &TFEditGoodsSale::barcodeArrived, Qt::QueuedConnection);
+    if (m_entry->filterKey(watched, key))
         return true;
-    case KeyBurstDetector::Action::Swallow:
-        return true;
-    case KeyBurstDetector::Action::ReplaceByBackspace: {
-        QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
-        QCoreApplication::sendEvent(watched, &backspace);
-        return true;
-    }
-    case KeyBurstDetector::Action::Pass:
-        break;
-    }
-
-    if (typed == QLatin1Char('\r') && isNewSale()) {
-        if (inGridEditor || watched == DBGE_Slave) {
-            // Commit the cell, then go to the next editable one; after the last, a new line.
-            const QModelIndex current = DBGE_Slave->currentIndex();
-            if (inGridEditor) {
-                DBGE_Slave->setFocus();
-                DBGE_Slave->closePersistentEditor(current);
-            }
-            QMetaObject::invokeMethod(this, [this, current] {
-                int row = current.row();
-                int column = current.column() + 1;
-                if (m_jumpToAmount && column == SaleLinesModel::GoodsName) {
-                    m_jumpToAmount = false;
-                    column = SaleLinesModel::Amount;
-                }
-                while (column < SaleLinesModel::ColumnCount && !SaleLinesModel::isEditable(column))
-                    ++column;
-                if (column >= SaleLinesModel::LastPrice || column >= SaleLinesModel::ColumnCount) {
-                    if (row == m_model->rowCount() - 1) {
-                        appendLine();
-                        return;
-                    }
-                    ++row;
-                    column = SaleLinesModel::GoodsNo;
-                }
-                goToCell(row, column);
-            }, Qt::QueuedConnection);
-            return false;
-        }
-        if (qobject_cast<QLineEdit *>(widget) || qobject_cast<QComboBox *>(widget->parentWidget())
-            || qobject_cast<QComboBox *>(widget)) {
-            focusNextChild();
-            return true;
-        }
-    }
-    if (watched == DBGE_Slave && isNewSale() && key->key() == Qt::Key_F2 && key->modifiers() == Qt::ControlModifier) {
-        cellPickerClick();
+    // Enter moves through the header's boxes.
+    const bool inGrid = widget == DBGE_Slave || DBGE_Slave->isAncestorOf(widget);
+    if (!inGrid && isNewSale() && widget != E_SendDate && widget != DBEdit2 && KeyBurstDetector::characterOf(key->key(), key->text()) == QLatin1Char('\r')
+        && (qobject_cast<QLineEdit *>(widget) || qobject_cast<QComboBox *>(widget->parentWidget())
+            || qobject_cast<QComboBox *>(widget))) {
+        focusNextChild();
         return true;
     }
     return QDialog::eventFilter(watched, event);
@@ -886,7 +663,7 @@ void TFEditGoodsSale::gridMenu(const QPoint &pos)
         menu.addAction(QStringLiteral("删除"), this, &TFEditGoodsSale::deleteLine)->setEnabled(m_model->rowCount() > 0);
         const QModelIndex at = DBGE_Slave->indexAt(pos);
         if (at.isValid() && (at.column() == SaleLinesModel::GoodsNo || at.column() == SaleLinesModel::GoodsName))
-            menu.addAction(QStringLiteral("选择商品..."), this, &TFEditGoodsSale::cellPickerClick);
+            menu.addAction(QStringLiteral("选择商品..."), m_entry, &GoodsEntry::pickForCell);
     } else {
         // Each change of a stored sale's lines is stored at once; the sale is then read again.
         const int row = currentRow();

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "common/KeyBurstDetector.h"
 #include "customers/ui/CustomerPickTarget.h"
-#include "trade/GoodsFilter.h"
 #include "trade/GoodsPickTarget.h"
 #include "trade/SaleDraft.h"
 
@@ -10,6 +8,8 @@
 
 #include <optional>
 
+class GoodsEntry;
+class KeyBurstDetector;
 class QButtonGroup;
 class QComboBox;
 class QDateEdit;
@@ -56,7 +56,7 @@ public:
     bool isNewSale() const;
     int resultCode() const { return m_result; }
     QString currentSaleNo() const { return m_currentSaleNo; }
-    KeyBurstDetector &scanner() { return m_scanner; }
+    KeyBurstDetector &scanner();
     QTableView *grid() const { return DBGE_Slave; }
     SaleLinesModel *linesModel() const { return m_model; }
     // A cell committed as a cashier would, with the cursor on that line.
@@ -87,15 +87,8 @@ private:
     void deleteLine();
 
     bool fillLineFromGoods(int row, const QSqlRecord &goods);
-    bool fillFromId(int row, int goodsLibId);
-    std::optional<int> runPicker(const GoodsFilter &listFilter, const GoodsSearch &boxes, bool useList);
-    void goodsNoTyped(int row, const QString &text);
-    void goodsNameTyped(int row, const QString &text);
-    void lookupByColumn(int row, GoodsFilter::Column column, const QString &text);
-    void cellPickerClick();
     void followUpClick();
     void smsClick();
-    void barcodeArrived();
 
     void customClick();
     void btnSaveClick();
@@ -110,13 +103,9 @@ private:
     SaleDraft m_draft;
     std::optional<SaleCustomer> m_customer;
     SaleLinesModel *m_model;
-    KeyBurstDetector m_scanner;
+    GoodsEntry *m_entry = nullptr;
     QString m_currentSaleNo;
     int m_result = Unchanged;
-    int m_pickedGoodsId = 0;
-    bool m_pickerFill = false;
-    bool m_jumpToAmount = false;
-    bool m_scannerUsed = false;
     bool m_saved = false;
 
     QLineEdit *E_SaleNo;

@@ -1,0 +1,260 @@
+#include "PurchaseDraft.h"
+
+#include "common/Money.h"
+#include "trade/SaleDraft.h"
+#include "trade/SaleNumbers.h"
+
+#include <QSettings>
+
+namespace {
+
+constexpr int costPlaces = 4;
+constexpr const char *dayFormat = "yyyy-MM-dd";
+
+std::optional<Decimal> parseTo(const QString &text, int places)
+{
+    const auto parsed = Decimal::parse(text);
+    if (!parsed || !parsed->isValid())
+        return std::nullopt;
+    return parsed->rounded(places);
+}
+
+// Stock and cost at filling: to cents, and only when above 0.
+std::optional<Decimal> positiveCents(const QVariant &stored)
+{
+    const auto value = Decimal::fromStored(stored, 2);
+    if (!value || value->signum() <= 0)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+PurchaseDraft PurchaseDraft::start(const QDate &today, CostRule rule, const QString &proposedNumber)
+{
+    PurchaseDraft draft;
+    draft.buyNo = proposedNumber;
+    draft.buyDate = today;
+    draft.payDate = today.toString(QString::fromLatin1(dayFormat));
+    draft.rule = rule;
+    draft.appendLine();
+    return draft;
+}
+
+Fetched<PurchaseDraft> PurchaseDraft::loadSaved(QSqlDatabase db, const QString &buyNo)
+{
+    const auto header = Sql::record(db, QStringLiteral("SELECT * FROM S_BuyMaster WHERE BuyNo = ?"), {buyNo});
+    if (!header)
+        return header.isFailed() ? Fetched<PurchaseDraft>::failed(header.error()) : Fetched<PurchaseDraft>::notFound();
+    const QSqlRecord &h = header.value();
+    PurchaseDraft draft;
+    draft.buyNo = buyNo;
+    draft.buyDate = DbValue::toDate(h.value(QStringLiteral("BuyDate")));
+    draft.providerId = h.value(QStringLiteral("GProviderID")).toInt();
+    draft.subject = h.value(QStringLiteral("BuySubject")).toString();
+    draft.remark = h.value(QStringLiteral("BuyRemark")).toString();
+    draft.payDate = shownPayDate(h.value(QStringLiteral("StrDef2")));
+    const QString format = h.value(QStringLiteral("StrDef1")).toString();
+    if (!format.isEmpty())
+        draft.priceFormat = format;
+    draft.buyMoney = SaleNumbers::stored(h.value(QStringLiteral("BuyMoney")), 2);
+
+    const auto lines = Sql::select(db,
+                                   QStringLiteral("SELECT s.*, g.GoodsNo, g.GoodsBar, g.GoodsName, g.GoodsUnit, g.StrDef1 AS GoodsSize, "
+                                                  "g.BuyNowPrice FROM S_BuySlave s JOIN S_GoodsLib g ON g.GoodsLibId = s.GoodsLibId "
+                                                  "WHERE s.BuyNo = ? ORDER BY s.BuySlaveID"),
+                                   {buyNo});
+    if (lines.isFailed())
+        return Fetched<PurchaseDraft>::failed(lines.error());
+    for (const QSqlRecord &row : lines.value()) {
+        PurchaseLine line;
+        line.goodsLibId = row.value(QStringLiteral("GoodsLibId")).toInt();
+        line.goodsNo = row.value(QStringLiteral("GoodsNo")).toString();
+        line.goodsBar = row.value(QStringLiteral("GoodsBar")).toString();
+        line.goodsName = row.value(QStringLiteral("GoodsName")).toString();
+        line.goodsUnit = row.value(QStringLiteral("GoodsUnit")).toString();
+        line.size = row.value(QStringLiteral("GoodsSize")).toString();
+        line.remark = row.value(QStringLiteral("BuySlaveRemark")).toString();
+        line.amount = Decimal::fromStored(row.value(QStringLiteral("BuySlaveAmount")), SaleNumbers::quantityPlaces);
+        line.price = Decimal::fromStored(row.value(QStringLiteral("BuySlavePrice")), SaleNumbers::pricePlaces);
+        line.cost = Decimal::fromStored(row.value(QStringLiteral("BuyNowPrice")), SaleNumbers::pricePlaces);
+        line.money = SaleNumbers::stored(row.value(QStringLiteral("BuySlaveMoney")), 2);
+        draft.lines << line;
+    }
+    return Fetched<PurchaseDraft>::found(draft);
+}
+
+CostRule PurchaseDraft::ruleOf(int number)
+{
+    return number >= 1 && number <= 4 ? CostRule(number) : CostRule::WeightedAverage;
+}
+
+CostRule PurchaseDraft::loadCostRule(const QString &path)
+{
+    QSettings ini(path, QSettings::IniFormat);
+    return ruleOf(ini.value(QStringLiteral("COST/DefaultStyle"), 1).toInt());
+}
+
+bool PurchaseDraft::saveCostRule(const QString &path, CostRule rule)
+{
+    QSettings ini(path, QSettings::IniFormat);
+    ini.setValue(QStringLiteral("COST/DefaultStyle"), int(rule));
+    ini.sync();
+    return ini.status() == QSettings::NoError;
+}
+
+std::optional<Decimal> PurchaseDraft::proposedCost(CostRule rule, const Decimal &amount, const Decimal &price,
+                                                   const Decimal &stock, const Decimal &oldCost)
+{
+    const bool priced = price.signum() > 0;
+    switch (rule) {
+    case CostRule::WeightedAverage: {
+        if (amount.signum() > 0 && oldCost.signum() > 0 && priced && stock.signum() > 0) {
+            const Decimal value = amount * price + oldCost * stock;
+            const Decimal average = value.divided(stock + amount, SaleNumbers::pricePlaces + 2);
+            if (average.isValid())
+                return roundMoney(average);
+        }
+        return priced ? std::optional<Decimal>(price.rounded(costPlaces)) : std::nullopt;
+    }
+    case CostRule::PurchasePrice:
+        return priced ? std::optional<Decimal>(price.rounded(costPlaces)) : std::nullopt;
+    case CostRule::PreviousCost:
+        return oldCost.signum() > 0 ? std::optional<Decimal>(oldCost) : std::nullopt;
+    case CostRule::Manual:
+        break;
+    }
+    return std::nullopt;
+}
+
+Decimal PurchaseDraft::lineMoney(const Decimal &amount, const Decimal &price)
+{
+    return roundMoney(amount * price);
+}
+
+std::optional<Decimal> PurchaseDraft::parseAmount(const QString &text)
+{
+    return parseTo(text, SaleNumbers::quantityPlaces);
+}
+
+std::optional<Decimal> PurchaseDraft::parsePrice(const QString &text)
+{
+    return parseTo(text, SaleNumbers::pricePlaces);
+}
+
+std::optional<Decimal> PurchaseDraft::parseCost(const QString &text)
+{
+    return parseTo(text, costPlaces);
+}
+
+void PurchaseDraft::fillLine(int row, const QSqlRecord &goods)
+{
+    PurchaseLine &line = lines[row];
+    const std::optional<Decimal> amount = line.amount;
+    const QString remark = line.remark;
+    line = PurchaseLine();
+    line.amount = amount;
+    line.remark = remark;
+    line.goodsLibId = goods.value(QStringLiteral("GoodsLibId")).toInt();
+    line.goodsNo = goods.value(QStringLiteral("GoodsNo")).toString();
+    line.goodsBar = goods.value(QStringLiteral("GoodsBar")).toString();
+    line.goodsName = goods.value(QStringLiteral("GoodsName")).toString();
+    line.goodsUnit = goods.value(QStringLiteral("GoodsUnit")).toString();
+    line.size = goods.value(QStringLiteral("StrDef1")).toString();
+    priceFormat = SaleDraft::widenPriceFormat(priceFormat, goods.value(QStringLiteral("IntDef1")));
+    line.costAtFill = positiveCents(goods.value(QStringLiteral("BuyNowPrice")));
+    line.stockAtFill = positiveCents(goods.value(QStringLiteral("GoodsStock")));
+    line.price = Decimal::fromStored(goods.value(QStringLiteral("LastPrice")), SaleNumbers::pricePlaces);
+    line.money = lineMoney(line.amount.value_or(Decimal()), line.price.value_or(Decimal()));
+}
+
+void PurchaseDraft::applyCostRule(PurchaseLine &line)
+{
+    const Decimal amount = line.amount.value_or(Decimal());
+    const Decimal price = line.price.value_or(Decimal());
+    line.money = lineMoney(amount, price);
+    if (const auto cost = proposedCost(rule, amount, price, line.stockAtFill.value_or(Decimal()), line.costAtFill.value_or(Decimal())))
+        line.cost = cost;
+}
+
+void PurchaseDraft::setAmount(int row, const QString &text)
+{
+    lines[row].amount = parseAmount(text);
+    applyCostRule(lines[row]);
+}
+
+void PurchaseDraft::setPrice(int row, const QString &text)
+{
+    lines[row].price = parsePrice(text);
+    applyCostRule(lines[row]);
+}
+
+void PurchaseDraft::setCost(int row, const QString &text)
+{
+    lines[row].cost = parseCost(text);
+}
+
+void PurchaseDraft::setRemark(int row, const QString &text)
+{
+    lines[row].remark = text;
+}
+
+int PurchaseDraft::appendLine()
+{
+    lines.append(PurchaseLine());
+    return int(lines.size() - 1);
+}
+
+void PurchaseDraft::removeLine(int row)
+{
+    if (row >= 0 && row < lines.size())
+        lines.removeAt(row);
+}
+
+Decimal PurchaseDraft::total() const
+{
+    Decimal sum;
+    for (const PurchaseLine &line : lines)
+        sum = sum + line.money;
+    return roundMoney(sum);
+}
+
+Decimal PurchaseDraft::amountSum() const
+{
+    Decimal sum;
+    for (const PurchaseLine &line : lines)
+        sum = sum + line.amount.value_or(Decimal());
+    return sum;
+}
+
+QVariant PurchaseDraft::storedPayDate() const
+{
+    const QString text = payDate.trimmed();
+    if (text.isEmpty())
+        return QVariant(); // the list's "not paid" filter looks for null
+    const QDate day = QDate::fromString(text, QString::fromLatin1(dayFormat));
+    return day.isValid() ? DbValue::date(day) : QVariant(text);
+}
+
+QString PurchaseDraft::shownPayDate(const QVariant &stored)
+{
+    const QDate day = DbValue::toDate(stored);
+    return day.isValid() ? day.toString(QString::fromLatin1(dayFormat)) : stored.toString();
+}
+
+QString PurchaseDraft::payLabel(const QString &payDateText)
+{
+    return payDateText.trimmed().isEmpty() ? QStringLiteral("未付款") : QStringLiteral("已付款");
+}
+
+SqlResult PurchaseDraft::saveHeaderChange(QSqlDatabase db) const
+{
+    const SqlResult written = Sql::exec(db,
+                                        QStringLiteral("UPDATE S_BuyMaster SET BuyDate = ?, GProviderID = ?, BuySubject = ?, "
+                                                       "BuyRemark = ?, StrDef2 = ? WHERE BuyNo = ?"),
+                                        {DbValue::date(buyDate), providerId > 0 ? QVariant(providerId) : QVariant(), subject,
+                                         remark, storedPayDate(), buyNo});
+    if (written && written.rowsAffected == 0)
+        return SqlResult::failure(QStringLiteral("入库单 %1 不存在。").arg(buyNo));
+    return written;
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "common/Decimal.h"
+#include "core/Sql.h"
+
+#include <QDate>
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QString>
+
+#include <optional>
+
+// How the unit cost of a purchase line is proposed when its quantity or price is entered.
+enum class CostRule {
+    WeightedAverage = 1, // 加权平均
+    PurchasePrice = 2,   // 进货单价
+    PreviousCost = 3,    // 上次成本单价
+    Manual = 4,          // 手工输入
+};
+
+// One line of a purchase being entered.
+struct PurchaseLine {
+    int goodsLibId = 0; // 0: no goods yet
+    QString goodsNo;
+    QString goodsBar;
+    QString goodsName;
+    QString goodsUnit;
+    QString size; // 规格型号, the goods' StrDef1
+    QString remark;
+    std::optional<Decimal> amount;
+    std::optional<Decimal> price;
+    std::optional<Decimal> cost; // becomes the goods' BuyNowPrice
+    Decimal money;
+    // The goods' stock and unit cost when it was put on the line, to cents; none when not above 0.
+    std::optional<Decimal> stockAtFill; // StrDef2
+    std::optional<Decimal> costAtFill;  // StrDef3
+
+    bool hasGoods() const { return goodsLibId > 0; }
+};
+
+// A purchase while it is entered, or a saved one shown: the header, the lines and the rules that
+// change them. No widgets and no storing: the purchase editor shows it, PurchaseSaver stores it.
+class PurchaseDraft
+{
+public:
+    // Header.
+    QString buyNo;
+    QDate buyDate;
+    int providerId = 0; // 0: none chosen
+    QString subject;    // BuySubject
+    QString remark;     // BuyRemark
+    QString payDate;    // StrDef2 as shown, "yyyy-MM-dd"; empty: not paid
+    QString priceFormat = QStringLiteral("0.00");
+    Decimal buyMoney;   // a saved order's stored total
+
+    CostRule rule = CostRule::WeightedAverage;
+    QList<PurchaseLine> lines;
+
+    // A new order dated and paid today with one empty line. The number is drawn at saving;
+    // until then it shows the proposal.
+    static PurchaseDraft start(const QDate &today, CostRule rule, const QString &proposedNumber);
+    // A saved order with its lines in the order they were written, costs as the goods have them now.
+    static Fetched<PurchaseDraft> loadSaved(QSqlDatabase db, const QString &buyNo);
+
+    // costconfig.ini [COST] DefaultStyle; anything outside 1 to 4 reads as 加权平均.
+    static QString costConfigFileName() { return QStringLiteral("costconfig.ini"); }
+    static CostRule ruleOf(int number);
+    static CostRule loadCostRule(const QString &path);
+    static bool saveCostRule(const QString &path, CostRule rule);
+
+    // The cost a line gets from the rule; none: it keeps the one it has.
+    static std::optional<Decimal> proposedCost(CostRule rule, const Decimal &amount, const Decimal &price,
+                                               const Decimal &stock, const Decimal &oldCost);
+    // roundMoney(amount × price).
+    static Decimal lineMoney(const Decimal &amount, const Decimal &price);
+
+    // The texts of the number columns: unreadable text counts as empty.
+    static std::optional<Decimal> parseAmount(const QString &text);
+    static std::optional<Decimal> parsePrice(const QString &text);
+    // Costs are kept to four decimals.
+    static std::optional<Decimal> parseCost(const QString &text);
+
+    // The goods row copied into the line at its last purchase price, its stock and cost noted.
+    void fillLine(int row, const QSqlRecord &goods);
+    // A new quantity or price: the money follows and the rule in force proposes the cost.
+    void setAmount(int row, const QString &text);
+    void setPrice(int row, const QString &text);
+    void setCost(int row, const QString &text);
+    void setRemark(int row, const QString &text);
+
+    int appendLine();
+    void removeLine(int row);
+
+    // The sum of the line money to cents: BuyMoney.
+    Decimal total() const;
+    Decimal amountSum() const;
+
+    // The payment date as stored: null when empty, a day as a date, other text as typed.
+    QVariant storedPayDate() const;
+    static QString shownPayDate(const QVariant &stored);
+    // "已付款" / "未付款" after the payment date's text.
+    static QString payLabel(const QString &payDateText);
+    // The header fields a saved order may change (修改): date, supplier, subject, remark and payment date.
+    SqlResult saveHeaderChange(QSqlDatabase db) const;
+
+private:
+    void applyCostRule(PurchaseLine &line);
+};

@@ -1,0 +1,183 @@
+#include "PurchaseSaver.h"
+
+#include "common/CrashPoint.h"
+#include "common/Money.h"
+#include "core/DataEvents.h"
+#include "core/RecordNumbers.h"
+#include "trade/SaleNumbers.h"
+
+#include <QSqlRecord>
+
+namespace PurchaseSaver {
+
+namespace {
+
+using SaleNumbers::stored;
+
+// The goods' stock moved by delta, read and written as exact decimals under the write lock; an
+// empty stock counts 0, so imported goods without one end at what came in.
+SqlResult moveStock(QSqlDatabase db, int goodsLibId, const Decimal &delta, const SqlValues &alsoSet = {})
+{
+    const auto now = Sql::value(db, QStringLiteral("SELECT GoodsStock FROM S_GoodsLib WHERE GoodsLibId = ?"), {goodsLibId});
+    if (now.isFailed())
+        return SqlResult::failure(now.error());
+    if (now.isNotFound())
+        return SqlResult::failure(QStringLiteral("商品 %1 不存在。").arg(goodsLibId));
+    const Decimal stock = (stored(now.value()) + delta).rounded(SaleNumbers::quantityPlaces);
+    if (!stock.isValid())
+        return SqlResult::failure(QStringLiteral("库存数量太大。"));
+    SqlValues values = alsoSet;
+    values << qMakePair(QStringLiteral("GoodsStock"), QVariant(stock.toDouble()));
+    return Sql::update(db, QStringLiteral("S_GoodsLib"), values, QStringLiteral("GoodsLibId = ?"), {goodsLibId});
+}
+
+QVariant valueOf(const std::optional<Decimal> &value)
+{
+    return value ? QVariant(value->toDouble()) : QVariant();
+}
+
+} // namespace
+
+std::optional<Refusal> check(const PurchaseDraft &draft)
+{
+    using Field = Refusal::Field;
+    if (draft.providerId <= 0)
+        return Refusal{-1, Field::Provider, QStringLiteral("请选择供应商！")};
+    if (draft.lines.isEmpty())
+        return Refusal{-1, Field::GoodsNo, QStringLiteral("请添加入库商品！")};
+    for (int row = 0; row < draft.lines.size(); ++row) {
+        const PurchaseLine &line = draft.lines[row];
+        if (!line.hasGoods())
+            return Refusal{row, Field::GoodsNo, QStringLiteral("请选择入库商品！")};
+        if (!line.price)
+            return Refusal{row, Field::Price, QStringLiteral("请填写采购单价！")};
+        if (!line.cost)
+            return Refusal{row, Field::Cost, QStringLiteral("不填写成本单价，销售利润统计将不准确，请填写！")};
+        if (!line.amount)
+            return Refusal{row, Field::Amount, QStringLiteral("请填写入库数量！")};
+    }
+    return std::nullopt;
+}
+
+Saved save(QSqlDatabase db, const PurchaseDraft &draft, const QDate &day)
+{
+    Saved saved;
+    SqlTransaction tx(db);
+    if (!tx.isActive()) {
+        saved.error = tx.error();
+        return saved;
+    }
+    auto fail = [&](const QString &error) {
+        tx.rollback();
+        saved.error = error;
+        return saved;
+    };
+    const RecordNumbers::Drawn number = RecordNumbers::nextOrderNumber(db, RecordNumbers::Book::Purchases, day);
+    if (!number)
+        return fail(number.error);
+
+    Decimal sum;
+    for (const PurchaseLine &line : draft.lines) {
+        const Decimal amount = line.amount.value_or(Decimal());
+        const Decimal money = PurchaseDraft::lineMoney(amount, line.price.value_or(Decimal()));
+        if (!money.isValid())
+            return fail(QStringLiteral("入库金额太大，无法计算，请检查入库数量和单价！"));
+        const SqlResult inserted = Sql::exec(db,
+                                             QStringLiteral("INSERT INTO S_BuySlave (BuyNo, GoodsLibId, BuySlaveAmount, BuySlavePrice, "
+                                                            "BuySlaveRemark, BuySlaveMoney) VALUES (?, ?, ?, ?, ?, ?)"),
+                                             {number.number, line.goodsLibId, amount.toDouble(), valueOf(line.price), line.remark,
+                                              money.toDouble()});
+        if (!inserted)
+            return fail(inserted.error);
+        const SqlResult moved = moveStock(db, line.goodsLibId, amount,
+                                          {{QStringLiteral("LastPrice"), valueOf(line.price)},
+                                           {QStringLiteral("BuyNowPrice"), valueOf(line.cost)}});
+        if (!moved)
+            return fail(moved.error);
+        sum = sum + money;
+    }
+    const Decimal buyMoney = roundMoney(sum);
+    const SqlResult header = Sql::insert(db, QStringLiteral("S_BuyMaster"),
+                                         {{QStringLiteral("BuyNo"), number.number},
+                                          {QStringLiteral("BuyDate"), DbValue::date(draft.buyDate)},
+                                          {QStringLiteral("BuyMoney"), buyMoney.toDouble()},
+                                          {QStringLiteral("GProviderID"), draft.providerId},
+                                          {QStringLiteral("BuySubject"), draft.subject},
+                                          {QStringLiteral("BuyRemark"), draft.remark},
+                                          {QStringLiteral("StrDef1"), draft.priceFormat},
+                                          {QStringLiteral("StrDef2"), draft.storedPayDate()}});
+    if (!header)
+        return fail(header.error);
+    CrashPoint::hit(QStringLiteral("purchase.beforeCommit"));
+    if (!tx.commit()) {
+        saved.error = tx.error();
+        return saved;
+    }
+    saved.ok = true;
+    saved.buyNo = number.number;
+    saved.buyMoney = buyMoney;
+    // Stock and costs are what the goods and sale windows show.
+    emit DataEvents::instance()->salesChanged();
+    return saved;
+}
+
+QString failureText(const QString &error)
+{
+    return QStringLiteral("无法保存。\n\r\n\r") + error;
+}
+
+SqlResult addToBuyMoney(QSqlDatabase db, const QString &buyNo, const QString &format, const Decimal &amount)
+{
+    const auto header = Sql::record(db, QStringLiteral("SELECT BuyMoney, StrDef1 FROM S_BuyMaster WHERE BuyNo = ?"), {buyNo});
+    if (!header)
+        return SqlResult::failure(header.isFailed() ? header.error() : QStringLiteral("入库单 %1 不存在。").arg(buyNo));
+    const Decimal money = roundMoney(stored(header.value().value(0), 2) + amount);
+    QString kept = header.value().value(1).toString();
+    if (kept.size() < format.size())
+        kept = format;
+    return Sql::exec(db, QStringLiteral("UPDATE S_BuyMaster SET BuyMoney = ?, StrDef1 = ? WHERE BuyNo = ?"),
+                     {money.toDouble(), kept, buyNo});
+}
+
+SqlResult deleteSavedLine(QSqlDatabase db, int buySlaveId)
+{
+    SqlTransaction tx(db);
+    if (!tx.isActive())
+        return SqlResult::failure(tx.error());
+    auto fail = [&](const QString &error) {
+        tx.rollback();
+        return SqlResult::failure(error);
+    };
+    const auto line = Sql::record(db, QStringLiteral("SELECT BuyNo, GoodsLibId, BuySlaveAmount, BuySlaveMoney FROM S_BuySlave "
+                                                     "WHERE BuySlaveID = ?"),
+                                  {buySlaveId});
+    if (!line)
+        return fail(line.isFailed() ? line.error() : QStringLiteral("该记录已经不存在。"));
+    const QSqlRecord &r = line.value();
+    const SqlResult total = addToBuyMoney(db, r.value(0).toString(), QStringLiteral("0.00"), -stored(r.value(3), 2));
+    if (!total)
+        return fail(total.error);
+    const SqlResult stock = moveStock(db, r.value(1).toInt(), -stored(r.value(2)));
+    if (!stock)
+        return fail(stock.error);
+    const SqlResult removed = Sql::exec(db, QStringLiteral("DELETE FROM S_BuySlave WHERE BuySlaveID = ?"), {buySlaveId});
+    if (!removed)
+        return fail(removed.error);
+    if (!tx.commit())
+        return SqlResult::failure(tx.error());
+    emit DataEvents::instance()->salesChanged();
+    return SqlResult::success(1);
+}
+
+Fetched<QList<int>> lineIds(QSqlDatabase db, const QString &buyNo)
+{
+    const auto rows = Sql::select(db, QStringLiteral("SELECT BuySlaveID FROM S_BuySlave WHERE BuyNo = ? ORDER BY BuySlaveID"), {buyNo});
+    if (rows.isFailed())
+        return Fetched<QList<int>>::failed(rows.error());
+    QList<int> ids;
+    for (const QSqlRecord &row : rows.value())
+        ids << row.value(0).toInt();
+    return Fetched<QList<int>>::found(ids);
+}
+
+} // namespace PurchaseSaver

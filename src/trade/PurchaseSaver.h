@@ -1,0 +1,52 @@
+#pragma once
+
+#include "common/Decimal.h"
+#include "core/Sql.h"
+#include "trade/PurchaseDraft.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+
+// Stores a new purchase and changes a saved one: each in one write transaction on the given
+// connection, announced as a change of the trade data after its commit.
+namespace PurchaseSaver {
+
+// What stops a save, and the field or cell the cursor goes to.
+struct Refusal {
+    enum class Field { Provider, GoodsNo, Price, Cost, Amount };
+    int row = -1; // -1: not a line
+    Field field = Field::Provider;
+    QString message;
+};
+
+// The checks in the order the editor makes them; a 0 is accepted in the number columns.
+std::optional<Refusal> check(const PurchaseDraft &draft);
+
+struct Saved {
+    bool ok = false;
+    QString buyNo;
+    Decimal buyMoney;
+    QString error; // the database's message when not ok
+    explicit operator bool() const { return ok; }
+};
+
+// The number is drawn for the day inside the transaction; the lines, each goods' stock, last
+// purchase price and cost (a later line of the same goods wins), then the header.
+Saved save(QSqlDatabase db, const PurchaseDraft &draft, const QDate &day);
+// "无法保存。\n\r\n\r" and the error.
+QString failureText(const QString &error);
+
+// A saved line out of its order: the order total and the goods' stock go down by the line;
+// the goods' price and cost stay.
+SqlResult deleteSavedLine(QSqlDatabase db, int buySlaveId);
+
+// Money added to a saved order's total (negative to take it off), its price format widened to
+// format when that is longer. Joins a transaction already open on db.
+SqlResult addToBuyMoney(QSqlDatabase db, const QString &buyNo, const QString &format, const Decimal &amount);
+
+// The saved lines' ids in order, as the editor shows them.
+Fetched<QList<int>> lineIds(QSqlDatabase db, const QString &buyNo);
+
+} // namespace PurchaseSaver

@@ -1,0 +1,312 @@
+#include "GoodsEntry.h"
+
+#include "TFManGoodsLib.h"
+
+#include "core/Database.h"
+#include "core/ui/Prompt.h"
+#include "trade/SaleGoodsLookup.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QTableView>
+
+namespace {
+
+const QString noSuchGoods = QStringLiteral("该商品不存在！");
+
+} // namespace
+
+GoodsEntry::GoodsEntry(QDialog *window, QTableView *grid, KeyBurstDetector::Variant variant, Columns columns, Host host, Rules rules)
+    : QObject(window)
+    , m_window(window)
+    , m_grid(grid)
+    , m_scanner(variant)
+    , m_columns(columns)
+    , m_host(std::move(host))
+    , m_rules(rules)
+{
+}
+
+int GoodsEntry::currentRow() const
+{
+    const QModelIndex current = m_grid->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void GoodsEntry::goToCell(int row, int column)
+{
+    if (row < 0 || row >= m_host.lineCount())
+        return;
+    m_grid->setCurrentIndex(m_grid->model()->index(row, column));
+}
+
+bool GoodsEntry::textTyped(int row, int column, const QString &text)
+{
+    const QString typed = text.trimmed();
+    if (m_handOver || typed.isEmpty())
+        return false;
+    // After the cell's commit has finished: a lookup may open the picker.
+    if (column == m_columns.goodsNo)
+        QMetaObject::invokeMethod(this, [this, row, typed] { goodsNoTyped(row, typed); }, Qt::QueuedConnection);
+    else if (column == m_columns.goodsName)
+        QMetaObject::invokeMethod(this, [this, row, typed] { goodsNameTyped(row, typed); }, Qt::QueuedConnection);
+    else
+        return false;
+    return true;
+}
+
+bool GoodsEntry::fillFromId(int row, int goodsLibId)
+{
+    const auto goods = SaleGoodsLookup::byId(Database::connection(), goodsLibId);
+    if (!goods)
+        return false;
+    m_handOver = true;
+    const bool filled = m_host.fillLine(row, goods.value());
+    m_handOver = false;
+    return filled;
+}
+
+// The picker owned by the editor, on the goods of filter. The picked goods id, or nothing when
+// it was closed without one.
+std::optional<int> GoodsEntry::runPicker(const GoodsFilter &filter, const QString &locateGoodsNo)
+{
+    TFManGoodsLib picker(m_window);
+    m_pickedGoodsId = 0;
+    picker.setListFilter(filter);
+    if (!locateGoodsNo.isEmpty())
+        picker.locateGoodsNo(locateGoodsNo);
+    if (picker.exec() != TFManGoodsLib::HandedOver || m_pickedGoodsId <= 0)
+        return std::nullopt;
+    return m_pickedGoodsId;
+}
+
+void GoodsEntry::pickForCell()
+{
+    const int row = currentRow();
+    if (row < 0 || !m_host.isOpen())
+        return;
+    const QModelIndex current = m_grid->currentIndex();
+    const QString goodsNo = current.column() == m_columns.goodsNo
+                                ? m_grid->model()->index(row, m_columns.goodsNo).data().toString()
+                                : QString();
+    const std::optional<int> picked = runPicker(GoodsFilter::all(), goodsNo);
+    if (!picked)
+        return;
+    if (fillFromId(row, *picked))
+        goToCell(row, m_columns.amount);
+    else
+        Prompt::warn(m_window, noSuchGoods);
+}
+
+void GoodsEntry::goodsNoTyped(int row, const QString &text)
+{
+    QSqlDatabase db = Database::connection();
+    const GoodsFilter exact = GoodsFilter::matching(GoodsFilter::Column::GoodsNo, text, GoodsFilter::Match::Exact);
+    const int n = SaleGoodsLookup::count(db, exact).valueOr(0);
+    auto fillPicked = [&](const std::optional<int> &picked) {
+        if (!picked)
+            return;
+        if (fillFromId(row, *picked))
+            m_jumpToAmount = true;
+        else
+            Prompt::warn(m_window, noSuchGoods);
+    };
+    if (n >= 2) {
+        fillPicked(runPicker(exact));
+    } else if (n == 1) {
+        const auto goods = SaleGoodsLookup::first(db, exact);
+        if (goods && m_host.fillLine(row, goods.value()))
+            m_jumpToAmount = true;
+    } else {
+        const GoodsFilter contains = GoodsFilter::matching(GoodsFilter::Column::GoodsNo, text, GoodsFilter::Match::Contains);
+        GoodsSearch boxes;
+        if (SaleGoodsLookup::count(db, contains).valueOr(0) > 0)
+            boxes.goodsNo = text;
+        const std::optional<int> picked = runPicker(GoodsFilter::search(boxes));
+        if (!picked) {
+            Prompt::warn(m_window, QStringLiteral("该货号不存在！"));
+            goToCell(row, m_columns.goodsNo);
+            return;
+        }
+        fillPicked(picked);
+    }
+    if (m_jumpToAmount) {
+        m_jumpToAmount = false;
+        goToCell(row, m_columns.amount);
+    }
+}
+
+void GoodsEntry::goodsNameTyped(int row, const QString &text)
+{
+    const GoodsFilter exact = GoodsFilter::matching(GoodsFilter::Column::GoodsName, text, GoodsFilter::Match::Exact);
+    if (SaleGoodsLookup::count(Database::connection(), exact).valueOr(0) > 0 || SaleGoodsLookup::hasDoubleByteChar(text))
+        lookupByColumn(row, GoodsFilter::Column::GoodsName, text);
+    else
+        lookupByColumn(row, GoodsFilter::Column::GoodsPinyin, text);
+}
+
+void GoodsEntry::lookupByColumn(int row, GoodsFilter::Column column, const QString &text)
+{
+    QSqlDatabase db = Database::connection();
+    const GoodsFilter exact = GoodsFilter::matching(column, text, GoodsFilter::Match::Exact);
+    const int n = SaleGoodsLookup::count(db, exact).valueOr(0);
+    auto boxesWith = [&](const QString &value) {
+        GoodsSearch boxes;
+        if (column == GoodsFilter::Column::GoodsName)
+            boxes.name = value;
+        else
+            boxes.pinyin = value;
+        return GoodsFilter::search(boxes);
+    };
+    auto fillPicked = [&](const std::optional<int> &picked, bool cancelWarns) {
+        if (!picked) {
+            if (cancelWarns) {
+                Prompt::warn(m_window, noSuchGoods);
+                goToCell(row, m_columns.goodsNo);
+            }
+            return;
+        }
+        if (!fillFromId(row, *picked))
+            Prompt::warn(m_window, noSuchGoods);
+    };
+    if (n >= 2) {
+        const bool listed = m_rules.exactNamesListed && column == GoodsFilter::Column::GoodsName;
+        fillPicked(runPicker(listed ? exact : boxesWith(text)), false);
+    } else if (n == 1) {
+        const auto goods = SaleGoodsLookup::first(db, exact);
+        if (goods)
+            m_host.fillLine(row, goods.value());
+    } else {
+        const GoodsFilter contains = GoodsFilter::matching(column, text, GoodsFilter::Match::Contains);
+        const bool some = SaleGoodsLookup::count(db, contains).valueOr(0) > 0;
+        fillPicked(runPicker(boxesWith(some ? text : QString())), true);
+    }
+}
+
+// The line a scanned goods goes to: the current one while it is empty, else a new one.
+int GoodsEntry::lineForScan(int row)
+{
+    if (m_host.lineCount() == 0 || (row < m_host.lineCount() && m_host.hasGoods(row)))
+        return m_host.appendLine();
+    return row;
+}
+
+void GoodsEntry::barcodeArrived()
+{
+    if (!m_host.isOpen())
+        return;
+    const QString code = m_scanner.takeCode();
+    if (code.isEmpty())
+        return;
+    QSqlDatabase db = Database::connection();
+    const GoodsFilter byBar = GoodsFilter::matching(GoodsFilter::Column::GoodsBar, code, GoodsFilter::Match::Exact);
+    const int n = SaleGoodsLookup::count(db, byBar).valueOr(0);
+    int row = currentRow() < 0 ? 0 : currentRow();
+    if (n >= 2) {
+        GoodsSearch boxes;
+        boxes.barcode = code;
+        const std::optional<int> picked = runPicker(GoodsFilter::search(boxes));
+        if (picked) {
+            row = lineForScan(row);
+            if (fillFromId(row, *picked))
+                goToCell(row, m_columns.amount);
+            else
+                Prompt::warn(m_window, noSuchGoods);
+            m_grid->setFocus();
+        }
+    } else if (n == 1) {
+        const auto goods = SaleGoodsLookup::first(db, byBar);
+        const int goodsLibId = goods ? goods.value().value(QStringLiteral("GoodsLibId")).toInt() : 0;
+        const int again = m_host.scanAgain ? m_host.scanAgain(goodsLibId) : -1;
+        if (again >= 0) {
+            row = again;
+        } else if (goods) {
+            row = lineForScan(row);
+            m_handOver = true;
+            m_host.fillLine(row, goods.value());
+            m_handOver = false;
+        }
+        goToCell(row, m_columns.amount);
+        m_grid->setFocus();
+    } else {
+        Prompt::warn(m_window, noSuchGoods);
+    }
+}
+
+void GoodsEntry::enterPressed(const QModelIndex &current)
+{
+    int row = current.row();
+    int column = current.column() + 1;
+    if (m_jumpToAmount && column == m_columns.goodsName) {
+        m_jumpToAmount = false;
+        column = m_columns.amount;
+    }
+    while (column < m_columns.afterLast && !m_host.isEditable(column))
+        ++column;
+    if (column >= m_columns.afterLast) {
+        if (row == m_host.lineCount() - 1) {
+            goToCell(m_host.appendLine(), m_columns.goodsNo);
+            return;
+        }
+        ++row;
+        column = m_columns.goodsNo;
+    }
+    goToCell(row, column);
+}
+
+bool GoodsEntry::filterKey(QObject *watched, QKeyEvent *key)
+{
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget)
+        return false;
+    const bool open = m_host.isOpen();
+
+    // The down arrow on the last line appends one, as Enter after its last cell does.
+    if (watched == m_grid && open && key->key() == Qt::Key_Down && currentRow() == m_host.lineCount() - 1) {
+        goToCell(m_host.appendLine(), m_columns.goodsNo);
+        return true;
+    }
+    if (m_host.keysUnchecked && m_host.keysUnchecked(widget))
+        return false;
+    const QChar typed = KeyBurstDetector::characterOf(key->key(), key->text());
+    if (typed.isNull())
+        return false;
+    const bool inGridEditor = widget != m_grid && m_grid->isAncestorOf(widget);
+    // Remarks are free text, typed however fast.
+    if (inGridEditor && m_columns.remark >= 0 && m_grid->currentIndex().column() == m_columns.remark)
+        return false;
+
+    switch (m_scanner.feed(typed)) {
+    case KeyBurstDetector::Action::CodeComplete:
+        if (inGridEditor)
+            m_grid->setFocus(); // the scanned characters never reach a cell
+        QMetaObject::invokeMethod(this, &GoodsEntry::barcodeArrived, Qt::QueuedConnection);
+        return true;
+    case KeyBurstDetector::Action::Swallow:
+        return true;
+    case KeyBurstDetector::Action::ReplaceByBackspace: {
+        QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+        QCoreApplication::sendEvent(watched, &backspace);
+        return true;
+    }
+    case KeyBurstDetector::Action::Pass:
+        break;
+    }
+
+    if (typed == QLatin1Char('\r') && open && (inGridEditor || watched == m_grid)) {
+        // Commit the cell, then go to the next editable one; after the last, a new line.
+        const QModelIndex current = m_grid->currentIndex();
+        if (inGridEditor) {
+            m_grid->setFocus();
+            m_grid->closePersistentEditor(current);
+        }
+        QMetaObject::invokeMethod(this, [this, current] { enterPressed(current); }, Qt::QueuedConnection);
+        return false;
+    }
+    if (watched == m_grid && open && key->key() == Qt::Key_F2 && key->modifiers() == Qt::ControlModifier) {
+        pickForCell();
+        return true;
+    }
+    return false;
+}
