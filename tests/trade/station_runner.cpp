@@ -7,12 +7,17 @@
 //   count NAME         customers named NAME               -> the number
 //   mode               the journal mode SQLite reports    -> "delete", "wal"
 //   sales N CUSTOMER GOODS   N one-line sales             -> "saved S failed F longest MS"
+//   purchases N PROVIDER GOODS AMOUNT PRICE RULE
+//                      N one-line purchases, costs by that rule -> "saved S failed F longest MS"
 //   quit
+//
+// TAVOLI_CRASH_AT in its environment kills it at that point of a save.
 
 #include "core/Database.h"
 #include "core/DatabaseSwitch.h"
 #include "core/Sql.h"
 #include "core/TDM_ADOConn.h"
+#include "trade/PurchaseSaver.h"
 #include "trade/SaleSaver.h"
 
 #include <QCoreApplication>
@@ -32,13 +37,58 @@ void answer(const QString &line)
     std::fflush(stdout);
 }
 
-QString sales(int count, int customId, int goodsLibId)
-{
-    QSqlDatabase db = Database::connection();
+// What a run of saves came to, in one answer line.
+struct Tally {
     int saved = 0;
     int failed = 0;
     qint64 longest = 0;
     QString lastError;
+
+    template<typename Result>
+    void add(const Result &done, qint64 elapsed)
+    {
+        longest = std::max(longest, elapsed);
+        if (done) {
+            ++saved;
+        } else {
+            ++failed;
+            lastError = done.error;
+        }
+    }
+    QString line() const
+    {
+        QString out = QStringLiteral("saved %1 failed %2 longest %3").arg(saved).arg(failed).arg(longest);
+        if (failed)
+            out += QStringLiteral(" ") + lastError;
+        return out;
+    }
+};
+
+// Each purchase reads the goods as they are now, so its cost averages in what the other
+// stations brought in before it.
+QString purchases(int count, int providerId, int goodsLibId, const QString &amount, const QString &price, CostRule rule)
+{
+    QSqlDatabase db = Database::connection();
+    Tally tally;
+    for (int n = 0; n < count; ++n) {
+        PurchaseDraft draft = PurchaseDraft::start(QDate::currentDate(), rule, QString());
+        draft.providerId = providerId;
+        const auto goods = Sql::record(db, QStringLiteral("SELECT * FROM S_GoodsLib WHERE GoodsLibId = ?"), {goodsLibId});
+        draft.fillLine(0, goods.value());
+        draft.setAmount(0, amount);
+        draft.setPrice(0, price);
+        QElapsedTimer timer;
+        timer.start();
+        const PurchaseSaver::Saved done = PurchaseSaver::save(db, draft, QDate::currentDate());
+        tally.add(done, timer.elapsed());
+    }
+    return tally.line();
+}
+
+QString sales(int count, int customId, int goodsLibId)
+{
+    QSqlDatabase db = Database::connection();
+    Tally tally;
     for (int n = 0; n < count; ++n) {
         const auto customer = SaleCustomer::load(db, customId);
         SaleDraft draft = SaleDraft::start(RetailConfig(), QDate::currentDate(), false,
@@ -51,18 +101,9 @@ QString sales(int count, int customId, int goodsLibId)
         QElapsedTimer timer;
         timer.start();
         const SaleSaver::Saved done = SaleSaver::save(db, draft);
-        longest = std::max(longest, timer.elapsed());
-        if (done) {
-            ++saved;
-        } else {
-            ++failed;
-            lastError = done.error;
-        }
+        tally.add(done, timer.elapsed());
     }
-    QString line = QStringLiteral("saved %1 failed %2 longest %3").arg(saved).arg(failed).arg(longest);
-    if (failed)
-        line += QStringLiteral(" ") + lastError;
-    return line;
+    return tally.line();
 }
 
 } // namespace
@@ -106,6 +147,9 @@ int main(int argc, char *argv[])
             answer(Sql::scalar(db, QStringLiteral("PRAGMA journal_mode")).toString().toLower());
         } else if (verb == QLatin1String("sales")) {
             answer(sales(command.value(1).toInt(), command.value(2).toInt(), command.value(3).toInt()));
+        } else if (verb == QLatin1String("purchases")) {
+            answer(purchases(command.value(1).toInt(), command.value(2).toInt(), command.value(3).toInt(), command.value(4),
+                             command.value(5), PurchaseDraft::ruleOf(command.value(6).toInt())));
         } else if (verb == QLatin1String("quit")) {
             break;
         } else {

@@ -1,3 +1,4 @@
+#include "common/CrashPoint.h"
 #include "core/Database.h"
 #include "core/DatabaseSwitch.h"
 #include "core/RecordTableModel.h"
@@ -21,10 +22,13 @@ namespace {
 class Station
 {
 public:
-    Station(const QString &folder, const QString &shared = {})
+    Station(const QString &folder, const QString &shared = {}, const QString &crashAt = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("TAVOLI_HOME"), folder);
+        environment.remove(QString::fromLatin1(CrashPoint::environmentName));
+        if (!crashAt.isEmpty())
+            environment.insert(QString::fromLatin1(CrashPoint::environmentName), crashAt);
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral(STATION_RUNNER), shared.isEmpty() ? QStringList() : QStringList{shared});
@@ -60,6 +64,18 @@ public:
         m_process.write("quit\n");
         QVERIFY(m_process.waitForFinished(30000));
     }
+    // As kill -9 would; true once it has gone without ending itself.
+    bool killed()
+    {
+        if (m_process.state() != QProcess::NotRunning)
+            m_process.kill();
+        return ended();
+    }
+    // Ended by a signal, such as its own crash point.
+    bool ended()
+    {
+        return m_process.waitForFinished(60000) && m_process.exitStatus() == QProcess::CrashExit;
+    }
 
 private:
     QProcess m_process;
@@ -72,6 +88,52 @@ QString installation(const QTemporaryDir &folder)
     QFile::copy(QStringLiteral(TAVOLI_PROGRAM_DIR "/RovirUVU.emp"), path);
     QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     return path;
+}
+
+// Goods 1 with 10 in stock at cost 8 and supplier 1, in the file this process has switched to.
+bool seedPurchases(QSqlDatabase db)
+{
+    return Sql::exec(db, QStringLiteral("INSERT INTO S_GoodsLib (GoodsLibId, GoodsTypeId, GoodsNo, GoodsName, LastPrice, BuyNowPrice, "
+                                        "GoodsStock) VALUES (1, 1, 'A1', '绿茶', 7.5, 8, 10)"))
+           && Sql::exec(db, QStringLiteral("INSERT INTO S_GoodsProvider (GProviderID, GProviderName) VALUES (1, '茶厂')"));
+}
+
+double number(QSqlDatabase db, const QString &sql)
+{
+    return Sql::scalar(db, sql).toDouble();
+}
+
+// Whatever purchases the file holds are whole: every line has its order, every order its line and
+// a total of that line, and the stock is the start and every stored quantity, to the last digit.
+void checkPurchases(QSqlDatabase db, double startStock)
+{
+    QCOMPARE(number(db, QStringLiteral("SELECT count(*) FROM S_BuySlave WHERE BuyNo NOT IN (SELECT BuyNo FROM S_BuyMaster)")), 0.0);
+    QCOMPARE(number(db, QStringLiteral("SELECT count(*) FROM S_BuyMaster WHERE BuyNo NOT IN (SELECT BuyNo FROM S_BuySlave)")), 0.0);
+    QCOMPARE(number(db, QStringLiteral("SELECT count(*) FROM S_BuyMaster m WHERE m.BuyMoney <> "
+                                       "(SELECT sum(s.BuySlaveMoney) FROM S_BuySlave s WHERE s.BuyNo = m.BuyNo)")), 0.0);
+    const QString stored = Sql::scalar(db, QStringLiteral("SELECT GoodsStock FROM S_GoodsLib WHERE GoodsLibId = 1")).toString();
+    const auto lines = Sql::select(db, QStringLiteral("SELECT BuySlaveAmount FROM S_BuySlave")).value();
+    Decimal expected = Decimal::fromReal(startStock, 4);
+    for (const QSqlRecord &line : lines)
+        expected = expected + Decimal::fromReal(line.value(0).toDouble(), 4);
+    QCOMPARE(stored, expected.shortestText()); // the stored REAL's shortest form: no binary drift
+}
+
+// The shop's file, switched to by this process, with the goods and supplier the purchases use.
+struct SharedShop {
+    TempProgramFolder folder;
+    QTemporaryDir sharedFolder;
+    QString shared;
+};
+std::unique_ptr<SharedShop> openSharedShop()
+{
+    auto shop = std::make_unique<SharedShop>();
+    if (databaseFromTemplate(shop->folder).isEmpty())
+        return nullptr;
+    shop->shared = installation(shop->sharedFolder);
+    if (!DatabaseSwitch::connectShared(shop->shared) || !seedPurchases(Database::connection()))
+        return nullptr;
+    return shop;
 }
 
 QString heldText(const QString &path)
@@ -256,6 +318,96 @@ private slots:
         QVERIFY2(longest < wholeRead / 2, qPrintable(QStringLiteral("whole read %1 ms, %2").arg(wholeRead).arg(result)));
         QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT count(*) FROM S_SaleMaster")).toInt(), 20);
         qInfo("whole read %lld ms, %d reads during the saves, %s", wholeRead, reads, qPrintable(result));
+    }
+
+    // Two stations receive goods at once: every order gets its own number, the stock has every
+    // quantity to the last digit, and the goods keep the price and cost of the order saved last.
+    void purchasesFromTwoStations()
+    {
+        const auto shop = openSharedShop();
+        QVERIFY(shop);
+        QTemporaryDir firstFolder;
+        QTemporaryDir secondFolder;
+        installation(firstFolder);
+        installation(secondFolder);
+        Station first(firstFolder.path(), shop->shared);
+        Station second(secondFolder.path(), shop->shared);
+        QCOMPARE(first.line(), QStringLiteral("ready"));
+        QCOMPARE(second.line(), QStringLiteral("ready"));
+        first.send(QStringLiteral("purchases 20 1 1 0.1 2.35 2"));
+        second.send(QStringLiteral("purchases 20 1 1 0.35 3.1 2"));
+        const QString one = first.line();
+        const QString two = second.line();
+        QVERIFY2(one.startsWith(QStringLiteral("saved 20 failed 0 ")), qPrintable(one));
+        QVERIFY2(two.startsWith(QStringLiteral("saved 20 failed 0 ")), qPrintable(two));
+
+        QSqlDatabase db = Database::connection();
+        QCOMPARE(number(db, QStringLiteral("SELECT count(DISTINCT BuyNo) FROM S_BuyMaster")), 40.0);
+        checkPurchases(db, 10);
+        QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT GoodsStock FROM S_GoodsLib WHERE GoodsLibId = 1")).toString(), QStringLiteral("19"));
+        // 0.1 × 2.35 = 0.235 and 0.35 × 3.1 = 1.085, each rounded once.
+        QCOMPARE(number(db, QStringLiteral("SELECT count(*) FROM S_BuyMaster WHERE BuyMoney NOT IN (0.24, 1.09)")), 0.0);
+        const QSqlRecord last = Sql::record(db, QStringLiteral("SELECT BuySlavePrice FROM S_BuySlave ORDER BY BuySlaveID DESC LIMIT 1")).value();
+        const QSqlRecord goods = Sql::record(db, QStringLiteral("SELECT LastPrice, BuyNowPrice FROM S_GoodsLib WHERE GoodsLibId = 1")).value();
+        QCOMPARE(goods.value(0).toDouble(), last.value(0).toDouble());
+        QCOMPARE(goods.value(1).toDouble(), last.value(0).toDouble());
+    }
+
+    // Killed after the whole order was written but before its commit: nothing of it stays, and
+    // the next order takes the first number.
+    void purchaseKilledBeforeCommit()
+    {
+        const auto shop = openSharedShop();
+        QVERIFY(shop);
+        QTemporaryDir stationFolder;
+        installation(stationFolder);
+        {
+            Station doomed(stationFolder.path(), shop->shared, QStringLiteral("purchase.beforeCommit"));
+            QCOMPARE(doomed.line(), QStringLiteral("ready"));
+            doomed.send(QStringLiteral("purchases 1 1 1 30 9 1"));
+            QVERIFY(doomed.ended());
+        }
+        QSqlDatabase db = Database::connection();
+        QCOMPARE(number(db, QStringLiteral("SELECT count(*) FROM S_BuyMaster")), 0.0);
+        QCOMPARE(number(db, QStringLiteral("SELECT count(*) FROM S_BuySlave")), 0.0);
+        QCOMPARE(number(db, QStringLiteral("SELECT BuyNowPrice FROM S_GoodsLib WHERE GoodsLibId = 1")), 8.0);
+        checkPurchases(db, 10);
+
+        Station next(stationFolder.path(), shop->shared);
+        QCOMPARE(next.line(), QStringLiteral("ready"));
+        QCOMPARE(next.ask(QStringLiteral("purchases 1 1 1 30 9 1")).section(QLatin1Char(' '), 0, 3), QStringLiteral("saved 1 failed 0"));
+        QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT substr(BuyNo, 9) FROM S_BuyMaster")).toString(), QStringLiteral("0001"));
+        QCOMPARE(number(db, QStringLiteral("SELECT BuyNowPrice FROM S_GoodsLib WHERE GoodsLibId = 1")), 8.75);
+        checkPurchases(db, 10);
+    }
+
+    // Killed at whatever moment the saves have reached: every order is whole or absent.
+    void purchasesKilledAnywhere_data()
+    {
+        QTest::addColumn<int>("ordersBeforeKill");
+        for (int n : {0, 1, 6, 13})
+            QTest::newRow(qPrintable(QStringLiteral("after %1").arg(n))) << n;
+    }
+    void purchasesKilledAnywhere()
+    {
+        QFETCH(int, ordersBeforeKill);
+        const auto shop = openSharedShop();
+        QVERIFY(shop);
+        QTemporaryDir stationFolder;
+        installation(stationFolder);
+        QSqlDatabase db = Database::connection();
+        {
+            Station station(stationFolder.path(), shop->shared);
+            QCOMPARE(station.line(), QStringLiteral("ready"));
+            station.send(QStringLiteral("purchases 100000 1 1 0.3 1.17 1"));
+            QTRY_VERIFY_WITH_TIMEOUT(number(db, QStringLiteral("SELECT count(*) FROM S_BuyMaster")) >= ordersBeforeKill, 60000);
+            QVERIFY(station.killed());
+        }
+        checkPurchases(db, 10);
+        Station next(stationFolder.path(), shop->shared);
+        QCOMPARE(next.line(), QStringLiteral("ready"));
+        QCOMPARE(next.ask(QStringLiteral("purchases 1 1 1 1 1 1")).section(QLatin1Char(' '), 0, 3), QStringLiteral("saved 1 failed 0"));
+        checkPurchases(db, 10);
     }
 };
 

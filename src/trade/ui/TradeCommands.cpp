@@ -3,6 +3,7 @@
 #include "TFEditGoodsSale.h"
 #include "TFManGoodsLib.h"
 #include "TFManGoodsSale.h"
+#include "TFManProvider.h"
 #include "core/Database.h"
 #include "core/ui/CommandOpeners.h"
 #include "customers/ui/CustomerOpeners.h"
@@ -90,6 +91,10 @@ void registerCommands()
         editor.exec();
     });
     set(QStringLiteral("kwqctrlF9"), &TFEditGoodsSale::quickSale);
+    set(QStringLiteral("LvJxc/供应商信息"), [](QWidget *main) {
+        TFManProvider suppliers(main);
+        suppliers.exec();
+    });
     registerSaleEditor();
 }
 
