@@ -11,6 +11,8 @@
 #include <QKeyEvent>
 #include <QTableView>
 
+#include <utility>
+
 namespace {
 
 const QString noSuchGoods = QStringLiteral("该商品不存在！");
@@ -131,10 +133,9 @@ void GoodsEntry::goodsNoTyped(int row, const QString &text)
         }
         fillPicked(picked);
     }
-    if (m_jumpToAmount) {
-        m_jumpToAmount = false;
+    // The Enter that committed the number comes next: it too goes on to the quantity.
+    if (m_jumpToAmount)
         goToCell(row, m_columns.amount);
-    }
 }
 
 void GoodsEntry::goodsNameTyped(int row, const QString &text)
@@ -238,10 +239,8 @@ void GoodsEntry::enterPressed(const QModelIndex &current)
 {
     int row = current.row();
     int column = current.column() + 1;
-    if (m_jumpToAmount && column == m_columns.goodsName) {
-        m_jumpToAmount = false;
+    if (std::exchange(m_jumpToAmount, false) && column == m_columns.goodsName)
         column = m_columns.amount;
-    }
     while (column < m_columns.afterLast && !m_host.isEditable(column))
         ++column;
     if (column >= m_columns.afterLast) {

@@ -148,6 +148,24 @@ private slots:
         QCOMPARE(Sql::scalar(u"SELECT StrDef2 FROM S_BuyMaster"_qs).toString(), u"2025-03-20 00:00:00"_qs);
     }
 
+    // Typed into the cell and committed with Enter, as a clerk does: the cursor skips 产品名称.
+    void enterAfterANumberGoesToTheQuantity()
+    {
+        addGoods(u"A1"_qs, u"绿茶"_qs, u"LC"_qs, u"6901"_qs);
+        TFEditGoodsBuy editor;
+        startWith(editor);
+        QTableView *grid = editor.grid();
+        grid->setFocus();
+        grid->setCurrentIndex(editor.linesModel()->index(0, C::GoodsNo));
+        grid->edit(grid->currentIndex());
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != grid);
+        typeWithGaps(editor, QApplication::focusWidget(), u"A1"_qs, 200, true);
+        QTRY_COMPARE(cell(editor, 0, C::GoodsName), u"绿茶"_qs);
+        QTRY_COMPARE(grid->currentIndex().column(), int(C::Amount));
+        QCoreApplication::processEvents(); // nothing queued moves it on
+        QCOMPARE(grid->currentIndex().column(), int(C::Amount));
+    }
+
     void unknownNumberOpensThePickerOnAllGoods()
     {
         addGoods(u"A1"_qs, u"绿茶"_qs, u"LC"_qs, u"6901"_qs);
@@ -249,7 +267,6 @@ private slots:
         subject->setFocus();
         m_ticks += 1000;
         typeWithGaps(editor, subject, u"6901"_qs, 10, true);
-        QTest::qWait(0);
         QCoreApplication::processEvents();
         QCOMPARE(editor.draft().lines.size(), 3);
     }

@@ -192,6 +192,24 @@ private slots:
         }
     }
 
+    // Typed into the cell and committed with Enter, as a cashier does: the cursor skips 产品名称.
+    void enterAfterANumberGoesToTheQuantity()
+    {
+        addGoods(u"A1"_qs, u"绿茶"_qs, u"LC"_qs, u"6901"_qs, 12.5, 10.0);
+        TFEditGoodsSale editor;
+        startWith(editor);
+        QTableView *grid = editor.grid();
+        grid->setFocus();
+        grid->setCurrentIndex(editor.linesModel()->index(0, C::GoodsNo));
+        grid->edit(grid->currentIndex());
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != grid);
+        typeWithGaps(editor, QApplication::focusWidget(), u"A1"_qs, 200, true);
+        QTRY_COMPARE(cell(editor, 0, C::GoodsName), u"绿茶"_qs);
+        QTRY_COMPARE(grid->currentIndex().column(), int(C::Amount));
+        QCoreApplication::processEvents(); // nothing queued moves it on
+        QCOMPARE(grid->currentIndex().column(), int(C::Amount));
+    }
+
     void chineseNameNotFoundSearchesContaining()
     {
         addGoods(u"A1"_qs, u"西湖龙井"_qs, u"XHLJ"_qs, u"6901"_qs, 30.0, 25.0);
