@@ -43,6 +43,17 @@ void GoodsEntry::goToCell(int row, int column)
     m_grid->setCurrentIndex(m_grid->model()->index(row, column));
 }
 
+void GoodsEntry::editCell(int row, int column, const QString &text)
+{
+    goToCell(row, column);
+    m_grid->model()->setData(m_grid->model()->index(row, column), text);
+}
+
+void GoodsEntry::appendLine()
+{
+    goToCell(m_host.appendLine(), m_columns.goodsNo);
+}
+
 bool GoodsEntry::textTyped(int row, int column, const QString &text)
 {
     const QString typed = text.trimmed();
@@ -245,7 +256,7 @@ void GoodsEntry::enterPressed(const QModelIndex &current)
         ++column;
     if (column >= m_columns.afterLast) {
         if (row == m_host.lineCount() - 1) {
-            goToCell(m_host.appendLine(), m_columns.goodsNo);
+            appendLine();
             return;
         }
         ++row;
@@ -263,7 +274,7 @@ bool GoodsEntry::filterKey(QObject *watched, QKeyEvent *key)
 
     // The down arrow on the last line appends one, as Enter after its last cell does.
     if (watched == m_grid && open && key->key() == Qt::Key_Down && currentRow() == m_host.lineCount() - 1) {
-        goToCell(m_host.appendLine(), m_columns.goodsNo);
+        appendLine();
         return true;
     }
     if (m_host.keysUnchecked && m_host.keysUnchecked(widget))

@@ -63,6 +63,10 @@ public:
 
     int currentRow() const;
     void goToCell(int row, int column);
+    // A cell committed as a clerk would, with the cursor on that line.
+    void editCell(int row, int column, const QString &text);
+    // A new last line, the cursor in its 货号.
+    void appendLine();
 
 private:
     bool fillFromId(int row, int goodsLibId);

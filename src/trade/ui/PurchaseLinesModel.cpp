@@ -15,26 +15,9 @@ QString formatted(const std::optional<Decimal> &value, const QString &format)
 } // namespace
 
 PurchaseLinesModel::PurchaseLinesModel(PurchaseDraft *draft, QObject *parent)
-    : QAbstractTableModel(parent)
+    : DraftLinesModel(ColumnCount, &PurchaseLinesModel::isEditable, parent)
     , m_draft(draft)
 {
-}
-
-void PurchaseLinesModel::setReadOnly(bool readOnly)
-{
-    m_readOnly = readOnly;
-    reload();
-}
-
-void PurchaseLinesModel::reload()
-{
-    beginResetModel();
-    endResetModel();
-}
-
-void PurchaseLinesModel::lineChanged(int row)
-{
-    emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
 }
 
 bool PurchaseLinesModel::isEditable(int column)
@@ -55,11 +38,6 @@ bool PurchaseLinesModel::isEditable(int column)
 int PurchaseLinesModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_draft->lines.size());
-}
-
-int PurchaseLinesModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
 }
 
 QString PurchaseLinesModel::text(int row, int column) const
@@ -113,7 +91,7 @@ QVariant PurchaseLinesModel::data(const QModelIndex &index, int role) const
     }
     if (role == Qt::TextAlignmentRole && index.column() >= Amount && index.column() <= Money)
         return int(Qt::AlignRight | Qt::AlignVCenter);
-    if (role == Qt::BackgroundRole && (m_readOnly || !isEditable(index.column())))
+    if (role == Qt::BackgroundRole && (isReadOnly() || !isEditable(index.column())))
         return QBrush(QColor(Qt::lightGray).lighter(115));
     return {};
 }
@@ -127,20 +105,3 @@ QVariant PurchaseLinesModel::headerData(int section, Qt::Orientation orientation
     return section >= 0 && section < ColumnCount ? QString::fromUtf16(titles[section]) : QVariant();
 }
 
-Qt::ItemFlags PurchaseLinesModel::flags(const QModelIndex &index) const
-{
-    Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (!m_readOnly && isEditable(index.column()))
-        f |= Qt::ItemIsEditable;
-    return f;
-}
-
-bool PurchaseLinesModel::setData(const QModelIndex &index, const QVariant &value, int role)
-{
-    if (role != Qt::EditRole || m_readOnly || !index.isValid() || !m_edit)
-        return false;
-    if (value.toString() == data(index, Qt::EditRole).toString())
-        return false;
-    m_edit(index.row(), index.column(), value.toString());
-    return true;
-}

@@ -15,26 +15,9 @@ QString formatted(const std::optional<Decimal> &value, const QString &format)
 } // namespace
 
 SaleLinesModel::SaleLinesModel(SaleDraft *draft, QObject *parent)
-    : QAbstractTableModel(parent)
+    : DraftLinesModel(ColumnCount, &SaleLinesModel::isEditable, parent)
     , m_draft(draft)
 {
-}
-
-void SaleLinesModel::setReadOnly(bool readOnly)
-{
-    m_readOnly = readOnly;
-    reload();
-}
-
-void SaleLinesModel::reload()
-{
-    beginResetModel();
-    endResetModel();
-}
-
-void SaleLinesModel::lineChanged(int row)
-{
-    emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
 }
 
 bool SaleLinesModel::isEditable(int column)
@@ -57,11 +40,6 @@ bool SaleLinesModel::isEditable(int column)
 int SaleLinesModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_draft->lines.size());
-}
-
-int SaleLinesModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
 }
 
 QString SaleLinesModel::text(int row, int column) const
@@ -123,7 +101,7 @@ QVariant SaleLinesModel::data(const QModelIndex &index, int role) const
     }
     if (role == Qt::TextAlignmentRole && index.column() >= Amount && index.column() <= Points)
         return int(Qt::AlignRight | Qt::AlignVCenter);
-    if (role == Qt::BackgroundRole && (m_readOnly || index.column() == GoodsName || index.column() == Money))
+    if (role == Qt::BackgroundRole && (isReadOnly() || index.column() == GoodsName || index.column() == Money))
         return QBrush(QColor(Qt::lightGray).lighter(115));
     return {};
 }
@@ -137,20 +115,3 @@ QVariant SaleLinesModel::headerData(int section, Qt::Orientation orientation, in
     return section >= 0 && section < ColumnCount ? QString::fromUtf16(titles[section]) : QVariant();
 }
 
-Qt::ItemFlags SaleLinesModel::flags(const QModelIndex &index) const
-{
-    Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (!m_readOnly && isEditable(index.column()))
-        f |= Qt::ItemIsEditable;
-    return f;
-}
-
-bool SaleLinesModel::setData(const QModelIndex &index, const QVariant &value, int role)
-{
-    if (role != Qt::EditRole || m_readOnly || !index.isValid() || !m_edit)
-        return false;
-    if (value.toString() == data(index, Qt::EditRole).toString())
-        return false;
-    m_edit(index.row(), index.column(), value.toString());
-    return true;
-}

@@ -310,15 +310,7 @@ void TFEditGoodsBuy::goToCell(int row, int column)
 
 void TFEditGoodsBuy::editCell(int row, int column, const QString &text)
 {
-    goToCell(row, column);
-    m_model->setData(m_model->index(row, column), text);
-}
-
-void TFEditGoodsBuy::appendLine()
-{
-    const int row = m_draft.appendLine();
-    m_model->reload();
-    goToCell(row, PurchaseLinesModel::GoodsNo);
+    m_entry->editCell(row, column, text);
 }
 
 void TFEditGoodsBuy::deleteLine()
@@ -486,7 +478,7 @@ void TFEditGoodsBuy::gridMenu(const QPoint &pos)
     PM_detail.setObjectName(QStringLiteral("PM_detail"));
     const bool hasLines = m_model->rowCount() > 0;
     if (isNewBuy()) {
-        PM_detail.addAction(QStringLiteral("新增"), this, &TFEditGoodsBuy::appendLine)->setObjectName(QStringLiteral("N_Add"));
+        PM_detail.addAction(QStringLiteral("新增"), m_entry, &GoodsEntry::appendLine)->setObjectName(QStringLiteral("N_Add"));
         QAction *remove = PM_detail.addAction(QStringLiteral("删除"), this, &TFEditGoodsBuy::deleteLine);
         remove->setObjectName(QStringLiteral("N_Delete"));
         remove->setEnabled(hasLines);

@@ -538,15 +538,12 @@ KeyBurstDetector &TFEditGoodsSale::scanner()
 
 void TFEditGoodsSale::editCell(int row, int column, const QString &text)
 {
-    goToCell(row, column);
-    m_model->setData(m_model->index(row, column), text);
+    m_entry->editCell(row, column, text);
 }
 
 void TFEditGoodsSale::appendLine()
 {
-    const int row = m_draft.appendLine();
-    m_model->reload();
-    goToCell(row, SaleLinesModel::GoodsNo);
+    m_entry->appendLine();
 }
 
 void TFEditGoodsSale::deleteLine()
