@@ -54,6 +54,15 @@ void GoodsEntry::appendLine()
     goToCell(m_host.appendLine(), m_columns.goodsNo);
 }
 
+void GoodsEntry::deleteLine()
+{
+    const int row = currentRow();
+    if (row < 0)
+        return;
+    m_host.removeLine(row);
+    goToCell(qMin(row, m_host.lineCount() - 1), m_columns.goodsNo);
+}
+
 bool GoodsEntry::textTyped(int row, int column, const QString &text)
 {
     const QString typed = text.trimmed();

@@ -34,6 +34,7 @@ public:
         std::function<bool(int row)> hasGoods;
         std::function<int()> lineCount;
         std::function<int()> appendLine; // the new line's row
+        std::function<void(int row)> removeLine;
         std::function<bool()> isOpen;    // an unsaved new order: typing and scans find goods
         std::function<bool(int column)> isEditable;
         // A control whose keys are never taken for a scan (dates, free text).
@@ -67,6 +68,8 @@ public:
     void editCell(int row, int column, const QString &text);
     // A new last line, the cursor in its 货号.
     void appendLine();
+    // The current line out of the draft, the cursor on the line that took its place.
+    void deleteLine();
 
 private:
     bool fillFromId(int row, int goodsLibId);

@@ -64,6 +64,11 @@ TFEditGoodsBuy::TFEditGoodsBuy(QWidget *owner)
         m_model->reload();
         return row;
     };
+    host.removeLine = [this](int row) {
+        m_draft.removeLine(row);
+        m_model->reload();
+        showTotals();
+    };
     host.isOpen = [this] { return isNewBuy(); };
     host.isEditable = &PurchaseLinesModel::isEditable;
     // Dates are typed, never scanned.
@@ -313,17 +318,6 @@ void TFEditGoodsBuy::editCell(int row, int column, const QString &text)
     m_entry->editCell(row, column, text);
 }
 
-void TFEditGoodsBuy::deleteLine()
-{
-    const int row = currentRow();
-    if (row < 0)
-        return;
-    m_draft.removeLine(row);
-    m_model->reload();
-    showTotals();
-    goToCell(qMin(row, int(m_draft.lines.size()) - 1), PurchaseLinesModel::GoodsNo);
-}
-
 void TFEditGoodsBuy::afterLineChange(int row)
 {
     m_model->lineChanged(row);
@@ -479,7 +473,7 @@ void TFEditGoodsBuy::gridMenu(const QPoint &pos)
     const bool hasLines = m_model->rowCount() > 0;
     if (isNewBuy()) {
         PM_detail.addAction(QStringLiteral("新增"), m_entry, &GoodsEntry::appendLine)->setObjectName(QStringLiteral("N_Add"));
-        QAction *remove = PM_detail.addAction(QStringLiteral("删除"), this, &TFEditGoodsBuy::deleteLine);
+        QAction *remove = PM_detail.addAction(QStringLiteral("删除"), m_entry, &GoodsEntry::deleteLine);
         remove->setObjectName(QStringLiteral("N_Delete"));
         remove->setEnabled(hasLines);
         const QModelIndex at = DBGE_Slave->indexAt(pos);

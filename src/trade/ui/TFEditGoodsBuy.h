@@ -76,7 +76,6 @@ private:
     void afterLineChange(int row);
     int currentRow() const;
     void goToCell(int row, int column);
-    void deleteLine();
     bool fillLineFromGoods(int row, const QSqlRecord &goods);
 
     void SB_ProviderClick();

@@ -101,6 +101,11 @@ TFEditGoodsSale::TFEditGoodsSale(QWidget *owner)
         m_model->reload();
         return row;
     };
+    host.removeLine = [this](int row) {
+        m_draft.removeLine(row);
+        m_model->reload();
+        showTotals();
+    };
     host.isOpen = [this] { return isNewSale(); };
     host.isEditable = &SaleLinesModel::isEditable;
     // The date edits take keys unchecked: their digits come fast from auto-repeat.
@@ -541,22 +546,6 @@ void TFEditGoodsSale::editCell(int row, int column, const QString &text)
     m_entry->editCell(row, column, text);
 }
 
-void TFEditGoodsSale::appendLine()
-{
-    m_entry->appendLine();
-}
-
-void TFEditGoodsSale::deleteLine()
-{
-    const int row = currentRow();
-    if (row < 0)
-        return;
-    m_draft.removeLine(row);
-    m_model->reload();
-    showTotals();
-    goToCell(qMin(row, int(m_draft.lines.size()) - 1), SaleLinesModel::GoodsNo);
-}
-
 void TFEditGoodsSale::afterLineChange(int row)
 {
     m_model->lineChanged(row);
@@ -656,8 +645,8 @@ void TFEditGoodsSale::gridMenu(const QPoint &pos)
 {
     QMenu menu(this);
     if (isNewSale()) {
-        menu.addAction(QStringLiteral("新增"), this, &TFEditGoodsSale::appendLine);
-        menu.addAction(QStringLiteral("删除"), this, &TFEditGoodsSale::deleteLine)->setEnabled(m_model->rowCount() > 0);
+        menu.addAction(QStringLiteral("新增"), m_entry, &GoodsEntry::appendLine);
+        menu.addAction(QStringLiteral("删除"), m_entry, &GoodsEntry::deleteLine)->setEnabled(m_model->rowCount() > 0);
         const QModelIndex at = DBGE_Slave->indexAt(pos);
         if (at.isValid() && (at.column() == SaleLinesModel::GoodsNo || at.column() == SaleLinesModel::GoodsName))
             menu.addAction(QStringLiteral("选择商品..."), m_entry, &GoodsEntry::pickForCell);

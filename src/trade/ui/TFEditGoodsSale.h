@@ -83,8 +83,6 @@ private:
     void afterLineChange(int row);
     int currentRow() const;
     void goToCell(int row, int column);
-    void appendLine();
-    void deleteLine();
 
     bool fillLineFromGoods(int row, const QSqlRecord &goods);
     void followUpClick();
