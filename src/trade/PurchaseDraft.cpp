@@ -110,10 +110,10 @@ std::optional<Decimal> PurchaseDraft::proposedCost(CostRule rule, const Decimal 
     switch (rule) {
     case CostRule::WeightedAverage: {
         if (amount.signum() > 0 && oldCost.signum() > 0 && priced && stock.signum() > 0) {
-            const Decimal value = amount * price + oldCost * stock;
-            const Decimal average = value.divided(stock + amount, SaleNumbers::pricePlaces + 2);
+            // The exact quotient taken to cents once, as roundMoney would.
+            const Decimal average = (amount * price + oldCost * stock).divided(stock + amount, 2);
             if (average.isValid())
-                return roundMoney(average);
+                return average;
         }
         return priced ? std::optional<Decimal>(price.rounded(costPlaces)) : std::nullopt;
     }

@@ -280,6 +280,7 @@ private slots:
         QVERIFY(item("lvManCustom", QStringLiteral("按企业分类"))->flags() & Qt::ItemIsEnabled);
         QVERIFY(item("lvManCustom", QStringLiteral("客户资料维护"))->flags() & Qt::ItemIsEnabled);
         QVERIFY(item("LvJxc", QStringLiteral("销售统计"))->flags() & Qt::ItemIsEnabled);
+        QVERIFY(item("LvJxc", QStringLiteral("供应商信息"))->flags() & Qt::ItemIsEnabled);
 
         QListWidget *toolList = list(&window, "lvTools");
         QListWidgetItem *calendar = item("lvTools", QStringLiteral("万年历"));

@@ -20,6 +20,7 @@
 #include "trade/ui/TFBatchGoodsLib.h"
 #include "trade/ui/TFEditGoodsLib.h"
 #include "trade/ui/TFEditGoodsType.h"
+#include "trade/ui/TFEditGoodsBuy.h"
 #include "trade/ui/TFManGoodsLib.h"
 #include "trade/ui/TFManGoodsType.h"
 
@@ -46,13 +47,15 @@
 
 #include <memory>
 
-// The purchase editor as the picker sees it: a window that takes the picked goods.
-class TFEditGoodsBuy : public QDialog, public GoodsPickTarget
+// The purchase editor, noting every goods the picker hands it.
+class RecordingPurchaseEditor : public TFEditGoodsBuy
 {
-    Q_OBJECT
-    Q_INTERFACES(GoodsPickTarget)
 public:
-    void setPickedGoods(const GoodsPick &goods) override { picked << goods; }
+    void setPickedGoods(const GoodsPick &goods) override
+    {
+        picked << goods;
+        TFEditGoodsBuy::setPickedGoods(goods);
+    }
     QList<GoodsPick> picked;
 };
 
@@ -228,7 +231,7 @@ private slots:
     {
         addGoods(1, QStringLiteral("A1"), QStringLiteral("绿茶"), QStringLiteral("6901234567892"));
         const int wanted = addGoods(1, QStringLiteral("A2"), QStringLiteral("红茶"), QStringLiteral("6901234567893"));
-        TFEditGoodsBuy owner;
+        RecordingPurchaseEditor owner;
         auto picker = showCatalogue(&owner);
         auto *pinyin = child<QComboBox>(picker.get(), "E_GoodsPY");
         scanInto(pinyin->lineEdit(), QStringLiteral("6901234567893"));
@@ -276,7 +279,7 @@ private slots:
         addGoods(1, QStringLiteral("A1"), QStringLiteral("绿茶"), QStringLiteral("6901234567892"));
         addGoods(2, QStringLiteral("A2"), QStringLiteral("红茶"), QStringLiteral("6901234567892"));
         addGoods(1, QStringLiteral("A3"), QStringLiteral("白茶"), QStringLiteral("6901234567000"));
-        TFEditGoodsBuy owner;
+        RecordingPurchaseEditor owner;
         auto picker = showCatalogue(&owner);
         scanInto(edit(picker.get(), "edtGoodsBar"), code);
         QTRY_COMPARE(Prompt::lastText(), message);
@@ -289,7 +292,7 @@ private slots:
     {
         addGoods(1, QStringLiteral("A1"), QStringLiteral("绿茶123"), QStringLiteral("123"));
         addGoods(1, QStringLiteral("A2"), QStringLiteral("红茶"), QStringLiteral("6902"));
-        TFEditGoodsBuy owner;
+        RecordingPurchaseEditor owner;
         auto picker = showCatalogue(&owner);
         QLineEdit *name = edit(picker.get(), "E_name");
         name->setFocus();
@@ -312,7 +315,7 @@ private slots:
     {
         addGoods(1, QStringLiteral("A1"), QStringLiteral("绿茶"), QStringLiteral("6901"));
         addGoods(1, QStringLiteral("A2"), QStringLiteral("红茶"), QStringLiteral("6902"));
-        TFEditGoodsBuy owner;
+        RecordingPurchaseEditor owner;
         auto picker = showCatalogue(&owner);
         QLineEdit *bar = edit(picker.get(), "edtGoodsBar");
         bar->setFocus();
@@ -331,7 +334,7 @@ private slots:
         addGoods(1, QStringLiteral("A1"), QStringLiteral("绿茶"), QStringLiteral("6901"));
         const int second = addGoods(1, QStringLiteral("A2"), QStringLiteral("红茶"), QStringLiteral("6902"));
         {
-            TFEditGoodsBuy owner;
+            RecordingPurchaseEditor owner;
             auto picker = showCatalogue(&owner);
             auto *grid = child<GridView>(picker.get(), "DBGE_list");
             grid->selectRecordRow(1);
@@ -344,7 +347,7 @@ private slots:
             QCOMPARE(owner.picked.at(0).size, QStringLiteral("规格A2"));
             QCOMPARE(picker->result(), 1);
         }
-        TFEditGoodsBuy owner;
+        RecordingPurchaseEditor owner;
         auto picker = showCatalogue(&owner);
         clickButton(picker.get(), "BB_exit");
         QCOMPARE(picker->result(), 2);
