@@ -9,6 +9,7 @@
 #include "customers/CategoryTree.h"
 #include "SchemaFixture.h"
 #include "WindowFixture.h"
+#include "WorkbookCells.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,18 +22,6 @@
 
 namespace {
 
-bool writeWorkbook(const QString &path, const QByteArray &json)
-{
-    QProcess python;
-    python.start(systemPython(), {QStringLiteral(TAVOLI_PEERS_DIR "/workbooks/write_workbook.py"),
-                                  path.endsWith(u".xlsx") ? QStringLiteral("xlsx") : QStringLiteral("xls"), path,
-                                  QString::fromUtf8(json)});
-    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
-        qWarning() << python.readAllStandardError();
-        return false;
-    }
-    return true;
-}
 
 QStringList promptTexts()
 {

@@ -7,27 +7,14 @@
 #include "trade/GoodsImport.h"
 #include "SchemaFixture.h"
 #include "WindowFixture.h"
+#include "WorkbookCells.h"
 
 #include <QComboBox>
 #include <QFile>
-#include <QProcess>
 #include <QPushButton>
 #include <QtTest>
 
 namespace {
-
-bool writeWorkbook(const QString &path, const QByteArray &json)
-{
-    QProcess python;
-    python.start(systemPython(), {QStringLiteral(TAVOLI_PEERS_DIR "/workbooks/write_workbook.py"),
-                                  path.endsWith(u".xlsx") ? QStringLiteral("xlsx") : QStringLiteral("xls"), path,
-                                  QString::fromUtf8(json)});
-    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
-        qWarning() << python.readAllStandardError();
-        return false;
-    }
-    return true;
-}
 
 // A sheet of the four required titles and a price per row; empty price cells are left out.
 QByteArray sheetJson(const QStringList &prices)
