@@ -10,6 +10,7 @@
 #include "customers/CategoryTree.h"
 #include "customers/CustomerImport.h"
 #include "customers/ShopBuyers.h"
+#include "customers/ui/ImportFaults.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -259,7 +260,7 @@ void TFImportBuyer::btnBeginImportClick()
     for (const QString &error : std::as_const(outcome.errors))
         Prompt::warn(this, error, QStringLiteral("警告"));
     if (outcome.failed > 0) {
-        const QString path = AppPaths::file(QStringLiteral("ErrorInfo.txt"));
+        const QString path = AppPaths::file(ImportFaults::fileName());
         if (CustomerImport::writeFaults(path, outcome.failureList))
             ShellOpen::openFile(path);
     }

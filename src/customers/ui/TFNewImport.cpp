@@ -7,6 +7,7 @@
 #include "core/ui/WaitCursor.h"
 #include "core/ui/WorkbookOpenFlow.h"
 #include "customers/CategoryTree.h"
+#include "customers/ui/ImportFaults.h"
 #include "customers/ui/DropDownComboBox.h"
 
 #include <QCheckBox>
@@ -322,10 +323,7 @@ void TFNewImport::btnBeginImportClick()
         checked = checkRows(m_fields, sheet);
     }
     if (!checked.faults.isEmpty()) {
-        const QString path = AppPaths::file(QStringLiteral("ErrorInfo.txt"));
-        writeFaults(path, checked.faults);
-        Prompt::warn(this, QStringLiteral("EXCEL数据有错误！请检查。"), QStringLiteral("警告"));
-        ShellOpen::openFile(path);
+        ImportFaults::report(this, checked.faults);
         return;
     }
     m_sheet = sheet; // empty rows are gone for good

@@ -1,16 +1,15 @@
 #include "TFSmsImport.h"
 
-#include "common/AppPaths.h"
 #include "core/Database.h"
 #include "core/RecordTableModel.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/GridView.h"
 #include "core/ui/Prompt.h"
-#include "core/ui/ShellOpen.h"
 #include "core/ui/WaitCursor.h"
 #include "core/ui/WorkbookOpenFlow.h"
 #include "customers/CustomerImport.h"
 #include "customers/ui/DropDownComboBox.h"
+#include "customers/ui/ImportFaults.h"
 #include "messaging/SmsTemplates.h"
 
 #include <QComboBox>
@@ -191,10 +190,7 @@ void TFSmsImport::btnBeginImportClick()
         checked = check(m_sheet, column);
     }
     if (!checked.faults.isEmpty()) {
-        const QString path = AppPaths::file(faultFileName());
-        CustomerImport::writeFaults(path, checked.faults);
-        Prompt::warn(this, QStringLiteral("EXCEL数据有错误！请检查。"), QStringLiteral("警告"));
-        ShellOpen::openFile(path);
+        ImportFaults::report(this, checked.faults);
         return;
     }
     SqlResult written;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "customers/ui/ImportFaults.h"
 #include "messaging/SmsTemplateImport.h"
 
 #include <QDialog>
@@ -28,7 +29,7 @@ public:
     void loadSheet();
     void btnBeginImportClick();
 
-    static QString faultFileName() { return QStringLiteral("ErrorInfo.txt"); }
+    static QString faultFileName() { return ImportFaults::fileName(); }
 
 public slots:
     void done(int result) override;

@@ -1,13 +1,12 @@
 #include "trade/ui/TFGoodsImport.h"
 
-#include "common/AppPaths.h"
 #include "core/Database.h"
 #include "core/ProgressSink.h"
 #include "core/ui/Prompt.h"
-#include "core/ui/ShellOpen.h"
 #include "core/ui/WaitCursor.h"
 #include "core/ui/WorkbookOpenFlow.h"
 #include "customers/ui/DropDownComboBox.h"
+#include "customers/ui/ImportFaults.h"
 #include "trade/GoodsTypes.h"
 
 #include <QComboBox>
@@ -195,10 +194,7 @@ void TFGoodsImport::btnBeginImportClick()
     }
     if (!checked.faults.isEmpty()) {
         DBGE_list->setUpdatesEnabled(true);
-        const QString path = AppPaths::file(QStringLiteral("ErrorInfo.txt"));
-        CustomerImport::writeFaults(path, checked.faults);
-        Prompt::warn(this, QStringLiteral("EXCEL数据有错误！请检查。"), QStringLiteral("警告"));
-        ShellOpen::openFile(path);
+        ImportFaults::report(this, checked.faults);
         return;
     }
     Imported imported;

@@ -10,6 +10,7 @@
 #include "WorkbookCells.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QtTest>
@@ -145,6 +146,18 @@ private slots:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(file.readAll()), QStringLiteral("第2行：\r\n零售单价不是数字:abc\r\n"));
+    }
+
+    // A fault list that cannot be written is said, not opened stale.
+    void anUnwritableFaultListIsSaid()
+    {
+        QVERIFY(QDir().mkpath(AppPaths::file(QStringLiteral("ErrorInfo.txt")))); // a folder in its place
+        QVERIFY(writeWorkbook(m_fixture->file(u"错.xlsx"_qs), sheetJson({QStringLiteral("\"abc\"")})));
+        TFGoodsImport window;
+        run(window, m_fixture->file(u"错.xlsx"_qs));
+        QCOMPARE(goodsCount(), 0);
+        QVERIFY(ShellOpen::opened().isEmpty());
+        QVERIFY(Prompt::lastText().startsWith(QStringLiteral("无法写入错误信息文件：")));
     }
 
     void refusesBeforeAsking()
