@@ -347,10 +347,18 @@ MailSender::Run::Pass MailSender::Run::sendCurrent()
         return Pass::Next;
     }
 
-    const QString failedLine = QStringLiteral("当前邮件发送失败：收件人：") + mail.sendTo + QLatin1Char(' ') + mail.cc
-        + QStringLiteral(" (使用的邮箱:") + account.address + QStringLiteral("),Error Code:");
     bool refused = false;
     QString error;
+    if (m_session.resetPending() && !m_session.resetSession(&refused, &error)) {
+        giveBack();
+        emit q->logged(QStringLiteral("error rest"));
+        m_reconnect = true;
+        m_refused = refused;
+        return Pass::Next;
+    }
+
+    const QString failedLine = QStringLiteral("当前邮件发送失败：收件人：") + mail.sendTo + QLatin1Char(' ') + mail.cc
+        + QStringLiteral(" (使用的邮箱:") + account.address + QStringLiteral("),Error Code:");
     if (!m_session.sendEnvelope(&refused, account.address, mail.sendTo, mail.cc, &error)) {
         giveBack();
         emit q->logged(failedLine + QStringLiteral("417"));
@@ -367,6 +375,7 @@ MailSender::Run::Pass MailSender::Run::sendCurrent()
 
     // The mark goes down before the last piece, which the end of the message follows: from
     // here on the server may take the mail, so a kill or a lost answer never sends it again.
+    // A mail of one piece is marked while DATA is answered; a refusal then gives it back.
     bool submitted = false;
     QString markError;
     QString answer;
@@ -384,7 +393,9 @@ MailSender::Run::Pass MailSender::Run::sendCurrent()
         }
         return true;
     });
-    if (!submitted && outcome != SmtpSession::DataOutcome::Sent)
+    const bool nothingWent = outcome == SmtpSession::DataOutcome::DataRefused
+        || outcome == SmtpSession::DataOutcome::DataLost || outcome == SmtpSession::DataOutcome::Stopped;
+    if (outcome != SmtpSession::DataOutcome::Sent && (!submitted || nothingWent))
         giveBack();
     switch (outcome) {
     case SmtpSession::DataOutcome::Sent:
@@ -413,10 +424,11 @@ MailSender::Run::Pass MailSender::Run::sendCurrent()
         ++m_row;
         m_reconnect = true;
         return Pass::Next;
+    case SmtpSession::DataOutcome::DataLost:
     case SmtpSession::DataOutcome::Failed:
         emit q->logged(QStringLiteral("发送出错,Error Code:555："));
         m_reconnect = true;
-        if (submitted)
+        if (submitted && !nothingWent)
             return settleUnknown(journal, emailWaitId, answer);
         countFailure(answer);
         ++m_row;
@@ -597,9 +609,10 @@ void MailSender::Run::execute()
                 m_reconnect = true;
                 continue;
             }
+            // Its answer is read once the next mail is claimed and written.
             bool refused = false;
             QString error;
-            if (!m_session.resetSession(&refused, &error)) {
+            if (!m_session.beginReset(&refused, &error)) {
                 emit q->logged(QStringLiteral("error rest"));
                 m_reconnect = true;
                 m_refused = refused;

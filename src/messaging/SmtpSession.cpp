@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <utility>
+
 namespace {
 
 constexpr int connectTimeoutMs = 10000;
@@ -144,6 +146,7 @@ bool SmtpSession::isConnected() const
 
 void SmtpSession::dropConnection()
 {
+    m_resetPending = false;
     if (m_socket) {
         m_socket->abort();
         m_socket.reset();
@@ -390,6 +393,21 @@ bool SmtpSession::sendEnvelope(bool *refused, const QString &sender, const QStri
     return true;
 }
 
+bool SmtpSession::beginReset(bool *refused, QString *error)
+{
+    *refused = false;
+    if (m_resetPending && !resetSession(refused, error))
+        return false;
+    if (!m_socket) {
+        *error = notConnected;
+        return false;
+    }
+    if (!writeLine("RSET", error))
+        return false;
+    m_resetPending = true;
+    return true;
+}
+
 bool SmtpSession::resetSession(bool *refused, QString *error)
 {
     *refused = false;
@@ -397,7 +415,8 @@ bool SmtpSession::resetSession(bool *refused, QString *error)
         *error = notConnected;
         return false;
     }
-    const Reply reply = command("RSET");
+    const bool pending = std::exchange(m_resetPending, false);
+    const Reply reply = pending ? readReply() : command("RSET");
     if (reply.code == 250)
         return true;
     *refused = reply.code == 421;
@@ -410,21 +429,33 @@ SmtpSession::DataOutcome SmtpSession::sendMessage(const QByteArray &message, QSt
 {
     if (!m_socket) {
         *answer = notConnected;
-        return DataOutcome::Failed;
-    }
-    const Reply data = command("DATA");
-    if (data.code != 354) {
-        *answer = data.error.isEmpty() ? data.lastLine : data.error;
-        return data.error.isEmpty() ? DataOutcome::DataRefused : DataOutcome::Failed;
+        return DataOutcome::DataLost;
     }
     const QByteArray text = dotStuffed(message);
     const qint64 total = text.size();
+    Reply data;
+    if (!writeLine("DATA", &data.error)) {
+        *answer = data.error;
+        return DataOutcome::DataLost;
+    }
+    // A message of one piece is announced while the server answers DATA: what the caller does
+    // then (a mark that waits for the disk) costs no round trip of its own.
+    const bool askedEarly = beforePiece && total <= pieceSize;
+    if (askedEarly && !beforePiece(0, total)) {
+        dropConnection();
+        return DataOutcome::Stopped;
+    }
+    data = readReply();
+    if (data.code != 354) {
+        *answer = data.error.isEmpty() ? data.lastLine : data.error;
+        return data.error.isEmpty() ? DataOutcome::DataRefused : DataOutcome::DataLost;
+    }
     // A connection left in the middle of a message can carry no further command: it is
     // dropped, and the server discards the part it got. The end line goes with the last piece,
     // not as a small write of its own that would wait for the previous one's acknowledgement.
     qint64 sent = 0;
     do {
-        if (beforePiece && !beforePiece(sent, total)) {
+        if (beforePiece && !(askedEarly && sent == 0) && !beforePiece(sent, total)) {
             dropConnection();
             return DataOutcome::Stopped;
         }
@@ -450,6 +481,8 @@ void SmtpSession::quitServer()
         dropConnection();
         return;
     }
+    if (std::exchange(m_resetPending, false))
+        readReply();
     QString error;
     if (writeLine("QUIT", &error))
         readReply();

@@ -76,18 +76,24 @@ public:
     // sets refused.
     bool sendEnvelope(bool *refused, const QString &sender, const QString &recipients, const QString &copies,
                       QString *error);
+    // RSET. beginReset only sends it, so the caller can work while the server answers; the
+    // next resetSession reads that answer (a QUIT or a second beginReset also takes it).
+    bool beginReset(bool *refused, QString *error);
     bool resetSession(bool *refused, QString *error);
+    bool resetPending() const { return m_resetPending; }
 
     enum class DataOutcome {
         Sent,
         DataRefused, // DATA not answered 354
+        DataLost,    // DATA not answered at all: none of the message went out
         Stopped,     // beforePiece said stop; the connection is dropped mid-message
         NotAccepted, // the end of the message not answered 250
         Failed,      // the connection failed while the message went out (and is dropped)
     };
     static constexpr int pieceSize = 8192;
     // DATA, the message in pieces (lines beginning with "." doubled), the end line. beforePiece
-    // gets the bytes sent so far and the total and returns false to stop.
+    // gets the bytes sent so far and the total and returns false to stop; for a message of one
+    // piece it is asked once, while the server answers DATA.
     DataOutcome sendMessage(const QByteArray &message, QString *answer,
                             const std::function<bool(qint64 sent, qint64 total)> &beforePiece = {});
 
@@ -136,6 +142,7 @@ private:
     std::function<bool()> m_stopped;
     Failure m_failure = Failure::None;
     std::unique_ptr<Net::Stream> m_socket;
+    bool m_resetPending = false;
     QString m_host;
     QString m_port;
     QByteArray m_presented;

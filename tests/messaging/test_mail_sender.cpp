@@ -386,6 +386,49 @@ private slots:
         QVERIFY(queueIds().isEmpty());
     }
 
+    // A refusal after the mail was claimed and, for one piece, marked: never sent twice, never
+    // left as of unknown result, never lost.
+    void aRefusedResetOrDataGivesTheMailBack_data()
+    {
+        QTest::addColumn<QString>("refuse");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QList<int>>("failed");
+        QTest::addColumn<QStringList>("sent");
+        const QString c1 = QStringLiteral("c1@customer.test");
+        const QString c2 = QStringLiteral("c2@customer.test");
+        const QString c3 = QStringLiteral("c3@customer.test");
+        QTest::newRow("421 to RSET: the next mail goes over a new connection")
+            << QStringLiteral("rset-once") << QStringLiteral("error rest") << QList<int>{} << QStringList{c1, c2, c3};
+        QTest::newRow("DATA refused: the mail fails, the others go")
+            << QStringLiteral("data-once")
+            << QStringLiteral("当前邮件发送失败：收件人：c1@customer.test  (使用的邮箱:a@shop.test),Error Code:418")
+            << QList<int>{0} << QStringList{c2, c3};
+    }
+    void aRefusedResetOrDataGivesTheMailBack()
+    {
+        QFETCH(QString, refuse);
+        QFETCH(QString, line);
+        QFETCH(QList<int>, failed);
+        QFETCH(QStringList, sent);
+
+        startPeer({QStringLiteral("a:pa")}, {QStringLiteral("--refuse"), refuse});
+        addAccount(QStringLiteral("a"), QStringLiteral("pa"), QString());
+        queueMails(3);
+        MailSender sender;
+        RunRecord record;
+        watch(sender, record, this);
+        runOnce(sender, record);
+
+        QVERIFY2(record.log.contains(line), qPrintable(record.log.join(QLatin1Char('\n'))));
+        QCOMPARE(messageRecipients(), sent);
+        QCOMPARE(record.failedIndexes, failed);
+        QCOMPARE(countLines(record, QStringLiteral("发送结果未知")), 0);
+        // A failed mail stays queued for the user to send again.
+        QCOMPARE(queuedRecipients().size(), failed.size());
+        QCOMPARE(Sql::scalar(db(), QStringLiteral("SELECT count(*) FROM Mail_journal")).toInt(), 0);
+        QCOMPARE(Sql::value(db(), QStringLiteral("SELECT count(*) FROM S_EmailResult")).value().toInt(), int(sent.size()));
+    }
+
     void anUnreadableAttachmentFailsOnlyItsMail()
     {
         startPeer({QStringLiteral("a:pa")});

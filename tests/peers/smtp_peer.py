@@ -10,8 +10,9 @@ reads what the server really received.
   --tls none       plain only; AUTH LOGIN offered without TLS
   --account user:password  a further login the server accepts (repeatable)
   --no-auth        offer no AUTH at all: mail is taken without a login
-  --refuse mail|rset|mail-once   answer 421 to MAIL FROM or to RSET; mail-once only to the
-                   first MAIL FROM the server gets
+  --refuse mail|rset|mail-once|rset-once|data-once   answer 421 to MAIL FROM or to RSET;
+                   the -once forms only to the first such command the server gets; data-once
+                   answers the first DATA 554
   --split-ehlo     send the EHLO reply in two writes with a pause between them
   --light          record only the size of each message (for timing many messages)
   --inject-after-starttls  send a forged "250" line in the same write as "220 Ready to start
@@ -91,7 +92,8 @@ class Handler:
 
     async def handle_RSET(self, server, session, envelope):
         self.recorder.event(command="RSET")
-        if self.refuse == "rset":
+        if self.refuse == "rset" or (self.refuse == "rset-once" and not self.refused_once):
+            self.refused_once = True
             return "421 4.7.0 Too many messages, try again later"
         return "250 OK"
 
@@ -134,7 +136,7 @@ def main():
     parser.add_argument("--password", default="secret")
     parser.add_argument("--account", action="append", default=[])
     parser.add_argument("--no-auth", action="store_true")
-    parser.add_argument("--refuse", choices=["mail", "rset", "mail-once"])
+    parser.add_argument("--refuse", choices=["mail", "rset", "mail-once", "rset-once", "data-once"])
     parser.add_argument("--split-ehlo", action="store_true")
     parser.add_argument("--light", action="store_true")
     parser.add_argument("--inject-after-starttls", action="store_true")
@@ -166,6 +168,14 @@ def main():
             if not recorder.light:
                 recorder.flush()
             super().connection_made(transport)
+
+        async def smtp_DATA(self, arg):
+            if args.refuse == "data-once" and not handler.refused_once:
+                handler.refused_once = True
+                recorder.event(command="DATA refused")
+                await super().push("554 5.7.1 Not now")
+                return
+            await super().smtp_DATA(arg)
 
         async def push(self, status):
             # One write: the forged line is waiting in the client's buffer with the 220.
