@@ -25,6 +25,8 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <functional>
+
 namespace {
 
 // Start-up is timed from launch to a painted login (bench/startup): with TAVOLI_QUIT_AT_LOGIN
@@ -43,6 +45,31 @@ protected:
         }
         return false;
     }
+};
+
+// Runs a step once the dialog has been painted, so the step does not hold up its first showing.
+class AfterFirstPaint : public QObject
+{
+public:
+    AfterFirstPaint(QWidget *dialog, std::function<void()> step)
+        : QObject(dialog)
+        , m_step(std::move(step))
+    {
+        dialog->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, m_step);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_step;
 };
 
 } // namespace
@@ -67,6 +94,17 @@ MainBlock::~MainBlock()
     delete m_sendWindow.data();
     m_mail.reset();
     delete m_mainWindow.data();
+}
+
+TFMainFrm *MainBlock::buildMainWindow()
+{
+    if (m_mainWindow)
+        return static_cast<TFMainFrm *>(m_mainWindow.data());
+    AppCommands::registerAll();
+    auto *window = new TFMainFrm;
+    m_mainWindow = window;
+    MailStatusHook::follow(m_mail.get(), window);
+    return window;
 }
 
 void MainBlock::startServices(TFMainFrm *window)
@@ -157,27 +195,26 @@ bool MainBlock::start()
     splash->show();
     QApplication::setOverrideCursor(Qt::WaitCursor);
 
-    AppCommands::registerAll();
-    auto *window = new TFMainFrm;
-    m_mainWindow = window;
+    m_mail = std::make_unique<MailService>();
+    MailService::setInstance(m_mail.get());
+    m_sendWindow = new TFSendState(m_mail.get());
+    QCoreApplication::processEvents();
     // A second start brings this copy to the front: the login while it is asked, else the window.
-    QObject::connect(m_instance.get(), &SingleInstance::summoned, window, [this, window] {
+    QObject::connect(m_instance.get(), &SingleInstance::summoned, m_instance.get(), [this] {
         if (QWidget *modal = QApplication::activeModalWidget()) {
             modal->raise();
             modal->activateWindow();
-        } else if (m_loggedIn) {
-            window->showMainForm(); // also out of the tray
+        } else if (m_loggedIn && m_mainWindow) {
+            static_cast<TFMainFrm *>(m_mainWindow.data())->showMainForm(); // also out of the tray
         }
     });
-    m_mail = std::make_unique<MailService>();
-    MailService::setInstance(m_mail.get());
-    MailStatusHook::follow(m_mail.get(), window);
-    m_sendWindow = new TFSendState(m_mail.get());
-    QCoreApplication::processEvents();
 
     auto *login = new TFLogin(m_arguments);
+    // Timed start-ups end at the painted login: nothing after it is wanted.
     if (qEnvironmentVariableIsSet("TAVOLI_QUIT_AT_LOGIN"))
         login->installEventFilter(new CloseAfterFirstPaint(login));
+    else
+        new AfterFirstPaint(login, [this] { buildMainWindow(); });
     QApplication::restoreOverrideCursor();
     const bool loggedIn = login->exec() == QDialog::Accepted;
     DM_ADOConn().waitForRegistry();
@@ -185,10 +222,11 @@ bool MainBlock::start()
         splash->close();
         delete m_sendWindow.data();
         m_mail.reset();
-        delete window;
+        delete m_mainWindow.data();
         m_exitCode = 0;
         return false;
     }
+    TFMainFrm *window = buildMainWindow();
     window->setUserName(DM_ADOConn().getUserName());
     m_loggedIn = true;
     window->show();

@@ -37,7 +37,7 @@ public:
     DeviceService *devices() const { return m_devices.get(); }
     ReminderService *reminders() const { return m_reminders.get(); }
     MailService *mail() const { return m_mail.get(); }
-    // The mail sending window, made hidden right after the main window.
+    // The mail sending window, made hidden before the login.
     QWidget *sendWindow() const { return m_sendWindow.data(); }
 
     static QString alreadyRunningText() { return QStringLiteral("系统 已经启动！\r\r系统 已经运行！"); }
@@ -66,6 +66,9 @@ public:
 private:
     // Asks to restore a damaged database and warns of a read-only one; false ends the start-up.
     bool answerHealth(const DatabaseHealth &health);
+    // The main window and its commands, built while the login waits for the user, or after it
+    // when the user was quicker.
+    TFMainFrm *buildMainWindow();
     // After the login: the device and reminder services, their presenters and their windows.
     void startServices(TFMainFrm *window);
 
