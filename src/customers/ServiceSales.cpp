@@ -4,6 +4,7 @@
 #include "common/Money.h"
 #include "common/PickList.h"
 #include "core/DataEvents.h"
+#include "core/WriteTransaction.h"
 
 #include <QSqlRecord>
 
@@ -69,19 +70,6 @@ QString numberText(const QVariant &stored)
     bool ok = false;
     const double value = stored.toDouble(&ok);
     return ok ? QString::number(value, 'g', 15) : stored.toString();
-}
-
-SqlResult inTransaction(QSqlDatabase db, const std::function<SqlResult()> &steps)
-{
-    SqlTransaction tx(db);
-    if (!tx.isActive())
-        return SqlResult::failure(tx.error());
-    const SqlResult done = steps();
-    if (!done)
-        return done;
-    if (!tx.commit())
-        return SqlResult::failure(tx.error());
-    return done;
 }
 
 } // namespace
@@ -204,7 +192,7 @@ SqlResult save(QSqlDatabase db, Record &record, std::optional<int> stampCustomId
                            {QStringLiteral("userDefField1"), record.product},
                            {QStringLiteral("userDefField2"), record.productNote},
                            {QStringLiteral("Remark"), record.remark}};
-    const SqlResult done = inTransaction(db, [&] {
+    const SqlResult done = inWriteTransaction(db, [&] {
         SqlResult written = record.customSaleId == 0
             ? Sql::insert(db, QStringLiteral("S_CustomSale"), values)
             : Sql::update(db, QStringLiteral("S_CustomSale"), values, QStringLiteral("CustomSaleID = ?"),
@@ -226,7 +214,7 @@ SqlResult save(QSqlDatabase db, Record &record, std::optional<int> stampCustomId
 
 SqlResult remove(QSqlDatabase db, const QList<int> &customSaleIds)
 {
-    const SqlResult done = inTransaction(db, [&] {
+    const SqlResult done = inWriteTransaction(db, [&] {
         SqlResult removed = SqlResult::success();
         for (int id : customSaleIds) {
             removed = Sql::exec(db, QStringLiteral("DELETE FROM S_CustomSale WHERE CustomSaleID = ?"), {id});
@@ -262,7 +250,7 @@ PointsMove movePoints(QSqlDatabase db, const QString &typedCode, const QList<Poi
 {
     if (typedCode != accessCode)
         return {PointsOutcome::WrongCode, {}};
-    const SqlResult done = inTransaction(db, [&] {
+    const SqlResult done = inWriteTransaction(db, [&] {
         SqlResult moved = SqlResult::success();
         for (const PointsRow &row : rows) {
             const double points = roundMoney(row.totalInfact.isNull() ? 0.0 : row.totalInfact.toDouble());

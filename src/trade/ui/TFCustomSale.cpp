@@ -9,8 +9,7 @@
 #include "core/ui/GridFooter.h"
 #include "core/ui/GridView.h"
 #include "core/ui/Prompt.h"
-#include "customers/CategoryTree.h"
-#include "customers/ui/DropDownComboBox.h"
+#include "customers/ui/RecordCustomersPane.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,41 +28,17 @@ TFCustomSale::TFCustomSale(QWidget *owner)
     setWindowTitle(QStringLiteral("客户销售记录"));
     resize(1000, 620);
 
-    edtCustomName = FormKit::edit(this, "edtCustomName");
-    btnQuery = FormKit::button(this, "btnQuery", QStringLiteral("查找(&F)"));
-    btnQuery->setDefault(true);
-    B_allPerson = FormKit::button(this, "B_allPerson", QStringLiteral("所有人员"));
-    B_allPerson->setAutoDefault(false);
-    DBLTV_cat = new DropDownComboBox(this);
-    DBLTV_cat->setObjectName(QStringLiteral("DBLTV_cat"));
-    DBLTV_cat->setMinimumWidth(160);
-    m_categories = new CategoryTreeModel(this);
-    auto *find = new QHBoxLayout;
-    find->addWidget(new QLabel(QStringLiteral("客户姓名"), this));
-    find->addWidget(edtCustomName);
-    find->addWidget(btnQuery);
-    find->addWidget(B_allPerson);
-    auto *category = new QHBoxLayout;
-    category->addWidget(new QLabel(QStringLiteral("目录："), this));
-    category->addWidget(DBLTV_cat, 1);
-
     const auto text = [](const char *field, const char16_t *title) {
         return GridColumn::text(QString::fromLatin1(field), QString::fromUtf16(title));
     };
-    m_persons = new RecordTableModel(this);
-    m_persons->setColumns({text("nodeName", u"所属目录"), text("CustomName", u"姓名"), text("CustomCompany", u"公司名称"),
-                           text("customType", u"客户类型"), text("CustomNo", u"客户编号"), text("CustomSex", u"性别"),
-                           text("CustomAge", u"年龄"), text("mobileNo", u"手机号码"), text("MobileType", u"号码类型"),
-                           text("ContactTel", u"联系电话"), text("ContactEmail", u"E-mail"), text("CustomMemo", u"备注"),
-                           GridColumn::date(QStringLiteral("beginDate"), QStringLiteral("入会开始日期")),
-                           GridColumn::date(QStringLiteral("endDate"), QStringLiteral("入会结束日期")),
-                           GridColumn::money(QStringLiteral("fee"), QStringLiteral("费用")),
-                           text("CompanyAddress", u"单位地址")});
-    m_persons->setKeyField(QStringLiteral("CustomId"));
-    DBGE_list = new GridView(this);
-    DBGE_list->setObjectName(QStringLiteral("DBGE_list"));
-    DBGE_list->setRecordModel(m_persons);
-    DBGE_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_customers = new RecordCustomersPane(
+        this, {text("nodeName", u"所属目录"), text("CustomName", u"姓名"), text("CustomCompany", u"公司名称"),
+               text("customType", u"客户类型"), text("CustomNo", u"客户编号"), text("CustomSex", u"性别"),
+               text("CustomAge", u"年龄"), text("mobileNo", u"手机号码"), text("MobileType", u"号码类型"),
+               text("ContactTel", u"联系电话"), text("ContactEmail", u"E-mail"), text("CustomMemo", u"备注"),
+               GridColumn::date(QStringLiteral("beginDate"), QStringLiteral("入会开始日期")),
+               GridColumn::date(QStringLiteral("endDate"), QStringLiteral("入会结束日期")),
+               GridColumn::money(QStringLiteral("fee"), QStringLiteral("费用")), text("CompanyAddress", u"单位地址")});
 
     m_records = new ServiceSaleRecords(this);
     auto *N_append = new QAction(QStringLiteral("新增(&A)"), m_records->menu());
@@ -87,27 +62,23 @@ TFCustomSale::TFCustomSale(QWidget *owner)
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->addWidget(m_records->grid(), 1);
     leftLayout->addWidget(m_records->footer());
-    auto *right = new QWidget(this);
-    auto *rightLayout = new QVBoxLayout(right);
-    rightLayout->setContentsMargins(0, 0, 0, 0);
-    rightLayout->addLayout(find);
-    rightLayout->addLayout(category);
-    rightLayout->addWidget(DBGE_list, 1);
     auto *split = new QSplitter(this);
     split->addWidget(left);
-    split->addWidget(right);
+    split->addWidget(m_customers);
     split->setStretchFactor(0, 2);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(split, 1);
     layout->addLayout(buttons);
 
-    connect(btnQuery, &QPushButton::clicked, this, &TFCustomSale::findCustomer);
-    connect(B_allPerson, &QPushButton::clicked, this, [this] {
-        loadCustomers(std::nullopt);
-        // The first customer's records show, but a new record waits for the user's choice.
-        setCurrentCustomer(-1);
+    connect(m_customers, &RecordCustomersPane::customerChosen, this, [this](int customId) {
+        m_customId = customId;
+        m_records->load(ServiceSales::records(m_customId));
     });
-    connect(DBLTV_cat, &DropDownComboBox::closedUp, this, &TFCustomSale::categoryClosedUp);
+    connect(m_customers, &RecordCustomersPane::allListed, this, [this] { m_customId = -1; });
+    connect(m_customers, &RecordCustomersPane::categoryEmpty, this, [this] {
+        m_records->load(ServiceSales::records(-1));
+        m_customId = -1;
+    });
     connect(BB_allHis, &QPushButton::clicked, this, &TFCustomSale::allRecords);
     connect(B_add, &QPushButton::clicked, this, &TFCustomSale::addRecord);
     connect(N_append, &QAction::triggered, this, &TFCustomSale::addRecord);
@@ -116,24 +87,10 @@ TFCustomSale::TFCustomSale(QWidget *owner)
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::close);
     connect(m_records->smsAction(), &QAction::triggered, this, &TFCustomSale::sendSms);
     connect(m_records, &ServiceSaleRecords::changed, this, [this] { m_resultCode = Changed; });
-    connect(DBGE_list, &QAbstractItemView::doubleClicked, this, [this] {
-        const int row = DBGE_list->currentRecordRow();
-        if (row >= 0)
-            ServiceSaleRecords::viewCustomer(this, m_persons->value(row, QStringLiteral("CustomId")).toInt());
-    });
-    connect(DBGE_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
-        if (!m_reloading)
-            customerMoved();
-    });
-    // A click on the row already under the cursor chooses its customer too (after 所有人员).
-    connect(DBGE_list, &QAbstractItemView::clicked, this, [this] {
-        const int row = DBGE_list->currentRecordRow();
-        if (row >= 0 && m_persons->value(row, QStringLiteral("CustomId")).toInt() != m_customId)
-            customerMoved();
-    });
+    connect(m_customers->grid(), &QAbstractItemView::doubleClicked, this,
+            [this] { ServiceSaleRecords::viewCustomer(this, m_customers->currentCustomId()); });
 
-    loadCustomers(std::nullopt);
-    loadCategories();
+    m_customers->showAll();
     m_records->restoreLayout();
 }
 
@@ -142,96 +99,20 @@ TFCustomSale::~TFCustomSale()
     FormKit::detachChildren(this);
 }
 
-void TFCustomSale::loadCategories()
-{
-    if (!m_categories->reload(Database::connection())) {
-        Prompt::error(this, m_categories->lastError());
-        return;
-    }
-    for (int id : m_categories->idsInTreeOrder())
-        DBLTV_cat->addItem(QString(2 * (m_categories->depthOf(id) - 1), QLatin1Char(' ')) + m_categories->nameOf(id), id);
-    DBLTV_cat->setCurrentIndex(-1);
-    DBLTV_cat->setPlaceholderText(QStringLiteral("请选择目录"));
-}
-
-void TFCustomSale::loadCustomers(std::optional<int> classId)
-{
-    const ServiceSales::Statement statement = ServiceSales::customers(classId);
-    m_reloading = true;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto loaded = m_persons->load(Database::connection(), statement.sql, statement.args);
-    QApplication::restoreOverrideCursor();
-    if (!loaded)
-        Prompt::error(this, loaded.error);
-    if (m_persons->rowCount() > 0)
-        DBGE_list->selectRecordRow(0);
-    m_reloading = false;
-    customerMoved();
-}
-
-void TFCustomSale::setCurrentCustomer(int customId)
-{
-    m_customId = customId;
-}
-
-void TFCustomSale::customerMoved()
-{
-    const int row = DBGE_list->currentRecordRow();
-    if (row < 0)
-        return;
-    setCurrentCustomer(m_persons->value(row, QStringLiteral("CustomId")).toInt());
-    m_records->load(ServiceSales::records(m_customId));
-}
-
 void TFCustomSale::showSaleHis(int customId)
 {
-    const int row = m_persons->rowOfKey(customId);
-    if (row < 0)
-        return;
-    m_reloading = true;
-    DBGE_list->selectRecordRow(row);
-    m_reloading = false;
-    customerMoved();
-}
-
-void TFCustomSale::categoryClosedUp()
-{
-    const QVariant id = DBLTV_cat->currentData();
-    if (DBLTV_cat->currentIndex() < 0 || !id.isValid())
-        return;
-    chooseCategory(id.toInt());
+    m_customers->locate(customId);
 }
 
 void TFCustomSale::chooseCategory(int classId)
 {
-    const int index = DBLTV_cat->findData(classId);
-    if (index >= 0 && DBLTV_cat->currentIndex() != index)
-        DBLTV_cat->setCurrentIndex(index);
-    loadCustomers(classId);
-    if (m_persons->rowCount() == 0) {
-        m_records->load(ServiceSales::records(-1));
-        setCurrentCustomer(-1);
-    }
-}
-
-void TFCustomSale::findCustomer()
-{
-    const QString name = edtCustomName->text();
-    for (int row = 0; row < m_persons->rowCount(); ++row) {
-        // Exact and case-sensitive, as the user typed it.
-        if (m_persons->value(row, QStringLiteral("CustomName")).toString() == name) {
-            DBGE_list->selectRecordRow(row);
-            DBGE_list->setFocus();
-            return;
-        }
-    }
+    m_customers->chooseCategory(classId);
 }
 
 void TFCustomSale::allRecords()
 {
     m_records->load(ServiceSales::records(std::nullopt));
-    const int row = DBGE_list->currentRecordRow();
-    setCurrentCustomer(row >= 0 ? m_persons->value(row, QStringLiteral("CustomId")).toInt() : -1);
+    m_customId = m_customers->currentCustomId();
 }
 
 void TFCustomSale::addRecord()
@@ -252,8 +133,9 @@ void TFCustomSale::addRecord()
 
 void TFCustomSale::sendSms()
 {
-    const int row = m_persons->rowOfKey(m_customId);
-    ServiceSaleRecords::composeSms(this, row < 0 ? QString() : m_persons->value(row, QStringLiteral("mobileNo")).toString());
+    const int row = m_customers->model()->rowOfKey(m_customId);
+    ServiceSaleRecords::composeSms(
+        this, row < 0 ? QString() : m_customers->model()->value(row, QStringLiteral("mobileNo")).toString());
 }
 
 void TFCustomSale::done(int)
@@ -263,4 +145,14 @@ void TFCustomSale::done(int)
         m_records->askToSaveLayout();
     }
     QDialog::done(m_resultCode);
+}
+
+GridView *TFCustomSale::customerGrid() const
+{
+    return m_customers->grid();
+}
+
+RecordTableModel *TFCustomSale::customerModel() const
+{
+    return m_customers->model();
 }

@@ -2,11 +2,9 @@
 
 #include <QDialog>
 
-class CategoryTreeModel;
-class DropDownComboBox;
 class GridView;
-class QLineEdit;
 class QPushButton;
+class RecordCustomersPane;
 class RecordTableModel;
 class ServiceSaleRecords;
 
@@ -27,8 +25,8 @@ public:
     // Lists the customers filed directly in the category, as a choice in the picker does.
     void chooseCategory(int classId);
 
-    GridView *customerGrid() const { return DBGE_list; }
-    RecordTableModel *customerModel() const { return m_persons; }
+    GridView *customerGrid() const;
+    RecordTableModel *customerModel() const;
     ServiceSaleRecords *records() const { return m_records; }
     // The customer new records go to; -1 while none is chosen.
     int currentCustomId() const { return m_customId; }
@@ -36,26 +34,15 @@ public:
     void done(int result) override;
 
 private:
-    void loadCategories();
-    void loadCustomers(std::optional<int> classId);
-    void customerMoved();
-    void setCurrentCustomer(int customId);
-    void categoryClosedUp();
-    void findCustomer();
     void allRecords();
     void addRecord();
     void sendSms();
 
     int m_customId = -1;
-    bool m_reloading = false;
     int m_resultCode = Unchanged;
     bool m_closing = false;
 
-    QLineEdit *edtCustomName;
-    QPushButton *btnQuery, *B_allPerson, *BB_allHis, *B_add, *BB_edit, *BB_delete, *BitBtn1;
-    DropDownComboBox *DBLTV_cat;
-    CategoryTreeModel *m_categories;
-    RecordTableModel *m_persons;
-    GridView *DBGE_list;
+    RecordCustomersPane *m_customers;
+    QPushButton *BB_allHis, *B_add, *BB_edit, *BB_delete, *BitBtn1;
     ServiceSaleRecords *m_records;
 };
