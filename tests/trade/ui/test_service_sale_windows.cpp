@@ -352,6 +352,37 @@ private slots:
         QCOMPARE(list.seen(), 1);
     }
 
+    void launcherWithoutOldSales()
+    {
+        QVERIFY(startDataModule(*m_folder));
+        TFMainFrm main;
+        auto *tools = main.findChild<QListWidget *>(QStringLiteral("lvTools"));
+        for (const char *caption : {"销售记录管理(旧)", "销售记录查询(旧)", "销售记录统计(旧)"})
+            QVERIFY(tools->findItems(QString::fromUtf8(caption), Qt::MatchExactly).isEmpty());
+    }
+
+    // The editor's 客户姓名 shows the customer without a new customer or contact records.
+    void editorShowsItsCustomer()
+    {
+        start();
+        TFEditSale editor;
+        editor.setCustomId(m_zhang);
+        editor.BB_appendClick();
+        editor.show();
+        QStringList enabled;
+        WindowDriver<TFEditPerson> person([&enabled](TFEditPerson *window) {
+            QCOMPARE(window->windowTitle(), QStringLiteral("人员信息编辑"));
+            QCOMPARE(child<QLineEdit>(window, "DBE_name")->text(), QStringLiteral("Zhang"));
+            for (const char *name : {"BB_append", "BB_appendComm", "BB_editComm", "BB_deleteComm"})
+                if (child<QPushButton>(window, name)->isEnabled())
+                    enabled << QString::fromLatin1(name);
+            window->reject();
+        });
+        clickButton(&editor, "lblCustom");
+        QCOMPARE(person.seen(), 1);
+        QCOMPARE(enabled, QStringList());
+    }
+
     // The customer editor's old-sales button opens the list on its customer and counts again.
     void editorOpensItsCustomersRecords()
     {
