@@ -57,7 +57,7 @@ Fetched<QList<SmsRecipient>> smsRecipientsOf(QSqlDatabase db, const QList<int> &
     return Fetched<QList<SmsRecipient>>::found(recipients);
 }
 
-Staged stageGroupSms(QSqlDatabase db, const QList<SmsRecipient> &recipients)
+Staged stageGroupSms(QSqlDatabase db, const QList<SmsRecipient> &recipients, WithoutMobile withoutMobile)
 {
     Staged staged;
     SqlTransaction transaction(db);
@@ -67,7 +67,7 @@ Staged stageGroupSms(QSqlDatabase db, const QList<SmsRecipient> &recipients)
     for (const SmsRecipient &recipient : recipients) {
         if (!written)
             break;
-        if (recipient.mobileNo.trimmed().isEmpty()) {
+        if (withoutMobile == WithoutMobile::Skip && recipient.mobileNo.trimmed().isEmpty()) {
             ++staged.skipped;
             continue;
         }

@@ -36,9 +36,13 @@ struct Staged
     int skipped = 0; // without a mobile number
     QString error;   // nothing staged when set
 };
-// Empties Temp_Ready_sms and stages the recipients with a number, each with the category name of
-// a customer with that number, in one transaction.
-Staged stageGroupSms(QSqlDatabase db, const QList<SmsRecipient> &recipients);
+// Recipients without a mobile number: left out and counted, or staged all the same (the
+// composer drops them itself and says how many).
+enum class WithoutMobile { Skip, Keep };
+// Empties Temp_Ready_sms and stages the recipients, each with the category name of a customer
+// with that number, in one transaction.
+Staged stageGroupSms(QSqlDatabase db, const QList<SmsRecipient> &recipients,
+                     WithoutMobile withoutMobile = WithoutMobile::Skip);
 // The recipients for these customers, in this order; ids without a customer are left out.
 Fetched<QList<SmsRecipient>> smsRecipientsOf(QSqlDatabase db, const QList<int> &customIds);
 

@@ -2,6 +2,7 @@
 
 #include "common/Money.h"
 #include "core/DataEvents.h"
+#include "core/WriteTransaction.h"
 #include "trade/SaleNumbers.h"
 #include "trade/SaleTotals.h"
 
@@ -49,20 +50,6 @@ Fetched<T> loadRow(QSqlDatabase db, const QString &sql, int id, const std::funct
     return Fetched<T>::found(read(row.value()));
 }
 
-// The steps as one write transaction: all of them or none.
-SqlResult inTransaction(QSqlDatabase db, const std::function<SqlResult()> &steps)
-{
-    SqlTransaction tx(db);
-    if (!tx.isActive())
-        return SqlResult::failure(tx.error());
-    const SqlResult done = steps();
-    if (!done)
-        return done;
-    if (!tx.commit())
-        return SqlResult::failure(tx.error());
-    return done;
-}
-
 // The first step, then the follow-up (a sale header) when there is one.
 SqlResult thenFollow(const SqlResult &first, const std::function<SqlResult()> &then)
 {
@@ -76,7 +63,7 @@ SqlResult thenFollow(const SqlResult &first, const std::function<SqlResult()> &t
 SqlResult writeRow(QSqlDatabase db, const QString &table, const QString &keyColumn, int &id, const SqlValues &values,
                    const SqlValues &insertOnly = {}, const std::function<SqlResult()> &then = {})
 {
-    const SqlResult done = inTransaction(db, [&] {
+    const SqlResult done = inWriteTransaction(db, [&] {
         const SqlResult written = id == 0 ? Sql::insert(db, table, values + insertOnly)
                                           : Sql::update(db, table, values, keyColumn + QStringLiteral(" = ?"), {id});
         return thenFollow(written, then);
@@ -89,7 +76,7 @@ SqlResult writeRow(QSqlDatabase db, const QString &table, const QString &keyColu
 SqlResult removeRow(QSqlDatabase db, const QString &table, const QString &keyColumn, int id,
                     const std::function<SqlResult()> &then = {})
 {
-    return inTransaction(db, [&] {
+    return inWriteTransaction(db, [&] {
         return thenFollow(Sql::exec(db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, keyColumn), {id}), then);
     });
 }

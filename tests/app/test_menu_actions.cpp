@@ -74,6 +74,10 @@ QList<Command> commands()
     for (const CommandTable::Command &row : CommandTable::all()) {
         if (row.isHotkey() || !TFMainFrm::commandAvailable(row.name))
             continue;
+        // Offered only on a database that carries old service sales, which the template does not;
+        // the service-sale window tests open them.
+        if (row.list == Launcher::List::Tools && Launcher::oldSaleItems().contains(row.caption))
+            continue;
         Command command{row.name, row.opens, {}, {}, {}};
         for (const Special &special : specials) {
             if (row.name == QString::fromUtf8(special.name)) {

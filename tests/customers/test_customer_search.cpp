@@ -242,6 +242,22 @@ private slots:
         QVERIFY(rows.value().at(1).value(QStringLiteral("NodeName")).toString().isEmpty());
     }
 
+    // Kept: the customer without a number is a staged row too, in its place.
+    void groupSmsStagingKeepingEmptyMobiles()
+    {
+        const QList<CustomerSearch::SmsRecipient> recipients{
+            {QStringLiteral("13900000001"), QStringLiteral("甲"), {}, {}, {}, {}},
+            {QString(), QStringLiteral("丙"), {}, {}, {}, {}}};
+        const CustomerSearch::Staged staged =
+            CustomerSearch::stageGroupSms(db, recipients, CustomerSearch::WithoutMobile::Keep);
+        QVERIFY2(staged.error.isEmpty(), qPrintable(staged.error));
+        QCOMPARE(staged.added, 2);
+        QCOMPARE(staged.skipped, 0);
+        const auto names = Sql::select(db, QStringLiteral("SELECT CustomName FROM Temp_Ready_sms ORDER BY TempReadySmsID"));
+        QCOMPARE(names.value().size(), 2);
+        QCOMPARE(names.value().at(1).value(0).toString(), QStringLiteral("丙"));
+    }
+
     void categoryCounts()
     {
         CategoryTreeModel tree;

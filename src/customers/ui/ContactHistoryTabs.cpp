@@ -213,6 +213,7 @@ void ContactHistoryTabs::buildCountPanel()
     layout->addStretch();
     SB_saleHis->setVisible(DM_ADOConn().hasOldSales());
     connect(SB_Email, &QPushButton::clicked, this, &ContactHistoryTabs::openSentMails);
+    connect(SB_saleHis, &QPushButton::clicked, this, &ContactHistoryTabs::openOldSales);
     connect(SB_Sms, &QPushButton::clicked, this, [this] { openSmsList(CustomerOpeners::instance().sentSmsOf, QStringLiteral("已发短信列表")); });
     connect(SB_Recieve, &QPushButton::clicked, this,
             [this] { openSmsList(CustomerOpeners::instance().receivedSmsOf, QStringLiteral("已收短信列表")); });
@@ -307,13 +308,13 @@ void ContactHistoryTabs::searchSales()
     m_pages->setTabText(m_pages->indexOf(tsSaleList), counted(QStringLiteral("销售明细"), m_sales->rowCount()));
 }
 
-void ContactHistoryTabs::recount()
+void ContactHistoryTabs::recount(bool roundOldTotal)
 {
     const bool saved = m_customer.customId >= 0;
     CustomerActivity::Counts counts;
     if (saved) {
         const Fetched<CustomerActivity::Counts> read = CustomerActivity::countsOf(
-            Database::connection(), m_customer.customId, m_customer.mobileNo, DM_ADOConn().hasOldSales());
+            Database::connection(), m_customer.customId, m_customer.mobileNo, DM_ADOConn().hasOldSales(), roundOldTotal);
         if (read.isFailed())
             Prompt::error(m_editor, read.error(), QStringLiteral("警告"));
         counts = read.valueOr(counts);
@@ -326,9 +327,9 @@ void ContactHistoryTabs::recount()
     SB_Recieve->setText(QStringLiteral("已收短信(%1条)").arg(counts.smsReceived));
     SB_Email->setText(QStringLiteral("已发邮件(%1封)").arg(counts.emails));
     SB_TelHis->setText(QStringLiteral("来去电次数(%1次)").arg(counts.calls));
-    // Their windows come with the old sales and call-log windows.
-    for (QPushButton *b : {SB_saleHis, SB_TelHis})
-        b->setEnabled(false);
+    // The call log's window comes with the call-log windows.
+    SB_TelHis->setEnabled(false);
+    SB_saleHis->setEnabled(saved && CustomerOpeners::instance().showOldSales);
     const bool mobile = saved && !m_customer.mobileNo.trimmed().isEmpty();
     SB_Sms->setEnabled(mobile && CustomerOpeners::instance().sentSmsOf);
     SB_Recieve->setEnabled(mobile && CustomerOpeners::instance().receivedSmsOf);
@@ -451,6 +452,20 @@ void ContactHistoryTabs::openSentMails()
         return;
     Lowered lowered(m_editor);
     open(m_editor, m_customer.customId, m_customer.name + QStringLiteral("已发邮件列表"));
+}
+
+void ContactHistoryTabs::openOldSales()
+{
+    const auto &open = CustomerOpeners::instance().showOldSales;
+    if (m_customer.customId < 0 || !open)
+        return;
+    bool shown = false;
+    {
+        Lowered lowered(m_editor);
+        shown = open(m_editor, m_customer.customId);
+    }
+    if (shown)
+        recount(true);
 }
 
 void ContactHistoryTabs::openSmsList(const std::function<void(QWidget *, const QString &, const QString &)> &open,

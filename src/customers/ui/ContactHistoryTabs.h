@@ -88,8 +88,10 @@ private:
 
     void reloadHistory(ContactHistory::Kind kind, const QVariant &locateKey = {});
     void updateCaption(ContactHistory::Kind kind);
-    void recount();
+    // roundOldTotal: the old sales' total in whole units, as after a return from them.
+    void recount(bool roundOldTotal = false);
     void searchSales();
+    void openOldSales();
 
     void addFollowUp();
     void editFollowUp();

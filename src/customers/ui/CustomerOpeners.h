@@ -40,6 +40,10 @@ struct CustomerOpeners {
     // The customer's sales list; true when a sale changed.
     std::function<bool(QWidget *owner, const QString &customId, const QString &name)> showSales;
 
+    // The customer's older service sales, after the user chose them over the sales book; false
+    // when the user did not.
+    std::function<bool(QWidget *owner, int customId)> showOldSales;
+
     // The customer's waybill: into owner when owner is a waybill window (true), else in a new one.
     std::function<bool(QWidget *owner, const QString &customId)> printWaybill;
 

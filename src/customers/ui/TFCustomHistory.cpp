@@ -1,7 +1,7 @@
 #include "TFCustomHistory.h"
 
-#include "DropDownComboBox.h"
 #include "HistoryGrids.h"
+#include "RecordCustomersPane.h"
 #include "common/AppPaths.h"
 #include "core/Database.h"
 #include "core/NoticeHook.h"
@@ -44,8 +44,7 @@ TFCustomHistory::TFCustomHistory(QWidget *owner)
     buildMenu();
 
     m_layout = new GridLayoutKeeper(DBGEh_his, AppPaths::file(recordLayoutFile), layoutSection);
-    loadCustomers(HistorySearch::customers(std::nullopt));
-    loadCategories();
+    m_customers->showAll();
     if (QFile::exists(AppPaths::file(recordLayoutFile)))
         m_layout->restore();
     m_layout->markUnchanged();
@@ -61,37 +60,16 @@ RecordTableModel *TFCustomHistory::recordModel() const
 
 void TFCustomHistory::buildControls()
 {
-    edtCustomName = FormKit::edit(this, "edtCustomName");
-    btnQuery = FormKit::button(this, "btnQuery", QStringLiteral("查找(&F)"));
-    btnQuery->setDefault(true);
-    B_allPerson = FormKit::button(this, "B_allPerson", QStringLiteral("所有人员"));
-    DBLTV_cat = new DropDownComboBox(this);
-    DBLTV_cat->setObjectName(QStringLiteral("DBLTV_cat"));
-    DBLTV_cat->setMinimumWidth(160);
-    m_categories = new CategoryTreeModel(this);
-
-    auto *find = new QHBoxLayout;
-    find->addWidget(new QLabel(QStringLiteral("客户姓名"), this));
-    find->addWidget(edtCustomName);
-    find->addWidget(btnQuery);
-    find->addWidget(B_allPerson);
-    auto *category = new QHBoxLayout;
-    category->addWidget(new QLabel(QStringLiteral("目录："), this));
-    category->addWidget(DBLTV_cat, 1);
-
-    m_persons = new RecordTableModel(this);
-    m_persons->setColumns({text("nodeName", u"所属目录"), text("customType", u"客户类型"),
-                           text("CustomName", u"姓名"), text("CustomNo", u"客户编号"), text("CustomSex", u"性别"),
-                           text("CustomAge", u"年龄"), text("mobileNo", u"手机号码"), text("MobileType", u"号码类型"),
-                           text("ContactTel", u"联系电话"), text("ContactEmail", u"E-mail"),
-                           text("CustomMemo", u"备注"), GridColumn::date(QStringLiteral("beginDate"), QStringLiteral("入会开始日期")),
-                           GridColumn::date(QStringLiteral("endDate"), QStringLiteral("入会结束日期")),
-                           GridColumn::money(QStringLiteral("fee"), QStringLiteral("费用"))});
-    m_persons->setKeyField(QStringLiteral("CustomId"));
-    DBGE_list = new GridView(this);
-    DBGE_list->setObjectName(QStringLiteral("DBGE_list"));
-    DBGE_list->setRecordModel(m_persons);
-    DBGE_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_customers = new RecordCustomersPane(
+        this, {text("nodeName", u"所属目录"), text("customType", u"客户类型"), text("CustomName", u"姓名"),
+               text("CustomNo", u"客户编号"), text("CustomSex", u"性别"), text("CustomAge", u"年龄"),
+               text("mobileNo", u"手机号码"), text("MobileType", u"号码类型"), text("ContactTel", u"联系电话"),
+               text("ContactEmail", u"E-mail"), text("CustomMemo", u"备注"),
+               GridColumn::date(QStringLiteral("beginDate"), QStringLiteral("入会开始日期")),
+               GridColumn::date(QStringLiteral("endDate"), QStringLiteral("入会结束日期")),
+               GridColumn::money(QStringLiteral("fee"), QStringLiteral("费用"))});
+    DBGE_list = m_customers->grid();
+    m_persons = m_customers->model();
 
     m_records = new HistoryGrids::RecordsModel(this);
     m_records->setColumns({GridColumn::date(QStringLiteral("recTime"), QStringLiteral("记录日期")),
@@ -121,25 +99,24 @@ void TFCustomHistory::buildControls()
         button->setAutoDefault(false);
         buttons->addWidget(button);
     }
-    B_allPerson->setAutoDefault(false);
 
-    auto *left = new QWidget(this);
-    auto *leftLayout = new QVBoxLayout(left);
-    leftLayout->setContentsMargins(0, 0, 0, 0);
-    leftLayout->addLayout(find);
-    leftLayout->addLayout(category);
-    leftLayout->addWidget(DBGE_list, 1);
     auto *split = new QSplitter(this);
-    split->addWidget(left);
+    split->addWidget(m_customers);
     split->addWidget(DBGEh_his);
     split->setStretchFactor(1, 2);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(split, 1);
     layout->addLayout(buttons);
 
-    connect(btnQuery, &QPushButton::clicked, this, &TFCustomHistory::findCustomer);
-    connect(B_allPerson, &QPushButton::clicked, this, &TFCustomHistory::allPersons);
-    connect(DBLTV_cat, &DropDownComboBox::closedUp, this, &TFCustomHistory::categoryClosedUp);
+    connect(m_customers, &RecordCustomersPane::customerChosen, this, [this](int customId, const QString &name) {
+        setCurrentCustomer(customId, name);
+        loadRecords(HistorySearch::ofCustomer(m_customId));
+    });
+    connect(m_customers, &RecordCustomersPane::allListed, this, [this] { setCurrentCustomer(-1, QString()); });
+    connect(m_customers, &RecordCustomersPane::categoryEmpty, this, [this] {
+        loadRecords(HistorySearch::ofCustomer(-1));
+        setCurrentCustomer(-1, QString());
+    });
     connect(BB_allHis, &QPushButton::clicked, this, &TFCustomHistory::allRecords);
     connect(B_add, &QPushButton::clicked, this, &TFCustomHistory::addRecord);
     connect(BB_edit, &QPushButton::clicked, this, &TFCustomHistory::editRecord);
@@ -147,10 +124,6 @@ void TFCustomHistory::buildControls()
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::close);
     connect(DBGEh_his, &QAbstractItemView::doubleClicked, this, &TFCustomHistory::editRecord);
     connect(DBGE_list, &QAbstractItemView::doubleClicked, this, &TFCustomHistory::viewCustomer);
-    connect(DBGE_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
-        if (!m_reloading)
-            customerMoved();
-    });
 }
 
 void TFCustomHistory::buildMenu()
@@ -176,21 +149,6 @@ void TFCustomHistory::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     refreshNoticeWin();
-    if (DBLTV_cat->currentIndex() < 0)
-        DBLTV_cat->setPlaceholderText(QStringLiteral("请选择目录"));
-}
-
-void TFCustomHistory::loadCategories()
-{
-    if (!m_categories->reload(Database::connection())) {
-        Prompt::error(this, m_categories->lastError());
-        return;
-    }
-    DBLTV_cat->clear();
-    for (int id : m_categories->idsInTreeOrder())
-        DBLTV_cat->addItem(QString(2 * (m_categories->depthOf(id) - 1), QLatin1Char(' ')) + m_categories->nameOf(id), id);
-    DBLTV_cat->setCurrentIndex(-1);
-    DBLTV_cat->setPlaceholderText(QStringLiteral("请选择目录"));
 }
 
 void TFCustomHistory::setCurrentCustomer(int customId, const QString &name)
@@ -199,110 +157,38 @@ void TFCustomHistory::setCurrentCustomer(int customId, const QString &name)
     m_customName = name;
 }
 
-void TFCustomHistory::loadCustomers(const HistorySearch::Statement &statement)
-{
-    m_reloading = true;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto loaded = m_persons->load(Database::connection(), statement.sql, statement.args);
-    QApplication::restoreOverrideCursor();
-    if (!loaded)
-        Prompt::error(this, loaded.error);
-    // The first customer becomes current, as a move to it.
-    if (m_persons->rowCount() > 0)
-        DBGE_list->selectRecordRow(0);
-    m_reloading = false;
-    customerMoved();
-}
-
 void TFCustomHistory::loadRecords(const HistorySearch::Statement &statement)
 {
-    const bool wasReloading = m_reloading;
-    m_reloading = true;
     m_layout->keepAcross([&] {
         m_records->clearSort();
         const auto loaded = m_records->load(Database::connection(), statement.sql, statement.args);
         if (!loaded)
             Prompt::error(this, loaded.error);
     });
-    m_reloading = wasReloading;
     updateCommands();
 }
 
 void TFCustomHistory::reloadRecords(int row)
 {
-    m_reloading = true;
     m_layout->keepAcross([this] {
         const auto loaded = m_records->reload();
         if (!loaded)
             Prompt::error(this, loaded.error);
         m_records->sort(m_records->columnOfField(QStringLiteral("recTime")), Qt::DescendingOrder);
     });
-    m_reloading = false;
     if (row >= 0 && m_records->rowCount() > 0)
         DBGEh_his->selectRecordRow(std::clamp(row, 0, m_records->rowCount() - 1));
     updateCommands();
 }
 
-void TFCustomHistory::customerMoved()
-{
-    const int row = DBGE_list->currentRecordRow();
-    if (row < 0)
-        return;
-    setCurrentCustomer(m_persons->value(row, QStringLiteral("CustomId")).toInt(),
-                       m_persons->value(row, QStringLiteral("CustomName")).toString());
-    loadRecords(HistorySearch::ofCustomer(m_customId));
-}
-
-void TFCustomHistory::allPersons()
-{
-    loadCustomers(HistorySearch::customers(std::nullopt));
-    // The list shows the first customer's records, but a new record waits for the user's choice.
-    setCurrentCustomer(-1, QString());
-}
-
-void TFCustomHistory::categoryClosedUp()
-{
-    const QVariant id = DBLTV_cat->currentData();
-    if (DBLTV_cat->currentIndex() < 0 || !id.isValid())
-        return;
-    chooseCategory(id.toInt());
-}
-
 void TFCustomHistory::chooseCategory(int classId)
 {
-    const int index = DBLTV_cat->findData(classId);
-    if (index >= 0 && DBLTV_cat->currentIndex() != index)
-        DBLTV_cat->setCurrentIndex(index);
-    loadCustomers(HistorySearch::customers(classId));
-    if (m_persons->rowCount() == 0) {
-        loadRecords(HistorySearch::ofCustomer(-1));
-        setCurrentCustomer(-1, QString());
-    }
+    m_customers->chooseCategory(classId);
 }
-
-void TFCustomHistory::findCustomer()
-{
-    const QString name = edtCustomName->text();
-    if (name.isEmpty())
-        return;
-    for (int row = 0; row < m_persons->rowCount(); ++row) {
-        if (m_persons->value(row, QStringLiteral("CustomName")).toString() == name) {
-            DBGE_list->selectRecordRow(row);
-            DBGE_list->setFocus();
-            return;
-        }
-    }
-}
-
 void TFCustomHistory::allRecords()
 {
     loadRecords(HistorySearch::ofCustomer(std::nullopt));
-    const int row = DBGE_list->currentRecordRow();
-    if (row >= 0)
-        setCurrentCustomer(m_persons->value(row, QStringLiteral("CustomId")).toInt(),
-                           m_persons->value(row, QStringLiteral("CustomName")).toString());
-    else
-        setCurrentCustomer(-1, QString());
+    setCurrentCustomer(m_customers->currentCustomId(), m_customers->currentName());
 }
 
 void TFCustomHistory::addRecord()

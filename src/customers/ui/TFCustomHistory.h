@@ -4,14 +4,13 @@
 
 #include <QDialog>
 
-class CategoryTreeModel;
-class DropDownComboBox;
 class GridLayoutKeeper;
 class GridView;
 class QAction;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class RecordCustomersPane;
 class RecordTableModel;
 
 namespace HistoryGrids {
@@ -44,14 +43,8 @@ protected:
 private:
     void buildControls();
     void buildMenu();
-    void loadCategories();
-    void loadCustomers(const HistorySearch::Statement &statement);
     void loadRecords(const HistorySearch::Statement &statement);
     void reloadRecords(int row = -1);
-    void customerMoved();
-    void allPersons();
-    void categoryClosedUp();
-    void findCustomer();
     void allRecords();
     void addRecord();
     void editRecord();
@@ -64,12 +57,9 @@ private:
 
     int m_customId = -1;
     QString m_customName;
-    bool m_reloading = false;
 
-    QLineEdit *edtCustomName;
-    QPushButton *btnQuery, *B_allPerson, *BB_allHis, *B_add, *BB_edit, *BB_delete, *BitBtn1;
-    DropDownComboBox *DBLTV_cat;
-    CategoryTreeModel *m_categories;
+    RecordCustomersPane *m_customers;
+    QPushButton *BB_allHis, *B_add, *BB_edit, *BB_delete, *BitBtn1;
     RecordTableModel *m_persons;
     HistoryGrids::RecordsModel *m_records;
     GridView *DBGE_list;

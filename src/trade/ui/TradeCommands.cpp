@@ -8,8 +8,13 @@
 #include "TFManPayoutName.h"
 #include "TFManProvider.h"
 #include "TFPrintExpress.h"
+#include "TFCustomSale.h"
+#include "TFSearchSale.h"
+#include "TFStatSale.h"
 #include "core/Database.h"
 #include "core/ui/CommandOpeners.h"
+#include "core/ui/Prompt.h"
+#include "core/ui/TFMainFrm.h"
 #include "customers/ui/CustomerOpeners.h"
 #include "trade/ui/TFSaleList.h"
 #include "trade/SaleBook.h"
@@ -35,6 +40,37 @@ void openSales(QWidget *main, std::optional<DateRanges::Period> period)
         list.query();
     QApplication::restoreOverrideCursor();
     list.exec(); // the counters hear of changes through the data events
+}
+
+// The older service sales, each window only after the user chose them over the sales book.
+bool oldSalesWanted(QWidget *owner)
+{
+    return Prompt::ask(owner, TFMainFrm::oldSalesQuestion()) == Prompt::Yes;
+}
+
+template<typename Window>
+void openOldSales(QWidget *main)
+{
+    if (!oldSalesWanted(main))
+        return;
+    Window window(main);
+    window.exec();
+}
+
+void registerOldSales()
+{
+    using CommandOpeners::set;
+    set(QStringLiteral("lvTools/销售记录管理(旧)"), &openOldSales<TFCustomSale>);
+    set(QStringLiteral("lvTools/销售记录查询(旧)"), &openOldSales<TFSearchSale>);
+    set(QStringLiteral("lvTools/销售记录统计(旧)"), &openOldSales<TFStatSale>);
+    CustomerOpeners::instance().showOldSales = [](QWidget *owner, int customId) {
+        if (!oldSalesWanted(owner))
+            return false;
+        TFCustomSale list(owner);
+        list.showSaleHis(customId);
+        list.exec();
+        return true;
+    };
 }
 
 void registerSaleEditor()
@@ -122,6 +158,7 @@ void registerCommands()
         income.exec();
     });
     registerSaleEditor();
+    registerOldSales();
 }
 
 } // namespace TradeCommands
