@@ -1,6 +1,6 @@
 #include "TFModiSaleDetail.h"
 
-#include "TFManGoodsLib.h"
+#include "GoodsNumberBox.h"
 #include "common/Clock.h"
 #include "common/Money.h"
 #include "trade/SaleDraft.h"
@@ -9,7 +9,6 @@
 #include "core/NoticeHook.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/Prompt.h"
-#include "trade/GoodsFilter.h"
 #include "trade/GoodsRepository.h"
 #include "trade/SavedSaleLines.h"
 
@@ -93,9 +92,7 @@ void TFModiSaleDetail::buildWindow()
     layout->addLayout(form);
     layout->addLayout(FormKit::buttonRow({BB_save, BB_close}));
 
-    connect(btnPickGoods, &QToolButton::clicked, this, [this] { openPicker(QString()); });
-    // A number typed anew is looked up when the box is left.
-    connect(btnGoodsNo, &QLineEdit::textEdited, this, [this] { m_goodsFound = false; });
+    m_goodsBox = new GoodsNumberBox(this, btnGoodsNo, btnPickGoods, [this](int goodsLibId) { return fillFromGoods(goodsLibId); });
     connect(DBNE_Amount, &QLineEdit::textEdited, this, &TFModiSaleDetail::amountChanged);
     connect(DBNE_price, &QLineEdit::textEdited, this, &TFModiSaleDetail::priceChanged);
     connect(edtDiscount, &QLineEdit::textEdited, this, &TFModiSaleDetail::discountChanged);
@@ -121,17 +118,6 @@ bool TFModiSaleDetail::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    if (watched == btnGoodsNo && event->type() == QEvent::FocusOut && m_adding && btnGoodsNo->isEnabled() && isVisible()) {
-        const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        if (!m_goodsFound && !m_filling && !btnGoodsNo->text().trimmed().isEmpty() && reason != Qt::PopupFocusReason
-            && reason != Qt::ActiveWindowFocusReason) {
-            goodsNoTyped();
-            if (!m_goodsFound) {
-                btnGoodsNo->setFocus();
-                Prompt::warn(this, QStringLiteral("请重新选择商品！"));
-            }
-        }
-    }
     return QDialog::eventFilter(watched, event);
 }
 
@@ -146,8 +132,7 @@ void TFModiSaleDetail::addLine(const QString &saleNo)
     m_adding = true;
     m_saleNo = saleNo;
     m_lineId = 0;
-    btnGoodsNo->setEnabled(true);
-    btnPickGoods->setEnabled(true);
+    m_goodsBox->setAdding(true);
 }
 
 bool TFModiSaleDetail::editLine(const QString &saleSlaveId)
@@ -163,7 +148,7 @@ bool TFModiSaleDetail::editLine(const QString &saleSlaveId)
     m_filling = true;
     m_saleNo = r.value(QStringLiteral("SaleNo")).toString();
     m_goodsId = r.value(QStringLiteral("GoodsLibId")).toInt();
-    m_goodsFound = true;
+    m_goodsBox->setHasGoods(true);
     m_goodsPoint = stored(r.value(QStringLiteral("GoodsPoint")));
     m_unitCost = stored(r.value(QStringLiteral("srefDef1")), SaleNumbers::pricePlaces);
     btnGoodsNo->setText(r.value(QStringLiteral("GoodsNo")).toString());
@@ -180,8 +165,7 @@ bool TFModiSaleDetail::editLine(const QString &saleSlaveId)
     DBE_Remark->setText(r.value(QStringLiteral("SaleSlaveRemark")).toString());
     m_filling = false;
     // The goods of a saved line stay.
-    btnGoodsNo->setEnabled(false);
-    btnPickGoods->setEnabled(false);
+    m_goodsBox->setAdding(false);
     return true;
 }
 
@@ -196,13 +180,11 @@ bool TFModiSaleDetail::fillFromGoods(int goodsLibId)
 {
     const auto goods = GoodsRepository::load(Database::connection(), goodsLibId);
     if (!goods) {
-        m_goodsFound = false;
         Prompt::warn(this, goods.isFailed() ? goods.error() : QStringLiteral("该商品不存在！"));
         return false;
     }
     const GoodsRow &row = goods.value();
     m_filling = true;
-    m_goodsFound = true;
     m_goodsId = goodsLibId;
     m_goodsPoint = stored(row.value(QStringLiteral("GoodsPoint")));
     m_unitCost = stored(row.value(QStringLiteral("BuyNowPrice")), SaleNumbers::pricePlaces);
@@ -225,45 +207,12 @@ bool TFModiSaleDetail::fillFromGoods(int goodsLibId)
 
 void TFModiSaleDetail::setPickedGoodsId(const QString &goodsLibId)
 {
-    fillFromGoods(goodsLibId.toInt());
+    m_goodsBox->takePicked(goodsLibId.toInt());
 }
 
 void TFModiSaleDetail::setPickedGoods(const GoodsPick &goods)
 {
     setPickedGoodsId(QString::number(goods.goodsLibId));
-}
-
-void TFModiSaleDetail::openPicker(const QString &goodsNo)
-{
-    m_filling = true;
-    TFManGoodsLib picker(this);
-    if (!goodsNo.isEmpty())
-        picker.setListFilter(GoodsFilter::matching(GoodsFilter::Column::GoodsNo, goodsNo, GoodsFilter::Match::Exact));
-    picker.exec(); // hands the goods over through setPickedGoods
-    m_filling = false;
-}
-
-void TFModiSaleDetail::goodsNoTyped()
-{
-    if (m_filling || !m_adding || !isVisible())
-        return;
-    const QString number = btnGoodsNo->text().trimmed();
-    if (number.isEmpty())
-        return;
-    const auto found = SavedSaleLines::goodsWithNumber(Database::connection(), number);
-    if (found.isFailed()) {
-        Prompt::error(this, found.error());
-        return;
-    }
-    const QList<int> &ids = found.value();
-    if (ids.size() == 1) {
-        fillFromGoods(ids.first());
-    } else if (ids.isEmpty()) {
-        m_goodsFound = false;
-        Prompt::warn(this, QStringLiteral("该货号不存在！"));
-    } else {
-        openPicker(number);
-    }
 }
 
 void TFModiSaleDetail::amountChanged()
