@@ -38,6 +38,10 @@ public:
     void setPickedProviderId(const QString &providerId);
     // A saved order's bill in BuyBill.rmf: previewed, or printed without a dialog.
     void printBill(bool preview);
+    // 追加入库商品 and 修改已入库商品 (on the current line) of a saved order: the line dialog
+    // stores the line with the order's total, then the order is shown again on that line.
+    void appendSavedLine();
+    void changeSavedLine();
 
     // GoodsPickTarget
     void setPickedGoods(const GoodsPick &goods) override { setPickedGoodsId(QString::number(goods.goodsLibId)); }
@@ -80,9 +84,6 @@ private:
     void SB_EditClick();
     void SB_EditSaveClick();
     void deleteSavedLine();
-    // 追加入库商品 and 修改已入库商品: the line dialog stores the line, the order's total with it.
-    void appendSavedLine();
-    void changeSavedLine();
     void showSavedLine(int buySlaveId);
     void gridMenu(const QPoint &pos);
 
