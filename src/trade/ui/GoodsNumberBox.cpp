@@ -2,26 +2,38 @@
 
 #include "TFManGoodsLib.h"
 #include "core/Database.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/Prompt.h"
 #include "trade/GoodsFilter.h"
 #include "trade/SavedSaleLines.h"
 
 #include <QDialog>
 #include <QFocusEvent>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QToolButton>
 
-GoodsNumberBox::GoodsNumberBox(QDialog *window, QLineEdit *number, QToolButton *pick, Fill fill)
+GoodsNumberBox::GoodsNumberBox(QDialog *window, Fill fill)
     : QObject(window)
     , m_window(window)
-    , m_number(number)
-    , m_pick(pick)
+    , m_number(FormKit::edit(window, "btnGoodsNo"))
+    , m_pick(new QToolButton(window))
     , m_fill(std::move(fill))
 {
+    m_pick->setObjectName(QStringLiteral("btnPickGoods"));
+    m_pick->setText(QStringLiteral("..."));
     connect(m_pick, &QToolButton::clicked, this, [this] { openPicker(QString()); });
     // A number typed anew is looked up when the box is left.
     connect(m_number, &QLineEdit::textEdited, this, [this] { m_found = false; });
     m_number->installEventFilter(this);
+}
+
+QHBoxLayout *GoodsNumberBox::makeRow() const
+{
+    auto *row = new QHBoxLayout;
+    row->addWidget(m_number, 1);
+    row->addWidget(m_pick);
+    return row;
 }
 
 void GoodsNumberBox::setAdding(bool adding)

@@ -5,10 +5,11 @@
 #include <functional>
 
 class QDialog;
+class QHBoxLayout;
 class QLineEdit;
 class QToolButton;
 
-// The 货号 box of the line windows of saved sales and purchases. A number typed there is
+// The 货号 box (btnGoodsNo, with its ellipsis button btnPickGoods) of the line windows of saved sales and purchases. A number typed there is
 // looked up when the box is left: one goods fills the line, none says "该货号不存在！", several
 // open the goods picker on them. The ellipsis button opens the picker on all goods; the picker
 // hands its goods to the window (a GoodsPickTarget), which passes it to takePicked. Leaving the
@@ -19,7 +20,12 @@ public:
     // Fills the window from the goods; false (the window has said why) when it could not.
     using Fill = std::function<bool(int goodsLibId)>;
 
-    GoodsNumberBox(QDialog *window, QLineEdit *number, QToolButton *pick, Fill fill);
+    GoodsNumberBox(QDialog *window, Fill fill);
+
+    QLineEdit *numberEdit() const { return m_number; }
+    QToolButton *pickButton() const { return m_pick; }
+    // The box and its button side by side, for the window's form.
+    QHBoxLayout *makeRow() const;
 
     // A new line looks goods up; a saved line keeps its goods, the box and button disabled.
     void setAdding(bool adding);

@@ -19,7 +19,6 @@
 #include "core/ui/RightsApplier.h"
 #include "trade/ProviderBook.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -37,7 +36,7 @@ TFManGoodsBuy::TFManGoodsBuy(QWidget *parent)
     setWindowTitle(QStringLiteral("商品入库管理(所有供应商)"));
     resize(960, 600);
     buildWindow();
-    open(PurchaseBook::listStatement({}));
+    m_pane->open(PurchaseBook::listStatement({}));
     RightsApplier::apply(this);
 }
 
@@ -102,6 +101,7 @@ void TFManGoodsBuy::buildWindow()
 
     lblCount = new QLabel(QStringLiteral("记录数："), this);
     lblCount->setObjectName(QStringLiteral("lblCount"));
+    m_pane = new BookWindowKit::ListPane(this, DBGE_list, m_footer, lblCount);
     auto *red = new QLabel(QStringLiteral("红色标识为未付款记录"), this);
     red->setStyleSheet(QStringLiteral("color: red"));
     auto *legend = new QHBoxLayout;
@@ -176,7 +176,7 @@ PurchaseBook::ListFilter TFManGoodsBuy::readFilter() const
 void TFManGoodsBuy::query()
 {
     m_lastFilter = readFilter();
-    open(PurchaseBook::listStatement(*m_lastFilter));
+    m_pane->open(PurchaseBook::listStatement(*m_lastFilter));
 }
 
 void TFManGoodsBuy::pressPeriod(DateRanges::Period period)
@@ -190,22 +190,7 @@ void TFManGoodsBuy::showProviderBuys(const QString &providerId)
     cbbProvider->setEnabled(false);
     PurchaseBook::ListFilter filter;
     filter.providerId = m_providerId;
-    open(PurchaseBook::listStatement(filter));
-}
-
-void TFManGoodsBuy::open(const PurchaseBook::Statement &statement)
-{
-    m_statement = statement;
-    m_model->clearSort();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto loaded = m_model->load(Database::connection(), statement.sql, statement.args);
-    QApplication::restoreOverrideCursor();
-    if (!loaded)
-        Prompt::error(this, loaded.error);
-    if (m_model->rowCount() > 0 && DBGE_list->currentRecordRow() < 0)
-        DBGE_list->selectRecordRow(0);
-    m_footer->refresh();
-    lblCount->setText(QStringLiteral("记录数：") + QString::number(m_model->rowCount()));
+    m_pane->open(PurchaseBook::listStatement(filter));
 }
 
 QString TFManGoodsBuy::currentBuyNo() const
@@ -221,7 +206,7 @@ void TFManGoodsBuy::BB_appendClick()
     editor.newBuy();
     if (editor.exec() != TFEditGoodsBuy::Stored)
         return;
-    open(m_statement);
+    m_pane->reopen();
     m_resultCode = Changed;
 }
 
@@ -234,7 +219,7 @@ void TFManGoodsBuy::BB_editClick()
     editor.setWindowTitle(QStringLiteral("查看入库登记单"));
     if (!editor.EditState(buyNo) || editor.exec() != TFEditGoodsBuy::Stored)
         return;
-    open(m_statement);
+    m_pane->reopen();
     const int row = m_model->rowOfKey(buyNo);
     if (row >= 0)
         DBGE_list->selectRecordRow(row);
@@ -255,8 +240,7 @@ void TFManGoodsBuy::BB_deleteClick()
         Prompt::info(this, QStringLiteral("删除完成，库存改变。"));
     m_resultCode = Changed;
     m_model->removeShownRow(row);
-    m_footer->refresh();
-    lblCount->setText(QStringLiteral("记录数：") + QString::number(m_model->rowCount()));
+    m_pane->showCount();
     DBGE_list->setFocus();
 }
 

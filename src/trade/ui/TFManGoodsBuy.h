@@ -7,6 +7,9 @@
 
 #include <optional>
 
+namespace BookWindowKit {
+class ListPane;
+}
 class DateRangeButtons;
 class GridFooter;
 class GridView;
@@ -56,7 +59,6 @@ protected:
 private:
     void buildWindow();
     PurchaseBook::ListFilter readFilter() const;
-    void open(const PurchaseBook::Statement &statement);
     QString currentBuyNo() const;
     void updateCommands();
 
@@ -89,7 +91,7 @@ private:
     QAction *N_printbill;
 
     MarkedRowModel *m_model;
-    PurchaseBook::Statement m_statement;
+    BookWindowKit::ListPane *m_pane;
     std::optional<PurchaseBook::ListFilter> m_lastFilter;
     int m_providerId = 0;
     int m_resultCode = Unchanged;

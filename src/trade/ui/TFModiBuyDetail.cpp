@@ -1,5 +1,6 @@
 #include "TFModiBuyDetail.h"
 
+#include "BookWindowKit.h"
 #include "GoodsNumberBox.h"
 #include "common/Money.h"
 #include "core/Database.h"
@@ -42,13 +43,9 @@ TFModiBuyDetail::TFModiBuyDetail(QWidget *parent)
 
 void TFModiBuyDetail::buildWindow()
 {
-    btnGoodsNo = FormKit::edit(this, "btnGoodsNo");
-    btnPickGoods = new QToolButton(this);
-    btnPickGoods->setObjectName(QStringLiteral("btnPickGoods"));
-    btnPickGoods->setText(QStringLiteral("..."));
-    auto *goodsNo = new QHBoxLayout;
-    goodsNo->addWidget(btnGoodsNo, 1);
-    goodsNo->addWidget(btnPickGoods);
+    m_goodsBox = new GoodsNumberBox(this, [this](int goodsLibId) { return fillFromGoods(goodsLibId); });
+    btnGoodsNo = m_goodsBox->numberEdit();
+    btnPickGoods = m_goodsBox->pickButton();
     dbedtGoodsName = FormKit::edit(this, "dbedtGoodsName");
     DBEdit1 = FormKit::edit(this, "DBEdit1");
     dbedtGoodsUnit = FormKit::edit(this, "dbedtGoodsUnit");
@@ -67,7 +64,7 @@ void TFModiBuyDetail::buildWindow()
     btnClose->setAutoDefault(false);
 
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("货号"), goodsNo);
+    form->addRow(QStringLiteral("货号"), m_goodsBox->makeRow());
     form->addRow(QStringLiteral("产品名称"), dbedtGoodsName);
     form->addRow(QStringLiteral("规格型号"), DBEdit1);
     form->addRow(QStringLiteral("单位"), dbedtGoodsUnit);
@@ -80,31 +77,17 @@ void TFModiBuyDetail::buildWindow()
     layout->addLayout(form);
     layout->addLayout(FormKit::buttonRow({btnSave, btnClose}));
 
-    m_goodsBox = new GoodsNumberBox(this, btnGoodsNo, btnPickGoods, [this](int goodsLibId) { return fillFromGoods(goodsLibId); });
     connect(DBNE_Amount, &QLineEdit::textEdited, this, &TFModiBuyDetail::calcMoney);
     connect(DBNE_price, &QLineEdit::textEdited, this, &TFModiBuyDetail::calcMoney);
     connect(btnSave, &QPushButton::clicked, this, &TFModiBuyDetail::btnSaveClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
-    for (QLineEdit *box : {btnGoodsNo, DBNE_Amount, DBNE_price, DBNumberEditEh1, DBE_Remark})
-        box->installEventFilter(this);
+    BookWindowKit::enterMovesOn({btnGoodsNo, DBNE_Amount, DBNE_price, DBNumberEditEh1, DBE_Remark});
 }
 
 void TFModiBuyDetail::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     refreshNoticeWin();
-}
-
-bool TFModiBuyDetail::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            focusNextChild();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void TFModiBuyDetail::addLine(const QString &buyNo)

@@ -1,5 +1,6 @@
 #include "TFModiSaleDetail.h"
 
+#include "BookWindowKit.h"
 #include "GoodsNumberBox.h"
 #include "common/Clock.h"
 #include "common/Money.h"
@@ -48,13 +49,9 @@ TFModiSaleDetail::TFModiSaleDetail(QWidget *parent)
 
 void TFModiSaleDetail::buildWindow()
 {
-    btnGoodsNo = FormKit::edit(this, "btnGoodsNo");
-    btnPickGoods = new QToolButton(this);
-    btnPickGoods->setObjectName(QStringLiteral("btnPickGoods"));
-    btnPickGoods->setText(QStringLiteral("..."));
-    auto *goodsNo = new QHBoxLayout;
-    goodsNo->addWidget(btnGoodsNo, 1);
-    goodsNo->addWidget(btnPickGoods);
+    m_goodsBox = new GoodsNumberBox(this, [this](int goodsLibId) { return fillFromGoods(goodsLibId); });
+    btnGoodsNo = m_goodsBox->numberEdit();
+    btnPickGoods = m_goodsBox->pickButton();
     edtGoodsName = FormKit::edit(this, "edtGoodsName");
     edtUnit = FormKit::edit(this, "edtUnit");
     edtSize = FormKit::edit(this, "edtSize");
@@ -77,7 +74,7 @@ void TFModiSaleDetail::buildWindow()
     BB_close->setAutoDefault(false);
 
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("货号"), goodsNo);
+    form->addRow(QStringLiteral("货号"), m_goodsBox->makeRow());
     form->addRow(QStringLiteral("产品名称"), edtGoodsName);
     form->addRow(QStringLiteral("单位"), edtUnit);
     form->addRow(QStringLiteral("规格型号"), edtSize);
@@ -92,33 +89,19 @@ void TFModiSaleDetail::buildWindow()
     layout->addLayout(form);
     layout->addLayout(FormKit::buttonRow({BB_save, BB_close}));
 
-    m_goodsBox = new GoodsNumberBox(this, btnGoodsNo, btnPickGoods, [this](int goodsLibId) { return fillFromGoods(goodsLibId); });
     connect(DBNE_Amount, &QLineEdit::textEdited, this, &TFModiSaleDetail::amountChanged);
     connect(DBNE_price, &QLineEdit::textEdited, this, &TFModiSaleDetail::priceChanged);
     connect(edtDiscount, &QLineEdit::textEdited, this, &TFModiSaleDetail::discountChanged);
     connect(DBE_Money, &QLineEdit::textEdited, this, &TFModiSaleDetail::moneyChanged);
     connect(BB_save, &QPushButton::clicked, this, &TFModiSaleDetail::BB_saveClick);
     connect(BB_close, &QPushButton::clicked, this, &QDialog::close);
-    for (QLineEdit *box : {btnGoodsNo, DBNE_Amount, DBNE_price, edtDiscount, DBE_Money, DBE_Point, DBE_Remark})
-        box->installEventFilter(this);
+    BookWindowKit::enterMovesOn({btnGoodsNo, DBNE_Amount, DBNE_price, edtDiscount, DBE_Money, DBE_Point, DBE_Remark});
 }
 
 void TFModiSaleDetail::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     refreshNoticeWin();
-}
-
-bool TFModiSaleDetail::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            focusNextChild();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void TFModiSaleDetail::setPriceMode(int mode)

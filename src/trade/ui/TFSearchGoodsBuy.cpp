@@ -1,15 +1,13 @@
 #include "TFSearchGoodsBuy.h"
 
+#include "BookWindowKit.h"
 #include "TFEditGoodsBuy.h"
-#include "core/Database.h"
 #include "core/NoticeHook.h"
 #include "core/RecordTableModel.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/GridFooter.h"
 #include "core/ui/GridView.h"
-#include "core/ui/Prompt.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -42,6 +40,7 @@ TFSearchGoodsBuy::TFSearchGoodsBuy(QWidget *parent)
     m_footer->setCaption(QStringLiteral("合计"), QStringLiteral("GoodsName"));
     lblCount = new QLabel(QStringLiteral("记录数："), this);
     lblCount->setObjectName(QStringLiteral("lblCount"));
+    m_pane = new BookWindowKit::ListPane(this, DBGE_list, m_footer, lblCount);
     auto *BB_exit = FormKit::button(this, "BB_exit", QStringLiteral("关闭(&X)"));
     BB_exit->setAutoDefault(false);
     auto *bottom = new QHBoxLayout;
@@ -65,26 +64,12 @@ void TFSearchGoodsBuy::showEvent(QShowEvent *event)
 
 void TFSearchGoodsBuy::showGoodsBuys(const QString &goodsLibId)
 {
-    open(PurchaseBook::goodsLinesStatement(goodsLibId.toInt()));
+    m_pane->open(PurchaseBook::goodsLinesStatement(goodsLibId.toInt()));
 }
 
 void TFSearchGoodsBuy::showBuysWhere(const PurchaseBook::ListFilter &filter)
 {
-    open(PurchaseBook::linesStatement(filter));
-}
-
-void TFSearchGoodsBuy::open(const PurchaseBook::Statement &statement)
-{
-    m_statement = statement;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto loaded = m_model->load(Database::connection(), statement.sql, statement.args);
-    QApplication::restoreOverrideCursor();
-    if (!loaded)
-        Prompt::error(this, loaded.error);
-    if (m_model->rowCount() > 0 && DBGE_list->currentRecordRow() < 0)
-        DBGE_list->selectRecordRow(0);
-    m_footer->refresh();
-    lblCount->setText(QStringLiteral("记录数：") + QString::number(m_model->rowCount()));
+    m_pane->open(PurchaseBook::linesStatement(filter));
 }
 
 void TFSearchGoodsBuy::openOrder()
@@ -96,7 +81,7 @@ void TFSearchGoodsBuy::openOrder()
     editor.setWindowTitle(QStringLiteral("查看入库登记单"));
     if (!editor.EditState(m_model->value(row, QStringLiteral("BuyNo")).toString()) || editor.exec() != TFEditGoodsBuy::Stored)
         return;
-    open(m_statement);
+    m_pane->reopen();
     m_resultCode = Changed;
 }
 

@@ -4,6 +4,9 @@
 
 #include <QDialog>
 
+namespace BookWindowKit {
+class ListPane;
+}
 class GridFooter;
 class GridView;
 class QLabel;
@@ -34,13 +37,12 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void open(const PurchaseBook::Statement &statement);
     void openOrder();
 
     GridView *DBGE_list;
     GridFooter *m_footer;
     QLabel *lblCount;
     RecordTableModel *m_model;
-    PurchaseBook::Statement m_statement;
+    BookWindowKit::ListPane *m_pane;
     int m_resultCode = Unchanged;
 };
