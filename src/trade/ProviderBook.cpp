@@ -33,6 +33,17 @@ Fetched<QList<QPair<int, QString>>> choices(QSqlDatabase db)
     return Answer::found(out);
 }
 
+Fetched<QStringList> names(QSqlDatabase db)
+{
+    const auto rows = Sql::select(db, QStringLiteral("SELECT GProviderName FROM S_GoodsProvider ORDER BY GProviderName"));
+    if (rows.isFailed())
+        return Fetched<QStringList>::failed(rows.error());
+    QStringList out;
+    for (const QSqlRecord &row : rows.value())
+        out << row.value(0).toString();
+    return Fetched<QStringList>::found(out);
+}
+
 Fetched<QSqlRecord> load(QSqlDatabase db, int providerId)
 {
     return Sql::record(db, QStringLiteral("SELECT * FROM S_GoodsProvider WHERE GProviderID = ?"), {providerId});

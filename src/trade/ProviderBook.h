@@ -22,6 +22,8 @@ inline constexpr int remarkLimit = 16000;
 QString listStatement();
 // The purchase editor's choices: id and number followed by name, sorted by that text.
 Fetched<QList<QPair<int, QString>>> choices(QSqlDatabase db);
+// Every supplier's name, sorted: the purchase list's supplier box.
+Fetched<QStringList> names(QSqlDatabase db);
 
 Fetched<QSqlRecord> load(QSqlDatabase db, int providerId);
 // A new supplier (providerId 0) or a change of one; no field is required. The id written.

@@ -14,13 +14,20 @@ namespace {
 
 using SaleNumbers::stored;
 
-// The goods' stock moved by delta, read and written as exact decimals under the write lock; an
-// empty stock counts 0, so imported goods without one end at what came in.
-SqlResult moveStock(QSqlDatabase db, int goodsLibId, const Decimal &delta, const SqlValues &alsoSet = {})
+QVariant valueOf(const std::optional<Decimal> &value)
+{
+    return value ? QVariant(value->toDouble()) : QVariant();
+}
+
+} // namespace
+
+SqlResult moveStock(QSqlDatabase db, int goodsLibId, const Decimal &delta, const SqlValues &alsoSet, bool goneIsFine)
 {
     const auto now = Sql::value(db, QStringLiteral("SELECT GoodsStock FROM S_GoodsLib WHERE GoodsLibId = ?"), {goodsLibId});
     if (now.isFailed())
         return SqlResult::failure(now.error());
+    if (now.isNotFound() && goneIsFine)
+        return SqlResult::success(0);
     if (now.isNotFound())
         return SqlResult::failure(QStringLiteral("商品 %1 不存在。").arg(goodsLibId));
     const Decimal stock = (stored(now.value()) + delta).rounded(SaleNumbers::quantityPlaces);
@@ -30,13 +37,6 @@ SqlResult moveStock(QSqlDatabase db, int goodsLibId, const Decimal &delta, const
     values << qMakePair(QStringLiteral("GoodsStock"), QVariant(stock.toDouble()));
     return Sql::update(db, QStringLiteral("S_GoodsLib"), values, QStringLiteral("GoodsLibId = ?"), {goodsLibId});
 }
-
-QVariant valueOf(const std::optional<Decimal> &value)
-{
-    return value ? QVariant(value->toDouble()) : QVariant();
-}
-
-} // namespace
 
 std::optional<Refusal> check(const PurchaseDraft &draft)
 {
@@ -167,6 +167,101 @@ SqlResult deleteSavedLine(QSqlDatabase db, int buySlaveId)
         return SqlResult::failure(tx.error());
     emit DataEvents::instance()->salesChanged();
     return SqlResult::success(1);
+}
+
+namespace {
+
+LineSaved lineFailed(SqlTransaction &tx, const QString &error)
+{
+    tx.rollback();
+    LineSaved saved;
+    saved.error = error;
+    return saved;
+}
+
+// The goods' prices and stock, the order's total and format, then the commit; the line is written.
+LineSaved finishLine(QSqlDatabase db, SqlTransaction &tx, const SavedLine &line, const Decimal &amountDelta,
+                     const Decimal &moneyDelta, int lineId)
+{
+    const SqlResult moved = moveStock(db, line.goodsLibId, amountDelta,
+                                      {{QStringLiteral("LastPrice"), line.price.toDouble()},
+                                       {QStringLiteral("BuyNowPrice"), line.cost.rounded(4).toDouble()}});
+    if (!moved)
+        return lineFailed(tx, moved.error);
+    const SqlResult total = addToBuyMoney(db, line.buyNo, line.priceFormat, moneyDelta);
+    if (!total)
+        return lineFailed(tx, total.error);
+    CrashPoint::hit(QString::fromLatin1(lineCrashPoint));
+    if (!tx.commit()) {
+        LineSaved saved;
+        saved.error = tx.error();
+        return saved;
+    }
+    emit DataEvents::instance()->salesChanged();
+    LineSaved saved;
+    saved.ok = true;
+    saved.lineId = lineId;
+    return saved;
+}
+
+} // namespace
+
+LineSaved saveAddedLine(QSqlDatabase db, const SavedLine &line)
+{
+    SqlTransaction tx(db);
+    if (!tx.isActive())
+        return lineFailed(tx, tx.error());
+    const Decimal money = PurchaseDraft::lineMoney(line.amount, line.price);
+    if (!money.isValid())
+        return lineFailed(tx, QStringLiteral("入库金额太大，无法计算，请检查入库数量和单价！"));
+    const SqlResult inserted = Sql::insert(db, QStringLiteral("S_BuySlave"),
+                                           {{QStringLiteral("BuyNo"), line.buyNo},
+                                            {QStringLiteral("GoodsLibId"), line.goodsLibId},
+                                            {QStringLiteral("BuySlaveAmount"), line.amount.toDouble()},
+                                            {QStringLiteral("BuySlavePrice"), line.price.toDouble()},
+                                            {QStringLiteral("BuySlaveRemark"), line.remark},
+                                            {QStringLiteral("BuySlaveMoney"), money.toDouble()},
+                                            {QStringLiteral("StrDef1"), line.size}});
+    if (!inserted)
+        return lineFailed(tx, inserted.error);
+    return finishLine(db, tx, line, line.amount, money, inserted.lastInsertId.toInt());
+}
+
+LineSaved saveChangedLine(QSqlDatabase db, int buySlaveId, const SavedLine &line)
+{
+    SqlTransaction tx(db);
+    if (!tx.isActive())
+        return lineFailed(tx, tx.error());
+    const auto was = Sql::record(db, QStringLiteral("SELECT BuyNo, GoodsLibId, BuySlaveAmount, BuySlaveMoney FROM S_BuySlave "
+                                                    "WHERE BuySlaveID = ?"), {buySlaveId});
+    if (!was)
+        return lineFailed(tx, was.isFailed() ? was.error() : QStringLiteral("该记录已经不存在。"));
+    const Decimal money = PurchaseDraft::lineMoney(line.amount, line.price);
+    if (!money.isValid())
+        return lineFailed(tx, QStringLiteral("入库金额太大，无法计算，请检查入库数量和单价！"));
+    SavedLine stored = line;
+    stored.buyNo = was.value().value(0).toString();
+    stored.goodsLibId = was.value().value(1).toInt();
+    const SqlResult written = Sql::update(db, QStringLiteral("S_BuySlave"),
+                                          {{QStringLiteral("BuySlaveAmount"), line.amount.toDouble()},
+                                           {QStringLiteral("BuySlavePrice"), line.price.toDouble()},
+                                           {QStringLiteral("BuySlaveMoney"), money.toDouble()},
+                                           {QStringLiteral("BuySlaveRemark"), line.remark},
+                                           {QStringLiteral("StrDef1"), line.size}},
+                                          QStringLiteral("BuySlaveID = ?"), {buySlaveId});
+    if (!written)
+        return lineFailed(tx, written.error);
+    return finishLine(db, tx, stored, line.amount - SaleNumbers::stored(was.value().value(2)),
+                      money - SaleNumbers::stored(was.value().value(3), 2), buySlaveId);
+}
+
+Fetched<QSqlRecord> loadLine(QSqlDatabase db, int buySlaveId)
+{
+    return Sql::record(db, QStringLiteral("SELECT S_BuySlave.*, S_GoodsLib.GoodsNo, S_GoodsLib.GoodsName, S_GoodsLib.GoodsUnit, "
+                                          "S_GoodsLib.StrDef1 AS GoodsSize, S_GoodsLib.IntDef1, S_GoodsLib.BuyNowPrice "
+                                          "FROM S_BuySlave, S_GoodsLib WHERE S_BuySlave.GoodsLibId = S_GoodsLib.GoodsLibId "
+                                          "AND S_BuySlave.BuySlaveID = ?"),
+                       {buySlaveId});
 }
 
 Fetched<QList<int>> lineIds(QSqlDatabase db, const QString &buyNo)

@@ -5,6 +5,7 @@
 #include "trade/PurchaseDraft.h"
 
 #include <QSqlDatabase>
+#include <QSqlRecord>
 #include <QString>
 
 #include <optional>
@@ -45,6 +46,42 @@ SqlResult deleteSavedLine(QSqlDatabase db, int buySlaveId);
 // Money added to a saved order's total (negative to take it off), its price format widened to
 // format when that is longer. Joins a transaction already open on db.
 SqlResult addToBuyMoney(QSqlDatabase db, const QString &buyNo, const QString &format, const Decimal &amount);
+
+// The goods' stock moved by delta, read and written as exact decimals under the write lock; an
+// empty stock counts 0, so imported goods without one end at what came in. alsoSet is written
+// with it. A goods no longer stored fails, or is left alone when goneIsFine.
+SqlResult moveStock(QSqlDatabase db, int goodsLibId, const Decimal &delta, const SqlValues &alsoSet = {},
+                    bool goneIsFine = false);
+
+// One line added to a saved order or one of its lines changed, as the line dialog holds it.
+struct SavedLine {
+    QString buyNo;
+    int goodsLibId = 0;
+    Decimal amount;
+    Decimal price;
+    Decimal cost; // becomes the goods' BuyNowPrice, to four decimals
+    QString remark;
+    QString size; // the goods' 规格型号, kept on the line as StrDef1
+    QString priceFormat = QStringLiteral("0.00");
+};
+
+struct LineSaved {
+    bool ok = false;
+    QString error;
+    int lineId = 0; // the line's BuySlaveID
+    explicit operator bool() const { return ok; }
+};
+
+// Each in one transaction: the line with money roundMoney(price × amount), the goods' last
+// price, cost and stock, and the order's total and price format. A change moves stock and
+// total by the difference to the line as stored, so changing a line back restores everything.
+LineSaved saveAddedLine(QSqlDatabase db, const SavedLine &line);
+// Amount, price, cost and remark of the stored line; its order and goods stay.
+LineSaved saveChangedLine(QSqlDatabase db, int buySlaveId, const SavedLine &line);
+// A stored line with its goods (GoodsNo, GoodsName, GoodsUnit, GoodsSize, IntDef1, BuyNowPrice).
+Fetched<QSqlRecord> loadLine(QSqlDatabase db, int buySlaveId);
+
+inline constexpr const char *lineCrashPoint = "purchase.line.beforeCommit";
 
 // The saved lines' ids in order, as the editor shows them.
 Fetched<QList<int>> lineIds(QSqlDatabase db, const QString &buyNo);

@@ -48,6 +48,23 @@ QString capitalAmount(const QVariant &saleMoney)
     return QStringLiteral("（人民币大写）：") + moneyToChinese(amount->toDouble());
 }
 
+ReportTemplate::Data billData(const QList<QSqlRecord> &master, const QList<QSqlRecord> &detail, const CompanyTexts &company,
+                              const QString &moneyColumn)
+{
+    ReportTemplate::Data data;
+    for (const QSqlRecord &record : master)
+        data.master << rowOf(record);
+    for (const QSqlRecord &record : detail)
+        data.detail << rowOf(record);
+    data.variables.insert(QStringLiteral("CompanyName"), company.name);
+    data.variables.insert(QStringLiteral("CompanyAddress"), company.address);
+    data.variables.insert(QStringLiteral("CompanyTel"), company.telephone + company.fax);
+    const QString capitals = data.master.isEmpty() ? QString() : capitalAmount(data.master.constFirst().value(moneyColumn));
+    if (!capitals.isEmpty())
+        data.variables.insert(QStringLiteral("HZMoney"), capitals);
+    return data;
+}
+
 Fetched<ReportTemplate::Data> load(QSqlDatabase db, const QString &saleNo, Source source, const CompanyTexts &company,
                                    const QString &userName)
 {
@@ -74,17 +91,7 @@ Fetched<ReportTemplate::Data> load(QSqlDatabase db, const QString &saleNo, Sourc
     if (lines.isFailed())
         return Fetched<ReportTemplate::Data>::failed(lines.error());
 
-    ReportTemplate::Data data;
-    for (const QSqlRecord &record : master.value())
-        data.master << rowOf(record);
-    for (const QSqlRecord &record : lines.value())
-        data.detail << rowOf(record);
-    data.variables.insert(QStringLiteral("CompanyName"), company.name);
-    data.variables.insert(QStringLiteral("CompanyAddress"), company.address);
-    data.variables.insert(QStringLiteral("CompanyTel"), company.telephone + company.fax);
-    const QString capitals = capitalAmount(data.master.constFirst().value(QStringLiteral("salemoney")));
-    if (!capitals.isEmpty())
-        data.variables.insert(QStringLiteral("HZMoney"), capitals);
+    ReportTemplate::Data data = billData(master.value(), lines.value(), company, QStringLiteral("salemoney"));
     if (!userName.isEmpty())
         data.variables.insert(QStringLiteral("LogUserName"), userName);
     return Fetched<ReportTemplate::Data>::found(data);

@@ -27,6 +27,12 @@ CompanyTexts companyTexts(const CompanyData &company);
 // "（人民币大写）：" and the amount in capitals, rounded to the cent; empty when it is no number.
 QString capitalAmount(const QVariant &saleMoney);
 
+// A bill's data: the master and detail rows (columns by lower-case name, a repeated column's
+// first value), CompanyName, CompanyAddress, CompanyTel (telephone then fax) and HZMoney from the
+// master's column moneyColumn (lower case).
+ReportTemplate::Data billData(const QList<QSqlRecord> &master, const QList<QSqlRecord> &detail, const CompanyTexts &company,
+                              const QString &moneyColumn);
+
 // NotFound when the sale or its customer is gone. userName is set as LogUserName when not empty.
 Fetched<ReportTemplate::Data> load(QSqlDatabase db, const QString &saleNo, Source source, const CompanyTexts &company,
                                    const QString &userName = {});

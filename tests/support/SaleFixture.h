@@ -104,16 +104,41 @@ public:
                                    "(?, '2026-12-09 00:00:00', ?)"), {saleNo, money});
     }
 
+    bool provider(int id, const QString &name, const QString &tel = {}, const QString &fax = {})
+    {
+        return exec(QStringLiteral("INSERT INTO S_GoodsProvider (GProviderID, GProviderName, GTel, GFax) VALUES (?, ?, ?, ?)"),
+                    {id, name, tel, fax});
+    }
+
+    // A purchase order; payDate is StrDef2 (null or empty: unpaid).
+    bool purchase(const QString &buyNo, const QString &date, int providerId, double money, const QVariant &payDate = {},
+                  const QString &remark = {}, const QString &subject = {})
+    {
+        return exec(QStringLiteral("INSERT INTO S_BuyMaster (BuyNo, BuyDate, GProviderID, BuyMoney, StrDef1, StrDef2, BuyRemark, "
+                                   "BuySubject) VALUES (?, ?, ?, ?, '0.00', ?, ?, ?)"),
+                    {buyNo, date, providerId, money, payDate, remark, subject});
+    }
+
+    // The new line's BuySlaveID, 0 on failure.
+    int purchaseLine(const QString &buyNo, int goodsId, double amount, double price)
+    {
+        const SqlResult done = Sql::exec(m_db, QStringLiteral("INSERT INTO S_BuySlave (BuyNo, GoodsLibId, BuySlaveAmount, "
+                                                              "BuySlavePrice, BuySlaveMoney, StrDef1) VALUES (?, ?, ?, ?, ?, '大号')"),
+                                         {buyNo, goodsId, amount, price, amount * price});
+        return done ? done.lastInsertId.toInt() : 0;
+    }
+
     QVariant value(const QString &sql, const QVariantList &args = {}) const { return Sql::scalar(m_db, sql, args); }
     double number(const QString &sql, const QVariantList &args = {}) const { return value(sql, args).toDouble(); }
 
-    // Every row a sale change may touch, as text, for "nothing changed" checks.
+    // Every row a sale or purchase change may touch, as text, for "nothing changed" checks.
     QStringList snapshot() const
     {
         QStringList out;
         const char *tables[][2] = {{"S_SaleMaster", "SaleMasterID"}, {"S_SaleSlave", "SaleSlaveID"},
                                    {"S_GoodsLib", "GoodsLibId"},     {"S_CustomInfo", "CustomId"},
-                                   {"S_RECIEVELIST", "RECIEVELISTID"}, {"S_PayoutList", "PayoutListID"}};
+                                   {"S_RECIEVELIST", "RECIEVELISTID"}, {"S_PayoutList", "PayoutListID"},
+                                   {"S_BuyMaster", "BuyMasterID"},   {"S_BuySlave", "BuySlaveID"}};
         for (const auto &table : tables) {
             const auto rows = Sql::rows(m_db, QStringLiteral("SELECT * FROM %1 ORDER BY %2")
                                                   .arg(QLatin1String(table[0]), QLatin1String(table[1])));

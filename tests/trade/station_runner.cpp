@@ -9,6 +9,8 @@
 //   sales N CUSTOMER GOODS   N one-line sales             -> "saved S failed F longest MS"
 //   purchases N PROVIDER GOODS AMOUNT PRICE RULE
 //                      N one-line purchases, costs by that rule -> "saved S failed F longest MS"
+//   buyline LINE AMOUNT PRICE COST   a saved purchase line changed -> "ok" | "fail " error
+//   buydelete BUYNO    a purchase deleted with its stock            -> "ok" | "fail " error
 //   quit
 //
 // TAVOLI_CRASH_AT in its environment kills it at that point of a save.
@@ -17,6 +19,7 @@
 #include "core/DatabaseSwitch.h"
 #include "core/Sql.h"
 #include "core/TDM_ADOConn.h"
+#include "trade/PurchaseBook.h"
 #include "trade/PurchaseSaver.h"
 #include "trade/SaleSaver.h"
 
@@ -150,6 +153,16 @@ int main(int argc, char *argv[])
         } else if (verb == QLatin1String("purchases")) {
             answer(purchases(command.value(1).toInt(), command.value(2).toInt(), command.value(3).toInt(), command.value(4),
                              command.value(5), PurchaseDraft::ruleOf(command.value(6).toInt())));
+        } else if (verb == QLatin1String("buyline")) {
+            PurchaseSaver::SavedLine line;
+            line.amount = Decimal::parse(command.value(2)).value_or(Decimal());
+            line.price = Decimal::parse(command.value(3)).value_or(Decimal());
+            line.cost = Decimal::parse(command.value(4)).value_or(Decimal());
+            const auto saved = PurchaseSaver::saveChangedLine(db, command.value(1).toInt(), line);
+            answer(saved ? QStringLiteral("ok") : QStringLiteral("fail ") + saved.error);
+        } else if (verb == QLatin1String("buydelete")) {
+            const auto deleted = PurchaseBook::deletePurchase(db, command.value(1));
+            answer(deleted.ok() ? QStringLiteral("ok") : QStringLiteral("fail ") + deleted.error);
         } else if (verb == QLatin1String("quit")) {
             break;
         } else {

@@ -60,9 +60,10 @@ public:
     // True when it saved.
     template<typename Editor>
     bool editRow(const QString &caption, int key, const std::function<void(Editor &)> &prepare = {});
+    // The footer's sums and "记录数：" again, after rows left the grid.
+    void showCount();
 
 private:
-    void showCount();
 
     QWidget *m_window;
     GridView *m_grid;

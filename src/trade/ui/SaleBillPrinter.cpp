@@ -5,9 +5,12 @@
 #include "core/ui/Prompt.h"
 #include "core/ui/ShellOpen.h"
 #include "trade/BillStyles.h"
+#include "trade/PurchaseBill.h"
 #include "trade/SaleBill.h"
 
 #include <QFile>
+
+#include <functional>
 
 namespace SaleBillPrinter {
 
@@ -35,27 +38,28 @@ SaleBill::CompanyTexts company(QString *error)
     return SaleBill::companyTexts(row.valueOr(CompanyData()));
 }
 
-bool printOne(QWidget *parent, const QString &path, const QString &saleNo, SaleBill::Source source,
-              const SaleBill::CompanyTexts &texts, const QString &userName, ReportPrinter::Mode mode)
+using BillLoader = std::function<Fetched<ReportTemplate::Data>(const QString &number)>;
+
+bool printOne(QWidget *parent, const QString &path, const QString &number, const BillLoader &loadBill, ReportPrinter::Mode mode)
 {
     QString error;
     const auto report = ReportTemplate::load(path, &error);
     if (report) {
-        const auto data = SaleBill::load(Database::connection(), saleNo, source, texts, userName);
+        const auto data = loadBill(number);
         if (data.isFound()) {
-            if (ReportPrinter::print(parent, *report, data.value(), mode, saleNo, &error))
+            if (ReportPrinter::print(parent, *report, data.value(), mode, number, &error))
                 return true;
         } else {
-            error = data.isFailed() ? data.error() : QStringLiteral("没有记录：") + saleNo;
+            error = data.isFailed() ? data.error() : QStringLiteral("没有记录：") + number;
         }
     }
     Prompt::warn(parent, printerTrouble + error, QStringLiteral("提示"));
     return false;
 }
 
-} // namespace
-
-bool printSale(QWidget *parent, const QString &saleNo, const QString &templateName, ReportPrinter::Mode mode)
+// One bill of the editor: the template, the company, then the bill.
+bool printFromEditor(QWidget *parent, const QString &templateName, const QString &number,
+                     const std::function<BillLoader(const SaleBill::CompanyTexts &)> &loaderFor, ReportPrinter::Mode mode)
 {
     const QString path = reportOf(parent, templateName);
     if (path.isEmpty())
@@ -66,23 +70,62 @@ bool printSale(QWidget *parent, const QString &saleNo, const QString &templateNa
         Prompt::warn(parent, printerTrouble + error, QStringLiteral("提示"));
         return false;
     }
-    return printOne(parent, path, saleNo, SaleBill::Source::Editor, texts, Session::instance()->userName(), mode);
+    return printOne(parent, path, number, loaderFor(texts), mode);
 }
 
-void printSales(QWidget *parent, const QStringList &saleNos)
+// A list's batch: each bill says on its own when the template is missing or it fails.
+void printBatch(QWidget *parent, const QString &templateName, const QStringList &numbers,
+                const std::function<BillLoader(const SaleBill::CompanyTexts &)> &loaderFor)
 {
     QString error;
     const SaleBill::CompanyTexts texts = company(&error);
-    for (const QString &saleNo : saleNos) {
-        const QString path = reportOf(parent, BillStyles::defaultTemplate());
+    const BillLoader loadBill = loaderFor(texts);
+    for (const QString &number : numbers) {
+        const QString path = reportOf(parent, templateName);
         if (path.isEmpty())
             continue;
         if (!error.isEmpty()) {
             Prompt::warn(parent, printerTrouble + error, QStringLiteral("提示"));
             continue;
         }
-        printOne(parent, path, saleNo, SaleBill::Source::List, texts, QString(), ReportPrinter::Mode::Print);
+        printOne(parent, path, number, loadBill, ReportPrinter::Mode::Print);
     }
+}
+
+BillLoader saleLoader(SaleBill::Source source, const SaleBill::CompanyTexts &texts, const QString &userName)
+{
+    return [=](const QString &saleNo) { return SaleBill::load(Database::connection(), saleNo, source, texts, userName); };
+}
+
+BillLoader purchaseLoader(const SaleBill::CompanyTexts &texts)
+{
+    return [=](const QString &buyNo) { return PurchaseBill::load(Database::connection(), buyNo, texts); };
+}
+
+} // namespace
+
+bool printSale(QWidget *parent, const QString &saleNo, const QString &templateName, ReportPrinter::Mode mode)
+{
+    const QString userName = Session::instance()->userName();
+    return printFromEditor(parent, templateName, saleNo,
+                           [&](const SaleBill::CompanyTexts &texts) { return saleLoader(SaleBill::Source::Editor, texts, userName); },
+                           mode);
+}
+
+void printSales(QWidget *parent, const QStringList &saleNos)
+{
+    printBatch(parent, BillStyles::defaultTemplate(), saleNos,
+               [](const SaleBill::CompanyTexts &texts) { return saleLoader(SaleBill::Source::List, texts, QString()); });
+}
+
+bool printPurchase(QWidget *parent, const QString &buyNo, ReportPrinter::Mode mode)
+{
+    return printFromEditor(parent, PurchaseBill::templateName(), buyNo, &purchaseLoader, mode);
+}
+
+void printPurchases(QWidget *parent, const QStringList &buyNos)
+{
+    printBatch(parent, PurchaseBill::templateName(), buyNos, &purchaseLoader);
 }
 
 void editTemplate(QWidget *parent, const QString &templateName)

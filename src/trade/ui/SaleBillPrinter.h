@@ -7,7 +7,8 @@
 
 class QWidget;
 
-// Sales printed as bills from the report templates of Report/, with the program's messages.
+// Sales and purchases printed as bills from the report templates of Report/, with the
+// program's messages.
 namespace SaleBillPrinter {
 
 // One sale from the editor, in the given style's report (SaleBill.rmf when empty), with the
@@ -17,6 +18,11 @@ bool printSale(QWidget *parent, const QString &saleNo, const QString &templateNa
 // The sales list's batch: every sale in SaleBill.rmf, without a dialog; a failure is shown for
 // its sale and the batch goes on.
 void printSales(QWidget *parent, const QStringList &saleNos);
+
+// One purchase from the purchase editor in BuyBill.rmf. False when nothing was printed.
+bool printPurchase(QWidget *parent, const QString &buyNo, ReportPrinter::Mode mode);
+// The purchase list's batch: every order in BuyBill.rmf, without a dialog, as printSales.
+void printPurchases(QWidget *parent, const QStringList &buyNos);
 
 // 打印设置: the paper note, then the report file opened for editing.
 void editTemplate(QWidget *parent, const QString &templateName);

@@ -2,7 +2,9 @@
 
 #include "GoodsEntry.h"
 #include "PurchaseLinesModel.h"
+#include "SaleBillPrinter.h"
 #include "TFManProvider.h"
+#include "TFModiBuyDetail.h"
 
 #include "common/AppPaths.h"
 #include "common/Clock.h"
@@ -12,6 +14,7 @@
 #include "core/ui/FormKit.h"
 #include "core/ui/Prompt.h"
 #include "trade/ProviderBook.h"
+#include "trade/PurchaseBill.h"
 #include "trade/PurchaseSaver.h"
 #include "trade/RetailConfig.h"
 #include "trade/SaleDraft.h"
@@ -158,14 +161,14 @@ void TFEditGoodsBuy::buildWindow()
     Pjq->hide();
 
     BB_Save = FormKit::button(this, "BB_Save", QStringLiteral("保存(&S)"));
-    btnPreview = FormKit::button(this, "btnPreview", QStringLiteral("打印预览"));
-    BB_print = FormKit::button(this, "BB_print", QStringLiteral("打印(&P)"));
-    btnPrintSetup = FormKit::button(this, "btnPrintSetup", QStringLiteral("打印设置"));
+    btnPrnPreview = FormKit::button(this, "btnPrnPreview", QStringLiteral("打印预览"));
+    btnPrintOK = FormKit::button(this, "btnPrintOK", QStringLiteral("打印(&P)"));
+    btnReportSetup = FormKit::button(this, "btnReportSetup", QStringLiteral("打印设置"));
     bb_exit = FormKit::button(this, "bb_exit", QStringLiteral("关闭(&X)"));
-    // The purchase bill forms are still to come.
-    for (QPushButton *button : {btnPreview, BB_print, btnPrintSetup})
+    // Only a saved order has a bill.
+    for (QPushButton *button : {btnPrnPreview, btnPrintOK, btnReportSetup})
         button->setEnabled(false);
-    for (QPushButton *button : {BB_Save, btnPreview, BB_print, btnPrintSetup, bb_exit, SB_Provider, SB_Edit, SB_EditSave})
+    for (QPushButton *button : {BB_Save, btnPrnPreview, btnPrintOK, btnReportSetup, bb_exit, SB_Provider, SB_Edit, SB_EditSave})
         button->setAutoDefault(false);
 
     auto *layout = new QVBoxLayout(this);
@@ -178,9 +181,13 @@ void TFEditGoodsBuy::buildWindow()
     layout->addWidget(hint(this, QStringLiteral("下箭头也可插入一新记录。或者在上面的入库明细表中，按右键，在弹出菜单中选择删除或新增记录。")));
     layout->addWidget(hint(this, QStringLiteral("【小提示：支持条码扫描】")));
     layout->addWidget(hint(this, QStringLiteral("小提示：付款日期为空，即为未付款。后期付款时，点修改按钮，填写付款日期，然后点保存修改按钮即可。")));
-    layout->addLayout(FormKit::buttonRow({BB_Save, btnPreview, BB_print, btnPrintSetup, bb_exit}));
+    layout->addLayout(FormKit::buttonRow({BB_Save, btnPrnPreview, btnPrintOK, btnReportSetup, bb_exit}));
 
     connect(BB_Save, &QPushButton::clicked, this, [this] { saveBuy(); });
+    connect(btnPrnPreview, &QPushButton::clicked, this, [this] { printBill(true); });
+    connect(btnPrintOK, &QPushButton::clicked, this, [this] { printBill(false); });
+    connect(btnReportSetup, &QPushButton::clicked, this,
+            [this] { SaleBillPrinter::editTemplate(this, PurchaseBill::templateName()); });
     connect(bb_exit, &QPushButton::clicked, this, &TFEditGoodsBuy::reject);
     connect(SB_Provider, &QPushButton::clicked, this, &TFEditGoodsBuy::SB_ProviderClick);
     connect(SB_Edit, &QPushButton::clicked, this, &TFEditGoodsBuy::SB_EditClick);
@@ -221,6 +228,8 @@ void TFEditGoodsBuy::newBuy()
     m_draft = PurchaseDraft::start(today, PurchaseDraft::loadCostRule(costFile), proposed.number);
     loadProviders(0);
     BB_Save->setEnabled(true);
+    for (QPushButton *button : {btnPrnPreview, btnPrintOK, btnReportSetup})
+        button->setEnabled(false);
     m_model->setReadOnly(false);
     lockHeader(false);
     SB_Edit->setEnabled(false);
@@ -243,6 +252,8 @@ bool TFEditGoodsBuy::EditState(const QString &buyNo)
     m_draft = saved.value();
     loadProviders(m_draft.providerId);
     BB_Save->setEnabled(false);
+    for (QPushButton *button : {btnPrnPreview, btnPrintOK, btnReportSetup})
+        button->setEnabled(true);
     SB_Edit->setEnabled(true);
     SB_EditSave->setEnabled(false);
     Pjq->hide();
@@ -370,15 +381,11 @@ void TFEditGoodsBuy::setPickedProviderId(const QString &providerId)
     m_pickedProviderId = providerId.toInt();
 }
 
-SqlResult TFEditGoodsBuy::addToBuyMoney(const QString &format, double amount)
+void TFEditGoodsBuy::printBill(bool preview)
 {
-    const SqlResult written
-        = PurchaseSaver::addToBuyMoney(Database::connection(), m_draft.buyNo, format, Decimal::fromReal(amount, 4));
-    if (written && m_draft.priceFormat.size() < format.size()) {
-        m_draft.priceFormat = format;
-        m_model->reload();
-    }
-    return written;
+    if (isNewBuy())
+        return;
+    SaleBillPrinter::printPurchase(this, m_draft.buyNo, preview ? ReportPrinter::Mode::Preview : ReportPrinter::Mode::Print);
 }
 
 bool TFEditGoodsBuy::saveBuy()
@@ -466,6 +473,42 @@ void TFEditGoodsBuy::deleteSavedLine()
     goToCell(qMax(0, qMin(row, int(m_draft.lines.size()) - 1)), PurchaseLinesModel::GoodsNo);
 }
 
+void TFEditGoodsBuy::appendSavedLine()
+{
+    if (isNewBuy())
+        return;
+    TFModiBuyDetail window(this);
+    window.setWindowTitle(QStringLiteral("追加入库商品"));
+    window.addLine(m_draft.buyNo);
+    if (window.exec() == TFModiBuyDetail::Stored)
+        showSavedLine(window.savedLineId());
+}
+
+void TFEditGoodsBuy::changeSavedLine()
+{
+    const int row = currentRow();
+    const auto ids = PurchaseSaver::lineIds(Database::connection(), m_draft.buyNo);
+    if (isNewBuy() || !ids || row < 0 || row >= ids.value().size())
+        return;
+    TFModiBuyDetail window(this);
+    window.setWindowTitle(QStringLiteral("修改已入库商品"));
+    if (!window.editLine(QString::number(ids.value().at(row))))
+        return;
+    if (window.exec() == TFModiBuyDetail::Stored)
+        showSavedLine(ids.value().at(row));
+}
+
+// The order as stored now, on the line just stored.
+void TFEditGoodsBuy::showSavedLine(int buySlaveId)
+{
+    m_result = Stored;
+    EditState(m_draft.buyNo);
+    const auto ids = PurchaseSaver::lineIds(Database::connection(), m_draft.buyNo);
+    const int row = ids ? int(ids.value().indexOf(buySlaveId)) : -1;
+    if (row >= 0)
+        goToCell(row, PurchaseLinesModel::GoodsNo);
+}
+
 void TFEditGoodsBuy::gridMenu(const QPoint &pos)
 {
     QMenu PM_detail(this);
@@ -480,9 +523,11 @@ void TFEditGoodsBuy::gridMenu(const QPoint &pos)
         if (at.isValid() && (at.column() == PurchaseLinesModel::GoodsNo || at.column() == PurchaseLinesModel::GoodsName))
             PM_detail.addAction(QStringLiteral("选择商品..."), m_entry, &GoodsEntry::pickForCell);
     } else {
-        // Adding and changing saved lines come with the purchase list.
-        PM_detail.addAction(QStringLiteral("追加入库商品"))->setEnabled(false);
-        PM_detail.addAction(QStringLiteral("修改已入库商品"))->setEnabled(false);
+        PM_detail.addAction(QStringLiteral("追加入库商品"), this, &TFEditGoodsBuy::appendSavedLine)
+            ->setObjectName(QStringLiteral("N_appendBuy"));
+        QAction *change = PM_detail.addAction(QStringLiteral("修改已入库商品"), this, &TFEditGoodsBuy::changeSavedLine);
+        change->setObjectName(QStringLiteral("N_changeBuy"));
+        change->setEnabled(hasLines);
         QAction *remove = PM_detail.addAction(QStringLiteral("删除已入库商品"), this, &TFEditGoodsBuy::deleteSavedLine);
         remove->setObjectName(QStringLiteral("N_deleteBuy"));
         remove->setEnabled(hasLines);

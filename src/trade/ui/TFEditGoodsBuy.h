@@ -36,10 +36,12 @@ public:
     bool EditState(const QString &buyNo);
     void setPickedGoodsId(const QString &goodsLibId);
     void setPickedProviderId(const QString &providerId);
-    void setAddedLineId(int buySlaveId) { m_addedLineId = buySlaveId; }
-    // A line added or changed by the line dialog, inside its transaction: the total and the
-    // price format of the saved order follow at once.
-    SqlResult addToBuyMoney(const QString &format, double amount);
+    // A saved order's bill in BuyBill.rmf: previewed, or printed without a dialog.
+    void printBill(bool preview);
+    // 追加入库商品 and 修改已入库商品 (on the current line) of a saved order: the line dialog
+    // stores the line with the order's total, then the order is shown again on that line.
+    void appendSavedLine();
+    void changeSavedLine();
 
     // GoodsPickTarget
     void setPickedGoods(const GoodsPick &goods) override { setPickedGoodsId(QString::number(goods.goodsLibId)); }
@@ -82,6 +84,7 @@ private:
     void SB_EditClick();
     void SB_EditSaveClick();
     void deleteSavedLine();
+    void showSavedLine(int buySlaveId);
     void gridMenu(const QPoint &pos);
 
     PurchaseDraft m_draft;
@@ -89,7 +92,6 @@ private:
     GoodsEntry *m_entry = nullptr;
     int m_result = Unchanged;
     int m_pickedProviderId = 0;
-    int m_addedLineId = 0;
 
     QLineEdit *DBE_BuyNo;
     QDateEdit *DBDE_BuyDate;
@@ -110,8 +112,8 @@ private:
     QRadioButton *RadioButton4;
     QButtonGroup *m_rules;
     QPushButton *BB_Save;
-    QPushButton *btnPreview;
-    QPushButton *BB_print;
-    QPushButton *btnPrintSetup;
+    QPushButton *btnPrnPreview;
+    QPushButton *btnPrintOK;
+    QPushButton *btnReportSetup;
     QPushButton *bb_exit;
 };

@@ -1,5 +1,7 @@
 #include "TFEditGoodsLib.h"
 
+#include "TFSearchGoodsBuy.h"
+
 #include "common/Clock.h"
 #include "common/Pinyin.h"
 #include "common/PickList.h"
@@ -186,9 +188,14 @@ void TFEditGoodsLib::buildForm()
     BB_exit = FormKit::button(this, "BB_exit", QStringLiteral("关闭(&X)"));
     SBSaleList = FormKit::button(this, "SBSaleList", QStringLiteral("销售明细"));
     SBBuyList = FormKit::button(this, "SBBuyList", QStringLiteral("进货明细"));
-    // The sale and purchase detail windows do not exist yet.
+    // The sale detail window does not exist yet; the purchase detail opens for a stored goods.
     SBSaleList->setEnabled(false);
     SBBuyList->setEnabled(false);
+    connect(SBBuyList, &QPushButton::clicked, this, [this] {
+        TFSearchGoodsBuy lines(this);
+        lines.showGoodsBuys(m_row.value(QStringLiteral("GoodsLibId")).toString());
+        lines.exec();
+    });
     auto *buttons = new QHBoxLayout;
     for (QPushButton *button : {SBSaleList, SBBuyList})
         buttons->addWidget(button);
@@ -415,6 +422,7 @@ void TFEditGoodsLib::EditState(const QString &goodsLibId)
     applyPriceDecimals();
     m_typeId = m_row.value(QStringLiteral("GoodsTypeId")).toInt();
     BB_append->hide();
+    SBBuyList->setEnabled(true);
     m_mode = Mode::Edit;
     if (GoodsRules::costMissing(m_row))
         Prompt::warn(this, QStringLiteral("该商品没有填写成本单价，利润统计数据将不准确！"));

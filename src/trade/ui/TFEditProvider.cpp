@@ -1,5 +1,7 @@
 #include "TFEditProvider.h"
 
+#include "TFManGoodsBuy.h"
+
 #include "core/Database.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/Prompt.h"
@@ -75,7 +77,6 @@ TFEditProvider::TFEditProvider(QWidget *owner)
     BB_save = FormKit::button(this, "BB_save", QStringLiteral("保存(&S)"));
     SB_BuyList = FormKit::button(this, "SB_BuyList", QStringLiteral("该供应商的供应记录"));
     BB_exit = FormKit::button(this, "BB_exit", QStringLiteral("关闭(&X)"));
-    // The purchase list is still to come.
     SB_BuyList->setEnabled(false);
     for (QPushButton *b : {BB_append, BB_save, SB_BuyList, BB_exit})
         b->setAutoDefault(false);
@@ -86,6 +87,7 @@ TFEditProvider::TFEditProvider(QWidget *owner)
     connect(BB_append, &QPushButton::clicked, this, &TFEditProvider::startNew);
     connect(BB_save, &QPushButton::clicked, this, [this] { save(); });
     connect(BB_exit, &QPushButton::clicked, this, &TFEditProvider::reject);
+    connect(SB_BuyList, &QPushButton::clicked, this, &TFEditProvider::SB_BuyListClick);
 }
 
 void TFEditProvider::clearFields()
@@ -117,6 +119,7 @@ bool TFEditProvider::EditState(const QString &providerId)
         it.value()->setText(row.value().value(it.key()).toString());
     DBM_GRemark->setPlainText(row.value().value(QStringLiteral("GRemark")).toString());
     BB_append->hide();
+    SB_BuyList->setEnabled(true);
     return true;
 }
 
@@ -156,4 +159,14 @@ bool TFEditProvider::eventFilter(QObject *watched, QEvent *event)
 void TFEditProvider::reject()
 {
     done(m_result);
+}
+
+void TFEditProvider::SB_BuyListClick()
+{
+    if (m_providerId <= 0)
+        return;
+    TFManGoodsBuy purchases(this);
+    purchases.setWindowTitle(QStringLiteral("供应商：") + field(QStringLiteral("GProviderName"))->text() + QStringLiteral(" 的供应记录"));
+    purchases.showProviderBuys(QString::number(m_providerId));
+    purchases.exec();
 }

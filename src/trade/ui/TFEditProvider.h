@@ -34,6 +34,8 @@ protected:
 private:
     QLineEdit *field(const QString &column) const { return m_fields.value(column); }
     void clearFields();
+    // 该供应商的供应记录: the purchase list of this supplier only.
+    void SB_BuyListClick();
 
     QHash<QString, QLineEdit *> m_fields;
     QTabWidget *m_pages;

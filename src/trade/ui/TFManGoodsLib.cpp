@@ -5,6 +5,7 @@
 #include "TFEditGoodsType.h"
 #include "TFGoodsImport.h"
 #include "TFManGoodsType.h"
+#include "TFSearchGoodsBuy.h"
 #include "common/AppPaths.h"
 #include "core/Database.h"
 #include "core/GridExporter.h"
@@ -303,6 +304,14 @@ void TFManGoodsLib::buildMenus()
     connect(N_Delete, &QAction::triggered, this, &TFManGoodsLib::BB_deleteClick);
     connect(N_RestoreList, &QAction::triggered, this, &TFManGoodsLib::N_RestoreListClick);
     connect(N_ShowGreenList, &QAction::triggered, this, &TFManGoodsLib::N_ShowGreenListClick);
+    connect(N_BuyDetail, &QAction::triggered, this, [this] {
+        const int goodsLibId = currentGoodsId();
+        if (goodsLibId <= 0)
+            return;
+        TFSearchGoodsBuy lines(this);
+        lines.showGoodsBuys(QString::number(goodsLibId));
+        lines.exec();
+    });
     connect(N_DoGoosPy, &QAction::triggered, this, &TFManGoodsLib::N_DoGoosPyClick);
     connect(N_AddType, &QAction::triggered, this, &TFManGoodsLib::N_AddTypeClick);
     connect(N_EditType, &QAction::triggered, this, &TFManGoodsLib::N_EditTypeClick);
@@ -322,9 +331,8 @@ void TFManGoodsLib::updateGoodsMenu()
     const bool rows = m_model->rowCount() > 0;
     N_Edit->setEnabled(rows);
     N_Delete->setEnabled(rows);
-    // The sale detail, purchase detail and monthly windows are not part of the program yet.
+    // The sale detail and monthly windows are not part of the program yet.
     N_SaleDetail->setEnabled(false);
-    N_BuyDetail->setEnabled(false);
     N_MonthSale->setEnabled(false);
 }
 

@@ -1,6 +1,7 @@
 #include "TFModiSaleDetail.h"
 
-#include "TFManGoodsLib.h"
+#include "BookWindowKit.h"
+#include "GoodsNumberBox.h"
 #include "common/Clock.h"
 #include "common/Money.h"
 #include "trade/SaleDraft.h"
@@ -9,7 +10,6 @@
 #include "core/NoticeHook.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/Prompt.h"
-#include "trade/GoodsFilter.h"
 #include "trade/GoodsRepository.h"
 #include "trade/SavedSaleLines.h"
 
@@ -49,13 +49,9 @@ TFModiSaleDetail::TFModiSaleDetail(QWidget *parent)
 
 void TFModiSaleDetail::buildWindow()
 {
-    btnGoodsNo = FormKit::edit(this, "btnGoodsNo");
-    btnPickGoods = new QToolButton(this);
-    btnPickGoods->setObjectName(QStringLiteral("btnPickGoods"));
-    btnPickGoods->setText(QStringLiteral("..."));
-    auto *goodsNo = new QHBoxLayout;
-    goodsNo->addWidget(btnGoodsNo, 1);
-    goodsNo->addWidget(btnPickGoods);
+    m_goodsBox = new GoodsNumberBox(this, [this](int goodsLibId) { return fillFromGoods(goodsLibId); });
+    btnGoodsNo = m_goodsBox->numberEdit();
+    btnPickGoods = m_goodsBox->pickButton();
     edtGoodsName = FormKit::edit(this, "edtGoodsName");
     edtUnit = FormKit::edit(this, "edtUnit");
     edtSize = FormKit::edit(this, "edtSize");
@@ -78,7 +74,7 @@ void TFModiSaleDetail::buildWindow()
     BB_close->setAutoDefault(false);
 
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("货号"), goodsNo);
+    form->addRow(QStringLiteral("货号"), m_goodsBox->makeRow());
     form->addRow(QStringLiteral("产品名称"), edtGoodsName);
     form->addRow(QStringLiteral("单位"), edtUnit);
     form->addRow(QStringLiteral("规格型号"), edtSize);
@@ -93,46 +89,19 @@ void TFModiSaleDetail::buildWindow()
     layout->addLayout(form);
     layout->addLayout(FormKit::buttonRow({BB_save, BB_close}));
 
-    connect(btnPickGoods, &QToolButton::clicked, this, [this] { openPicker(QString()); });
-    // A number typed anew is looked up when the box is left.
-    connect(btnGoodsNo, &QLineEdit::textEdited, this, [this] { m_goodsFound = false; });
     connect(DBNE_Amount, &QLineEdit::textEdited, this, &TFModiSaleDetail::amountChanged);
     connect(DBNE_price, &QLineEdit::textEdited, this, &TFModiSaleDetail::priceChanged);
     connect(edtDiscount, &QLineEdit::textEdited, this, &TFModiSaleDetail::discountChanged);
     connect(DBE_Money, &QLineEdit::textEdited, this, &TFModiSaleDetail::moneyChanged);
     connect(BB_save, &QPushButton::clicked, this, &TFModiSaleDetail::BB_saveClick);
     connect(BB_close, &QPushButton::clicked, this, &QDialog::close);
-    for (QLineEdit *box : {btnGoodsNo, DBNE_Amount, DBNE_price, edtDiscount, DBE_Money, DBE_Point, DBE_Remark})
-        box->installEventFilter(this);
+    BookWindowKit::enterMovesOn({btnGoodsNo, DBNE_Amount, DBNE_price, edtDiscount, DBE_Money, DBE_Point, DBE_Remark});
 }
 
 void TFModiSaleDetail::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     refreshNoticeWin();
-}
-
-bool TFModiSaleDetail::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            focusNextChild();
-            return true;
-        }
-    }
-    if (watched == btnGoodsNo && event->type() == QEvent::FocusOut && m_adding && btnGoodsNo->isEnabled() && isVisible()) {
-        const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        if (!m_goodsFound && !m_filling && !btnGoodsNo->text().trimmed().isEmpty() && reason != Qt::PopupFocusReason
-            && reason != Qt::ActiveWindowFocusReason) {
-            goodsNoTyped();
-            if (!m_goodsFound) {
-                btnGoodsNo->setFocus();
-                Prompt::warn(this, QStringLiteral("请重新选择商品！"));
-            }
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void TFModiSaleDetail::setPriceMode(int mode)
@@ -146,8 +115,7 @@ void TFModiSaleDetail::addLine(const QString &saleNo)
     m_adding = true;
     m_saleNo = saleNo;
     m_lineId = 0;
-    btnGoodsNo->setEnabled(true);
-    btnPickGoods->setEnabled(true);
+    m_goodsBox->setAdding(true);
 }
 
 bool TFModiSaleDetail::editLine(const QString &saleSlaveId)
@@ -163,7 +131,7 @@ bool TFModiSaleDetail::editLine(const QString &saleSlaveId)
     m_filling = true;
     m_saleNo = r.value(QStringLiteral("SaleNo")).toString();
     m_goodsId = r.value(QStringLiteral("GoodsLibId")).toInt();
-    m_goodsFound = true;
+    m_goodsBox->setHasGoods(true);
     m_goodsPoint = stored(r.value(QStringLiteral("GoodsPoint")));
     m_unitCost = stored(r.value(QStringLiteral("srefDef1")), SaleNumbers::pricePlaces);
     btnGoodsNo->setText(r.value(QStringLiteral("GoodsNo")).toString());
@@ -180,8 +148,7 @@ bool TFModiSaleDetail::editLine(const QString &saleSlaveId)
     DBE_Remark->setText(r.value(QStringLiteral("SaleSlaveRemark")).toString());
     m_filling = false;
     // The goods of a saved line stay.
-    btnGoodsNo->setEnabled(false);
-    btnPickGoods->setEnabled(false);
+    m_goodsBox->setAdding(false);
     return true;
 }
 
@@ -196,13 +163,11 @@ bool TFModiSaleDetail::fillFromGoods(int goodsLibId)
 {
     const auto goods = GoodsRepository::load(Database::connection(), goodsLibId);
     if (!goods) {
-        m_goodsFound = false;
         Prompt::warn(this, goods.isFailed() ? goods.error() : QStringLiteral("该商品不存在！"));
         return false;
     }
     const GoodsRow &row = goods.value();
     m_filling = true;
-    m_goodsFound = true;
     m_goodsId = goodsLibId;
     m_goodsPoint = stored(row.value(QStringLiteral("GoodsPoint")));
     m_unitCost = stored(row.value(QStringLiteral("BuyNowPrice")), SaleNumbers::pricePlaces);
@@ -225,45 +190,12 @@ bool TFModiSaleDetail::fillFromGoods(int goodsLibId)
 
 void TFModiSaleDetail::setPickedGoodsId(const QString &goodsLibId)
 {
-    fillFromGoods(goodsLibId.toInt());
+    m_goodsBox->takePicked(goodsLibId.toInt());
 }
 
 void TFModiSaleDetail::setPickedGoods(const GoodsPick &goods)
 {
     setPickedGoodsId(QString::number(goods.goodsLibId));
-}
-
-void TFModiSaleDetail::openPicker(const QString &goodsNo)
-{
-    m_filling = true;
-    TFManGoodsLib picker(this);
-    if (!goodsNo.isEmpty())
-        picker.setListFilter(GoodsFilter::matching(GoodsFilter::Column::GoodsNo, goodsNo, GoodsFilter::Match::Exact));
-    picker.exec(); // hands the goods over through setPickedGoods
-    m_filling = false;
-}
-
-void TFModiSaleDetail::goodsNoTyped()
-{
-    if (m_filling || !m_adding || !isVisible())
-        return;
-    const QString number = btnGoodsNo->text().trimmed();
-    if (number.isEmpty())
-        return;
-    const auto found = SavedSaleLines::goodsWithNumber(Database::connection(), number);
-    if (found.isFailed()) {
-        Prompt::error(this, found.error());
-        return;
-    }
-    const QList<int> &ids = found.value();
-    if (ids.size() == 1) {
-        fillFromGoods(ids.first());
-    } else if (ids.isEmpty()) {
-        m_goodsFound = false;
-        Prompt::warn(this, QStringLiteral("该货号不存在！"));
-    } else {
-        openPicker(number);
-    }
 }
 
 void TFModiSaleDetail::amountChanged()

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+class GoodsNumberBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -39,14 +40,11 @@ public slots:
     void done(int result) override;
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     void buildWindow();
     bool fillFromGoods(int goodsLibId);
-    void goodsNoTyped();
-    void openPicker(const QString &goodsNo);
     void setPriceDecimals(const QVariant &decimals);
     void amountChanged();
     void priceChanged();
@@ -71,14 +69,14 @@ private:
     QLabel *lblWholeRetail;
     QPushButton *BB_save;
     QPushButton *BB_close;
+    GoodsNumberBox *m_goodsBox;
 
     bool m_adding = true;
     QString m_saleNo;
     int m_lineId = 0;
     int m_goodsId = 0;
     int m_priceMode = 0;
-    bool m_goodsFound = false;
-    bool m_filling = false;     // the picker's fill: no typed-number lookup
+    bool m_filling = false;     // boxes filled from a line or goods
     bool m_settingMoney = false; // the discount rule sets the money
     bool m_settingDiscount = false; // the money rule sets the discount
     bool m_moneyTooLarge = false;   // quantity, price and discount make a money that does not fit

@@ -1,6 +1,7 @@
 #include "TradeCommands.h"
 
 #include "TFEditGoodsSale.h"
+#include "TFManGoodsBuy.h"
 #include "TFManGoodsLib.h"
 #include "TFManGoodsSale.h"
 #include "TFManIncomeList.h"
@@ -141,6 +142,10 @@ void registerCommands()
         TFPrintExpress::open(nullptr, customId);
         return false;
     };
+    set(QStringLiteral("LvJxc/产品入库"), [](QWidget *main) {
+        TFManGoodsBuy purchases(main);
+        purchases.exec();
+    });
     set(QStringLiteral("LvJxc/供应商信息"), [](QWidget *main) {
         TFManProvider suppliers(main);
         suppliers.exec();

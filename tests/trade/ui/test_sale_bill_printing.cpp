@@ -12,6 +12,7 @@
 #include "trade/ui/TFManGoodsSale.h"
 
 #include "SaleFixture.h"
+#include "PrintedText.h"
 #include "SchemaFixture.h"
 #include "WindowFixture.h"
 
@@ -27,39 +28,6 @@
 namespace {
 
 const QString missingReport = QStringLiteral("不存在报表文件，请到官方网站下载完整版软件安装到原目录。");
-
-// The CJK font's glyphs read back as radicals ("⾏", "⻓"): NFKC folds the Kangxi ones, the
-// few supplement radicals met here are folded by hand. Both sides go through it.
-QString folded(const QString &text)
-{
-    QString out = text.normalized(QString::NormalizationForm_KC);
-    out.replace(QChar(0x2ED3), QChar(0x957F)); // 长
-    out.replace(QChar(0x2EA0), QChar(0x6C11)); // 民
-    out.replace(QChar(0x2EC6), QChar(0x89D2)); // 角
-    return out;
-}
-
-QString pdfText(const QString &pdf)
-{
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!text.waitForFinished(30000))
-        return {};
-    return folded(QString::fromUtf8(text.readAllStandardOutput()));
-}
-
-bool printed(const QString &text, const QString &expected)
-{
-    return text.contains(folded(expected));
-}
-
-int timesShown(const QString &text)
-{
-    int count = 0;
-    for (const Prompt::Shown &shown : Prompt::history())
-        count += shown.text == text ? 1 : 0;
-    return count;
-}
 
 } // namespace
 

@@ -7,6 +7,7 @@
 
 #include "SaleFixture.h"
 #include "SchemaFixture.h"
+#include "TypedBoxes.h"
 #include "WindowFixture.h"
 
 #include <QApplication>
@@ -20,29 +21,6 @@
 namespace {
 
 const QString saleNo = QStringLiteral("202612090001");
-
-QLineEdit *box(QWidget *window, const char *name)
-{
-    return child<QLineEdit>(window, name);
-}
-
-// Typed as a user types: replaces the text and reports the edit.
-void type(QWidget *window, const char *name, const QString &text)
-{
-    QLineEdit *edit = box(window, name);
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, text);
-}
-
-// Focus moves only inside the active window.
-void showActive(QWidget *window)
-{
-    window->show();
-    QApplication::setActiveWindow(window);
-    QVERIFY(QTest::qWaitForWindowActive(window));
-}
 
 } // namespace
 

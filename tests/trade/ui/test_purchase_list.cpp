@@ -1,0 +1,330 @@
+#include "core/ui/CoreCommands.h"
+#include "customers/ui/CustomerCommands.h"
+#include "devices/ui/DeviceCommands.h"
+#include "messaging/ui/MessagingCommands.h"
+#include "trade/ui/TradeCommands.h"
+#include "common/Clock.h"
+#include "common/Money.h"
+#include "core/CompanyData.h"
+#include "core/Database.h"
+#include "core/Sql.h"
+#include "core/TDM_ADOConn.h"
+#include "core/ui/CommandOpeners.h"
+#include "core/ui/GridPrinter.h"
+#include "core/ui/GridView.h"
+#include "core/ui/MarkedRowModel.h"
+#include "core/ui/Prompt.h"
+#include "trade/ui/TFEditGoodsBuy.h"
+#include "trade/ui/TFEditProvider.h"
+#include "trade/ui/TFManGoodsBuy.h"
+#include "trade/ui/TFModiBuyDetail.h"
+#include "trade/ui/TFSearchGoodsBuy.h"
+
+#include "PrintedText.h"
+#include "SaleFixture.h"
+#include "SchemaFixture.h"
+#include "TypedBoxes.h"
+#include "WindowFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QStringList listed(const RecordTableModel *model, const char *field)
+{
+    QStringList out;
+    for (int row = 0; row < model->rowCount(); ++row)
+        out << model->value(row, QString::fromLatin1(field)).toString();
+    return out;
+}
+
+} // namespace
+
+class TestPurchaseList : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<WindowFixture> m_fixture;
+    std::unique_ptr<SaleRows> m_rows;
+
+    void loginWith(const QString &forbidden)
+    {
+        QVERIFY(Sql::exec(QStringLiteral("UPDATE S_User SET %1 = 1").arg(forbidden)));
+        QVERIFY(DM_ADOConn().loadUserRights(Sql::scalar(QStringLiteral("SELECT MIN(User_Id) FROM S_User")).toInt()));
+    }
+    double goods(const char *column, int id) const
+    {
+        return m_rows->number(QStringLiteral("SELECT %1 FROM S_GoodsLib WHERE GoodsLibId = ?").arg(QLatin1String(column)), {id});
+    }
+
+private slots:
+    void initTestCase()
+    {
+        CoreCommands::registerCommands();
+        CustomerCommands::registerCommands();
+        DeviceCommands::registerCommands();
+        MessagingCommands::registerCommands();
+        TradeCommands::registerCommands();
+    }
+
+    // Two suppliers; a paid order last month, an unpaid one last month and one this month.
+    void init()
+    {
+        m_fixture = std::make_unique<WindowFixture>();
+        QVERIFY(startDataModule(*m_fixture));
+        Clock::setFixed(QDateTime(QDate(2026, 12, 9), QTime(10, 0)));
+        m_rows = std::make_unique<SaleRows>(Database::connection());
+        QVERIFY(m_rows->goods(1, QStringLiteral("A1"), 20, 0));
+        QVERIFY(m_rows->goods(2, QStringLiteral("A2"), 3, 0, 10, 6, 1, 4));
+        QVERIFY(m_rows->goods(3, QStringLiteral("A3"), 0, 0, 10, 6, 1, 4));
+        QVERIFY(m_rows->provider(1, QStringLiteral("茶厂")));
+        QVERIFY(m_rows->provider(2, QStringLiteral("水厂")));
+        QVERIFY(m_rows->purchase(QStringLiteral("B1"), QStringLiteral("2026-11-05 00:00:00"), 1, 30,
+                                 QStringLiteral("2026-11-06 00:00:00")));
+        QVERIFY(m_rows->purchaseLine(QStringLiteral("B1"), 1, 4, 7.5) > 0);
+        QVERIFY(m_rows->purchase(QStringLiteral("B2"), QStringLiteral("2026-11-30 00:00:00"), 2, 95));
+        QVERIFY(m_rows->purchaseLine(QStringLiteral("B2"), 1, 10, 7.5) > 0);
+        QVERIFY(m_rows->purchaseLine(QStringLiteral("B2"), 2, 5, 4) > 0);
+        QVERIFY(m_rows->purchase(QStringLiteral("B3"), QStringLiteral("2026-12-02 00:00:00"), 1, 8));
+        QVERIFY(m_rows->purchaseLine(QStringLiteral("B3"), 2, 2, 4) > 0);
+    }
+    void cleanup()
+    {
+        GridPrinter::setPdfOutput(QString());
+        m_rows.reset();
+        m_fixture.reset();
+    }
+
+    void unpaidOrdersAreRedAndFilteredUntilPaid()
+    {
+        TFManGoodsBuy window;
+        MarkedRowModel *model = window.listModel();
+        QCOMPARE(listed(model, "BuyNo"), (QStringList{u"B3"_qs, u"B2"_qs, u"B1"_qs}));
+        QCOMPARE(child<QLabel>(&window, "lblCount")->text(), QStringLiteral("记录数：3"));
+        QVERIFY(model->isMarked(1));
+        QVERIFY(!model->isMarked(2));
+        QTest::mouseClick(child<QCheckBox>(&window, "chkNotPay"), Qt::LeftButton);
+        QCOMPARE(listed(model, "BuyNo"), (QStringList{u"B3"_qs, u"B2"_qs}));
+
+        // 修改 and 保存修改 in the editor give B2 its payment date.
+        window.grid()->selectRecordRow(1);
+        WindowDriver<TFEditGoodsBuy> editor([](TFEditGoodsBuy *opened) {
+            clickButton(opened, "SB_Edit");
+            child<QLineEdit>(opened, "DBE_PayDate")->setText(QStringLiteral("2026-12-09"));
+            clickButton(opened, "SB_EditSave");
+            opened->reject();
+        });
+        clickButton(&window, "BB_edit");
+        QCOMPARE(editor.seen(), 1);
+        QCOMPARE(listed(model, "BuyNo"), QStringList{u"B3"_qs});
+        QTest::mouseClick(child<QCheckBox>(&window, "chkNotPay"), Qt::LeftButton);
+        QCOMPARE(listed(model, "BuyNo"), (QStringList{u"B3"_qs, u"B2"_qs, u"B1"_qs}));
+        QVERIFY(!model->isMarked(1));
+        QCOMPARE(window.resultCode(), int(TFManGoodsBuy::Changed));
+    }
+
+    void oneSupplierStaysThroughEveryQuery()
+    {
+        TFManGoodsBuy window;
+        window.showProviderBuys(QStringLiteral("1"));
+        QVERIFY(!child<QComboBox>(&window, "cbbProvider")->isEnabled());
+        QCOMPARE(listed(window.listModel(), "BuyNo"), (QStringList{u"B3"_qs, u"B1"_qs}));
+        window.pressPeriod(DateRanges::Period::LastMonth);
+        QCOMPARE(listed(window.listModel(), "BuyNo"), QStringList{u"B1"_qs});
+        QTest::mouseClick(child<QCheckBox>(&window, "chkNotPay"), Qt::LeftButton);
+        QCOMPARE(listed(window.listModel(), "BuyNo"), QStringList{});
+    }
+
+    void detailShowsTheLinesOfTheListedOrders()
+    {
+        TFManGoodsBuy window;
+        QStringList lines;
+        WindowDriver<TFSearchGoodsBuy> detail([&](TFSearchGoodsBuy *opened) {
+            lines = listed(opened->listModel(), "BuyNo");
+            opened->reject();
+        });
+        clickButton(&window, "btnDetail");
+        QCOMPARE(lines, (QStringList{u"B3"_qs, u"B2"_qs, u"B2"_qs, u"B1"_qs})); // before any 查询: every line
+        window.pressPeriod(DateRanges::Period::LastMonth);
+        QCOMPARE(listed(window.listModel(), "BuyNo"), (QStringList{u"B2"_qs, u"B1"_qs}));
+        clickButton(&window, "btnDetail");
+        QCOMPARE(lines, (QStringList{u"B2"_qs, u"B2"_qs, u"B1"_qs}));
+        QCOMPARE(detail.seen(), 2);
+    }
+
+    void deleteTakesTheOrderAndItsStock()
+    {
+        TFManGoodsBuy window;
+        window.grid()->selectRecordRow(1); // B2
+        Prompt::setNextAnswer(Prompt::Yes);
+        clickButton(&window, "BB_delete");
+        QCOMPARE(Prompt::lastText(), QStringLiteral("删除完成，库存改变。"));
+        QCOMPARE(listed(window.listModel(), "BuyNo"), (QStringList{u"B3"_qs, u"B1"_qs}));
+        QCOMPARE(goods("GoodsStock", 1), 10.0);
+        QCOMPARE(goods("GoodsStock", 2), -2.0);
+        QVERIFY(m_rows->failOn(QStringLiteral("DELETE"), QStringLiteral("S_BuySlave")));
+        Prompt::setNextAnswer(Prompt::Yes);
+        clickButton(&window, "BB_delete");
+        QVERIFY(Prompt::lastText().startsWith(QStringLiteral("无法删除。\n\r\n\r")));
+        QCOMPARE(listed(window.listModel(), "BuyNo"), (QStringList{u"B3"_qs, u"B1"_qs}));
+    }
+
+    void rightsTakeTheCommands_data()
+    {
+        QTest::addColumn<QString>("forbidden");
+        QTest::addColumn<QStringList>("disabled");
+        QTest::newRow("L7") << u"L7"_qs << QStringList{u"BB_append"_qs, u"btnDetail"_qs};
+        QTest::newRow("L8") << u"L8"_qs << QStringList{u"BB_edit"_qs, u"btnDetail"_qs};
+        QTest::newRow("L9") << u"L9"_qs << QStringList{u"BB_delete"_qs};
+    }
+    void rightsTakeTheCommands()
+    {
+        QFETCH(QString, forbidden);
+        QFETCH(QStringList, disabled);
+        loginWith(forbidden);
+        TFManGoodsBuy window;
+        for (const char *name : {"BB_append", "BB_edit", "BB_delete", "btnDetail"})
+            QCOMPARE(child<QPushButton>(&window, name)->isEnabled(), !disabled.contains(QLatin1String(name)));
+        // A double click opens the order only while 查看 may.
+        WindowDriver<TFEditGoodsBuy> editor([](TFEditGoodsBuy *opened) { opened->reject(); });
+        emit window.grid()->doubleClicked(window.grid()->model()->index(0, 0));
+        QCOMPARE(editor.seen(), forbidden == QLatin1String("L8") ? 0 : 1);
+    }
+
+    void openersReachTheList()
+    {
+        QVERIFY(CommandOpeners::get(QStringLiteral("LvJxc/产品入库")));
+        TFEditProvider supplier;
+        QVERIFY(!child<QPushButton>(&supplier, "SB_BuyList")->isEnabled());
+        QVERIFY(supplier.EditState(QStringLiteral("2")));
+        QString caption;
+        QStringList orders;
+        bool comboOff = false;
+        WindowDriver<TFManGoodsBuy> list([&](TFManGoodsBuy *opened) {
+            caption = opened->windowTitle();
+            orders = listed(opened->listModel(), "BuyNo");
+            comboOff = !child<QComboBox>(opened, "cbbProvider")->isEnabled();
+            opened->reject();
+        });
+        clickButton(&supplier, "SB_BuyList");
+        QCOMPARE(caption, QStringLiteral("供应商：水厂 的供应记录"));
+        QCOMPARE(orders, QStringList{u"B2"_qs});
+        QVERIFY(comboOff);
+    }
+
+    void lineDialogChangesASavedLine()
+    {
+        const int lineId = m_rows->value(QStringLiteral("SELECT BuySlaveID FROM S_BuySlave WHERE BuyNo = 'B2' AND GoodsLibId = 1"))
+                               .toInt();
+        TFModiBuyDetail window;
+        QVERIFY(window.editLine(QString::number(lineId)));
+        QVERIFY(!box(&window, "btnGoodsNo")->isEnabled());
+        QCOMPARE(box(&window, "DBNE_Amount")->text(), QStringLiteral("10"));
+        showActive(&window);
+        type(&window, "DBNE_Amount", QStringLiteral("7"));
+        type(&window, "DBNE_price", QStringLiteral("8.25"));
+        type(&window, "DBNumberEditEh1", QStringLiteral("8.1"));
+        QCOMPARE(box(&window, "DBNumberEditEh4")->text(), QStringLiteral("57.75"));
+        clickButton(&window, "btnSave");
+        QCOMPARE(Prompt::lastText(), QStringLiteral("保存完成！"));
+        QVERIFY(!box(&window, "DBNE_Amount")->isEnabled());
+        QCOMPARE(goods("GoodsStock", 1), 17.0);
+        QCOMPARE(goods("LastPrice", 1), 8.25);
+        QCOMPARE(goods("BuyNowPrice", 1), 8.1);
+        QCOMPARE(m_rows->number(QStringLiteral("SELECT BuyMoney FROM S_BuyMaster WHERE BuyNo = 'B2'")), 77.75);
+        window.close();
+        QCOMPARE(window.result(), int(TFModiBuyDetail::Stored));
+    }
+
+    void lineDialogTypedNumberAndFinePrices()
+    {
+        TFModiBuyDetail window;
+        window.addLine(QStringLiteral("B3"));
+        showActive(&window);
+        type(&window, "btnGoodsNo", QStringLiteral("XX"));
+        QTest::keyClick(box(&window, "btnGoodsNo"), Qt::Key_Return);
+        QCOMPARE(Prompt::history().size(), 2);
+        QCOMPARE(Prompt::history().at(0).text, QStringLiteral("该货号不存在！"));
+        QCOMPARE(Prompt::history().at(1).text, QStringLiteral("请重新选择商品！"));
+        QCOMPARE(QApplication::focusWidget(), box(&window, "btnGoodsNo"));
+        clickButton(&window, "btnSave");
+        QCOMPARE(Prompt::lastText(), QStringLiteral("请选择入库商品！"));
+
+        // Two goods priced to four decimals, one after the other: both keep their decimals.
+        window.setPickedGoodsId(QStringLiteral("2"));
+        QCOMPARE(box(&window, "DBNE_price")->text(), QStringLiteral("0.0000"));
+        window.setPickedGoodsId(QStringLiteral("3"));
+        QCOMPARE(box(&window, "DBNE_price")->text(), QStringLiteral("0.0000"));
+        type(&window, "DBNE_Amount", QStringLiteral("2"));
+        type(&window, "DBNE_price", QStringLiteral("1.2345"));
+        QCOMPARE(box(&window, "DBNumberEditEh4")->text(), QStringLiteral("2.47"));
+        clickButton(&window, "btnSave");
+        QCOMPARE(Prompt::lastText(), QStringLiteral("保存完成！"));
+        QVERIFY(window.savedLineId() > 0);
+        QCOMPARE(m_rows->number(QStringLiteral("SELECT BuySlavePrice FROM S_BuySlave WHERE BuySlaveID = ?"), {window.savedLineId()}),
+                 1.2345);
+        QCOMPARE(goods("GoodsStock", 3), 2.0);
+        QCOMPARE(m_rows->number(QStringLiteral("SELECT BuyMoney FROM S_BuyMaster WHERE BuyNo = 'B3'")), 10.47);
+    }
+
+    void editorAddsALineThroughTheDialog()
+    {
+        TFEditGoodsBuy editor;
+        QVERIFY(editor.EditState(QStringLiteral("B3")));
+        QVERIFY(child<QPushButton>(&editor, "btnPrintOK")->isEnabled());
+        WindowDriver<TFModiBuyDetail> dialog([](TFModiBuyDetail *opened) {
+            QCOMPARE(opened->windowTitle(), QStringLiteral("追加入库商品"));
+            opened->setPickedGoodsId(QStringLiteral("1"));
+            opened->findChild<QLineEdit *>(QStringLiteral("DBNE_Amount"))->setText(QStringLiteral("3"));
+            opened->findChild<QLineEdit *>(QStringLiteral("DBNE_price"))->setText(QStringLiteral("7.5"));
+            clickButton(opened, "btnSave");
+            opened->close();
+        });
+        editor.appendSavedLine();
+        QCOMPARE(dialog.seen(), 1);
+        QCOMPARE(editor.draft().lines.size(), 2);
+        QCOMPARE(editor.draft().buyMoney.toDouble(), 8 + 3 * 7.5);
+        QCOMPARE(editor.resultCode(), int(TFEditGoodsBuy::Stored));
+    }
+
+    void billsPrintAndMissingTemplateIsToldPerOrder()
+    {
+        QVERIFY(QDir(m_fixture->path()).mkpath(QStringLiteral("Report")));
+        {
+            // Three listed orders without a template: the message for each.
+            TFManGoodsBuy window;
+            Prompt::setNextAnswer(Prompt::Yes);
+            window.findChild<QAction *>(QStringLiteral("N_printbill"))->trigger();
+            QCOMPARE(timesShown(QStringLiteral("不存在报表文件，请到官方网站下载完整版软件安装到原目录。")), 3);
+        }
+        QVERIFY(QFile::copy(QStringLiteral(TAVOLI_PROGRAM_DIR "/Report/BuyBill.html"), m_fixture->file(QStringLiteral("Report/BuyBill.html"))));
+        QVERIFY(Sql::exec(QStringLiteral("UPDATE S_BuyMaster SET BuyMoney = 1234.5 WHERE BuyNo = 'B2'")));
+        CompanyData company;
+        company.companyName = QStringLiteral("东方茶行");
+        QVERIFY(CompanyStore::save(Database::connection(), company));
+        const QString pdf = m_fixture->file(QStringLiteral("bill.pdf"));
+        GridPrinter::setPdfOutput(pdf);
+        Prompt::clearHistory();
+        TFEditGoodsBuy editor;
+        QVERIFY(editor.EditState(QStringLiteral("B2")));
+        clickButton(&editor, "btnPrintOK");
+        QVERIFY2(Prompt::history().isEmpty(), qPrintable(Prompt::lastText()));
+        const QString text = pdfText(pdf);
+        QVERIFY2(printed(text, QStringLiteral("水厂")), qPrintable(text));
+        QVERIFY(printed(text, QStringLiteral("商品A1")));
+        QVERIFY(printed(text, QStringLiteral("商品A2")));
+        QVERIFY(printed(text, QStringLiteral("75.00")));
+        QVERIFY(printed(text, QStringLiteral("20.00")));
+        QVERIFY2(printed(text, QStringLiteral("（人民币大写）：") + moneyToChinese(1234.50)), qPrintable(text));
+    }
+};
+
+QTEST_MAIN(TestPurchaseList)
+#include "test_purchase_list.moc"
