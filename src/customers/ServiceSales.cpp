@@ -173,7 +173,7 @@ Fetched<Record> load(QSqlDatabase db, int customSaleId)
 }
 
 SqlResult save(QSqlDatabase db, Record &record, std::optional<int> stampCustomId, const QDate &today,
-               bool discountIsNumber)
+               bool discountIsNumber, const Record *stored)
 {
     const auto price = typedNumber(record.salePrice, true);
     const auto amount = typedNumber(record.saleAmount, false);
@@ -182,21 +182,29 @@ SqlResult save(QSqlDatabase db, Record &record, std::optional<int> stampCustomId
     const auto discount = typedDiscount(record.discount, discountIsNumber);
     if (!price || !amount || !money || !infact || !discount)
         return SqlResult::failure(QStringLiteral("not a number"));
-    const SqlValues values{{QStringLiteral("CustomId"), record.customId},
-                           {QStringLiteral("SaleDate"), DbValue::date(record.saleDate)},
-                           {QStringLiteral("SalePrice"), *price},
-                           {QStringLiteral("SaleAmount"), *amount},
-                           {QStringLiteral("SaleMoney"), *money},
-                           {QStringLiteral("InfactMoney"), *infact},
-                           {QStringLiteral("DisCountMoney"), *discount},
-                           {QStringLiteral("userDefField1"), record.product},
-                           {QStringLiteral("userDefField2"), record.productNote},
-                           {QStringLiteral("Remark"), record.remark}};
+    // A stored record gets only the columns its editor changed: another station's change to
+    // the others stays.
+    const bool update = record.customSaleId != 0 && stored;
+    SqlValues values;
+    const auto column = [&](const char *name, bool changed, const QVariant &value) {
+        if (!update || changed)
+            values.append({QString::fromLatin1(name), value});
+    };
+    column("CustomId", !stored || stored->customId != record.customId, record.customId);
+    column("SaleDate", !stored || stored->saleDate != record.saleDate, DbValue::date(record.saleDate));
+    column("SalePrice", !stored || stored->salePrice != record.salePrice, *price);
+    column("SaleAmount", !stored || stored->saleAmount != record.saleAmount, *amount);
+    column("SaleMoney", !stored || stored->saleMoney != record.saleMoney, *money);
+    column("InfactMoney", !stored || stored->infactMoney != record.infactMoney, *infact);
+    column("DisCountMoney", !stored || stored->discount != record.discount, *discount);
+    column("userDefField1", !stored || stored->product != record.product, record.product);
+    column("userDefField2", !stored || stored->productNote != record.productNote, record.productNote);
+    column("Remark", !stored || stored->remark != record.remark, record.remark);
     const SqlResult done = inWriteTransaction(db, [&] {
-        SqlResult written = record.customSaleId == 0
-            ? Sql::insert(db, QStringLiteral("S_CustomSale"), values)
-            : Sql::update(db, QStringLiteral("S_CustomSale"), values, QStringLiteral("CustomSaleID = ?"),
-                          {record.customSaleId});
+        SqlResult written = record.customSaleId == 0 ? Sql::insert(db, QStringLiteral("S_CustomSale"), values)
+            : values.isEmpty()                        ? SqlResult::success()
+                                                      : Sql::update(db, QStringLiteral("S_CustomSale"), values,
+                                                                    QStringLiteral("CustomSaleID = ?"), {record.customSaleId});
         if (!written || !stampCustomId)
             return written;
         const QDate day = record.saleDate.isValid() ? record.saleDate : today;

@@ -66,9 +66,10 @@ Fetched<Record> load(QSqlDatabase db, int customSaleId);
 
 // Writes the record (a new one gets its id) and, when stampCustomId is given, stamps that
 // customer's last contact with the record's date (today without one), in one transaction.
-// discountIsNumber: DisCountMoney is a whole-number column (else it is still text).
+// discountIsNumber: DisCountMoney is a whole-number column (else it is still text). Given the
+// record as stored, an update writes only the fields that differ from it.
 SqlResult save(QSqlDatabase db, Record &record, std::optional<int> stampCustomId, const QDate &today,
-               bool discountIsNumber);
+               bool discountIsNumber, const Record *stored = nullptr);
 inline QString saveFailedText() { return QStringLiteral("无法保存客户销售记录。\n\r\n\r保存出错。"); }
 
 // Deletes the records, all of them or none.

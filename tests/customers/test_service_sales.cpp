@@ -103,6 +103,25 @@ private slots:
         QVERIFY(alarmDate(m_zhang).isEmpty());
     }
 
+    // An edited record writes only what its editor changed: another station's remark stays.
+    void anEditWritesOnlyTheChangedFields()
+    {
+        Record record;
+        record.customId = m_zhang;
+        record.saleDate = QDate(2025, 3, 1);
+        record.saleMoney = QStringLiteral("10");
+        record.remark = QStringLiteral("ours");
+        QVERIFY(ServiceSales::save(m_db, record, m_zhang, QDate(2025, 3, 10), true));
+        const Record stored = ServiceSales::load(m_db, record.customSaleId).value();
+        QVERIFY(Sql::exec(m_db, QStringLiteral("UPDATE S_CustomSale SET Remark = 'theirs'")));
+        Record edited = stored;
+        edited.saleMoney = QStringLiteral("12.5");
+        QVERIFY(ServiceSales::save(m_db, edited, std::nullopt, QDate(2025, 3, 10), true, &stored));
+        QCOMPARE(Sql::value(m_db, QStringLiteral("SELECT Remark FROM S_CustomSale")).value().toString(),
+                 QStringLiteral("theirs"));
+        QCOMPARE(Sql::value(m_db, QStringLiteral("SELECT SaleMoney FROM S_CustomSale")).value().toDouble(), 12.5);
+    }
+
     // The stamp refused: the record is not stored either, and a retry stores one.
     void failedStampStoresNothing()
     {

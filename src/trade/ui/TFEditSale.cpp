@@ -162,7 +162,8 @@ void TFEditSale::BB_saveClick()
         return;
     ServiceSales::Record record = readForm();
     const std::optional<int> stamp = m_newRecord ? std::optional<int>(m_customId) : std::nullopt;
-    if (ServiceSales::save(Database::connection(), record, stamp, Clock::today(), DM_ADOConn().isDiscountNumeric())) {
+    if (ServiceSales::save(Database::connection(), record, stamp, Clock::today(), DM_ADOConn().isDiscountNumeric(),
+                           &m_record)) {
         m_record = record;
         m_resultCode = Saved;
         m_customId = record.customId;
