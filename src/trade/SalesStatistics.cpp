@@ -229,6 +229,17 @@ Fetched<QList<MonthTotal>> monthlySales(QSqlDatabase db, const QDate &begin, con
                    conditions, begin, end);
 }
 
+Fetched<QList<GoodsFilter>> goodsByNumber(QSqlDatabase db)
+{
+    const auto rows = Sql::select(db, QStringLiteral("SELECT GoodsName, GoodsNo, StrDef1 FROM S_GoodsLib ORDER BY GoodsNo, GoodsLibId"));
+    if (rows.isFailed())
+        return Fetched<QList<GoodsFilter>>::failed(rows.error());
+    QList<GoodsFilter> goods;
+    for (const QSqlRecord &row : rows.value())
+        goods << GoodsFilter{row.value(0).toString(), row.value(1).toString(), row.value(2).toString()};
+    return Fetched<QList<GoodsFilter>>::found(goods);
+}
+
 Fetched<int> matchingGoods(QSqlDatabase db, const GoodsFilter &goods)
 {
     const QueryConditions conditions = goodsConditions(goods);

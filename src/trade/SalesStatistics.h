@@ -92,6 +92,8 @@ inline QString noSuchGoodsText() { return QStringLiteral("该商品不存在。"
 // expense item's name when not empty.
 Fetched<QList<MonthTotal>> monthlyExpenses(QSqlDatabase db, const QDate &begin, const QDate &end, const QString &item);
 Fetched<QList<MonthTotal>> monthlySales(QSqlDatabase db, const QDate &begin, const QDate &end, const GoodsFilter &goods);
+// Every goods item by number, for a chart per goods.
+Fetched<QList<GoodsFilter>> goodsByNumber(QSqlDatabase db);
 // How many goods items the filter matches (all goods for an empty filter).
 Fetched<int> matchingGoods(QSqlDatabase db, const GoodsFilter &goods);
 Table toTable(const QList<MonthTotal> &months); // TempMonthId, totoalMoney, totoalMoney1, totalCount
