@@ -1,5 +1,7 @@
 #include "TFGainStat.h"
 
+#include "BookWindowKit.h"
+
 #include "core/Database.h"
 #include "core/ui/DateRangeButtons.h"
 #include "core/ui/FormKit.h"
@@ -22,11 +24,10 @@ TFGainStat::TFGainStat(QWidget *parent)
     setObjectName(QStringLiteral("TFGainStat"));
     setWindowTitle(QStringLiteral("利润分析"));
 
-    DE_Begin = new OptionalDateEdit(this);
-    DE_Begin->setObjectName(QStringLiteral("DE_Begin"));
-    DE_End = new OptionalDateEdit(this);
-    DE_End->setObjectName(QStringLiteral("DE_End"));
-    m_periods = new DateRangeButtons(DE_Begin, DE_End, this);
+    const BookWindowKit::DateFilter dates = BookWindowKit::dateFilter(this, QStringLiteral("统计日期"), [this] { query(); });
+    DE_Begin = dates.begin;
+    DE_End = dates.end;
+    m_periods = dates.periods;
     using P = DateRanges::Period;
     m_periods->add(P::Today, "SB_Today");
     m_periods->add(P::ThisWeek, "SB_Week");
@@ -34,7 +35,6 @@ TFGainStat::TFGainStat(QWidget *parent)
     m_periods->add(P::ThisMonth, "SB_Month");
     m_periods->add(P::LastMonth, "SB_PreMonth");
     m_periods->add(P::ThisYear, "SB_Year");
-    connect(m_periods, &DateRangeButtons::applied, this, [this] { query(); });
     btnStat = FormKit::button(this, "btnStat", QStringLiteral("统计(&S)"));
 
     edtSaleMoney = field("edtSaleMoney");
@@ -49,13 +49,8 @@ TFGainStat::TFGainStat(QWidget *parent)
     edtBuyMoney = field("edtBuyMoney");
     chkNotPay = FormKit::checkBox(this, "chkNotPay", QString());
 
-    auto *dates = new QHBoxLayout;
-    dates->addWidget(new QLabel(QStringLiteral("统计日期"), this));
-    dates->addWidget(DE_Begin);
-    dates->addWidget(new QLabel(QStringLiteral("至"), this));
-    dates->addWidget(DE_End);
-    dates->addWidget(btnStat);
-    dates->addStretch();
+    dates.row->addWidget(btnStat);
+    dates.row->addStretch();
 
     auto *basic = new QGroupBox(QStringLiteral("基本数据"), this);
     auto *basicForm = new QFormLayout(basic);
@@ -93,8 +88,7 @@ TFGainStat::TFGainStat(QWidget *parent)
     groups->addWidget(basic);
     groups->addWidget(advanced);
     auto *layout = new QVBoxLayout(this);
-    layout->addLayout(dates);
-    layout->addWidget(m_periods);
+    layout->addLayout(dates.row);
     layout->addLayout(groups);
     layout->addWidget(notes);
     layout->addLayout(FormKit::buttonRow({BB_exit}));

@@ -52,18 +52,16 @@ TFStatGoodsSale::TFStatGoodsSale(QWidget *parent)
     setWindowTitle(QStringLiteral("商品销售统计"));
     resize(960, 560);
 
-    DE_Begin = new OptionalDateEdit(this);
-    DE_Begin->setObjectName(QStringLiteral("DE_Begin"));
-    DE_End = new OptionalDateEdit(this);
-    DE_End->setObjectName(QStringLiteral("DE_End"));
-    m_periods = new DateRangeButtons(DE_Begin, DE_End, this);
+    const BookWindowKit::DateFilter dates = BookWindowKit::dateFilter(this, QStringLiteral("销售日期"), [this] { query(); });
+    DE_Begin = dates.begin;
+    DE_End = dates.end;
+    m_periods = dates.periods;
     using P = DateRanges::Period;
     m_periods->add(P::Today, "SB_Today");
     m_periods->add(P::ThisWeek, "SB_Week");
     m_periods->add(P::ThisMonth, "SB_Month");
     m_periods->add(P::LastMonth, "SB_PreMonth");
     m_periods->add(P::ThisYear, "SB_Year");
-    connect(m_periods, &DateRangeButtons::applied, this, [this] { query(); });
     btnStat = FormKit::button(this, "btnStat", QStringLiteral("统计(&S)"));
 
     m_model = new RecordTableModel(this);
@@ -108,19 +106,13 @@ TFStatGoodsSale::TFStatGoodsSale(QWidget *parent)
     for (QPushButton *b : {BB_print, BB_export, BB_sum, BB_exit})
         b->setAutoDefault(false);
 
-    auto *filters = new QHBoxLayout;
-    filters->addWidget(new QLabel(QStringLiteral("销售日期"), this));
-    filters->addWidget(DE_Begin);
-    filters->addWidget(new QLabel(QStringLiteral("至"), this));
-    filters->addWidget(DE_End);
-    filters->addWidget(m_periods);
-    filters->addWidget(btnStat);
-    filters->addStretch();
+    dates.row->addWidget(btnStat);
+    dates.row->addStretch();
     auto *bottom = new QHBoxLayout;
     bottom->addLayout(best);
     bottom->addStretch();
     auto *layout = new QVBoxLayout(this);
-    layout->addLayout(filters);
+    layout->addLayout(dates.row);
     layout->addWidget(note);
     layout->addWidget(DBGE_list, 1);
     layout->addWidget(m_footer);

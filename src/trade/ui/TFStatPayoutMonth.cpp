@@ -10,7 +10,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -22,12 +21,11 @@ TFStatPayoutMonth::TFStatPayoutMonth(QWidget *parent)
     setWindowTitle(QStringLiteral("月份支出统计"));
     edtPayoutName = FormKit::edit(this, "edtPayoutName");
     BB_print = FormKit::button(this, "BB_print", QStringLiteral("打印(&P)"));
-    BB_print->setAutoDefault(false);
     filterRow()->addWidget(new QLabel(QStringLiteral("支出项目"), this));
     filterRow()->addWidget(edtPayoutName);
     filterRow()->addWidget(btnStat);
     filterRow()->addStretch();
-    layout()->addItem(FormKit::buttonRow({BB_view, BB_print, BB_exit}));
+    addButtons({BB_print});
     connect(BB_print, &QPushButton::clicked, this, [this] {
         GridPrinter::preview(this, *m_pane->model(), m_pane->grid()->shownColumns(),
                              beginText() + QStringLiteral("至") + endText() + QStringLiteral("月份支出统计"));

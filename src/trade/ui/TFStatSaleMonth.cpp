@@ -18,7 +18,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -53,11 +52,9 @@ TFStatSaleMonth::TFStatSaleMonth(QWidget *parent)
 
     BB_print = FormKit::button(this, "BB_print", QStringLiteral("打印列表(&P)"));
     BB_printChart = FormKit::button(this, "BB_printChart", QStringLiteral("打印统计图(&T)"));
-    for (QPushButton *b : {BB_print, BB_printChart})
-        b->setAutoDefault(false);
     // The sale detail query comes with its own window.
     BB_view->setEnabled(false);
-    layout()->addItem(FormKit::buttonRow({BB_view, BB_print, BB_printChart, BB_exit}));
+    addButtons({BB_print, BB_printChart});
 
     PM_chart = FormKit::menu(this, "PM_chart");
     N_wordOne = FormKit::action(PM_chart, "N_wordOne", QStringLiteral("导出该图表到word"));

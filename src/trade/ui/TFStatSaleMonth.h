@@ -35,7 +35,7 @@ protected:
     QString chartTitle(const QList<SalesStatistics::MonthTotal> &months) const override;
     void showMonth(const SalesStatistics::Period &month) override;
     // The sale detail query is not part of the program yet.
-    bool canShowMonth() const override { return false; }
+    bool canShowRows() const override { return false; }
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
