@@ -289,6 +289,8 @@ Fetched<QList<GoodsTotal>> goodsTotals(QSqlDatabase db, const Period &period)
     QueryConditions conditions;
     conditions.dayRange(QStringLiteral("S_SaleMaster.SaleDate"), period.begin, period.end);
     // Summed per goods id first, then joined to the goods: the goods' texts stay out of the grouping.
+    // "+" groups in a temporary tree over one pass of the lines; walking the goods index instead
+    // reads the lines in random order, many times slower over a whole book.
     const auto rows = Sql::select(
         db,
         QStringLiteral("SELECT S_GoodsLib.GoodsLibId, GoodsNo, GoodsName, S_GoodsLib.StrDef1, GoodsUnit, GoodsPrice, "
@@ -297,7 +299,7 @@ Fetched<QList<GoodsTotal>> goodsTotals(QSqlDatabase db, const Period &period)
                        "sum(SaleSlaveMoney - srefDef1 * SaleSlaveAmount) AS BenMoney "
                        "FROM S_SaleSlave JOIN S_SaleMaster ON S_SaleMaster.SaleNo = S_SaleSlave.SaleNo")
             + conditions.where()
-            + QStringLiteral(" GROUP BY S_SaleSlave.GoodsLibId) AS t JOIN S_GoodsLib ON S_GoodsLib.GoodsLibId = t.id "
+            + QStringLiteral(" GROUP BY +S_SaleSlave.GoodsLibId) AS t JOIN S_GoodsLib ON S_GoodsLib.GoodsLibId = t.id "
                              "ORDER BY S_GoodsLib.GoodsLibId"),
         conditions.args);
     if (rows.isFailed())

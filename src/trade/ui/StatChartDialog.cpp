@@ -2,6 +2,7 @@
 
 #include "BookWindowKit.h"
 #include "StatChartPane.h"
+#include "core/NoticeHook.h"
 #include "core/RecordTableModel.h"
 #include "core/ui/DateRangeButtons.h"
 #include "core/ui/FormKit.h"
@@ -91,6 +92,12 @@ void StatChartDialog::BB_viewClick()
     const int row = m_pane->grid()->currentRecordRow();
     if (row >= 0 && canShowRows())
         showRow(row);
+}
+
+void StatChartDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    refreshNoticeWin();
 }
 
 void StatChartDialog::done(int)

@@ -31,6 +31,8 @@ public slots:
     void done(int result) override;
 
 protected:
+    void showEvent(QShowEvent *event) override;
+
     StatChartDialog(QWidget *parent, const QString &dateLabel, const QList<GridColumn> &columns, const QString &captionField,
                     const QString &chartTitle);
 

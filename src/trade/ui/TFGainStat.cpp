@@ -3,6 +3,7 @@
 #include "BookWindowKit.h"
 
 #include "core/Database.h"
+#include "core/NoticeHook.h"
 #include "core/ui/DateRangeButtons.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/OptionalDateEdit.h"
@@ -133,6 +134,12 @@ void TFGainStat::query()
     edtGainRate->setText(p.rateText());
     edtRemain->setText(money(p.remain()));
     edtStockMoney->setText(money(p.stock));
+}
+
+void TFGainStat::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    refreshNoticeWin();
 }
 
 void TFGainStat::done(int)

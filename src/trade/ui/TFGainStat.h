@@ -26,6 +26,9 @@ public:
 public slots:
     void done(int result) override;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     QLineEdit *field(const char *name);
 

@@ -3,6 +3,7 @@
 #include "BookWindowKit.h"
 #include "common/AppPaths.h"
 #include "core/Database.h"
+#include "core/NoticeHook.h"
 #include "core/RecordTableModel.h"
 #include "core/ui/DateRangeButtons.h"
 #include "core/ui/FormKit.h"
@@ -182,6 +183,12 @@ bool TFStatGoodsSale::showSummary()
         return true;
     Prompt::error(this, error);
     return false;
+}
+
+void TFStatGoodsSale::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    refreshNoticeWin();
 }
 
 void TFStatGoodsSale::done(int)

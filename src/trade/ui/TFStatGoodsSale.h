@@ -35,6 +35,9 @@ public:
 public slots:
     void done(int result) override;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     OptionalDateEdit *DE_Begin;
     OptionalDateEdit *DE_End;
