@@ -3,7 +3,7 @@
 
 BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-serialport-dev qt6-charts-dev qt6-multimedia-dev libqt6sql6-sqlite libgl-dev
+  qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev qt6-multimedia-dev libqt6sql6-sqlite libgl-dev
   libzip-dev libxlsxwriter-dev libfreexl-dev libvorbis-dev libogg-dev libssl-dev pxlib-dev libsqlite3-dev libfontconfig-dev
   fonts-noto-cjk fonts-dejavu-core qt6-translations-l10n
 )
@@ -13,7 +13,7 @@ RUN_PACKAGES=(adb)
 
 TEST_PACKAGES=(
   socat python3 python3-gammu python3-aiosmtpd python3-lunardate python3-ephem python3-openpyxl python3-xlrd python3-xlwt
-  python3-pycryptodome openssl poppler-utils desktop-file-utils
+  python3-pycryptodome python3-docx openssl poppler-utils desktop-file-utils
 )
 
 # Installs whatever of the named packages is missing; silent when all are there.

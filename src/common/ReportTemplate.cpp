@@ -62,6 +62,21 @@ private:
         return nullptr;
     }
 
+    // The key value a Detail block inside a Master row keeps to; invalid for no such filter.
+    QVariant masterKey(const QString &section, const Rows &rows) const
+    {
+        if (m_data.detailKey.isEmpty() || section.compare(QLatin1String("Detail"), Qt::CaseInsensitive) != 0)
+            return {};
+        for (auto row = rows.crbegin(); row != rows.crend(); ++row) {
+            const ReportTemplate::Row *first = m_data.master.constData();
+            if (*row >= first && *row < first + m_data.master.size()) {
+                const QVariant key = lookup(m_data.detailKey, {*row}, {});
+                return key.isValid() ? key : QVariant(QString());
+            }
+        }
+        return {};
+    }
+
     QString block(qsizetype from, qsizetype to, const Rows &rows)
     {
         QString out;
@@ -87,8 +102,12 @@ private:
                 if (end < 0 || end > to)
                     end = to; // an unclosed section runs to the end of its block
                 if (const auto *sectionRows = rowsOf(section)) {
-                    for (const ReportTemplate::Row &row : *sectionRows)
+                    const QVariant key = masterKey(section, rows);
+                    for (const ReportTemplate::Row &row : *sectionRows) {
+                        if (key.isValid() && lookup(m_data.detailKey, {&row}, {}) != key)
+                            continue;
                         out += block(at, end, Rows(rows) << &row);
+                    }
                 }
                 at = qMin(to, end + endTag.size());
                 continue;

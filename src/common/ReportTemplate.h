@@ -13,6 +13,8 @@
 //   {{Name|0.00}}            a number with that many decimals ("0", "0.000", "#,##0.00"), or a
 //                            date or time in a pattern such as yyyy-MM-dd
 //   {{#Master}}…{{/Master}}  repeated for each master row ({{#Detail}} likewise; may nest)
+// With a detail key, a Detail block inside a Master block repeats only the detail rows whose key
+// field equals the master row's.
 // Names are matched without regard to case, as the database's columns are. A name found nowhere
 // is left empty. The page size comes from <meta name="page-size" content="240x140"> (mm).
 class ReportTemplate
@@ -24,6 +26,7 @@ public:
         QHash<QString, QString> variables;
         QList<Row> master;
         QList<Row> detail;
+        QString detailKey; // empty: every detail row under each master row
     };
 
     static constexpr double defaultWidth = 240;

@@ -23,6 +23,7 @@ ZipLibrary load()
     library.resolve(zip.get_num_entries, "zip_get_num_entries");
     library.resolve(zip.open, "zip_open");
     library.resolve(zip.set_file_compression, "zip_set_file_compression");
+    library.resolve(zip.source_buffer, "zip_source_buffer");
     library.resolve(zip.source_file, "zip_source_file");
     library.resolve(zip.source_free, "zip_source_free");
     library.resolve(zip.stat_index, "zip_stat_index");

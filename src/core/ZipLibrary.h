@@ -25,6 +25,7 @@ struct ZipLibrary
     decltype(&::zip_get_num_entries) get_num_entries = nullptr;
     decltype(&::zip_open) open = nullptr;
     decltype(&::zip_set_file_compression) set_file_compression = nullptr;
+    decltype(&::zip_source_buffer) source_buffer = nullptr;
     decltype(&::zip_source_file) source_file = nullptr;
     decltype(&::zip_source_free) source_free = nullptr;
     decltype(&::zip_stat_index) stat_index = nullptr;

@@ -1,5 +1,7 @@
 #include "ExpenseBook.h"
 
+#include "QueryConditions.h"
+
 #include "common/Money.h"
 #include "core/DataEvents.h"
 #include "core/WriteTransaction.h"
@@ -13,6 +15,8 @@
 namespace ExpenseBook {
 
 namespace {
+
+using Conditions = QueryConditions;
 
 const QString payIsDone = QStringLiteral(
     "CASE WHEN S_PayoutList.userDefField1 = '未支付' THEN '未支付' ELSE '已支付' END AS payIsDone");
@@ -81,33 +85,6 @@ SqlResult removeRow(QSqlDatabase db, const QString &table, const QString &keyCol
     });
 }
 
-// Date bounds and contains filters, AND-joined after the first WHERE.
-struct Conditions {
-    QStringList tests;
-    QVariantList args;
-
-    void dayRange(const QString &column, const QDate &begin, const QDate &end)
-    {
-        if (begin.isValid()) {
-            tests << column + QStringLiteral(" >= ?");
-            args << DbValue::dayStart(begin);
-        }
-        if (end.isValid()) {
-            // The whole last day, whatever time a row carries.
-            tests << column + QStringLiteral(" < ?");
-            args << DbValue::dayStart(end.addDays(1));
-        }
-    }
-    void contains(const QString &column, const QString &typed)
-    {
-        const QString trimmed = typed.trimmed();
-        if (trimmed.isEmpty())
-            return;
-        tests << column + QStringLiteral(" LIKE ? ESCAPE '\\'");
-        args << Sql::containsPattern(trimmed);
-    }
-    QString where() const { return tests.isEmpty() ? QString() : QStringLiteral(" WHERE ") + tests.join(QStringLiteral(" AND ")); }
-};
 
 Fetched<QString> saleOfExpense(QSqlDatabase db, int payoutListId)
 {

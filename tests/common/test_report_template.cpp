@@ -65,6 +65,25 @@ private slots:
         QCOMPARE(ReportTemplate::fromText(html).render(data), expected);
     }
 
+    // Each master row repeats only the detail rows of its key; outside a master, every row.
+    void detailPerMasterRow()
+    {
+        ReportTemplate::Data data;
+        data.detailKey = QStringLiteral("GoodsName");
+        data.master << ReportTemplate::Row{{QStringLiteral("GoodsName"), QStringLiteral("茶杯")}}
+                    << ReportTemplate::Row{{QStringLiteral("goodsname"), QStringLiteral("茶壶")}}
+                    << ReportTemplate::Row{{QStringLiteral("GoodsName"), QStringLiteral("茶盘")}};
+        const auto line = [](const char *name, const char *no) {
+            return ReportTemplate::Row{{QStringLiteral("GoodsName"), QString::fromUtf8(name)},
+                                       {QStringLiteral("GoodsNo"), QString::fromLatin1(no)}};
+        };
+        data.detail << line("茶杯", "A1") << line("茶壶", "B1") << line("茶杯", "A2");
+        const ReportTemplate report =
+            ReportTemplate::fromText(QStringLiteral("{{#Master}}[{{GoodsName}}:{{#Detail}}{{GoodsNo}},{{/Detail}}]{{/Master}}"
+                                                    "|{{#Detail}}{{GoodsNo}}{{/Detail}}"));
+        QCOMPARE(report.render(data), QStringLiteral("[茶杯:A1,A2,][茶壶:B1,][茶盘:]|A1B1A2"));
+    }
+
     void pageSize_data()
     {
         QTest::addColumn<QString>("html");

@@ -13,6 +13,9 @@ namespace ReportPrinter {
 
 enum class Mode { Preview, PrintWithDialog, Print };
 
+// The message when a report's template is not beside the program.
+inline QString missingReportText() { return QStringLiteral("不存在报表文件，请到官方网站下载完整版软件安装到原目录。"); }
+
 // False with the reason when the report could not be printed; a cancelled dialog is no error.
 bool print(QWidget *parent, const ReportTemplate &report, const ReportTemplate::Data &data, Mode mode,
            const QString &title, QString *error = nullptr);

@@ -11,6 +11,14 @@ class TFStatWin : public QDialog
 public:
     explicit TFStatWin(QWidget *parent = nullptr);
 
+    // The openers of the statistics windows in CommandOpeners, each given this window; a button
+    // whose window nothing opens yet stays off.
+    static QString goodsSalesCommand() { return QStringLiteral("TFStatWin/商品销售统计"); }
+    static QString customerSalesCommand() { return QStringLiteral("TFStatWin/客户销售统计"); }
+    static QString monthlySalesCommand() { return QStringLiteral("TFStatWin/月份销售统计"); }
+    static QString cardCommand() { return QStringLiteral("TFStatWin/会员卡统计"); }
+    static QString areaSalesCommand() { return QStringLiteral("TFStatWin/省份销售统计"); }
+
 private:
     QPushButton *SpeedButton1;
     QPushButton *SpeedButton2;

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -135,6 +136,24 @@ void addWeekAndMonthButtons(DateRangeButtons *buttons)
     buttons->add(P::LastWeek, "SB_PreWeek");
     buttons->add(P::ThisMonth, "SB_Month");
     buttons->add(P::LastMonth, "SB_PreMonth");
+}
+
+DateFilter dateFilter(QWidget *window, const QString &label, const std::function<void()> &query)
+{
+    DateFilter filter;
+    filter.begin = new OptionalDateEdit(window);
+    filter.begin->setObjectName(QStringLiteral("DE_Begin"));
+    filter.end = new OptionalDateEdit(window);
+    filter.end->setObjectName(QStringLiteral("DE_End"));
+    filter.periods = new DateRangeButtons(filter.begin, filter.end, window);
+    QObject::connect(filter.periods, &DateRangeButtons::applied, window, [query] { query(); });
+    filter.row = new QHBoxLayout;
+    filter.row->addWidget(new QLabel(label, window));
+    filter.row->addWidget(filter.begin);
+    filter.row->addWidget(new QLabel(QStringLiteral("至"), window));
+    filter.row->addWidget(filter.end);
+    filter.row->addWidget(filter.periods);
+    return filter;
 }
 
 QString periodTitle(const OptionalDateEdit *begin, const OptionalDateEdit *end, const QString &what)

@@ -13,6 +13,7 @@ class DateRangeButtons;
 class GridFooter;
 class GridView;
 class OptionalDateEdit;
+class QHBoxLayout;
 class QLabel;
 class QWidget;
 class RecordTableModel;
@@ -99,6 +100,17 @@ bool ListPane::editRow(const QString &caption, int key, const std::function<void
 
 // 本周, 上周, 本月 and 上月.
 void addWeekAndMonthButtons(DateRangeButtons *buttons);
+
+// A window's date boxes DE_Begin and DE_End with its period buttons (none yet: the window adds
+// them), a click on one running query; row holds the label, the boxes with 至 between them and
+// the buttons.
+struct DateFilter {
+    OptionalDateEdit *begin;
+    OptionalDateEdit *end;
+    DateRangeButtons *periods;
+    QHBoxLayout *row;
+};
+DateFilter dateFilter(QWidget *window, const QString &label, const std::function<void()> &query);
 
 // A list print's title: the two dates (empty for an empty box), "至", then what the list is.
 QString periodTitle(const OptionalDateEdit *begin, const OptionalDateEdit *end, const QString &what);

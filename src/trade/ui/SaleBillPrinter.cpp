@@ -16,7 +16,7 @@ namespace SaleBillPrinter {
 
 namespace {
 
-const QString missingReport = QStringLiteral("不存在报表文件，请到官方网站下载完整版软件安装到原目录。");
+const QString missingReport = ReportPrinter::missingReportText();
 const QString printerTrouble = QStringLiteral("您可能没有正确安装打印机！\r\n");
 
 // The report's file, or empty after telling the user it is missing.

@@ -6,6 +6,7 @@
 #include "TFGoodsImport.h"
 #include "TFManGoodsType.h"
 #include "TFSearchGoodsBuy.h"
+#include "TFStatSaleMonth.h"
 #include "common/AppPaths.h"
 #include "core/Database.h"
 #include "core/GridExporter.h"
@@ -316,6 +317,7 @@ void TFManGoodsLib::buildMenus()
     connect(N_AddType, &QAction::triggered, this, &TFManGoodsLib::N_AddTypeClick);
     connect(N_EditType, &QAction::triggered, this, &TFManGoodsLib::N_EditTypeClick);
     connect(N_DelType, &QAction::triggered, this, &TFManGoodsLib::N_DelTypeClick);
+    connect(N_MonthSale, &QAction::triggered, this, &TFManGoodsLib::N_MonthSaleClick);
     connect(PM_Goods, &QMenu::aboutToShow, this, &TFManGoodsLib::updateGoodsMenu);
     connect(PM_LibType, &QMenu::aboutToShow, this, &TFManGoodsLib::updateTypeMenu);
     connect(DBGE_list, &QWidget::customContextMenuRequested, this,
@@ -331,9 +333,21 @@ void TFManGoodsLib::updateGoodsMenu()
     const bool rows = m_model->rowCount() > 0;
     N_Edit->setEnabled(rows);
     N_Delete->setEnabled(rows);
-    // The sale detail and monthly windows are not part of the program yet.
+    // The sale detail window is not part of the program yet.
     N_SaleDetail->setEnabled(false);
-    N_MonthSale->setEnabled(false);
+    N_MonthSale->setEnabled(rows);
+}
+
+void TFManGoodsLib::N_MonthSaleClick()
+{
+    const int row = DBGE_list->currentRecordRow();
+    if (row < 0)
+        return;
+    TFStatSaleMonth statistic(this);
+    statistic.showGoods({m_model->value(row, QStringLiteral("GoodsName")).toString(),
+                         m_model->value(row, QStringLiteral("GoodsNo")).toString(),
+                         m_model->value(row, QStringLiteral("StrDef1")).toString()});
+    statistic.exec();
 }
 
 void TFManGoodsLib::updateTypeMenu()

@@ -95,6 +95,7 @@ private:
     void N_ShowGreenListClick();
     void N_DoGoosPyClick();
     void updateGoodsMenu();
+    void N_MonthSaleClick();
     void updateTypeMenu();
     void afterTypesChanged(int reselectTypeId);
 

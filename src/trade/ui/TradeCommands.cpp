@@ -1,6 +1,7 @@
 #include "TradeCommands.h"
 
 #include "TFEditGoodsSale.h"
+#include "TFGainStat.h"
 #include "TFManGoodsBuy.h"
 #include "TFManGoodsLib.h"
 #include "TFManGoodsSale.h"
@@ -11,11 +12,16 @@
 #include "TFPrintExpress.h"
 #include "TFCustomSale.h"
 #include "TFSearchSale.h"
+#include "TFStatGoodsSale.h"
+#include "TFStatPayout.h"
+#include "TFStatPayoutMonth.h"
 #include "TFStatSale.h"
+#include "TFStatSaleMonth.h"
 #include "core/Database.h"
 #include "core/ui/CommandOpeners.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/TFMainFrm.h"
+#include "core/ui/TFStatWin.h"
 #include "customers/ui/CustomerOpeners.h"
 #include "trade/ui/TFSaleList.h"
 #include "trade/SaleBook.h"
@@ -161,6 +167,26 @@ void registerCommands()
     set(QStringLiteral("lvPayout/其它收入管理"), [](QWidget *main) {
         TFManIncomeList income(main);
         income.exec();
+    });
+    set(QStringLiteral("LvJxc/利润分析"), [](QWidget *main) {
+        TFGainStat statistic(main);
+        statistic.exec();
+    });
+    set(QStringLiteral("lvPayout/支出项目统计"), [](QWidget *main) {
+        TFStatPayout statistic(main);
+        statistic.exec();
+    });
+    set(QStringLiteral("lvPayout/月份支出统计"), [](QWidget *main) {
+        TFStatPayoutMonth statistic(main);
+        statistic.exec();
+    });
+    set(TFStatWin::goodsSalesCommand(), [](QWidget *launcher) {
+        TFStatGoodsSale statistic(launcher);
+        statistic.exec();
+    });
+    set(TFStatWin::monthlySalesCommand(), [](QWidget *launcher) {
+        TFStatSaleMonth statistic(launcher);
+        statistic.exec();
     });
     registerSaleEditor();
     registerOldSales();

@@ -1,0 +1,187 @@
+// The sales statistics over a trade book of 1,000,000 sale lines (2023 to 2025, 10,000 goods,
+// 20,000 customers), for 2025 and for all dates: each through its logic into a grid's model,
+// against its anchor, the same figures from the sqlite3 program on the same file with a plain
+// statement (.timer on, warm, median of five). Target: each within 1.5x its anchor.
+//
+//   stats_bench [book file]   without a file, a book of the default size is written first
+
+#include "../BenchSupport.h"
+#include "../trade_book_gen/TradeBook.h"
+
+#include "core/Database.h"
+#include "core/RecordTableModel.h"
+#include "core/SchemaUpgrade.h"
+#include "trade/SalesStatistics.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+constexpr int runs = 5;
+constexpr double target = 1.5;
+
+// The wall time of each run of the statements in sqlite3, after one warming run; statements
+// run as one timed group are summed.
+double anchorMs(const QString &file, const QStringList &statements)
+{
+    QString script = QStringLiteral(".timer on\n");
+    for (int run = 0; run <= runs; ++run)
+        script += statements.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"), {file});
+    sqlite.write(script.toUtf8());
+    sqlite.closeWriteChannel();
+    if (!sqlite.waitForFinished(600000))
+        return 0;
+    static const QRegularExpression timed(QStringLiteral("Run Time: real ([0-9.]+)"));
+    QList<double> each;
+    auto match = timed.globalMatch(QString::fromUtf8(sqlite.readAllStandardOutput()));
+    while (match.hasNext())
+        each << match.next().captured(1).toDouble() * 1000;
+    QList<double> perRun;
+    const int per = int(statements.size());
+    for (int run = 1; run <= runs && (run + 1) * per <= each.size(); ++run) {
+        double sum = 0;
+        for (int i = 0; i < per; ++i)
+            sum += each.at(run * per + i);
+        perRun << sum;
+    }
+    return BenchSupport::median(perRun);
+}
+
+double measuredMs(const std::function<bool()> &step)
+{
+    step(); // warm
+    QList<double> times;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        if (!step())
+            return -1;
+        times << double(timer.nsecsElapsed()) / 1e6;
+    }
+    return BenchSupport::median(times);
+}
+
+template<typename Rows>
+bool intoModel(const Fetched<Rows> &got, RecordTableModel &model)
+{
+    if (got.isFailed()) {
+        std::fprintf(stderr, "%s\n", qPrintable(got.error()));
+        return false;
+    }
+    const SalesStatistics::Table table = SalesStatistics::toTable(got.value());
+    model.setRows(table.fields, table.rows);
+    return true;
+}
+
+// A day range as the statistics bind it, written into the anchor's text.
+QString range(const char *column, const SalesStatistics::Period &period)
+{
+    if (!period.begin.isValid())
+        return QString();
+    return QStringLiteral(" AND %1 >= '%2 00:00:00' AND %1 < '%3 00:00:00'")
+        .arg(QLatin1String(column), period.begin.toString(Qt::ISODate), period.end.addDays(1).toString(Qt::ISODate));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    QTemporaryDir temporary;
+    const QString path = QDir(temporary.path()).filePath(QStringLiteral("RovirUVU.mdb"));
+    const bool given = args.size() > 1;
+    if (!QFile::copy(given ? args.at(1) : QStringLiteral(TAVOLI_PROGRAM_DIR "/RovirUVU.emp"), path)) {
+        std::fprintf(stderr, "cannot copy the book\n");
+        return 1;
+    }
+    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    if (!Database::open(path))
+        return 1;
+    QSqlDatabase db = Database::connection();
+    if (!SchemaUpgrade::run(db).ok)
+        return 1;
+    if (!given) {
+        QElapsedTimer timer;
+        timer.start();
+        if (!TradeBook::fill(db, TradeBook::Size()))
+            return 1;
+        std::printf("book written in %lld ms\n", timer.elapsed());
+    }
+    // The statistic's one write happens once, as the first run of the window would do it.
+    if (SalesStatistics::fillMissingBuyPrices(db).isFailed())
+        return 1;
+
+    std::printf("%-34s %10s %10s %8s\n", "statistic", "ms", "sqlite3 ms", "ratio");
+    BenchSupport::report("bare scan of the line money", 0,
+                         anchorMs(path, {QStringLiteral("SELECT sum(SaleSlaveMoney) FROM S_SaleSlave;")}), 0);
+
+    struct Case {
+        const char *name;
+        SalesStatistics::Period period;
+    };
+    const Case cases[] = {{"2025", {QDate(2025, 1, 1), QDate(2025, 12, 31)}},
+                          {"all dates", {QDate(), QDate()}}};
+    RecordTableModel model;
+    for (const Case &c : cases) {
+        const SalesStatistics::Period &period = c.period;
+        // Monthly statistics need both dates: all dates are the book's three years.
+        const SalesStatistics::Period months = period.begin.isValid() ? period
+                                                                      : SalesStatistics::Period{QDate(2023, 1, 1), QDate(2025, 12, 31)};
+        const QString sales = range("S_SaleMaster.SaleDate", period);
+        const auto whereOf = [&](const char *column, const SalesStatistics::Period &p) {
+            const QString r = range(column, p);
+            return r.isEmpty() ? QString() : QStringLiteral(" WHERE 1") + r;
+        };
+
+        const auto line = [&](const char *what, double measured, double anchor) {
+            BenchSupport::report(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(what), QLatin1String(c.name))), measured,
+                                 anchor, target);
+        };
+
+        line("profit summary", measuredMs([&] { return SalesStatistics::profit(db, period, false).isFound(); }),
+             anchorMs(path, {QStringLiteral("SELECT sum(RECIEVEMONEY) FROM S_RECIEVELIST%1;").arg(whereOf("RECIEVEDATE", period)),
+                             QStringLiteral("SELECT sum(srefDef1 * SaleSlaveAmount), sum(SaleSlaveMoney) FROM S_SaleSlave, "
+                                            "S_SaleMaster, S_GoodsLib WHERE S_SaleSlave.SaleNo = S_SaleMaster.SaleNo AND "
+                                            "S_SaleSlave.GoodsLibId = S_GoodsLib.GoodsLibId%1;")
+                                 .arg(sales),
+                             QStringLiteral("SELECT sum(IncomeMoney) FROM S_IncomeList%1;").arg(whereOf("IncomeDate", period)),
+                             QStringLiteral("SELECT sum(PayoutMoney) FROM S_PayoutList%1;").arg(whereOf("PayoutDate", period)),
+                             QStringLiteral("SELECT sum(GoodsStock * LastPrice) FROM S_GoodsLib;")}));
+        line("expenses by item", measuredMs([&] { return intoModel(SalesStatistics::expensesByItem(db, period), model); }),
+             anchorMs(path, {QStringLiteral("SELECT PayoutName, count(*), sum(PayoutMoney) FROM S_PayoutList%1 GROUP BY PayoutName "
+                                            "ORDER BY 3 DESC;")
+                                 .arg(whereOf("PayoutDate", period))}));
+        line("monthly expenses",
+             measuredMs([&] { return intoModel(SalesStatistics::monthlyExpenses(db, months.begin, months.end, {}), model); }),
+             anchorMs(path, {QStringLiteral("SELECT substr(PayoutDate, 1, 7) AS m, sum(PayoutMoney), count(*) FROM S_PayoutList%1 "
+                                            "GROUP BY m;")
+                                 .arg(whereOf("PayoutDate", months))}));
+        line("monthly sales",
+             measuredMs([&] { return intoModel(SalesStatistics::monthlySales(db, months.begin, months.end, {}), model); }),
+             anchorMs(path, {QStringLiteral("SELECT substr(S_SaleMaster.SaleDate, 1, 7) AS m, sum(SaleSlaveMoney), count(*) "
+                                            "FROM S_SaleSlave, S_SaleMaster, S_GoodsLib WHERE S_SaleSlave.SaleNo = "
+                                            "S_SaleMaster.SaleNo AND S_SaleSlave.GoodsLibId = S_GoodsLib.GoodsLibId%1 GROUP BY m;")
+                                 .arg(range("S_SaleMaster.SaleDate", months))}));
+        line("goods totals", measuredMs([&] { return intoModel(SalesStatistics::goodsTotals(db, period), model); }),
+             anchorMs(path, {QStringLiteral("SELECT S_GoodsLib.GoodsLibId, GoodsNo, GoodsName, S_GoodsLib.StrDef1, GoodsUnit, "
+                                            "GoodsPrice, sum(SaleSlaveAmount), sum(SaleSlaveMoney), "
+                                            "sum(SaleSlaveMoney - srefDef1 * SaleSlaveAmount) FROM S_SaleMaster, S_SaleSlave, "
+                                            "S_GoodsLib WHERE S_SaleMaster.SaleNo = S_SaleSlave.SaleNo AND S_GoodsLib.GoodsLibId = "
+                                            "S_SaleSlave.GoodsLibId%1 GROUP BY S_GoodsLib.GoodsLibId, GoodsNo, GoodsName, "
+                                            "S_GoodsLib.StrDef1, GoodsUnit, GoodsPrice;")
+                                 .arg(sales)}));
+    }
+    return 0;
+}

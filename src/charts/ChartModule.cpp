@@ -1,0 +1,201 @@
+// The chart module: Qt Charts behind Chart::Kit, opened through Chart::kit() when a statistic
+// first shows a chart.
+#include "core/ui/ChartKit.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QValueAxis>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
+#include <QPainter>
+
+namespace {
+
+const QColor barColor(Qt::red);
+const QColor pieColor(Qt::green);
+
+// One chart with both series over the same labels; the kind shows one and hides the other.
+class ChartPicture
+{
+public:
+    explicit ChartPicture(QChart *chart) : m_chart(chart)
+    {
+        m_chart->legend()->hide();
+        m_chart->setAnimationOptions(QChart::NoAnimation);
+        m_chart->setBackgroundBrush(Qt::white);
+        m_bars = new QBarSeries;
+        m_bars->setLabelsVisible(true);
+        m_bars->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+        m_bars->setLabelsFormat(QStringLiteral("@value"));
+        m_pie = new QPieSeries;
+        m_chart->addSeries(m_bars);
+        m_chart->addSeries(m_pie);
+        // Only the labels of the bars: no axis line, grid or value axis.
+        m_categories = new QBarCategoryAxis;
+        m_categories->setLineVisible(false);
+        m_categories->setGridLineVisible(false);
+        m_chart->addAxis(m_categories, Qt::AlignBottom);
+        m_bars->attachAxis(m_categories);
+        // The bars' heights need a value range; its axis is never drawn.
+        m_values = new QValueAxis;
+        m_values->setVisible(false);
+        m_chart->addAxis(m_values, Qt::AlignLeft);
+        m_bars->attachAxis(m_values);
+    }
+
+    void setData(const Chart::Data &data)
+    {
+        m_data = data;
+        m_chart->setTitle(data.title);
+        m_bars->clear();
+        auto *set = new QBarSet(QString());
+        set->setColor(barColor);
+        set->setLabelColor(Qt::black);
+        for (qsizetype i = 0; i < data.labels.size(); ++i)
+            set->append(i < data.barValues.size() ? data.barValues.at(i).value_or(0) : 0);
+        m_bars->append(set);
+        m_categories->clear();
+        m_categories->append(data.labels);
+        double low = 0;
+        double high = 0;
+        for (int i = 0; i < set->count(); ++i) {
+            low = qMin(low, set->at(i));
+            high = qMax(high, set->at(i));
+        }
+        if (high <= low)
+            high = low + 1;
+        // Room above the highest bar (and below the lowest) for its value.
+        const double margin = (high - low) * 0.12;
+        m_values->setRange(low < 0 ? low - margin : 0, high + margin);
+        m_pie->clear();
+        for (qsizetype i = 0; i < data.labels.size(); ++i) {
+            auto *slice = m_pie->append(data.labels.at(i), i < data.pieValues.size() ? data.pieValues.at(i) : 0);
+            slice->setColor(pieColor);
+            slice->setBorderColor(Qt::white);
+        }
+        const double sum = m_pie->sum();
+        for (QPieSlice *slice : m_pie->slices()) {
+            const double percent = sum > 0 ? slice->value() * 100 / sum : 0;
+            slice->setLabel(slice->label() + QLatin1Char(' ') + QString::number(percent, 'f', 1) + QLatin1Char('%'));
+        }
+        m_pie->setLabelsVisible(true);
+        setKind(m_kind);
+    }
+
+    void setKind(Chart::Kind kind)
+    {
+        m_kind = kind;
+        m_bars->setVisible(kind == Chart::Kind::Bar);
+        m_categories->setVisible(kind == Chart::Kind::Bar);
+        m_values->setVisible(false);
+        m_pie->setVisible(kind == Chart::Kind::Pie);
+    }
+
+    const Chart::Data &data() const { return m_data; }
+    Chart::Kind kind() const { return m_kind; }
+
+    Chart::Shown shown() const
+    {
+        Chart::Shown out;
+        out.title = m_chart->title();
+        out.kind = m_kind;
+        out.barVisible = m_bars->isVisible();
+        out.pieVisible = m_pie->isVisible();
+        out.barLabels = m_categories->categories();
+        for (QBarSet *set : m_bars->barSets()) {
+            for (int i = 0; i < set->count(); ++i)
+                out.barValues << set->at(i);
+            out.barColor = set->color();
+        }
+        out.barValueMarks = m_bars->isLabelsVisible();
+        for (QPieSlice *slice : m_pie->slices()) {
+            out.pieLabels << slice->label();
+            out.pieValues << slice->value();
+            out.pieColor = slice->color();
+            out.pieMarks = slice->isLabelVisible();
+        }
+        out.legendVisible = m_chart->legend()->isVisible();
+        for (QAbstractAxis *axis : m_chart->axes()) {
+            if (axis->isVisible() && (axis->isLineVisible() || axis->isGridLineVisible()))
+                ++out.axes;
+        }
+        return out;
+    }
+
+private:
+    QChart *m_chart;
+    QBarSeries *m_bars;
+    QBarCategoryAxis *m_categories;
+    QValueAxis *m_values;
+    QPieSeries *m_pie;
+    Chart::Data m_data;
+    Chart::Kind m_kind = Chart::Kind::Bar;
+};
+
+QImage drawn(const Chart::Data &data, Chart::Kind kind, const QSize &size)
+{
+    QChartView view;
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.setRenderHint(QPainter::Antialiasing);
+    ChartPicture picture(view.chart());
+    picture.setData(data);
+    picture.setKind(kind);
+    // Laid out at the size wanted without showing a window: the scene alone is drawn.
+    const QRectF area(QPointF(0, 0), QSizeF(size));
+    view.chart()->setGeometry(area);
+    view.chart()->layout()->activate();
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        view.scene()->render(&painter, area, area);
+    }
+    return image;
+}
+
+class ChartView : public QChartView, public Chart::View
+{
+public:
+    explicit ChartView(QWidget *parent) : QChartView(parent), m_picture(chart())
+    {
+        setRenderHint(QPainter::Antialiasing);
+        setRubberBand(QChartView::NoRubberBand);
+        setMinimumSize(320, 220);
+    }
+
+    QWidget *widget() override { return this; }
+    void setData(const Chart::Data &data) override { m_picture.setData(data); }
+    void setKind(Chart::Kind kind) override { m_picture.setKind(kind); }
+    Chart::Shown shown() const override { return m_picture.shown(); }
+    QImage image(const QSize &size) const override
+    {
+        QSize wanted = size;
+        if (wanted.isEmpty())
+            wanted = QChartView::size().expandedTo(minimumSize());
+        return drawn(m_picture.data(), m_picture.kind(), wanted);
+    }
+
+private:
+    ChartPicture m_picture;
+};
+
+class QtKit : public Chart::Kit
+{
+public:
+    Chart::View *create(QWidget *parent) override { return new ChartView(parent); }
+    QImage render(const Chart::Data &data, Chart::Kind kind, const QSize &size) override { return drawn(data, kind, size); }
+};
+
+} // namespace
+
+extern "C" Q_DECL_EXPORT Chart::Kit *tavoliChartKit()
+{
+    static QtKit kit;
+    return &kit;
+}

@@ -1,0 +1,64 @@
+#include "ChartKit.h"
+
+#include "GridPrinter.h"
+#include "PrintKit.h"
+#include "common/HelperModule.h"
+
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPagedPaintDevice>
+#include <QPainter>
+
+namespace Chart {
+
+namespace {
+
+void setUp(QPagedPaintDevice *printer)
+{
+    printer->setPageOrientation(QPageLayout::Landscape);
+    printer->setPageSize(QPageSize(QPageSize::A4));
+}
+
+void paint(QPagedPaintDevice *printer, const QImage &chart)
+{
+    QPainter painter(printer);
+    const QRect page = painter.viewport();
+    QSize fitted = chart.size().scaled(page.size(), Qt::KeepAspectRatio);
+    painter.drawImage(QRect(QPoint(page.x() + (page.width() - fitted.width()) / 2, page.y()), fitted), chart);
+}
+
+} // namespace
+
+Kit *kit(QString *error)
+{
+    static HelperModule module(moduleName, factoryName, "统计图");
+    return static_cast<Kit *>(module.object(error));
+}
+
+bool printPreview(QWidget *parent, const QImage &chart, const QString &title, QString *error)
+{
+    Print::Kit *printing = Print::kit(error);
+    if (!printing)
+        return false;
+    const QString pdf = GridPrinter::pdfOutput();
+    if (pdf.isEmpty()) {
+        printing->preview(parent, title, setUp, [&](QPagedPaintDevice *printer) { paint(printer, chart); });
+        return true;
+    }
+    {
+        Print::Job job;
+        job.pdfPath = pdf;
+        job.docName = title;
+        const std::unique_ptr<QPagedPaintDevice> printer = printing->printer(job);
+        setUp(printer.get());
+        paint(printer.get(), chart);
+    }
+    if (QFileInfo(pdf).size() == 0) {
+        if (error)
+            *error = QStringLiteral("无法写入文件：") + pdf;
+        return false;
+    }
+    return true;
+}
+
+} // namespace Chart

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QPainter;
+class QRectF;
+class QWidget;
+
+// Statistic charts on Qt Charts, in a module beside the program (libtavoli_charts.so) opened the
+// first time a chart is shown: QtCharts and the OpenGL libraries it brings stay out of every
+// start. A chart is fed plain data and shows one kind at a time: red bars with their values, or
+// green pie slices with label and percentage; no axes, legend, 3D or zoom.
+namespace Chart {
+
+enum class Kind { Bar, Pie };
+
+struct Data {
+    QString title;
+    QStringList labels;
+    QList<std::optional<double>> barValues; // per label; none draws no bar for it
+    QList<double> pieValues;                // per label
+};
+
+// What a chart holds, read back from its series.
+struct Shown {
+    QString title;
+    Kind kind = Kind::Bar;
+    bool barVisible = false;
+    bool pieVisible = false;
+    QStringList barLabels;
+    QList<double> barValues;
+    bool barValueMarks = false;
+    QColor barColor;
+    QStringList pieLabels; // as the slices show them: label and percentage
+    QList<double> pieValues;
+    bool pieMarks = false;
+    QColor pieColor;
+    bool legendVisible = false;
+    int axes = 0;
+};
+
+// A chart on screen; the widget belongs to the parent it was made for, and this view with it.
+class View
+{
+public:
+    virtual ~View() = default;
+    virtual QWidget *widget() = 0;
+    virtual void setData(const Data &data) = 0;
+    virtual void setKind(Kind kind) = 0;
+    virtual Shown shown() const = 0;
+    // The chart as shown, on white, at size (the widget's own size when empty).
+    virtual QImage image(const QSize &size = {}) const = 0;
+};
+
+class Kit
+{
+public:
+    virtual ~Kit() = default;
+    virtual View *create(QWidget *parent) = 0;
+    // A chart drawn on white without a window, for export and printing.
+    virtual QImage render(const Data &data, Kind kind, const QSize &size) = 0;
+};
+
+// The loaded module, or nullptr with the reason in error.
+Kit *kit(QString *error = nullptr);
+
+// The print preview of a chart image, fitted to a landscape page; while GridPrinter's PDF seam is
+// set it writes that PDF instead. False with the reason when printing is not available.
+bool printPreview(QWidget *parent, const QImage &chart, const QString &title, QString *error = nullptr);
+
+inline constexpr const char *moduleName = "libtavoli_charts.so";
+inline constexpr const char *factoryName = "tavoliChartKit";
+
+} // namespace Chart

@@ -1,0 +1,382 @@
+#include "SalesStatistics.h"
+
+#include "QueryConditions.h"
+
+#include <QHash>
+#include <QSqlRecord>
+
+#include <algorithm>
+
+namespace SalesStatistics {
+
+namespace {
+
+// Sums carry the decimals of a unit cost times a quantity; they are rounded where shown.
+constexpr int sumPlaces = 6;
+
+// An empty sum (no rows) and a sum that is no number both count 0.
+Decimal sumOf(const QVariant &value)
+{
+    const auto read = Decimal::fromStored(value, sumPlaces);
+    return read ? *read : Decimal();
+}
+
+std::optional<Decimal> optionalSum(const QVariant &value)
+{
+    if (value.isNull())
+        return std::nullopt;
+    return sumOf(value);
+}
+
+QVariant stored(const std::optional<Decimal> &value)
+{
+    return value ? QVariant(value->rounded(2).toDouble()) : QVariant();
+}
+
+Fetched<Decimal> sumQuery(QSqlDatabase db, const QString &sql, const QueryConditions &conditions)
+{
+    const auto value = Sql::value(db, sql + conditions.where(), conditions.args);
+    if (value.isFailed())
+        return Fetched<Decimal>::failed(value.error());
+    return Fetched<Decimal>::found(sumOf(value.value()));
+}
+
+QString sized(const GoodsTotal &goods)
+{
+    return goods.size.isEmpty() ? goods.goodsName : goods.goodsName + QLatin1Char('(') + goods.size + QLatin1Char(')');
+}
+
+// Months without a row come back as none; the scaffold is made here, not in a shared table, so
+// two stations on one file never see each other's months.
+QList<MonthTotal> onMonths(const QDate &begin, const QDate &end, const QList<QSqlRecord> &rows)
+{
+    QHash<QString, MonthTotal> found;
+    for (const QSqlRecord &row : rows) {
+        MonthTotal total;
+        total.month = row.value(0).toString();
+        total.money = optionalSum(row.value(1));
+        total.count = row.value(2).toInt();
+        found.insert(total.month, total);
+    }
+    QList<MonthTotal> out;
+    for (const QString &month : months(begin, end))
+        out << found.value(month, MonthTotal{month, std::nullopt, 0});
+    return out;
+}
+
+Fetched<QList<MonthTotal>> monthly(QSqlDatabase db, const QString &sql, const QueryConditions &conditions,
+                                   const QDate &begin, const QDate &end)
+{
+    if (!begin.isValid() || !end.isValid())
+        return Fetched<QList<MonthTotal>>::found({});
+    const auto rows = Sql::select(db, sql, conditions.args);
+    if (rows.isFailed())
+        return Fetched<QList<MonthTotal>>::failed(rows.error());
+    return Fetched<QList<MonthTotal>>::found(onMonths(begin, end, rows.value()));
+}
+
+QueryConditions goodsConditions(const GoodsFilter &goods)
+{
+    QueryConditions conditions;
+    conditions.equals(QStringLiteral("S_GoodsLib.GoodsNo"), goods.number);
+    conditions.equals(QStringLiteral("S_GoodsLib.GoodsName"), goods.name);
+    conditions.equals(QStringLiteral("S_GoodsLib.StrDef1"), goods.size);
+    return conditions;
+}
+
+} // namespace
+
+// ---- Profit summary
+
+Decimal Profit::grossProfit() const
+{
+    return (sales - cost).rounded(2);
+}
+
+Decimal Profit::profit() const
+{
+    return (sales - cost + income - expenses).rounded(2);
+}
+
+Decimal Profit::remain() const
+{
+    return (received + income - expenses).rounded(2);
+}
+
+QString Profit::rateText() const
+{
+    if (sales.signum() <= 0)
+        return QStringLiteral("0");
+    return ((sales - cost + income - expenses) * Decimal::fromInt(100)).divided(sales, 2).shortestText()
+        + QLatin1Char('%');
+}
+
+Fetched<Profit> profit(QSqlDatabase db, const Period &period, bool paidSalesOnly)
+{
+    Profit result;
+    QueryConditions receipts;
+    receipts.dayRange(QStringLiteral("RECIEVEDATE"), period.begin, period.end);
+    QueryConditions sales;
+    sales.add(QStringLiteral("S_SaleSlave.SaleNo = S_SaleMaster.SaleNo"));
+    sales.add(QStringLiteral("S_SaleSlave.GoodsLibId = S_GoodsLib.GoodsLibId"));
+    sales.dayRange(QStringLiteral("S_SaleMaster.SaleDate"), period.begin, period.end);
+    if (paidSalesOnly)
+        sales.add(QStringLiteral("S_SaleMaster.SendDate IS NOT NULL"));
+    QueryConditions income;
+    income.dayRange(QStringLiteral("IncomeDate"), period.begin, period.end);
+    QueryConditions expenses;
+    expenses.dayRange(QStringLiteral("PayoutDate"), period.begin, period.end);
+
+    const auto received = sumQuery(db, QStringLiteral("SELECT sum(RECIEVEMONEY) FROM S_RECIEVELIST"), receipts);
+    if (received.isFailed())
+        return Fetched<Profit>::failed(received.error());
+    result.received = received.value();
+
+    const auto lines = Sql::record(db, QStringLiteral("SELECT sum(S_SaleSlave.srefDef1 * S_SaleSlave.SaleSlaveAmount), "
+                                                      "sum(S_SaleSlave.SaleSlaveMoney) FROM S_SaleSlave, S_SaleMaster, S_GoodsLib")
+                                           + sales.where(),
+                                   sales.args);
+    if (lines.isFailed())
+        return Fetched<Profit>::failed(lines.error());
+    result.cost = sumOf(lines.value().value(0));
+    result.sales = sumOf(lines.value().value(1));
+
+    const auto in = sumQuery(db, QStringLiteral("SELECT sum(IncomeMoney) FROM S_IncomeList"), income);
+    if (in.isFailed())
+        return Fetched<Profit>::failed(in.error());
+    result.income = in.value();
+    const auto out = sumQuery(db, QStringLiteral("SELECT sum(PayoutMoney) FROM S_PayoutList"), expenses);
+    if (out.isFailed())
+        return Fetched<Profit>::failed(out.error());
+    result.expenses = out.value();
+    const auto stock = sumQuery(db, QStringLiteral("SELECT sum(GoodsStock * LastPrice) FROM S_GoodsLib"), {});
+    if (stock.isFailed())
+        return Fetched<Profit>::failed(stock.error());
+    result.stock = stock.value();
+    return Fetched<Profit>::found(result);
+}
+
+// ---- Expenses by item
+
+Fetched<QList<ItemTotal>> expensesByItem(QSqlDatabase db, const Period &period)
+{
+    QueryConditions conditions;
+    conditions.dayRange(QStringLiteral("PayoutDate"), period.begin, period.end);
+    const auto rows = Sql::select(db, QStringLiteral("SELECT PayoutName, count(*), sum(PayoutMoney) FROM S_PayoutList")
+                                          + conditions.where() + QStringLiteral(" GROUP BY PayoutName"),
+                                  conditions.args);
+    if (rows.isFailed())
+        return Fetched<QList<ItemTotal>>::failed(rows.error());
+    QList<ItemTotal> items;
+    for (const QSqlRecord &row : rows.value())
+        items << ItemTotal{row.value(0).toString(), row.value(1).toInt(), sumOf(row.value(2))};
+    std::stable_sort(items.begin(), items.end(), [](const ItemTotal &a, const ItemTotal &b) { return a.money > b.money; });
+    return Fetched<QList<ItemTotal>>::found(items);
+}
+
+Table toTable(const QList<ItemTotal> &items)
+{
+    Table table{{QStringLiteral("payoutname"), QStringLiteral("totalMoney"), QStringLiteral("countPay")}, {}};
+    for (const ItemTotal &item : items)
+        table.rows << QVariantList{item.item, item.money.rounded(2).toDouble(), item.count};
+    return table;
+}
+
+// ---- Months
+
+QStringList months(const QDate &begin, const QDate &end)
+{
+    QStringList out;
+    if (!begin.isValid() || !end.isValid())
+        return out;
+    const QDate last(end.year(), end.month(), 1);
+    for (QDate month(begin.year(), begin.month(), 1); month <= last; month = month.addMonths(1))
+        out << month.toString(QStringLiteral("yyyy-MM"));
+    return out;
+}
+
+Period monthDays(const QString &month)
+{
+    const QDate first = QDate::fromString(month + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
+    if (!first.isValid())
+        return {};
+    return {first, first.addMonths(1).addDays(-1)};
+}
+
+Fetched<QList<MonthTotal>> monthlyExpenses(QSqlDatabase db, const QDate &begin, const QDate &end, const QString &item)
+{
+    QueryConditions conditions;
+    conditions.dayRange(QStringLiteral("PayoutDate"), begin, end);
+    conditions.contains(QStringLiteral("PayoutName"), item);
+    return monthly(db,
+                   QStringLiteral("SELECT substr(PayoutDate, 1, 7) AS month, sum(PayoutMoney), count(*) FROM S_PayoutList")
+                       + conditions.where() + QStringLiteral(" GROUP BY month"),
+                   conditions, begin, end);
+}
+
+Fetched<QList<MonthTotal>> monthlySales(QSqlDatabase db, const QDate &begin, const QDate &end, const GoodsFilter &goods)
+{
+    QueryConditions conditions;
+    conditions.dayRange(QStringLiteral("S_SaleMaster.SaleDate"), begin, end);
+    const QueryConditions ofGoods = goodsConditions(goods);
+    conditions.tests << ofGoods.tests;
+    conditions.args << ofGoods.args;
+    return monthly(db,
+                   QStringLiteral("SELECT substr(S_SaleMaster.SaleDate, 1, 7) AS month, sum(S_SaleSlave.SaleSlaveMoney), "
+                                  "count(*) FROM S_SaleSlave JOIN S_SaleMaster ON S_SaleSlave.SaleNo = S_SaleMaster.SaleNo "
+                                  "JOIN S_GoodsLib ON S_SaleSlave.GoodsLibId = S_GoodsLib.GoodsLibId")
+                       + conditions.where() + QStringLiteral(" GROUP BY month"),
+                   conditions, begin, end);
+}
+
+Fetched<QList<GoodsFilter>> goodsByNumber(QSqlDatabase db)
+{
+    const auto rows = Sql::select(db, QStringLiteral("SELECT GoodsName, GoodsNo, StrDef1 FROM S_GoodsLib ORDER BY GoodsNo, GoodsLibId"));
+    if (rows.isFailed())
+        return Fetched<QList<GoodsFilter>>::failed(rows.error());
+    QList<GoodsFilter> goods;
+    for (const QSqlRecord &row : rows.value())
+        goods << GoodsFilter{row.value(0).toString(), row.value(1).toString(), row.value(2).toString()};
+    return Fetched<QList<GoodsFilter>>::found(goods);
+}
+
+Fetched<int> matchingGoods(QSqlDatabase db, const GoodsFilter &goods)
+{
+    const QueryConditions conditions = goodsConditions(goods);
+    const auto count = Sql::value(db, QStringLiteral("SELECT count(GoodsLibId) FROM S_GoodsLib") + conditions.where(),
+                                  conditions.args);
+    if (count.isFailed())
+        return Fetched<int>::failed(count.error());
+    return Fetched<int>::found(count.value().toInt());
+}
+
+Table toTable(const QList<MonthTotal> &months)
+{
+    Table table{{QStringLiteral("TempMonthId"), QStringLiteral("totoalMoney"), QStringLiteral("totoalMoney1"),
+                 QStringLiteral("totalCount")},
+                {}};
+    for (const MonthTotal &month : months)
+        table.rows << QVariantList{month.month, stored(month.money), month.moneyOrZero().rounded(2).toDouble(), month.count};
+    return table;
+}
+
+Decimal total(const QList<MonthTotal> &months)
+{
+    Decimal sum;
+    for (const MonthTotal &month : months)
+        sum = sum + month.moneyOrZero().rounded(2);
+    return sum;
+}
+
+// ---- Goods sales
+
+Fetched<bool> fillMissingBuyPrices(QSqlDatabase db)
+{
+    // Asked first, so a statistic takes no write lock on a shared file when nothing is missing.
+    const auto missing = Sql::value(db, QStringLiteral("SELECT EXISTS (SELECT 1 FROM S_GoodsLib WHERE BuyNowPrice IS NULL)"));
+    if (missing.isFailed())
+        return Fetched<bool>::failed(missing.error());
+    if (!missing.value().toBool())
+        return Fetched<bool>::found(false);
+    const SqlResult done = Sql::exec(db, QStringLiteral("UPDATE S_GoodsLib SET BuyNowPrice = LastPrice WHERE BuyNowPrice IS NULL"));
+    if (!done)
+        return Fetched<bool>::failed(done.error);
+    return Fetched<bool>::found(done.rowsAffected > 0);
+}
+
+Fetched<QList<GoodsTotal>> goodsTotals(QSqlDatabase db, const Period &period)
+{
+    QueryConditions conditions;
+    conditions.dayRange(QStringLiteral("S_SaleMaster.SaleDate"), period.begin, period.end);
+    // Summed per goods id first, then joined to the goods: the goods' texts stay out of the grouping.
+    // "+" groups in a temporary tree over one pass of the lines; walking the goods index instead
+    // reads the lines in random order, many times slower over a whole book.
+    const auto rows = Sql::select(
+        db,
+        QStringLiteral("SELECT S_GoodsLib.GoodsLibId, GoodsNo, GoodsName, S_GoodsLib.StrDef1, GoodsUnit, GoodsPrice, "
+                       "t.saleNum, t.SaleSumMoney, t.BenMoney FROM (SELECT S_SaleSlave.GoodsLibId AS id, "
+                       "sum(SaleSlaveAmount) AS saleNum, sum(SaleSlaveMoney) AS SaleSumMoney, "
+                       "sum(SaleSlaveMoney - srefDef1 * SaleSlaveAmount) AS BenMoney "
+                       "FROM S_SaleSlave JOIN S_SaleMaster ON S_SaleMaster.SaleNo = S_SaleSlave.SaleNo")
+            + conditions.where()
+            + QStringLiteral(" GROUP BY +S_SaleSlave.GoodsLibId) AS t JOIN S_GoodsLib ON S_GoodsLib.GoodsLibId = t.id "
+                             "ORDER BY S_GoodsLib.GoodsLibId"),
+        conditions.args);
+    if (rows.isFailed())
+        return Fetched<QList<GoodsTotal>>::failed(rows.error());
+    QList<GoodsTotal> goods;
+    for (const QSqlRecord &row : rows.value()) {
+        GoodsTotal total;
+        total.goodsLibId = row.value(0).toInt();
+        total.goodsNo = row.value(1).toString();
+        total.goodsName = row.value(2).toString();
+        total.size = row.value(3).toString();
+        total.unit = row.value(4).toString();
+        total.price = row.value(5);
+        total.quantity = sumOf(row.value(6));
+        total.money = optionalSum(row.value(7));
+        total.grossProfit = optionalSum(row.value(8));
+        goods << total;
+    }
+    std::stable_sort(goods.begin(), goods.end(),
+                     [](const GoodsTotal &a, const GoodsTotal &b) { return a.quantity > b.quantity; });
+    return Fetched<QList<GoodsTotal>>::found(goods);
+}
+
+Table toTable(const QList<GoodsTotal> &goods)
+{
+    Table table{{QStringLiteral("GoodsLibId"), QStringLiteral("GoodsNo"), QStringLiteral("GoodsName"), QStringLiteral("StrDef1"),
+                 QStringLiteral("GoodsUnit"), QStringLiteral("GoodsPrice"), QStringLiteral("saleNum"),
+                 QStringLiteral("SaleSumMoney"), QStringLiteral("BenMoney")},
+                {}};
+    for (const GoodsTotal &row : goods)
+        table.rows << QVariantList{row.goodsLibId, row.goodsNo, row.goodsName, row.size, row.unit, row.price,
+                                   row.quantity.toDouble(), stored(row.money), stored(row.grossProfit)};
+    return table;
+}
+
+Champions champions(const QList<GoodsTotal> &goods)
+{
+    if (goods.isEmpty())
+        return {};
+    // A sum that is empty ranks below every number, as a descending sort puts it last.
+    const auto best = [&](auto figure) {
+        const GoodsTotal *top = &goods.first();
+        for (const GoodsTotal &row : goods) {
+            const std::optional<Decimal> value = figure(row);
+            const std::optional<Decimal> held = figure(*top);
+            if (value && (!held || *value > *held))
+                top = &row;
+        }
+        return sized(*top);
+    };
+    Champions out;
+    out.byProfit = best([](const GoodsTotal &row) { return row.grossProfit; });
+    out.byMoney = best([](const GoodsTotal &row) { return row.money; });
+    out.byQuantity = best([](const GoodsTotal &row) { return std::optional<Decimal>(row.quantity); });
+    return out;
+}
+
+ReportTemplate::Data goodsSummary(const QList<GoodsTotal> &goods, const QString &beginText, const QString &endText)
+{
+    ReportTemplate::Data data;
+    data.variables.insert(QStringLiteral("VarTitle"),
+                          QStringLiteral("商品销售汇总(日期：") + beginText + QStringLiteral("至") + endText + QLatin1Char(')'));
+    data.detailKey = QStringLiteral("GoodsName");
+    const Table table = toTable(goods);
+    QStringList names;
+    for (const QVariantList &values : table.rows) {
+        ReportTemplate::Row row;
+        for (int i = 0; i < table.fields.size(); ++i)
+            row.insert(table.fields.at(i), values.at(i));
+        const QString name = row.value(QStringLiteral("GoodsName")).toString();
+        if (!names.contains(name)) {
+            names << name;
+            data.master << ReportTemplate::Row{{QStringLiteral("GoodsName"), name}};
+        }
+        data.detail << row;
+    }
+    return data;
+}
+
+} // namespace SalesStatistics

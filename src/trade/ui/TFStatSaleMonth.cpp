@@ -1,0 +1,201 @@
+#include "TFStatSaleMonth.h"
+
+#include "StatChartPane.h"
+#include "TFManGoodsLib.h"
+#include "core/Database.h"
+#include "core/DocxWriter.h"
+#include "core/ui/FormKit.h"
+#include "core/ui/GridPrinter.h"
+#include "core/ui/GridView.h"
+#include "core/ui/Prompt.h"
+#include "core/ui/ShellOpen.h"
+#include "core/ui/TfrmShowProgress.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStandardPaths>
+
+TFStatSaleMonth::TFStatSaleMonth(QWidget *parent)
+    : MonthStatDialog(parent, QStringLiteral("请选择销售日期。"), QStringLiteral("销售金额"), QStringLiteral("销售次数"),
+                      QStringLiteral("月份销售统计图"))
+{
+    setObjectName(QStringLiteral("TFStatSaleMonth"));
+    setWindowTitle(QStringLiteral("月份销售统计"));
+    edtGoodsName = FormKit::edit(this, "edtGoodsName");
+    edtGoodsNo = FormKit::edit(this, "edtGoodsNo");
+    edtSize = FormKit::edit(this, "edtSize");
+    const std::pair<const char *, QString> labels[] = {{"lblGoodsName", QStringLiteral("产品名称")},
+                                                       {"lblGoodsNo", QStringLiteral("货号")},
+                                                       {"lblSize", QStringLiteral("型号规格")}};
+    QLineEdit *edits[] = {edtGoodsName, edtGoodsNo, edtSize};
+    for (int i = 0; i < 3; ++i) {
+        auto *label = new QLabel(labels[i].second, this);
+        label->setObjectName(QLatin1String(labels[i].first));
+        label->setToolTip(QStringLiteral("点击选择产品"));
+        label->setCursor(Qt::PointingHandCursor);
+        label->installEventFilter(this);
+        m_pickLabels << label;
+        filterRow()->addWidget(label);
+        filterRow()->addWidget(edits[i]);
+    }
+    filterRow()->addWidget(btnStat);
+    filterRow()->addStretch();
+
+    BB_print = FormKit::button(this, "BB_print", QStringLiteral("打印列表(&P)"));
+    BB_printChart = FormKit::button(this, "BB_printChart", QStringLiteral("打印统计图(&T)"));
+    // The sale detail query comes with its own window.
+    BB_view->setEnabled(false);
+    addButtons({BB_print, BB_printChart});
+
+    PM_chart = FormKit::menu(this, "PM_chart");
+    N_wordOne = FormKit::action(PM_chart, "N_wordOne", QStringLiteral("导出该图表到word"));
+    N_wordAll = FormKit::action(PM_chart, "N_wordAll", QStringLiteral("导出所有产品到word"));
+    if (Chart::View *chart = m_pane->chart()) {
+        chart->widget()->setToolTip(QStringLiteral("右键可导出统计图"));
+        chart->widget()->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(chart->widget(), &QWidget::customContextMenuRequested, this,
+                [this, chart](const QPoint &at) { PM_chart->popup(chart->widget()->mapToGlobal(at)); });
+    }
+    connect(N_wordOne, &QAction::triggered, this, &TFStatSaleMonth::exportChart);
+    connect(N_wordAll, &QAction::triggered, this, &TFStatSaleMonth::exportAllGoods);
+    connect(BB_print, &QPushButton::clicked, this, [this] {
+        GridPrinter::preview(this, *m_pane->model(), m_pane->grid()->shownColumns(),
+                             m_goods.name + m_goods.number + m_goods.size + beginText() + QStringLiteral("至") + endText()
+                                 + QStringLiteral("月份销售统计"));
+    });
+    connect(BB_printChart, &QPushButton::clicked, this, [this] {
+        QString error;
+        if (!Chart::printPreview(this, m_pane->chartImage(), windowTitle(), &error))
+            Prompt::error(this, error);
+    });
+    pressPeriod(DateRanges::Period::ThisYear);
+}
+
+void TFStatSaleMonth::showGoods(const SalesStatistics::GoodsFilter &goods)
+{
+    setGoods(goods);
+    pressPeriod(DateRanges::Period::ThisYear);
+}
+
+void TFStatSaleMonth::setGoods(const SalesStatistics::GoodsFilter &goods)
+{
+    edtGoodsName->setText(goods.name);
+    edtGoodsNo->setText(goods.number);
+    edtSize->setText(goods.size);
+}
+
+void TFStatSaleMonth::setPickedGoods(const GoodsPick &goods)
+{
+    setGoods({goods.goodsName, goods.goodsNo, goods.size});
+}
+
+Fetched<QList<SalesStatistics::MonthTotal>> TFStatSaleMonth::readMonths(const QDate &begin, const QDate &end)
+{
+    m_goods = {edtGoodsName->text().trimmed(), edtGoodsNo->text().trimmed(), edtSize->text().trimmed()};
+    QSqlDatabase db = Database::connection();
+    const auto matching = SalesStatistics::matchingGoods(db, m_goods);
+    if (matching.isFailed())
+        return Fetched<QList<SalesStatistics::MonthTotal>>::failed(matching.error());
+    // The window's first run, before it shows, stays silent.
+    if (matching.value() == 0 && isVisible())
+        Prompt::warn(this, SalesStatistics::noSuchGoodsText());
+    return SalesStatistics::monthlySales(db, begin, end, m_goods);
+}
+
+QString TFStatSaleMonth::chartTitle(const QList<SalesStatistics::MonthTotal> &months) const
+{
+    return beginText() + QStringLiteral("至") + endText() + QLatin1Char(' ') + m_goods.name + m_goods.size
+        + QStringLiteral("销售统计图 (总计：") + SalesStatistics::total(months).toText(2) + QStringLiteral("元)");
+}
+
+void TFStatSaleMonth::showMonth(const SalesStatistics::Period &)
+{
+}
+
+bool TFStatSaleMonth::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && m_pickLabels.contains(watched)) {
+        pickGoods();
+        return true;
+    }
+    return MonthStatDialog::eventFilter(watched, event);
+}
+
+void TFStatSaleMonth::pickGoods()
+{
+    TFManGoodsLib picker(this);
+    if (picker.exec() == TFManGoodsLib::HandedOver)
+        query();
+}
+
+QString TFStatSaleMonth::writeDocument(const QList<QImage> &charts)
+{
+    DocxWriter document;
+    for (const QImage &chart : charts) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        chart.save(&buffer, "PNG");
+        document.addPicture(png, chart.size());
+    }
+    // Word opened a new document here; a file of our own goes where temporary files go.
+    const QString path = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+                             .filePath(QStringLiteral("月份销售统计图_%1.docx")
+                                           .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"))));
+    QString error;
+    if (!document.write(path, &error)) {
+        Prompt::error(this, error);
+        return {};
+    }
+    ShellOpen::openFile(path);
+    return path;
+}
+
+QString TFStatSaleMonth::exportChart()
+{
+    return writeDocument({m_pane->chartImage()});
+}
+
+QString TFStatSaleMonth::exportAllGoods()
+{
+    const auto goods = SalesStatistics::goodsByNumber(Database::connection());
+    if (goods.isFailed()) {
+        Prompt::error(this, goods.error());
+        return {};
+    }
+    if (goods.value().isEmpty()) {
+        Prompt::info(this, QStringLiteral("没有产品"));
+        return {};
+    }
+    QList<QImage> charts;
+    {
+        TfrmShowProgress progress(this);
+        progress.setTitle(QStringLiteral("导出所有产品到word"));
+        progress.show();
+        progress.start(int(goods.value().size()) + 1);
+        progress.setCancelEnabled(true);
+        for (const SalesStatistics::GoodsFilter &item : goods.value()) {
+            setGoods(item);
+            query();
+            charts << m_pane->chartImage();
+            progress.stepTo(int(charts.size()));
+            if (progress.isCanceled())
+                break;
+        }
+        setGoods({});
+        query();
+        if (progress.isCanceled())
+            return {};
+        charts << m_pane->chartImage();
+    }
+    return writeDocument(charts);
+}

@@ -1,0 +1,313 @@
+#include "common/ReportTemplate.h"
+#include "core/Database.h"
+#include "core/Sql.h"
+#include "core/TDM_ADOConn.h"
+#include "trade/SalesStatistics.h"
+
+#include "SaleFixture.h"
+#include "SchemaFixture.h"
+#include "TestSupport.h"
+
+#include <QtTest>
+
+#include <memory>
+
+using namespace SalesStatistics;
+
+namespace {
+
+QString cents(const Decimal &value)
+{
+    return value.rounded(2).toText(2);
+}
+
+QString cents(const std::optional<Decimal> &value)
+{
+    return value ? cents(*value) : QStringLiteral("none");
+}
+
+QStringList monthTexts(const QList<MonthTotal> &months)
+{
+    QStringList out;
+    for (const MonthTotal &month : months)
+        out << month.month + QLatin1Char('=') + cents(month.money) + QLatin1Char('/') + QString::number(month.count);
+    return out;
+}
+
+} // namespace
+
+class TestSalesStatistics : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TempProgramFolder> m_folder;
+    std::unique_ptr<SaleRows> m_rows;
+    QSqlDatabase m_db;
+
+    void exec(const QString &sql, const QVariantList &args = {})
+    {
+        const SqlResult done = Sql::exec(m_db, sql, args);
+        QVERIFY2(done, qPrintable(done.error));
+    }
+    // A line whose cost may be empty (null).
+    void line(const QString &saleNo, int goodsId, double amount, double money, const QVariant &cost)
+    {
+        exec(QStringLiteral("INSERT INTO S_SaleSlave (SaleNo, GoodsLibId, SaleSlaveAmount, SaleSlavePrice, SaleSlaveMoney, "
+                            "srefDef1) VALUES (?, ?, ?, 0, ?, ?)"),
+             {saleNo, goodsId, amount, money, cost});
+    }
+    void sale(const QString &saleNo, const QString &date, const QVariant &paidOn = {})
+    {
+        QVERIFY(m_rows->sale(SaleRows::Sale::of(saleNo, date, 1, 0, 0, paidOn)));
+    }
+    void goods(int id, const QString &no, const QString &name, const QString &size, double stock, const QVariant &lastPrice)
+    {
+        exec(QStringLiteral("INSERT INTO S_GoodsLib (GoodsLibId, GoodsNo, GoodsName, StrDef1, GoodsUnit, GoodsPrice, GoodsStock, "
+                            "LastPrice, BuyNowPrice, GoodsTypeId) VALUES (?, ?, ?, ?, '个', 12, ?, ?, 1, 1)"),
+             {id, no, name, size, stock, lastPrice});
+    }
+
+private slots:
+    void init()
+    {
+        m_folder = std::make_unique<TempProgramFolder>();
+        QVERIFY(startDataModule(*m_folder));
+        m_db = Database::connection();
+        m_rows = std::make_unique<SaleRows>(m_db);
+        QVERIFY(m_rows->customer(1, QStringLiteral("张三"), 0, 0));
+    }
+    void cleanup()
+    {
+        m_rows.reset();
+        m_db = {};
+        Database::closeAll();
+        DM_ADOConn().reset();
+        m_folder.reset();
+    }
+
+    // A paid sale with a return line, an unpaid one sold without a cost late on its day, an older
+    // paid one with a three-decimal cost; receipts, income, an expense and a fee; stock 55.
+    void profit_data()
+    {
+        QTest::addColumn<QDate>("begin");
+        QTest::addColumn<QDate>("end");
+        QTest::addColumn<bool>("paidOnly");
+        QTest::addColumn<QStringList>("figures"); // sales cost income expenses received gross profit remain stock
+        QTest::addColumn<QString>("rate");
+        QTest::newRow("march") << QDate(2026, 3, 1) << QDate(2026, 3, 31) << false
+                               << texts({"35.00", "8.00", "100.00", "30.00", "20.00", "27.00", "97.00", "90.00", "55.00"})
+                               << QStringLiteral("277.14%");
+        QTest::newRow("march, paid sales only: receipts stay")
+            << QDate(2026, 3, 1) << QDate(2026, 3, 31) << true
+            << texts({"20.00", "8.00", "100.00", "30.00", "20.00", "12.00", "82.00", "90.00", "55.00"}) << QStringLiteral("410%");
+        QTest::newRow("no sales") << QDate(2026, 4, 1) << QDate(2026, 4, 30) << false
+                                  << texts({"0.00", "0.00", "0.00", "7.00", "5.00", "0.00", "-7.00", "-2.00", "55.00"})
+                                  << QStringLiteral("0");
+        QTest::newRow("the last day whole: a line without cost adds money only")
+            << QDate(2026, 3, 20) << QDate(2026, 3, 20) << false
+            << texts({"15.00", "0.00", "0.00", "0.00", "0.00", "15.00", "15.00", "0.00", "55.00"}) << QStringLiteral("100%");
+        QTest::newRow("all dates") << QDate() << QDate() << false
+                                   << texts({"44.99", "11.33", "100.00", "37.00", "25.00", "33.66", "96.66", "88.00", "55.00"})
+                                   << QStringLiteral("214.84%");
+    }
+    void profit()
+    {
+        QFETCH(QDate, begin);
+        QFETCH(QDate, end);
+        QFETCH(bool, paidOnly);
+        QFETCH(QStringList, figures);
+        QFETCH(QString, rate);
+        goods(1, QStringLiteral("A1"), QStringLiteral("茶杯"), QString(), 10, 5);
+        goods(2, QStringLiteral("A2"), QStringLiteral("茶壶"), QString(), 2, 2.5);
+        sale(QStringLiteral("S1"), QStringLiteral("2026-03-05 00:00:00"), QStringLiteral("2026-03-05 00:00:00"));
+        line(QStringLiteral("S1"), 1, 2, 30, 6);
+        line(QStringLiteral("S1"), 2, -1, -10, 4); // a return
+        sale(QStringLiteral("S2"), QStringLiteral("2026-03-20 15:30:00"));
+        line(QStringLiteral("S2"), 1, 1, 15, QVariant());
+        sale(QStringLiteral("S3"), QStringLiteral("2026-01-10 00:00:00"), QStringLiteral("2026-01-10 00:00:00"));
+        line(QStringLiteral("S3"), 1, 1, 9.99, 3.333);
+        exec(QStringLiteral("INSERT INTO S_RECIEVELIST (SaleNo, RECIEVEDATE, RECIEVEMONEY) VALUES "
+                            "('S1', '2026-03-05 00:00:00', 20), ('S2', '2026-04-02 00:00:00', 5)"));
+        exec(QStringLiteral("INSERT INTO S_IncomeList (IncomeDate, IncomeName, IncomeMoney) VALUES ('2026-03-10 00:00:00', '房租', 100)"));
+        exec(QStringLiteral("INSERT INTO S_PayoutList (PayoutDate, PayoutName, PayoutMoney, SaleNo) VALUES "
+                            "('2026-03-11 00:00:00', '水电', 30, NULL), ('2026-04-01 00:00:00', '运费', 7, 'S2')"));
+
+        const auto got = SalesStatistics::profit(m_db, {begin, end}, paidOnly);
+        QVERIFY2(got.isFound(), qPrintable(got.error()));
+        const Profit &p = got.value();
+        QCOMPARE(QStringList({cents(p.sales), cents(p.cost), cents(p.income), cents(p.expenses), cents(p.received),
+                              cents(p.grossProfit()), cents(p.profit()), cents(p.remain()), cents(p.stock)}),
+                 figures);
+        QCOMPARE(p.rateText(), rate);
+    }
+
+    void months_data()
+    {
+        QTest::addColumn<QDate>("begin");
+        QTest::addColumn<QDate>("end");
+        QTest::addColumn<QStringList>("months");
+        QTest::newRow("mid-month to mid-month") << QDate(2026, 1, 15) << QDate(2026, 3, 10)
+                                                << texts({"2026-01", "2026-02", "2026-03"});
+        QTest::newRow("equal dates") << QDate(2026, 5, 31) << QDate(2026, 5, 31) << texts({"2026-05"});
+        QTest::newRow("over the new year") << QDate(2025, 12, 31) << QDate(2026, 1, 1) << texts({"2025-12", "2026-01"});
+        QTest::newRow("end before begin") << QDate(2026, 3, 1) << QDate(2026, 2, 28) << QStringList();
+        QTest::newRow("no begin") << QDate() << QDate(2026, 2, 28) << QStringList();
+    }
+    void months()
+    {
+        QFETCH(QDate, begin);
+        QFETCH(QDate, end);
+        QFETCH(QStringList, months);
+        QCOMPARE(SalesStatistics::months(begin, end), months);
+    }
+
+    // Two sizes of one name, a third goods of another name; sales on the edges of the range.
+    void monthlySales_data()
+    {
+        QTest::addColumn<QDate>("begin");
+        QTest::addColumn<QDate>("end");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<int>("goods");
+        QTest::addColumn<QStringList>("months");
+        QTest::newRow("15 Jan to 10 Mar: March counted to its 10th, February empty")
+            << QDate(2026, 1, 15) << QDate(2026, 3, 10) << QString() << QString() << QString() << 3
+            << texts({"2026-01=50.00/2", "2026-02=none/0", "2026-03=9.50/2"});
+        QTest::newRow("a name alone counts every size, the return too") << QDate(2026, 3, 1) << QDate(2026, 3, 31) << QStringLiteral(" 茶杯 ")
+                                                        << QString() << QString() << 2 << texts({"2026-03=7.50/3"});
+        QTest::newRow("name and size") << QDate(2026, 3, 1) << QDate(2026, 3, 31) << QStringLiteral("茶杯") << QString()
+                                       << QStringLiteral("小") << 1 << texts({"2026-03=3.50/1"});
+        QTest::newRow("number") << QDate(2026, 1, 1) << QDate(2026, 1, 31) << QString() << QStringLiteral("B1") << QString()
+                                << 1 << texts({"2026-01=40.00/1"});
+        QTest::newRow("a name that matches nothing: a year of empty months")
+            << QDate(2026, 1, 1) << QDate(2026, 12, 31) << QStringLiteral("茶") << QString() << QString() << 0
+            << texts({"2026-01=none/0", "2026-02=none/0", "2026-03=none/0", "2026-04=none/0", "2026-05=none/0",
+                      "2026-06=none/0", "2026-07=none/0", "2026-08=none/0", "2026-09=none/0", "2026-10=none/0",
+                      "2026-11=none/0", "2026-12=none/0"});
+    }
+    void monthlySales()
+    {
+        QFETCH(QDate, begin);
+        QFETCH(QDate, end);
+        QFETCH(QString, name);
+        QFETCH(QString, number);
+        QFETCH(QString, size);
+        QFETCH(int, goods);
+        QFETCH(QStringList, months);
+        this->goods(1, QStringLiteral("A1"), QStringLiteral("茶杯"), QStringLiteral("大"), 0, 1);
+        this->goods(2, QStringLiteral("A2"), QStringLiteral("茶杯"), QStringLiteral("小"), 0, 1);
+        this->goods(3, QStringLiteral("B1"), QStringLiteral("茶壶"), QString(), 0, 1);
+        sale(QStringLiteral("S1"), QStringLiteral("2026-01-14 00:00:00"));
+        line(QStringLiteral("S1"), 1, 1, 100, 1); // before the range, in its first month
+        sale(QStringLiteral("S2"), QStringLiteral("2026-01-15 00:00:00"));
+        line(QStringLiteral("S2"), 1, 1, 10, 1);
+        line(QStringLiteral("S2"), 3, 1, 40, 1);
+        sale(QStringLiteral("S3"), QStringLiteral("2026-03-10 18:00:00"));
+        line(QStringLiteral("S3"), 1, 2, 6, 1);
+        line(QStringLiteral("S3"), 2, 1, 3.5, 1);
+        sale(QStringLiteral("S4"), QStringLiteral("2026-03-11 00:00:00"));
+        line(QStringLiteral("S4"), 1, -1, -2, 1); // a return, after the range's end
+        const GoodsFilter filter{name, number, size};
+        QCOMPARE(matchingGoods(m_db, filter).value(), goods);
+        const auto got = SalesStatistics::monthlySales(m_db, begin, end, filter);
+        QVERIFY2(got.isFound(), qPrintable(got.error()));
+        QCOMPARE(monthTexts(got.value()), months);
+    }
+
+    void monthlyExpenses()
+    {
+        exec(QStringLiteral("INSERT INTO S_PayoutList (PayoutDate, PayoutName, PayoutMoney, userDefField1) VALUES "
+                            "('2026-02-03 00:00:00', '水电', 30, '未支付'), ('2026-02-28 23:00:00', '水电费', 12.5, NULL), "
+                            "('2026-02-10 00:00:00', '房租', 900, NULL), ('2026-04-01 00:00:00', '水电', 8, NULL)"));
+        const auto got = SalesStatistics::monthlyExpenses(m_db, QDate(2026, 2, 1), QDate(2026, 4, 1), QStringLiteral("水电"));
+        QVERIFY2(got.isFound(), qPrintable(got.error()));
+        QCOMPARE(monthTexts(got.value()), texts({"2026-02=42.50/2", "2026-03=none/0", "2026-04=8.00/1"}));
+        const Table table = toTable(got.value());
+        QCOMPARE(table.rows.at(1), (QVariantList{QStringLiteral("2026-03"), QVariant(), 0.0, 0}));
+        QCOMPARE(cents(total(got.value())), QStringLiteral("50.50"));
+    }
+
+    void expensesByItem()
+    {
+        exec(QStringLiteral("INSERT INTO S_PayoutList (PayoutDate, PayoutName, PayoutMoney, SaleNo, userDefField1) VALUES "
+                            "('2026-02-03 00:00:00', '运费', 7, 'S9', '未支付'), ('2026-02-04 00:00:00', '房租', 900, NULL, NULL), "
+                            "('2026-02-05 00:00:00', '运费', 8.25, NULL, NULL), ('2026-03-01 00:00:00', '房租', 1, NULL, NULL)"));
+        const auto got = SalesStatistics::expensesByItem(m_db, {QDate(2026, 2, 1), QDate(2026, 2, 28)});
+        QVERIFY2(got.isFound(), qPrintable(got.error()));
+        QStringList shown;
+        for (const ItemTotal &item : got.value())
+            shown << item.item + QLatin1Char('=') + cents(item.money) + QLatin1Char('/') + QString::number(item.count);
+        QCOMPARE(shown, texts({"房租=900.00/1", "运费=15.25/2"}));
+    }
+
+    void goodsTotals()
+    {
+        goods(1, QStringLiteral("A1"), QStringLiteral("茶杯"), QStringLiteral("大"), 0, 1);
+        goods(2, QStringLiteral("A2"), QStringLiteral("茶杯"), QStringLiteral("小"), 0, 1);
+        goods(3, QStringLiteral("B1"), QStringLiteral("茶壶"), QString(), 0, 1);
+        goods(4, QStringLiteral("C1"), QStringLiteral("茶盘"), QString(), 0, 1);
+        sale(QStringLiteral("S1"), QStringLiteral("2026-03-01 00:00:00"));
+        line(QStringLiteral("S1"), 1, 3, 30, 4);     // profit 18
+        line(QStringLiteral("S1"), 1, -1, -10, 4);   // a return: profit -6
+        line(QStringLiteral("S1"), 2, 1, 50, 10);    // profit 40
+        line(QStringLiteral("S1"), 3, 1, 80, QVariant()); // sold without a cost only
+        line(QStringLiteral("S1"), 4, 1, 5, 0);      // a zero cost: all its money is profit
+        sale(QStringLiteral("S0"), QStringLiteral("2026-02-28 00:00:00"));
+        line(QStringLiteral("S0"), 4, 9, 90, 1); // before the range
+
+        const auto got = SalesStatistics::goodsTotals(m_db, {QDate(2026, 3, 1), QDate(2026, 3, 31)});
+        QVERIFY2(got.isFound(), qPrintable(got.error()));
+        QStringList shown;
+        for (const GoodsTotal &row : got.value())
+            shown << row.goodsNo + QLatin1Char(' ') + row.quantity.shortestText() + QLatin1Char(' ') + cents(row.money)
+                        + QLatin1Char(' ') + cents(row.grossProfit);
+        QCOMPARE(shown, texts({"A1 2 20.00 12.00", "A2 1 50.00 40.00", "B1 1 80.00 none", "C1 1 5.00 5.00"}));
+
+        const Champions best = champions(got.value());
+        QCOMPARE(best.byProfit, QStringLiteral("茶杯(小)"));
+        QCOMPARE(best.byMoney, QStringLiteral("茶壶"));
+        QCOMPARE(best.byQuantity, QStringLiteral("茶杯(大)"));
+        QCOMPARE(champions({}).byMoney, QString());
+
+        // One master row per name, its sizes under it.
+        const ReportTemplate report = ReportTemplate::fromText(
+            QStringLiteral("{{VarTitle}};{{#Master}}[{{GoodsName}}:{{#Detail}}{{GoodsNo}} {{BenMoney|0.00}},{{/Detail}}]{{/Master}}"));
+        QCOMPARE(report.render(goodsSummary(got.value(), QStringLiteral("2026-03-01"), QStringLiteral("2026-03-31"))),
+                 QStringLiteral("商品销售汇总(日期：2026-03-01至2026-03-31);[茶杯:A1 12.00,A2 40.00,][茶壶:B1 ,][茶盘:C1 5.00,]"));
+    }
+
+    void fillMissingBuyPrices()
+    {
+        goods(1, QStringLiteral("A1"), QStringLiteral("茶杯"), QString(), 0, 7.5);
+        goods(2, QStringLiteral("A2"), QStringLiteral("茶壶"), QString(), 0, 3);
+        exec(QStringLiteral("UPDATE S_GoodsLib SET BuyNowPrice = NULL WHERE GoodsLibId = 1"));
+        QCOMPARE(SalesStatistics::fillMissingBuyPrices(m_db).value(), true);
+        QCOMPARE(m_rows->number(QStringLiteral("SELECT BuyNowPrice FROM S_GoodsLib WHERE GoodsLibId = 1")), 7.5);
+        QCOMPARE(m_rows->number(QStringLiteral("SELECT BuyNowPrice FROM S_GoodsLib WHERE GoodsLibId = 2")), 1.0);
+        QCOMPARE(SalesStatistics::fillMissingBuyPrices(m_db).value(), false);
+    }
+
+    // Two stations on one file, each with its own range, in turns: neither sees the other's months.
+    void twoConnectionsKeepTheirMonths()
+    {
+        goods(1, QStringLiteral("A1"), QStringLiteral("茶杯"), QString(), 0, 1);
+        sale(QStringLiteral("S1"), QStringLiteral("2026-02-03 00:00:00"));
+        line(QStringLiteral("S1"), 1, 1, 10, 1);
+        {
+            QSqlDatabase other = QSqlDatabase::cloneDatabase(m_db, QStringLiteral("second station"));
+            QVERIFY(other.open());
+            const auto first = SalesStatistics::monthlySales(m_db, QDate(2026, 1, 1), QDate(2026, 2, 28), {});
+            const auto second = SalesStatistics::monthlySales(other, QDate(2026, 2, 1), QDate(2026, 4, 30), {});
+            const auto firstAgain = SalesStatistics::monthlySales(m_db, QDate(2026, 1, 1), QDate(2026, 2, 28), {});
+            QCOMPARE(monthTexts(first.value()), texts({"2026-01=none/0", "2026-02=10.00/1"}));
+            QCOMPARE(monthTexts(second.value()), texts({"2026-02=10.00/1", "2026-03=none/0", "2026-04=none/0"}));
+            QCOMPARE(monthTexts(firstAgain.value()), monthTexts(first.value()));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("second station"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSalesStatistics)
+#include "test_sales_statistics.moc"

@@ -1,0 +1,451 @@
+#include "common/Clock.h"
+#include "core/RecordTableModel.h"
+#include "core/Sql.h"
+#include "core/ui/ChartKit.h"
+#include "core/ui/CommandOpeners.h"
+#include "core/ui/CoreCommands.h"
+#include "core/ui/GridFooter.h"
+#include "core/ui/GridPrinter.h"
+#include "core/ui/GridView.h"
+#include "core/ui/OptionalDateEdit.h"
+#include "core/ui/Prompt.h"
+#include "core/ui/ShellOpen.h"
+#include "core/ui/TFStatWin.h"
+#include "customers/ui/CustomerCommands.h"
+#include "trade/ui/StatChartPane.h"
+#include "trade/ui/TFGainStat.h"
+#include "trade/ui/TFManGoodsLib.h"
+#include "trade/ui/TFManPayoutList.h"
+#include "trade/ui/TFStatGoodsSale.h"
+#include "trade/ui/TFStatPayout.h"
+#include "trade/ui/TFStatPayoutMonth.h"
+#include "trade/ui/TFStatSaleMonth.h"
+#include "trade/ui/TradeCommands.h"
+
+#include "SaleFixture.h"
+#include "SchemaFixture.h"
+#include "WindowFixture.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QStringList promptTexts()
+{
+    QStringList out;
+    for (const Prompt::Shown &shown : Prompt::history())
+        out << shown.text;
+    return out;
+}
+
+QStringList column(const RecordTableModel *model, const char *field)
+{
+    QStringList out;
+    const int shown = model->columnOfField(QString::fromLatin1(field));
+    for (int row = 0; row < model->rowCount(); ++row)
+        out << (shown >= 0 ? model->displayText(row, shown) : model->value(row, QString::fromLatin1(field)).toString());
+    return out;
+}
+
+QString footerOf(const StatChartPane *pane, const char *field)
+{
+    return pane->footer()->cellText(pane->model()->columnOfField(QString::fromLatin1(field)));
+}
+
+// A picture with more than one colour: something was drawn on the white.
+bool drawn(const QImage &image)
+{
+    if (image.isNull())
+        return false;
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); y += 3) {
+        for (int x = 0; x < image.width(); x += 3) {
+            if (image.pixel(x, y) != first)
+                return true;
+        }
+    }
+    return false;
+}
+
+QString pdfText(const QString &pdf)
+{
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!text.waitForFinished(30000))
+        return {};
+    return QString::fromUtf8(text.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+}
+
+} // namespace
+
+class TestStatisticsWindows : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<WindowFixture> m_fixture;
+    std::unique_ptr<SaleRows> m_rows;
+    QString m_pdf;
+
+    void exec(const QString &sql, const QVariantList &args = {})
+    {
+        const SqlResult done = Sql::exec(sql, args);
+        QVERIFY2(done, qPrintable(done.error));
+    }
+    void goods(int id, const QString &no, const QString &name, const QString &size)
+    {
+        exec(QStringLiteral("INSERT INTO S_GoodsLib (GoodsLibId, GoodsTypeId, GoodsNo, GoodsName, StrDef1, GoodsUnit, GoodsPrice, "
+                            "GoodsStock, LastPrice, BuyNowPrice) VALUES (?, 1, ?, ?, ?, '个', 12, 0, 1, 1)"),
+             {id, no, name, size});
+    }
+    void sale(const QString &saleNo, const QString &date, const QVariant &paidOn = {})
+    {
+        QVERIFY(m_rows->sale(SaleRows::Sale::of(saleNo, date, 1, 0, 0, paidOn)));
+    }
+    void line(const QString &saleNo, int goodsId, double amount, double money, const QVariant &cost)
+    {
+        exec(QStringLiteral("INSERT INTO S_SaleSlave (SaleNo, GoodsLibId, SaleSlaveAmount, SaleSlavePrice, SaleSlaveMoney, "
+                            "srefDef1) VALUES (?, ?, ?, 0, ?, ?)"),
+             {saleNo, goodsId, amount, money, cost});
+    }
+    void expense(const QString &date, const QString &item, double money)
+    {
+        exec(QStringLiteral("INSERT INTO S_PayoutList (PayoutDate, PayoutName, PayoutMoney) VALUES (?, ?, ?)"), {date, item, money});
+    }
+    static void setDates(QWidget *window, const QDate &begin, const QDate &end)
+    {
+        child<OptionalDateEdit>(window, "DE_Begin")->setValue(begin);
+        child<OptionalDateEdit>(window, "DE_End")->setValue(end);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        CoreCommands::registerCommands();
+        CustomerCommands::registerCommands();
+        TradeCommands::registerCommands();
+        QVERIFY2(Chart::kit(), "the chart module");
+    }
+    void init()
+    {
+        m_fixture = std::make_unique<WindowFixture>();
+        QVERIFY(startDataModule(*m_fixture));
+        m_rows = std::make_unique<SaleRows>(Database::connection());
+        Clock::setFixed(QDateTime(QDate(2026, 3, 20), QTime(10, 0)));
+        QVERIFY(m_rows->customer(1, QStringLiteral("张三"), 0, 0));
+        m_pdf = m_fixture->file(QStringLiteral("out.pdf"));
+        ShellOpen::setRecording(true);
+        ShellOpen::clear();
+    }
+    void cleanup()
+    {
+        GridPrinter::setPdfOutput(QString());
+        ShellOpen::clear();
+        m_rows.reset();
+        m_fixture.reset();
+    }
+
+    void launchersOpenTheStatistics()
+    {
+        for (const QString &name : {QStringLiteral("LvJxc/利润分析"), QStringLiteral("lvPayout/支出项目统计"),
+                                    QStringLiteral("lvPayout/月份支出统计")})
+            QVERIFY2(CommandOpeners::has(name), qPrintable(name));
+        TFStatWin launcher;
+        QVERIFY(child<QPushButton>(&launcher, "SpeedButton1")->isEnabled());
+        QVERIFY(child<QPushButton>(&launcher, "SpeedButton3")->isEnabled());
+        QVERIFY(!child<QPushButton>(&launcher, "SpeedButton2")->isEnabled());
+        WindowDriver<TFStatGoodsSale> goodsSales([](TFStatGoodsSale *window) { window->close(); });
+        clickButton(&launcher, "SpeedButton1");
+        QCOMPARE(goodsSales.seen(), 1);
+
+        // The goods list's 月份销售统计 runs this year for its row's goods.
+        goods(1, QStringLiteral("A1"), QStringLiteral("茶杯"), QStringLiteral("大"));
+        sale(QStringLiteral("S1"), QStringLiteral("2026-02-03 00:00:00"));
+        line(QStringLiteral("S1"), 1, 1, 10, 1);
+        TFManGoodsLib catalogue;
+        catalogue.search();
+        QCOMPARE(catalogue.listModel()->rowCount(), 1);
+        child<GridView>(&catalogue, "DBGE_list")->selectRecordRow(0);
+        child<QMenu>(&catalogue, "PM_Goods")->aboutToShow();
+        QAction *monthly = catalogue.findChild<QAction *>(QStringLiteral("N_MonthSale"));
+        QVERIFY(monthly->isEnabled());
+        WindowDriver<TFStatSaleMonth> months([](TFStatSaleMonth *window) {
+            QCOMPARE(window->goodsName()->text(), QStringLiteral("茶杯"));
+            QCOMPARE(window->goodsSize()->text(), QStringLiteral("大"));
+            QCOMPARE(window->pane()->model()->rowCount(), 12);
+            QCOMPARE(footerOf(window->pane(), "totoalMoney1"), QStringLiteral("10.00"));
+            window->close();
+        });
+        monthly->trigger();
+        QCOMPARE(months.seen(), 1);
+        QVERIFY(promptTexts().isEmpty());
+    }
+
+    void profitFollowsTheUnpaidBox()
+    {
+        goods(1, QStringLiteral("A1"), QStringLiteral("茶杯"), QString());
+        sale(QStringLiteral("S1"), QStringLiteral("2026-03-20 09:00:00"));
+        line(QStringLiteral("S1"), 1, 2, 50, 15);
+        exec(QStringLiteral("INSERT INTO S_RECIEVELIST (SaleNo, RECIEVEDATE, RECIEVEMONEY) VALUES ('S1', '2026-03-20 00:00:00', 20)"));
+        expense(QStringLiteral("2026-03-20 00:00:00"), QStringLiteral("水电"), 5);
+
+        TFGainStat window; // today, at creation
+        const auto shown = [&](const char *name) { return child<QLineEdit>(&window, name)->text(); };
+        QCOMPARE(shown("edtSaleMoney"), QStringLiteral("50.00"));
+        QCOMPARE(shown("edtBuyMoney"), QStringLiteral("30.00"));
+        QCOMPARE(shown("edtGrossProfit"), QStringLiteral("20.00"));
+        QCOMPARE(shown("edtGainMoney"), QStringLiteral("15.00"));
+        QCOMPARE(shown("edtGainRate"), QStringLiteral("30%"));
+        QCOMPARE(shown("edtRemain"), QStringLiteral("15.00"));
+        // Ticked, the unpaid sale leaves sales and cost; its receipt stays.
+        child<QCheckBox>(&window, "chkNotPay")->click();
+        QCOMPARE(shown("edtSaleMoney"), QStringLiteral("0.00"));
+        QCOMPARE(shown("edtBuyMoney"), QStringLiteral("0.00"));
+        QCOMPARE(shown("edtGainRate"), QStringLiteral("0"));
+        QCOMPARE(shown("edtGainMoney"), QStringLiteral("-5.00"));
+        QCOMPARE(shown("edtInputMoney"), QStringLiteral("20.00"));
+        // Another period.
+        clickButton(&window, "SB_PreMonth");
+        QCOMPARE(shown("edtPayout"), QStringLiteral("0.00"));
+    }
+
+    void expenseItemsChartAndDrillDown()
+    {
+        expense(QStringLiteral("2026-03-02 00:00:00"), QStringLiteral("水电"), 30);
+        expense(QStringLiteral("2026-03-05 00:00:00"), QStringLiteral("水电费"), 12.5);
+        expense(QStringLiteral("2026-03-06 00:00:00"), QStringLiteral("房租"), 900);
+        expense(QStringLiteral("2025-03-06 00:00:00"), QStringLiteral("房租"), 1);
+
+        TFStatPayout window; // every expense at creation
+        StatChartPane *pane = window.pane();
+        QCOMPARE(column(pane->model(), "payoutname"), texts({"房租", "水电", "水电费"}));
+        QCOMPARE(column(pane->model(), "totalMoney"), texts({"901.00", "30.00", "12.50"}));
+        QCOMPARE(footerOf(pane, "totalMoney"), QStringLiteral("943.50"));
+        QCOMPARE(child<QLabel>(&window, "lblCount")->text(), QStringLiteral("记录数：3"));
+
+        clickButton(&window, "SB_ThisYear");
+        Chart::Shown chart = pane->chart()->shown();
+        QCOMPARE(chart.title, QStringLiteral("2026-01-01至2026-12-31支出项目统计"));
+        QCOMPARE(chart.barLabels, texts({"房租", "水电", "水电费"}));
+        QCOMPARE(chart.barValues, (QList<double>{900, 30, 12.5}));
+        QCOMPARE(chart.pieValues, (QList<double>{900, 30, 12.5}));
+        QVERIFY(chart.barVisible && !chart.pieVisible && chart.barValueMarks);
+        QCOMPARE(chart.barColor, QColor(Qt::red));
+        QCOMPARE(chart.pieColor, QColor(Qt::green));
+        QVERIFY(!chart.legendVisible);
+        QCOMPARE(chart.axes, 0);
+        // The pie stays chosen over the next run.
+        child<QRadioButton>(&window, "rbPie")->click();
+        clickButton(&window, "SB_Month");
+        chart = pane->chart()->shown();
+        QVERIFY(chart.pieVisible && !chart.barVisible && chart.pieMarks);
+        QCOMPARE(chart.pieLabels.first(), QStringLiteral("房租 95.5%"));
+        QVERIFY(drawn(pane->chart()->image(QSize(400, 300))));
+
+        // The drill-down of 水电 lists every item containing it, in the same dates.
+        pane->grid()->selectRecordRow(1);
+        WindowDriver<TFManPayoutList> list([](TFManPayoutList *expenses) {
+            QCOMPARE(expenses->windowTitle(), QStringLiteral("查看支出明细"));
+            QCOMPARE(expenses->beginDate()->value(), QDate(2026, 3, 1));
+            QCOMPARE(expenses->listModel()->rowCount(), 2);
+            expenses->close();
+        });
+        clickButton(&window, "BB_view");
+        QCOMPARE(list.seen(), 1);
+
+        GridPrinter::setPdfOutput(m_pdf);
+        clickButton(&window, "BB_print");
+        const QString printed = pdfText(m_pdf);
+        QVERIFY2(printed.contains(QStringLiteral("2026-03-01至2026-03-31支出项目统计")), qPrintable(printed));
+        QVERIFY(printed.contains(QStringLiteral("900.00")));
+    }
+
+    void monthlyExpensesKeepEveryMonth()
+    {
+        expense(QStringLiteral("2026-01-20 00:00:00"), QStringLiteral("水电"), 30);
+        expense(QStringLiteral("2026-03-10 18:00:00"), QStringLiteral("水电费"), 12.5);
+        expense(QStringLiteral("2026-03-11 00:00:00"), QStringLiteral("水电"), 7);
+        expense(QStringLiteral("2026-03-05 00:00:00"), QStringLiteral("房租"), 900);
+
+        TFStatPayoutMonth window; // this year at creation
+        StatChartPane *pane = window.pane();
+        QCOMPARE(pane->model()->rowCount(), 12);
+        child<QLineEdit>(&window, "edtPayoutName")->setText(QStringLiteral(" 水电 "));
+        setDates(&window, QDate(2026, 1, 15), QDate(2026, 3, 10));
+        clickButton(&window, "btnStat");
+        QCOMPARE(column(pane->model(), "TempMonthId"), texts({"2026-01", "2026-02", "2026-03"}));
+        QCOMPARE(column(pane->model(), "totoalMoney1"), texts({"30.00", "0.00", "12.50"}));
+        QCOMPARE(footerOf(pane, "totoalMoney1"), QStringLiteral("42.50"));
+        const Chart::Shown chart = pane->chart()->shown();
+        QCOMPARE(chart.title, QStringLiteral("2026-01-15至2026-03-10水电月份支出统计图"));
+        QCOMPARE(chart.pieValues, (QList<double>{30, 0, 12.5}));
+
+        setDates(&window, QDate(2026, 2, 9), QDate(2026, 2, 9));
+        clickButton(&window, "btnStat");
+        QCOMPARE(column(pane->model(), "TempMonthId"), texts({"2026-02"}));
+
+        // The month's drill-down: its first and last day, the item remembered.
+        pane->grid()->selectRecordRow(0);
+        WindowDriver<TFManPayoutList> list([](TFManPayoutList *expenses) {
+            QCOMPARE(expenses->beginDate()->value(), QDate(2026, 2, 1));
+            QCOMPARE(expenses->endDate()->value(), QDate(2026, 2, 28));
+            QCOMPARE(expenses->itemFilter()->text(), QStringLiteral("水电"));
+            expenses->close();
+        });
+        clickButton(&window, "BB_view");
+        QCOMPARE(list.seen(), 1);
+
+        child<OptionalDateEdit>(&window, "DE_End")->clear();
+        clickButton(&window, "btnStat");
+        QCOMPARE(promptTexts(), texts({"请选择支出日期。"}));
+        QCOMPARE(pane->model()->rowCount(), 1);
+    }
+
+    void monthlySalesOfGoodsPickedOrMissing()
+    {
+        goods(1, QStringLiteral("A1"), QStringLiteral("茶杯"), QStringLiteral("大"));
+        goods(2, QStringLiteral("A2"), QStringLiteral("茶杯"), QStringLiteral("小"));
+        sale(QStringLiteral("S1"), QStringLiteral("2026-02-03 00:00:00"));
+        line(QStringLiteral("S1"), 1, 1, 10, 1);
+        line(QStringLiteral("S1"), 2, 1, 5.5, 1);
+
+        TFStatSaleMonth window;
+        window.show();
+        StatChartPane *pane = window.pane();
+        QCOMPARE(footerOf(pane, "totoalMoney1"), QStringLiteral("15.50"));
+        QCOMPARE(pane->chart()->shown().title, QStringLiteral("2026-01-01至2026-12-31 销售统计图 (总计：15.50元)"));
+        QCOMPARE(pane->chart()->widget()->toolTip(), QStringLiteral("右键可导出统计图"));
+
+        // Picked from the label: the goods' three texts, then the statistic.
+        WindowDriver<TFManGoodsLib> picker([](TFManGoodsLib *catalogue) {
+            catalogue->search();
+            auto *grid = child<GridView>(catalogue, "DBGE_list");
+            const int row = catalogue->listModel()->value(0, QStringLiteral("GoodsNo")).toString() == QStringLiteral("A2") ? 0 : 1;
+            grid->selectRecordRow(row);
+            emit grid->doubleClicked(grid->currentIndex());
+        });
+        QTest::mouseClick(child<QLabel>(&window, "lblGoodsNo"), Qt::LeftButton);
+        QCOMPARE(picker.seen(), 1);
+        QCOMPARE(window.goodsNo()->text(), QStringLiteral("A2"));
+        QCOMPARE(footerOf(pane, "totoalMoney1"), QStringLiteral("5.50"));
+        QCOMPARE(pane->chart()->shown().title, QStringLiteral("2026-01-01至2026-12-31 茶杯小销售统计图 (总计：5.50元)"));
+
+        // A name alone counts both sizes; a name that matches nothing warns and shows a year of zeros.
+        window.goodsNo()->clear();
+        window.goodsSize()->clear();
+        clickButton(&window, "btnStat");
+        QCOMPARE(footerOf(pane, "totoalMoney1"), QStringLiteral("15.50"));
+        window.goodsName()->setText(QStringLiteral("茶"));
+        clickButton(&window, "btnStat");
+        QCOMPARE(promptTexts(), texts({"该商品不存在。"}));
+        QCOMPARE(column(pane->model(), "totoalMoney1"), QStringList(12, QStringLiteral("0.00")));
+        // An empty month: nothing in the bar, 0 in the pie.
+        const Chart::Shown chart = pane->chart()->shown();
+        QCOMPARE(chart.pieValues, QList<double>(12, 0.0));
+        QVERIFY(!child<QPushButton>(&window, "BB_view")->isEnabled());
+
+        GridPrinter::setPdfOutput(m_pdf);
+        clickButton(&window, "BB_printChart");
+        QVERIFY(QFileInfo(m_pdf).size() > 0);
+    }
+
+    void chartsOfEveryGoodsGoToOneDocument()
+    {
+        goods(1, QStringLiteral("A3"), QStringLiteral("茶盘"), QString());
+        goods(2, QStringLiteral("A1"), QStringLiteral("茶杯"), QStringLiteral("大"));
+        goods(3, QStringLiteral("A2"), QStringLiteral("茶壶"), QString());
+        sale(QStringLiteral("S1"), QStringLiteral("2026-02-03 00:00:00"));
+        line(QStringLiteral("S1"), 2, 1, 10, 1);
+
+        TFStatSaleMonth window;
+        window.resize(900, 500);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QSize size = window.pane()->chart()->widget()->size();
+        const QString path = window.exportAllGoods();
+        QVERIFY(!path.isEmpty());
+        QCOMPARE(ShellOpen::opened(), QList<QUrl>{QUrl::fromLocalFile(path)});
+        QVERIFY(window.goodsName()->text().isEmpty());
+
+        QProcess reader;
+        reader.start(systemPython(), {QStringLiteral(TAVOLI_PEERS_DIR "/docx_pictures.py"), path});
+        QVERIFY(reader.waitForFinished(60000));
+        QCOMPARE(reader.exitCode(), 0);
+        const QString picture = QStringLiteral("image/png %1x%2").arg(size.width()).arg(size.height());
+        QCOMPARE(QString::fromUtf8(reader.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+                 QStringList(4, picture));
+        QFile::remove(path);
+
+        // One chart alone.
+        const QString one = window.exportChart();
+        QVERIFY(QFileInfo(one).size() > 0);
+        QFile::remove(one);
+
+        // No goods: told so, no file.
+        exec(QStringLiteral("DELETE FROM S_GoodsLib"));
+        ShellOpen::clear();
+        QVERIFY(window.exportAllGoods().isEmpty());
+        QCOMPARE(promptTexts(), texts({"没有产品"}));
+        QVERIFY(ShellOpen::opened().isEmpty());
+    }
+
+    void goodsSalesWithChampionsAndSummary()
+    {
+        goods(1, QStringLiteral("A1"), QStringLiteral("茶杯"), QStringLiteral("大"));
+        goods(2, QStringLiteral("A2"), QStringLiteral("茶杯"), QStringLiteral("小"));
+        goods(3, QStringLiteral("B1"), QStringLiteral("茶壶"), QString());
+        sale(QStringLiteral("S1"), QStringLiteral("2026-03-01 00:00:00"));
+        line(QStringLiteral("S1"), 1, 3, 30, 4);
+        line(QStringLiteral("S1"), 2, 1, 50, 10);
+        line(QStringLiteral("S1"), 3, 1, 80, QVariant()); // without a cost
+
+        TFStatGoodsSale window;
+        RecordTableModel *model = window.listModel();
+        QCOMPARE(column(model, "GoodsNo"), texts({"A1", "A2", "B1"}));
+        QCOMPARE(column(model, "BenMoney"), texts({"18.00", "40.00", ""}));
+        QCOMPARE(window.footer()->cellText(model->columnOfField(QStringLiteral("SaleSumMoney"))), QStringLiteral("160.00"));
+        QCOMPARE(child<QLabel>(&window, "lblBenMoney")->text(), QStringLiteral("茶杯(小)"));
+        QCOMPARE(child<QLabel>(&window, "lblSaleMoney")->text(), QStringLiteral("茶壶"));
+        QCOMPARE(child<QLabel>(&window, "lblSaleNum")->text(), QStringLiteral("茶杯(大)"));
+
+        // Without the template: the message, nothing printed.
+        GridPrinter::setPdfOutput(m_pdf);
+        QVERIFY(!window.showSummary());
+        QCOMPARE(promptTexts(), texts({"不存在报表文件，请到官方网站下载完整版软件安装到原目录。"}));
+        QVERIFY(!QFile::exists(m_pdf));
+
+        QVERIFY(QDir(m_fixture->path()).mkpath(QStringLiteral("Report")));
+        QVERIFY(QFile::copy(QStringLiteral(TAVOLI_PROGRAM_DIR "/Report/GoodsSaleSum.html"),
+                            m_fixture->file(QStringLiteral("Report/GoodsSaleSum.html"))));
+        setDates(&window, QDate(2026, 3, 1), QDate(2026, 3, 31));
+        clickButton(&window, "btnStat");
+        QVERIFY(window.showSummary());
+        const QString printed = pdfText(m_pdf);
+        QVERIFY2(printed.contains(QStringLiteral("2026-03-01")) && printed.contains(QStringLiteral("2026-03-31")), qPrintable(printed));
+        QCOMPARE(printed.count(QStringLiteral("茶杯")), 1); // one master row for both sizes
+        for (const char *row : {"A1", "A2", "B1", "18.00", "40.00"})
+            QVERIFY2(printed.contains(QLatin1String(row)), row);
+
+        // No rows, no summary.
+        QFile::remove(m_pdf);
+        clickButton(&window, "SB_Today");
+        QCOMPARE(model->rowCount(), 0);
+        QVERIFY(child<QLabel>(&window, "lblSaleNum")->text().isEmpty());
+        QVERIFY(!window.showSummary());
+        QVERIFY(!QFile::exists(m_pdf));
+    }
+};
+
+QTEST_MAIN(TestStatisticsWindows)
+#include "test_statistics_windows.moc"
