@@ -1,5 +1,7 @@
 #include "Prompt.h"
 
+#include "PasswordEcho.h"
+
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QMutex>
@@ -111,6 +113,31 @@ std::optional<QString> Prompt::askText(QWidget *parent, const QString &prompt, c
     if (!ok)
         return std::nullopt;
     return text;
+}
+
+std::optional<QString> Prompt::askPassword(QWidget *parent, const QString &prompt, const QString &caption)
+{
+    PromptState &s = state();
+    {
+        QMutexLocker lock(&s.mutex);
+        s.history.append({Question, caption, prompt});
+        if (s.recording) {
+            if (s.texts.isEmpty())
+                return std::nullopt;
+            return s.texts.dequeue();
+        }
+    }
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(prompt);
+    dialog.setTextEchoMode(QLineEdit::Password);
+    dialog.setOkButtonText(QStringLiteral("确定(&O)"));
+    dialog.setCancelButtonText(QStringLiteral("取消(&C)"));
+    if (QLineEdit *edit = dialog.findChild<QLineEdit *>())
+        PasswordEcho::useStars(edit);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
 }
 
 Prompt::Answer Prompt::show(QWidget *parent, Kind kind, const QString &text, const QString &caption,
