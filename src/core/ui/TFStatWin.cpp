@@ -1,5 +1,6 @@
 #include "TFStatWin.h"
 
+#include "CoreOpeners.h"
 #include "FormKit.h"
 
 #include <QHBoxLayout>
@@ -25,7 +26,12 @@ TFStatWin::TFStatWin(QWidget *parent)
     SpeedButton5 = add("SpeedButton5", QStringLiteral("会员卡统计"));
     SpeedButton6 = add("SpeedButton6", QStringLiteral("省份销售统计"));
     SpeedButton4 = add("SpeedButton4", QStringLiteral("关闭"));
-    for (QPushButton *button : {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton5, SpeedButton6})
+    for (QPushButton *button : {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton6})
         button->setEnabled(false);
+    SpeedButton5->setEnabled(bool(CoreOpeners::instance().cardStatistics));
+    connect(SpeedButton5, &QPushButton::clicked, this, [this] {
+        if (const auto &open = CoreOpeners::instance().cardStatistics)
+            open(this);
+    });
     connect(SpeedButton4, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -1,4 +1,7 @@
 #include "CustomerCommands.h"
+#include "MemberLookup.h"
+#include "TFFeeStat.h"
+#include "TFStatCard.h"
 
 #include "CustomerOpeners.h"
 #include "OrderCapture.h"
@@ -147,6 +150,17 @@ void registerCommands()
         TFNewImport::setCurrent(&wizard);
         wizard.exec(); // the main window counts the customers again on the change the import reports
     });
+    set(QStringLiteral("N_InputCardSN"), &MemberLookup::inputCardNo);
+    set(QStringLiteral("kwqhotkeyF6"), &MemberLookup::inputCardNo);
+    set(QStringLiteral("lvManCustom/会员制客户收入统计"), [](QWidget *main) {
+        TFFeeStat fees(main);
+        fees.exec();
+    });
+    CoreOpeners::instance().lookupCardNo = &MemberLookup::lookupCardNo;
+    CoreOpeners::instance().cardStatistics = [](QWidget *owner) {
+        TFStatCard statistics(owner);
+        statistics.exec();
+    };
     set(QStringLiteral("kwqctrlF2"), &OrderCapture::capturePageText);
     set(QStringLiteral("N_ReadOrder"), &OrderCapture::capturePageText);
     set(QStringLiteral("N_ImportTaobaoB"), [](QWidget *) {
