@@ -23,7 +23,6 @@
 #include "core/MainWindowTexts.h"
 #include "core/ui/CommandOpeners.h"
 #include "core/ui/CoreOpeners.h"
-#include "core/ui/DefaultNodePrompt.h"
 #include "core/ui/TFMainFrm.h"
 
 #include <QApplication>
@@ -94,11 +93,7 @@ void registerCommands()
     set(QStringLiteral("kwqhotkeyF2"), [](QWidget *main) {
         TFEditPerson editor(main);
         editor.setWindowTitle(QStringLiteral("添加客户"));
-        int classId = 0;
-        QString nodeName;
-        if (!DefaultNodePrompt::read(main, classId, nodeName))
-            classId = 0; // the editor then asks for a category
-        editor.startNewCustomer(classId);
+        editor.startInDefaultCategory(main);
         editor.exec();
     });
     set(QStringLiteral("lvManCustom/客户资料维护"), [](QWidget *main) {

@@ -4,7 +4,6 @@
 #include "TFInputCardSN.h"
 #include "TFSearchPerson.h"
 #include "core/Database.h"
-#include "core/ui/DefaultNodePrompt.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/TFMainFrm.h"
 #include "customers/MemberNumbers.h"
@@ -38,11 +37,7 @@ void lookupCardNo(QWidget *owner, const QString &cardNo)
         return;
     TFEditPerson editor(owner);
     editor.setWindowTitle(QStringLiteral("添加客户"));
-    int classId = 0;
-    QString nodeName;
-    if (!DefaultNodePrompt::read(owner, classId, nodeName))
-        classId = 0; // the editor then asks for a category
-    editor.startNewCustomer(classId);
+    editor.startInDefaultCategory(owner);
     editor.presetCardNumber(cardNo);
     editor.exec();
 }

@@ -24,12 +24,8 @@ TFCardLogQuery::TFCardLogQuery(QWidget *parent)
     setObjectName(QStringLiteral("TFCardLogQuery"));
     setWindowTitle(QStringLiteral("会员日志查询"));
     resize(900, 520);
-    DE_Begin = new OptionalDateEdit(this);
-    DE_Begin->setObjectName(QStringLiteral("DE_Begin"));
-    DE_Begin->clear();
-    DE_End = new OptionalDateEdit(this);
-    DE_End->setObjectName(QStringLiteral("DE_End"));
-    DE_End->clear();
+    DE_Begin = OptionalDateEdit::empty(this, "DE_Begin");
+    DE_End = OptionalDateEdit::empty(this, "DE_End");
     chkAllCard = FormKit::checkBox(this, "chkAllCard", QStringLiteral("所有会员"));
     btnSearch = FormKit::button(this, "btnSearch", QStringLiteral("查询(&S)"));
     lblRecrdCount = new QLabel(this);

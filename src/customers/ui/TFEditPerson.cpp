@@ -32,6 +32,7 @@
 #include "core/RecordTableModel.h"
 #include "core/Session.h"
 #include "core/TDM_ADOConn.h"
+#include "core/ui/DefaultNodePrompt.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/GridView.h"
 #include "core/ui/Prompt.h"
@@ -1760,6 +1761,15 @@ bool TFEditPerson::mayOpenCardWindow()
     AlertPause pause;
     Prompt::warn(this, refusal);
     return false;
+}
+
+void TFEditPerson::startInDefaultCategory(QWidget *owner)
+{
+    int classId = 0;
+    QString nodeName;
+    if (!DefaultNodePrompt::read(owner, classId, nodeName))
+        classId = 0; // the editor then asks for a category
+    startNewCustomer(classId);
 }
 
 void TFEditPerson::presetCardNumber(const QString &customNo)

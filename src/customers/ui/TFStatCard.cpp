@@ -23,12 +23,8 @@ TFStatCard::TFStatCard(QWidget *parent)
     setObjectName(QStringLiteral("TFStatCard"));
     setWindowTitle(QStringLiteral("会员卡统计"));
     resize(560, 420);
-    DE_Begin = new OptionalDateEdit(this);
-    DE_Begin->setObjectName(QStringLiteral("DE_Begin"));
-    DE_Begin->clear();
-    DE_End = new OptionalDateEdit(this);
-    DE_End->setObjectName(QStringLiteral("DE_End"));
-    DE_End->clear();
+    DE_Begin = OptionalDateEdit::empty(this, "DE_Begin");
+    DE_End = OptionalDateEdit::empty(this, "DE_End");
     btnStat = FormKit::button(this, "btnStat", QStringLiteral("统计(&S)"));
     BB_print = FormKit::button(this, "BB_print", QStringLiteral("打印(&P)"));
     BB_exit = FormKit::button(this, "BB_exit", QStringLiteral("关闭(&C)"));

@@ -3,6 +3,7 @@
 #include <QString>
 
 class CardReader;
+class QWidget;
 
 // A card window's hold on the reader from opening to closing: no swipe is taken meanwhile, and
 // closing re-arms the reader's own card detection.
@@ -18,6 +19,8 @@ public:
     CardReader *reader() const { return m_reader; }
     // Why the reader cannot be used, or empty after its detection was stopped ("0115").
     QString check();
+    // The card taken up and laid again must be the registered one; says why not over window.
+    bool checkRegisteredCard(QWidget *window, const QString &registered);
     // Once: the hold ends, and an open port gets "0101" and "021326".
     void release();
 

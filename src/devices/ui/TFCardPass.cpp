@@ -51,22 +51,8 @@ void TFCardPass::BB_OKClick()
         Prompt::warn(this, QStringLiteral("该用户没有登记卡。"));
         return;
     }
-    CardReader *reader = m_hold.reader();
-    if (!reader) {
-        Prompt::warn(this, QStringLiteral("设备初始化没有完成，请关闭窗口稍后操作。"));
+    if (!m_hold.checkRegisteredCard(this, m_registered))
         return;
-    }
-    QString error, serial;
-    reader->sendCardCommand(QStringLiteral("0115"), 2, error);
-    Prompt::info(this, QStringLiteral("请拿起卡重新放上"));
-    if (!reader->readCardSerial(serial, error)) {
-        Prompt::warn(this, QStringLiteral("读卡错误：") + error);
-        return;
-    }
-    if (serial != m_registered) {
-        Prompt::warn(this, QStringLiteral("该会员使用的不是这张卡！"));
-        return;
-    }
     m_password = CardBlocks::passwordText(typed);
     Prompt::info(this, QStringLiteral("会员卡密码设置完成！"), QStringLiteral("提示"));
     done(1);

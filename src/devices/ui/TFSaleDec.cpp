@@ -82,22 +82,10 @@ void TFSaleDec::btnDecCardMoneyClick()
         Prompt::warn(this, QStringLiteral("该用户没有发放卡！"));
         return;
     }
+    if (!m_hold.checkRegisteredCard(this, customer.value().serial))
+        return;
     CardReader *reader = m_hold.reader();
-    if (!reader) {
-        Prompt::warn(this, QStringLiteral("设备初始化没有完成，请关闭窗口稍后操作。"));
-        return;
-    }
-    QString error, serial;
-    reader->sendCardCommand(QStringLiteral("0115"), 2, error);
-    Prompt::info(this, QStringLiteral("请拿起卡重新放上"));
-    if (!reader->readCardSerial(serial, error)) {
-        Prompt::warn(this, QStringLiteral("读卡错误：") + error);
-        return;
-    }
-    if (serial != customer.value().serial) {
-        Prompt::warn(this, QStringLiteral("该会员使用的不是这张卡！"));
-        return;
-    }
+    QString error;
     QString dates, stamp, balance;
     if (!reader->readCard(dates, stamp, balance, error)) {
         Prompt::warn(this, error);

@@ -86,9 +86,7 @@ TFSaveMoney::TFSaveMoney(QWidget *parent, CardReader *reader)
     QGroupBox *nowBox = group(this, QStringLiteral("本次充值数据"), form);
     CE_NowSaveMoney = FormKit::row(form, QStringLiteral("本次充值金额"), field(nowBox, "CE_NowSaveMoney", false));
     CE_NowSaveCounter = FormKit::row(form, QStringLiteral("本次充值次数"), field(nowBox, "CE_NowSaveCounter", false));
-    DE_ExpiredDate = new OptionalDateEdit(nowBox);
-    DE_ExpiredDate->setObjectName(QStringLiteral("DE_ExpiredDate"));
-    DE_ExpiredDate->clear();
+    DE_ExpiredDate = OptionalDateEdit::empty(nowBox, "DE_ExpiredDate");
     form->addRow(QStringLiteral("卡过期日期"), DE_ExpiredDate);
     form->addRow(new QLabel(QStringLiteral("注：不填写过期日期则为无限期"), nowBox));
     layout->addWidget(nowBox);
