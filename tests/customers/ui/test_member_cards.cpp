@@ -4,15 +4,18 @@
 #include "customers/ui/MemberLookup.h"
 #include "customers/ui/TFCardLogQuery.h"
 #include "customers/ui/TFEditPerson.h"
+#include "customers/ui/TFFeeStat.h"
 #include "customers/ui/TFSearchPerson.h"
 #include "customers/ui/TFStatCard.h"
 
 #include "core/RecordTableModel.h"
+#include "core/ui/GridFooter.h"
 #include "core/ui/GridView.h"
 #include "SchemaFixture.h"
 #include "WindowFixture.h"
 
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -75,6 +78,8 @@ private slots:
     void deleteCurrentRowWithoutSelection();
     void failedDeleteKeepsAll();
     void statisticsSignNegativeRecharge();
+
+    void feesOfEveryCustomerAtFirst();
 
     void swipe_data();
     void swipe();
@@ -194,6 +199,25 @@ void TestMemberCards::statisticsSignNegativeRecharge()
                                          {QStringLiteral("手动扣卡值"), -10.0},
                                          {QStringLiteral("充值扣款"), -10.0}};
     QCOMPARE(money, expected);
+}
+
+void TestMemberCards::feesOfEveryCustomerAtFirst()
+{
+    QVERIFY(Sql::exec(QStringLiteral("UPDATE S_CustomInfo SET fee = 120.5, beginDate = '2026-01-01 00:00:00', "
+                                     "endDate = '2026-12-31 00:00:00' WHERE CustomId = ?"),
+                      {m_a}));
+    QVERIFY(Sql::exec(QStringLiteral("UPDATE S_CustomInfo SET fee = 30, beginDate = '2025-06-01 00:00:00' WHERE CustomId = ?"),
+                      {m_b}));
+    Clock::setFixed(QDateTime(QDate(2026, 12, 12), QTime(9, 0)));
+    TFFeeStat fees;
+    const RecordTableModel *model = fees.grid()->recordModel();
+    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(fees.findChild<GridFooter *>()->cellText(7), QStringLiteral("150.50"));
+    // Joined at most a year ago: the start range ticked, from a year back to today.
+    QTest::mouseClick(child<QCheckBox>(&fees, "chkBegin"), Qt::LeftButton);
+    child<QDateEdit>(&fees, "DTPicker_Begin")->setDate(QDate(2025, 12, 12));
+    clickButton(&fees, "BB_query");
+    QCOMPARE(column(model, QStringLiteral("CustomName")), QStringList{QStringLiteral("甲")});
 }
 
 // Lookup ------------------------------------------------------------------------------------------

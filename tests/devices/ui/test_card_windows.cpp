@@ -4,6 +4,7 @@
 
 #include "common/Clock.h"
 #include "core/MainWindowTexts.h"
+#include "core/ui/GridPrinter.h"
 #include "core/ui/OptionalDateEdit.h"
 #include "core/ui/Prompt.h"
 #include "devices/CardBlocks.h"
@@ -12,8 +13,11 @@
 
 #include "CardReaderRig.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSqlRecord>
 #include <QtTest>
@@ -246,6 +250,24 @@ void TestCardWindows::firstRechargeRegistersCard()
     QCOMPARE(DbValue::toDate(row.value(3)), QDate(2027, 6, 30));
     QCOMPARE(moneyLog().size(), 1);
     QCOMPARE(moneyLog().first().value(QStringLiteral("LogFlag")).toInt(), 2);
+
+    // The receipt: its template beside the program, else the message that it is missing.
+    const QString receipt = m_folder->file(QStringLiteral("cardreport/充值小票.html"));
+    click(&window, "btnPrint");
+    QCOMPARE(Prompt::lastText(), QStringLiteral("不存在报表文件，请到官方网站下载完整版软件安装到原目录。"));
+    QVERIFY(QDir().mkpath(QFileInfo(receipt).path()));
+    QVERIFY(QFile::copy(QStringLiteral(TAVOLI_PROGRAM_DIR "/cardreport/充值小票.html"), receipt));
+    const QString pdf = m_folder->file(QStringLiteral("receipt.pdf"));
+    GridPrinter::setPdfOutput(pdf);
+    click(&window, "btnPrint");
+    GridPrinter::setPdfOutput(QString());
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(30000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    for (const QString &figure : {QStringLiteral("A001"), QStringLiteral("13800000000"), QStringLiteral("100.50"),
+                                  QStringLiteral("0.00")})
+        QVERIFY2(printed.contains(figure), qPrintable(figure + QLatin1String(" in ") + printed));
 
     // Closed with its close button after the recharge: still 1, and the reader is armed again.
     const int before = m_rig->requests().size();
