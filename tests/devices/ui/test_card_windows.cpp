@@ -1,3 +1,6 @@
+#include "customers/ui/TFEditPerson.h"
+#include "devices/DeviceService.h"
+#include "devices/ui/DeviceCommands.h"
 #include "devices/ui/TFCardPass.h"
 #include "devices/ui/TFSaleDec.h"
 #include "devices/ui/TFSaveMoney.h"
@@ -12,6 +15,7 @@
 #include "devices/TimingProfile.h"
 
 #include "CardReaderRig.h"
+#include "WindowDriver.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -41,16 +45,7 @@ QString dates(const QString &expiry)
     return QStringLiteral("261201") + expiry + zeros20;
 }
 
-template<typename T>
-T *child(QObject *window, const char *name)
-{
-    T *found = window->findChild<T *>(QLatin1String(name));
-    if (!found)
-        qFatal("no child %s", name);
-    return found;
-}
-
-void click(QObject *window, const char *name)
+void click(QWidget *window, const char *name)
 {
     QTest::mouseClick(child<QPushButton>(window, name), Qt::LeftButton);
 }
@@ -115,6 +110,7 @@ private slots:
     void negativeRechargeLogsSix();
     void sub1YuanTotalRefusedBeforeQuestion();
     void passwordNeedsTheRegisteredCard();
+    void cardPageRechargesAndRereads();
 
     void deductCountOnly();
     void deductionRefusals_data();
@@ -351,6 +347,53 @@ void TestCardWindows::passwordNeedsTheRegisteredCard()
     QCOMPARE(window.result(), 1);
     // "密码1" in GBK is C3 DC C2 EB 31.
     QCOMPARE(window.password(), QStringLiteral("w9zC6zE="));
+}
+
+// From the customer editor's card page: the row read again after the recharge, so saving it
+// logs nothing for the recharged money, and the new card can be cancelled.
+void TestCardWindows::cardPageRechargesAndRereads()
+{
+    DeviceCommands::registerCommands();
+    const int id = addCustomer(QString(), saleMode, 0, 0);
+    QVariant classId = Sql::scalar(QStringLiteral("SELECT min(ClassId) FROM S_ClassType"));
+    if (classId.isNull())
+        classId = Sql::insert(Database::connection(), QStringLiteral("S_ClassType"), {{QStringLiteral("NodeName"), QStringLiteral("会员")}})
+                      .lastInsertId;
+    QVERIFY(Sql::exec(QStringLiteral("UPDATE S_CustomInfo SET NodeId = ? WHERE CustomId = ?"), {classId, id}));
+    m_rig->layCard(serialA, dates(QStringLiteral("FFFFFF")), balance(0, 0));
+    // The card windows take the program's reader, the service's, here on COM7.
+    DeviceService service;
+    DeviceService::setInstance(&service);
+    const auto unset = qScopeGuard([] { DeviceService::setInstance(nullptr); });
+    service.cardReader().openCardPort(QStringLiteral("COM7"));
+    QVERIFY(service.cardReader().isCardReaderReady());
+
+    TFEditPerson editor;
+    QVERIFY(editor.EditState(QString::number(id)));
+    editor.show();
+    QVERIFY(!child<QPushButton>(&editor, "btnLogoff")->isEnabled());
+    WindowDriver<TFSaveMoney> recharge([](TFSaveMoney *window) {
+        clickButton(window, "btnCheck");
+        child<QLineEdit>(window, "CE_NowSaveMoney")->setText(QStringLiteral("50"));
+        Prompt::setNextAnswer(Prompt::Yes);
+        clickButton(window, "btnSavemoney");
+        clickButton(window, "btnClose");
+    });
+    clickButton(&editor, "btnSaveMoney");
+    QCOMPARE(recharge.seen(), 1);
+    QVERIFY(texts().contains(QStringLiteral("充值完成。")));
+    QCOMPARE(child<QLineEdit>(&editor, "DBCE_RemainMoney")->text().toDouble(), 50.0);
+    QVERIFY(child<QPushButton>(&editor, "btnLogoff")->isEnabled());
+    // A save of another change: the balance is as the recharge left it, nothing to log.
+    auto *name = child<QLineEdit>(&editor, "DBE_name");
+    name->setText(QStringLiteral("会员二"));
+    emit name->textEdited(name->text());
+    emit name->editingFinished();
+    QVERIFY2(editor.savePerson(), qPrintable(texts().join(QLatin1Char('|'))));
+    QCOMPARE(Sql::scalar(QStringLiteral("SELECT CustomName FROM S_CustomInfo WHERE CustomId = ?"), {id}).toString(),
+             QStringLiteral("会员二"));
+    QCOMPARE(moneyLog().size(), 1); // the recharge's own row only
+    QVERIFY(!service.cardReader().cardBusy());
 }
 
 // Deduction ---------------------------------------------------------------------------------------
