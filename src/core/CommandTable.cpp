@@ -38,7 +38,7 @@ QList<Command> build()
         {"N_restoreDB", u"恢复数据库(&R)", Menu::File, "", "L12"},
         {"N_UserRight", u"管理用户权限(&U)", Menu::File, "TFManUserRight", "L11", true},
         {"N_changePass", u"修改密码(&C)", Menu::File, "TFChangePass"},
-        {"N_InputCardSN", u"查询会员卡号", Menu::File, ""},
+        {"N_InputCardSN", u"查询会员卡号", Menu::File, "TFInputCardSN"},
         {"N_ImportTaobaoB", u"导入淘宝买家资料", Menu::File, "TFImportBuyer"},
         // Ctrl+F2's action where no key reaches it: the order page is copied by the user.
         {"N_ReadOrder", u"读取剪贴板中的订单", Menu::File, ""},
@@ -67,6 +67,7 @@ QList<Command> build()
         {L::Customers, u"按企业分类", "TFCompanyUser"},
         {L::Customers, u"客户类型设置", "TFManType"},
         {L::Customers, u"来电查询", "TFSearchTel"},
+        {L::Customers, u"会员制客户收入统计", "TFFeeStat"},
         {L::Sms, u"单条发送短信", "TFSendOneSms"},
         {L::Sms, u"按组群发短信", "TFGroupSend"},
         {L::Sms, u"自动生成号码", "TFAutoGen"},
@@ -117,7 +118,7 @@ QList<Command> build()
     const Key keys[] = {
         {"kwqhotkeyF2", "F2", "TFEditPerson", true},   // a new customer
         {"kwqhotkeyF3", "F3", "TFSearchPerson", true}, // the customer search
-        {"kwqhotkeyF6", "F6", "", false},              // the member number
+        {"kwqhotkeyF6", "F6", "TFInputCardSN", false},              // the member number
         {"kwqctrlF2", "Ctrl+F2", "", false},     // a shop's order page
         {"kwqctrlF9", "Ctrl+F9", "", false},     // a quick sale
     };

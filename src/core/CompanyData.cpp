@@ -60,4 +60,17 @@ bool save(QSqlDatabase db, const CompanyData &d, QString *error)
     return true;
 }
 
+CompanyBillTexts billTexts(const CompanyData &company)
+{
+    CompanyBillTexts texts;
+    texts.name = company.companyName;
+    if (!company.companyAddress.isEmpty())
+        texts.address = QStringLiteral("地址：") + company.companyAddress;
+    if (!company.companyTel.isEmpty())
+        texts.telephone = QStringLiteral("电话：") + company.companyTel + QStringLiteral("   ");
+    if (!company.companyFax.isEmpty())
+        texts.fax = QStringLiteral("传真：") + company.companyFax;
+    return texts;
+}
+
 } // namespace CompanyStore

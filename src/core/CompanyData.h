@@ -15,7 +15,18 @@ struct CompanyData {
     QString companyAddress;
 };
 
+// The company lines of a printed bill or receipt: "地址：…", "电话：…   " and "传真：…", each
+// empty when the company has none.
+struct CompanyBillTexts {
+    QString name;
+    QString address;
+    QString telephone;
+    QString fax;
+};
+
 namespace CompanyStore {
+
+CompanyBillTexts billTexts(const CompanyData &company);
 
 // NotFound when the table has no row (the banner keeps its design text then).
 Fetched<CompanyData> load(QSqlDatabase db);

@@ -1,6 +1,8 @@
 #include "devices/CardBlocks.h"
 
 #include "common/Decimal.h"
+#include "common/Gbk.h"
+#include "core/MainWindowTexts.h"
 
 #include <QDateTime>
 
@@ -122,6 +124,78 @@ std::optional<QDate> expiryOf(const QString &datesBlock)
     return QDate::fromString(QStringLiteral("20") + digits.left(2) + QLatin1Char('-') + digits.mid(2, 2) + QLatin1Char('-')
                                  + digits.mid(4, 2),
                              QStringLiteral("yyyy-MM-dd"));
+}
+
+QString formatDates(const QDate &saveDay, const QDate &expiry)
+{
+    const QString format = QStringLiteral("yyMMdd");
+    return saveDay.toString(format) + (expiry.isValid() ? expiry.toString(format) : QStringLiteral("FFFFFF"))
+        + QString(20, QLatin1Char('0'));
+}
+
+namespace {
+
+QDate dayOf(const QString &digits)
+{
+    return QDate::fromString(QStringLiteral("20") + digits, QStringLiteral("yyyyMMdd"));
+}
+
+QString dayText(const QDate &day)
+{
+    return day.isValid() ? MainWindowTexts::shortDate(day) : QStringLiteral("无效的日期");
+}
+
+} // namespace
+
+QString saveDayText(const QString &datesBlock)
+{
+    const QString digits = datesBlock.left(6);
+    return dayText(digits.size() == 6 ? dayOf(digits) : QDate());
+}
+
+QString expiryText(const QString &datesBlock)
+{
+    const std::optional<QDate> expiry = expiryOf(datesBlock);
+    return expiry ? dayText(*expiry) : QStringLiteral("永不过期");
+}
+
+std::optional<qint64> typedCents(const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return 0;
+    const std::optional<Decimal> typed = Decimal::parse(text);
+    if (!typed)
+        return std::nullopt;
+    const Decimal cents = (*typed * Decimal::fromInt(100)).rounded(0);
+    if (!cents.isValid())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = cents.toText(0).toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+std::optional<qint64> typedCount(const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return 0;
+    const std::optional<Decimal> typed = Decimal::parse(text);
+    if (!typed)
+        return std::nullopt;
+    QString whole = typed->toText(typed->scale());
+    whole = whole.left(whole.indexOf(QLatin1Char('.')) < 0 ? whole.size() : whole.indexOf(QLatin1Char('.')));
+    bool ok = false;
+    const qint64 value = whole.toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+QString passwordText(const QString &password)
+{
+    return QString::fromLatin1(Gbk::encode(password).toBase64());
+}
+
+QString fieldText(qint64 cents)
+{
+    return Decimal::fromInt(cents).divided(Decimal::fromInt(100), 2).toText(2);
 }
 
 } // namespace CardBlocks

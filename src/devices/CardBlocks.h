@@ -45,4 +45,23 @@ QString stampOf(const QDateTime &moment);
 // expires; an invalid date when the digits are no date.
 std::optional<QDate> expiryOf(const QString &datesBlock);
 
+// The dates block: the recharge day "yymmdd", the expiry "yymmdd" or "FFFFFF" for a card that
+// never expires (an invalid expiry), twenty zeros.
+QString formatDates(const QDate &saveDay, const QDate &expiry);
+// The recharge day and the expiry of a dates block as the windows show them: the short date,
+// "无效的日期" for digits that are no date, "永不过期" for an expiry of "FFFFFF".
+QString saveDayText(const QString &datesBlock);
+QString expiryText(const QString &datesBlock);
+
+// Money typed into a field, in cents rounded half away from zero; an empty field is 0 and
+// unreadable text nothing. Read from the text, never through a double.
+std::optional<qint64> typedCents(const QString &text);
+// A typed count, truncated towards zero; empty is 0.
+std::optional<qint64> typedCount(const QString &text);
+// The stored card password: standard Base64 of the password's GBK bytes; empty for none.
+QString passwordText(const QString &password);
+
+// Cents as a money field shows them: "12.50", "-5.50".
+QString fieldText(qint64 cents);
+
 } // namespace CardBlocks

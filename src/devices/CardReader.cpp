@@ -374,32 +374,59 @@ void CardReader::cardBeep(int pattern)
 
 // Balance save ------------------------------------------------------------------------------------
 
+namespace {
+const QString notSavedText = QStringLiteral("无法保存到数据库，请在客户资料编辑窗口修改修改金额、次数！");
+const QString notLoggedText = QStringLiteral("无法添加日志。");
+} // namespace
+
+SqlResult CardReader::writeBalance(QSqlDatabase db, const BalanceChange &change)
+{
+    SqlValues values{{QStringLiteral("RemainMoney"), CardBlocks::moneyOf(change.newCents)},
+                     {QStringLiteral("RemainCount"), change.newCount}};
+    if (change.logFlag == Recharge || change.logFlag == NegativeRecharge) {
+        values << qMakePair(QStringLiteral("MyField12"), QVariant(change.serial))
+               << qMakePair(QStringLiteral("endDate"), DbValue::date(QDate::fromString(change.expiry, Qt::ISODate)));
+    }
+    const SqlResult saved = Sql::update(db, QStringLiteral("S_CustomInfo"), values, QStringLiteral("CustomId = ?"),
+                                        {change.customId});
+    if (!saved || saved.rowsAffected == 0)
+        return SqlResult::failure(notSavedText + QStringLiteral("\r\n") + saved.error);
+    const SqlResult logged = Sql::insert(db, QStringLiteral("S_MoneyLog"),
+                                         {{QStringLiteral("OldMoney"), CardBlocks::moneyOf(change.oldCents)},
+                                          {QStringLiteral("OldCounter"), change.oldCount},
+                                          {QStringLiteral("NewMoney"), CardBlocks::moneyOf(change.newCents)},
+                                          {QStringLiteral("NewCounter"), change.newCount},
+                                          {QStringLiteral("LogTime"), DbValue::dateTime(Clock::now())},
+                                          {QStringLiteral("LogFlag"), change.logFlag},
+                                          {QStringLiteral("CustomID"), change.customId}});
+    if (!logged)
+        return SqlResult::failure(notLoggedText + QStringLiteral("\r\n") + logged.error);
+    return saved;
+}
+
 bool CardReader::saveCardBalance(int customId, qint64 oldCount, qint64 newCount, qint64 oldCents, qint64 newCents,
                                  const QString &expiry, const QString &serial, int logFlag)
 {
     QSqlDatabase db = Database::connection();
-    SqlValues values{{QStringLiteral("RemainMoney"), CardBlocks::moneyOf(newCents)},
-                     {QStringLiteral("RemainCount"), newCount}};
-    if (logFlag == Recharge || logFlag == NegativeRecharge) {
-        values << qMakePair(QStringLiteral("MyField12"), QVariant(serial))
-               << qMakePair(QStringLiteral("endDate"), DbValue::date(QDate::fromString(expiry, Qt::ISODate)));
+    std::optional<SqlTransaction> own;
+    if (!SqlTransaction::isOpen(db)) {
+        own.emplace(db);
+        if (!own->isActive()) {
+            warn(notSavedText + QStringLiteral("\r\n") + own->error());
+            return false;
+        }
     }
-    const bool saved = bool(Sql::update(db, QStringLiteral("S_CustomInfo"), values, QStringLiteral("CustomId = ?"), {customId}));
-    if (!saved)
-        warn(QStringLiteral("无法保存到数据库，请在客户资料编辑窗口修改修改金额、次数！"));
-    const SqlResult logged = Sql::insert(db, QStringLiteral("S_MoneyLog"),
-                                         {{QStringLiteral("OldMoney"), CardBlocks::moneyOf(oldCents)},
-                                          {QStringLiteral("OldCounter"), oldCount},
-                                          {QStringLiteral("NewMoney"), CardBlocks::moneyOf(newCents)},
-                                          {QStringLiteral("NewCounter"), newCount},
-                                          {QStringLiteral("LogTime"), DbValue::dateTime(Clock::now())},
-                                          {QStringLiteral("LogFlag"), logFlag},
-                                          {QStringLiteral("CustomID"), customId}});
-    if (!logged)
-        warn(QStringLiteral("无法添加日志。"));
-    if (saved)
-        emit DataEvents::instance()->customersChanged();
-    return saved;
+    SqlResult written = writeBalance(db, {customId, oldCount, newCount, oldCents, newCents, expiry, serial, logFlag});
+    if (written && own && !own->commit())
+        written = SqlResult::failure(notSavedText + QStringLiteral("\r\n") + own->error());
+    if (!written) {
+        warn(written.error);
+        return false;
+    }
+    if (!own)
+        return true; // the caller announces its commit
+    emit DataEvents::instance()->customersChanged();
+    return true;
 }
 
 // Swipe -------------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Sql.h"
 #include "devices/CardBlocks.h"
 
 #include <QByteArray>
@@ -61,8 +62,20 @@ public:
     std::optional<QString> formatBalanceBlock(qint64 count, qint64 cents);
     // Customer row and an S_MoneyLog row; true when the customer row was saved. LogFlag 2 and 6
     // also store the serial and the expiry ("yyyy-MM-dd" or empty).
+    // Both rows or neither: inside the caller's transaction when one is open, else in its own.
     bool saveCardBalance(int customId, qint64 oldCount, qint64 newCount, qint64 oldCents, qint64 newCents,
                          const QString &expiry, const QString &serial, int logFlag);
+
+    struct BalanceChange {
+        int customId = 0;
+        qint64 oldCount = 0, newCount = 0, oldCents = 0, newCents = 0;
+        QString expiry; // "yyyy-MM-dd" or empty
+        QString serial;
+        int logFlag = 0;
+    };
+    // The customer row and its log row, on the caller's transaction; the error names the step
+    // ("无法保存到数据库…" or "无法添加日志。") followed by the database's text.
+    static SqlResult writeBalance(QSqlDatabase db, const BalanceChange &change);
 
     bool isCardReaderReady() const { return m_ready; }
     void setCardBusy(int busy) { m_busy = busy != 0; }

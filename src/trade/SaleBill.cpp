@@ -27,19 +27,6 @@ ReportTemplate::Row rowOf(const QSqlRecord &record)
 
 } // namespace
 
-CompanyTexts companyTexts(const CompanyData &company)
-{
-    CompanyTexts texts;
-    texts.name = company.companyName;
-    if (!company.companyAddress.isEmpty())
-        texts.address = QStringLiteral("地址：") + company.companyAddress;
-    if (!company.companyTel.isEmpty())
-        texts.telephone = QStringLiteral("电话：") + company.companyTel + QStringLiteral("   ");
-    if (!company.companyFax.isEmpty())
-        texts.fax = QStringLiteral("传真：") + company.companyFax;
-    return texts;
-}
-
 QString capitalAmount(const QVariant &saleMoney)
 {
     const auto amount = Decimal::fromStored(saleMoney, 2);

@@ -15,14 +15,11 @@ namespace SaleBill {
 // The editor's bill reads every customer column, the sales list's batch only a few.
 enum class Source { Editor, List };
 
-// "地址：…", "电话：…   " and "传真：…", each empty when the company has none.
-struct CompanyTexts {
-    QString name;
-    QString address;
-    QString telephone;
-    QString fax;
-};
-CompanyTexts companyTexts(const CompanyData &company);
+using CompanyTexts = CompanyBillTexts;
+inline CompanyTexts companyTexts(const CompanyData &company)
+{
+    return CompanyStore::billTexts(company);
+}
 
 // "（人民币大写）：" and the amount in capitals, rounded to the cent; empty when it is no number.
 QString capitalAmount(const QVariant &saleMoney);

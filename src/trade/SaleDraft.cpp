@@ -29,7 +29,7 @@ Fetched<SaleCustomer> SaleCustomer::load(QSqlDatabase db, int customId)
     const auto row = Sql::record(db,
                                  QStringLiteral("SELECT c.CustomId, coalesce(c.CustomCompany, '') || coalesce(c.CustomName, '') AS customShow, "
                                                 "c.MyInt1, c.AlarmContent, c.NowPoint, c.CustomName, c.CustomSex, c.CustomPosition, "
-                                                "c.mobileNo, c.NodeId, t.nodeName, c.RemainMoney, c.RemainCount "
+                                                "c.mobileNo, c.NodeId, t.nodeName, c.RemainMoney, c.RemainCount, c.cardPass "
                                                 "FROM S_CustomInfo c LEFT JOIN S_ClassType t ON t.ClassId = c.NodeId "
                                                 "WHERE c.CustomId = ?"),
                                  {customId});
@@ -52,7 +52,26 @@ Fetched<SaleCustomer> SaleCustomer::load(QSqlDatabase db, int customId)
     c.className = r.value(10).toString();
     c.remainMoney = r.isNull(11) ? QString() : SaleNumbers::stored(r.value(11), moneyPlaces).toText(2);
     c.remainCount = r.value(12).toString();
+    c.cardPass = r.value(13).toString();
     return Fetched<SaleCustomer>::found(c);
+}
+
+Fetched<SaleDeducted> SaleDeducted::load(QSqlDatabase db, const QString &saleNo)
+{
+    const auto row = Sql::record(db, QStringLiteral("SELECT SaleMoney, DecMoney, DecCounter FROM S_SaleMaster WHERE SaleNo = ?"),
+                                 {saleNo});
+    if (!row)
+        return row.isFailed() ? Fetched<SaleDeducted>::failed(row.error()) : Fetched<SaleDeducted>::notFound();
+    SaleDeducted out;
+    out.saleMoney = SaleNumbers::stored(row.value().value(0), moneyPlaces);
+    out.decMoney = SaleNumbers::stored(row.value().value(1), moneyPlaces);
+    out.decCounter = row.value().value(2).toLongLong();
+    return Fetched<SaleDeducted>::found(out);
+}
+
+Decimal SaleDeducted::remaining() const
+{
+    return roundMoney(saleMoney - decMoney);
 }
 
 SaleDraft SaleDraft::start(const RetailConfig &config, const QDate &today, bool unpaidByDefault,

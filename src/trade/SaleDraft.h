@@ -48,8 +48,20 @@ struct SaleCustomer {
     QString className;
     QString remainMoney;
     QString remainCount;
+    QString cardPass; // Base64; empty: a deduction asks no password
 
     static Fetched<SaleCustomer> load(QSqlDatabase db, int customId);
+};
+
+// What a saved sale has had deducted from its member's stored value.
+struct SaleDeducted {
+    Decimal saleMoney;
+    Decimal decMoney;
+    qint64 decCounter = 0;
+
+    static Fetched<SaleDeducted> load(QSqlDatabase db, const QString &saleNo);
+    // What is left to deduct: roundMoney(SaleMoney - DecMoney).
+    Decimal remaining() const;
 };
 
 // A new sale while it is entered: the header, the lines and every rule that changes them. No

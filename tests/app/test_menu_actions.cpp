@@ -381,6 +381,13 @@ private slots:
     {
         QFETCH(QString, name);
         QVERIFY(startDataModule(*m_folder));
+        // Every hotkey has its window by now: take its opener away for the test.
+        const CommandOpeners::Opener registered = CommandOpeners::get(name);
+        CommandOpeners::remove(name);
+        const auto restore = qScopeGuard([&] {
+            if (registered)
+                CommandOpeners::set(name, registered);
+        });
         QVERIFY(!CommandOpeners::has(name));
         {
             TFMainFrm before;

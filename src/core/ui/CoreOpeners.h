@@ -19,5 +19,8 @@ struct CoreOpeners {
     // The scheduled backup's archive, queued and sent; false when it was not.
     std::function<bool(QWidget *window, const QString &archive)> mailBackupScheduled;
 
+    // The member whose card number it is: editor, picker or a new customer, modal.
+    std::function<void(QWidget *owner, const QString &cardNo)> lookupCardNo;
+
     static CoreOpeners &instance();
 };

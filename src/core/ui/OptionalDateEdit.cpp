@@ -21,6 +21,14 @@ OptionalDateEdit::OptionalDateEdit(QWidget *parent)
     clear();
 }
 
+OptionalDateEdit *OptionalDateEdit::empty(QWidget *parent, const char *objectName)
+{
+    auto *edit = new OptionalDateEdit(parent);
+    edit->setObjectName(QLatin1String(objectName));
+    edit->clear();
+    return edit;
+}
+
 bool OptionalDateEdit::isEmpty() const
 {
     return date() == emptyMark();

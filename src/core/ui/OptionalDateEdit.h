@@ -11,6 +11,8 @@ class OptionalDateEdit : public QDateEdit
     Q_OBJECT
 public:
     explicit OptionalDateEdit(QWidget *parent = nullptr);
+    // An empty box of that object name.
+    static OptionalDateEdit *empty(QWidget *parent, const char *objectName);
 
     bool isEmpty() const;
     // The date shown, or an invalid date when the box is empty.

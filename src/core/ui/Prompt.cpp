@@ -1,5 +1,7 @@
 #include "Prompt.h"
 
+#include "PasswordEcho.h"
+
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QMutex>
@@ -93,24 +95,51 @@ Prompt::Answer Prompt::ask(QWidget *parent, const QString &text, const QString &
     return show(parent, Question, text, caption, buttons, defaultAnswer);
 }
 
+namespace {
+
+// A text question noted in the history; while recording, its answer from the queue (none left:
+// cancelled). Nothing when it is to be asked for real.
+std::optional<std::optional<QString>> recordedText(const QString &prompt, const QString &caption)
+{
+    PromptState &s = state();
+    QMutexLocker lock(&s.mutex);
+    s.history.append({Prompt::Question, caption, prompt});
+    if (!s.recording)
+        return std::nullopt;
+    if (s.texts.isEmpty())
+        return std::optional<QString>();
+    return std::optional<QString>(s.texts.dequeue());
+}
+
+} // namespace
+
 std::optional<QString> Prompt::askText(QWidget *parent, const QString &prompt, const QString &preset,
                                       const QString &caption)
 {
-    PromptState &s = state();
-    {
-        QMutexLocker lock(&s.mutex);
-        s.history.append({Question, caption, prompt});
-        if (s.recording) {
-            if (s.texts.isEmpty())
-                return std::nullopt;
-            return s.texts.dequeue();
-        }
-    }
+    if (const auto recorded = recordedText(prompt, caption))
+        return *recorded;
     bool ok = false;
     const QString text = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, preset, &ok);
     if (!ok)
         return std::nullopt;
     return text;
+}
+
+std::optional<QString> Prompt::askPassword(QWidget *parent, const QString &prompt, const QString &caption)
+{
+    if (const auto recorded = recordedText(prompt, caption))
+        return *recorded;
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(prompt);
+    dialog.setTextEchoMode(QLineEdit::Password);
+    dialog.setOkButtonText(QStringLiteral("确定(&O)"));
+    dialog.setCancelButtonText(QStringLiteral("取消(&C)"));
+    if (QLineEdit *edit = dialog.findChild<QLineEdit *>())
+        PasswordEcho::useStars(edit);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
 }
 
 Prompt::Answer Prompt::show(QWidget *parent, Kind kind, const QString &text, const QString &caption,

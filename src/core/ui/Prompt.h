@@ -31,6 +31,9 @@ public:
     // A line of text, preset with `preset`; nullopt when cancelled.
     static std::optional<QString> askText(QWidget *parent, const QString &prompt, const QString &preset = {},
                                           const QString &caption = defaultCaption());
+    // The same with the typed characters shown as "*" and the buttons "确定(&O)" and "取消(&C)";
+    // answered from the same queue as askText.
+    static std::optional<QString> askPassword(QWidget *parent, const QString &prompt, const QString &caption);
 
     static QString defaultCaption();
 

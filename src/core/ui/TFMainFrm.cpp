@@ -6,6 +6,7 @@
 #include "DatabaseSwitchCommand.h"
 #include "DefaultNodePrompt.h"
 #include "LauncherArt.h"
+#include "MainWindowSwipe.h"
 #include "Prompt.h"
 #include "ScheduledBackupTimer.h"
 #include "ScreenLockController.h"
@@ -120,6 +121,8 @@ TFMainFrm::TFMainFrm(QWidget *parent)
 
     m_noF3 = QFile::exists(AppPaths::file(QStringLiteral("f3no.txt")));
     m_applicationPath = ::getApplicationPath();
+
+    m_swipe = new MainWindowSwipe(this, [this](const QString &number) { lookupCardNo(number); });
 
     m_screenLock = new ScreenLock(this);
     tmrIdle = m_screenLock->tmrIdle();
@@ -788,6 +791,12 @@ void TFMainFrm::setWaitSmsText(const QString &text)
 }
 
 // Labels -------------------------------------------------------------------------------------
+
+void TFMainFrm::lookupCardNo(const QString &cardNo)
+{
+    if (const auto &lookup = CoreOpeners::instance().lookupCardNo)
+        lookup(this, cardNo);
+}
 
 bool TFMainFrm::eventFilter(QObject *watched, QEvent *event)
 {

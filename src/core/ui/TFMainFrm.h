@@ -26,6 +26,7 @@ class DatabaseSwitchCommand;
 class ScreenLock;
 class ScreenLockController;
 class ScheduledBackupTimer;
+class MainWindowSwipe;
 class myImage1;
 
 // The program's home window: banner, greeting, launcher, dashboard, menus, hotkeys and tray.
@@ -111,6 +112,10 @@ public:
 
     // The tray icon's show-main-form: restore, show, bring to the front (safe from any thread).
     void showMainForm();
+
+    // A member number typed into F6's dialog or swiped over this window: its customer.
+    void lookupCardNo(const QString &cardNo);
+    MainWindowSwipe *cardSwipe() const { return m_swipe; }
 
     void showListView(int n);
     void drawButton(int index);
@@ -222,6 +227,7 @@ private:
     QList<QLabel *> m_whiteLabels;
 
     ScreenLock *m_screenLock;
+    MainWindowSwipe *m_swipe = nullptr;
     ScreenLockController *m_lockController = nullptr;
     DatabaseSwitchCommand *m_databaseSwitch = nullptr;
     QString m_applicationPath;

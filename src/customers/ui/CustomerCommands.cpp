@@ -1,4 +1,7 @@
 #include "CustomerCommands.h"
+#include "MemberLookup.h"
+#include "TFFeeStat.h"
+#include "TFStatCard.h"
 
 #include "CustomerOpeners.h"
 #include "OrderCapture.h"
@@ -20,8 +23,8 @@
 #include "core/MainWindowTexts.h"
 #include "core/ui/CommandOpeners.h"
 #include "core/ui/CoreOpeners.h"
-#include "core/ui/DefaultNodePrompt.h"
 #include "core/ui/TFMainFrm.h"
+#include "core/ui/TFStatWin.h"
 
 #include <QApplication>
 
@@ -91,11 +94,7 @@ void registerCommands()
     set(QStringLiteral("kwqhotkeyF2"), [](QWidget *main) {
         TFEditPerson editor(main);
         editor.setWindowTitle(QStringLiteral("添加客户"));
-        int classId = 0;
-        QString nodeName;
-        if (!DefaultNodePrompt::read(main, classId, nodeName))
-            classId = 0; // the editor then asks for a category
-        editor.startNewCustomer(classId);
+        editor.startInDefaultCategory(main);
         editor.exec();
     });
     set(QStringLiteral("lvManCustom/客户资料维护"), [](QWidget *main) {
@@ -146,6 +145,17 @@ void registerCommands()
         TFNewImport wizard(main);
         TFNewImport::setCurrent(&wizard);
         wizard.exec(); // the main window counts the customers again on the change the import reports
+    });
+    set(QStringLiteral("N_InputCardSN"), &MemberLookup::inputCardNo);
+    set(QStringLiteral("kwqhotkeyF6"), &MemberLookup::inputCardNo);
+    set(QStringLiteral("lvManCustom/会员制客户收入统计"), [](QWidget *main) {
+        TFFeeStat fees(main);
+        fees.exec();
+    });
+    CoreOpeners::instance().lookupCardNo = &MemberLookup::lookupCardNo;
+    set(TFStatWin::cardCommand(), [](QWidget *launcher) {
+        TFStatCard statistics(launcher);
+        statistics.exec();
     });
     set(QStringLiteral("kwqctrlF2"), &OrderCapture::capturePageText);
     set(QStringLiteral("N_ReadOrder"), &OrderCapture::capturePageText);

@@ -50,5 +50,20 @@ struct CustomerOpeners {
     // The salespeople list (saleName.ini); true after a save.
     std::function<bool(QWidget *owner)> editSalespeople;
 
+    // The member's card windows, modal. The recharge gives 1 once the card was written; the
+    // password window gives the new password's stored text, nothing when none was set.
+    struct MemberCard {
+        int customId = 0;
+        int remainCount = 0;
+        double remainMoney = 0;
+        QString serial; // MyField12
+        QString endDate;
+        QString name;
+        QString mobile;
+        QString customNo;
+    };
+    std::function<int(QWidget *owner, const MemberCard &card)> rechargeCard;
+    std::function<std::optional<QString>(QWidget *owner, const QString &serial)> setCardPassword;
+
     static CustomerOpeners &instance();
 };

@@ -16,6 +16,7 @@
 #include "TFManType.h"
 #include "TFSearchCompany.h"
 #include "TFSelectBelongTree.h"
+#include "TFCardLogQuery.h"
 #include "customers/CustomerCompanies.h"
 #include "common/AppPaths.h"
 #include "common/Clock.h"
@@ -31,6 +32,7 @@
 #include "core/RecordTableModel.h"
 #include "core/Session.h"
 #include "core/TDM_ADOConn.h"
+#include "core/ui/DefaultNodePrompt.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/GridView.h"
 #include "core/ui/Prompt.h"
@@ -490,9 +492,8 @@ void TFEditPerson::buildCardPage(QWidget *page)
     btnSetcardpass = FormKit::button(page, "btnSetcardpass", QStringLiteral("设置密码"));
     btnViewLog = FormKit::button(page, "btnViewLog", QStringLiteral("日志"));
     btnLogoff = FormKit::button(page, "btnLogoff", QStringLiteral("注销卡"));
-    // The recharge, card password and card log windows come with the card windows.
-    for (QPushButton *later : {btnSaveMoney, btnSetcardpass, btnViewLog})
-        later->setEnabled(false);
+    // The recharge and password windows hold the card reader: they come with the devices.
+    btnSetcardpass->setEnabled(bool(CustomerOpeners::instance().setCardPassword));
     btnLogoff->setEnabled(false);
 
     int row = 0;
@@ -515,8 +516,9 @@ void TFEditPerson::buildCardPage(QWidget *page)
     grid->setRowStretch(row, 1);
 
     connect(DBCB_CardSetup, &QComboBox::currentIndexChanged, this, &TFEditPerson::applyCardMarks);
-    connect(btnSaveMoney, &QPushButton::clicked, this, &TFEditPerson::mayOpenCardWindow);
-    connect(btnViewLog, &QPushButton::clicked, this, &TFEditPerson::mayOpenCardWindow);
+    connect(btnSaveMoney, &QPushButton::clicked, this, &TFEditPerson::btnSaveMoneyClick);
+    connect(btnSetcardpass, &QPushButton::clicked, this, &TFEditPerson::btnSetcardpassClick);
+    connect(btnViewLog, &QPushButton::clicked, this, &TFEditPerson::btnViewLogClick);
     connect(btnLogoff, &QPushButton::clicked, this, &TFEditPerson::btnLogoffClick);
 }
 
@@ -1743,8 +1745,7 @@ void TFEditPerson::applyCardMarks()
     mark(DBCE_DecMoney, marks.deductionWhite);
     mark(DBE_DecCount, marks.deductionWhite);
     btnSaveMoney->setProperty("cardTypeAllows", marks.rechargeEnabled);
-    // Stays disabled until the recharge window is in the program.
-    btnSaveMoney->setEnabled(false);
+    btnSaveMoney->setEnabled(marks.rechargeEnabled && bool(CustomerOpeners::instance().rechargeCard));
 }
 
 void TFEditPerson::takeCardSnapshot()
@@ -1760,6 +1761,74 @@ bool TFEditPerson::mayOpenCardWindow()
     AlertPause pause;
     Prompt::warn(this, refusal);
     return false;
+}
+
+void TFEditPerson::startInDefaultCategory(QWidget *owner)
+{
+    int classId = 0;
+    QString nodeName;
+    if (!DefaultNodePrompt::read(owner, classId, nodeName))
+        classId = 0; // the editor then asks for a category
+    startNewCustomer(classId);
+}
+
+void TFEditPerson::presetCardNumber(const QString &customNo)
+{
+    setColumn(QStringLiteral("CustomNo"), customNo);
+    PC_editPerson->setCurrentWidget(TS_Card);
+}
+
+void TFEditPerson::btnSaveMoneyClick()
+{
+    const auto &recharge = CustomerOpeners::instance().rechargeCard;
+    if (!recharge || !mayOpenCardWindow())
+        return;
+    CustomerOpeners::MemberCard card;
+    card.customId = m_record.customId();
+    card.remainCount = m_record.text(QStringLiteral("RemainCount")).toInt();
+    card.remainMoney = m_record.text(QStringLiteral("RemainMoney")).toDouble();
+    card.serial = m_record.text(QStringLiteral("MyField12"));
+    const QDate end = m_record.date(QStringLiteral("endDate"));
+    card.endDate = end.isValid() ? MainWindowTexts::shortDate(end) : QString();
+    card.name = m_record.customName();
+    card.mobile = m_record.text(QStringLiteral("MobileNo"));
+    card.customNo = m_record.text(QStringLiteral("CustomNo"));
+    int result = 0;
+    {
+        Lowered lowered(this);
+        result = recharge(this, card);
+    }
+    // The card was written: the row as the recharge left it, and its snapshot, so the next save
+    // logs nothing for the recharged amount.
+    if (result == 1)
+        EditState(QString::number(card.customId));
+}
+
+void TFEditPerson::btnSetcardpassClick()
+{
+    const auto &ask = CustomerOpeners::instance().setCardPassword;
+    if (!ask)
+        return;
+    std::optional<QString> password;
+    {
+        Lowered lowered(this);
+        password = ask(this, m_record.text(QStringLiteral("MyField12")));
+    }
+    if (!password)
+        return;
+    setCardPass(*password);
+    setColumn(QStringLiteral("cardPass"), m_cardPass);
+}
+
+void TFEditPerson::btnViewLogClick()
+{
+    if (!mayOpenCardWindow())
+        return;
+    Lowered lowered(this);
+    TFCardLogQuery log(this);
+    log.setCustomId(m_record.customId());
+    log.btnSearchClick();
+    log.exec();
 }
 
 void TFEditPerson::btnLogoffClick()

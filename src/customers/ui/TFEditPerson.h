@@ -44,6 +44,10 @@ public:
     // A new customer in the category: its id into E_nodeId, add mode, and its name (or
     // "请选择目录" when there is none) shown as the category.
     void startNewCustomer(int classId);
+    // The same in the default category for new customers, when one is set and readable.
+    void startInDefaultCategory(QWidget *owner);
+    // A new member with a card number nobody holds: the number as its CustomNo, on "会员信息".
+    void presetCardNumber(const QString &customNo);
     // Only the customer the opener brought: no "新增", and a save does not offer the next one.
     void setSingleEntry();
     // Opened from one of the customer's contact records: no new customer, and the contact
@@ -208,6 +212,9 @@ private:
     void applyCardMarks();
     void showEndDatePrompt();
     void btnLogoffClick();
+    void btnSaveMoneyClick();
+    void btnSetcardpassClick();
+    void btnViewLogClick();
     void btnMyFieldSetupClick();
     void btnBelongClick();
     void N_defaultAreaClick();

@@ -510,6 +510,12 @@ CustomerSearchBoxes TFSearchPerson::boxes() const
     return b;
 }
 
+void TFSearchPerson::searchCustomNo(const QString &customNo)
+{
+    E_CustomNo->setText(customNo);
+    BQueryClick();
+}
+
 void TFSearchPerson::BQueryClick()
 {
     const CustomerFilter filter = CustomerFilter::all().searched(boxes(), categoryNames());

@@ -38,6 +38,9 @@ public:
     enum { ResultOk = 1, ResultCancel = 2 };
 
     explicit TFSearchPerson(QWidget *owner = nullptr);
+
+    // The customers of that customer number, as typed into 客户编号 and searched.
+    void searchCustomNo(const QString &customNo);
     ~TFSearchPerson() override;
 
     // Customers were queued for group mail or envelopes for someone other than the owner that

@@ -1,7 +1,10 @@
 #include "DeviceCommands.h"
 
 #include "PhoneDataCommands.h"
+#include "TFCardPass.h"
 #include "TFComSetup.h"
+#include "TFSaveMoney.h"
+#include "customers/ui/CustomerOpeners.h"
 #include "core/MainWindowTexts.h"
 #include "core/ui/CommandOpeners.h"
 #include "core/ui/Prompt.h"
@@ -26,6 +29,21 @@ void registerCommands()
     });
     set(QStringLiteral("N_SimBook"), &PhoneDataCommands::openPhoneBook);
     set(QStringLiteral("lvSMS/下载短信息"), &PhoneDataCommands::downloadSms);
+
+    CustomerOpeners &customers = CustomerOpeners::instance();
+    customers.rechargeCard = [](QWidget *owner, const CustomerOpeners::MemberCard &card) {
+        TFSaveMoney window(owner);
+        window.setCustomCard(card.customId, card.remainCount, card.remainMoney, card.serial, card.endDate, card.name,
+                             card.mobile, card.customNo);
+        return window.exec();
+    };
+    customers.setCardPassword = [](QWidget *owner, const QString &serial) -> std::optional<QString> {
+        TFCardPass window(owner);
+        window.setCardSerial(serial);
+        if (window.exec() != 1)
+            return std::nullopt;
+        return window.password();
+    };
 }
 
 } // namespace DeviceCommands

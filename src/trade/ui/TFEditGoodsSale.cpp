@@ -20,7 +20,10 @@
 #include "common/AppPaths.h"
 #include "common/Clock.h"
 #include "common/PickList.h"
+#include "core/AppIdentity.h"
 #include "core/Database.h"
+#include "devices/CardBlocks.h"
+#include "devices/ui/TFSaleDec.h"
 #include "core/RecordNumbers.h"
 #include "core/Session.h"
 #include "core/ui/FormKit.h"
@@ -191,6 +194,8 @@ void TFEditGoodsSale::buildWindow()
     E_CardType = readOnlyEdit(p_card, "E_CardType");
     E_RemainMoney = readOnlyEdit(p_card, "E_RemainMoney");
     E_RemainCount = readOnlyEdit(p_card, "E_RemainCount");
+    E_DecMoney = readOnlyEdit(p_card, "E_DecMoney");
+    E_DecCounter = readOnlyEdit(p_card, "E_DecCounter");
     btnDecMoney = FormKit::button(p_card, "btnDecMoney", QStringLiteral("扣款"));
     auto *cardLayout = new QHBoxLayout(p_card);
     cardLayout->addWidget(new QLabel(QStringLiteral("卡类型"), p_card));
@@ -199,7 +204,12 @@ void TFEditGoodsSale::buildWindow()
     cardLayout->addWidget(E_RemainMoney);
     cardLayout->addWidget(new QLabel(QStringLiteral("余次"), p_card));
     cardLayout->addWidget(E_RemainCount);
+    cardLayout->addWidget(new QLabel(QStringLiteral("已扣金额"), p_card));
+    cardLayout->addWidget(E_DecMoney);
+    cardLayout->addWidget(new QLabel(QStringLiteral("已扣次数"), p_card));
+    cardLayout->addWidget(E_DecCounter);
     cardLayout->addWidget(btnDecMoney);
+    connect(btnDecMoney, &QPushButton::clicked, this, &TFEditGoodsSale::btnDecMoneyClick);
     p_card->hide();
 
     auto *header = new QGridLayout;
@@ -294,7 +304,7 @@ void TFEditGoodsSale::buildWindow()
                            btnRecieve, btnDefaultReport, btnRetail, btn1, btnTools, bb_exit, btnCustom, btnSelectCustom,
                            btnSendList, btnPayList, btnNameList, btnDecMoney})
         b->setAutoDefault(false);
-    // A bill prints once the sale is saved; the card windows come with their own windows.
+    // A bill prints and a card is charged once the sale is saved.
     for (QPushButton *b : {btnPreview, BB_print, btnDecMoney})
         b->setEnabled(false);
     SBPayout->hide();
@@ -442,6 +452,7 @@ void TFEditGoodsSale::setNewSaleMode(bool isNew)
     BB_save->setEnabled(isNew);
     btnPreview->setEnabled(!isNew);
     BB_print->setEnabled(!isNew);
+    btnDecMoney->setEnabled(!isNew);
     btnBatchDiscount->setVisible(isNew);
     btnModi->setEnabled(!isNew);
     btnSaveModi->setEnabled(false);
@@ -525,7 +536,51 @@ void TFEditGoodsSale::showCustomer()
     E_CardType->setText(m_draft.cardType);
     E_RemainMoney->setText(m_customer ? m_customer->remainMoney : QString());
     E_RemainCount->setText(m_customer ? m_customer->remainCount : QString());
+    const auto deducted = m_saved ? SaleDeducted::load(Database::connection(), m_currentSaleNo)
+                                  : Fetched<SaleDeducted>::notFound();
+    E_DecMoney->setText(deducted ? deducted.value().decMoney.toText(2) : QString());
+    E_DecCounter->setText(deducted ? QString::number(deducted.value().decCounter) : QString());
     p_card->setVisible(m_draft.cardType == cardManual || m_draft.cardType == cardManualNoCard);
+}
+
+void TFEditGoodsSale::btnDecMoneyClick()
+{
+    if (m_draft.cardType != cardManual && m_draft.cardType != cardManualNoCard) {
+        Prompt::info(this, QStringLiteral("会员卡类型是“销售时手动扣卡金额和次数”或者“销售时手动扣金额和次数(无卡)”才可以扣款！"),
+                     getAppTitle());
+        return;
+    }
+    const auto customer = SaleCustomer::load(Database::connection(), m_draft.customId);
+    if (!customer) {
+        Prompt::error(this, customer.isFailed() ? customer.error() : QStringLiteral("没有客户记录！"));
+        return;
+    }
+    if (!customer.value().cardPass.isEmpty()) {
+        const std::optional<QString> typed =
+            Prompt::askPassword(this, QStringLiteral("请输入密码："), QStringLiteral("密码验证"));
+        if (!typed)
+            return;
+        if (CardBlocks::passwordText(*typed) != customer.value().cardPass) {
+            Prompt::info(this, QStringLiteral("密码错误！"), getAppTitle());
+            return;
+        }
+    }
+    const auto deducted = SaleDeducted::load(Database::connection(), m_currentSaleNo);
+    if (!deducted) {
+        Prompt::error(this, deducted.isFailed() ? deducted.error() : QStringLiteral("没有销售单：") + m_currentSaleNo);
+        return;
+    }
+    TFSaleDec deduction(this);
+    deduction.setSaleDeduction(m_draft.cardType, m_draft.customId, deducted.value().remaining().toDouble(),
+                               m_currentSaleNo);
+    if (deduction.exec() != 1)
+        return;
+    m_result = Stored;
+    // The balance the deduction left, and the sale's deducted columns.
+    const auto reread = SaleCustomer::load(Database::connection(), m_draft.customId);
+    if (reread)
+        m_customer = reread.value();
+    showCustomer();
 }
 
 void TFEditGoodsSale::setCustom(const QString &customId)

@@ -77,6 +77,7 @@ private:
     void buildWindow();
     void loadPickLists();
     void showHeader();
+    void btnDecMoneyClick();
     void showTotals();
     void showCustomer();
     void setNewSaleMode(bool isNew);
@@ -143,6 +144,8 @@ private:
     QLineEdit *E_CardType;
     QLineEdit *E_RemainMoney;
     QLineEdit *E_RemainCount;
+    QLineEdit *E_DecMoney;
+    QLineEdit *E_DecCounter;
     QPushButton *btnDecMoney;
     QTableView *DBGE_Slave;
     QLabel *lblFooter;

@@ -162,7 +162,8 @@ private slots:
         QCOMPARE(child<QLineEdit>(&editor, "DBCE_DecMoney")->property("cardMark").toString(), QStringLiteral("grey"));
         QCOMPARE(child<QLineEdit>(&editor, "DBE_RemainCount")->property("cardMark").toString(), QStringLiteral("white"));
         QVERIFY(child<QLineEdit>(&editor, "DBE_RemainCount")->isEnabled());
-        // Without a card there is nothing to recharge; the button waits for its window anyway.
+        // Without a card there is nothing to recharge; without the devices' recharge window
+        // (not linked here) the button stays off whatever the type.
         QPushButton *recharge = child<QPushButton>(&editor, "btnSaveMoney");
         QVERIFY(!recharge->property("cardTypeAllows").toBool());
         types->setCurrentIndex(types->findText(QStringLiteral("会员卡仅用于身份识别")));
@@ -244,9 +245,12 @@ private slots:
         TFEditPerson editor;
         editor.startNewCustomer(m_category);
         editor.show();
-        for (const char *name : {"btnSaveMoney", "btnViewLog", "btnSetcardpass"})
+        // The reader's windows come with the devices, not linked here.
+        for (const char *name : {"btnSaveMoney", "btnSetcardpass"})
             QVERIFY2(!child<QPushButton>(&editor, name)->isEnabled(), name);
         QVERIFY(!child<QPushButton>(&editor, "btnLogoff")->isEnabled());
+        clickButton(&editor, "btnViewLog");
+        QCOMPARE(Prompt::lastText(), QStringLiteral("请保存后再操作。"));
         QVERIFY(!editor.mayOpenCardWindow());
         QCOMPARE(Prompt::lastText(), QStringLiteral("请保存后再操作。"));
         type(&editor, "DBE_name", QStringLiteral("孙九"));

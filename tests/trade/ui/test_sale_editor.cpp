@@ -1,6 +1,7 @@
 #include "core/ui/CoreCommands.h"
 #include "customers/ui/CustomerCommands.h"
 #include "devices/ui/DeviceCommands.h"
+#include "devices/ui/TFSaleDec.h"
 #include "messaging/ui/MessagingCommands.h"
 #include "trade/ui/TradeCommands.h"
 #include "common/Clock.h"
@@ -8,6 +9,7 @@
 #include "core/Database.h"
 #include "core/RecordTableModel.h"
 #include "core/Sql.h"
+#include "devices/CardBlocks.h"
 #include "core/TDM_ADOConn.h"
 #include "core/ui/CommandOpeners.h"
 #include "core/ui/GridView.h"
@@ -460,6 +462,47 @@ private slots:
         QCOMPARE(promptTexts(), QStringList{u"修改生效。"_qs});
         QVERIFY(contract->isReadOnly());
         QCOMPARE(Sql::scalar(u"SELECT CONTRACTNO FROM S_SaleMaster"_qs).toString(), u"H-2"_qs);
+        editor.reject();
+        QCOMPARE(editor.result(), 1);
+    }
+
+    // The password first, then the deduction without a card: the sale shows what it took.
+    void cardDeductionWithPassword()
+    {
+        const QString noCard = u"销售时手动扣金额和次数(无卡)"_qs;
+        const int customer = Sql::insert(Database::connection(), u"S_CustomInfo"_qs,
+                                         {{u"CustomName"_qs, u"王丽"_qs},
+                                          {u"AlarmContent"_qs, noCard},
+                                          {u"RemainMoney"_qs, 30.0},
+                                          {u"RemainCount"_qs, 4},
+                                          {u"cardPass"_qs, CardBlocks::passwordText(u"密码1"_qs)}})
+                                 .lastInsertId.toInt();
+        QVERIFY(Sql::exec(u"INSERT INTO S_SaleMaster (SaleNo, SaleDate, SaleMoney, DecMoney, DecCounter, CustomID, StrDef3) "
+                          "VALUES ('202503010001', '2025-03-01 00:00:00', 12.5, 2.5, 0, ?, ?)"_qs,
+                          {customer, noCard}));
+        TFEditGoodsSale editor;
+        QVERIFY(editor.EditState(u"202503010001"_qs));
+        editor.show();
+        QVERIFY(child<QWidget>(&editor, "p_card")->isVisible());
+        QCOMPARE(child<QLineEdit>(&editor, "E_DecMoney")->text(), u"2.50"_qs);
+
+        Prompt::setNextText(u"密码2"_qs);
+        clickButton(&editor, "btnDecMoney");
+        QCOMPARE(Prompt::lastText(), u"密码错误！"_qs);
+
+        QString offered;
+        WindowDriver<TFSaleDec> deduction([&](TFSaleDec *window) {
+            offered = child<QLineEdit>(window, "CE_DecMoney")->text();
+            clickButton(window, "btnDecDbMoney");
+        });
+        Prompt::setNextText(u"密码1"_qs);
+        clickButton(&editor, "btnDecMoney");
+        QCOMPARE(deduction.seen(), 1);
+        QCOMPARE(offered, u"10.00"_qs);
+        QCOMPARE(Prompt::lastText(), u"扣值完成。"_qs);
+        QCOMPARE(child<QLineEdit>(&editor, "E_RemainMoney")->text(), u"20.00"_qs);
+        QCOMPARE(child<QLineEdit>(&editor, "E_DecMoney")->text(), u"12.50"_qs);
+        QCOMPARE(Sql::scalar(u"SELECT IsDecOK FROM S_SaleMaster"_qs).toInt(), -1);
         editor.reject();
         QCOMPARE(editor.result(), 1);
     }
