@@ -7,11 +7,51 @@ Takes one connection at a time. Each line is an SMS line, URL-encoded UTF-8, log
 "sms <line>" and answered by the next entry of --replies (OK when they run out): a reply line,
 or "silent" for none (the app hangs on that message). "<quit>quit</quit>" as it came is
 logged "quit", answered "bye" and the connection closed. "#ready" is logged once it listens.
+
+With --records FILE it is a download app instead (TGetMySms, TGetc): "hello" is answered with
+the count (--count, else the number of lines of FILE), each "goon" with the next line of FILE,
+URL-encoded UTF-8, and "bye" when they run out (--no-bye: nothing, the app hangs). Every line
+it receives is logged "line <line>".
 """
 import argparse
 import socket
 import sys
 import urllib.parse
+
+
+def serve_records(server, args, log):
+    with open(args.records, encoding="utf-8") as f:
+        records = [line.rstrip("\r\n") for line in f if line.rstrip("\r\n")]
+    count = args.count if args.count is not None else str(len(records))
+    while True:
+        conn, _ = server.accept()
+        log.write("connected\n")
+        pending = list(records)
+        buffer = b""
+        open_ = True
+        while open_:
+            data = conn.recv(65536)
+            if not data:
+                log.write("closed\n")
+                break
+            buffer += data
+            while b"\n" in buffer:
+                raw, buffer = buffer.split(b"\n", 1)
+                line = raw.rstrip(b"\r").decode("utf-8")
+                log.write("line " + line + "\n")
+                if urllib.parse.unquote_plus(line) == "<quit>quit</quit>":
+                    log.write("quit\n")
+                    conn.sendall(b"bye\r\n")
+                    open_ = False
+                    break
+                if line == "hello":
+                    conn.sendall(count.encode("utf-8") + b"\r\n")
+                elif line == "goon":
+                    if pending:
+                        conn.sendall(urllib.parse.quote_plus(pending.pop(0), safe="*@._-$!'()").encode("ascii") + b"\r\n")
+                    elif not args.no_bye:
+                        conn.sendall(b"bye\r\n")
+        conn.close()
 
 
 def main():
@@ -20,6 +60,9 @@ def main():
     ap.add_argument("--log", required=True)
     ap.add_argument("--port", type=int, default=2000)
     ap.add_argument("--replies", default="")
+    ap.add_argument("--records")
+    ap.add_argument("--count")
+    ap.add_argument("--no-bye", action="store_true")
     args = ap.parse_args()
     replies = [r for r in args.replies.split(",") if r]
     log = open(args.log, "a", buffering=1, encoding="utf-8")
@@ -28,6 +71,8 @@ def main():
     server.bind((args.address, args.port))
     server.listen(1)
     log.write("#ready\n")
+    if args.records:
+        return serve_records(server, args, log)
     while True:
         conn, _ = server.accept()
         log.write("connected\n")
