@@ -201,19 +201,47 @@ void PhoneExchange::closeDevice()
     m_device->uninit();
 }
 
-bool PhoneExchange::runDeviceAgent(Use use, QString &error)
+bool PhoneExchange::openDevice(QString &card, QString &error)
 {
-    error.clear();
-    const Agent agent = PhoneExchange::agent(use);
     if (!m_device->initEx(TimingProfile::scaled(TimingProfile::remoteInit))) {
         error = QStringLiteral("请检查是否正确安装了ActiveSync并联接上了手机。");
         return false;
     }
-    const QString card = findStorageCard();
+    card = findStorageCard();
     if (card.isEmpty()) {
         error = QStringLiteral("不存在存储卡");
         return false;
     }
+    return true;
+}
+
+bool PhoneExchange::startAgent(const QString &file, const QString &card, QString &error)
+{
+    const QString program = AppPaths::file(file);
+    if (!QFile::exists(program)) {
+        error = QStringLiteral("Error Code:002");
+        return false;
+    }
+    // An agent already on the phone is the one the phone runs, even an older one.
+    const QString there = QLatin1Char('\\') + file;
+    if (!m_device->fileExists(there) && !copyFileToDevice(program, there)) {
+        error = QStringLiteral("Error Code:003");
+        return false;
+    }
+    if (!m_device->createProcess(there, QLatin1Char('"') + card + QLatin1Char('"'))) {
+        error = QStringLiteral("Error Code:004");
+        return false;
+    }
+    return true;
+}
+
+bool PhoneExchange::runDeviceAgent(Use use, QString &error)
+{
+    error.clear();
+    const Agent agent = PhoneExchange::agent(use);
+    QString card;
+    if (!openDevice(card, error))
+        return false;
     const QString result = onDevice(card, agent.resultFile);
     if (!removeFromDevice(result)) {
         error = QStringLiteral("Error Code:001");
@@ -231,21 +259,8 @@ bool PhoneExchange::runDeviceAgent(Use use, QString &error)
             return false;
         }
     }
-    const QString program = AppPaths::file(agent.file);
-    if (!QFile::exists(program)) {
-        error = QStringLiteral("Error Code:002");
+    if (!startAgent(agent.file, card, error))
         return false;
-    }
-    // An agent already on the phone is the one the phone runs, even an older one.
-    const QString there = QLatin1Char('\\') + agent.file;
-    if (!m_device->fileExists(there) && !copyFileToDevice(program, there)) {
-        error = QStringLiteral("Error Code:003");
-        return false;
-    }
-    if (!m_device->createProcess(there, QLatin1Char('"') + card + QLatin1Char('"'))) {
-        error = QStringLiteral("Error Code:004");
-        return false;
-    }
     pause(agent.firstWaitMs);
     bool found = false;
     for (int poll = 0; poll < agent.polls && !canceled(); ++poll) {
@@ -276,15 +291,9 @@ bool PhoneExchange::runUploadAgent(int rows, QString &error)
 {
     error.clear();
     const Agent agent = PhoneExchange::agent(Use::Upload);
-    if (!m_device->initEx(TimingProfile::scaled(TimingProfile::remoteInit))) {
-        error = QStringLiteral("请检查是否正确安装了ActiveSync并联接上了手机。");
+    QString card;
+    if (!openDevice(card, error))
         return false;
-    }
-    const QString card = findStorageCard();
-    if (card.isEmpty()) {
-        error = QStringLiteral("不存在存储卡");
-        return false;
-    }
     const QString done = onDevice(card, agent.resultFile);
     const QString failed = onDevice(card, QStringLiteral("tuppberr.xml"));
     if (!removeFromDevice(done)) {
@@ -313,20 +322,8 @@ bool PhoneExchange::runUploadAgent(int rows, QString &error)
         error = QStringLiteral("Error Code:003_1");
         return false;
     }
-    const QString program = AppPaths::file(agent.file);
-    if (!QFile::exists(program)) {
-        error = QStringLiteral("Error Code:002");
+    if (!startAgent(agent.file, card, error))
         return false;
-    }
-    const QString there = QLatin1Char('\\') + agent.file;
-    if (!m_device->fileExists(there) && !copyFileToDevice(program, there)) {
-        error = QStringLiteral("Error Code:003");
-        return false;
-    }
-    if (!m_device->createProcess(there, QLatin1Char('"') + card + QLatin1Char('"'))) {
-        error = QStringLiteral("Error Code:004");
-        return false;
-    }
     prompt(QStringLiteral("正在上传客户资料，可能需要几分钟时间，请稍候......"));
     pause(agent.firstWaitMs);
     for (int poll = 0; poll < rows; ++poll) {
@@ -373,27 +370,11 @@ bool PhoneExchange::connectPhoneLink(int port, const QString &host, QString &cod
     const bool forwarded = port == AdbBridge::localPort;
     if (forwarded)
         pause(TimingProfile::linkBeforeConnect);
-    QString missing;
-    Net::Kit *kit = Net::kit(&missing);
-    if (!kit) {
-        code = QStringLiteral("ErrorCode:202");
-        detail = QStringLiteral("连接出错：\r\n") + missing;
-        return false;
-    }
     Net::TlsPolicy policy;
     policy.interrupted = [this] { return canceled(); };
-    m_stream = kit->stream(policy);
-    if (!m_stream->connectPlain(host, quint16(port), TimingProfile::scaled(TimingProfile::linkConnect))) {
-        if (m_stream->error() == Net::StreamError::Timeout || m_stream->error() == Net::StreamError::Interrupted) {
-            code = QStringLiteral("ErrorCode:203");
-            detail = QStringLiteral("连接失败！");
-        } else {
-            code = QStringLiteral("ErrorCode:202");
-            detail = QStringLiteral("连接出错：\r\n") + m_stream->errorString();
-        }
-        m_stream.reset();
+    m_stream = PhoneLinkStream::open(host, quint16(port), TimingProfile::scaled(TimingProfile::linkConnect), policy, code, detail);
+    if (!m_stream)
         return false;
-    }
     if (forwarded)
         pause(TimingProfile::usbConnected);
     return true;

@@ -108,6 +108,10 @@ private:
     void prompt(const QString &text);
     void tell(const QString &text);
     bool removeFromDevice(const QString &path);
+    // The phone connected and its storage card found.
+    bool openDevice(QString &card, QString &error);
+    // Copies the agent when the phone has none, and starts it on the card.
+    bool startAgent(const QString &file, const QString &card, QString &error);
     void dropConnection();
 
     ProgressSink *m_progress;

@@ -9,9 +9,12 @@
 #include "devices/TimingProfile.h"
 #include "devices/WifiLink.h"
 
+#include "AdbLog.h"
+#include "InboxRows.h"
 #include "SchemaFixture.h"
 #include "SerialPeers.h"
 #include "TestSupport.h"
+#include "WifiHub.h"
 #include "WifiPhonePeer.h"
 
 #include <QDir>
@@ -54,11 +57,6 @@ QByteArray appFile(const QStringList &records)
     for (const QString &record : records)
         text += QStringLiteral("\t<smsrec>\r\n") + record + QStringLiteral("\r\n\t</smsrec>\r\n");
     return Gbk::encode(text + QStringLiteral("</downloadsms>\r\n"));
-}
-
-quint32 ip(const char *text)
-{
-    return WifiLink::parseAddress(QString::fromLatin1(text));
 }
 
 } // namespace
@@ -104,14 +102,13 @@ private slots:
     void wifiPhoneThatWillNot();
 
 private:
-    void addCustomer(const QString &number, const QString &name, const QString &company, const QString &carrier);
-    Rows inbox() const;
+    static Rows inbox() { return InboxRows::read(); }
     SmsDownload::Result fileApp(const QStringList &records);
     void usePhoneFolder();
     void script(const QString &group, const QVariantMap &values);
     void installAgent(const QString &name, const QString &folder, const QString &version);
     void startApp(const QStringList &records, const QStringList &arguments = {});
-    QList<QStringList> adbCalls() const;
+    QList<QStringList> adbCalls() const { return ::adbCalls(m_folder->file(QStringLiteral("adb.log"))); }
     std::unique_ptr<DeviceHub> makeHub();
 
     std::unique_ptr<TempProgramFolder> m_folder;
@@ -144,29 +141,6 @@ void TestSmsDownload::cleanup()
     openRegistry()->remove(QStringLiteral("simulatedPhoneFolder"));
     Database::closeAll();
     m_folder.reset();
-}
-
-void TestSmsDownload::addCustomer(const QString &number, const QString &name, const QString &company, const QString &carrier)
-{
-    const int node = Sql::scalar(Database::connection(), QStringLiteral("SELECT min(ClassId) FROM S_ClassType")).toInt();
-    QVERIFY(Sql::insert(Database::connection(), QStringLiteral("S_CustomInfo"),
-                        {{QStringLiteral("NodeId"), node}, {QStringLiteral("CustomName"), name},
-                         {QStringLiteral("CustomCompany"), company}, {QStringLiteral("mobileNo"), number},
-                         {QStringLiteral("MobileType"), carrier}}));
-}
-
-Rows TestSmsDownload::inbox() const
-{
-    Rows out;
-    for (const QSqlRecord &r : Sql::rows(Database::connection(),
-                                         QStringLiteral("SELECT MobileNo, sms_time, sms_content, MobileType, nodeName, "
-                                                        "CustomName, CustomCompany FROM Receive_sms ORDER BY sms_id"))) {
-        Row row;
-        for (int i = 0; i < r.count(); ++i)
-            row << r.value(i).toString();
-        out << row;
-    }
-    return out;
 }
 
 SmsDownload::Result TestSmsDownload::fileApp(const QStringList &records)
@@ -210,7 +184,7 @@ void TestSmsDownload::filesAppRecords()
     QFETCH(QString, text);
     QFETCH(QString, time);
     QFETCH(Row, stored);
-    addCustomer(QStringLiteral("13800000001"), QStringLiteral("王五"), QStringLiteral("某公司"), QStringLiteral("联通"));
+    InboxRows::addCustomer(QStringLiteral("13800000001"), QStringLiteral("王五"), QStringLiteral("某公司"), QStringLiteral("联通"));
     Row expected = stored;
     if (stored.at(5) == QStringLiteral("王五"))
         expected[4] = Sql::scalar(Database::connection(), QStringLiteral("SELECT nodeName FROM S_ClassType WHERE ClassId = "
@@ -556,20 +530,6 @@ void TestSmsDownload::startApp(const QStringList &records, const QStringList &ar
     QTRY_VERIFY_WITH_TIMEOUT(m_app->ready(), 20000);
 }
 
-QList<QStringList> TestSmsDownload::adbCalls() const
-{
-    QList<QStringList> out;
-    for (const QByteArray &line : m_folder->read(QStringLiteral("adb.log")).split('\n')) {
-        if (line.isEmpty())
-            continue;
-        QStringList call;
-        for (const QJsonValue &value : QJsonDocument::fromJson(line).array())
-            call << value.toString();
-        out << call;
-    }
-    return out;
-}
-
 void TestSmsDownload::usbDownloadsAndRemovesTheApp()
 {
     startApp({appRecord(QStringLiteral("+8613912345678"), QStringLiteral("取件 100%"), QStringLiteral("2024-03-05 09:00:00")),
@@ -685,23 +645,7 @@ void TestSmsDownload::usbFailedPreparationLeavesTheAppAlone()
 std::unique_ptr<DeviceHub> TestSmsDownload::makeHub()
 {
     TimingProfile::setScale(0.2);
-    m_settings = DeviceSettings();
-    m_settings.comPort = QStringLiteral("关闭");
-    m_settings.telPort = QStringLiteral("关闭");
-    m_settings.phoneType = QStringLiteral("安卓(Wifi)");
-    m_settings.wifiCode = QStringLiteral("1234");
-    auto hub = std::make_unique<DeviceHub>();
-    hub->setSettingsSource([this] { return m_settings; });
-    hub->setAddressProvider([] { return QList<quint32>{ip("192.168.1.5")}; });
-    hub->wifi().setEntryProvider([] { return QList<Net::Ipv4Entry>(); });
-    hub->wifi().setBindAddress(ip("127.0.0.1"));
-    hub->wifi().setBroadcastTargets([] { return QList<quint32>{ip("127.0.0.2")}; });
-    QSignalSpy done(hub.get(), &DeviceHub::probeFinished);
-    hub->restartDevices();
-    [&] { QVERIFY(done.wait(30000)); }();
-    [&] { QVERIFY2(hub->wifiServiceStarted(), qPrintable(hub->reportLine())); }();
-    hub->wifi().discoveryTimer()->stop();
-    return hub;
+    return startWifiHub(m_settings, QStringLiteral("1234"), {QStringLiteral("127.0.0.2")});
 }
 
 void TestSmsDownload::wifiAsksForTheDays_data()

@@ -19,14 +19,13 @@ import sys
 import urllib.parse
 
 
-def serve_records(server, args, log):
-    with open(args.records, encoding="utf-8") as f:
-        records = [line.rstrip("\r\n") for line in f if line.rstrip("\r\n")]
-    count = args.count if args.count is not None else str(len(records))
+def serve(server, log, session):
+    """Takes one connection at a time; session() gives each a handler of its lines, which
+    returns False to close the connection."""
     while True:
         conn, _ = server.accept()
         log.write("connected\n")
-        pending = list(records)
+        on_line = session(conn)
         buffer = b""
         open_ = True
         while open_:
@@ -35,23 +34,59 @@ def serve_records(server, args, log):
                 log.write("closed\n")
                 break
             buffer += data
-            while b"\n" in buffer:
+            while open_ and b"\n" in buffer:
                 raw, buffer = buffer.split(b"\n", 1)
-                line = raw.rstrip(b"\r").decode("utf-8")
-                log.write("line " + line + "\n")
-                if urllib.parse.unquote_plus(line) == "<quit>quit</quit>":
-                    log.write("quit\n")
-                    conn.sendall(b"bye\r\n")
-                    open_ = False
-                    break
-                if line == "hello":
-                    conn.sendall(count.encode("utf-8") + b"\r\n")
-                elif line == "goon":
-                    if pending:
-                        conn.sendall(urllib.parse.quote_plus(pending.pop(0), safe="*@._-$!'()").encode("ascii") + b"\r\n")
-                    elif not args.no_bye:
-                        conn.sendall(b"bye\r\n")
+                open_ = on_line(raw.rstrip(b"\r").decode("utf-8"))
         conn.close()
+
+
+def sending_app(args, log):
+    replies = [r for r in args.replies.split(",") if r]
+
+    def session(conn):
+        state = {"hung": False}
+
+        def on_line(line):
+            if line == "<quit>quit</quit>":
+                log.write("quit\n")
+                if not state["hung"]:
+                    conn.sendall(b"bye\r\n")
+                return False
+            log.write("sms " + urllib.parse.unquote_plus(line) + "\n")
+            reply = replies.pop(0) if replies else "OK"
+            if reply == "silent":
+                state["hung"] = True
+            if not state["hung"]:
+                conn.sendall(reply.encode("utf-8") + b"\r\n")
+            return True
+        return on_line
+    return session
+
+
+def download_app(args, log):
+    with open(args.records, encoding="utf-8") as f:
+        records = [line.rstrip("\r\n") for line in f if line.rstrip("\r\n")]
+    count = args.count if args.count is not None else str(len(records))
+
+    def session(conn):
+        pending = list(records)
+
+        def on_line(line):
+            log.write("line " + line + "\n")
+            if urllib.parse.unquote_plus(line) == "<quit>quit</quit>":
+                log.write("quit\n")
+                conn.sendall(b"bye\r\n")
+                return False
+            if line == "hello":
+                conn.sendall(count.encode("utf-8") + b"\r\n")
+            elif line == "goon":
+                if pending:
+                    conn.sendall(urllib.parse.quote_plus(pending.pop(0), safe="*@._-$!'()").encode("ascii") + b"\r\n")
+                elif not args.no_bye:
+                    conn.sendall(b"bye\r\n")
+            return True
+        return on_line
+    return session
 
 
 def main():
@@ -64,45 +99,13 @@ def main():
     ap.add_argument("--count")
     ap.add_argument("--no-bye", action="store_true")
     args = ap.parse_args()
-    replies = [r for r in args.replies.split(",") if r]
     log = open(args.log, "a", buffering=1, encoding="utf-8")
     server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     server.bind((args.address, args.port))
     server.listen(1)
     log.write("#ready\n")
-    if args.records:
-        return serve_records(server, args, log)
-    while True:
-        conn, _ = server.accept()
-        log.write("connected\n")
-        buffer = b""
-        hung = False
-        while True:
-            data = conn.recv(65536)
-            if not data:
-                log.write("closed\n")
-                break
-            buffer += data
-            while b"\n" in buffer:
-                raw, buffer = buffer.split(b"\n", 1)
-                line = raw.rstrip(b"\r").decode("utf-8")
-                if line == "<quit>quit</quit>":
-                    log.write("quit\n")
-                    if not hung:
-                        conn.sendall(b"bye\r\n")
-                    conn.close()
-                    break
-                log.write("sms " + urllib.parse.unquote_plus(line) + "\n")
-                reply = replies.pop(0) if replies else "OK"
-                if reply == "silent":
-                    hung = True
-                if not hung:
-                    conn.sendall(reply.encode("utf-8") + b"\r\n")
-            else:
-                continue
-            break
-        conn.close()
+    serve(server, log, download_app(args, log) if args.records else sending_app(args, log))
 
 
 if __name__ == "__main__":
