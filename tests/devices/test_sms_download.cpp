@@ -85,6 +85,8 @@ private slots:
     void windowsMobileFailures_data();
     void windowsMobileFailures();
     void agentOnThePhoneIsUsedAsItIs();
+    void uploadAgent_data();
+    void uploadAgent();
 
     void bridgeReadsTheStore();
     void bridgeFailures_data();
@@ -428,6 +430,39 @@ void TestSmsDownload::agentOnThePhoneIsUsedAsItIs()
     QCOMPARE(onPhone.readAll(), before);
     // An empty store lists nothing.
     QCOMPARE(SmsDownload::fileDownload(Database::connection(), SmsDownload::Left::AgentFile).problem, QStringLiteral("没有数据！"));
+}
+
+void TestSmsDownload::uploadAgent_data()
+{
+    QTest::addColumn<QByteArray>("step");
+    QTest::addColumn<bool>("list");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("stored") << QByteArray("ok") << true << QString();
+    QTest::newRow("agent failed") << QByteArray("error:满了") << true << PhoneExchange::uploadFailedText();
+    QTest::newRow("agent silent") << QByteArray("none") << true << PhoneExchange::uploadFailedText();
+    QTest::newRow("no list") << QByteArray("ok") << false << "Error Code:002_1";
+}
+
+void TestSmsDownload::uploadAgent()
+{
+    QFETCH(QByteArray, step);
+    QFETCH(bool, list);
+    QFETCH(QString, error);
+    usePhoneFolder();
+    QVERIFY(QDir(m_phone).mkpath(QStringLiteral("存储卡")));
+    installAgent(QStringLiteral("TAgentUpPB.exe"), m_folder->path(), QStringLiteral("1"));
+    if (list)
+        m_folder->write(QStringLiteral("tupwin.xml"), "<upwin/>");
+    QFile steps(m_phone + QStringLiteral("/agent_script"));
+    QVERIFY(steps.open(QIODevice::WriteOnly));
+    steps.write(step + "\n");
+    steps.close();
+    PhoneExchange exchange(nullptr);
+    QString said;
+    // A poll a row: room for a slow machine to start the agent.
+    QCOMPARE(exchange.runUploadAgent(100, said), error.isEmpty());
+    QCOMPARE(said, error);
+    QCOMPARE(QFile::exists(m_phone + QStringLiteral("/tupwin.xml")), list);
 }
 
 // The phone-suite bridge ----------------------------------------------------------------------------
