@@ -20,9 +20,11 @@ bool isHexDigit(char c)
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-QString milliseconds(const QDateTime &at)
+// The phone's app compares with its own clock's milliseconds, yet is asked with the PC's local
+// day taken as if it were UTC: that is what it expects, whatever the zone.
+QString milliseconds(const QDate &day)
 {
-    return QString::number(at.toSecsSinceEpoch() * 1000);
+    return QString::number(day.startOfDay(Qt::UTC).toSecsSinceEpoch() * 1000);
 }
 
 } // namespace
@@ -41,10 +43,10 @@ QString whereCondition(Session session, const QDate &first, const QDate &last)
     const QString column = session == Session::CallList ? QStringLiteral("Calls.DATE") : QStringLiteral("date");
     QString from, to;
     if (first.isValid())
-        from = column + QStringLiteral(" >=") + milliseconds(first.startOfDay());
+        from = column + QStringLiteral(" >=") + milliseconds(first);
     if (last.isValid()) {
         // The last millisecond of the day, rounded to the whole second.
-        to = column + QStringLiteral(" <=") + milliseconds(last.addDays(1).startOfDay());
+        to = column + QStringLiteral(" <=") + milliseconds(last.addDays(1));
     }
     if (!from.isEmpty() && !to.isEmpty())
         return from + QStringLiteral(" and ") + to;

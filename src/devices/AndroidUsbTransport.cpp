@@ -29,25 +29,10 @@ bool AndroidUsbTransport::prepareAndroidUsb(QString &errorCode, QString &message
 bool AndroidUsbTransport::connectUsbPort(int port, QString &errorCode, QString &message)
 {
     AtSession::pause(TimingProfile::usbSettle);
-    QString missing;
-    Net::Kit *kit = Net::kit(&missing);
-    if (!kit) {
-        errorCode = QStringLiteral("ErrorCode:202");
-        message = QStringLiteral("连接出错：\r\n") + missing;
+    m_stream = PhoneLinkStream::open(QStringLiteral("127.0.0.1"), quint16(port), TimingProfile::scaled(TimingProfile::usbConnect),
+                                     {}, errorCode, message);
+    if (!m_stream)
         return false;
-    }
-    m_stream = kit->stream({});
-    if (!m_stream->connectPlain(QStringLiteral("127.0.0.1"), quint16(port), TimingProfile::scaled(TimingProfile::usbConnect))) {
-        if (m_stream->error() == Net::StreamError::Timeout) {
-            errorCode = QStringLiteral("ErrorCode:203");
-            message = QStringLiteral("连接失败！");
-        } else {
-            errorCode = QStringLiteral("ErrorCode:202");
-            message = QStringLiteral("连接出错：\r\n") + m_stream->errorString();
-        }
-        m_stream.reset();
-        return false;
-    }
     AtSession::pause(TimingProfile::usbConnected);
     return true;
 }

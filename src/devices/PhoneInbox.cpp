@@ -481,7 +481,8 @@ private:
 
 } // namespace
 
-QList<Filing> fileMessages(QSqlDatabase db, const QList<ListedMessage> &messages, ProgressSink *progress)
+QList<Filing> fileMessages(QSqlDatabase db, const QList<ListedMessage> &messages, ProgressSink *progress,
+                           const FilingRules &rules)
 {
     QList<Filing> out;
     const auto failAll = [&](const QString &error) {
@@ -549,7 +550,7 @@ QList<Filing> fileMessages(QSqlDatabase db, const QList<ListedMessage> &messages
                 out << filing;
                 continue;
             }
-            Sender found{carrierOfSmsNumber(message.number), unknown, unknown, unknown};
+            Sender found{rules.carrier(message.number), unknown, unknown, unknown};
             if (customer.next())
                 found = {customer.value(3).toString(), customer.value(0).toString(), customer.value(1).toString(),
                          customer.value(2).toString()};
@@ -562,7 +563,8 @@ QList<Filing> fileMessages(QSqlDatabase db, const QList<ListedMessage> &messages
             out << filing;
             continue;
         }
-        for (const QVariant &value : {QVariant(message.number), QVariant(message.time), QVariant(message.text),
+        const QString text = rules.maxTextLength >= 0 ? message.text.left(rules.maxTextLength) : message.text;
+        for (const QVariant &value : {QVariant(message.number), QVariant(message.time), QVariant(text),
                                       QVariant(sender->carrier), QVariant(sender->node), QVariant(sender->name),
                                       QVariant(sender->company)})
             insert.addBindValue(value);

@@ -86,6 +86,14 @@ struct Filing
 // order, or starts that row as received so far. A message whose insert fails leaves the
 // others be; when the commit fails every insert counts as failed. One filing per message, in
 // order; the progress steps once per message.
-QList<Filing> fileMessages(QSqlDatabase db, const QList<ListedMessage> &messages, ProgressSink *progress = nullptr);
+// rules: the carrier of a number no customer has, and how many characters (UTF-16 units) of a
+// text are kept (all when negative).
+struct FilingRules
+{
+    QString (*carrier)(const QString &number) = carrierOfSmsNumber;
+    int maxTextLength = -1;
+};
+QList<Filing> fileMessages(QSqlDatabase db, const QList<ListedMessage> &messages, ProgressSink *progress = nullptr,
+                           const FilingRules &rules = {});
 
 } // namespace PhoneInbox

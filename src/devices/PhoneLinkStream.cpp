@@ -8,6 +8,29 @@
 
 namespace PhoneLinkStream {
 
+std::unique_ptr<Net::Stream> open(const QString &host, quint16 port, int timeoutMs, const Net::TlsPolicy &policy,
+                                  QString &code, QString &detail)
+{
+    QString missing;
+    Net::Kit *kit = Net::kit(&missing);
+    if (!kit) {
+        code = QStringLiteral("ErrorCode:202");
+        detail = QStringLiteral("连接出错：\r\n") + missing;
+        return nullptr;
+    }
+    std::unique_ptr<Net::Stream> stream = kit->stream(policy);
+    if (stream->connectPlain(host, port, timeoutMs))
+        return stream;
+    if (stream->error() == Net::StreamError::Timeout || stream->error() == Net::StreamError::Interrupted) {
+        code = QStringLiteral("ErrorCode:203");
+        detail = QStringLiteral("连接失败！");
+    } else {
+        code = QStringLiteral("ErrorCode:202");
+        detail = QStringLiteral("连接出错：\r\n") + stream->errorString();
+    }
+    return nullptr;
+}
+
 bool writeLine(Net::Stream &stream, const QByteArray &line, QString &error)
 {
     const QByteArray framed = PhoneLink::frame(line);

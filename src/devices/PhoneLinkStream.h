@@ -3,14 +3,22 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace Net {
 class Stream;
+struct TlsPolicy;
 }
 
 // Lines of the companion app's protocol on an open connection, over Wi-Fi or a USB forward.
 namespace PhoneLinkStream {
+
+// A connection to the app; nullptr with "ErrorCode:203" and "连接失败！" when none came in
+// timeoutMs (already scaled) or the policy interrupted the wait, else "ErrorCode:202" and
+// "连接出错：" with the reason.
+std::unique_ptr<Net::Stream> open(const QString &host, quint16 port, int timeoutMs, const Net::TlsPolicy &policy,
+                                  QString &code, QString &detail);
 
 // Writes line framed with CR LF; false with the reason in error when the connection broke.
 bool writeLine(Net::Stream &stream, const QByteArray &line, QString &error);

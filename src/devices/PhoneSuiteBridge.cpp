@@ -25,6 +25,9 @@ public:
     int commit(Handle, QList<QByteArray> &) override { return notInstalled; }
     int freeItem(int, const MessageItem &) override { return notInstalled; }
     int smsIdList(QList<QByteArray> &, int) override { return notInstalled; }
+    int getIdList(QList<QByteArray> &, int) override { return notInstalled; }
+    int getMessage(Handle, const QByteArray &, MessageRecord &) override { return notInstalled; }
+    int freeMessage(int, MessageRecord &) override { return notInstalled; }
     int endDoPb(Handle) override { return notInstalled; }
     int closeStore(int) override { return notInstalled; }
     int disconnect() override { return notInstalled; }

@@ -23,6 +23,21 @@ public:
         QDateTime time;
     };
 
+    // A stored message as TV_GetPBItem fills its 44-byte record: the flags, the text as UTF-16
+    // bytes (none: the message has no text), the address entries and the 20-byte time record.
+    struct MessageRecord {
+        struct Address {
+            qint32 kind = 0;
+            QString number;
+        };
+        quint32 flags = 0;
+        QByteArray text;
+        QList<Address> addresses;
+        QByteArray time;
+    };
+    static constexpr int phoneBookKind = 0;
+    static constexpr int messageKind = 1;
+
     virtual ~PhoneSuiteBridge() = default;
 
     virtual int connect(int &out) = 0;                          // TV_Connect
@@ -33,6 +48,9 @@ public:
     virtual int commit(Handle handle, QList<QByteArray> &ids) = 0;    // TV_Commit
     virtual int freeItem(int kind, const MessageItem &item) = 0;      // TV_FreePBData
     virtual int smsIdList(QList<QByteArray> &ids, int folder) = 0;    // GetSmsIdList
+    virtual int getIdList(QList<QByteArray> &ids, int kind) = 0;      // GetIdList
+    virtual int getMessage(Handle handle, const QByteArray &id, MessageRecord &record) = 0; // TV_GetPBItem
+    virtual int freeMessage(int kind, MessageRecord &record) = 0;     // TV_FreePBData
     virtual int endDoPb(Handle handle) = 0;                     // EndDoPb
     virtual int closeStore(int kind) = 0;                       // TV_DAClosePB
     virtual int disconnect() = 0;                               // TV_DisConnect

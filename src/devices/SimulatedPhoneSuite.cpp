@@ -1,7 +1,9 @@
 #include "devices/SimulatedPhoneSuite.h"
 
 
+#include <QDateTime>
 #include <QDir>
+#include <QJsonArray>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -114,4 +116,59 @@ int SimulatedPhoneSuite::closeStore(int kind)
 int SimulatedPhoneSuite::disconnect()
 {
     return status(QStringLiteral("disconnect"), QStringLiteral("TV_DisConnect"));
+}
+
+namespace {
+
+QJsonArray storedMessages(const QString &folder)
+{
+    QFile file(QDir(folder).filePath(QStringLiteral("inbox.json")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).array();
+}
+
+} // namespace
+
+int SimulatedPhoneSuite::getIdList(QList<QByteArray> &ids, int kind)
+{
+    const int result = status(QStringLiteral("idList"), QStringLiteral("GetIdList ") + QString::number(kind));
+    if (result != 0 || kind != messageKind)
+        return result;
+    const qsizetype count = storedMessages(m_folder).size();
+    for (qsizetype i = 0; i < count; ++i)
+        ids.append(QByteArray::number(i));
+    return result;
+}
+
+int SimulatedPhoneSuite::getMessage(Handle, const QByteArray &id, MessageRecord &record)
+{
+    const int result = status(QStringLiteral("getItem"), QStringLiteral("TV_GetPBItem ") + QString::fromLatin1(id));
+    if (result != 0)
+        return result;
+    const QJsonObject stored = storedMessages(m_folder).at(id.toInt()).toObject();
+    record = {};
+    record.flags = quint32(stored.value(QStringLiteral("flags")).toInt(1));
+    if (stored.contains(QStringLiteral("text"))) {
+        const QString text = stored.value(QStringLiteral("text")).toString();
+        record.text = QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    }
+    for (const QJsonValue &address : stored.value(QStringLiteral("addresses")).toArray())
+        record.addresses.append({address[QStringLiteral("kind")].toInt(), address[QStringLiteral("number")].toString()});
+    const QDateTime time = QDateTime::fromString(stored.value(QStringLiteral("time")).toString(), Qt::ISODate);
+    record.time = QByteArray(20, '\0');
+    auto *data = reinterpret_cast<uchar *>(record.time.data());
+    qToLittleEndian<quint16>(quint16(time.date().year()), data + 4);
+    data[6] = uchar(time.date().month());
+    data[7] = uchar(time.date().day());
+    data[8] = uchar(time.time().hour());
+    data[9] = uchar(time.time().minute());
+    data[10] = uchar(time.time().second());
+    qToLittleEndian<qint32>(stored.value(QStringLiteral("offset")).toInt(), data + 12);
+    return result;
+}
+
+int SimulatedPhoneSuite::freeMessage(int kind, MessageRecord &)
+{
+    return status(QStringLiteral("free"), QStringLiteral("TV_FreePBData ") + QString::number(kind));
 }

@@ -11,6 +11,9 @@
 //            commitEmpty=true          a commit that returns no entry
 //            listedAtLook=n            a committed id shows in the sent list from the n-th
 //                                      look after its commit on (1 when not set, 0 never)
+//            idList=n getItem=n        GetIdList's and TV_GetPBItem's statuses
+// The phone's stored messages are inbox.json there: an array of {"flags", "text" (absent: no
+// text), "addresses": [{"kind", "number"}], "time": "yyyy-MM-ddTHH:mm:ss", "offset" minutes}.
 class SimulatedPhoneSuite : public PhoneSuiteBridge
 {
 public:
@@ -23,6 +26,9 @@ public:
     int commit(Handle handle, QList<QByteArray> &ids) override;
     int freeItem(int kind, const MessageItem &item) override;
     int smsIdList(QList<QByteArray> &ids, int folder) override;
+    int getIdList(QList<QByteArray> &ids, int kind) override;
+    int getMessage(Handle handle, const QByteArray &id, MessageRecord &record) override;
+    int freeMessage(int kind, MessageRecord &record) override;
     int endDoPb(Handle handle) override;
     int closeStore(int kind) override;
     int disconnect() override;

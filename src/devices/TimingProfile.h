@@ -98,4 +98,19 @@ inline constexpr int sentIdFirstWait = 6000; // before the first look for a comm
 inline constexpr int sentIdLookGap = 3000;
 inline constexpr int sentIdLooks = 6;
 
+// Phone exchanges (downloads from and uploads to phones).
+inline constexpr int linkBeforeConnect = 4000;  // forty pumps of 100 ms before connecting to a forwarded port
+inline constexpr int linkConnect = 10100;       // 101 steps of 100 ms for the connected event
+inline constexpr int linkAfterLine = 60;        // ten pumps of 6 ms before a reply is read
+inline constexpr int linkRead = 30000;          // the connection's read time-out
+inline constexpr int linkQuitPause = 200;       // before and after the goodbye of a cancelled download
+inline constexpr int uninstallPause = 60;       // ten pumps of 6 ms before the app is removed
+inline constexpr int wifiLinkPump = 1000;       // ten pumps of 100 ms after the discovery
+inline constexpr Wait wifiLinkWait{100, 3000};  // then until a phone answered
+inline constexpr Wait wifiUploadLinkWait{100, 5000};
+inline constexpr Wait wifiReadyWait{100, 20000}; // the phone's ready or refused answer
+inline constexpr int agentPollGap = 6000;       // between the looks for an agent's result file
+inline constexpr int uploadAgentStart = 30000;
+inline constexpr int uploadAgentPoll = 4000;
+
 } // namespace TimingProfile

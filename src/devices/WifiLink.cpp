@@ -224,7 +224,10 @@ void WifiLink::handleWifiMessage(const QString &sender, const QString &text)
     case 301:
     case 306:
     case 309:
-        m_readyAddress = sender;
+        {
+            QMutexLocker lock(&m_readyMutex);
+            m_readyAddress = sender;
+        }
         (message->command == 301 ? m_smsListReady : message->command == 306 ? m_phoneBookReady : m_callListReady) = true;
         break;
     case 501:

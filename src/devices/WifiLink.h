@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <QMutex>
+
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -65,7 +68,11 @@ public:
     bool isPhoneLinked() const { return m_linked; }
     bool discoveryAnswered() const { return m_discoveryAnswered; }
     void clearDiscoveryAnswered() { m_discoveryAnswered = false; }
-    QString getReadyPhoneIp() const { return m_readyAddress; }
+    QString getReadyPhoneIp() const
+    {
+        QMutexLocker lock(&m_readyMutex);
+        return m_readyAddress;
+    }
     QString lastPhoneIp() const { return m_lastAddress; }
     bool isSmsListReady() const { return m_smsListReady; }
     bool isSmsListRefused() const { return m_smsListRefused; }
@@ -122,15 +129,18 @@ private:
     OnlinePhoneModel m_online;
 
     bool m_started = false;
-    bool m_linked = false;
+    // The linked and the ready and refused flags are also read by exchanges on worker threads.
+    std::atomic<bool> m_linked = false;
     bool m_discoveryAnswered = false;
     int m_discoveryTries = 0;
-    QString m_lastAddress, m_readyAddress;
+    QString m_lastAddress;
+    mutable QMutex m_readyMutex;
+    QString m_readyAddress;
     int m_dialResult = 0;
     QString m_dialError;
-    bool m_smsListReady = false, m_smsListRefused = false;
-    bool m_phoneBookReady = false, m_phoneBookRefused = false;
-    bool m_callListReady = false, m_callListRefused = false;
+    std::atomic<bool> m_smsListReady = false, m_smsListRefused = false;
+    std::atomic<bool> m_phoneBookReady = false, m_phoneBookRefused = false;
+    std::atomic<bool> m_callListReady = false, m_callListRefused = false;
     QStringList m_history;
     QString m_lastHistoryAdded;
     bool m_historyChanged = false;

@@ -3,6 +3,7 @@
 #include "devices/DeviceService.h"
 #include "devices/TimingProfile.h"
 
+#include "AdbLog.h"
 #include "OutboxRows.h"
 #include "SchemaFixture.h"
 #include "ServiceRun.h"
@@ -44,7 +45,7 @@ private:
     void queue(int count);
     // A run through the service until it ends.
     void run();
-    Calls adbCalls() const;
+    Calls adbCalls() const { return ::adbCalls(m_folder->file(QStringLiteral("adb.log"))); }
     Calls startCalls() const;
     static Calls uninstallCall() { return {{QStringLiteral("uninstall"), QStringLiteral("ttt.tmyandroid.tsendsms")}}; }
 
@@ -117,20 +118,6 @@ void TestAndroidUsbSending::run()
     m_service->cycle().setPhoneTypeSource([] { return AndroidUsbTransport::phoneType(); });
     m_service->setPacing(unpaced(), false);
     QVERIFY(runToEnd(*m_service));
-}
-
-Calls TestAndroidUsbSending::adbCalls() const
-{
-    Calls out;
-    for (const QByteArray &line : m_folder->read(QStringLiteral("adb.log")).split('\n')) {
-        if (line.trimmed().isEmpty())
-            continue;
-        QStringList call;
-        for (const QJsonValue &value : QJsonDocument::fromJson(line).array())
-            call << value.toString();
-        out << call;
-    }
-    return out;
 }
 
 Calls TestAndroidUsbSending::startCalls() const

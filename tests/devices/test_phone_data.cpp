@@ -9,6 +9,7 @@
 #include "devices/SenderCycle.h"
 #include "devices/TimingProfile.h"
 
+#include "InboxRows.h"
 #include "ModemRun.h"
 #include "SchemaFixture.h"
 
@@ -171,25 +172,12 @@ std::unique_ptr<PhoneDataSession> TestPhoneData::session(bool ucs2, bool utf8Fir
 
 void TestPhoneData::addCustomer(const QString &number, const QString &name, const QString &company, const QString &carrier)
 {
-    const int node = Sql::scalar(Database::connection(), QStringLiteral("SELECT min(ClassId) FROM S_ClassType")).toInt();
-    QVERIFY(Sql::insert(Database::connection(), QStringLiteral("S_CustomInfo"),
-                        {{QStringLiteral("NodeId"), node}, {QStringLiteral("CustomName"), name},
-                         {QStringLiteral("CustomCompany"), company}, {QStringLiteral("mobileNo"), number},
-                         {QStringLiteral("MobileType"), carrier}}));
+    InboxRows::addCustomer(number, name, company, carrier);
 }
 
 Rows TestPhoneData::inbox() const
 {
-    Rows out;
-    for (const QSqlRecord &r : Sql::rows(Database::connection(),
-                                         QStringLiteral("SELECT MobileNo, sms_time, sms_content, MobileType, nodeName, "
-                                                        "CustomName, CustomCompany FROM Receive_sms ORDER BY sms_id"))) {
-        Row row;
-        for (int i = 0; i < r.count(); ++i)
-            row << r.value(i).toString();
-        out << row;
-    }
-    return out;
+    return InboxRows::read();
 }
 
 Rows TestPhoneData::book() const

@@ -3,6 +3,7 @@
 #include "devices/WifiLink.h"
 
 #include "TestSupport.h"
+#include "WifiHub.h"
 #include "WifiPhonePeer.h"
 
 #include <QSignalSpy>
@@ -74,30 +75,7 @@ void TestWifiLink::cleanup()
 
 std::unique_ptr<DeviceHub> TestWifiLink::makeHub(const QString &code, const QStringList &targets)
 {
-    m_settings = DeviceSettings();
-    m_settings.comPort = QStringLiteral("关闭");
-    m_settings.telPort = QStringLiteral("关闭");
-    m_settings.phoneType = QStringLiteral("安卓(Wifi)");
-    m_settings.wifiCode = code;
-    auto hub = std::make_unique<DeviceHub>();
-    hub->setSettingsSource([this] { return m_settings; });
-    hub->setAddressProvider([] { return QList<quint32>{ip("192.168.1.5")}; });
-    hub->wifi().setEntryProvider([] { return QList<Net::Ipv4Entry>(); });
-    hub->wifi().setBindAddress(ip("127.0.0.1"));
-    hub->wifi().setBroadcastTargets([targets] {
-        QList<quint32> out;
-        for (const QString &target : targets)
-            out << WifiLink::parseAddress(target);
-        return out;
-    });
-    connect(hub.get(), &DeviceHub::logLine, this, [this](const QString &line) { m_log << line; });
-    QSignalSpy done(hub.get(), &DeviceHub::probeFinished);
-    hub->restartDevices();
-    [&] { QVERIFY(done.wait(30000)); }();
-    [&] { QVERIFY2(hub->wifiServiceStarted(), qPrintable(hub->reportLine())); }();
-    // The timed discovery is tmr_Hand's test; these drive it by hand.
-    hub->wifi().discoveryTimer()->stop();
-    return hub;
+    return startWifiHub(m_settings, code, targets, [this](const QString &line) { m_log << line; });
 }
 
 std::unique_ptr<WifiPhonePeer> TestWifiLink::startPhone(const QString &address, const QString &name, const QString &code,

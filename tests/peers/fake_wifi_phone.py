@@ -4,6 +4,7 @@
   fake_wifi_phone.py ADDRESS --log FILE --name EQUIP --code CODE [--pc ADDRESS]
                      [--dial answer|silent|fail:TEXT] [--refuse 1,6,9] [--replies OK,ERROR,drop,...]
                      [--quit drop] [--no-tcp] [--commands FILE]
+                     [--ignore 1,6,9] [--records FILE]
 
 Listens on ADDRESS port 30888 for datagrams (UDP) and sessions (TCP). Datagrams are UTF-8
 under DES-ECB with the key "mapleKrow" (its first 8 bytes), fill bytes holding the fill
@@ -11,7 +12,8 @@ length, as hex; this phone writes upper-case hex.
 
 Datagrams from the PC ("<SCMD=n/><RAND=code/><MSG=text/>"): 0 is answered with 200 to the
 sender, 5 (dial) with 205, with 405 and the text of --dial fail:TEXT, or not at all (silent);
-1, 6 and 9 with 301/306/309, or 501/506/509 when listed in --refuse. Every datagram is logged
+1, 6 and 9 with 301/306/309, or 501/506/509 when listed in --refuse, or not at all when
+listed in --ignore. Every datagram is logged
 as "udp <text>".
 
 --commands is a file the test appends lines to (UTF-8); each new line makes the phone send a
@@ -24,6 +26,10 @@ it is, encrypted).
 line, or "drop" to close the connection without one. "<quit>quit</quit>" (plain or encoded)
 is logged "quit", answered "bye" and the session closed (--quit drop: closed without an
 answer). A session the PC closes without the quit is logged "closed".
+
+--records FILE: a session opened by <TSCMD=1/>, 6 or 9 is a download: the first line is
+answered with the number of lines of FILE, each "goon" with the next line, URL-encoded UTF-8,
+and "bye" when they run out.
 """
 import argparse
 import os
@@ -59,6 +65,7 @@ class Phone:
         self.args = args
         self.replies = [r for r in (args.replies or "").split(",") if r]
         self.refuse = {int(n) for n in (args.refuse or "").split(",") if n}
+        self.ignore = {int(n) for n in (args.ignore or "").split(",") if n}
         self.udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         self.udp.bind((args.address, PORT))
         self.tcp = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
@@ -98,6 +105,8 @@ class Phone:
                 self.send_ccmd(205, msg, sender)
             elif self.args.dial.startswith("fail:"):
                 self.send_ccmd(405, self.args.dial[5:], sender)
+        elif n in self.ignore:
+            pass
         elif n in (1, 6, 9):
             self.send_ccmd((500 if n in self.refuse else 300) + n, "", sender)
 
@@ -136,9 +145,19 @@ class Phone:
             self.log("tcp " + plain)
             if plain == "<TSCMD=8/>":
                 conn.sendall(("Hello from %s\r\n" % self.args.name).encode("utf-8"))
+            elif self.args.records and plain[:10] in ("<TSCMD=1/>", "<TSCMD=6/>", "<TSCMD=9/>"):
+                with open(self.args.records, encoding="utf-8") as f:
+                    state.append([r.rstrip("\r\n") for r in f if r.rstrip("\r\n")])
+                conn.sendall(b"%d\r\n" % len(state[2]))
             return True
         self.log("line " + line)
         decoded = urllib.parse.unquote_plus(line)
+        if len(state) > 2 and line == "goon":
+            if state[2]:
+                conn.sendall(urllib.parse.quote_plus(state[2].pop(0), safe="*@._-$!'()").encode("ascii") + b"\r\n")
+            else:
+                conn.sendall(b"bye\r\n")
+            return True
         if decoded == "<quit>quit</quit>":
             self.log("quit")
             if self.args.quit != "drop":
@@ -195,10 +214,12 @@ def main():
     parser.add_argument("--pc", default="127.0.0.1")
     parser.add_argument("--dial", default="answer")
     parser.add_argument("--refuse")
+    parser.add_argument("--ignore")
     parser.add_argument("--replies")
     parser.add_argument("--quit")
     parser.add_argument("--no-tcp", action="store_true")
     parser.add_argument("--commands")
+    parser.add_argument("--records")
     args = parser.parse_args()
     open(args.log, "w").close()
     Phone(args).run()

@@ -2,6 +2,7 @@
 
 #include "DeviceOpeners.h"
 
+#include "TFDownFlexSms.h"
 #include "TFDownPBDLG.h"
 #include "TFManPB.h"
 #include "core/MainWindowTexts.h"
@@ -60,6 +61,21 @@ void openPhoneBook(QWidget *mainWindow)
 
 void downloadSms(QWidget *mainWindow)
 {
+    int result = -1;
+    {
+        AlertPause pause;
+        TFDownFlexSms smartphones(nullptr);
+        smartphones.setResultVar(&result);
+        if (smartphones.exec() != QDialog::Accepted)
+            result = -1;
+        // A smartphone's messages are in the inbox now.
+        if (result > 0) {
+            if (const auto &show = DeviceOpeners::instance().showReceivedSms)
+                show(nullptr);
+        }
+    }
+    if (result != 0)
+        return;
     Prompt::Answer answer;
     {
         AlertPause pause;

@@ -8,7 +8,8 @@ namespace PhoneDataCommands {
 
 // The memory question, the link, the read into S_MobilePB and the phone-book window.
 void openPhoneBook(QWidget *mainWindow);
-// The delete question, the link, the download into Receive_sms and its summary.
+// The smartphone download window; for the generic phone then the delete question, the link,
+// the AT download into Receive_sms and its summary.
 void downloadSms(QWidget *mainWindow);
 
 } // namespace PhoneDataCommands
