@@ -3,6 +3,7 @@
 #include "common/DesCipher.h"
 
 #include <QRegularExpression>
+#include <QTimeZone>
 
 namespace PhoneLink {
 
@@ -20,9 +21,10 @@ bool isHexDigit(char c)
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-QString milliseconds(const QDateTime &at)
+// The phone compares its own clock readings, so the local day goes out as if it were UTC.
+QString milliseconds(const QDate &day)
 {
-    return QString::number(at.toSecsSinceEpoch() * 1000);
+    return QString::number(QDateTime(day, QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch() * 1000);
 }
 
 } // namespace
@@ -41,10 +43,10 @@ QString whereCondition(Session session, const QDate &first, const QDate &last)
     const QString column = session == Session::CallList ? QStringLiteral("Calls.DATE") : QStringLiteral("date");
     QString from, to;
     if (first.isValid())
-        from = column + QStringLiteral(" >=") + milliseconds(first.startOfDay());
+        from = column + QStringLiteral(" >=") + milliseconds(first);
     if (last.isValid()) {
         // The last millisecond of the day, rounded to the whole second.
-        to = column + QStringLiteral(" <=") + milliseconds(last.addDays(1).startOfDay());
+        to = column + QStringLiteral(" <=") + milliseconds(last.addDays(1));
     }
     if (!from.isEmpty() && !to.isEmpty())
         return from + QStringLiteral(" and ") + to;

@@ -27,7 +27,8 @@ inline constexpr const char *quitText = "<quit>quit</quit>";
 // The first line of a Wi-Fi connection as hex text, without the line end. Only the SMS list
 // and the call list carry the condition.
 QByteArray firstLine(Session session, const QString &where = QString());
-// The download condition over [first day 00:00, last day's last millisecond], in local time.
+// The download condition over [first day 00:00, last day's last millisecond], the local
+// dates read as UTC.
 // An invalid date leaves that bound out; both invalid give an empty condition.
 QString whereCondition(Session session, const QDate &first, const QDate &last);
 

@@ -73,8 +73,9 @@ void TestPhoneLink::whereCondition_data()
     QTest::addColumn<QDate>("last");
     QTest::addColumn<QString>("expected");
     const QDate day(2026, 3, 1);
-    const qint64 from = day.startOfDay().toSecsSinceEpoch() * 1000;
-    const qint64 to = QDate(2026, 3, 3).startOfDay().toSecsSinceEpoch() * 1000; // 2 March 23:59:59.999 rounded
+    // The local dates as if they were UTC, whatever the machine's zone.
+    const qint64 from = 1772323200000;
+    const qint64 to = 1772496000000; // 2 March 23:59:59.999 rounded
     QTest::newRow("no dates") << 1 << QDate() << QDate() << QString();
     QTest::newRow("sms from") << 1 << day << QDate() << QStringLiteral("date >=%1").arg(from);
     QTest::newRow("sms to") << 1 << QDate() << QDate(2026, 3, 2) << QStringLiteral("date <=%1").arg(to);

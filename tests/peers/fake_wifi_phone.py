@@ -2,8 +2,8 @@
 """An Android phone running the companion app, as the program meets it over Wi-Fi.
 
   fake_wifi_phone.py ADDRESS --log FILE --name EQUIP --code CODE [--pc ADDRESS]
-                     [--dial answer|silent|fail:TEXT] [--refuse 1,6,9] [--replies OK,ERROR,drop,...]
-                     [--quit drop] [--no-tcp] [--commands FILE]
+                     [--dial answer|silent|fail:TEXT] [--refuse 1,6,9] [--ignore 1,6,9] [--replies OK,ERROR,drop,...]
+                     [--quit drop] [--no-tcp] [--commands FILE] [--calls FILE] [--count TEXT]
 
 Listens on ADDRESS port 30888 for datagrams (UDP) and sessions (TCP). Datagrams are UTF-8
 under DES-ECB with the key "mapleKrow" (its first 8 bytes), fill bytes holding the fill
@@ -11,7 +11,8 @@ length, as hex; this phone writes upper-case hex.
 
 Datagrams from the PC ("<SCMD=n/><RAND=code/><MSG=text/>"): 0 is answered with 200 to the
 sender, 5 (dial) with 205, with 405 and the text of --dial fail:TEXT, or not at all (silent);
-1, 6 and 9 with 301/306/309, or 501/506/509 when listed in --refuse. Every datagram is logged
+1, 6 and 9 with 301/306/309, or 501/506/509 when listed in --refuse, or not at all when listed
+in --ignore. Every datagram is logged
 as "udp <text>".
 
 --commands is a file the test appends lines to (UTF-8); each new line makes the phone send a
@@ -19,7 +20,10 @@ datagram to --pc port 30888: "hello" (0), "bye" (4), "ring NUMBER" (206), "raw T
 it is, encrypted).
 
 --no-tcp leaves the TCP port closed. A TCP session begins with the first line, hex under the key "pinEcrate", logged "tcp <plain>";
-<TSCMD=8/> is answered "Hello from NAME". Each line after it is logged as it came ("line
+<TSCMD=8/> is answered "Hello from NAME". <TSCMD=9/><WHERE=.../> (the call list) is answered with
+the number of lines in --calls (or --count TEXT as it is); each "goon" then gets the next line
+of that file URL-encoded, and "bye" once they ran out; goon lines are logged "goon". Each line
+after the first of an SMS session is logged as it came ("line
 <line>"); an SMS line is also logged URL-decoded as "sms <line>" and answered by the next entry of --replies (OK when they run out): a reply
 line, or "drop" to close the connection without one. "<quit>quit</quit>" (plain or encoded)
 is logged "quit", answered "bye" and the session closed (--quit drop: closed without an
@@ -59,6 +63,7 @@ class Phone:
         self.args = args
         self.replies = [r for r in (args.replies or "").split(",") if r]
         self.refuse = {int(n) for n in (args.refuse or "").split(",") if n}
+        self.ignore = {int(n) for n in (args.ignore or "").split(",") if n}
         self.udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         self.udp.bind((args.address, PORT))
         self.tcp = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
@@ -66,7 +71,7 @@ class Phone:
         self.tcp.bind((args.address, PORT))
         if not args.no_tcp:
             self.tcp.listen(5)
-        self.sessions = {}  # socket -> [buffer, first line seen]
+        self.sessions = {}  # socket -> [buffer, first line seen, call lines left or None]
         self.commands_done = 0
 
     def log(self, line):
@@ -98,6 +103,8 @@ class Phone:
                 self.send_ccmd(205, msg, sender)
             elif self.args.dial.startswith("fail:"):
                 self.send_ccmd(405, self.args.dial[5:], sender)
+        elif n in self.ignore:
+            pass
         elif n in (1, 6, 9):
             self.send_ccmd((500 if n in self.refuse else 300) + n, "", sender)
 
@@ -136,6 +143,19 @@ class Phone:
             self.log("tcp " + plain)
             if plain == "<TSCMD=8/>":
                 conn.sendall(("Hello from %s\r\n" % self.args.name).encode("utf-8"))
+            elif plain.startswith("<TSCMD=9/>"):
+                calls = []
+                if self.args.calls:
+                    with open(self.args.calls, encoding="utf-8") as f:
+                        calls = [c.rstrip("\r\n") for c in f if c.strip()]
+                state[2] = calls
+                count = self.args.count if self.args.count is not None else str(len(calls))
+                conn.sendall((count + "\r\n").encode("utf-8"))
+            return True
+        if state[2] is not None and line == "goon":
+            self.log("goon")
+            reply = urllib.parse.quote_plus(state[2].pop(0)) if state[2] else "bye"
+            conn.sendall((reply + "\r\n").encode("utf-8"))
             return True
         self.log("line " + line)
         decoded = urllib.parse.unquote_plus(line)
@@ -181,7 +201,7 @@ class Phone:
                     self.on_datagram(data, sender)
                 elif sock is self.tcp:
                     conn, _ = self.tcp.accept()
-                    self.sessions[conn] = [b"", False]
+                    self.sessions[conn] = [b"", False, None]
                 elif sock in self.sessions:
                     self.on_session_data(sock)
 
@@ -195,10 +215,13 @@ def main():
     parser.add_argument("--pc", default="127.0.0.1")
     parser.add_argument("--dial", default="answer")
     parser.add_argument("--refuse")
+    parser.add_argument("--ignore")
     parser.add_argument("--replies")
     parser.add_argument("--quit")
     parser.add_argument("--no-tcp", action="store_true")
     parser.add_argument("--commands")
+    parser.add_argument("--calls")
+    parser.add_argument("--count")
     args = parser.parse_args()
     open(args.log, "w").close()
     Phone(args).run()
