@@ -8,7 +8,8 @@ namespace {
 
 // Calls lead, each finding its customer by key.
 const QString base = QStringLiteral(
-    "SELECT S_CustomInfo.*, S_TelRecord.* FROM S_TelRecord "
+    "SELECT S_TelRecord.*, S_CustomInfo.CustomName, S_CustomInfo.CustomPosition, S_CustomInfo.CustomCompany, "
+    "S_CustomInfo.CompanyAddress, S_CustomInfo.CustomProvince, S_CustomInfo.CustomCity FROM S_TelRecord "
     "LEFT JOIN S_CustomInfo ON S_TelRecord.CustomId = S_CustomInfo.CustomId");
 const QString order = QStringLiteral(" ORDER BY S_TelRecord.UserDefField10 DESC");
 
@@ -34,7 +35,7 @@ Statement build(const Filters &f)
         args << DbValue::dayStart(f.to->addDays(1));
     }
     const QString direction = f.direction.trimmed();
-    if (!direction.isEmpty() && direction != QLatin1String("所有")) {
+    if (!direction.isEmpty() && direction != u"所有") {
         conditions << QStringLiteral("instr(S_TelRecord.userDefField2, ?) > 0");
         args << direction;
     }
@@ -87,7 +88,7 @@ Look lookOf(const QString &fileName, const QString &downloaded, const QString &d
         return Look::Recorded;
     if (downloaded != QLatin1String("1"))
         return Look::Plain;
-    return direction == QLatin1String("未接手机来电") ? Look::DownloadedMissed : Look::Downloaded;
+    return direction == u"未接手机来电" ? Look::DownloadedMissed : Look::Downloaded;
 }
 
 QString printTitle(const QString &begin, const QString &end)

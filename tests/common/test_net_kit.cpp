@@ -33,6 +33,8 @@ private slots:
         QTest::newRow("network") << QByteArray("libQt6Network");
         QTest::newRow("printing") << QByteArray("libQt6PrintSupport");
         QTest::newRow("serial ports") << QByteArray("libQt6SerialPort");
+        QTest::newRow("sound") << QByteArray("libQt6Multimedia");
+        QTest::newRow("vorbis") << QByteArray("libvorbis");
         QTest::newRow("cipher") << QByteArray("libcrypto");
     }
     void theProgramLeavesModuleLibrariesOut()

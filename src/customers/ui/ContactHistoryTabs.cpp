@@ -213,6 +213,7 @@ void ContactHistoryTabs::buildCountPanel()
     layout->addStretch();
     SB_saleHis->setVisible(DM_ADOConn().hasOldSales());
     connect(SB_Email, &QPushButton::clicked, this, &ContactHistoryTabs::openSentMails);
+    connect(SB_TelHis, &QPushButton::clicked, this, &ContactHistoryTabs::openCalls);
     connect(SB_Sms, &QPushButton::clicked, this, [this] { openSmsList(CustomerOpeners::instance().sentSmsOf, QStringLiteral("已发短信列表")); });
     connect(SB_Recieve, &QPushButton::clicked, this,
             [this] { openSmsList(CustomerOpeners::instance().receivedSmsOf, QStringLiteral("已收短信列表")); });
@@ -326,9 +327,9 @@ void ContactHistoryTabs::recount()
     SB_Recieve->setText(QStringLiteral("已收短信(%1条)").arg(counts.smsReceived));
     SB_Email->setText(QStringLiteral("已发邮件(%1封)").arg(counts.emails));
     SB_TelHis->setText(QStringLiteral("来去电次数(%1次)").arg(counts.calls));
-    // Their windows come with the old sales and call-log windows.
-    for (QPushButton *b : {SB_saleHis, SB_TelHis})
-        b->setEnabled(false);
+    // The old sales window is not built yet.
+    SB_saleHis->setEnabled(false);
+    SB_TelHis->setEnabled(saved && CustomerOpeners::instance().callsOf);
     const bool mobile = saved && !m_customer.mobileNo.trimmed().isEmpty();
     SB_Sms->setEnabled(mobile && CustomerOpeners::instance().sentSmsOf);
     SB_Recieve->setEnabled(mobile && CustomerOpeners::instance().receivedSmsOf);
@@ -451,6 +452,13 @@ void ContactHistoryTabs::openSentMails()
         return;
     Lowered lowered(m_editor);
     open(m_editor, m_customer.customId, m_customer.name + QStringLiteral("已发邮件列表"));
+}
+
+void ContactHistoryTabs::openCalls()
+{
+    const auto &open = CustomerOpeners::instance().callsOf;
+    if (m_customer.customId >= 0 && open)
+        open(m_editor, m_customer.customId);
 }
 
 void ContactHistoryTabs::openSmsList(const std::function<void(QWidget *, const QString &, const QString &)> &open,
