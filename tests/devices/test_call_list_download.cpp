@@ -130,18 +130,7 @@ void TestCallListDownload::startService()
     m_service = std::make_unique<DeviceService>();
     m_service->setHost(&m_user);
     DeviceHub &hub = m_service->hub();
-    hub.setSettingsSource([] {
-        DeviceSettings s;
-        s.comPort = QStringLiteral("关闭");
-        s.telPort = QStringLiteral("关闭");
-        s.phoneType = QStringLiteral("安卓(Wifi)");
-        s.wifiCode = QStringLiteral("k1");
-        return s;
-    });
-    hub.setAddressProvider([] { return QList<quint32>{WifiLink::parseAddress(QStringLiteral("192.168.1.5"))}; });
-    hub.wifi().setEntryProvider([] { return QList<Net::Ipv4Entry>(); });
-    hub.wifi().setBindAddress(WifiLink::parseAddress(QStringLiteral("127.0.0.1")));
-    hub.wifi().setBroadcastTargets([] { return QList<quint32>{WifiLink::parseAddress(phoneAddress)}; });
+    useLoopbackWifi(hub, {phoneAddress});
     QSignalSpy probed(&hub, &DeviceHub::probeFinished);
     m_service->start();
     QVERIFY(probed.wait(30000));

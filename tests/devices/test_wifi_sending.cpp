@@ -113,18 +113,7 @@ void TestWifiSending::startService()
     m_service = std::make_unique<DeviceService>();
     m_service->setHost(&m_user);
     DeviceHub &hub = m_service->hub();
-    hub.setSettingsSource([] {
-        DeviceSettings s;
-        s.comPort = QStringLiteral("关闭");
-        s.telPort = QStringLiteral("关闭");
-        s.phoneType = QStringLiteral("安卓(Wifi)");
-        s.wifiCode = QStringLiteral("k1");
-        return s;
-    });
-    hub.setAddressProvider([] { return QList<quint32>{WifiLink::parseAddress(QStringLiteral("192.168.1.5"))}; });
-    hub.wifi().setEntryProvider([] { return QList<Net::Ipv4Entry>(); });
-    hub.wifi().setBindAddress(WifiLink::parseAddress(QStringLiteral("127.0.0.1")));
-    hub.wifi().setBroadcastTargets([] { return QList<quint32>{WifiLink::parseAddress(phoneA), WifiLink::parseAddress(phoneB)}; });
+    useLoopbackWifi(hub, {phoneA, phoneB});
     OutboxPacing pacing;
     pacing.batch = QStringLiteral("0");
     pacing.pause = QStringLiteral("0");
