@@ -239,6 +239,14 @@ private slots:
         QCOMPARE(child<QComboBox>(window, "cbbFromTo")->currentText(), QStringLiteral("来电"));
     }
 
+    void downloadNeedsTheWifiPhoneType()
+    {
+        auto *window = new TFSearchTel;
+        window->findChild<QAction *>(QStringLiteral("N_DownWifiCalls"))->trigger();
+        QCOMPARE(Prompt::lastText(), QStringLiteral("安卓Wifi连接才可以直接拨号。"));
+        QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT count(*) FROM S_TelRecord")).toInt(), 12);
+    }
+
     void numberOrigin_data()
     {
         QTest::addColumn<bool>("flagged");
