@@ -7,8 +7,11 @@
 #include "devices/ui/DeviceCommands.h"
 #include "devices/ui/TFSearchTel.h"
 #include "devices/ui/TFTELFrom.h"
+#include "core/ui/TFSelectDownDate.h"
+#include "devices/DeviceService.h"
 
 #include "SchemaFixture.h"
+#include "WifiPhonePeer.h"
 #include "WindowFixture.h"
 
 #include <QAction>
@@ -245,6 +248,44 @@ private slots:
         window->findChild<QAction *>(QStringLiteral("N_DownWifiCalls"))->trigger();
         QCOMPARE(Prompt::lastText(), QStringLiteral("安卓Wifi连接才可以直接拨号。"));
         QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT count(*) FROM S_TelRecord")).toInt(), 12);
+    }
+
+    void downloadFillsTheLogAndShowsIt()
+    {
+        m_fixture->write(QStringLiteral("calls.txt"),
+                         "<date=2026-12-12 11:30:00/><number=13900000099/><type=1/><duration=65/>\n");
+        WifiPhonePeer phone(m_fixture->path(), QStringLiteral("127.0.0.2"), QStringLiteral("PhoneA"), QStringLiteral("k1"),
+                            {QStringLiteral("--calls"), m_fixture->file(QStringLiteral("calls.txt"))});
+        QTRY_VERIFY_WITH_TIMEOUT(phone.ready() || !phone.running(), 20000);
+        QVERIFY(phone.ready());
+        QVERIFY(Sql::exec(db, QStringLiteral("UPDATE S_ComSetup SET userDefField2 = ?"), {QStringLiteral("安卓(Wifi)")}));
+        QVERIFY(DM_ADOConn().loadComSetup());
+        DeviceService service;
+        useLoopbackWifi(service.hub(), {QStringLiteral("127.0.0.2")});
+        QSignalSpy probed(&service.hub(), &DeviceHub::probeFinished);
+        service.start();
+        QVERIFY(probed.wait(30000));
+        service.hub().wifi().discoveryTimer()->stop();
+        DeviceService::setInstance(&service);
+        const auto unset = qScopeGuard([] { DeviceService::setInstance(nullptr); });
+
+        auto *window = new TFSearchTel;
+        window->show();
+        child<QLineEdit>(window, "edtTelNo")->setText(QStringLiteral("0411"));
+        child<QPushButton>(window, "btnStat")->click();
+        QCOMPARE(window->model()->rowCount(), 1);
+        // Closing the date dialog asks for the whole list.
+        WindowDriver<TFSelectDownDate> dates(pressing("btnCancel"));
+        window->findChild<QAction *>(QStringLiteral("N_DownWifiCalls"))->trigger();
+        QCOMPARE(dates.seen(), 1);
+        QCOMPARE(phone.logged(QStringLiteral("tcp ")), QStringList{QStringLiteral("tcp <TSCMD=9/><WHERE=/>")});
+        QCOMPARE(Prompt::history().size(), 0);
+        // The boxes emptied and the query run again: every call, the new one among them.
+        QVERIFY(child<QLineEdit>(window, "edtTelNo")->text().isEmpty());
+        QCOMPARE(window->model()->rowCount(), 13);
+        const int row = rowOf(window, QStringLiteral("13900000099"));
+        QVERIFY(row >= 0);
+        QCOMPARE(window->model()->value(row, QStringLiteral("userDefField2")).toString(), QStringLiteral("手机来电"));
     }
 
     void numberOrigin_data()
