@@ -26,22 +26,9 @@ bool fill(QSqlDatabase db, int calls, int customers)
 {
     QRandomGenerator random(20261213);
     SqlTransaction transaction(db);
-    QSqlQuery customer(db);
-    customer.prepare(QStringLiteral("INSERT INTO S_CustomInfo (NodeId, CustomName, CustomPosition, mobileNo, CustomCompany, "
-                                    "CompanyAddress, CustomProvince, CustomCity) VALUES (1,?,?,?,?,?,?,?)"));
-    QList<int> ids;
-    for (int i = 0; i < customers; ++i) {
-        customer.addBindValue(QStringLiteral("客户%1").arg(i));
-        customer.addBindValue(QStringLiteral("经理"));
-        customer.addBindValue(QStringLiteral("139%1").arg(random.bounded(100000000), 8, 10, QLatin1Char('0')));
-        customer.addBindValue(QStringLiteral("大连某某科技有限公司%1").arg(i % 50));
-        customer.addBindValue(QStringLiteral("大连市中山区人民路%1号").arg(i % 999));
-        customer.addBindValue(QStringLiteral("辽宁"));
-        customer.addBindValue(QStringLiteral("大连"));
-        if (!customer.exec())
-            return false;
-        ids << customer.lastInsertId().toInt();
-    }
+    const QList<int> ids = BenchSupport::addCustomers(db, customers, random);
+    if (ids.isEmpty())
+        return false;
     static const QStringList directions{QStringLiteral("座机来电"), QStringLiteral("手机来电"), QStringLiteral("座机去电"),
                                         QStringLiteral("手机去电"), QStringLiteral("未接手机来电")};
     QSqlQuery call(db);

@@ -118,11 +118,7 @@ void TestCallListDownload::cleanup()
 
 std::unique_ptr<WifiPhonePeer> TestCallListDownload::startPhone(const QStringList &arguments)
 {
-    auto phone = std::make_unique<WifiPhonePeer>(m_folder->path(), phoneAddress, QStringLiteral("PhoneA"),
-                                                 QStringLiteral("k1"), arguments);
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(phone->ready() || !phone->running(), 20000); }();
-    [&] { QVERIFY(phone->ready()); }();
-    return phone;
+    return startWifiPhone(m_folder->path(), phoneAddress, QStringLiteral("PhoneA"), arguments);
 }
 
 void TestCallListDownload::startService()

@@ -102,10 +102,7 @@ void TestWifiSending::cleanup()
 std::unique_ptr<WifiPhonePeer> TestWifiSending::startPhone(const QString &address, const QString &name,
                                                            const QStringList &arguments)
 {
-    auto phone = std::make_unique<WifiPhonePeer>(m_folder->path(), address, name, QStringLiteral("k1"), arguments);
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(phone->ready() || !phone->running(), 20000); }();
-    [&] { QVERIFY(phone->ready()); }();
-    return phone;
+    return startWifiPhone(m_folder->path(), address, name, arguments);
 }
 
 void TestWifiSending::startService()

@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QtTest>
+
+#include <memory>
 
 // A simulated Android phone on its own loopback address (tests/peers/fake_wifi_phone.py),
 // listening on UDP and TCP port 30888. log() holds what it received, in order.
@@ -44,6 +47,17 @@ private:
     QString m_commands;
     SerialPeer m_peer;
 };
+
+// A simulated phone with the code "k1", once it has bound its ports (a failed check when it
+// could not).
+inline std::unique_ptr<WifiPhonePeer> startWifiPhone(const QString &folder, const QString &address, const QString &name,
+                                                     const QStringList &arguments = {})
+{
+    auto phone = std::make_unique<WifiPhonePeer>(folder, address, name, QStringLiteral("k1"), arguments);
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(phone->ready() || !phone->running(), 20000); }();
+    [&] { QVERIFY(phone->ready()); }();
+    return phone;
+}
 
 // The hub set for Android phones on Wi-Fi with the code "k1", its service bound to 127.0.0.1 and
 // its discoveries sent to the simulated phones' addresses only.

@@ -254,10 +254,9 @@ private slots:
     {
         m_fixture->write(QStringLiteral("calls.txt"),
                          "<date=2026-12-12 11:30:00/><number=13900000099/><type=1/><duration=65/>\n");
-        WifiPhonePeer phone(m_fixture->path(), QStringLiteral("127.0.0.2"), QStringLiteral("PhoneA"), QStringLiteral("k1"),
-                            {QStringLiteral("--calls"), m_fixture->file(QStringLiteral("calls.txt"))});
-        QTRY_VERIFY_WITH_TIMEOUT(phone.ready() || !phone.running(), 20000);
-        QVERIFY(phone.ready());
+        const auto phone = startWifiPhone(m_fixture->path(), QStringLiteral("127.0.0.2"), QStringLiteral("PhoneA"),
+                                          {QStringLiteral("--calls"), m_fixture->file(QStringLiteral("calls.txt"))});
+        QVERIFY(phone && phone->ready());
         QVERIFY(Sql::exec(db, QStringLiteral("UPDATE S_ComSetup SET userDefField2 = ?"), {QStringLiteral("安卓(Wifi)")}));
         QVERIFY(DM_ADOConn().loadComSetup());
         DeviceService service;
@@ -278,7 +277,7 @@ private slots:
         WindowDriver<TFSelectDownDate> dates(pressing("btnCancel"));
         window->findChild<QAction *>(QStringLiteral("N_DownWifiCalls"))->trigger();
         QCOMPARE(dates.seen(), 1);
-        QCOMPARE(phone.logged(QStringLiteral("tcp ")), QStringList{QStringLiteral("tcp <TSCMD=9/><WHERE=/>")});
+        QCOMPARE(phone->logged(QStringLiteral("tcp ")), QStringList{QStringLiteral("tcp <TSCMD=9/><WHERE=/>")});
         QCOMPARE(Prompt::history().size(), 0);
         // The boxes emptied and the query run again: every call, the new one among them.
         QVERIFY(child<QLineEdit>(window, "edtTelNo")->text().isEmpty());
