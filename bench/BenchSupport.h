@@ -7,6 +7,9 @@
 
 #include <QFile>
 #include <QList>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -25,6 +28,30 @@ inline bool startDatabase(const QTemporaryDir &folder)
         return true;
     std::fprintf(stderr, "no database\n");
     return false;
+}
+
+// count customers of one category with Dalian numbers and addresses, inside the caller's
+// transaction; their ids in order, empty when an insert failed.
+inline QList<int> addCustomers(QSqlDatabase db, int count, QRandomGenerator &random)
+{
+    QSqlQuery customer(db);
+    customer.prepare(QStringLiteral("INSERT INTO S_CustomInfo (NodeId, CustomName, CustomPosition, mobileNo, ContactTel, "
+                                    "CustomCompany, CompanyAddress, CustomProvince, CustomCity) VALUES (1,?,?,?,?,?,?,?,?)"));
+    QList<int> ids;
+    for (int i = 0; i < count; ++i) {
+        customer.addBindValue(QStringLiteral("客户%1").arg(i));
+        customer.addBindValue(QStringLiteral("经理"));
+        customer.addBindValue(QStringLiteral("139%1").arg(random.bounded(100000000), 8, 10, QLatin1Char('0')));
+        customer.addBindValue(QStringLiteral("0411-%1").arg(random.bounded(100000000), 8, 10, QLatin1Char('0')));
+        customer.addBindValue(QStringLiteral("大连某某科技有限公司%1").arg(i % 50));
+        customer.addBindValue(QStringLiteral("大连市中山区人民路%1号").arg(i % 999));
+        customer.addBindValue(QStringLiteral("辽宁"));
+        customer.addBindValue(QStringLiteral("大连"));
+        if (!customer.exec())
+            return {};
+        ids << customer.lastInsertId().toInt();
+    }
+    return ids;
 }
 
 inline double median(QList<double> values)

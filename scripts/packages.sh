@@ -13,7 +13,7 @@ RUN_PACKAGES=(adb)
 
 TEST_PACKAGES=(
   socat python3 python3-gammu python3-aiosmtpd python3-lunardate python3-ephem python3-openpyxl python3-xlrd python3-xlwt
-  python3-pycryptodome python3-docx openssl poppler-utils desktop-file-utils
+  python3-pycryptodome python3-docx openssl poppler-utils desktop-file-utils vorbis-tools pulseaudio
 )
 
 # Installs whatever of the named packages is missing; silent when all are there.

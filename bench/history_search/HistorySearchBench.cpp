@@ -6,6 +6,8 @@
 //   history_search_bench [records [customers [noindex]]]   (default 100000 and 20000; noindex
 //   drops the contact records' lookup indexes first, to see what they bring)
 
+#include "../BenchSupport.h"
+
 #include "core/Database.h"
 #include "core/RecordTableModel.h"
 #include "core/Sql.h"
@@ -30,22 +32,9 @@ bool fill(QSqlDatabase db, int records, int customers)
 {
     QRandomGenerator random(20261212);
     SqlTransaction transaction(db);
-    QSqlQuery customer(db);
-    customer.prepare(QStringLiteral("INSERT INTO S_CustomInfo (NodeId, CustomName, mobileNo, ContactTel, CustomCompany, "
-                                    "CompanyAddress, CustomProvince, CustomCity) VALUES (1,?,?,?,?,?,?,?)"));
-    QList<int> ids;
-    for (int i = 0; i < customers; ++i) {
-        customer.addBindValue(QStringLiteral("客户%1").arg(i));
-        customer.addBindValue(QStringLiteral("139%1").arg(random.bounded(100000000), 8, 10, QLatin1Char('0')));
-        customer.addBindValue(QStringLiteral("0411-%1").arg(random.bounded(100000000), 8, 10, QLatin1Char('0')));
-        customer.addBindValue(QStringLiteral("大连某某科技有限公司%1").arg(i % 50));
-        customer.addBindValue(QStringLiteral("大连市中山区人民路%1号").arg(i % 999));
-        customer.addBindValue(QStringLiteral("辽宁"));
-        customer.addBindValue(QStringLiteral("大连"));
-        if (!customer.exec())
-            return false;
-        ids << customer.lastInsertId().toInt();
-    }
+    const QList<int> ids = BenchSupport::addCustomers(db, customers, random);
+    if (ids.isEmpty())
+        return false;
     static const QStringList subjects{QStringLiteral("报价"), QStringLiteral("回访"), QStringLiteral("投诉处理"),
                                       QStringLiteral("送货"), QStringLiteral("报价确认")};
     QSqlQuery record(db);

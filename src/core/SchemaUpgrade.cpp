@@ -573,6 +573,8 @@ bool SchemaUpgrade::addLookupIndexes()
         {"IX_CustomHistory_customId", "S_CustomHistory", "customId"},
         {"IX_CustomHistory_recTime", "S_CustomHistory", "recTime"},
         {"IX_CustomHistory_nextTime", "S_CustomHistory", "nextTime"},
+        {"IX_TelRecord_CustomId", "S_TelRecord", "CustomId"},
+        {"IX_TelRecord_UserDefField10", "S_TelRecord", "UserDefField10"},
     };
     return addIndexes(indexes, std::size(indexes));
 }

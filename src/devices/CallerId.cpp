@@ -213,6 +213,25 @@ bool searchFlagged()
     return QFile::exists(AppPaths::file(QStringLiteral("GoogleFlag.txt")));
 }
 
+bool setSearchFlagged(bool flagged)
+{
+    const QString path = AppPaths::file(QStringLiteral("GoogleFlag.txt"));
+    if (!flagged)
+        return !QFile::exists(path) || QFile::remove(path);
+    if (QFile::exists(path))
+        return true;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write("1\r\n") == 3;
+}
+
+QUrl typedNumberUrl(const QString &number, bool flagged, const SearchHosts &hosts)
+{
+    CallerNumber typed;
+    typed.number = number;
+    typed.search = number;
+    return searchUrl(typed, flagged, hosts);
+}
+
 QString searchText(const CallerNumber &caller)
 {
     // A landline without a known area code is searched as it came.

@@ -88,6 +88,10 @@ struct SearchHosts
 };
 SearchHosts searchHosts();
 bool searchFlagged(); // GoogleFlag.txt exists
+// Writes GoogleFlag.txt ("1") when it is missing, or removes it; false when that failed.
+bool setSearchFlagged(bool flagged);
+// The search for a number typed in, as it was typed.
+QUrl typedNumberUrl(const QString &number, bool flagged, const SearchHosts &hosts);
 // What is searched: the search number, for a landline with its area code in front ("0411-88886666").
 QString searchText(const CallerNumber &caller);
 QUrl searchUrl(const CallerNumber &caller, bool flagged, const SearchHosts &hosts);

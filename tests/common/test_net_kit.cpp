@@ -35,6 +35,8 @@ private slots:
         QTest::newRow("serial ports") << QByteArray("libQt6SerialPort");
         QTest::newRow("charts") << QByteArray("libQt6Charts");
         QTest::newRow("OpenGL") << QByteArray("libQt6OpenGL");
+        QTest::newRow("sound") << QByteArray("libQt6Multimedia");
+        QTest::newRow("vorbis") << QByteArray("libvorbis");
         QTest::newRow("cipher") << QByteArray("libcrypto");
     }
     void theProgramLeavesModuleLibrariesOut()

@@ -102,10 +102,7 @@ void TestWifiSending::cleanup()
 std::unique_ptr<WifiPhonePeer> TestWifiSending::startPhone(const QString &address, const QString &name,
                                                            const QStringList &arguments)
 {
-    auto phone = std::make_unique<WifiPhonePeer>(m_folder->path(), address, name, QStringLiteral("k1"), arguments);
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(phone->ready() || !phone->running(), 20000); }();
-    [&] { QVERIFY(phone->ready()); }();
-    return phone;
+    return startWifiPhone(m_folder->path(), address, name, arguments);
 }
 
 void TestWifiSending::startService()
@@ -113,18 +110,7 @@ void TestWifiSending::startService()
     m_service = std::make_unique<DeviceService>();
     m_service->setHost(&m_user);
     DeviceHub &hub = m_service->hub();
-    hub.setSettingsSource([] {
-        DeviceSettings s;
-        s.comPort = QStringLiteral("关闭");
-        s.telPort = QStringLiteral("关闭");
-        s.phoneType = QStringLiteral("安卓(Wifi)");
-        s.wifiCode = QStringLiteral("k1");
-        return s;
-    });
-    hub.setAddressProvider([] { return QList<quint32>{WifiLink::parseAddress(QStringLiteral("192.168.1.5"))}; });
-    hub.wifi().setEntryProvider([] { return QList<Net::Ipv4Entry>(); });
-    hub.wifi().setBindAddress(WifiLink::parseAddress(QStringLiteral("127.0.0.1")));
-    hub.wifi().setBroadcastTargets([] { return QList<quint32>{WifiLink::parseAddress(phoneA), WifiLink::parseAddress(phoneB)}; });
+    useLoopbackWifi(hub, {phoneA, phoneB});
     OutboxPacing pacing;
     pacing.batch = QStringLiteral("0");
     pacing.pause = QStringLiteral("0");

@@ -2,9 +2,8 @@
 """An Android phone running the companion app, as the program meets it over Wi-Fi.
 
   fake_wifi_phone.py ADDRESS --log FILE --name EQUIP --code CODE [--pc ADDRESS]
-                     [--dial answer|silent|fail:TEXT] [--refuse 1,6,9] [--replies OK,ERROR,drop,...]
-                     [--quit drop] [--no-tcp] [--commands FILE]
-                     [--ignore 1,6,9] [--records FILE]
+                     [--dial answer|silent|fail:TEXT] [--refuse 1,6,9] [--ignore 1,6,9] [--replies OK,ERROR,drop,...]
+                     [--quit drop] [--no-tcp] [--commands FILE] [--records FILE] [--count TEXT]
 
 Listens on ADDRESS port 30888 for datagrams (UDP) and sessions (TCP). Datagrams are UTF-8
 under DES-ECB with the key "mapleKrow" (its first 8 bytes), fill bytes holding the fill
@@ -21,15 +20,17 @@ datagram to --pc port 30888: "hello" (0), "bye" (4), "ring NUMBER" (206), "raw T
 it is, encrypted).
 
 --no-tcp leaves the TCP port closed. A TCP session begins with the first line, hex under the key "pinEcrate", logged "tcp <plain>";
-<TSCMD=8/> is answered "Hello from NAME". Each line after it is logged as it came ("line
+<TSCMD=8/> is answered "Hello from NAME". Each line
+after the first of an SMS session is logged as it came ("line
 <line>"); an SMS line is also logged URL-decoded as "sms <line>" and answered by the next entry of --replies (OK when they run out): a reply
 line, or "drop" to close the connection without one. "<quit>quit</quit>" (plain or encoded)
 is logged "quit", answered "bye" and the session closed (--quit drop: closed without an
 answer). A session the PC closes without the quit is logged "closed".
 
---records FILE: a session opened by <TSCMD=1/>, 6 or 9 is a download: the first line is
-answered with the number of lines of FILE, each "goon" with the next line, URL-encoded UTF-8,
-and "bye" when they run out.
+--records FILE: a session opened by <TSCMD=1/>, 6 or 9 (SMS, phone book, call list) is a
+download: the first line is answered with the number of lines of FILE (or --count TEXT as it
+is), each "goon" (logged "line goon") with the next line, URL-encoded UTF-8, and "bye" when
+they run out.
 """
 import argparse
 import os
@@ -73,7 +74,7 @@ class Phone:
         self.tcp.bind((args.address, PORT))
         if not args.no_tcp:
             self.tcp.listen(5)
-        self.sessions = {}  # socket -> [buffer, first line seen]
+        self.sessions = {}  # socket -> [buffer, first line seen, call lines left or None]
         self.commands_done = 0
 
     def log(self, line):
@@ -147,12 +148,13 @@ class Phone:
                 conn.sendall(("Hello from %s\r\n" % self.args.name).encode("utf-8"))
             elif self.args.records and plain[:10] in ("<TSCMD=1/>", "<TSCMD=6/>", "<TSCMD=9/>"):
                 with open(self.args.records, encoding="utf-8") as f:
-                    state.append([r.rstrip("\r\n") for r in f if r.rstrip("\r\n")])
-                conn.sendall(b"%d\r\n" % len(state[2]))
+                    state[2] = [r.rstrip("\r\n") for r in f if r.rstrip("\r\n")]
+                count = self.args.count if self.args.count is not None else str(len(state[2]))
+                conn.sendall((count + "\r\n").encode("utf-8"))
             return True
         self.log("line " + line)
         decoded = urllib.parse.unquote_plus(line)
-        if len(state) > 2 and line == "goon":
+        if state[2] is not None and line == "goon":
             if state[2]:
                 conn.sendall(urllib.parse.quote_plus(state[2].pop(0), safe="*@._-$!'()").encode("ascii") + b"\r\n")
             else:
@@ -200,7 +202,7 @@ class Phone:
                     self.on_datagram(data, sender)
                 elif sock is self.tcp:
                     conn, _ = self.tcp.accept()
-                    self.sessions[conn] = [b"", False]
+                    self.sessions[conn] = [b"", False, None]
                 elif sock in self.sessions:
                     self.on_session_data(sock)
 
@@ -220,6 +222,7 @@ def main():
     parser.add_argument("--no-tcp", action="store_true")
     parser.add_argument("--commands")
     parser.add_argument("--records")
+    parser.add_argument("--count")
     args = parser.parse_args()
     open(args.log, "w").close()
     Phone(args).run()

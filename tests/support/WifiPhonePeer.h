@@ -2,9 +2,15 @@
 
 #include "SerialPeers.h"
 
+#include "devices/DeviceHub.h"
+#include "devices/WifiLink.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QtTest>
+
+#include <memory>
 
 // A simulated Android phone on its own loopback address (tests/peers/fake_wifi_phone.py),
 // listening on UDP and TCP port 30888. log() holds what it received, in order.
@@ -41,3 +47,37 @@ private:
     QString m_commands;
     SerialPeer m_peer;
 };
+
+// A simulated phone with the code "k1", once it has bound its ports (a failed check when it
+// could not).
+inline std::unique_ptr<WifiPhonePeer> startWifiPhone(const QString &folder, const QString &address, const QString &name,
+                                                     const QStringList &arguments = {})
+{
+    auto phone = std::make_unique<WifiPhonePeer>(folder, address, name, QStringLiteral("k1"), arguments);
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(phone->ready() || !phone->running(), 20000); }();
+    [&] { QVERIFY(phone->ready()); }();
+    return phone;
+}
+
+// The hub set for Android phones on Wi-Fi with the code "k1", its service bound to 127.0.0.1 and
+// its discoveries sent to the simulated phones' addresses only.
+inline void useLoopbackWifi(DeviceHub &hub, const QStringList &phones)
+{
+    hub.setSettingsSource([] {
+        DeviceSettings s;
+        s.comPort = QStringLiteral("关闭");
+        s.telPort = QStringLiteral("关闭");
+        s.phoneType = QStringLiteral("安卓(Wifi)");
+        s.wifiCode = QStringLiteral("k1");
+        return s;
+    });
+    hub.setAddressProvider([] { return QList<quint32>{WifiLink::parseAddress(QStringLiteral("192.168.1.5"))}; });
+    hub.wifi().setEntryProvider([] { return QList<Net::Ipv4Entry>(); });
+    hub.wifi().setBindAddress(WifiLink::parseAddress(QStringLiteral("127.0.0.1")));
+    hub.wifi().setBroadcastTargets([phones] {
+        QList<quint32> targets;
+        for (const QString &phone : phones)
+            targets << WifiLink::parseAddress(phone);
+        return targets;
+    });
+}

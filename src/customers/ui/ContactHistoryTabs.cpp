@@ -214,6 +214,7 @@ void ContactHistoryTabs::buildCountPanel()
     SB_saleHis->setVisible(DM_ADOConn().hasOldSales());
     connect(SB_Email, &QPushButton::clicked, this, &ContactHistoryTabs::openSentMails);
     connect(SB_saleHis, &QPushButton::clicked, this, &ContactHistoryTabs::openOldSales);
+    connect(SB_TelHis, &QPushButton::clicked, this, &ContactHistoryTabs::openCalls);
     connect(SB_Sms, &QPushButton::clicked, this, [this] { openSmsList(CustomerOpeners::instance().sentSmsOf, QStringLiteral("已发短信列表")); });
     connect(SB_Recieve, &QPushButton::clicked, this,
             [this] { openSmsList(CustomerOpeners::instance().receivedSmsOf, QStringLiteral("已收短信列表")); });
@@ -327,9 +328,8 @@ void ContactHistoryTabs::recount(bool roundOldTotal)
     SB_Recieve->setText(QStringLiteral("已收短信(%1条)").arg(counts.smsReceived));
     SB_Email->setText(QStringLiteral("已发邮件(%1封)").arg(counts.emails));
     SB_TelHis->setText(QStringLiteral("来去电次数(%1次)").arg(counts.calls));
-    // The call log's window comes with the call-log windows.
-    SB_TelHis->setEnabled(false);
     SB_saleHis->setEnabled(saved && CustomerOpeners::instance().showOldSales);
+    SB_TelHis->setEnabled(saved && CustomerOpeners::instance().callsOf);
     const bool mobile = saved && !m_customer.mobileNo.trimmed().isEmpty();
     SB_Sms->setEnabled(mobile && CustomerOpeners::instance().sentSmsOf);
     SB_Recieve->setEnabled(mobile && CustomerOpeners::instance().receivedSmsOf);
@@ -466,6 +466,13 @@ void ContactHistoryTabs::openOldSales()
     }
     if (shown)
         recount(true);
+}
+
+void ContactHistoryTabs::openCalls()
+{
+    const auto &open = CustomerOpeners::instance().callsOf;
+    if (m_customer.customId >= 0 && open)
+        open(m_editor, m_customer.customId);
 }
 
 void ContactHistoryTabs::openSmsList(const std::function<void(QWidget *, const QString &, const QString &)> &open,

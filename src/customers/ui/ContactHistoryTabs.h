@@ -101,6 +101,7 @@ private:
     void editMemo();
     void deleteRow(ContactHistory::Kind kind);
     void openSentMails();
+    void openCalls();
     void openSmsList(const std::function<void(QWidget *, const QString &, const QString &)> &open,
                      const QString &titleEnd);
     void openSmsComposer();

@@ -28,6 +28,8 @@ struct CustomerOpeners {
     // The sent-SMS log and the received messages of one mobile number, modal.
     std::function<void(QWidget *owner, const QString &mobile, const QString &title)> sentSmsOf;
     std::function<void(QWidget *owner, const QString &mobile, const QString &title)> receivedSmsOf;
+    // The call log of one customer.
+    std::function<void(QWidget *owner, int customId)> callsOf;
 
     struct SalesSummary {
         QString caption;

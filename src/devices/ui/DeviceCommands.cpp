@@ -4,13 +4,35 @@
 #include "TFCardPass.h"
 #include "TFComSetup.h"
 #include "TFSaveMoney.h"
-#include "customers/ui/CustomerOpeners.h"
+#include "TFSearchTel.h"
+#include "TFTELFrom.h"
 #include "core/MainWindowTexts.h"
 #include "core/ui/CommandOpeners.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/WaitCursor.h"
+#include "customers/ui/CustomerOpeners.h"
 #include "devices/DeviceService.h"
 
 namespace DeviceCommands {
+
+namespace {
+
+TFSearchTel *openCallLog(QWidget *owner)
+{
+    auto *log = new TFSearchTel(owner);
+    log->setWindowTitle(QStringLiteral("来去电查询") + MainWindowTexts::titleSuffix());
+    return log;
+}
+
+// Today's calls of one direction of the list, for the dashboard's call counters.
+void openTodayCalls(QWidget *main, int directionIndex)
+{
+    TFSearchTel *log = openCallLog(main);
+    log->showTodayCalls(directionIndex);
+    log->open();
+}
+
+} // namespace
 
 void registerCommands()
 {
@@ -29,6 +51,29 @@ void registerCommands()
     });
     set(QStringLiteral("N_SimBook"), &PhoneDataCommands::openPhoneBook);
     set(QStringLiteral("lvSMS/下载短信息"), &PhoneDataCommands::downloadSms);
+    set(QStringLiteral("lvManCustom/来电查询"), [](QWidget *main) {
+        TFSearchTel *log = nullptr;
+        {
+            WaitCursor busy;
+            log = openCallLog(main);
+        }
+        log->open();
+    });
+    set(QStringLiteral("lblTodayTel"), [](QWidget *main) { openTodayCalls(main, 1); });
+    set(QStringLiteral("lblTodayCall"), [](QWidget *main) { openTodayCalls(main, 2); });
+    set(QStringLiteral("lvTools/电话手机来路查询"), [](QWidget *main) {
+        auto *origin = new TFTELFrom(main);
+        origin->open();
+    });
+    CustomerOpeners::instance().callsOf = [](QWidget *owner, int customId) {
+        TFSearchTel *log = nullptr;
+        {
+            WaitCursor busy;
+            log = new TFSearchTel(owner);
+            log->showCustomerCalls(customId);
+        }
+        log->exec();
+    };
 
     CustomerOpeners &customers = CustomerOpeners::instance();
     customers.rechargeCard = [](QWidget *owner, const CustomerOpeners::MemberCard &card) {

@@ -1,0 +1,115 @@
+// Time of the call log's list on a filled database: every call with its customer, newest first,
+// read into the grid's model; the anchor is the same SELECT on the calls alone, read the same
+// way. The median of five runs counts.
+//
+//   call_log_bench [calls [customers]]   (default 100000 and 20000)
+
+#include "../BenchSupport.h"
+
+#include "core/Database.h"
+#include "core/RecordTableModel.h"
+#include "core/Sql.h"
+#include "devices/CallLog.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+bool fill(QSqlDatabase db, int calls, int customers)
+{
+    QRandomGenerator random(20261213);
+    SqlTransaction transaction(db);
+    const QList<int> ids = BenchSupport::addCustomers(db, customers, random);
+    if (ids.isEmpty())
+        return false;
+    static const QStringList directions{QStringLiteral("座机来电"), QStringLiteral("手机来电"), QStringLiteral("座机去电"),
+                                        QStringLiteral("手机去电"), QStringLiteral("未接手机来电")};
+    QSqlQuery call(db);
+    call.prepare(QStringLiteral("INSERT INTO S_TelRecord (CustomId, userDefField1, userDefField2, userDefField5, "
+                                "UserDefField10, RecordTime, FileName, UserDefField7) VALUES (?,?,?,?,?,?,?,?)"));
+    const QDateTime first(QDate(2025, 1, 1), QTime(0, 0));
+    for (int i = 0; i < calls; ++i) {
+        // A quarter of the callers are no customers.
+        call.addBindValue(i % 4 ? ids.at(random.bounded(customers)) : -1);
+        const QString number = QStringLiteral("139%1").arg(random.bounded(100000000), 8, 10, QLatin1Char('0'));
+        call.addBindValue(number);
+        call.addBindValue(directions.at(random.bounded(directions.size())));
+        call.addBindValue(number);
+        call.addBindValue(DbValue::dateTime(first.addSecs(random.bounded(730 * 86400))));
+        call.addBindValue(QStringLiteral("0:01:%1").arg(random.bounded(60), 2, 10, QLatin1Char('0')));
+        call.addBindValue(i % 5 ? QString() : QStringLiteral("/home/shop/录音/%1.ogg").arg(i));
+        call.addBindValue(i % 3 ? QString() : QStringLiteral("1"));
+        if (!call.exec())
+            return false;
+    }
+    return transaction.commit();
+}
+
+double medianOf5(const std::function<void()> &step)
+{
+    QList<double> times;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        step();
+        times << double(timer.nsecsElapsed()) / 1e6;
+    }
+    return BenchSupport::median(times);
+}
+
+QList<GridColumn> listColumns()
+{
+    QList<GridColumn> out;
+    for (const char *field : {"userDefField2", "userDefField1", "UserDefField10", "CustomName", "CustomPosition",
+                              "CustomCompany", "CompanyAddress", "CustomProvince", "CustomCity", "RecordTime", "FileName",
+                              "userDefField6"})
+        out << GridColumn::text(QString::fromLatin1(field), QString::fromLatin1(field));
+    return out;
+}
+
+int load(QSqlDatabase db, const CallLog::Statement &statement)
+{
+    RecordTableModel model;
+    model.setColumns(listColumns());
+    model.setKeyField(QStringLiteral("TelRecordID"));
+    model.load(db, statement.sql, statement.args);
+    return model.rowCount();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int calls = argc > 1 ? QByteArray(argv[1]).toInt() : 100000;
+    const int customers = argc > 2 ? QByteArray(argv[2]).toInt() : 20000;
+    QTemporaryDir folder;
+    if (!BenchSupport::startDatabase(folder))
+        return 1;
+    QSqlDatabase db = Database::connection();
+    if (!fill(db, calls, customers)) {
+        std::fprintf(stderr, "fill failed\n");
+        return 1;
+    }
+    Sql::exec(db, QStringLiteral("ANALYZE"));
+    const CallLog::Statement list = CallLog::build({});
+    const CallLog::Statement alone{QStringLiteral("SELECT * FROM S_TelRecord ORDER BY UserDefField10 DESC"), {}};
+    if (qEnvironmentVariableIsSet("BENCH_PLAN")) {
+        for (const QSqlRecord &r : Sql::rows(db, QStringLiteral("EXPLAIN QUERY PLAN ") + list.sql, list.args))
+            std::printf("    plan: %s\n", qPrintable(r.value(3).toString()));
+    }
+    int listed = 0, anchorRows = 0;
+    const double measured = medianOf5([&] { listed = load(db, list); });
+    const double anchor = medianOf5([&] { anchorRows = load(db, alone); });
+    std::printf("%d calls of %d customers (%d listed, %d in the anchor)\n", calls, customers, listed, anchorRows);
+    std::printf("%-34s %10s %10s %8s\n", "step", "ms", "anchor", "ratio");
+    BenchSupport::report("list joined to customers", measured, anchor, 2.0);
+    return listed == calls && anchorRows == calls ? 0 : 1;
+}

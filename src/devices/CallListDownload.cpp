@@ -1,0 +1,322 @@
+#include "devices/CallListDownload.h"
+
+#include "common/NetKit.h"
+#include "common/PhoneLink.h"
+#include "core/DataEvents.h"
+#include "devices/AtSession.h"
+#include "devices/PhoneLinkStream.h"
+#include "devices/TimingProfile.h"
+#include "devices/WifiLink.h"
+
+#include <QRegularExpression>
+#include <QSqlRecord>
+#include <QCoreApplication>
+
+namespace {
+
+// A repeat is the same number logged less than this many seconds before or after.
+constexpr int repeatSeconds = 68;
+constexpr int readLimit = 30000;
+
+bool matches(const QString &text, const char *expression)
+{
+    return QRegularExpression(QString::fromLatin1(expression)).match(text).hasMatch();
+}
+
+} // namespace
+
+CallListDownload::CallListDownload(QSqlDatabase db, CityTable cities)
+    : m_db(std::move(db))
+    , m_cities(std::move(cities))
+{
+}
+
+bool CallListDownload::isAreaCode(const QString &text) const
+{
+    return m_cities.byAreaCode(text).has_value();
+}
+
+bool CallListDownload::splitAreaCode(const QString &number, QString &areaCode, QString &fixedLine) const
+{
+    for (const int length : {4, 3}) {
+        if (isAreaCode(number.left(length))) {
+            areaCode = number.left(length);
+            fixedLine = number.mid(length, 8);
+            return true;
+        }
+    }
+    return false;
+}
+
+CallListDownload::ClassedNumber CallListDownload::classify(const QString &text) const
+{
+    ClassedNumber out;
+    out.fixedLine = text;
+    const bool elevenOrTwelve = text.size() == 11 || text.size() == 12;
+    if (elevenOrTwelve && matches(text, "^0?1[3|5|8]\\d{9}$")) {
+        out.kind = NumberClass::Mobile;
+        out.fixedLine.clear();
+        out.mobile = text.size() == 11 ? text : text.mid(1);
+        return out;
+    }
+    if (elevenOrTwelve && matches(text, "^0\\d{10,11}$") && splitAreaCode(text, out.areaCode, out.fixedLine)) {
+        out.kind = NumberClass::Landline;
+        return out;
+    }
+    out.areaCode.clear();
+    out.fixedLine = text;
+    return out;
+}
+
+CallListDownload::ClassedNumber CallListDownload::classifyNumber(const QString &number) const
+{
+    ClassedNumber out;
+    if (number.size() == 11 || number.size() == 12) {
+        out = classify(number);
+    } else if (number.size() >= 13) {
+        out = classify(number.right(11));
+        if (out.kind == NumberClass::Other)
+            out = classify(number.right(12));
+    }
+    if (out.kind == NumberClass::Other)
+        out = {NumberClass::Other, number, {}, {}};
+    return out;
+}
+
+QString CallListDownload::lengthText(const QString &seconds)
+{
+    const int total = seconds.toInt();
+    if (seconds.isEmpty() || total <= 0)
+        return QStringLiteral("0");
+    return QStringLiteral("%1:%2:%3")
+        .arg(total / 3600)
+        .arg(total / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(total % 60, 2, 10, QLatin1Char('0'));
+}
+
+bool CallListDownload::parseCallRecord(const QString &line, QString &error)
+{
+    const std::optional<PhoneLink::CallRecord> record = PhoneLink::parseCallRecord(line);
+    if (!record)
+        return false;
+    const QString type = QString::number(record->type);
+    const QString duration = record->duration.trimmed();
+    QString kind;
+    if (type == QLatin1String("2"))
+        kind = QStringLiteral("LD");
+    else if (type == QLatin1String("1") && duration != QLatin1String("0"))
+        kind = QStringLiteral("RC");
+    const QString dateText = record->date.trimmed();
+    QDateTime start = DbValue::toDateTime(dateText);
+    if (!start.isValid())
+        start = QDateTime::fromString(dateText, QStringLiteral("yyyy-M-d H:mm:ss"));
+    if (!start.isValid()) {
+        error = QStringLiteral("Error Code:401:'") + dateText + QStringLiteral("' is not a valid date and time");
+        return false;
+    }
+    saveCall(kind, record->number.trimmed(), duration, start);
+    return true;
+}
+
+bool CallListDownload::isRepeat(const QString &number, const QDateTime &start) const
+{
+    for (const Row &row : m_rows) {
+        if (row.number == number && qAbs(row.start.secsTo(start)) < repeatSeconds)
+            return true;
+    }
+    const auto found = Sql::select(m_db,
+                                   QStringLiteral("SELECT TelRecordID FROM S_TelRecord WHERE UserDefField1 = ? "
+                                                  "AND UserDefField10 > ? AND UserDefField10 < ? LIMIT 1"),
+                                   {number, DbValue::dateTime(start.addSecs(-repeatSeconds)),
+                                    DbValue::dateTime(start.addSecs(repeatSeconds))});
+    return !found.isFailed() && !found.value().isEmpty();
+}
+
+int CallListDownload::findCustomer(const ClassedNumber &classed, const QString &number) const
+{
+    const auto first = [this](const QString &sql, const QVariantList &args) {
+        const auto found = Sql::select(m_db, sql + QStringLiteral(" LIMIT 1"), args);
+        if (found.isFailed() || found.value().isEmpty())
+            return -1;
+        return found.value().first().value(0).toInt();
+    };
+    const auto byPhone = [&first](const QString &text) {
+        return first(QStringLiteral("SELECT CustomId FROM S_CustomInfo WHERE instr(mobileNo, ?) > 0 OR instr(ContactTel, ?) > 0"),
+                     {text, text});
+    };
+    switch (classed.kind) {
+    case NumberClass::Mobile:
+        return byPhone(classed.mobile);
+    case NumberClass::Landline: {
+        const int id = first(QStringLiteral("SELECT CustomId FROM S_CustomInfo WHERE trim(userDefField3) = ? "
+                                            "AND instr(ContactTel, ?) > 0"),
+                             {classed.areaCode, classed.fixedLine});
+        return id >= 0 ? id : byPhone(classed.fixedLine);
+    }
+    case NumberClass::Other:
+        break;
+    }
+    return byPhone(number);
+}
+
+bool CallListDownload::saveCall(const QString &kind, const QString &number, const QString &duration,
+                                const QDateTime &start)
+{
+    Row row;
+    row.direction = kind.contains(QLatin1String("LD"))   ? QStringLiteral("手机去电")
+                    : kind.contains(QLatin1String("RC")) ? QStringLiteral("手机来电")
+                                                         : QStringLiteral("未接手机来电");
+    if (isRepeat(number, start))
+        return false;
+    const ClassedNumber classed = classifyNumber(number);
+    row.customId = findCustomer(classed, number);
+    row.number = number;
+    row.start = start;
+    row.recordTime = lengthText(duration);
+    switch (classed.kind) {
+    case NumberClass::Other:
+        row.fixedLine = number;
+        break;
+    case NumberClass::Mobile:
+        row.mobile = classed.mobile;
+        break;
+    case NumberClass::Landline:
+        row.areaCode = classed.areaCode;
+        row.fixedLine = classed.fixedLine;
+        break;
+    }
+    m_rows.append(row);
+    return true;
+}
+
+SqlResult CallListDownload::write()
+{
+    if (m_rows.isEmpty())
+        return SqlResult::success();
+    SqlTransaction transaction(m_db);
+    if (!transaction.isActive())
+        return SqlResult::failure(transaction.error());
+    for (const Row &row : std::as_const(m_rows)) {
+        const SqlResult done = Sql::insert(m_db, QStringLiteral("S_TelRecord"),
+                                           {{QStringLiteral("CustomId"), row.customId},
+                                            {QStringLiteral("userDefField1"), row.number},
+                                            {QStringLiteral("userDefField2"), row.direction},
+                                            {QStringLiteral("userDefField3"), row.areaCode},
+                                            {QStringLiteral("userDefField4"), row.fixedLine},
+                                            {QStringLiteral("userDefField5"), row.mobile},
+                                            {QStringLiteral("UserDefField7"), QStringLiteral("1")},
+                                            {QStringLiteral("UserDefField10"), DbValue::dateTime(row.start)},
+                                            {QStringLiteral("RecordTime"), row.recordTime}});
+        if (!done)
+            return done;
+    }
+    if (!transaction.commit())
+        return SqlResult::failure(transaction.error());
+    const int written = int(m_rows.size());
+    m_rows.clear();
+    emit DataEvents::instance()->callsChanged();
+    return SqlResult::success(written);
+}
+
+bool CallListDownload::run(WifiLink &wifi, Net::Kit &kit, Host &host, const QString &where)
+{
+    {
+        std::unique_ptr<ProgressSink> progress = host.openProgress(QStringLiteral("正在与手机握手，请稍候......"), 20);
+        wifi.findPhones();
+        AtSession::pause(TimingProfile::wifiDiscoveryPump);
+        bool linked = false;
+        for (int i = 0; i < 30 && !linked; ++i) {
+            AtSession::pause(100);
+            if (progress->isCanceled())
+                return false;
+            linked = wifi.isPhoneLinked();
+        }
+        if (!linked) {
+            progress.reset();
+            host.warn(QStringLiteral("没有查找到手机。"));
+            return false;
+        }
+        progress->setPrompt(QStringLiteral("查找到手机，正在请求下载通话记录，请稍候......"));
+        wifi.resetCallListState();
+        wifi.broadcastPhoneCommand(int(PhoneLink::Session::CallList), QString());
+        bool ready = false;
+        for (int i = 0; i < 200 && !ready; ++i) {
+            AtSession::pause(100);
+            if (progress->isCanceled())
+                return false;
+            if (wifi.isCallListRefused()) {
+                progress.reset();
+                host.warn(QStringLiteral("手机端拒绝了下载通话记录。"));
+                return false;
+            }
+            ready = wifi.isCallListReady();
+        }
+        if (!ready) {
+            progress.reset();
+            host.warn(QStringLiteral("手机端应答超时。"));
+            return false;
+        }
+    }
+
+    std::unique_ptr<Net::Stream> stream = kit.stream({});
+    if (!stream->connectPlain(wifi.getReadyPhoneIp(), WifiLink::port, TimingProfile::scaled(TimingProfile::phoneConnect))) {
+        host.message(QStringLiteral("连接出错：\r\n") + stream->errorString());
+        return false;
+    }
+    const int limit = TimingProfile::scaled(readLimit);
+    QString error;
+    std::optional<QByteArray> answer;
+    if (PhoneLinkStream::writeLine(*stream, PhoneLink::firstLine(PhoneLink::Session::CallList, where), error))
+        answer = PhoneLinkStream::readLine(*stream, limit, error);
+    if (!answer) {
+        host.message(error);
+        return false;
+    }
+    const QString countText = QString::fromUtf8(*answer);
+    bool isNumber = false;
+    const int count = countText.trimmed().toInt(&isNumber);
+    if (!isNumber) {
+        host.message(QStringLiteral("返回码错误：") + countText);
+        return false;
+    }
+
+    std::unique_ptr<ProgressSink> progress = host.openProgress(QStringLiteral("正在检查手机通话记录，请稍候......"), count);
+    int done = 0;
+    while (count > 0) {
+        std::optional<QByteArray> line;
+        if (PhoneLinkStream::writeLine(*stream, QByteArrayLiteral("goon"), error))
+            line = PhoneLinkStream::readLine(*stream, limit, error);
+        if (!line) {
+            progress.reset();
+            host.message(error);
+            m_rows.clear();
+            return false;
+        }
+        const QString text = PhoneLink::urlDecode(*line);
+        if (text == QLatin1String("bye"))
+            break;
+        QString failure;
+        if (!parseCallRecord(text, failure))
+            host.warn(QStringLiteral("处理数据出错：") + failure);
+        ++done;
+        progress->stepTo(done);
+        progress->setPrompt(QStringLiteral("%1/%2").arg(done).arg(count));
+        QCoreApplication::processEvents();
+        if (progress->isCanceled()) {
+            sendQuit(*stream);
+            AtSession::pause(200);
+            break;
+        }
+    }
+    stream->abort();
+    return true;
+}
+
+void CallListDownload::sendQuit(Net::Stream &stream)
+{
+    QString ignored;
+    if (!PhoneLinkStream::writeLine(stream, PhoneLink::quitLine(false), ignored))
+        return;
+    AtSession::pause(10);
+    PhoneLinkStream::readLine(stream, TimingProfile::scaled(readLimit), ignored);
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "core/ProgressSink.h"
+#include "core/Sql.h"
+#include "customers/AreaFiles.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <memory>
+
+class WifiLink;
+namespace Net {
+class Kit;
+class Stream;
+}
+
+// A Wi-Fi phone's call list copied into the call log: the request through the phones'
+// datagrams, the list over one TCP session, every call classed, its customer looked up and
+// repeats left out, then the new rows written in one transaction.
+class CallListDownload
+{
+public:
+    // What the download shows the user. A progress opened stays open until its object goes.
+    class Host
+    {
+    public:
+        virtual ~Host() = default;
+        virtual std::unique_ptr<ProgressSink> openProgress(const QString &title, int steps) = 0;
+        virtual void warn(const QString &text) = 0;    // a warning, caption "提示"
+        virtual void message(const QString &text) = 0; // a plain message
+    };
+
+    enum class NumberClass { Other = 1, Mobile = 2, Landline = 3 };
+    struct ClassedNumber {
+        NumberClass kind = NumberClass::Other;
+        QString fixedLine;
+        QString mobile;
+        QString areaCode;
+    };
+
+    struct Row {
+        int customId = -1;
+        QString number;
+        QString direction;
+        QString areaCode;
+        QString fixedLine;
+        QString mobile;
+        QDateTime start;
+        QString recordTime;
+    };
+
+    CallListDownload(QSqlDatabase db, CityTable cities);
+
+    // The phone's classes: 11 or 12 characters are tried as they are, 13 or more through their
+    // last 11, then their last 12 characters; 10 or fewer are no mobile or landline.
+    ClassedNumber classifyNumber(const QString &number) const;
+    // A known 4-digit area code first, then a 3-digit one, followed by 8 digits of the number.
+    bool splitAreaCode(const QString &number, QString &areaCode, QString &fixedLine) const;
+    bool isAreaCode(const QString &text) const;
+
+    // One record line; false when it is no record, or with "Error Code:401:…" in error when its
+    // date cannot be read.
+    bool parseCallRecord(const QString &line, QString &error);
+    // kind "LD" dialled, "RC" received, empty missed. False when the call is a repeat: the
+    // number was logged (or already taken) within 68 seconds of it, either way.
+    bool saveCall(const QString &kind, const QString &number, const QString &duration, const QDateTime &start);
+
+    // The talk: request, session, count, one record per "goon" until "bye". True when the
+    // calls taken so far are to be written (the end of the list, or the user's cancel).
+    bool run(WifiLink &wifi, Net::Kit &kit, Host &host, const QString &where);
+
+    const QList<Row> &rows() const { return m_rows; }
+    // The rows taken, in one transaction; the call counters are told.
+    SqlResult write();
+
+    // "h:mm:ss" of a length in seconds; "0" for none.
+    static QString lengthText(const QString &seconds);
+
+private:
+    // The closing line and one answer, errors ignored.
+    static void sendQuit(Net::Stream &stream);
+    bool isRepeat(const QString &number, const QDateTime &start) const;
+    int findCustomer(const ClassedNumber &classed, const QString &number) const;
+    ClassedNumber classify(const QString &text) const;
+
+    QSqlDatabase m_db;
+    CityTable m_cities;
+    QList<Row> m_rows;
+};

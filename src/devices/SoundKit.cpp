@@ -1,0 +1,13 @@
+#include "devices/SoundKit.h"
+
+#include "common/HelperModule.h"
+
+namespace Sound {
+
+Kit *kit(QString *error)
+{
+    static HelperModule module(moduleName, factoryName, "声音");
+    return static_cast<Kit *>(module.object(error));
+}
+
+} // namespace Sound

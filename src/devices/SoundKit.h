@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// Call recordings played, in a module beside the program (libtavoli_sound.so) opened the first
+// time a recording plays: Qt Multimedia, PulseAudio and the Vorbis decoder then stay out of
+// every start.
+namespace Sound {
+
+// One Ogg Vorbis file on its way to the default audio output. Reports reach the thread that
+// opened it.
+class Player
+{
+public:
+    enum class State { Idle, Playing, Paused };
+
+    virtual ~Player() = default;
+    // Whole seconds of the file.
+    virtual int lengthSeconds() const = 0;
+    // False with the reason when there is no output to play to.
+    virtual bool start(QString *error) = 0;
+    virtual void pause() = 0;
+    virtual void resume() = 0;
+    // Stops the output and waits until it is idle; the file starts over on the next start.
+    virtual void stop() = 0;
+    virtual State state() const = 0;
+    // How far playing got, 0 to 100.
+    virtual int progressPercent() const = 0;
+    // Jumps by percent of the file, forwards or back.
+    virtual void seekBy(int percent) = 0;
+    // count levels of the sound just played, each 0 to 100.
+    virtual QList<int> levels(int count) const = 0;
+    // Called once the file played to its end.
+    virtual void whenDone(std::function<void()> done) = 0;
+};
+
+class Kit
+{
+public:
+    virtual ~Kit() = default;
+    // nullptr with the reason when the file is missing or no Ogg Vorbis file.
+    virtual std::unique_ptr<Player> open(const QString &path, QString *error) = 0;
+};
+
+// The module's kit, or nullptr with the reason in error.
+Kit *kit(QString *error = nullptr);
+
+inline constexpr const char *moduleName = "libtavoli_sound.so";
+inline constexpr const char *factoryName = "tavoliSoundKit";
+
+} // namespace Sound
