@@ -420,7 +420,7 @@ int DeviceHub::downLoadSms(int ignored, bool deleteAfter, int &duplicates)
 QString DeviceHub::smsSummary(int read, int duplicates, bool deleted, const QString &where)
 {
     if (read == 0)
-        return where == QLatin1String("SIM卡") ? QStringLiteral("没有短消息。") : QStringLiteral("没有短消息");
+        return where == QStringLiteral("SIM卡") ? QStringLiteral("没有短消息。") : QStringLiteral("没有短消息");
     const QString tail = deleted ? QStringLiteral("条，已从") + where + QStringLiteral("中删除。")
                                  : QStringLiteral(" 条，未从") + where + QStringLiteral("中删除。");
     if (duplicates <= 0)

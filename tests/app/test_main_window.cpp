@@ -276,7 +276,7 @@ private slots:
         const auto item = [&](const char *view, const QString &caption) {
             return list(&window, view)->findItems(caption, Qt::MatchExactly).value(0);
         };
-        QVERIFY(!(item("LvJxc", QStringLiteral("产品入库"))->flags() & Qt::ItemIsEnabled));
+        QVERIFY(!(item("LvJxc", QStringLiteral("销售明细查询"))->flags() & Qt::ItemIsEnabled));
         QVERIFY(item("lvTools", QStringLiteral("电话手机来路查询"))->flags() & Qt::ItemIsEnabled);
         QVERIFY(item("lvManCustom", QStringLiteral("按企业分类"))->flags() & Qt::ItemIsEnabled);
         QVERIFY(item("lvManCustom", QStringLiteral("客户资料维护"))->flags() & Qt::ItemIsEnabled);

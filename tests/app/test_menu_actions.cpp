@@ -374,7 +374,7 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::newRow("menu item") << QStringLiteral("N_mobile");
-        QTest::newRow("launcher entry") << QStringLiteral("LvJxc/产品入库");
+        QTest::newRow("launcher entry") << QStringLiteral("LvJxc/销售明细查询");
         QTest::newRow("hotkey") << QStringLiteral("kwqhotkeyF6");
     }
     void registeringAnOpenerEnablesTheCommand()

@@ -862,6 +862,7 @@ void TestPhoneData::recieveSmsSummary()
     QCOMPARE(inbox().size(), 1);
     QCOMPARE(inbox().first().at(2), QStringLiteral("a"));
     QCOMPARE(DeviceHub::smsSummary(0, 0, true, QStringLiteral("手机")), QStringLiteral("没有短消息"));
+    QCOMPARE(DeviceHub::smsSummary(0, 0, true, QStringLiteral("SIM卡")), QStringLiteral("没有短消息。"));
     QCOMPARE(DeviceHub::smsSummary(3, 0, false, QStringLiteral("手机")), QStringLiteral("已下载短消息：3 条，未从手机中删除。"));
     QCOMPARE(DeviceHub::smsSummary(3, 0, true, QStringLiteral("手机")), QStringLiteral("已下载短消息：3条，已从手机中删除。"));
 }
