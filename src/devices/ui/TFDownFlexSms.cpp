@@ -38,7 +38,7 @@ TFDownFlexSms::TFDownFlexSms(QWidget *parent)
     }
     setItemIndex(0);
     DeviceHub *hub = DeviceService::activeHub();
-    if (DM_ADOConn().getPhoneType() == QLatin1String("安卓(Wifi)") && hub
+    if (DM_ADOConn().getPhoneType() == QStringLiteral("安卓(Wifi)") && hub
         && hub->wifi().isPhoneLinked())
         setItemIndex(4);
 
