@@ -12,6 +12,7 @@
 #include <QValueAxis>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
 #include <QPainter>
 
 namespace {
@@ -28,10 +29,9 @@ public:
         m_chart->legend()->hide();
         m_chart->setAnimationOptions(QChart::NoAnimation);
         m_chart->setBackgroundBrush(Qt::white);
+        // The value marks are our own items: a series shows its labels for every bar or for none,
+        // and a month without a value gets no mark.
         m_bars = new QBarSeries;
-        m_bars->setLabelsVisible(true);
-        m_bars->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
-        m_bars->setLabelsFormat(QStringLiteral("@value"));
         m_pie = new QPieSeries;
         m_chart->addSeries(m_bars);
         m_chart->addSeries(m_pie);
@@ -46,6 +46,7 @@ public:
         m_values->setVisible(false);
         m_chart->addAxis(m_values, Qt::AlignLeft);
         m_bars->attachAxis(m_values);
+        QObject::connect(m_chart, &QChart::plotAreaChanged, m_chart, [this] { placeMarks(); });
     }
 
     void setData(const Chart::Data &data)
@@ -72,6 +73,15 @@ public:
         // Room above the highest bar (and below the lowest) for its value.
         const double margin = (high - low) * 0.12;
         m_values->setRange(low < 0 ? low - margin : 0, high + margin);
+        qDeleteAll(m_marks);
+        m_marks.clear();
+        for (qsizetype i = 0; i < data.labels.size(); ++i) {
+            const std::optional<double> value = i < data.barValues.size() ? data.barValues.at(i) : std::nullopt;
+            auto *mark = new QGraphicsSimpleTextItem(value ? QString::number(*value) : QString(), m_chart);
+            mark->setVisible(bool(value));
+            m_marks.append(mark);
+        }
+        placeMarks();
         m_pie->clear();
         for (qsizetype i = 0; i < data.labels.size(); ++i) {
             auto *slice = m_pie->append(data.labels.at(i), i < data.pieValues.size() ? data.pieValues.at(i) : 0);
@@ -94,6 +104,8 @@ public:
         m_categories->setVisible(kind == Chart::Kind::Bar);
         m_values->setVisible(false);
         m_pie->setVisible(kind == Chart::Kind::Pie);
+        for (QGraphicsSimpleTextItem *mark : m_marks)
+            mark->setVisible(kind == Chart::Kind::Bar && !mark->text().isEmpty());
     }
 
     const Chart::Data &data() const { return m_data; }
@@ -112,7 +124,8 @@ public:
                 out.barValues << set->at(i);
             out.barColor = set->color();
         }
-        out.barValueMarks = m_bars->isLabelsVisible();
+        for (const QGraphicsSimpleTextItem *mark : m_marks)
+            out.barMarks << (mark->isVisible() ? mark->text() : QString());
         for (QPieSlice *slice : m_pie->slices()) {
             out.pieLabels << slice->label();
             out.pieValues << slice->value();
@@ -128,7 +141,21 @@ public:
     }
 
 private:
+    // Each mark centred above its bar (below one under zero).
+    void placeMarks()
+    {
+        for (qsizetype i = 0; i < m_marks.size(); ++i) {
+            QGraphicsSimpleTextItem *mark = m_marks.at(i);
+            const double value = i < m_data.barValues.size() ? m_data.barValues.at(i).value_or(0) : 0;
+            const QPointF top = m_chart->mapToPosition(QPointF(double(i), value), m_bars);
+            const QRectF box = mark->boundingRect();
+            const double y = value < 0 ? top.y() + 2 : top.y() - box.height() - 2;
+            mark->setPos(top.x() - box.width() / 2, y);
+        }
+    }
+
     QChart *m_chart;
+    QList<QGraphicsSimpleTextItem *> m_marks;
     QBarSeries *m_bars;
     QBarCategoryAxis *m_categories;
     QValueAxis *m_values;

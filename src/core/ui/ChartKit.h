@@ -36,7 +36,7 @@ struct Shown {
     bool pieVisible = false;
     QStringList barLabels;
     QList<double> barValues;
-    bool barValueMarks = false;
+    QStringList barMarks; // the value shown above each bar; empty where none is
     QColor barColor;
     QStringList pieLabels; // as the slices show them: label and percentage
     QList<double> pieValues;

@@ -240,7 +240,8 @@ private slots:
         QCOMPARE(chart.barLabels, texts({"房租", "水电", "水电费"}));
         QCOMPARE(chart.barValues, (QList<double>{900, 30, 12.5}));
         QCOMPARE(chart.pieValues, (QList<double>{900, 30, 12.5}));
-        QVERIFY(chart.barVisible && !chart.pieVisible && chart.barValueMarks);
+        QVERIFY(chart.barVisible && !chart.pieVisible);
+        QCOMPARE(chart.barMarks, texts({"900", "30", "12.5"}));
         QCOMPARE(chart.barColor, QColor(Qt::red));
         QCOMPARE(chart.pieColor, QColor(Qt::green));
         QVERIFY(!chart.legendVisible);
@@ -353,6 +354,7 @@ private slots:
         // An empty month: nothing in the bar, 0 in the pie.
         const Chart::Shown chart = pane->chart()->shown();
         QCOMPARE(chart.pieValues, QList<double>(12, 0.0));
+        QCOMPARE(chart.barMarks, QStringList(12, QString()));
         QVERIFY(!child<QPushButton>(&window, "BB_view")->isEnabled());
 
         GridPrinter::setPdfOutput(m_pdf);
