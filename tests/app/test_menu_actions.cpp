@@ -61,8 +61,8 @@ const Special specials[] = {
     {"LvJxc/销售登记", {Prompt::Yes}}, // leaving the new sale unsaved
     // The generic AT phone's branch: the memory question (closed: nothing is read).
     {"N_SimBook", {}, "", "", "TFDownPBDLG"},
-    // The delete question, cancelled: nothing is read.
-    {"lvSMS/下载短信息", {Prompt::Cancel}, "", "", ""},
+    // The phone type is asked first (closed: nothing is read).
+    {"lvSMS/下载短信息", {}, "", "", "TFDownFlexSms"},
 };
 
 // Every menu item and launcher entry of the command table that the logged-in main window can

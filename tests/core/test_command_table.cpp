@@ -27,7 +27,7 @@ private slots:
         QTest::addColumn<int>("list");
         QTest::addColumn<int>("count");
         QTest::addColumn<QString>("first");
-        QTest::newRow("customers") << int(Launcher::List::Customers) << 8 << QStringLiteral("客户资料维护");
+        QTest::newRow("customers") << int(Launcher::List::Customers) << 9 << QStringLiteral("客户资料维护");
         QTest::newRow("sms") << int(Launcher::List::Sms) << 7 << QStringLiteral("单条发送短信");
         QTest::newRow("email") << int(Launcher::List::Email) << 4 << QStringLiteral("单条发送邮件");
         QTest::newRow("tools, old sales first") << int(Launcher::List::Tools) << 9 << QStringLiteral("销售记录管理(旧)");

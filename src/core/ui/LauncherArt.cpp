@@ -383,6 +383,7 @@ const QHash<QString, Picture> &pictures()
         {QStringLiteral("按企业分类"), {building, nullptr}},
         {QStringLiteral("客户类型设置"), {person, gear}},
         {QStringLiteral("来电查询"), {telephone, magnifier}},
+        {QStringLiteral("会员制客户收入统计"), {person, coins}},
 
         {QStringLiteral("单条发送短信"), {mobile, sendArrow}},
         {QStringLiteral("按组群发短信"), {mobile, people}},

@@ -27,7 +27,7 @@ private slots:
                 owners.insert(bytes, caption);
             }
         }
-        QCOMPARE(entries, 41);
+        QCOMPARE(entries, 42);
     }
 
     // The menu bar's overflow arrow is read from the style only when it is painted, and then

@@ -18,6 +18,7 @@
 #include "devices/DeviceHub.h"
 #include "devices/PhoneBook.h"
 #include "devices/TimingProfile.h"
+#include "devices/ui/TFDownFlexSms.h"
 #include "devices/ui/TFDownPBDLG.h"
 #include "devices/ui/TFManPB.h"
 #include "devices/DeviceService.h"
@@ -386,6 +387,8 @@ private slots:
         startModem({QStringLiteral("--sms"), m_folder->file(QStringLiteral("sms.json"))});
         hub();
         Prompt::setNextAnswer(Prompt::Yes);
+        // The phone type asked first: the generic AT phone.
+        WindowDriver<TFDownFlexSms> choice([](TFDownFlexSms *window) { clickButton(window, "btnDownSms"); });
         WindowDriver<TfrmShowProgress> progress([](TfrmShowProgress *) {});
         // A download that brought messages shows them.
         QString inboxShown;
@@ -410,7 +413,9 @@ private slots:
         Prompt::setNextAnswer(Prompt::Cancel);
         startModem({});
         hub();
+        WindowDriver<TFDownFlexSms> choice([](TFDownFlexSms *window) { clickButton(window, "btnDownSms"); });
         CommandOpeners::get(QStringLiteral("lvSMS/下载短信息"))(nullptr);
+        QCOMPARE(choice.seen(), 1);
         QCOMPARE(modemCommands(QStringLiteral("AT+CMGF")), QStringList());
     }
 };
