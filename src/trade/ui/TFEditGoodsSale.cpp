@@ -513,13 +513,11 @@ void TFEditGoodsSale::showTotals()
         E_RecieveMoney->setText(m_draft.received().toText(2));
         E_NotRecieveMoney->setText(m_draft.notReceived().toText(2));
     } else {
-        const auto row = Sql::record(Database::connection(),
-                                     QStringLiteral("SELECT SaleMoney, RECIEVEMONEY, NOTRECIEVEMONEY FROM S_SaleMaster WHERE SaleNo = ?"),
-                                     {m_draft.saleNo});
-        if (row) {
-            E_SaleMoney->setText(Decimal::fromReal(row.value().value(0).toDouble(), 2).toText(2));
-            E_RecieveMoney->setText(Decimal::fromReal(row.value().value(1).toDouble(), 2).toText(2));
-            E_NotRecieveMoney->setText(Decimal::fromReal(row.value().value(2).toDouble(), 2).toText(2));
+        const auto payment = ExpenseBook::salePayment(Database::connection(), m_draft.saleNo);
+        if (payment) {
+            E_SaleMoney->setText(payment.value().saleMoney.toText(2));
+            E_RecieveMoney->setText(payment.value().received.toText(2));
+            E_NotRecieveMoney->setText(payment.value().open.toText(2));
         }
     }
     lblIsPay->setText(m_draft.sendDate.isValid() ? QStringLiteral("已完成") : QStringLiteral("未完成"));
