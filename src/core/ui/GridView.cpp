@@ -58,6 +58,14 @@ QList<int> GridView::selectedRecordRows() const
     return rows;
 }
 
+QList<int> GridView::rowsToActOn() const
+{
+    QList<int> rows = selectedRecordRows();
+    if (rows.isEmpty() && currentRecordRow() >= 0)
+        rows << currentRecordRow();
+    return rows;
+}
+
 void GridView::selectRecordRow(int row)
 {
     if (!model() || row < 0 || row >= model()->rowCount())

@@ -25,6 +25,9 @@ public:
     int currentRecordRow() const; // -1 when none
     // The selected rows in the order they were selected.
     QList<int> selectedRecordRows() const;
+    // What a command on "the selected records" acts on: the selection, else the current row;
+    // empty when there is neither.
+    QList<int> rowsToActOn() const;
     void selectRecordRow(int row);
 
     void sortByTitle(int column);

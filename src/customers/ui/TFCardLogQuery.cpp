@@ -112,9 +112,7 @@ void TFCardLogQuery::deleteSelected()
 {
     if (Prompt::ask(this, QStringLiteral("确定要删除所选记录吗？"), QStringLiteral("警告")) != Prompt::Yes)
         return;
-    QList<int> rows = DBGE_List->selectedRecordRows();
-    if (rows.isEmpty() && DBGE_List->currentRecordRow() >= 0)
-        rows << DBGE_List->currentRecordRow();
+    QList<int> rows = DBGE_List->rowsToActOn();
     QList<qint64> ids;
     for (const int row : std::as_const(rows))
         ids << m_model->value(row, QStringLiteral("MoneyLogId")).toLongLong();

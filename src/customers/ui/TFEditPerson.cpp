@@ -1646,9 +1646,7 @@ void TFEditPerson::btnDeleteSameClick()
     if (Prompt::ask(this, QStringLiteral("确定要删除所选记录吗？\n\r\n\r删除后将不可恢复！"), QStringLiteral("警告"))
         != Prompt::Yes)
         return;
-    QList<int> rows = DBGE_Same->selectedRecordRows();
-    if (rows.isEmpty())
-        rows << DBGE_Same->currentRecordRow();
+    QList<int> rows = DBGE_Same->rowsToActOn();
     QList<int> ids;
     for (int row : std::as_const(rows))
         ids << m_same->value(row, QStringLiteral("CustomId")).toInt();

@@ -407,9 +407,7 @@ void TFSearchHistory::clearRecords()
 void TFSearchHistory::sendSms()
 {
     GridView *grid = shownGrid();
-    QList<int> rows = grid->selectedRecordRows();
-    if (rows.isEmpty() && grid->currentRecordRow() >= 0)
-        rows << grid->currentRecordRow();
+    QList<int> rows = grid->rowsToActOn();
     HistoryGrids::sendSms(nullptr, listModel(), rows);
 }
 

@@ -490,9 +490,7 @@ void TFSmsState::N_deleteClick()
 {
     if (m_model->rowCount() == 0)
         return;
-    QList<int> rows = DBGE_wait->selectedRecordRows();
-    if (rows.isEmpty() && DBGE_wait->currentRecordRow() >= 0)
-        rows << DBGE_wait->currentRecordRow();
+    QList<int> rows = DBGE_wait->rowsToActOn();
     QList<qint64> ids;
     for (const int row : std::as_const(rows))
         ids << m_model->keyOf(row).toLongLong();

@@ -139,9 +139,7 @@ bool SmsListWindow::showLoaded(const std::function<RecordTableModel::LoadResult(
 
 QList<int> SmsListWindow::rowsToActOn() const
 {
-    QList<int> rows = DBGEh_Log->selectedRecordRows();
-    if (rows.isEmpty() && DBGEh_Log->currentRecordRow() >= 0)
-        rows << DBGEh_Log->currentRecordRow();
+    QList<int> rows = DBGEh_Log->rowsToActOn();
     return rows;
 }
 

@@ -71,9 +71,7 @@ QList<int> chosenRows(GridView *grid, bool all)
         return {};
     if (all)
         grid->selectAll();
-    QList<int> rows = grid->selectedRecordRows();
-    if (rows.isEmpty() && grid->currentRecordRow() >= 0)
-        rows << grid->currentRecordRow();
+    QList<int> rows = grid->rowsToActOn();
     if (rows.isEmpty())
         rows << 0;
     return rows;

@@ -244,9 +244,7 @@ void TFManSmsLib::BB_deleteClick()
         return;
     if (Prompt::ask(this, QStringLiteral("确定要删除所选记录吗？")) != Prompt::Yes)
         return;
-    QList<int> rows = DBGE_list->selectedRecordRows();
-    if (rows.isEmpty())
-        rows << DBGE_list->currentRecordRow();
+    QList<int> rows = DBGE_list->rowsToActOn();
     QList<int> ids;
     for (int row : std::as_const(rows))
         ids << m_model->keyOf(row).toInt();

@@ -652,9 +652,7 @@ void TFManGoodsLib::BB_deleteClick()
         return;
     if (Prompt::ask(this, QStringLiteral("确定要删除所选记录吗？")) != Prompt::Yes)
         return;
-    QList<int> rows = DBGE_list->selectedRecordRows();
-    if (rows.isEmpty())
-        rows << DBGE_list->currentRecordRow();
+    QList<int> rows = DBGE_list->rowsToActOn();
     QList<QPair<int, QString>> goods;
     for (int row : rows)
         goods << qMakePair(m_model->value(row, QStringLiteral("GoodsLibId")).toInt(),

@@ -119,9 +119,7 @@ void TFStatSale::openCustomer()
 
 void TFStatSale::sendSms()
 {
-    QList<int> rows = DBGE_list->selectedRecordRows();
-    if (rows.isEmpty() && DBGE_list->currentRecordRow() >= 0)
-        rows << DBGE_list->currentRecordRow();
+    QList<int> rows = DBGE_list->rowsToActOn();
     QList<int> customIds;
     for (int row : rows)
         customIds << m_totals->keyOf(row).toInt();
