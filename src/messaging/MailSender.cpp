@@ -87,6 +87,14 @@ public:
 
 private:
     enum class Pass { Next, Leave };
+    // A claimed mail read and written as MIME, ready to go.
+    struct Prepared {
+        qsizetype row = 0;
+        int emailWaitId = 0;
+        QueuedMail mail;
+        MimeMessage message;
+    };
+    enum class Prep { Ready, NoMore, Gone, Unwritable, DatabaseFailed };
 
     bool stopped() const { return q->isStopRequested(); }
     // Sleeps ms (at the timing profile's scale) in short steps; false when stopped meanwhile.
@@ -96,6 +104,14 @@ private:
     // After a failed login: what the log says, and whether the account is left out of the run.
     bool loginFailed(const MailAccount &account);
     Pass sendCurrent();
+    // Claims the first free mail from *row on, reads it and writes it for the current account;
+    // anything but Ready leaves it unclaimed. Gone and Unwritable leave *row on that mail.
+    Prep prepare(qsizetype *row, Prepared *out, QString *error);
+    // Whether the pass after the current mail sends over the same connection.
+    bool nextGoesOnThisConnection() const;
+    void releaseNext();
+    // Nothing of the mail went out: it waits for the next run.
+    void giveBack(int emailWaitId);
     // The mail may have gone out and its outcome is lost: it leaves the queue as of unknown result.
     Pass settleUnknown(MailJournal &journal, int emailWaitId, const QString &error);
     // The outcome of a mail that went out could not be written: the run stops.
@@ -128,6 +144,9 @@ private:
     // Accounts that cannot log in: asking again would only invite a lock-out.
     QList<bool> m_leftOut;
     bool m_databaseFailed = false;
+    MailPause m_pauseSetting;
+    // The next mail, made ready while the server took the one before.
+    std::optional<Prepared> m_next;
 };
 
 bool MailSender::Run::waitUnlessStopped(int seconds)
@@ -276,76 +295,38 @@ MailSender::Run::Pass MailSender::Run::sendCurrent()
     emit q->progressChanged(0, 1);
     emit q->resultChanged(QStringLiteral("正在发送第%1封邮件(共%2封)...").arg(m_sent + 1).arg(m_total));
 
-    // Claimed before anything goes out: a row another station holds, or one deleted since the
-    // run began, is passed over.
-    MailJournal journal(m_db);
-    int emailWaitId = 0;
-    for (;;) {
-        if (m_row >= m_queue.size())
-            return Pass::Next;
-        emailWaitId = m_queue[m_row];
+    Prepared current;
+    if (m_next) {
+        current = std::move(*m_next);
+        m_next.reset();
+        m_row = current.row;
+    } else {
         QString error;
-        const MailJournal::Claim claim = journal.claim(emailWaitId, &error);
-        if (claim == MailJournal::Claim::Taken)
+        switch (prepare(&m_row, &current, &error)) {
+        case Prep::Ready:
             break;
-        if (claim == MailJournal::Claim::Failed) {
+        case Prep::NoMore:
+            return Pass::Next;
+        case Prep::DatabaseFailed:
             databaseFailed(error);
             return Pass::Leave;
+        case Prep::Gone:
+            ++m_row;
+            return Pass::Next;
+        case Prep::Unwritable:
+            emit q->logged(QStringLiteral("合成异常。"));
+            countFailure(error);
+            ++m_row;
+            return Pass::Next;
         }
-        ++m_row;
     }
-    // Nothing of the mail went out: it waits for the next run.
-    const auto giveBack = [&] {
-        const SqlResult released = journal.release(emailWaitId);
-        if (!released)
-            emit q->logged(released.error);
-    };
-
-    // Read again now: the user may have edited the mail since the run began.
+    const int emailWaitId = current.emailWaitId;
+    const QueuedMail &mail = current.mail;
+    const MimeMessage &message = current.message;
+    MailJournal journal(m_db);
     MailQueue queue(m_db);
-    auto row = queue.queued(emailWaitId);
-    if (!row) {
-        giveBack();
-        if (row.isFailed()) {
-            databaseFailed(row.error());
-            return Pass::Leave;
-        }
-        ++m_row;
-        return Pass::Next;
-    }
-    QueuedMail mail = row.value();
-    fillPlaceholders(mail);
-    const auto pictures = queue.pictures(mail.serialNo);
-    const auto attachments = queue.attachments(mail.serialNo);
-    for (const QString &error : {pictures.error(), attachments.error()}) {
-        if (!error.isEmpty()) {
-            giveBack();
-            databaseFailed(error);
-            return Pass::Leave;
-        }
-    }
-
+    const auto giveBack = [&] { Run::giveBack(emailWaitId); };
     const MailAccount &account = m_accounts[m_account];
-    MailContent content;
-    content.senderAddress = account.address;
-    content.senderName = account.showName;
-    content.replyTo = account.replyTo;
-    content.recipients = mail.sendTo;
-    content.copies = mail.cc;
-    content.subject = mail.subject;
-    content.plainText = mail.plainMsg;
-    content.htmlText = mail.sendMsg;
-    content.pictures = pictures.value();
-    for (const MailAttachment &file : attachments.value())
-        content.attachments.append(file.fileName);
-    const MimeMessage message = writeMessage(content);
-    if (!message.isValid()) {
-        giveBack();
-        emit q->logged(QStringLiteral("合成异常。"));
-        countFailure(message.error);
-        ++m_row;
-        return Pass::Next;
-    }
 
     bool refused = false;
     QString error;
@@ -379,7 +360,7 @@ MailSender::Run::Pass MailSender::Run::sendCurrent()
     bool submitted = false;
     QString markError;
     QString answer;
-    const auto outcome = m_session.sendMessage(message.text, &answer, [&](qint64 sent, qint64 total) {
+    const auto beforePiece = [&](qint64 sent, qint64 total) {
         if (stopped())
             return false;
         emit q->progressChanged(sent, total);
@@ -392,7 +373,18 @@ MailSender::Run::Pass MailSender::Run::sendCurrent()
             submitted = true;
         }
         return true;
-    });
+    };
+    // The server takes its time over the end of a message: the next mail gets ready meanwhile.
+    const auto whileAnswered = [this] {
+        if (m_next || !nextGoesOnThisConnection())
+            return;
+        qsizetype row = m_row + 1;
+        Prepared next;
+        QString ignored;
+        if (prepare(&row, &next, &ignored) == Prep::Ready)
+            m_next = std::move(next);
+    };
+    const auto outcome = m_session.sendMessage(message.text, &answer, beforePiece, whileAnswered);
     const bool nothingWent = outcome == SmtpSession::DataOutcome::DataRefused
         || outcome == SmtpSession::DataOutcome::DataLost || outcome == SmtpSession::DataOutcome::Stopped;
     if (outcome != SmtpSession::DataOutcome::Sent && (!submitted || nothingWent))
@@ -436,6 +428,12 @@ MailSender::Run::Pass MailSender::Run::sendCurrent()
     }
 
     emit q->progressChanged(1, 1);
+    // The RSET of the next pass goes first: the outcome is written while the server answers it.
+    if (nextGoesOnThisConnection()) {
+        bool refused = false;
+        QString error;
+        m_session.beginReset(&refused, &error);
+    }
     const SqlResult recorded = queue.recordSentMail(emailWaitId, QStringLiteral("成功"));
     if (!recorded)
         return recordFailed(recorded.error);
@@ -449,6 +447,95 @@ MailSender::Run::Pass MailSender::Run::sendCurrent()
     if (stopped())
         return Pass::Leave;
     return Pass::Next;
+}
+
+MailSender::Run::Prep MailSender::Run::prepare(qsizetype *row, Prepared *out, QString *error)
+{
+    // Claimed before anything goes out: a row another station holds, or one deleted since the
+    // run began, is passed over.
+    MailJournal journal(m_db);
+    int emailWaitId = 0;
+    for (;;) {
+        if (*row >= m_queue.size())
+            return Prep::NoMore;
+        emailWaitId = m_queue[*row];
+        const MailJournal::Claim claim = journal.claim(emailWaitId, error);
+        if (claim == MailJournal::Claim::Taken)
+            break;
+        if (claim == MailJournal::Claim::Failed)
+            return Prep::DatabaseFailed;
+        ++*row;
+    }
+    const auto giveBack = [&] { Run::giveBack(emailWaitId); };
+
+    // Read again now: the user may have edited the mail since the run began.
+    MailQueue queue(m_db);
+    auto read = queue.queued(emailWaitId);
+    if (!read) {
+        giveBack();
+        if (read.isFailed()) {
+            *error = read.error();
+            return Prep::DatabaseFailed;
+        }
+        return Prep::Gone;
+    }
+    QueuedMail mail = read.value();
+    fillPlaceholders(mail);
+    const auto pictures = queue.pictures(mail.serialNo);
+    const auto attachments = queue.attachments(mail.serialNo);
+    for (const QString &failure : {pictures.error(), attachments.error()}) {
+        if (!failure.isEmpty()) {
+            giveBack();
+            *error = failure;
+            return Prep::DatabaseFailed;
+        }
+    }
+
+    const MailAccount &account = m_accounts[m_account];
+    MailContent content;
+    content.senderAddress = account.address;
+    content.senderName = account.showName;
+    content.replyTo = account.replyTo;
+    content.recipients = mail.sendTo;
+    content.copies = mail.cc;
+    content.subject = mail.subject;
+    content.plainText = mail.plainMsg;
+    content.htmlText = mail.sendMsg;
+    content.pictures = pictures.value();
+    for (const MailAttachment &file : attachments.value())
+        content.attachments.append(file.fileName);
+    MimeMessage message = writeMessage(content);
+    if (!message.isValid()) {
+        giveBack();
+        *error = message.error;
+        return Prep::Unwritable;
+    }
+    *out = Prepared{*row, emailWaitId, std::move(mail), std::move(message)};
+    return Prep::Ready;
+}
+
+bool MailSender::Run::nextGoesOnThisConnection() const
+{
+    if (m_reconnect || stopped() || m_sent + 1 >= m_total || m_row + 1 >= m_queue.size())
+        return false;
+    if (m_pauseSetting.afterMails > 0 && m_pauseSetting.minutes > 0 && m_passes + 1 > m_pauseSetting.afterMails)
+        return false;
+    return !(m_limit > 0 && m_onConnection + 1 >= m_limit);
+}
+
+void MailSender::Run::releaseNext()
+{
+    if (!m_next)
+        return;
+    giveBack(m_next->emailWaitId);
+    m_next.reset();
+}
+
+void MailSender::Run::giveBack(int emailWaitId)
+{
+    const SqlResult released = MailJournal(m_db).release(emailWaitId);
+    if (!released)
+        emit q->logged(released.error);
 }
 
 MailSender::Run::Pass MailSender::Run::settleUnknown(MailJournal &journal, int emailWaitId, const QString &error)
@@ -499,6 +586,8 @@ bool MailSender::Run::recoverJournal()
 
 void MailSender::Run::endOfRun()
 {
+    // A mail made ready but not sent waits for the next run.
+    releaseNext();
     const bool wasStopped = stopped() || m_databaseFailed;
     emit q->resultChanged(QStringLiteral("发送完成"));
     if (m_sent == 0 && m_failed == 0 && m_total > 0)
@@ -558,7 +647,8 @@ void MailSender::Run::execute()
         endOfRun();
         return;
     }
-    const MailPause setting = pauseSetting.value();
+    m_pauseSetting = pauseSetting.value();
+    const MailPause &setting = m_pauseSetting;
 
     if (!recoverJournal()) {
         endOfRun();
@@ -593,12 +683,17 @@ void MailSender::Run::execute()
         if (m_row >= m_queue.size())
             break;
         ++m_passes;
-        if (setting.afterMails > 0 && setting.minutes > 0 && m_passes > setting.afterMails)
+        if (setting.afterMails > 0 && setting.minutes > 0 && m_passes > setting.afterMails) {
+            // No claim is held over a pause.
+            releaseNext();
             pause(setting.minutes);
+        }
         if (stopped())
             break;
         Pass pass = Pass::Next;
         if (m_reconnect) {
+            // Nor over a reconnection, which may wait, or go to another account.
+            releaseNext();
             pass = connect();
         } else {
             ++m_onConnection;
@@ -609,10 +704,11 @@ void MailSender::Run::execute()
                 m_reconnect = true;
                 continue;
             }
-            // Its answer is read once the next mail is claimed and written.
+            // Its answer is read once the next mail is claimed and written (when it was not sent
+            // already, as the mail before was recorded).
             bool refused = false;
             QString error;
-            if (!m_session.beginReset(&refused, &error)) {
+            if (!m_session.resetPending() && !m_session.beginReset(&refused, &error)) {
                 emit q->logged(QStringLiteral("error rest"));
                 m_reconnect = true;
                 m_refused = refused;

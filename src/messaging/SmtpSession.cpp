@@ -425,7 +425,8 @@ bool SmtpSession::resetSession(bool *refused, QString *error)
 }
 
 SmtpSession::DataOutcome SmtpSession::sendMessage(const QByteArray &message, QString *answer,
-                                                  const std::function<bool(qint64, qint64)> &beforePiece)
+                                                  const std::function<bool(qint64, qint64)> &beforePiece,
+                                                  const std::function<void()> &whileAnswered)
 {
     if (!m_socket) {
         *answer = notConnected;
@@ -468,6 +469,8 @@ SmtpSession::DataOutcome SmtpSession::sendMessage(const QByteArray &message, QSt
             return DataOutcome::Failed;
         }
     } while (sent < total);
+    if (whileAnswered)
+        whileAnswered();
     const Reply end = readReply();
     if (end.code == 250)
         return DataOutcome::Sent;

@@ -93,9 +93,11 @@ public:
     static constexpr int pieceSize = 8192;
     // DATA, the message in pieces (lines beginning with "." doubled), the end line. beforePiece
     // gets the bytes sent so far and the total and returns false to stop; for a message of one
-    // piece it is asked once, while the server answers DATA.
+    // piece it is asked once, while the server answers DATA. whileAnswered runs once the whole
+    // message is out, while the server takes it.
     DataOutcome sendMessage(const QByteArray &message, QString *answer,
-                            const std::function<bool(qint64 sent, qint64 total)> &beforePiece = {});
+                            const std::function<bool(qint64 sent, qint64 total)> &beforePiece = {},
+                            const std::function<void()> &whileAnswered = {});
 
     void quitServer();
     bool isConnected() const;

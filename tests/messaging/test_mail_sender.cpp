@@ -533,6 +533,8 @@ private slots:
         QCOMPARE(record.title, QStringLiteral("共成功发送0封邮件。"));
         QVERIFY(countersStale);
         QCOMPARE(queueIds().size(), 2);
+        // The first mail stays marked; the second, made ready meanwhile, is not held.
+        QCOMPARE(Sql::scalar(db(), QStringLiteral("SELECT count(*) FROM Mail_journal")).toInt(), 1);
 
         // Once the table takes rows again only the second mail goes out.
         QVERIFY(Sql::exec(db(), QStringLiteral("DROP TRIGGER refuse_result")));
