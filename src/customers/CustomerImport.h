@@ -1,10 +1,16 @@
 #pragma once
 
+#include "core/Sql.h"
+
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
+
+#include <functional>
 
 // The customer import from a workbook sheet: the table of importable fields, the mapping of
 // sheet titles to them, the check pass and the insert.
@@ -91,6 +97,17 @@ struct Imported {
     int imported = 0;
     int duplicates = 0;
 };
+// New customers as values of `columns` (names of S_CustomInfo fixed in code, never input).
+struct NewCustomers {
+    QStringList columns;
+    QList<QVariantList> rows;
+};
+// The indexes of the rows a stored customer already has.
+using DuplicateLookup = std::function<Fetched<QSet<int>>(QSqlDatabase db)>;
+// Inserts the rows that are not duplicates in one write transaction and announces them: a
+// failure writes none. Duplicates are looked up inside the transaction, before any insert.
+Imported insertCustomers(QSqlDatabase db, const NewCustomers &customers, const DuplicateLookup &duplicates);
+
 // Tests every row against the customers already stored, then inserts the rest in one
 // transaction: a failure writes none of them.
 Imported importRows(QSqlDatabase db, const QList<Field> &fields, const Sheet &sheet, int classId,
