@@ -44,26 +44,33 @@ QByteArray encodeLines(const QList<Row> &rows)
 QString protectAttributeWhitespace(const QString &text)
 {
     QString out;
-    out.reserve(text.size());
+    qsizetype copied = 0; // text before this is in out already
     bool inTag = false;
-    QChar quote;
-    for (const QChar c : text) {
+    char16_t quote = 0;
+    const auto *data = reinterpret_cast<const char16_t *>(text.constData());
+    for (qsizetype i = 0, size = text.size(); i < size; ++i) {
+        const char16_t c = data[i];
         if (!inTag) {
-            inTag = c == QLatin1Char('<');
-        } else if (!quote.isNull()) {
+            inTag = c == u'<';
+        } else if (quote) {
             if (c == quote) {
-                quote = QChar();
-            } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t')) {
-                out += QStringLiteral("&#%1;").arg(c.unicode());
-                continue;
+                quote = 0;
+            } else if (c == u'\r' || c == u'\n' || c == u'\t') {
+                if (out.isEmpty())
+                    out.reserve(text.size() + 64);
+                out.append(QStringView(data + copied, i - copied));
+                out += QStringLiteral("&#%1;").arg(int(c));
+                copied = i + 1;
             }
-        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+        } else if (c == u'"' || c == u'\'') {
             quote = c;
-        } else if (c == QLatin1Char('>')) {
+        } else if (c == u'>') {
             inTag = false;
         }
-        out += c;
     }
+    if (copied == 0)
+        return text;
+    out.append(QStringView(data + copied, text.size() - copied));
     return out;
 }
 
