@@ -173,21 +173,11 @@ Fetched<QSet<int>> storedDuplicates(QSqlDatabase db, const Sheet &sheet, int mob
         const bool pair = !name.isNull() && !tel.isNull();
         keys.append(QJsonArray{key(row, mobileColumn), pair ? name : QJsonValue(), pair ? tel : QJsonValue()});
     }
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral(
-        "SELECT k.key FROM json_each(?) AS k WHERE "
-        "EXISTS (SELECT 1 FROM S_CustomInfo WHERE mobileNo = json_extract(k.value, '$[0]')) OR "
-        "EXISTS (SELECT 1 FROM S_CustomInfo WHERE CustomName = json_extract(k.value, '$[1]') "
-        "AND ContactTel = json_extract(k.value, '$[2]'))"));
-    query.addBindValue(QString::fromUtf8(QJsonDocument(keys).toJson(QJsonDocument::Compact)));
-    if (!query.exec())
-        return Fetched<QSet<int>>::failed(query.lastError().text());
-    while (query.next())
-        rows.insert(query.value(0).toInt());
-    if (query.lastError().isValid())
-        return Fetched<QSet<int>>::failed(query.lastError().text());
-    return Fetched<QSet<int>>::found(rows);
+    return keysFound(db,
+                     QStringLiteral("EXISTS (SELECT 1 FROM S_CustomInfo WHERE mobileNo = json_extract(k.value, '$[0]')) OR "
+                                    "EXISTS (SELECT 1 FROM S_CustomInfo WHERE CustomName = json_extract(k.value, '$[1]') "
+                                    "AND ContactTel = json_extract(k.value, '$[2]'))"),
+                     keys);
 }
 
 QVariant stored(const Field &field, const QString &text)
@@ -204,6 +194,22 @@ QVariant stored(const Field &field, const QString &text)
 }
 
 } // namespace
+
+Fetched<QSet<int>> keysFound(QSqlDatabase db, const QString &condition, const QJsonArray &keys)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT k.key FROM json_each(?) AS k WHERE ") + condition);
+    query.addBindValue(QString::fromUtf8(QJsonDocument(keys).toJson(QJsonDocument::Compact)));
+    if (!query.exec())
+        return Fetched<QSet<int>>::failed(query.lastError().text());
+    QSet<int> rows;
+    while (query.next())
+        rows.insert(query.value(0).toInt());
+    if (query.lastError().isValid())
+        return Fetched<QSet<int>>::failed(query.lastError().text());
+    return Fetched<QSet<int>>::found(rows);
+}
 
 QDateTime parseDateTime(const QString &text)
 {

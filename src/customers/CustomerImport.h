@@ -3,6 +3,7 @@
 #include "core/Sql.h"
 
 #include <QDateTime>
+#include <QJsonArray>
 #include <QList>
 #include <QSet>
 #include <QSqlDatabase>
@@ -97,6 +98,11 @@ struct Imported {
     int imported = 0;
     int duplicates = 0;
 };
+// The positions of the keys (one a row) for which condition holds, all keys going to SQLite as
+// one bound JSON array: a statement per row would cost more than the inserts. The condition is
+// fixed text of ours and reads its row's key as k.value.
+Fetched<QSet<int>> keysFound(QSqlDatabase db, const QString &condition, const QJsonArray &keys);
+
 // New customers as values of `columns` (names of S_CustomInfo fixed in code, never input).
 struct NewCustomers {
     QStringList columns;

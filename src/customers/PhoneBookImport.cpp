@@ -3,9 +3,6 @@
 #include "common/PhoneText.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QSqlError>
-#include <QSqlQuery>
 
 namespace PhoneBookImport {
 
@@ -13,8 +10,7 @@ using namespace PhoneBookPacket;
 
 namespace {
 
-// Every entry goes to SQLite in one bound JSON array and is looked up through the mobile and
-// name indexes: a statement per entry would cost more than the inserts.
+// Entries a stored customer already has, looked up through the mobile and name indexes.
 Fetched<QSet<int>> storedDuplicates(QSqlDatabase db, const QList<Row> &entries)
 {
     const auto orNull = [](const QString &text) { return text.isEmpty() ? QJsonValue() : QJsonValue(text); };
@@ -26,22 +22,13 @@ Fetched<QSet<int>> storedDuplicates(QSqlDatabase db, const QList<Row> &entries)
         const bool pair = mobile.isEmpty() && !name.isEmpty() && !phone.isEmpty();
         keys.append(QJsonArray{orNull(mobile), pair ? QJsonValue(name) : QJsonValue(), pair ? QJsonValue(phone) : QJsonValue()});
     }
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral(
-        "SELECT k.key FROM json_each(?) AS k WHERE CASE WHEN json_extract(k.value, '$[0]') IS NOT NULL "
-        "THEN EXISTS (SELECT 1 FROM S_CustomInfo WHERE mobileNo = json_extract(k.value, '$[0]')) "
-        "ELSE EXISTS (SELECT 1 FROM S_CustomInfo WHERE CustomName = json_extract(k.value, '$[1]') "
-        "AND instr(ContactTel, json_extract(k.value, '$[2]')) > 0) END"));
-    query.addBindValue(QString::fromUtf8(QJsonDocument(keys).toJson(QJsonDocument::Compact)));
-    QSet<int> rows;
-    if (!query.exec())
-        return Fetched<QSet<int>>::failed(query.lastError().text());
-    while (query.next())
-        rows.insert(query.value(0).toInt());
-    if (query.lastError().isValid())
-        return Fetched<QSet<int>>::failed(query.lastError().text());
-    return Fetched<QSet<int>>::found(rows);
+    return CustomerImport::keysFound(
+        db,
+        QStringLiteral("CASE WHEN json_extract(k.value, '$[0]') IS NOT NULL "
+                       "THEN EXISTS (SELECT 1 FROM S_CustomInfo WHERE mobileNo = json_extract(k.value, '$[0]')) "
+                       "ELSE EXISTS (SELECT 1 FROM S_CustomInfo WHERE CustomName = json_extract(k.value, '$[1]') "
+                       "AND instr(ContactTel, json_extract(k.value, '$[2]')) > 0) END"),
+        keys);
 }
 
 } // namespace
