@@ -173,21 +173,11 @@ Fetched<QSet<int>> storedDuplicates(QSqlDatabase db, const Sheet &sheet, int mob
         const bool pair = !name.isNull() && !tel.isNull();
         keys.append(QJsonArray{key(row, mobileColumn), pair ? name : QJsonValue(), pair ? tel : QJsonValue()});
     }
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral(
-        "SELECT k.key FROM json_each(?) AS k WHERE "
-        "EXISTS (SELECT 1 FROM S_CustomInfo WHERE mobileNo = json_extract(k.value, '$[0]')) OR "
-        "EXISTS (SELECT 1 FROM S_CustomInfo WHERE CustomName = json_extract(k.value, '$[1]') "
-        "AND ContactTel = json_extract(k.value, '$[2]'))"));
-    query.addBindValue(QString::fromUtf8(QJsonDocument(keys).toJson(QJsonDocument::Compact)));
-    if (!query.exec())
-        return Fetched<QSet<int>>::failed(query.lastError().text());
-    while (query.next())
-        rows.insert(query.value(0).toInt());
-    if (query.lastError().isValid())
-        return Fetched<QSet<int>>::failed(query.lastError().text());
-    return Fetched<QSet<int>>::found(rows);
+    return keysFound(db,
+                     QStringLiteral("EXISTS (SELECT 1 FROM S_CustomInfo WHERE mobileNo = json_extract(k.value, '$[0]')) OR "
+                                    "EXISTS (SELECT 1 FROM S_CustomInfo WHERE CustomName = json_extract(k.value, '$[1]') "
+                                    "AND ContactTel = json_extract(k.value, '$[2]'))"),
+                     keys);
 }
 
 QVariant stored(const Field &field, const QString &text)
@@ -204,6 +194,22 @@ QVariant stored(const Field &field, const QString &text)
 }
 
 } // namespace
+
+Fetched<QSet<int>> keysFound(QSqlDatabase db, const QString &condition, const QJsonArray &keys)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT k.key FROM json_each(?) AS k WHERE ") + condition);
+    query.addBindValue(QString::fromUtf8(QJsonDocument(keys).toJson(QJsonDocument::Compact)));
+    if (!query.exec())
+        return Fetched<QSet<int>>::failed(query.lastError().text());
+    QSet<int> rows;
+    while (query.next())
+        rows.insert(query.value(0).toInt());
+    if (query.lastError().isValid())
+        return Fetched<QSet<int>>::failed(query.lastError().text());
+    return Fetched<QSet<int>>::found(rows);
+}
 
 QDateTime parseDateTime(const QString &text)
 {
@@ -463,10 +469,57 @@ bool writeFaults(const QString &path, const QString &faults)
     return file.write(text.toUtf8()) >= 0 && file.flush();
 }
 
+Imported insertCustomers(QSqlDatabase db, const NewCustomers &customers, const DuplicateLookup &duplicates)
+{
+    Imported result;
+    SqlTransaction transaction(db);
+    if (!transaction.isActive()) {
+        result.error = transaction.error();
+        return result;
+    }
+    // Duplicates are looked up before anything is written, so rows of the same import never
+    // count as each other's duplicates.
+    const Fetched<QSet<int>> stored = duplicates ? duplicates(db) : Fetched<QSet<int>>::found({});
+    if (stored.isFailed()) {
+        result.error = stored.error();
+        return result;
+    }
+    QStringList marks;
+    marks.fill(QStringLiteral("?"), customers.columns.size());
+    QSqlQuery insert(db);
+    if (!insert.prepare(QStringLiteral("INSERT INTO S_CustomInfo (%1) VALUES (%2)")
+                            .arg(customers.columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))))) {
+        result.error = insert.lastError().text();
+        return result;
+    }
+    for (int row = 0; row < customers.rows.size(); ++row) {
+        if (stored.value().contains(row)) {
+            ++result.duplicates;
+            continue;
+        }
+        const QVariantList &values = customers.rows.at(row);
+        for (int at = 0; at < values.size(); ++at)
+            insert.bindValue(at, values.at(at));
+        if (!insert.exec()) {
+            result.error = insert.lastError().text();
+            return result; // the transaction rolls back
+        }
+        ++result.imported;
+    }
+    if (!transaction.commit()) {
+        result.error = transaction.error();
+        result.imported = 0;
+        return result;
+    }
+    result.ok = true;
+    if (result.imported > 0)
+        emit DataEvents::instance()->customersChanged();
+    return result;
+}
+
 Imported importRows(QSqlDatabase db, const QList<Field> &fields, const Sheet &sheet, int classId, bool skipSameMobile,
                     bool skipSameNameAndTel)
 {
-    Imported result;
     auto titleOf = [&](const char *column) {
         for (const Field &field : fields) {
             if (field.column == QLatin1String(column) && isMapped(field))
@@ -478,86 +531,51 @@ Imported importRows(QSqlDatabase db, const QList<Field> &fields, const Sheet &sh
     const QString nameTitle = titleOf("CustomName");
     const QString telTitle = titleOf("ContactTel");
 
-    SqlTransaction transaction(db);
-    if (!transaction.isActive()) {
-        result.error = transaction.error();
-        return result;
-    }
-    // Duplicates are looked up before anything is written, so rows of the same sheet never
-    // count as each other's duplicates.
-    const Fetched<QSet<int>> duplicates =
-        storedDuplicates(db, sheet, skipSameMobile ? int(sheet.titles.indexOf(mobileTitle)) : -1,
-                         skipSameNameAndTel ? int(sheet.titles.indexOf(nameTitle)) : -1,
-                         skipSameNameAndTel ? int(sheet.titles.indexOf(telTitle)) : -1);
-    if (duplicates.isFailed()) {
-        result.error = duplicates.error();
-        return result;
-    }
-    QList<int> fresh;
-    for (int row = 0; row < sheet.rows.size(); ++row) {
-        if (!duplicates.value().contains(row))
-            fresh.append(row);
-    }
-    result.duplicates = int(sheet.rows.size() - fresh.size());
-
     // One statement for every row: the columns come from the field table, not from the sheet.
     // The registration date and the carrier are filled as the editor fills them when the sheet
     // leaves them out.
     const QList<MappedColumn> mapped = mappedColumns(fields, sheet);
-    QStringList columns{QStringLiteral("NodeId")};
+    NewCustomers customers;
+    customers.columns << QStringLiteral("NodeId");
     for (const MappedColumn &mapping : mapped)
-        columns << mapping.field->column;
+        customers.columns << mapping.field->column;
     const QString dateColumn = QStringLiteral("curDate");
     const QString carrierColumn = QStringLiteral("MobileType");
-    const bool dateMapped = columns.contains(dateColumn);
-    const bool carrierMapped = columns.contains(carrierColumn);
+    const bool dateMapped = customers.columns.contains(dateColumn);
+    const bool carrierMapped = customers.columns.contains(carrierColumn);
     if (!dateMapped)
-        columns << dateColumn;
+        customers.columns << dateColumn;
     if (!carrierMapped)
-        columns << carrierColumn;
+        customers.columns << carrierColumn;
     const int mobileColumn = int(sheet.titles.indexOf(mobileTitle));
     const QVariant today = DbValue::date(Clock::today());
     const auto carrierOf = [&](int row) {
         const QString mobile = mobileTitle.isEmpty() ? QString() : cell(sheet, row, mobileColumn);
         return mobile.isEmpty() ? QVariant() : QVariant(CarrierOfNumber(mobile));
     };
-    QStringList marks;
-    marks.fill(QStringLiteral("?"), columns.size());
-    QSqlQuery insert(db);
-    if (!insert.prepare(QStringLiteral("INSERT INTO S_CustomInfo (%1) VALUES (%2)")
-                            .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))))) {
-        result.error = insert.lastError().text();
-        return result;
-    }
-    for (int row : std::as_const(fresh)) {
-        insert.bindValue(0, classId);
-        int at = 1;
+    customers.rows.reserve(sheet.rows.size());
+    for (int row = 0; row < sheet.rows.size(); ++row) {
+        QVariantList values{classId};
+        values.reserve(customers.columns.size());
         for (const MappedColumn &mapping : mapped) {
             QVariant value = stored(*mapping.field, cell(sheet, row, mapping.column));
             if (value.toString().isEmpty() && mapping.field->column == dateColumn)
                 value = today;
             else if (value.toString().isEmpty() && mapping.field->column == carrierColumn)
                 value = carrierOf(row);
-            insert.bindValue(at++, value);
+            values << value;
         }
         if (!dateMapped)
-            insert.bindValue(at++, today);
+            values << today;
         if (!carrierMapped)
-            insert.bindValue(at++, carrierOf(row));
-        if (!insert.exec()) {
-            result.error = insert.lastError().text();
-            return result; // the transaction rolls back
-        }
+            values << carrierOf(row);
+        customers.rows << values;
     }
-    if (!transaction.commit()) {
-        result.error = transaction.error();
-        return result;
-    }
-    result.ok = true;
-    result.imported = int(fresh.size());
-    if (result.imported > 0)
-        emit DataEvents::instance()->customersChanged();
-    return result;
+    return insertCustomers(db, customers, [&](QSqlDatabase db) {
+        return storedDuplicates(db, sheet, skipSameMobile ? int(sheet.titles.indexOf(mobileTitle)) : -1,
+                                skipSameNameAndTel ? int(sheet.titles.indexOf(nameTitle)) : -1,
+                                skipSameNameAndTel ? int(sheet.titles.indexOf(telTitle)) : -1);
+    });
 }
 
 QString columnCountQuestion(int columns, int mapped)

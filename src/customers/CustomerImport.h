@@ -1,10 +1,17 @@
 #pragma once
 
+#include "core/Sql.h"
+
 #include <QDateTime>
+#include <QJsonArray>
 #include <QList>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
+
+#include <functional>
 
 // The customer import from a workbook sheet: the table of importable fields, the mapping of
 // sheet titles to them, the check pass and the insert.
@@ -91,6 +98,22 @@ struct Imported {
     int imported = 0;
     int duplicates = 0;
 };
+// The positions of the keys (one a row) for which condition holds, all keys going to SQLite as
+// one bound JSON array: a statement per row would cost more than the inserts. The condition is
+// fixed text of ours and reads its row's key as k.value.
+Fetched<QSet<int>> keysFound(QSqlDatabase db, const QString &condition, const QJsonArray &keys);
+
+// New customers as values of `columns` (names of S_CustomInfo fixed in code, never input).
+struct NewCustomers {
+    QStringList columns;
+    QList<QVariantList> rows;
+};
+// The indexes of the rows a stored customer already has.
+using DuplicateLookup = std::function<Fetched<QSet<int>>(QSqlDatabase db)>;
+// Inserts the rows that are not duplicates in one write transaction and announces them: a
+// failure writes none. Duplicates are looked up inside the transaction, before any insert.
+Imported insertCustomers(QSqlDatabase db, const NewCustomers &customers, const DuplicateLookup &duplicates);
+
 // Tests every row against the customers already stored, then inserts the rest in one
 // transaction: a failure writes none of them.
 Imported importRows(QSqlDatabase db, const QList<Field> &fields, const Sheet &sheet, int classId,

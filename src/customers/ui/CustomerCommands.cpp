@@ -1,6 +1,7 @@
 #include "CustomerCommands.h"
 #include "MemberLookup.h"
 #include "TFFeeStat.h"
+#include "TFImportNokiaPB.h"
 #include "TFStatCard.h"
 
 #include "CustomerOpeners.h"
@@ -176,6 +177,12 @@ void registerCommands()
         notebook->setAttribute(Qt::WA_DeleteOnClose);
         notebook->show();
     });
+
+    CustomerOpeners::instance().importPhoneBook = [](QWidget *owner, int phoneKind) {
+        TFImportNokiaPB importer(owner);
+        importer.setPhoneKind(phoneKind);
+        importer.exec();
+    };
 
     CoreOpeners::instance().printCovers = [](QWidget *owner) {
         TFPrintCover covers(owner);

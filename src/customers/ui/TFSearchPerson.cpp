@@ -16,6 +16,7 @@
 #include "customers/CustomerDeletion.h"
 #include "customers/CustomerList.h"
 #include "customers/CustomerSearch.h"
+#include "customers/CustomerUpload.h"
 #include "customers/ui/CustomerGrid.h"
 #include "customers/ui/TFDefaultCol.h"
 #include "customers/ui/TFSearchField.h"
@@ -307,10 +308,13 @@ void TFSearchPerson::buildControls()
     N_DefaultSort = item(PM_list, "N_DefaultSort", QStringLiteral("设置默认排序列"), &TFSearchPerson::N_DefaultSortClick);
     QMenu *upload = PM_list->addMenu(QStringLiteral("将客户资料上传至手机"));
     upload->setObjectName(QStringLiteral("N_Upload"));
-    upload->setEnabled(false);
-    for (const QString &phone : {QStringLiteral("NOKIA"), QStringLiteral("Windows Mobile"),
-                                 QStringLiteral("安卓手机(USB连接)"), QStringLiteral("安卓手机(Wifi连接)")})
-        upload->addAction(phone)->setEnabled(false);
+    N_UploadNokia = item(upload, "N_UploadNokia", QStringLiteral("NOKIA"), [this] { uploadCustomers(CustomerUpload::Nokia); });
+    N_UploadWin = item(upload, "N_UploadWin", QStringLiteral("Windows Mobile"),
+                       [this] { uploadCustomers(CustomerUpload::WindowsMobile); });
+    N_upAndroid = item(upload, "N_upAndroid", QStringLiteral("安卓手机(USB连接)"),
+                       [this] { uploadCustomers(CustomerUpload::AndroidUsb); });
+    N_upWifi = item(upload, "N_upWifi", QStringLiteral("安卓手机(Wifi连接)"),
+                    [this] { uploadCustomers(CustomerUpload::AndroidWifi); });
     N_Dialup = item(PM_list, "N_Dialup", QStringLiteral("拨打客户电话"), [] {});
     m_rowActions = {N_delete, N_clear, N_sms, N_edit, N_MoveNode, N_PrintExpress};
     m_unavailable = {N_Dialup};
@@ -816,6 +820,30 @@ void TFSearchPerson::N_smsClick()
         Prompt::info(this, QStringLiteral("所选记录中有%1条手机号码为空的记录没有添加。").arg(staged.skipped));
     if (const auto &compose = CustomerOpeners::instance().composeStagedSms)
         compose(this);
+}
+
+void TFSearchPerson::uploadCustomers(int kind)
+{
+    DBGE_list->setFocus();
+    if (m_model->rowCount() == 0) {
+        Prompt::warn(this, QStringLiteral("没有客户记录。"));
+        return;
+    }
+    const QList<int> ids = CustomerGrid::chosenCustomIds(DBGE_list, m_model); // the current row when none is selected
+    CustomerUpload::Written written;
+    {
+        WaitCursor wait;
+        written = CustomerUpload::writeList(Database::connection(), ids, kind, AppPaths::file(CustomerUpload::fileName()));
+    }
+    if (!written.ok) {
+        Prompt::error(this, written.error);
+        return;
+    }
+    if (written.skipped > 0)
+        Prompt::info(this, CustomerUpload::skippedMessage(written.skipped));
+    // The upload window opens even when every row was skipped: it says so itself.
+    if (const auto &upload = CustomerOpeners::instance().uploadPhoneBook)
+        upload(this, kind, CustomerUpload::captionOf(kind));
 }
 
 void TFSearchPerson::btnGroupEmailClick()

@@ -76,6 +76,10 @@ public:
     CustomerFilter lastFilter() const;
     QString nodeText(int classId) const; // the tree's text with its count
 
+    // The chosen customers (the current one when none is chosen) into the upload list for a
+    // phone of that kind (0-3), then the upload window.
+    void uploadCustomers(int kind);
+
     void done(int result) override;
 
 protected:
@@ -141,6 +145,7 @@ private:
     QMenu *PM_list;
     QAction *N_Append, *N_edit, *N_delete, *N_clear, *N_sms, *N_GroupEmail, *N_MoveNode, *N_hideCol, *N_notContact,
         *N_OnlyMobile, *N_OnlyEmail, *N_ExportMobieNo, *N_PrintExpress, *N_DefaultSort, *N_Dialup;
+    QAction *N_UploadNokia, *N_UploadWin, *N_upAndroid, *N_upWifi;
     QList<QAction *> m_rowActions;
     QSet<QAction *> m_unavailable;
     QMenu *pmTree;

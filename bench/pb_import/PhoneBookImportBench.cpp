@@ -1,0 +1,167 @@
+// Time of filing a downloaded phone book: the data packet read as GBK and its contacts filed
+// with the duplicate test (a tenth repeat a stored mobile, a tenth a stored name with a phone
+// inside its telephone text, the rest new); with its yardstick: the same contacts inserted by
+// one prepared statement in one transaction.
+//
+// Target: within 3x the anchor.
+//
+//   pb_import_bench [contacts [customers [runs]]]   (default 2000, 20000 and 7)
+
+#include "../BenchSupport.h"
+
+#include "common/AppPaths.h"
+#include "core/Database.h"
+#include "core/Sql.h"
+#include "customers/PhoneBookImport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+using namespace PhoneBookPacket;
+
+namespace {
+
+QString storedName(int i) { return QStringLiteral("客户%1").arg(i); }
+QString storedMobile(int i) { return QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')); }
+QString storedPhone(int i) { return QStringLiteral("8%1").arg(i, 7, 10, QLatin1Char('0')); }
+
+bool fill(QSqlDatabase db, int customers)
+{
+    SqlTransaction transaction(db);
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral("INSERT INTO S_CustomInfo (NodeId, CustomName, mobileNo, ContactTel, CustomCompany) "
+                                  "VALUES (1, ?, ?, ?, ?)"));
+    for (int i = 0; i < customers; ++i) {
+        insert.addBindValue(storedName(i));
+        insert.addBindValue(storedMobile(i));
+        insert.addBindValue(QStringLiteral("0411-") + storedPhone(i) + QStringLiteral(" 0411-66661234"));
+        insert.addBindValue(QStringLiteral("大连某某科技有限公司"));
+        if (!insert.exec())
+            return false;
+    }
+    return transaction.commit();
+}
+
+Row contact(int r, int customers)
+{
+    Row row(FieldCount);
+    row[CustomName] = QStringLiteral("新联系人%1").arg(r);
+    row[MobileNo] = QStringLiteral("137%1").arg(r, 8, 10, QLatin1Char('0'));
+    row[NomalTel] = QStringLiteral("010%1").arg(r, 8, 10, QLatin1Char('0'));
+    row[WorkTel] = QStringLiteral("021%1").arg(r, 8, 10, QLatin1Char('0'));
+    row[CompanyName] = QStringLiteral("某某贸易公司");
+    row[Street] = QStringLiteral("人民路%1号").arg(r % 999);
+    row[City] = QStringLiteral("大连");
+    row[Email] = QStringLiteral("c%1@example.com").arg(r);
+    row[Birthday] = QStringLiteral("1980-%1-15").arg(1 + r % 12);
+    row[Notes] = QStringLiteral("手机通讯录");
+    if (r % 10 == 0) {
+        row[MobileNo] = storedMobile((r * 7) % customers);
+    } else if (r % 10 == 1) {
+        row[CustomName] = storedName((r * 13) % customers);
+        row[NomalTel] = storedPhone((r * 13) % customers);
+        row[MobileNo].clear();
+    }
+    return row;
+}
+
+// The same columns by one prepared statement in one transaction.
+bool bareInsert(QSqlDatabase db, const QList<Row> &rows)
+{
+    SqlTransaction transaction(db);
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral(
+        "INSERT INTO S_CustomInfo (NodeId, CustomBirth, CustomCompany, CustomPosition, MyField10, CustomName, ContactTel, "
+        "mobileNo, MobileType, contactFax, CompanyAddress, CustomCity, CustomProvince, ContactEmail, customweb, MyField11) "
+        "VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (const Row &row : rows) {
+        insert.addBindValue(row[Birthday]);
+        insert.addBindValue(row[CompanyName]);
+        insert.addBindValue(row[Position]);
+        insert.addBindValue(row[NickName]);
+        insert.addBindValue(row[CustomName]);
+        insert.addBindValue(row[NomalTel]);
+        insert.addBindValue(row[MobileNo]);
+        insert.addBindValue(QString());
+        insert.addBindValue(row[CustomFax]);
+        insert.addBindValue(row[Street]);
+        insert.addBindValue(row[City]);
+        insert.addBindValue(row[State]);
+        insert.addBindValue(row[Email]);
+        insert.addBindValue(row[Web]);
+        insert.addBindValue(row[Notes]);
+        if (!insert.exec())
+            return false;
+    }
+    return transaction.commit();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int contacts = argc > 1 ? QByteArray(argv[1]).toInt() : 2000;
+    const int customers = argc > 2 ? QByteArray(argv[2]).toInt() : 20000;
+    const int runs = argc > 3 ? QByteArray(argv[3]).toInt() : 7;
+    QTemporaryDir folder;
+    if (!BenchSupport::startDatabase(folder))
+        return 1;
+    QSqlDatabase db = Database::connection();
+    if (!fill(db, customers)) {
+        std::fprintf(stderr, "fill failed\n");
+        return 1;
+    }
+    QList<Row> rows;
+    for (int r = 0; r < contacts; ++r)
+        rows << contact(r, customers);
+    const QString packet = AppPaths::file(QStringLiteral("pbclientxml.xml"));
+    if (!PhoneBookPacket::save(packet, rows)) {
+        std::fprintf(stderr, "packet failed\n");
+        return 1;
+    }
+    std::printf("%d contacts into %d customers; median of %d runs\n", contacts, customers, runs);
+
+    const int before = Sql::value(db, QStringLiteral("SELECT max(CustomId) FROM S_CustomInfo")).value().toInt();
+    const int expectedDuplicates = (contacts + 9) / 10 + (contacts + 8) / 10;
+    QList<double> bare, reads, imports, totals;
+    QElapsedTimer timer;
+    for (int run = 0; run < runs; ++run) {
+        timer.start();
+        if (!bareInsert(db, rows)) {
+            std::fprintf(stderr, "bare insert failed\n");
+            return 1;
+        }
+        bare << timer.nsecsElapsed() / 1e6;
+        Sql::exec(db, QStringLiteral("DELETE FROM S_CustomInfo WHERE CustomId > ?"), {before});
+
+        timer.restart();
+        QString error;
+        const auto read = PhoneBookPacket::load(packet, &error);
+        reads << timer.nsecsElapsed() / 1e6;
+        timer.restart();
+        const auto imported = PhoneBookImport::importEntries(db, read.value_or(QList<Row>{}), 1);
+        imports << timer.nsecsElapsed() / 1e6;
+        totals << reads.last() + imports.last();
+        if (!read || !imported.ok || imported.duplicates != expectedDuplicates
+            || imported.imported != contacts - expectedDuplicates) {
+            std::fprintf(stderr, "import went wrong: %s %d imported, %d duplicates %s\n", qPrintable(error),
+                         imported.imported, imported.duplicates, qPrintable(imported.error));
+            return 1;
+        }
+        Sql::exec(db, QStringLiteral("DELETE FROM S_CustomInfo WHERE CustomId > ?"), {before});
+    }
+
+    std::printf("%-34s %10s %10s %8s\n", "", "ms", "anchor ms", "ratio");
+    using BenchSupport::median;
+    const double anchor = median(bare);
+    BenchSupport::report("  read the packet alone", median(reads), anchor, 0);
+    BenchSupport::report("  import alone", median(imports), anchor, 0);
+    BenchSupport::report("read and import", median(totals), anchor, 3.0);
+    std::printf("anchor: the same contacts by one prepared insert in one transaction\n");
+    return 0;
+}
