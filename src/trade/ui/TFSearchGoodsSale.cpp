@@ -29,36 +29,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
-
-namespace {
-
-class LineDelegate : public QStyledItemDelegate
-{
-public:
-    explicit LineDelegate(TFSearchGoodsSale *window) : QStyledItemDelegate(window), m_window(window) {}
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        const bool selected = option->state & QStyle::State_Selected;
-        const QColor colour = m_window->lineTextColour(index.row(), selected);
-        if (!colour.isValid())
-            return;
-        option->palette.setColor(QPalette::Text, colour);
-        option->palette.setColor(QPalette::HighlightedText, colour);
-        // A selected line without a cost stands out from the other selected lines.
-        if (selected && m_window->lineMark(index.row()) == SaleLineQuery::Mark::WithoutCost)
-            option->palette.setColor(QPalette::Highlight, m_window->palette().color(QPalette::Dark));
-    }
-
-private:
-    const TFSearchGoodsSale *m_window;
-};
-
-} // namespace
 
 TFSearchGoodsSale::TFSearchGoodsSale(QWidget *parent)
     : QDialog(parent)
@@ -141,7 +112,12 @@ void TFSearchGoodsSale::buildWindow()
     DBGE_list = new GridView(this);
     DBGE_list->setObjectName(QStringLiteral("DBGE_list"));
     DBGE_list->setRecordModel(m_model);
-    DBGE_list->setItemDelegate(new LineDelegate(this));
+    // A selected line without a cost stands out from the other selected lines.
+    DBGE_list->setItemDelegate(new BookWindowKit::RowColourDelegate(
+        this, [this](int row, bool selected) { return lineTextColour(row, selected); },
+        [this](int row) {
+            return lineMark(row) == SaleLineQuery::Mark::WithoutCost ? palette().color(QPalette::Dark) : QColor();
+        }));
     DBGE_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_footer = new GridFooter(DBGE_list, this);
     m_footer->setCaption(QStringLiteral("合计"), QStringLiteral("GoodsName"));
