@@ -170,6 +170,18 @@ private slots:
         QVERIFY(text.waitForFinished(30000));
         const QString printed = QString::fromUtf8(text.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
         QVERIFY2(printed.contains(QStringLiteral("2026-03-01至2026-03-31商品销售明细列表")), qPrintable(printed));
+
+        // Exported as a web page, its extension added by the chosen kind.
+        const QString typed = m_fixture->file(QStringLiteral("明细"));
+        FileDialog::setNextFileName(typed);
+        FileDialog::setNextFilter(QStringLiteral("HTML网页(*.htm *.html)"));
+        clickButton(&window, "BB_export");
+        QCOMPARE(Prompt::lastText(), QStringLiteral("导出完成"));
+        QFile page(typed + QStringLiteral(".htm"));
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(page.readAll());
+        QCOMPARE(html.count(QStringLiteral("<tr")), 1 + 4); // titles and the month's lines
+        QVERIFY(html.contains(QStringLiteral("100%棉T恤")) && html.contains(QStringLiteral("成本单价")));
     }
 
     void filtersClearAndLinesWithoutCost()
