@@ -1,7 +1,9 @@
 // The sales statistics over a trade book of 1,000,000 sale lines (2023 to 2025, 10,000 goods,
 // 20,000 customers), for 2025 and for all dates: each through its logic into a grid's model,
 // against its anchor, the same figures from the sqlite3 program on the same file with a plain
-// statement (.timer on, warm, median of five). Target: each within 1.5x its anchor.
+// statement (.timer on, warm, median of five). Target: each within 1.5x its anchor. The sale
+// detail query's rows, at its opening and for one month, are read into a grid's model against
+// sqlite3 writing the same rows (to /dev/null), within 2x.
 //
 //   stats_bench [book file]   without a file, a book of the default size is written first
 
@@ -11,6 +13,7 @@
 #include "core/Database.h"
 #include "core/RecordTableModel.h"
 #include "core/SchemaUpgrade.h"
+#include "trade/SaleLineQuery.h"
 #include "trade/SalesStatistics.h"
 
 #include <QCoreApplication>
@@ -28,6 +31,7 @@ namespace {
 
 constexpr int runs = 5;
 constexpr double target = 1.5;
+constexpr double rowsTarget = 2.0;
 
 // The wall time of each run of the statements in sqlite3, after one warming run; statements
 // run as one timed group are summed.
@@ -82,6 +86,15 @@ bool intoModel(const Fetched<Rows> &got, RecordTableModel &model)
     const SalesStatistics::Table table = SalesStatistics::toTable(got.value());
     model.setRows(table.fields, table.rows);
     return true;
+}
+
+// The statement with its bound values written in, for sqlite3; the values hold no "?".
+QString inlined(const SaleLineQuery::Statement &statement)
+{
+    QString sql = statement.sql;
+    for (const QVariant &value : statement.args)
+        sql.replace(sql.indexOf(QLatin1Char('?')), 1, QLatin1Char('\'') + value.toString() + QLatin1Char('\''));
+    return sql;
 }
 
 // A day range as the statistics bind it, written into the anchor's text.
@@ -182,6 +195,25 @@ int main(int argc, char **argv)
                                             "S_SaleSlave.GoodsLibId%1 GROUP BY S_GoodsLib.GoodsLibId, GoodsNo, GoodsName, "
                                             "S_GoodsLib.StrDef1, GoodsUnit, GoodsPrice;")
                                  .arg(sales)}));
+    }
+
+    SaleLineQuery::Filter june;
+    june.begin = QDate(2025, 6, 1);
+    june.end = QDate(2025, 6, 30);
+    const std::pair<const char *, SaleLineQuery::Filter> lineCases[] = {{"sale lines, opening", {}},
+                                                                        {"sale lines, June 2025", june}};
+    for (const auto &[name, filter] : lineCases) {
+        const SaleLineQuery::Statement statement = SaleLineQuery::linesStatement(filter);
+        int rows = 0;
+        const double measured = measuredMs([&] {
+            rows = model.load(db, statement.sql, statement.args) ? model.rowCount() : -1;
+            return rows >= 0;
+        });
+        // One timed statement per run: the dot commands around it are not timed.
+        const double anchor = anchorMs(path, {QStringLiteral(".output /dev/null\n") + inlined(statement)
+                                              + QStringLiteral(";\n.output stdout")});
+        BenchSupport::report(qPrintable(QStringLiteral("%1 (%2 rows)").arg(QLatin1String(name)).arg(rows)), measured, anchor,
+                             rowsTarget);
     }
     return 0;
 }

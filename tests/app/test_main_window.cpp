@@ -272,11 +272,12 @@ private slots:
         QTest::mouseClick(sales, Qt::LeftButton);
         QCOMPARE(sales->pixmap().toImage(), pressed);
 
-        // Entries of windows not built yet are shown but cannot be opened.
+        // Entries whose windows are registered open; an entry without one is greyed (the menu
+        // actions test takes an opener away to show it).
         const auto item = [&](const char *view, const QString &caption) {
             return list(&window, view)->findItems(caption, Qt::MatchExactly).value(0);
         };
-        QVERIFY(!(item("LvJxc", QStringLiteral("销售明细查询"))->flags() & Qt::ItemIsEnabled));
+        QVERIFY(item("LvJxc", QStringLiteral("销售明细查询"))->flags() & Qt::ItemIsEnabled);
         QVERIFY(item("lvTools", QStringLiteral("电话手机来路查询"))->flags() & Qt::ItemIsEnabled);
         QVERIFY(item("lvManCustom", QStringLiteral("按企业分类"))->flags() & Qt::ItemIsEnabled);
         QVERIFY(item("lvManCustom", QStringLiteral("客户资料维护"))->flags() & Qt::ItemIsEnabled);

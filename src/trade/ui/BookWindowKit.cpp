@@ -67,6 +67,25 @@ void RedRowDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelI
     option->palette.setColor(QPalette::HighlightedText, Qt::red);
 }
 
+RowColourDelegate::RowColourDelegate(QObject *parent, TextColour text, SelectionColour selection)
+    : QStyledItemDelegate(parent), m_text(std::move(text)), m_selection(std::move(selection))
+{
+}
+
+void RowColourDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    const bool selected = option->state & QStyle::State_Selected;
+    if (const QColor colour = m_text(index.row(), selected); colour.isValid()) {
+        option->palette.setColor(QPalette::Text, colour);
+        option->palette.setColor(QPalette::HighlightedText, colour);
+    }
+    if (selected && m_selection) {
+        if (const QColor background = m_selection(index.row()); background.isValid())
+            option->palette.setColor(QPalette::Highlight, background);
+    }
+}
+
 ListPane::ListPane(QWidget *window, GridView *grid, GridFooter *footer, QLabel *count)
     : QObject(window), m_window(window), m_grid(grid), m_footer(footer), m_count(count)
 {

@@ -2,6 +2,7 @@
 
 #include "trade/ExpenseBook.h"
 
+#include <QColor>
 #include <QObject>
 #include <QString>
 #include <QStyledItemDelegate>
@@ -39,6 +40,23 @@ protected:
 
 private:
     std::function<bool(int row)> m_isRed;
+};
+
+// Cells drawn in the text colour the window picks for their row, selected or not (an invalid
+// colour keeps the grid's own); a row may also pick its own selection background.
+class RowColourDelegate : public QStyledItemDelegate
+{
+public:
+    using TextColour = std::function<QColor(int row, bool selected)>;
+    using SelectionColour = std::function<QColor(int row)>;
+    RowColourDelegate(QObject *parent, TextColour text, SelectionColour selection = {});
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+
+private:
+    TextColour m_text;
+    SelectionColour m_selection;
 };
 
 // The grid of a book's list with its footer and, where shown, its count label "记录数：".

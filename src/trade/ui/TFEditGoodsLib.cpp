@@ -1,6 +1,7 @@
 #include "TFEditGoodsLib.h"
 
 #include "TFSearchGoodsBuy.h"
+#include "TFSearchGoodsSale.h"
 
 #include "common/Clock.h"
 #include "common/Pinyin.h"
@@ -188,9 +189,14 @@ void TFEditGoodsLib::buildForm()
     BB_exit = FormKit::button(this, "BB_exit", QStringLiteral("关闭(&X)"));
     SBSaleList = FormKit::button(this, "SBSaleList", QStringLiteral("销售明细"));
     SBBuyList = FormKit::button(this, "SBBuyList", QStringLiteral("进货明细"));
-    // The sale detail window does not exist yet; the purchase detail opens for a stored goods.
+    // The sale and purchase details open for a stored goods.
     SBSaleList->setEnabled(false);
     SBBuyList->setEnabled(false);
+    connect(SBSaleList, &QPushButton::clicked, this, [this] {
+        TFSearchGoodsSale lines(this);
+        lines.showGoodsSales(m_row.value(QStringLiteral("GoodsLibId")).toInt());
+        lines.exec();
+    });
     connect(SBBuyList, &QPushButton::clicked, this, [this] {
         TFSearchGoodsBuy lines(this);
         lines.showGoodsBuys(m_row.value(QStringLiteral("GoodsLibId")).toString());
@@ -422,6 +428,7 @@ void TFEditGoodsLib::EditState(const QString &goodsLibId)
     applyPriceDecimals();
     m_typeId = m_row.value(QStringLiteral("GoodsTypeId")).toInt();
     BB_append->hide();
+    SBSaleList->setEnabled(true);
     SBBuyList->setEnabled(true);
     m_mode = Mode::Edit;
     if (GoodsRules::costMissing(m_row))

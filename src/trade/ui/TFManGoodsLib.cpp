@@ -6,6 +6,7 @@
 #include "TFGoodsImport.h"
 #include "TFManGoodsType.h"
 #include "TFSearchGoodsBuy.h"
+#include "TFSearchGoodsSale.h"
 #include "TFStatSaleMonth.h"
 #include "common/AppPaths.h"
 #include "core/Database.h"
@@ -305,6 +306,14 @@ void TFManGoodsLib::buildMenus()
     connect(N_Delete, &QAction::triggered, this, &TFManGoodsLib::BB_deleteClick);
     connect(N_RestoreList, &QAction::triggered, this, &TFManGoodsLib::N_RestoreListClick);
     connect(N_ShowGreenList, &QAction::triggered, this, &TFManGoodsLib::N_ShowGreenListClick);
+    connect(N_SaleDetail, &QAction::triggered, this, [this] {
+        const int goodsLibId = currentGoodsId();
+        if (goodsLibId <= 0)
+            return;
+        TFSearchGoodsSale lines(this);
+        lines.showGoodsSales(goodsLibId);
+        lines.exec();
+    });
     connect(N_BuyDetail, &QAction::triggered, this, [this] {
         const int goodsLibId = currentGoodsId();
         if (goodsLibId <= 0)
@@ -333,8 +342,7 @@ void TFManGoodsLib::updateGoodsMenu()
     const bool rows = m_model->rowCount() > 0;
     N_Edit->setEnabled(rows);
     N_Delete->setEnabled(rows);
-    // The sale detail window is not part of the program yet.
-    N_SaleDetail->setEnabled(false);
+    N_SaleDetail->setEnabled(rows);
     N_MonthSale->setEnabled(rows);
 }
 

@@ -1,5 +1,6 @@
 #include "TFManGoodsSale.h"
 
+#include "BookWindowKit.h"
 #include "SaleBillPrinter.h"
 #include "TFPrintExpress.h"
 
@@ -38,34 +39,11 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace {
 
 const QString crlf2 = QStringLiteral("\n\r\n\r");
-
-// Unpaid sales in red whatever the state; sales with an uncosted line in green unless selected.
-class SaleRowDelegate : public QStyledItemDelegate
-{
-public:
-    explicit SaleRowDelegate(TFManGoodsSale *window) : QStyledItemDelegate(window), m_window(window) {}
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        const bool selected = option->state & QStyle::State_Selected;
-        const QColor colour = m_window->rowTextColour(index.row(), selected);
-        if (!colour.isValid())
-            return;
-        option->palette.setColor(QPalette::Text, colour);
-        option->palette.setColor(QPalette::HighlightedText, colour);
-    }
-
-private:
-    const TFManGoodsSale *m_window;
-};
 
 QComboBox *pickCombo(QWidget *parent, const char *name, const QString &file)
 {
@@ -211,7 +189,9 @@ void TFManGoodsSale::buildWindow()
     DBGE_list = new GridView(m_listPanel);
     DBGE_list->setObjectName(QStringLiteral("DBGE_list"));
     DBGE_list->setRecordModel(m_model);
-    DBGE_list->setItemDelegate(new SaleRowDelegate(this));
+    // Unpaid sales in red whatever the state; sales with an uncosted line in green unless selected.
+    DBGE_list->setItemDelegate(new BookWindowKit::RowColourDelegate(
+        this, [this](int row, bool selected) { return rowTextColour(row, selected); }));
     DBGE_list->setContextMenuPolicy(Qt::CustomContextMenu);
     DBGE_list->setMouseTracking(true);
     DBGE_list->viewport()->setMouseTracking(true);

@@ -1,6 +1,7 @@
 #include "TFStatGoodsSale.h"
 
 #include "BookWindowKit.h"
+#include "TFSearchGoodsSale.h"
 #include "common/AppPaths.h"
 #include "core/Database.h"
 #include "core/NoticeHook.h"
@@ -128,7 +129,16 @@ TFStatGoodsSale::TFStatGoodsSale(QWidget *parent)
     connect(BB_export, &QPushButton::clicked, this, [this] { BookWindowKit::exportGrid(this, DBGE_list); });
     connect(BB_sum, &QPushButton::clicked, this, &TFStatGoodsSale::showSummary);
     connect(BB_exit, &QPushButton::clicked, this, &QDialog::close);
-    // A double click opens the sale detail query of the goods once that window is part of the program.
+    // The goods' lines in the dates of the last run.
+    connect(DBGE_list, &QAbstractItemView::doubleClicked, this, [this] {
+        const int row = DBGE_list->currentRecordRow();
+        if (row < 0)
+            return;
+        const auto day = [](const QString &text) { return QDate::fromString(text, QStringLiteral("yyyy-MM-dd")); };
+        TFSearchGoodsSale lines(this);
+        lines.showGoodsSales(m_model->value(row, QStringLiteral("GoodsLibId")).toInt(), day(m_beginText), day(m_endText));
+        lines.exec();
+    });
 
     query();
 }

@@ -2,6 +2,7 @@
 
 #include "StatChartPane.h"
 #include "TFManGoodsLib.h"
+#include "TFSearchGoodsSale.h"
 #include "core/Database.h"
 #include "core/DocxWriter.h"
 #include "core/ui/FormKit.h"
@@ -52,8 +53,6 @@ TFStatSaleMonth::TFStatSaleMonth(QWidget *parent)
 
     BB_print = FormKit::button(this, "BB_print", QStringLiteral("打印列表(&P)"));
     BB_printChart = FormKit::button(this, "BB_printChart", QStringLiteral("打印统计图(&T)"));
-    // The sale detail query comes with its own window.
-    BB_view->setEnabled(false);
     addButtons({BB_print, BB_printChart});
 
     PM_chart = FormKit::menu(this, "PM_chart");
@@ -117,8 +116,19 @@ QString TFStatSaleMonth::chartTitle(const QList<SalesStatistics::MonthTotal> &mo
         + QStringLiteral("销售统计图 (总计：") + SalesStatistics::total(months).toText(2) + QStringLiteral("元)");
 }
 
-void TFStatSaleMonth::showMonth(const SalesStatistics::Period &)
+void TFStatSaleMonth::showMonth(const SalesStatistics::Period &month)
 {
+    // The size is not handed on, and there name and number are contained, not equal.
+    SaleLineQuery::Filter filter;
+    filter.begin = month.begin;
+    filter.end = month.end;
+    filter.goodsName = m_goods.name;
+    filter.goodsNo = m_goods.number;
+    TFSearchGoodsSale lines(this);
+    lines.setWindowTitle(QStringLiteral("查看销售明细"));
+    lines.showSales(filter);
+    if (lines.exec() == TFSearchGoodsSale::Changed)
+        query();
 }
 
 bool TFStatSaleMonth::eventFilter(QObject *watched, QEvent *event)

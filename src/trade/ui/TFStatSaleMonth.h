@@ -34,8 +34,6 @@ protected:
     Fetched<QList<SalesStatistics::MonthTotal>> readMonths(const QDate &begin, const QDate &end) override;
     QString chartTitle(const QList<SalesStatistics::MonthTotal> &months) const override;
     void showMonth(const SalesStatistics::Period &month) override;
-    // The sale detail query is not part of the program yet.
-    bool canShowRows() const override { return false; }
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

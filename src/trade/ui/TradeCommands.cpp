@@ -11,6 +11,7 @@
 #include "TFManProvider.h"
 #include "TFPrintExpress.h"
 #include "TFCustomSale.h"
+#include "TFSearchGoodsSale.h"
 #include "TFSearchSale.h"
 #include "TFStatGoodsSale.h"
 #include "TFStatPayout.h"
@@ -171,6 +172,10 @@ void registerCommands()
     set(QStringLiteral("LvJxc/利润分析"), [](QWidget *main) {
         TFGainStat statistic(main);
         statistic.exec();
+    });
+    set(QStringLiteral("LvJxc/销售明细查询"), [](QWidget *main) {
+        TFSearchGoodsSale lines(main);
+        lines.exec();
     });
     set(QStringLiteral("lvPayout/支出项目统计"), [](QWidget *main) {
         TFStatPayout statistic(main);

@@ -207,7 +207,8 @@ private slots:
         QCOMPARE(footerOf("stockMoney"), QStringLiteral("40.00"));
         QCOMPARE(footerOf("GoodsNo"), QString());
         QVERIFY(child<QPushButton>(&window, "btnImport")->isEnabled());
-        QVERIFY(!action(&window, "N_SaleDetail")->isEnabled());
+        emit child<QMenu>(&window, "PM_Goods")->aboutToShow();
+        QVERIFY(action(&window, "N_SaleDetail")->isEnabled());
         QVERIFY(Prompt::history().isEmpty()); // ProfitChk on: no cost warning
         CoreCommands::registerCommands();
         CustomerCommands::registerCommands();

@@ -355,7 +355,7 @@ private slots:
         const Chart::Shown chart = pane->chart()->shown();
         QCOMPARE(chart.pieValues, QList<double>(12, 0.0));
         QCOMPARE(chart.barMarks, QStringList(12, QString()));
-        QVERIFY(!child<QPushButton>(&window, "BB_view")->isEnabled());
+        QVERIFY(child<QPushButton>(&window, "BB_view")->isEnabled());
 
         GridPrinter::setPdfOutput(m_pdf);
         clickButton(&window, "BB_printChart");
