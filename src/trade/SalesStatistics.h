@@ -223,7 +223,6 @@ struct DayTotal {
     Decimal money;
 };
 Fetched<QList<DayTotal>> dailyTotals(QSqlDatabase db, int customId, const Period &period);
-inline QString noChartDataText() { return QStringLiteral("no data!"); }
 inline QString chartMaximumErrorText() { return QStringLiteral("max data error!"); }
 
 } // namespace SalesStatistics

@@ -1,6 +1,7 @@
 #include "TFStatGoodsSale.h"
 
 #include "BookWindowKit.h"
+#include "RowNumberDelegate.h"
 #include "common/AppPaths.h"
 #include "core/Database.h"
 #include "core/NoticeHook.h"
@@ -23,21 +24,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// 序号: the row's position as the grid shows it, whatever the sort.
-class RowNumberDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        option->text = QStringLiteral("  ") + QString::number(index.row() + 1);
-        option->displayAlignment = Qt::AlignLeft | Qt::AlignTop;
-    }
-};
 
 QString dayText(const OptionalDateEdit *box)
 {

@@ -12,6 +12,8 @@
 #include "TFPrintExpress.h"
 #include "TFCustomSale.h"
 #include "TFSearchSale.h"
+#include "TFSateAreaSale.h"
+#include "TFStatCustomSale.h"
 #include "TFStatGoodsSale.h"
 #include "TFStatPayout.h"
 #include "TFStatPayoutMonth.h"
@@ -182,6 +184,15 @@ void registerCommands()
     });
     set(TFStatWin::goodsSalesCommand(), [](QWidget *launcher) {
         TFStatGoodsSale statistic(launcher);
+        statistic.exec();
+    });
+    set(TFStatWin::customerSalesCommand(), [](QWidget *launcher) {
+        TFStatCustomSale statistic(launcher);
+        statistic.exec();
+    });
+    set(TFStatWin::areaSalesCommand(), [](QWidget *launcher) {
+        TFSateAreaSale statistic(launcher);
+        statistic.query();
         statistic.exec();
     });
     set(TFStatWin::monthlySalesCommand(), [](QWidget *launcher) {
