@@ -36,17 +36,18 @@ TFSateAreaSale::TFSateAreaSale(QWidget *parent)
     setWindowTitle(QStringLiteral("省份销售统计"));
     resize(900, 520);
 
-    const BookWindowKit::DateFilter dates = BookWindowKit::dateFilter(this, QStringLiteral("销售日期"), [this] { query(); });
+    using P = DateRanges::Period;
+    const BookWindowKit::StatisticFilter dates =
+        BookWindowKit::statisticFilter(this, {{P::ThisWeek, "SB_Week", {}},
+                                               {P::ThisMonth, "SB_Month", {}},
+                                               {P::LastMonth, "SB_PreMonth", {}},
+                                               {P::ThisYear, "SB_Year", QStringLiteral("今年")},
+                                               {P::LastYear, "SB_LastYear", QStringLiteral("去年")}},
+                                       [this] { query(); });
     DE_Begin = dates.begin;
     DE_End = dates.end;
     m_periods = dates.periods;
-    using P = DateRanges::Period;
-    m_periods->add(P::ThisWeek, "SB_Week");
-    m_periods->add(P::ThisMonth, "SB_Month");
-    m_periods->add(P::LastMonth, "SB_PreMonth");
-    m_periods->add(P::ThisYear, "SB_Year", QStringLiteral("今年"));
-    m_periods->add(P::LastYear, "SB_LastYear", QStringLiteral("去年"));
-    btnStat = FormKit::button(this, "btnStat", QStringLiteral("统计(&S)"));
+    btnStat = dates.run;
 
     const auto grid = [this](const char *name, RecordTableModel *model, GridFooter **footer, const QString &areaField) {
         auto *view = new GridView(this);
@@ -69,8 +70,6 @@ TFSateAreaSale::TFSateAreaSale(QWidget *parent)
     BB_exit = FormKit::button(this, "BB_exit", QStringLiteral("关闭(&X)"));
     BB_exit->setAutoDefault(false);
 
-    dates.row->addWidget(btnStat);
-    dates.row->addStretch();
     auto *provinceSide = new QVBoxLayout;
     provinceSide->addWidget(DBGE_province, 1);
     provinceSide->addWidget(m_provinceFooter);
@@ -86,7 +85,6 @@ TFSateAreaSale::TFSateAreaSale(QWidget *parent)
     layout->addLayout(grids, 1);
     layout->addLayout(FormKit::buttonRow({BB_exit}));
 
-    connect(btnStat, &QPushButton::clicked, this, &TFSateAreaSale::query);
     connect(BB_exit, &QPushButton::clicked, this, &QDialog::close);
     connect(DBGE_province, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
         if (isVisible() && index.isValid())

@@ -32,15 +32,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QString dayText(const OptionalDateEdit *box)
-{
-    return box->isEmpty() ? QString() : box->value().toString(QStringLiteral("yyyy-MM-dd"));
-}
-
-} // namespace
-
 TFStatCustomSale::TFStatCustomSale(QWidget *parent)
     : QDialog(parent)
 {
@@ -48,16 +39,17 @@ TFStatCustomSale::TFStatCustomSale(QWidget *parent)
     setWindowTitle(QStringLiteral("客户销售统计"));
     resize(1000, 600);
 
-    const BookWindowKit::DateFilter dates = BookWindowKit::dateFilter(this, QStringLiteral("销售日期"), [this] { query(); });
+    using P = DateRanges::Period;
+    const BookWindowKit::StatisticFilter dates =
+        BookWindowKit::statisticFilter(this, {{P::ThisWeek, "SB_Week", {}},
+                                               {P::ThisMonth, "SB_Month", {}},
+                                               {P::LastMonth, "SB_PreMonth", {}},
+                                               {P::ThisYear, "SB_Year", {}}},
+                                       [this] { query(); });
     DE_Begin = dates.begin;
     DE_End = dates.end;
     m_periods = dates.periods;
-    using P = DateRanges::Period;
-    m_periods->add(P::ThisWeek, "SB_Week");
-    m_periods->add(P::ThisMonth, "SB_Month");
-    m_periods->add(P::LastMonth, "SB_PreMonth");
-    m_periods->add(P::ThisYear, "SB_Year");
-    btnStat = FormKit::button(this, "btnStat", QStringLiteral("统计(&S)"));
+    btnStat = dates.run;
 
     m_model = new RecordTableModel(this);
     m_model->setColumns({GridColumn::text(QStringLiteral("RecNo"), QStringLiteral("序号")),
@@ -100,15 +92,12 @@ TFStatCustomSale::TFStatCustomSale(QWidget *parent)
     for (QPushButton *b : {BB_export, BB_print, BB_exit})
         b->setAutoDefault(false);
 
-    dates.row->addWidget(btnStat);
-    dates.row->addStretch();
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(dates.row);
     layout->addWidget(m_listPanel, 1);
     layout->addWidget(note);
     layout->addLayout(FormKit::buttonRow({BB_export, BB_print, BB_exit}));
 
-    connect(btnStat, &QPushButton::clicked, this, &TFStatCustomSale::query);
     connect(BB_export, &QPushButton::clicked, this, [this] { BookWindowKit::exportGrid(this, DBGE_list); });
     connect(BB_print, &QPushButton::clicked, this,
             [this] { GridPrinter::preview(this, *m_model, DBGE_list->shownColumns(), QString()); });
@@ -152,8 +141,8 @@ void TFStatCustomSale::updateCommands()
 void TFStatCustomSale::query()
 {
     m_kept = {DE_Begin->value(), DE_End->value()};
-    m_beginText = dayText(DE_Begin);
-    m_endText = dayText(DE_End);
+    m_beginText = BookWindowKit::dayText(DE_Begin);
+    m_endText = BookWindowKit::dayText(DE_End);
     const auto got = SalesStatistics::customerTotals(Database::connection(), m_kept);
     if (got.isFailed()) {
         Prompt::error(this, got.error());
