@@ -192,7 +192,10 @@ int main(int argc, char **argv)
                                             "CustomID AS id, count(*) AS n, sum(SaleMoney) AS m FROM S_SaleMaster WHERE 1%1 "
                                             "GROUP BY CustomID) JOIN S_CustomInfo ON CustomId = id GROUP BY p ORDER BY 4 DESC;")
                                  .arg(range("SaleDate", period))}));
-        line("customer totals", measuredMs([&] { return intoModel(SalesStatistics::customerTotals(db, period), model); }),
+        line("customer totals", measuredMs([&] {
+                 const SalesStatistics::Statement totals = SalesStatistics::customerTotalsStatement(period);
+                 return bool(model.load(db, totals.sql, totals.args));
+             }),
              anchorMs(path, {QStringLiteral("SELECT S_ClassType.nodeName, S_CustomInfo.CustomId, CustomCompany, CustomName, NowPoint, "
                                             "MobileNo, ContactTel, count(*), sum(SaleMoney), sum(mrefDef1), sum(RECIEVEMONEY), "
                                             "sum(NOTRECIEVEMONEY) FROM S_ClassType, S_SaleMaster, S_CustomInfo WHERE "

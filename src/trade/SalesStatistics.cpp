@@ -396,7 +396,7 @@ QList<AreaTotal> areasByMoney(const QList<QSqlRecord> &rows)
 QString perCustomerSales(const QueryConditions &conditions, const QString &sums)
 {
     return QStringLiteral("(SELECT CustomID AS id, count(*) AS saleCount") + sums
-        + QStringLiteral(" FROM S_SaleMaster") + conditions.where() + QStringLiteral(" GROUP BY CustomID) AS t");
+        + QStringLiteral(" FROM S_SaleMaster") + conditions.where() + QStringLiteral(" GROUP BY +CustomID) AS t");
 }
 
 Fetched<QList<AreaTotal>> areaTotals(QSqlDatabase db, const Period &period, const QString &areaColumn,
@@ -457,54 +457,23 @@ Table toTable(const QList<AreaTotal> &areas, const QString &areaField)
 
 // ---- Customers
 
-Fetched<QList<CustomerTotal>> customerTotals(QSqlDatabase db, const Period &period)
+Statement customerTotalsStatement(const Period &period)
 {
     QueryConditions sales;
     sales.dayRange(QStringLiteral("SaleDate"), period.begin, period.end);
-    const auto rows = Sql::select(
-        db,
-        QStringLiteral("SELECT S_ClassType.NodeName, c.CustomId, c.CustomCompany, c.CustomName, c.NowPoint, c.MobileNo, "
-                       "c.ContactTel, t.saleCount, t.money, t.profit, t.received, t.outstanding FROM ")
-            + perCustomerSales(sales, QStringLiteral(", sum(SaleMoney) AS money, sum(mrefDef1) AS profit, "
-                                                     "sum(RECIEVEMONEY) AS received, sum(NOTRECIEVEMONEY) AS outstanding"))
-            + QStringLiteral(" JOIN S_CustomInfo AS c ON c.CustomId = t.id JOIN S_ClassType ON S_ClassType.ClassId = c.NodeId"),
-        sales.args);
-    if (rows.isFailed())
-        return Fetched<QList<CustomerTotal>>::failed(rows.error());
-    QList<CustomerTotal> customers;
-    for (const QSqlRecord &row : rows.value()) {
-        CustomerTotal total;
-        total.nodeName = row.value(0).toString();
-        total.customId = row.value(1).toInt();
-        total.company = row.value(2).toString();
-        total.name = row.value(3).toString();
-        total.nowPoint = row.value(4);
-        total.mobile = row.value(5).toString();
-        total.tel = row.value(6).toString();
-        total.sales = row.value(7).toInt();
-        total.money = sumOf(row.value(8));
-        total.profit = sumOf(row.value(9));
-        total.received = sumOf(row.value(10));
-        total.outstanding = sumOf(row.value(11));
-        customers << total;
-    }
-    std::stable_sort(customers.begin(), customers.end(),
-                     [](const CustomerTotal &a, const CustomerTotal &b) { return a.money > b.money; });
-    return Fetched<QList<CustomerTotal>>::found(customers);
+    return {QStringLiteral("SELECT S_ClassType.NodeName AS nodeName, c.CustomId, c.CustomCompany, c.CustomName, c.NowPoint, "
+                           "c.MobileNo, c.ContactTel, t.saleCount AS totalCount, t.money AS SaleSumMoney, t.profit AS SaleProfit, "
+                           "t.received AS sumRecieve, t.outstanding AS sumNotRecieve FROM ")
+                + perCustomerSales(sales, QStringLiteral(", sum(SaleMoney) AS money, sum(mrefDef1) AS profit, "
+                                                         "sum(RECIEVEMONEY) AS received, sum(NOTRECIEVEMONEY) AS outstanding"))
+                + QStringLiteral(" JOIN S_CustomInfo AS c ON c.CustomId = t.id JOIN S_ClassType ON S_ClassType.ClassId = c.NodeId "
+                                 "ORDER BY t.money DESC, c.CustomId"),
+            sales.args};
 }
 
-Table toTable(const QList<CustomerTotal> &customers)
+bool owes(const QVariant &outstanding)
 {
-    Table table{{QStringLiteral("nodeName"), QStringLiteral("CustomId"), QStringLiteral("CustomCompany"),
-                 QStringLiteral("CustomName"), QStringLiteral("NowPoint"), QStringLiteral("MobileNo"),
-                 QStringLiteral("ContactTel"), QStringLiteral("totalCount"), QStringLiteral("SaleSumMoney"),
-                 QStringLiteral("SaleProfit"), QStringLiteral("sumRecieve"), QStringLiteral("sumNotRecieve")},
-                {}};
-    for (const CustomerTotal &c : customers)
-        table.rows << QVariantList{c.nodeName, c.customId, c.company, c.name, c.nowPoint, c.mobile, c.tel, c.sales,
-                                   c.money.rounded(2).toDouble(), c.profit.rounded(2).toDouble(),
-                                   c.received.rounded(2).toDouble(), c.outstanding.rounded(2).toDouble()};
-    return table;
+    return !sumOf(outstanding).rounded(2).isZero();
 }
 
 Statement customerGoodsStatement(int customId, const Period &period)

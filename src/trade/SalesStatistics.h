@@ -157,30 +157,16 @@ Table toTable(const QList<AreaTotal> &areas, const QString &areaField);
 
 // ---- Customers
 
-// Only customers whose category still exists; the largest money first.
-struct CustomerTotal {
-    QString nodeName;
-    int customId = 0;
-    QString company;
-    QString name;
-    QVariant nowPoint;
-    QString mobile;
-    QString tel;
-    int sales = 0;
-    Decimal money;
-    Decimal profit; // the profit stored with each sale
-    Decimal received;
-    Decimal outstanding;
-    // Outstanding money that rounds to a cent or more either way.
-    bool owes() const { return !outstanding.rounded(2).isZero(); }
-};
-
-Fetched<QList<CustomerTotal>> customerTotals(QSqlDatabase db, const Period &period);
-// nodeName, CustomId, CustomCompany, CustomName, NowPoint, MobileNo, ContactTel, totalCount,
-// SaleSumMoney, SaleProfit, sumRecieve, sumNotRecieve
-Table toTable(const QList<CustomerTotal> &customers);
-
 using Statement = SaleBook::Statement;
+
+// One row per customer with a sale in the range whose category still exists, the largest money
+// first: nodeName, CustomId, CustomCompany, CustomName, NowPoint, MobileNo, ContactTel,
+// totalCount, SaleSumMoney, SaleProfit (the profit stored with each sale), sumRecieve and
+// sumNotRecieve, the sums as summed. Read straight into a grid's model: a book has many customers.
+Statement customerTotalsStatement(const Period &period);
+// An outstanding sum that rounds to a cent or more either way.
+bool owes(const QVariant &outstanding);
+
 
 // One customer's goods: one row per goods number, name, size of the line, unit and price.
 struct CustomerGoods {

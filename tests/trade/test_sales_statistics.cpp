@@ -398,13 +398,19 @@ private slots:
                                         SaleRows::Sale::of(QStringLiteral("C5"), QStringLiteral("2025-03-03 00:00:00"), 2, 1, 0)})
             QVERIFY(m_rows->sale(s));
 
-        const auto got = SalesStatistics::customerTotals(m_db, {QDate(2026, 1, 1), QDate(2026, 12, 31)});
+        const Statement totals = customerTotalsStatement({QDate(2026, 1, 1), QDate(2026, 12, 31)});
+        const auto got = Sql::select(m_db, totals.sql, totals.args);
         QVERIFY2(got.isFound(), qPrintable(got.error()));
         QStringList shown;
-        for (const CustomerTotal &c : got.value())
+        for (const QSqlRecord &c : got.value()) {
+            const auto sum = [&](const char *field) { return cents(*Decimal::fromStored(c.value(QLatin1String(field)), 6)); };
             shown << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
-                         .arg(c.nodeName, c.name, QString::number(c.sales), cents(c.money), cents(c.profit), cents(c.received),
-                              cents(c.outstanding), c.owes() ? QStringLiteral("owes") : QStringLiteral("clear"), c.mobile);
+                         .arg(c.value(QStringLiteral("nodeName")).toString(), c.value(QStringLiteral("CustomName")).toString(),
+                              c.value(QStringLiteral("totalCount")).toString(), sum("SaleSumMoney"), sum("SaleProfit"),
+                              sum("sumRecieve"), sum("sumNotRecieve"),
+                              owes(c.value(QStringLiteral("sumNotRecieve"))) ? QStringLiteral("owes") : QStringLiteral("clear"),
+                              c.value(QStringLiteral("MobileNo")).toString());
+        }
         QCOMPARE(shown, texts({"我的同事 李四 1 50.00 0.00 45.00 5.00 owes ", "我的客户 张三 2 30.00 10.00 30.00 0.00 clear 13900000001"}));
     }
 

@@ -143,14 +143,11 @@ void TFStatCustomSale::query()
     m_kept = {DE_Begin->value(), DE_End->value()};
     m_beginText = BookWindowKit::dayText(DE_Begin);
     m_endText = BookWindowKit::dayText(DE_End);
-    const auto got = SalesStatistics::customerTotals(Database::connection(), m_kept);
-    if (got.isFailed()) {
-        Prompt::error(this, got.error());
-        return;
-    }
-    const SalesStatistics::Table table = SalesStatistics::toTable(got.value());
+    const SalesStatistics::Statement totals = SalesStatistics::customerTotalsStatement(m_kept);
     m_model->clearSort();
-    m_model->setRows(table.fields, table.rows);
+    const auto loaded = m_model->load(Database::connection(), totals.sql, totals.args);
+    if (!loaded)
+        Prompt::error(this, loaded.error);
     m_hover->reset();
     m_footer->refresh();
     if (m_model->rowCount() > 0 && DBGE_list->currentRecordRow() < 0)
@@ -165,8 +162,7 @@ void TFStatCustomSale::pressPeriod(DateRanges::Period period)
 
 bool TFStatCustomSale::owes(int row) const
 {
-    // The model holds the sums rounded to cents.
-    return m_model->value(row, QStringLiteral("sumNotRecieve")).toDouble() != 0;
+    return SalesStatistics::owes(m_model->value(row, QStringLiteral("sumNotRecieve")));
 }
 
 int TFStatCustomSale::currentCustomId() const
@@ -309,7 +305,8 @@ void TFStatCustomSale::registerSale()
         return;
     if (TFManGoodsSale::openNewSale(this, QString::number(customId)) == TFManGoodsSale::Changed) {
         query();
-        DBGE_list->selectRecordRow(m_model->rowOfKey(customId));
+        if (const int row = m_model->rowOfKey(customId); row >= 0)
+            DBGE_list->selectRecordRow(row);
         m_result = Changed;
     }
 }

@@ -14,6 +14,7 @@
 #include "customers/ui/CustomerCommands.h"
 #include "customers/ui/TFSaveAsNode.h"
 #include "messaging/ui/TFGroupSend.h"
+#include "trade/ui/TFManGoodsSale.h"
 #include "trade/ui/TFSateAreaSale.h"
 #include "trade/ui/TFSearchCustomSale.h"
 #include "trade/ui/TFStatCustomSale.h"
@@ -395,6 +396,43 @@ private slots:
         for (const char *expected : {"好运商行", "地址：海滨路1号", "甲公司", "2026-03-01至2026-03-31", "G1", "3.750", "30.00", "G2",
                                      "1.000", "7.00"})
             QVERIFY2(printed(text, QString::fromUtf8(expected)), qPrintable(QString::fromUtf8(expected) + QLatin1Char('\n') + text));
+    }
+
+    // 销售登记 for the current customer: after a save the statistic runs again on that customer
+    // and the window closes with 1; an unsaved sale changes nothing.
+    void newSaleRunsTheStatisticAgain()
+    {
+        customer(1, QStringLiteral("张三"), {}, {}, {}, {});
+        customer(2, QStringLiteral("李四"), {}, {}, {}, {});
+        sale(QStringLiteral("S1"), QStringLiteral("2026-03-01 00:00:00"), 1, 30, 30);
+        sale(QStringLiteral("S2"), QStringLiteral("2026-03-02 00:00:00"), 2, 20, 20);
+        QStringList asked;
+        TFManGoodsSale::SaleEditor editor;
+        editor.newSale = [&](QWidget *, const QString &customId) {
+            asked << customId;
+            if (asked.size() == 1)
+                return 2;
+            return m_rows->sale(SaleRows::Sale::of(QStringLiteral("S3"), QStringLiteral("2026-03-03 00:00:00"),
+                                                   customId.toInt(), 50, 0))
+                       ? 1
+                       : 2;
+        };
+        TFManGoodsSale::setSaleEditor(editor);
+
+        TFStatCustomSale window;
+        window.grid()->selectRecordRow(1); // 李四
+        window.findChild<QAction *>(QStringLiteral("N_sale"))->trigger();
+        window.reject();
+        QCOMPARE(window.result(), int(TFStatCustomSale::Unchanged));
+        window.findChild<QAction *>(QStringLiteral("N_sale"))->trigger();
+        QCOMPARE(asked, texts({"2", "2"}));
+        QCOMPARE(column(window.listModel(), "CustomName"), texts({"李四", "张三"}));
+        QCOMPARE(window.listModel()->value(window.grid()->currentRecordRow(), QStringLiteral("CustomName")).toString(),
+                 QStringLiteral("李四"));
+        QCOMPARE(column(window.listModel(), "totalCount"), texts({"2", "1"}));
+        window.reject();
+        QCOMPARE(window.result(), int(TFStatCustomSale::Changed));
+        TFManGoodsSale::setSaleEditor({});
     }
 };
 
