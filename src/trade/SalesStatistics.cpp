@@ -41,6 +41,18 @@ Fetched<Decimal> sumQuery(QSqlDatabase db, const QString &sql, const QueryCondit
     return Fetched<Decimal>::found(sumOf(value.value()));
 }
 
+QList<ReportTemplate::Row> reportRows(const Table &table)
+{
+    QList<ReportTemplate::Row> rows;
+    for (const QVariantList &values : table.rows) {
+        ReportTemplate::Row row;
+        for (int i = 0; i < table.fields.size(); ++i)
+            row.insert(table.fields.at(i), values.at(i));
+        rows << row;
+    }
+    return rows;
+}
+
 QString sized(const GoodsTotal &goods)
 {
     return goods.size.isEmpty() ? goods.goodsName : goods.goodsName + QLatin1Char('(') + goods.size + QLatin1Char(')');
@@ -363,12 +375,8 @@ ReportTemplate::Data goodsSummary(const QList<GoodsTotal> &goods, const QString 
     data.variables.insert(QStringLiteral("VarTitle"),
                           QStringLiteral("商品销售汇总(日期：") + beginText + QStringLiteral("至") + endText + QLatin1Char(')'));
     data.detailKey = QStringLiteral("GoodsName");
-    const Table table = toTable(goods);
     QStringList names;
-    for (const QVariantList &values : table.rows) {
-        ReportTemplate::Row row;
-        for (int i = 0; i < table.fields.size(); ++i)
-            row.insert(table.fields.at(i), values.at(i));
+    for (const ReportTemplate::Row &row : reportRows(toTable(goods))) {
         const QString name = row.value(QStringLiteral("GoodsName")).toString();
         if (!names.contains(name)) {
             names << name;
@@ -430,6 +438,14 @@ QueryConditions ofCustomer(int customId, const Period &period)
     return conditions;
 }
 
+// A customer's sale lines with their goods; lines of a customer or goods no longer there drop out.
+QString customerLinesJoin()
+{
+    return QStringLiteral(" FROM S_SaleMaster JOIN S_CustomInfo ON S_CustomInfo.CustomId = S_SaleMaster.CustomID "
+                          "JOIN S_SaleSlave ON S_SaleSlave.SaleNo = S_SaleMaster.SaleNo "
+                          "JOIN S_GoodsLib ON S_GoodsLib.GoodsLibId = S_SaleSlave.GoodsLibId");
+}
+
 QString dayText(const QVariant &stored)
 {
     return stored.isNull() ? QString() : stored.toString().left(10);
@@ -480,10 +496,8 @@ Statement customerGoodsStatement(int customId, const Period &period)
 {
     const QueryConditions conditions = ofCustomer(customId, period);
     return {QStringLiteral("SELECT GoodsNo, GoodsName, S_SaleSlave.StrDef1, GoodsUnit, SaleSlavePrice, "
-                           "sum(SaleSlaveAmount) AS mySumAmount, sum(SaleSlaveMoney) AS mySumMoney "
-                           "FROM S_SaleMaster JOIN S_CustomInfo ON S_CustomInfo.CustomId = S_SaleMaster.CustomID "
-                           "JOIN S_SaleSlave ON S_SaleSlave.SaleNo = S_SaleMaster.SaleNo "
-                           "JOIN S_GoodsLib ON S_GoodsLib.GoodsLibId = S_SaleSlave.GoodsLibId")
+                           "sum(SaleSlaveAmount) AS mySumAmount, sum(SaleSlaveMoney) AS mySumMoney")
+                + customerLinesJoin()
                 + conditions.where()
                 + QStringLiteral(" GROUP BY GoodsNo, GoodsName, S_SaleSlave.StrDef1, GoodsUnit, SaleSlavePrice"),
             conditions.args};
@@ -548,13 +562,7 @@ ReportTemplate::Data customerSummary(const QList<CustomerGoods> &goods, const QS
     data.variables.insert(QStringLiteral("WHOSALE"), companyName);
     data.variables.insert(QStringLiteral("WHOBUY"), buyer);
     data.variables.insert(QStringLiteral("WHENSALE"), beginText + QStringLiteral("至") + endText);
-    const Table table = toTable(goods);
-    for (const QVariantList &values : table.rows) {
-        ReportTemplate::Row row;
-        for (int i = 0; i < table.fields.size(); ++i)
-            row.insert(table.fields.at(i), values.at(i));
-        data.detail << row;
-    }
+    data.detail = reportRows(toTable(goods));
     return data;
 }
 
@@ -564,10 +572,8 @@ Statement customerLinesStatement(int customId, const Period &period)
     return {QStringLiteral("SELECT S_SaleSlave.SaleSlaveID, S_SaleMaster.SaleNo, S_SaleMaster.SaleDate, "
                            "(coalesce(S_CustomInfo.CustomCompany, '') || coalesce(S_CustomInfo.CustomName, '')) AS CustomShow, "
                            "S_GoodsLib.GoodsName, S_GoodsLib.StrDef1, S_SaleSlave.SaleSlaveAmount, S_SaleSlave.SaleSlavePrice, "
-                           "S_SaleSlave.SaleSlaveMoney, S_SaleMaster.HowSend, S_SaleMaster.HowPay, S_SaleMaster.SendDate "
-                           "FROM S_SaleMaster JOIN S_CustomInfo ON S_CustomInfo.CustomId = S_SaleMaster.CustomID "
-                           "JOIN S_SaleSlave ON S_SaleSlave.SaleNo = S_SaleMaster.SaleNo "
-                           "JOIN S_GoodsLib ON S_GoodsLib.GoodsLibId = S_SaleSlave.GoodsLibId")
+                           "S_SaleSlave.SaleSlaveMoney, S_SaleMaster.HowSend, S_SaleMaster.HowPay, S_SaleMaster.SendDate")
+                + customerLinesJoin()
                 + conditions.where() + QStringLiteral(" ORDER BY S_SaleMaster.SaleDate DESC"),
             conditions.args};
 }
