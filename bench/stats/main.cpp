@@ -1,9 +1,11 @@
 // The sales statistics over a trade book of 1,000,000 sale lines (2023 to 2025, 10,000 goods,
 // 20,000 customers), for 2025 and for all dates: each through its logic into a grid's model,
 // against its anchor, the same figures from the sqlite3 program on the same file with a plain
-// statement (.timer on, warm, median of five). Target: each within 1.5x its anchor. The sale
-// detail query's rows, at its opening and for one month, are read into a grid's model against
-// sqlite3 writing the same rows (to /dev/null), within 2x.
+// statement (.timer on, warm, median of five). Target: each within 1.5x its anchor. Then the
+// customer statistic's hover (one customer's period and goods totals), inside a mouse move:
+// within 1.5x its anchor and under 16 ms. The sale detail query's rows, at its opening and for
+// one month, are read into a grid's model against sqlite3 writing the same rows (to /dev/null),
+// within 2x.
 //
 //   stats_bench [book file]   without a file, a book of the default size is written first
 
@@ -76,14 +78,15 @@ double measuredMs(const std::function<bool()> &step)
     return BenchSupport::median(times);
 }
 
-template<typename Rows>
-bool intoModel(const Fetched<Rows> &got, RecordTableModel &model)
+// extra: what toTable needs besides the rows (the area's field name).
+template<typename Rows, typename... Extra>
+bool intoModel(const Fetched<Rows> &got, RecordTableModel &model, const Extra &...extra)
 {
     if (got.isFailed()) {
         std::fprintf(stderr, "%s\n", qPrintable(got.error()));
         return false;
     }
-    const SalesStatistics::Table table = SalesStatistics::toTable(got.value());
+    const SalesStatistics::Table table = SalesStatistics::toTable(got.value(), extra...);
     model.setRows(table.fields, table.rows);
     return true;
 }
@@ -195,6 +198,47 @@ int main(int argc, char **argv)
                                             "S_SaleSlave.GoodsLibId%1 GROUP BY S_GoodsLib.GoodsLibId, GoodsNo, GoodsName, "
                                             "S_GoodsLib.StrDef1, GoodsUnit, GoodsPrice;")
                                  .arg(sales)}));
+        line("province totals", measuredMs([&] {
+                 return intoModel(SalesStatistics::provinceTotals(db, period), model, QStringLiteral("province"));
+             }),
+             anchorMs(path, {QStringLiteral("SELECT coalesce(CustomProvince, '') AS p, count(*), sum(n), sum(m) FROM (SELECT "
+                                            "CustomID AS id, count(*) AS n, sum(SaleMoney) AS m FROM S_SaleMaster WHERE 1%1 "
+                                            "GROUP BY CustomID) JOIN S_CustomInfo ON CustomId = id GROUP BY p ORDER BY 4 DESC;")
+                                 .arg(range("SaleDate", period))}));
+        line("customer totals", measuredMs([&] {
+                 const SalesStatistics::Statement totals = SalesStatistics::customerTotalsStatement(period);
+                 return bool(model.load(db, totals.sql, totals.args));
+             }),
+             anchorMs(path, {QStringLiteral("SELECT S_ClassType.nodeName, S_CustomInfo.CustomId, CustomCompany, CustomName, NowPoint, "
+                                            "MobileNo, ContactTel, count(*), sum(SaleMoney), sum(mrefDef1), sum(RECIEVEMONEY), "
+                                            "sum(NOTRECIEVEMONEY) FROM S_ClassType, S_SaleMaster, S_CustomInfo WHERE "
+                                            "S_ClassType.ClassId = S_CustomInfo.NodeId AND S_SaleMaster.CustomID = "
+                                            "S_CustomInfo.CustomId%1 GROUP BY S_CustomInfo.CustomId ORDER BY 9 DESC;")
+                                 .arg(sales)}));
+
+        // The busiest customer's hover.
+        const int customId = Sql::value(db, QStringLiteral("SELECT CustomID FROM S_SaleMaster GROUP BY CustomID "
+                                                           "ORDER BY count(*) DESC LIMIT 1"))
+                                 .value()
+                                 .toInt();
+        const double hover = measuredMs([&] {
+            return SalesStatistics::hoverPeriodText(db, customId, period).isFound()
+                && model.load(db, SalesStatistics::customerGoodsStatement(customId, period).sql,
+                              SalesStatistics::customerGoodsStatement(customId, period).args);
+        });
+        QStringList hoverAnchor;
+        if (!period.begin.isValid())
+            hoverAnchor << QStringLiteral("SELECT min(SaleDate), max(SaleDate) FROM S_SaleMaster WHERE CustomID = %1;").arg(customId);
+        hoverAnchor << QStringLiteral("SELECT GoodsNo, GoodsName, S_SaleSlave.StrDef1, GoodsUnit, SaleSlavePrice, "
+                                      "sum(SaleSlaveAmount), sum(SaleSlaveMoney) FROM S_SaleMaster, S_CustomInfo, S_SaleSlave, "
+                                      "S_GoodsLib WHERE S_SaleMaster.CustomID = S_CustomInfo.CustomId AND S_SaleMaster.SaleNo = "
+                                      "S_SaleSlave.SaleNo AND S_SaleSlave.GoodsLibId = S_GoodsLib.GoodsLibId AND "
+                                      "S_SaleMaster.CustomID = %1%2 GROUP BY GoodsNo, GoodsName, S_SaleSlave.StrDef1, "
+                                      "GoodsUnit, SaleSlavePrice;")
+                           .arg(customId)
+                           .arg(range("+S_SaleMaster.SaleDate", period));
+        line("hover of one customer", hover, anchorMs(path, hoverAnchor));
+        std::printf("%-34s %s\n", "  hover under 16 ms", hover >= 0 && hover < 16 ? "yes" : "NO");
     }
 
     SaleLineQuery::Filter june;

@@ -66,7 +66,8 @@ inline bool fill(QSqlDatabase db, const Size &size)
 
     QSqlQuery customers(db);
     customers.prepare(QStringLiteral("INSERT INTO S_CustomInfo (CustomId, NodeId, CustomName, CustomSex, mobileNo, NowPoint, totalPoint, "
-                                     "MyInt1) VALUES (?, 1, ?, ?, ?, ?, ?, ?)"));
+                                     "MyInt1, CustomProvince, CustomCity) VALUES (?, 1, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    const QStringList provinces = QStringLiteral("广东 浙江 江苏 山东 河南 四川 湖北 湖南 河北 福建 安徽 辽宁 陕西 江西 广西 云南").split(u' ');
     for (int c = 1; c <= size.customers; ++c) {
         customers.addBindValue(c);
         customers.addBindValue(surnames.at(c % surnames.size()) + QStringLiteral("客户%1").arg(c));
@@ -75,6 +76,10 @@ inline bool fill(QSqlDatabase db, const Size &size)
         customers.addBindValue(double(random.bounded(1000)));
         customers.addBindValue(double(random.bounded(5000)));
         customers.addBindValue(c % 10 == 0 ? 1 : 0);
+        // A few customers without a province, set or never set.
+        const QString province = provinces.at(c % provinces.size());
+        customers.addBindValue(c % 97 == 0 ? QVariant(QMetaType(QMetaType::QString)) : QVariant(c % 89 == 0 ? QString() : province));
+        customers.addBindValue(province + QStringLiteral("市%1").arg(c % 12));
         if (!run(customers))
             return false;
     }

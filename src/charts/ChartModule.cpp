@@ -7,6 +7,8 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QDateTimeAxis>
+#include <QLineSeries>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QValueAxis>
@@ -19,8 +21,10 @@ namespace {
 
 const QColor barColor(Qt::red);
 const QColor pieColor(Qt::green);
+const QColor lineColor(Qt::red);
 
-// One chart with both series over the same labels; the kind shows one and hides the other.
+// One chart with the bar and pie series over the same labels and the line over its days; the
+// kind shows one and hides the others.
 class ChartPicture
 {
 public:
@@ -46,6 +50,18 @@ public:
         m_values->setVisible(false);
         m_chart->addAxis(m_values, Qt::AlignLeft);
         m_bars->attachAxis(m_values);
+        m_line = new QLineSeries;
+        m_line->setColor(lineColor);
+        m_line->setPointsVisible(false);
+        m_chart->addSeries(m_line);
+        m_days = new QDateTimeAxis;
+        m_days->setFormat(QStringLiteral("yyyy-MM-dd"));
+        m_chart->addAxis(m_days, Qt::AlignBottom);
+        m_line->attachAxis(m_days);
+        m_lineValues = new QValueAxis;
+        m_lineValues->setLabelFormat(QStringLiteral("%.0f"));
+        m_chart->addAxis(m_lineValues, Qt::AlignLeft);
+        m_line->attachAxis(m_lineValues);
         QObject::connect(m_chart, &QChart::plotAreaChanged, m_chart, [this] { placeMarks(); });
     }
 
@@ -94,6 +110,18 @@ public:
             slice->setLabel(slice->label() + QLatin1Char(' ') + QString::number(percent, 'f', 1) + QLatin1Char('%'));
         }
         m_pie->setLabelsVisible(true);
+        m_chart->setTitleBrush(data.titleColor.isValid() ? data.titleColor : QColor(Qt::black));
+        QList<QPointF> points;
+        for (qsizetype i = 0; i < data.lineDays.size() && i < data.lineValues.size(); ++i)
+            points << QPointF(double(data.lineDays.at(i).startOfDay().toMSecsSinceEpoch()), data.lineValues.at(i));
+        m_line->replace(points);
+        if (!data.lineDays.isEmpty()) {
+            // One day alone still needs a span for its axis.
+            const QDate first = data.lineDays.first();
+            const QDate last = std::max(data.lineDays.last(), first.addDays(1));
+            m_days->setRange(first.startOfDay(), last.startOfDay());
+        }
+        m_lineValues->setRange(0, data.lineMaximum > 0 ? data.lineMaximum : 1);
         setKind(m_kind);
     }
 
@@ -104,6 +132,9 @@ public:
         m_categories->setVisible(kind == Chart::Kind::Bar);
         m_values->setVisible(false);
         m_pie->setVisible(kind == Chart::Kind::Pie);
+        m_line->setVisible(kind == Chart::Kind::Line);
+        m_days->setVisible(kind == Chart::Kind::Line);
+        m_lineValues->setVisible(kind == Chart::Kind::Line);
         for (QGraphicsSimpleTextItem *mark : m_marks)
             mark->setVisible(kind == Chart::Kind::Bar && !mark->text().isEmpty());
     }
@@ -132,6 +163,14 @@ public:
             out.pieColor = slice->color();
             out.pieMarks = slice->isLabelVisible();
         }
+        out.lineDays = m_data.lineDays;
+        for (const QPointF &point : m_line->points())
+            out.lineValues << point.y();
+        out.lineColor = m_line->color();
+        out.linePoints = m_line->pointsVisible();
+        out.dateAxis = m_line->isVisible() && m_days->isVisible();
+        out.lineMaximum = m_lineValues->max();
+        out.titleColor = m_chart->titleBrush().color();
         out.legendVisible = m_chart->legend()->isVisible();
         for (QAbstractAxis *axis : m_chart->axes()) {
             if (axis->isVisible() && (axis->isLineVisible() || axis->isGridLineVisible()))
@@ -160,6 +199,9 @@ private:
     QBarCategoryAxis *m_categories;
     QValueAxis *m_values;
     QPieSeries *m_pie;
+    QLineSeries *m_line;
+    QDateTimeAxis *m_days;
+    QValueAxis *m_lineValues;
     Chart::Data m_data;
     Chart::Kind m_kind = Chart::Kind::Bar;
 };

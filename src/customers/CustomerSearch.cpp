@@ -91,6 +91,17 @@ Staged stageGroupSms(QSqlDatabase db, const QList<SmsRecipient> &recipients, Wit
     return staged;
 }
 
+Staged stageCustomersAsTheyAre(QSqlDatabase db, const QList<int> &customIds)
+{
+    const auto recipients = smsRecipientsOf(db, customIds);
+    if (recipients.isFailed())
+        return {0, 0, recipients.error()};
+    QList<SmsRecipient> list = recipients.value();
+    for (SmsRecipient &recipient : list)
+        recipient.nickname.clear(); // these rows carry no nickname
+    return stageGroupSms(db, list, WithoutMobile::Keep);
+}
+
 Queued queueGroupEmail(QSqlDatabase db, const QList<std::pair<int, QString>> &idAndEmail)
 {
     Queued queued;

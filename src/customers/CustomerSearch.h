@@ -45,6 +45,9 @@ Staged stageGroupSms(QSqlDatabase db, const QList<SmsRecipient> &recipients,
                      WithoutMobile withoutMobile = WithoutMobile::Skip);
 // The recipients for these customers, in this order; ids without a customer are left out.
 Fetched<QList<SmsRecipient>> smsRecipientsOf(QSqlDatabase db, const QList<int> &customIds);
+// The statistics' group SMS: these customers staged as they are, those without a mobile too,
+// without nicknames.
+Staged stageCustomersAsTheyAre(QSqlDatabase db, const QList<int> &customIds);
 
 // Queues customers for group mail; those without an e-mail address are counted, not queued.
 // A customer queued twice is written twice.

@@ -41,6 +41,18 @@ Fetched<Decimal> sumQuery(QSqlDatabase db, const QString &sql, const QueryCondit
     return Fetched<Decimal>::found(sumOf(value.value()));
 }
 
+QList<ReportTemplate::Row> reportRows(const Table &table)
+{
+    QList<ReportTemplate::Row> rows;
+    for (const QVariantList &values : table.rows) {
+        ReportTemplate::Row row;
+        for (int i = 0; i < table.fields.size(); ++i)
+            row.insert(table.fields.at(i), values.at(i));
+        rows << row;
+    }
+    return rows;
+}
+
 QString sized(const GoodsTotal &goods)
 {
     return goods.size.isEmpty() ? goods.goodsName : goods.goodsName + QLatin1Char('(') + goods.size + QLatin1Char(')');
@@ -363,12 +375,8 @@ ReportTemplate::Data goodsSummary(const QList<GoodsTotal> &goods, const QString 
     data.variables.insert(QStringLiteral("VarTitle"),
                           QStringLiteral("商品销售汇总(日期：") + beginText + QStringLiteral("至") + endText + QLatin1Char(')'));
     data.detailKey = QStringLiteral("GoodsName");
-    const Table table = toTable(goods);
     QStringList names;
-    for (const QVariantList &values : table.rows) {
-        ReportTemplate::Row row;
-        for (int i = 0; i < table.fields.size(); ++i)
-            row.insert(table.fields.at(i), values.at(i));
+    for (const ReportTemplate::Row &row : reportRows(toTable(goods))) {
         const QString name = row.value(QStringLiteral("GoodsName")).toString();
         if (!names.contains(name)) {
             names << name;
@@ -377,6 +385,213 @@ ReportTemplate::Data goodsSummary(const QList<GoodsTotal> &goods, const QString 
         data.detail << row;
     }
     return data;
+}
+
+// ---- Areas
+
+namespace {
+
+QList<AreaTotal> areasByMoney(const QList<QSqlRecord> &rows)
+{
+    QList<AreaTotal> areas;
+    for (const QSqlRecord &row : rows)
+        areas << AreaTotal{row.value(0).toString(), row.value(1).toInt(), row.value(2).toInt(), sumOf(row.value(3))};
+    std::stable_sort(areas.begin(), areas.end(), [](const AreaTotal &a, const AreaTotal &b) { return a.money > b.money; });
+    return areas;
+}
+
+// Each customer's sales summed first, then the customers' area looked up once per customer.
+QString perCustomerSales(const QueryConditions &conditions, const QString &sums)
+{
+    return QStringLiteral("(SELECT CustomID AS id, count(*) AS saleCount") + sums
+        + QStringLiteral(" FROM S_SaleMaster") + conditions.where() + QStringLiteral(" GROUP BY +CustomID) AS t");
+}
+
+Fetched<QList<AreaTotal>> areaTotals(QSqlDatabase db, const Period &period, const QString &areaColumn,
+                                     const std::optional<QString> &province)
+{
+    QueryConditions sales;
+    sales.dayRange(QStringLiteral("SaleDate"), period.begin, period.end);
+    QVariantList args = sales.args;
+    QString sql = QStringLiteral("SELECT coalesce(c.%1, '') COLLATE NOCASE AS area, count(*), sum(t.saleCount), sum(t.money) FROM ")
+                      .arg(areaColumn)
+        + perCustomerSales(sales, QStringLiteral(", sum(SaleMoney) AS money"))
+        + QStringLiteral(" JOIN S_CustomInfo AS c ON c.CustomId = t.id");
+    if (province) {
+        sql += QStringLiteral(" WHERE coalesce(c.CustomProvince, '') COLLATE NOCASE = ?");
+        args << *province;
+    }
+    const auto rows = Sql::select(db, sql + QStringLiteral(" GROUP BY area"), args);
+    if (rows.isFailed())
+        return Fetched<QList<AreaTotal>>::failed(rows.error());
+    return Fetched<QList<AreaTotal>>::found(areasByMoney(rows.value()));
+}
+
+// The date bounds of one customer's sales: unary + keeps the planner on the customer index
+// instead of walking a whole range of sale dates.
+QueryConditions ofCustomer(int customId, const Period &period)
+{
+    QueryConditions conditions;
+    conditions.tests << QStringLiteral("S_SaleMaster.CustomID = ?");
+    conditions.args << customId;
+    conditions.dayRange(QStringLiteral("+S_SaleMaster.SaleDate"), period.begin, period.end);
+    return conditions;
+}
+
+// A customer's sale lines with their goods; lines of a customer or goods no longer there drop out.
+QString customerLinesJoin()
+{
+    return QStringLiteral(" FROM S_SaleMaster JOIN S_CustomInfo ON S_CustomInfo.CustomId = S_SaleMaster.CustomID "
+                          "JOIN S_SaleSlave ON S_SaleSlave.SaleNo = S_SaleMaster.SaleNo "
+                          "JOIN S_GoodsLib ON S_GoodsLib.GoodsLibId = S_SaleSlave.GoodsLibId");
+}
+
+QString dayText(const QVariant &stored)
+{
+    return stored.isNull() ? QString() : stored.toString().left(10);
+}
+
+} // namespace
+
+Fetched<QList<AreaTotal>> provinceTotals(QSqlDatabase db, const Period &period)
+{
+    return areaTotals(db, period, QStringLiteral("CustomProvince"), std::nullopt);
+}
+
+Fetched<QList<AreaTotal>> cityTotals(QSqlDatabase db, const Period &period, const QString &province)
+{
+    return areaTotals(db, period, QStringLiteral("CustomCity"), province);
+}
+
+Table toTable(const QList<AreaTotal> &areas, const QString &areaField)
+{
+    Table table{{areaField, QStringLiteral("CustomCount"), QStringLiteral("saleCount"), QStringLiteral("thesaleMoney")}, {}};
+    for (const AreaTotal &area : areas)
+        table.rows << QVariantList{area.area, area.customers, area.sales, area.money.rounded(2).toDouble()};
+    return table;
+}
+
+// ---- Customers
+
+Statement customerTotalsStatement(const Period &period)
+{
+    QueryConditions sales;
+    sales.dayRange(QStringLiteral("SaleDate"), period.begin, period.end);
+    return {QStringLiteral("SELECT S_ClassType.NodeName AS nodeName, c.CustomId, c.CustomCompany, c.CustomName, c.NowPoint, "
+                           "c.MobileNo, c.ContactTel, t.saleCount AS totalCount, t.money AS SaleSumMoney, t.profit AS SaleProfit, "
+                           "t.received AS sumRecieve, t.outstanding AS sumNotRecieve FROM ")
+                + perCustomerSales(sales, QStringLiteral(", sum(SaleMoney) AS money, sum(mrefDef1) AS profit, "
+                                                         "sum(RECIEVEMONEY) AS received, sum(NOTRECIEVEMONEY) AS outstanding"))
+                + QStringLiteral(" JOIN S_CustomInfo AS c ON c.CustomId = t.id JOIN S_ClassType ON S_ClassType.ClassId = c.NodeId "
+                                 "ORDER BY t.money DESC, c.CustomId"),
+            sales.args};
+}
+
+bool owes(const QVariant &outstanding)
+{
+    return !sumOf(outstanding).rounded(2).isZero();
+}
+
+Statement customerGoodsStatement(int customId, const Period &period)
+{
+    const QueryConditions conditions = ofCustomer(customId, period);
+    return {QStringLiteral("SELECT GoodsNo, GoodsName, S_SaleSlave.StrDef1, GoodsUnit, SaleSlavePrice, "
+                           "sum(SaleSlaveAmount) AS mySumAmount, sum(SaleSlaveMoney) AS mySumMoney")
+                + customerLinesJoin()
+                + conditions.where()
+                + QStringLiteral(" GROUP BY GoodsNo, GoodsName, S_SaleSlave.StrDef1, GoodsUnit, SaleSlavePrice"),
+            conditions.args};
+}
+
+Fetched<QList<CustomerGoods>> customerGoods(QSqlDatabase db, int customId, const Period &period)
+{
+    const Statement statement = customerGoodsStatement(customId, period);
+    const auto rows = Sql::select(db, statement.sql, statement.args);
+    if (rows.isFailed())
+        return Fetched<QList<CustomerGoods>>::failed(rows.error());
+    QList<CustomerGoods> goods;
+    for (const QSqlRecord &row : rows.value())
+        goods << CustomerGoods{row.value(0).toString(), row.value(1).toString(), row.value(2).toString(),
+                               row.value(3).toString(), row.value(4), sumOf(row.value(5)), sumOf(row.value(6))};
+    return Fetched<QList<CustomerGoods>>::found(goods);
+}
+
+Table toTable(const QList<CustomerGoods> &goods)
+{
+    Table table{{QStringLiteral("goodsNo"), QStringLiteral("GoodsName"), QStringLiteral("StrDef1"), QStringLiteral("GoodsUnit"),
+                 QStringLiteral("saleSlavePrice"), QStringLiteral("mySumAmount"), QStringLiteral("mySumMoney")},
+                {}};
+    for (const CustomerGoods &g : goods)
+        table.rows << QVariantList{g.goodsNo, g.goodsName, g.size, g.unit, g.price, g.quantity.toDouble(),
+                                   g.money.rounded(2).toDouble()};
+    return table;
+}
+
+Fetched<Period> salePeriod(QSqlDatabase db, int customId)
+{
+    const auto row = Sql::record(db, QStringLiteral("SELECT min(SaleDate), max(SaleDate) FROM S_SaleMaster WHERE CustomID = ?"),
+                                 {customId});
+    if (row.isFailed())
+        return Fetched<Period>::failed(row.error());
+    const auto day = [](const QVariant &stored) { return QDate::fromString(dayText(stored), Qt::ISODate); };
+    return Fetched<Period>::found({day(row.value().value(0)), day(row.value().value(1))});
+}
+
+Fetched<QString> hoverPeriodText(QSqlDatabase db, int customId, const Period &range)
+{
+    Period shown = range;
+    if (!range.begin.isValid() || !range.end.isValid()) {
+        const auto sold = salePeriod(db, customId);
+        if (sold.isFailed())
+            return Fetched<QString>::failed(sold.error());
+        if (!shown.begin.isValid())
+            shown.begin = sold.value().begin;
+        if (!shown.end.isValid())
+            shown.end = sold.value().end;
+    }
+    return Fetched<QString>::found(QStringLiteral("销售日期：") + shown.begin.toString(Qt::ISODate) + QStringLiteral("至")
+                                   + shown.end.toString(Qt::ISODate));
+}
+
+ReportTemplate::Data customerSummary(const QList<CustomerGoods> &goods, const QString &companyName,
+                                     const QString &companyAddressLine, const QString &buyer, const QString &beginText,
+                                     const QString &endText)
+{
+    ReportTemplate::Data data;
+    data.variables.insert(QStringLiteral("CompanyAddress"), companyAddressLine);
+    data.variables.insert(QStringLiteral("WHOSALE"), companyName);
+    data.variables.insert(QStringLiteral("WHOBUY"), buyer);
+    data.variables.insert(QStringLiteral("WHENSALE"), beginText + QStringLiteral("至") + endText);
+    data.detail = reportRows(toTable(goods));
+    return data;
+}
+
+Statement customerLinesStatement(int customId, const Period &period)
+{
+    const QueryConditions conditions = ofCustomer(customId, period);
+    return {QStringLiteral("SELECT S_SaleSlave.SaleSlaveID, S_SaleMaster.SaleNo, S_SaleMaster.SaleDate, "
+                           "(coalesce(S_CustomInfo.CustomCompany, '') || coalesce(S_CustomInfo.CustomName, '')) AS CustomShow, "
+                           "S_GoodsLib.GoodsName, S_GoodsLib.StrDef1, S_SaleSlave.SaleSlaveAmount, S_SaleSlave.SaleSlavePrice, "
+                           "S_SaleSlave.SaleSlaveMoney, S_SaleMaster.HowSend, S_SaleMaster.HowPay, S_SaleMaster.SendDate")
+                + customerLinesJoin()
+                + conditions.where() + QStringLiteral(" ORDER BY S_SaleMaster.SaleDate DESC"),
+            conditions.args};
+}
+
+Fetched<QList<DayTotal>> dailyTotals(QSqlDatabase db, int customId, const Period &period)
+{
+    const QueryConditions conditions = ofCustomer(customId, period);
+    const auto rows = Sql::select(db,
+                                  QStringLiteral("SELECT substr(S_SaleMaster.SaleDate, 1, 10) AS day, sum(SaleSlaveMoney) "
+                                                 "FROM S_SaleMaster JOIN S_SaleSlave ON S_SaleSlave.SaleNo = S_SaleMaster.SaleNo")
+                                      + conditions.where() + QStringLiteral(" GROUP BY day ORDER BY day"),
+                                  conditions.args);
+    if (rows.isFailed())
+        return Fetched<QList<DayTotal>>::failed(rows.error());
+    QList<DayTotal> days;
+    for (const QSqlRecord &row : rows.value())
+        days << DayTotal{QDate::fromString(row.value(0).toString(), Qt::ISODate), sumOf(row.value(1)).rounded(0)};
+    return Fetched<QList<DayTotal>>::found(days);
 }
 
 } // namespace SalesStatistics

@@ -3,6 +3,7 @@
 #include "common/Decimal.h"
 #include "common/ReportTemplate.h"
 #include "core/Sql.h"
+#include "trade/SaleBook.h"
 
 #include <QDate>
 #include <QList>
@@ -135,5 +136,79 @@ Champions champions(const QList<GoodsTotal> &goods);
 // under it; VarTitle names the two date texts.
 inline QString goodsSummaryFile() { return QStringLiteral("Report/GoodsSaleSum.html"); }
 ReportTemplate::Data goodsSummary(const QList<GoodsTotal> &goods, const QString &beginText, const QString &endText);
+
+// ---- Areas
+
+// The customers' area as their records hold it now: a province (or a city) never set counts as
+// empty, so both levels agree on who is in the empty row.
+struct AreaTotal {
+    QString area;
+    int customers = 0; // customers with a sale in the range
+    int sales = 0;
+    Decimal money;
+};
+
+// One row per province, the largest money first; every sale counts, paid or not.
+Fetched<QList<AreaTotal>> provinceTotals(QSqlDatabase db, const Period &period);
+// The cities of the customers of that province, the largest money first.
+Fetched<QList<AreaTotal>> cityTotals(QSqlDatabase db, const Period &period, const QString &province);
+// areaField (province, city), CustomCount, saleCount, thesaleMoney
+Table toTable(const QList<AreaTotal> &areas, const QString &areaField);
+
+// ---- Customers
+
+using Statement = SaleBook::Statement;
+
+// One row per customer with a sale in the range whose category still exists, the largest money
+// first: nodeName, CustomId, CustomCompany, CustomName, NowPoint, MobileNo, ContactTel,
+// totalCount, SaleSumMoney, SaleProfit (the profit stored with each sale), sumRecieve and
+// sumNotRecieve, the sums as summed. Read straight into a grid's model: a book has many customers.
+Statement customerTotalsStatement(const Period &period);
+// An outstanding sum that rounds to a cent or more either way.
+bool owes(const QVariant &outstanding);
+
+
+// One customer's goods: one row per goods number, name, size of the line, unit and price.
+struct CustomerGoods {
+    QString goodsNo;
+    QString goodsName;
+    QString size; // the line's StrDef1
+    QString unit;
+    QVariant price;
+    Decimal quantity;
+    Decimal money;
+};
+// Reached through the customer's sales and their lines only, so it stays a few index lookups
+// however big the book is.
+Statement customerGoodsStatement(int customId, const Period &period);
+Fetched<QList<CustomerGoods>> customerGoods(QSqlDatabase db, int customId, const Period &period);
+// goodsNo, GoodsName, StrDef1, GoodsUnit, saleSlavePrice, mySumAmount, mySumMoney
+Table toTable(const QList<CustomerGoods> &goods);
+
+// The customer's first and last sale day; invalid dates without sales.
+Fetched<Period> salePeriod(QSqlDatabase db, int customId);
+// "销售日期：" + from + "至" + to: a missing bound of the range is the customer's first or last
+// sale (asked only then); dates as yyyy-MM-dd.
+Fetched<QString> hoverPeriodText(QSqlDatabase db, int customId, const Period &range);
+
+// The printed goods summary: the goods rows as detail, CompanyAddress ("地址：…" or empty),
+// WHOSALE, WHOBUY and WHENSALE (begin + "至" + end as typed).
+inline QString customerSummaryFile() { return QStringLiteral("Report/CustomSaleSum.html"); }
+ReportTemplate::Data customerSummary(const QList<CustomerGoods> &goods, const QString &companyName,
+                                     const QString &companyAddressLine, const QString &buyer, const QString &beginText,
+                                     const QString &endText);
+
+// The customer's sale lines, the latest sale first: SaleSlaveID, SaleNo, SaleDate, CustomShow,
+// GoodsName, StrDef1 (the goods' size), SaleSlaveAmount, SaleSlavePrice, SaleSlaveMoney, HowSend,
+// HowPay, SendDate. Lines of goods no longer in the catalogue are left out.
+Statement customerLinesStatement(int customId, const Period &period);
+
+// The customer's line money per sale day, rounded to whole yuan, ascending by day.
+struct DayTotal {
+    QDate day;
+    Decimal money;
+};
+Fetched<QList<DayTotal>> dailyTotals(QSqlDatabase db, int customId, const Period &period);
+inline QString chartMaximumErrorText() { return QStringLiteral("max data error!"); }
 
 } // namespace SalesStatistics

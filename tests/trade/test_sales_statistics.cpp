@@ -307,6 +307,174 @@ private slots:
         }
         QSqlDatabase::removeDatabase(QStringLiteral("second station"));
     }
+
+    // Customer 1 in 广东/广州 with three sales, 2 without any province and 3 with an empty one, 4 in
+    // 广东/深圳 with a sale only in 2025, 5 with a sale on the last day of the range late at night.
+    void areaFixture()
+    {
+        const auto customer = [&](int id, const QVariant &province, const QString &city) {
+            QVERIFY(m_rows->customer(id, QStringLiteral("客户%1").arg(id), 0, 0));
+            exec(QStringLiteral("UPDATE S_CustomInfo SET CustomProvince = ?, CustomCity = ? WHERE CustomId = ?"),
+                 {province, city, id});
+        };
+        exec(QStringLiteral("DELETE FROM S_CustomInfo"));
+        customer(1, QStringLiteral("广东"), QStringLiteral("广州"));
+        customer(2, QVariant(QMetaType(QMetaType::QString)), QStringLiteral("无省A"));
+        customer(3, QStringLiteral(""), QStringLiteral("空省B"));
+        customer(4, QStringLiteral("广东"), QStringLiteral("深圳"));
+        customer(5, QStringLiteral("浙江"), QStringLiteral("杭州"));
+        const auto sold = [&](const char *no, const char *date, int customId, double money) {
+            QVERIFY(m_rows->sale(SaleRows::Sale::of(QLatin1String(no), QLatin1String(date), customId, money, 0)));
+        };
+        sold("A1", "2026-01-02 00:00:00", 1, 10);
+        sold("A2", "2026-02-02 00:00:00", 1, 20);
+        sold("A3", "2026-03-02 00:00:00", 1, 30.005);
+        sold("A4", "2026-03-03 00:00:00", 2, 5);
+        sold("A5", "2026-03-04 00:00:00", 3, 7);
+        sold("A6", "2025-06-01 00:00:00", 4, 100);
+        sold("A7", "2026-12-31 23:59:00", 5, 1);
+    }
+
+    static QStringList areaTexts(const QList<AreaTotal> &areas)
+    {
+        QStringList out;
+        for (const AreaTotal &a : areas)
+            out << QStringLiteral("%1:%2/%3/%4").arg(a.area).arg(a.customers).arg(a.sales).arg(cents(a.money));
+        return out;
+    }
+
+    void areaTotals_data()
+    {
+        QTest::addColumn<QDate>("begin");
+        QTest::addColumn<QDate>("end");
+        QTest::addColumn<QString>("province");
+        QTest::addColumn<QStringList>("provinces");
+        QTest::addColumn<QStringList>("cities");
+        QTest::newRow("2026: three sales count one customer; no province is one row")
+            << QDate(2026, 1, 1) << QDate(2026, 12, 31) << QStringLiteral("")
+            << texts({"广东:1/3/60.01", ":2/2/12.00", "浙江:1/1/1.00"}) << texts({"空省B:1/1/7.00", "无省A:1/1/5.00"});
+        QTest::newRow("all dates: the old sale joins its province")
+            << QDate() << QDate() << QStringLiteral("广东") << texts({"广东:2/4/160.01", ":2/2/12.00", "浙江:1/1/1.00"})
+            << texts({"深圳:1/1/100.00", "广州:1/3/60.01"});
+        QTest::newRow("a province named with a quote is a value") << QDate() << QDate() << QStringLiteral("广' OR '1'='1")
+                                                                 << texts({"广东:2/4/160.01", ":2/2/12.00", "浙江:1/1/1.00"})
+                                                                 << QStringList();
+        QTest::newRow("no sales in the range") << QDate(2024, 1, 1) << QDate(2024, 12, 31) << QStringLiteral("广东")
+                                               << QStringList() << QStringList();
+    }
+    void areaTotals()
+    {
+        QFETCH(QDate, begin);
+        QFETCH(QDate, end);
+        QFETCH(QString, province);
+        QFETCH(QStringList, provinces);
+        QFETCH(QStringList, cities);
+        areaFixture();
+        const auto got = provinceTotals(m_db, {begin, end});
+        QVERIFY2(got.isFound(), qPrintable(got.error()));
+        QCOMPARE(areaTexts(got.value()), provinces);
+        const auto inProvince = cityTotals(m_db, {begin, end}, province);
+        QVERIFY2(inProvince.isFound(), qPrintable(inProvince.error()));
+        QCOMPARE(areaTexts(inProvince.value()), cities);
+    }
+
+    // Customer 1 (my customers) owes -0.004, customer 2 (my friends) owes 5, customer 3's
+    // directory is gone.
+    void customerTotals()
+    {
+        exec(QStringLiteral("DELETE FROM S_CustomInfo"));
+        QVERIFY(m_rows->customer(1, QStringLiteral("张三"), 12, 0, QStringLiteral("甲公司"), {}, QStringLiteral("13900000001")));
+        QVERIFY(m_rows->customer(2, QStringLiteral("李四"), 0, 0));
+        QVERIFY(m_rows->customer(3, QStringLiteral("王五"), 0, 0));
+        exec(QStringLiteral("UPDATE S_CustomInfo SET NodeId = (SELECT min(ClassId) FROM S_ClassType) WHERE CustomId = 1"));
+        exec(QStringLiteral("UPDATE S_CustomInfo SET NodeId = (SELECT max(ClassId) FROM S_ClassType) WHERE CustomId = 2"));
+        exec(QStringLiteral("UPDATE S_CustomInfo SET NodeId = 9999 WHERE CustomId = 3"));
+        SaleRows::Sale s1 = SaleRows::Sale::of(QStringLiteral("C1"), QStringLiteral("2026-03-01 00:00:00"), 1, 10, 10.004);
+        s1.profit = 4;
+        SaleRows::Sale s2 = SaleRows::Sale::of(QStringLiteral("C2"), QStringLiteral("2026-03-02 00:00:00"), 1, 20, 20);
+        s2.profit = 6;
+        for (const SaleRows::Sale &s : {s1, s2, SaleRows::Sale::of(QStringLiteral("C3"), QStringLiteral("2026-03-03 00:00:00"), 2, 50, 45),
+                                        SaleRows::Sale::of(QStringLiteral("C4"), QStringLiteral("2026-03-03 00:00:00"), 3, 99, 0),
+                                        SaleRows::Sale::of(QStringLiteral("C5"), QStringLiteral("2025-03-03 00:00:00"), 2, 1, 0)})
+            QVERIFY(m_rows->sale(s));
+
+        const Statement totals = customerTotalsStatement({QDate(2026, 1, 1), QDate(2026, 12, 31)});
+        const auto got = Sql::select(m_db, totals.sql, totals.args);
+        QVERIFY2(got.isFound(), qPrintable(got.error()));
+        QStringList shown;
+        for (const QSqlRecord &c : got.value()) {
+            const auto sum = [&](const char *field) { return cents(*Decimal::fromStored(c.value(QLatin1String(field)), 6)); };
+            shown << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
+                         .arg(c.value(QStringLiteral("nodeName")).toString(), c.value(QStringLiteral("CustomName")).toString(),
+                              c.value(QStringLiteral("totalCount")).toString(), sum("SaleSumMoney"), sum("SaleProfit"),
+                              sum("sumRecieve"), sum("sumNotRecieve"),
+                              owes(c.value(QStringLiteral("sumNotRecieve"))) ? QStringLiteral("owes") : QStringLiteral("clear"),
+                              c.value(QStringLiteral("MobileNo")).toString());
+        }
+        QCOMPARE(shown, texts({"我的同事 李四 1 50.00 0.00 45.00 5.00 owes ", "我的客户 张三 2 30.00 10.00 30.00 0.00 clear 13900000001"}));
+    }
+
+    // The hover's statements run inside a mouse move: they must reach the rows through indexes.
+    void customerGoodsUsesIndexesOnly_data()
+    {
+        QTest::addColumn<QDate>("begin");
+        QTest::addColumn<QDate>("end");
+        QTest::newRow("all dates") << QDate() << QDate();
+        QTest::newRow("a year") << QDate(2026, 1, 1) << QDate(2026, 12, 31);
+    }
+    void customerGoodsUsesIndexesOnly()
+    {
+        QFETCH(QDate, begin);
+        QFETCH(QDate, end);
+        const Statement statement = customerGoodsStatement(1, {begin, end});
+        const auto plan = Sql::select(m_db, QStringLiteral("EXPLAIN QUERY PLAN ") + statement.sql, statement.args);
+        QVERIFY2(plan.isFound(), qPrintable(plan.error()));
+        QStringList steps;
+        for (const QSqlRecord &row : plan.value())
+            steps << row.value(QStringLiteral("detail")).toString();
+        for (const QString &step : steps)
+            QVERIFY2(!step.startsWith(QStringLiteral("SCAN")) || step.contains(QStringLiteral("TEMP B-TREE")), qPrintable(steps.join(QLatin1Char('\n'))));
+        QVERIFY2(steps.join(QLatin1Char('\n')).contains(QStringLiteral("IX_SaleMaster_CustomID")), qPrintable(steps.join(QLatin1Char('\n'))));
+    }
+
+    // Two lines of one goods at one price add up; another price is its own row; a gone goods item
+    // and another customer's line stay out; the period falls back to the first and last sale.
+    void customerGoodsAndPeriod()
+    {
+        QVERIFY(m_rows->customer(2, QStringLiteral("李四"), 0, 0));
+        QVERIFY(m_rows->goods(1, QStringLiteral("G1"), 0, 0));
+        QVERIFY(m_rows->goods(2, QStringLiteral("G2"), 0, 0));
+        QVERIFY(m_rows->sale(SaleRows::Sale::of(QStringLiteral("H1"), QStringLiteral("2026-02-03 00:00:00"), 1, 0, 0)));
+        QVERIFY(m_rows->sale(SaleRows::Sale::of(QStringLiteral("H2"), QStringLiteral("2026-05-06 18:00:00"), 1, 0, 0)));
+        QVERIFY(m_rows->sale(SaleRows::Sale::of(QStringLiteral("H3"), QStringLiteral("2026-05-06 00:00:00"), 2, 0, 0)));
+        QVERIFY(m_rows->line(QStringLiteral("H1"), 1, 1.5, 10, 15, 0));
+        QVERIFY(m_rows->line(QStringLiteral("H2"), 1, 2.25, 10, 22.5, 0));
+        QVERIFY(m_rows->line(QStringLiteral("H2"), 1, 1, 9, 9, 0));
+        QVERIFY(m_rows->line(QStringLiteral("H2"), 77, 1, 9, 9, 0));
+        QVERIFY(m_rows->line(QStringLiteral("H3"), 2, 1, 9, 9, 0));
+
+        const auto all = customerGoods(m_db, 1, {});
+        QVERIFY2(all.isFound(), qPrintable(all.error()));
+        QStringList shown;
+        for (const CustomerGoods &g : all.value())
+            shown << g.goodsNo + QLatin1Char(' ') + g.size + QLatin1Char(' ') + g.price.toString() + QLatin1Char(' ')
+                    + g.quantity.shortestText() + QLatin1Char(' ') + cents(g.money);
+        QCOMPARE(shown, texts({"G1 大号 9 1 9.00", "G1 大号 10 3.75 37.50"}));
+        QCOMPARE(customerGoods(m_db, 1, {QDate(2026, 5, 6), QDate(2026, 5, 6)}).value().size(), 2);
+
+        QCOMPARE(hoverPeriodText(m_db, 1, {}).value(), QStringLiteral("销售日期：2026-02-03至2026-05-06"));
+        QCOMPARE(hoverPeriodText(m_db, 1, {QDate(2026, 1, 1), QDate(2026, 12, 31)}).value(),
+                 QStringLiteral("销售日期：2026-01-01至2026-12-31"));
+        QCOMPARE(hoverPeriodText(m_db, 1, {QDate(2026, 3, 1), QDate()}).value(), QStringLiteral("销售日期：2026-03-01至2026-05-06"));
+
+        const auto days = dailyTotals(m_db, 1, {});
+        QVERIFY2(days.isFound(), qPrintable(days.error()));
+        QStringList perDay;
+        for (const DayTotal &d : days.value())
+            perDay << d.day.toString(Qt::ISODate) + QLatin1Char('=') + d.money.shortestText();
+        QCOMPARE(perDay, texts({"2026-02-03=15", "2026-05-06=41"})); // 40.5 rounds away from zero
+        QVERIFY(dailyTotals(m_db, 1, {QDate(2025, 1, 1), QDate(2025, 12, 31)}).value().isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSalesStatistics)

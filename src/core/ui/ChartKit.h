@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QDate>
 #include <QImage>
 #include <QList>
 #include <QSize>
@@ -16,16 +17,21 @@ class QWidget;
 // Statistic charts on Qt Charts, in a module beside the program (libtavoli_charts.so) opened the
 // first time a chart is shown: QtCharts and the OpenGL libraries it brings stay out of every
 // start. A chart is fed plain data and shows one kind at a time: red bars with their values, or
-// green pie slices with label and percentage; no axes, legend, 3D or zoom.
+// green pie slices with label and percentage, without axes; or a red line over a date axis up to
+// a given maximum, without points. No legend, 3D or zoom.
 namespace Chart {
 
-enum class Kind { Bar, Pie };
+enum class Kind { Bar, Pie, Line };
 
 struct Data {
     QString title;
     QStringList labels;
     QList<std::optional<double>> barValues; // per label; none draws no bar for it
     QList<double> pieValues;                // per label
+    QList<QDate> lineDays;                  // the line's points, ascending
+    QList<double> lineValues;               // per day
+    double lineMaximum = 0;                 // the top of the value axis
+    QColor titleColor;                      // black when not set
 };
 
 // What a chart holds, read back from its series.
@@ -42,6 +48,13 @@ struct Shown {
     QList<double> pieValues;
     bool pieMarks = false;
     QColor pieColor;
+    QList<QDate> lineDays;
+    QList<double> lineValues;
+    QColor lineColor;
+    bool linePoints = false; // markers at the points
+    bool dateAxis = false;   // the line runs over a date axis
+    double lineMaximum = 0;
+    QColor titleColor;
     bool legendVisible = false;
     int axes = 0;
 };

@@ -4,6 +4,7 @@
 #include "core/GridExporter.h"
 #include "core/RecordTableModel.h"
 #include "core/ui/DateRangeButtons.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/GridFooter.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/GridExportFlow.h"
@@ -17,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace BookWindowKit {
 
@@ -175,12 +177,26 @@ DateFilter dateFilter(QWidget *window, const QString &label, const std::function
     return filter;
 }
 
+StatisticFilter statisticFilter(QWidget *window, std::initializer_list<PeriodButton> buttons, const std::function<void()> &query)
+{
+    StatisticFilter filter{dateFilter(window, QStringLiteral("销售日期"), query), nullptr};
+    for (const PeriodButton &button : buttons)
+        filter.periods->add(button.period, button.objectName, button.caption);
+    filter.run = FormKit::button(window, "btnStat", QStringLiteral("统计(&S)"));
+    QObject::connect(filter.run, &QPushButton::clicked, window, [query] { query(); });
+    filter.row->addWidget(filter.run);
+    filter.row->addStretch();
+    return filter;
+}
+
+QString dayText(const OptionalDateEdit *box)
+{
+    return box->isEmpty() ? QString() : box->value().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
 QString periodTitle(const OptionalDateEdit *begin, const OptionalDateEdit *end, const QString &what)
 {
-    const auto dateText = [](const OptionalDateEdit *box) {
-        return box->isEmpty() ? QString() : box->value().toString(QStringLiteral("yyyy-MM-dd"));
-    };
-    return dateText(begin) + QStringLiteral("至") + dateText(end) + what;
+    return dayText(begin) + QStringLiteral("至") + dayText(end) + what;
 }
 
 void exportGrid(QWidget *parent, const GridView *grid)

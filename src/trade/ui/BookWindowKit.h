@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/DateRanges.h"
 #include "trade/ExpenseBook.h"
 
 #include <QColor>
@@ -16,6 +17,7 @@ class GridView;
 class OptionalDateEdit;
 class QHBoxLayout;
 class QLabel;
+class QPushButton;
 class QWidget;
 class RecordTableModel;
 
@@ -129,6 +131,21 @@ struct DateFilter {
     QHBoxLayout *row;
 };
 DateFilter dateFilter(QWidget *window, const QString &label, const std::function<void()> &query);
+
+// A statistic's date row: the date boxes, these period buttons and 统计(&S) (btnStat), each
+// running query.
+struct PeriodButton {
+    DateRanges::Period period;
+    const char *objectName;
+    QString caption; // empty: the period's usual one
+};
+struct StatisticFilter : DateFilter {
+    QPushButton *run;
+};
+StatisticFilter statisticFilter(QWidget *window, std::initializer_list<PeriodButton> buttons, const std::function<void()> &query);
+
+// A date box's day as yyyy-MM-dd, empty for an empty box.
+QString dayText(const OptionalDateEdit *box);
 
 // A list print's title: the two dates (empty for an empty box), "至", then what the list is.
 QString periodTitle(const OptionalDateEdit *begin, const OptionalDateEdit *end, const QString &what);

@@ -4,6 +4,7 @@
 #include "SaleBillPrinter.h"
 #include "TFPrintExpress.h"
 
+#include "GridHoverPanel.h"
 #include "TfrmSaleDetail.h"
 #include "common/AppPaths.h"
 #include "common/Clock.h"
@@ -193,9 +194,6 @@ void TFManGoodsSale::buildWindow()
     DBGE_list->setItemDelegate(new BookWindowKit::RowColourDelegate(
         this, [this](int row, bool selected) { return rowTextColour(row, selected); }));
     DBGE_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    DBGE_list->setMouseTracking(true);
-    DBGE_list->viewport()->setMouseTracking(true);
-    DBGE_list->viewport()->installEventFilter(this);
     m_footer = new GridFooter(DBGE_list, m_listPanel);
     m_footer->setCaption(QStringLiteral("合计"), QStringLiteral("CustomShow"));
     auto *listLayout = new QVBoxLayout(m_listPanel);
@@ -203,7 +201,14 @@ void TFManGoodsSale::buildWindow()
     listLayout->addWidget(DBGE_list, 1);
     listLayout->addWidget(m_footer);
     frmSaleDetail1 = new TfrmSaleDetail(m_listPanel);
-    frmSaleDetail1->hide();
+    m_hover = new GridHoverPanel(DBGE_list, frmSaleDetail1, {QStringLiteral("CustomShow"), previewBottomLimit},
+                                 [this](int row) {
+                                     frmSaleDetail1->lblCustomShow->setText(m_model->value(row, QStringLiteral("CustomShow")).toString());
+                                     frmSaleDetail1->lblSaleDate->setText(
+                                         QStringLiteral("销售日期：")
+                                         + m_model->displayText(row, m_model->columnOfField(QStringLiteral("SaleDate"))));
+                                     return frmSaleDetail1->showSale(m_model->value(row, QStringLiteral("SaleNo")).toString());
+                                 });
 
     lblCount = new QLabel(QStringLiteral("记录数："), this);
     lblCount->setObjectName(QStringLiteral("lblCount"));
@@ -323,13 +328,6 @@ void TFManGoodsSale::showEvent(QShowEvent *event)
 
 bool TFManGoodsSale::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == DBGE_list->viewport()) {
-        if (event->type() == QEvent::MouseMove)
-            hoverAt(static_cast<QMouseEvent *>(event)->position().toPoint());
-        else if (event->type() == QEvent::Leave)
-            m_hoverRow = -1;
-        return QDialog::eventFilter(watched, event);
-    }
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -396,8 +394,7 @@ void TFManGoodsSale::openStatement(const SaleBook::Statement &statement, bool ke
 
 void TFManGoodsSale::afterOpen()
 {
-    frmSaleDetail1->hide();
-    m_hoverRow = -1;
+    m_hover->reset();
     m_footer->refresh();
     lblCount->setText(QStringLiteral("记录数：") + QString::number(m_model->rowCount()));
     lblFooterRecieve->setText(m_model->sumText(m_model->columnOfField(QStringLiteral("RECIEVEMONEY"))));
@@ -445,25 +442,7 @@ void TFManGoodsSale::updateCommands()
 
 void TFManGoodsSale::hoverAt(const QPoint &viewportPos)
 {
-    const QModelIndex index = DBGE_list->indexAt(viewportPos);
-    const int row = index.isValid() ? index.row() : -1;
-    if (row == m_hoverRow)
-        return;
-    m_hoverRow = row;
-    if (row < 0 || index.column() != m_model->columnOfField(QStringLiteral("CustomShow"))) {
-        frmSaleDetail1->hide();
-        return;
-    }
-    frmSaleDetail1->lblCustomShow->setText(m_model->value(row, QStringLiteral("CustomShow")).toString());
-    frmSaleDetail1->lblSaleDate->setText(QStringLiteral("销售日期：")
-                                         + m_model->displayText(row, m_model->columnOfField(QStringLiteral("SaleDate"))));
-    const int lines = frmSaleDetail1->showSale(m_model->value(row, QStringLiteral("SaleNo")).toString());
-    const QRect cell = DBGE_list->visualRect(index);
-    const QPoint topLeft = DBGE_list->viewport()->mapTo(m_listPanel, cell.topLeft()) + QPoint(30, -3);
-    const int height = std::max(0, std::min(15 * lines + 88, previewBottomLimit - topLeft.y()));
-    frmSaleDetail1->setGeometry(topLeft.x(), topLeft.y(), std::max(560, m_listPanel->width() / 2), height);
-    frmSaleDetail1->show();
-    frmSaleDetail1->raise();
+    m_hover->hoverAt(viewportPos);
 }
 
 void TFManGoodsSale::BB_appendClick()

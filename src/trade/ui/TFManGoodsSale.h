@@ -10,6 +10,7 @@
 
 class DateRangeButtons;
 class GridFooter;
+class GridHoverPanel;
 class GridLayoutKeeper;
 class GridView;
 class OptionalDateEdit;
@@ -146,5 +147,5 @@ private:
     SaleBook::Statement m_statement;
     QString m_customFilterId;
     int m_resultCode = Unchanged;
-    int m_hoverRow = -1;
+    GridHoverPanel *m_hover;
 };

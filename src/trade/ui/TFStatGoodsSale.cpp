@@ -1,6 +1,7 @@
 #include "TFStatGoodsSale.h"
 
 #include "BookWindowKit.h"
+#include "RowNumberDelegate.h"
 #include "TFSearchGoodsSale.h"
 #include "common/AppPaths.h"
 #include "core/Database.h"
@@ -23,30 +24,6 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
-namespace {
-
-// 序号: the row's position as the grid shows it, whatever the sort.
-class RowNumberDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        option->text = QStringLiteral("  ") + QString::number(index.row() + 1);
-        option->displayAlignment = Qt::AlignLeft | Qt::AlignTop;
-    }
-};
-
-QString dayText(const OptionalDateEdit *box)
-{
-    return box->isEmpty() ? QString() : box->value().toString(QStringLiteral("yyyy-MM-dd"));
-}
-
-} // namespace
-
 TFStatGoodsSale::TFStatGoodsSale(QWidget *parent)
     : QDialog(parent)
 {
@@ -54,17 +31,18 @@ TFStatGoodsSale::TFStatGoodsSale(QWidget *parent)
     setWindowTitle(QStringLiteral("商品销售统计"));
     resize(960, 560);
 
-    const BookWindowKit::DateFilter dates = BookWindowKit::dateFilter(this, QStringLiteral("销售日期"), [this] { query(); });
+    using P = DateRanges::Period;
+    const BookWindowKit::StatisticFilter dates =
+        BookWindowKit::statisticFilter(this, {{P::Today, "SB_Today", {}},
+                                               {P::ThisWeek, "SB_Week", {}},
+                                               {P::ThisMonth, "SB_Month", {}},
+                                               {P::LastMonth, "SB_PreMonth", {}},
+                                               {P::ThisYear, "SB_Year", {}}},
+                                       [this] { query(); });
     DE_Begin = dates.begin;
     DE_End = dates.end;
     m_periods = dates.periods;
-    using P = DateRanges::Period;
-    m_periods->add(P::Today, "SB_Today");
-    m_periods->add(P::ThisWeek, "SB_Week");
-    m_periods->add(P::ThisMonth, "SB_Month");
-    m_periods->add(P::LastMonth, "SB_PreMonth");
-    m_periods->add(P::ThisYear, "SB_Year");
-    btnStat = FormKit::button(this, "btnStat", QStringLiteral("统计(&S)"));
+    btnStat = dates.run;
 
     m_model = new RecordTableModel(this);
     m_model->setColumns({GridColumn::text(QStringLiteral("RecNo"), QStringLiteral("序号")),
@@ -108,8 +86,6 @@ TFStatGoodsSale::TFStatGoodsSale(QWidget *parent)
     for (QPushButton *b : {BB_print, BB_export, BB_sum, BB_exit})
         b->setAutoDefault(false);
 
-    dates.row->addWidget(btnStat);
-    dates.row->addStretch();
     auto *bottom = new QHBoxLayout;
     bottom->addLayout(best);
     bottom->addStretch();
@@ -121,10 +97,9 @@ TFStatGoodsSale::TFStatGoodsSale(QWidget *parent)
     layout->addLayout(bottom);
     layout->addLayout(FormKit::buttonRow({BB_print, BB_export, BB_sum, BB_exit}));
 
-    connect(btnStat, &QPushButton::clicked, this, &TFStatGoodsSale::query);
     connect(BB_print, &QPushButton::clicked, this, [this] {
         GridPrinter::preview(this, *m_model, DBGE_list->shownColumns(),
-                             dayText(DE_Begin) + QStringLiteral("至") + dayText(DE_End) + QStringLiteral("商品销售统计"));
+                             BookWindowKit::periodTitle(DE_Begin, DE_End, QStringLiteral("商品销售统计")));
     });
     connect(BB_export, &QPushButton::clicked, this, [this] { BookWindowKit::exportGrid(this, DBGE_list); });
     connect(BB_sum, &QPushButton::clicked, this, &TFStatGoodsSale::showSummary);
@@ -151,8 +126,8 @@ void TFStatGoodsSale::query()
         Prompt::error(this, corrected.error());
         return;
     }
-    m_beginText = dayText(DE_Begin);
-    m_endText = dayText(DE_End);
+    m_beginText = BookWindowKit::dayText(DE_Begin);
+    m_endText = BookWindowKit::dayText(DE_End);
     const auto got = SalesStatistics::goodsTotals(db, {DE_Begin->value(), DE_End->value()});
     if (got.isFailed()) {
         Prompt::error(this, got.error());

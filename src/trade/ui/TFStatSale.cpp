@@ -126,15 +126,7 @@ void TFStatSale::sendSms()
     CustomerSearch::Staged staged;
     {
         WaitCursor wait;
-        auto recipients = CustomerSearch::smsRecipientsOf(Database::connection(), customIds);
-        if (recipients.isFailed()) {
-            staged.error = recipients.error();
-        } else {
-            QList<CustomerSearch::SmsRecipient> list = recipients.value();
-            for (CustomerSearch::SmsRecipient &recipient : list)
-                recipient.nickname.clear(); // these rows carry no nickname
-            staged = CustomerSearch::stageGroupSms(Database::connection(), list, CustomerSearch::WithoutMobile::Keep);
-        }
+        staged = CustomerSearch::stageCustomersAsTheyAre(Database::connection(), customIds);
     }
     if (!staged.error.isEmpty()) {
         Prompt::error(this, staged.error);

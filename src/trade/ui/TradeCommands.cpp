@@ -13,6 +13,8 @@
 #include "TFCustomSale.h"
 #include "TFSearchGoodsSale.h"
 #include "TFSearchSale.h"
+#include "TFSateAreaSale.h"
+#include "TFStatCustomSale.h"
 #include "TFStatGoodsSale.h"
 #include "TFStatPayout.h"
 #include "TFStatPayoutMonth.h"
@@ -187,6 +189,15 @@ void registerCommands()
     });
     set(TFStatWin::goodsSalesCommand(), [](QWidget *launcher) {
         TFStatGoodsSale statistic(launcher);
+        statistic.exec();
+    });
+    set(TFStatWin::customerSalesCommand(), [](QWidget *launcher) {
+        TFStatCustomSale statistic(launcher);
+        statistic.exec();
+    });
+    set(TFStatWin::areaSalesCommand(), [](QWidget *launcher) {
+        TFSateAreaSale statistic(launcher);
+        statistic.query();
         statistic.exec();
     });
     set(TFStatWin::monthlySalesCommand(), [](QWidget *launcher) {

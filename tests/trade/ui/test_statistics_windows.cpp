@@ -164,7 +164,7 @@ private slots:
         TFStatWin launcher;
         QVERIFY(child<QPushButton>(&launcher, "SpeedButton1")->isEnabled());
         QVERIFY(child<QPushButton>(&launcher, "SpeedButton3")->isEnabled());
-        QVERIFY(!child<QPushButton>(&launcher, "SpeedButton2")->isEnabled());
+        QVERIFY(child<QPushButton>(&launcher, "SpeedButton2")->isEnabled());
         WindowDriver<TFStatGoodsSale> goodsSales([](TFStatGoodsSale *window) { window->close(); });
         clickButton(&launcher, "SpeedButton1");
         QCOMPARE(goodsSales.seen(), 1);

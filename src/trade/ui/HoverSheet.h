@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/GridColumn.h"
+
+#include <QFrame>
+
+class GridFooter;
+class GridView;
+class QLabel;
+class RecordTableModel;
+
+// The small panel a list shows over its grid while the mouse rests on a row: a customer label, a
+// date label and a read-only grid with its footer, in the colours of a tool tip.
+class HoverSheet : public QFrame
+{
+    Q_OBJECT
+public:
+    // footerField: the column whose footer cell holds footerCaption.
+    HoverSheet(QWidget *parent, const QList<GridColumn> &columns, const QString &footerCaption, const QString &footerField);
+
+    QLabel *lblCustomShow;
+    QLabel *lblSaleDate;
+
+    RecordTableModel *model() const { return m_model; }
+    GridView *grid() const { return m_grid; }
+    GridFooter *footer() const { return m_footer; }
+
+protected:
+    // Reads the rows of the statement; the number of rows (0 when the read failed).
+    int load(const QString &sql, const QVariantList &args);
+
+private:
+    GridView *m_grid;
+    RecordTableModel *m_model;
+    GridFooter *m_footer;
+};

@@ -1,0 +1,34 @@
+#include "TfrmCustomSaleStat.h"
+
+#include "RowNumberDelegate.h"
+#include "core/ui/GridView.h"
+
+namespace {
+
+QList<GridColumn> goodsColumns()
+{
+    return {GridColumn::text(QStringLiteral("RecNo"), QStringLiteral("序号")),
+            GridColumn::text(QStringLiteral("goodsNo"), QStringLiteral("货号")),
+            GridColumn::text(QStringLiteral("GoodsName"), QStringLiteral("产品名称")),
+            GridColumn::text(QStringLiteral("StrDef1"), QStringLiteral("规格型号")),
+            GridColumn::text(QStringLiteral("GoodsUnit"), QStringLiteral("单位")),
+            GridColumn::money(QStringLiteral("mySumAmount"), QStringLiteral("销售数量")).withSum(),
+            GridColumn::money(QStringLiteral("saleSlavePrice"), QStringLiteral("销售单价")),
+            GridColumn::money(QStringLiteral("mySumMoney"), QStringLiteral("销售金额")).withSum()};
+}
+
+} // namespace
+
+TfrmCustomSaleStat::TfrmCustomSaleStat(QWidget *parent)
+    : HoverSheet(parent, goodsColumns(), QStringLiteral("合计"), QStringLiteral("StrDef1"))
+{
+    setObjectName(QStringLiteral("frmCustomSaleStat1"));
+    grid()->setObjectName(QStringLiteral("DBGE_goods"));
+    grid()->setItemDelegateForColumn(0, new RowNumberDelegate(this));
+    grid()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+}
+
+int TfrmCustomSaleStat::showLines(const SalesStatistics::Statement &goods)
+{
+    return load(goods.sql, goods.args);
+}
