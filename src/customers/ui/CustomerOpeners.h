@@ -67,5 +67,10 @@ struct CustomerOpeners {
     std::function<int(QWidget *owner, const MemberCard &card)> rechargeCard;
     std::function<std::optional<QString>(QWidget *owner, const QString &serial)> setCardPassword;
 
+    // The phone-book import window over pbclientxml.xml, modal; owner is the download window.
+    std::function<void(QWidget *owner, int phoneKind)> importPhoneBook;
+    // The phone-book upload window over upnookpbxml.xml, modal; kind 0-3 as the upload submenu.
+    std::function<void(QWidget *owner, int kind, const QString &caption)> uploadPhoneBook;
+
     static CustomerOpeners &instance();
 };

@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-class QButtonGroup;
+class PhoneKindChoice;
 class QPushButton;
 
 // "下载短信息": downloads the messages of a smartphone into the inbox by the phone type chosen.
@@ -25,7 +25,7 @@ private:
     void btnDownSmsClick();
     void download(int index);
 
-    QButtonGroup *m_phoneTypes;
+    PhoneKindChoice *m_phoneTypes;
     QPushButton *m_download;
     QPushButton *m_close;
     int *m_result = nullptr;
