@@ -11,6 +11,7 @@
 #include "devices/TimingProfile.h"
 
 #include "AdbLog.h"
+#include "PhoneExchangeFolder.h"
 #include "SchemaFixture.h"
 #include "SerialPeers.h"
 #include "TestSupport.h"
@@ -161,11 +162,13 @@ private slots:
     void wifiUploadReadsThenStores();
 
 private:
-    void usePhoneFolder() { openRegistry()->setValue(QStringLiteral("simulatedPhoneFolder"), m_phone); }
+    void usePhoneFolder() { useSimulatedPhone(m_phone); }
     void script(const QVariantMap &values);
     void setPhoneBook(const QList<Bridge::ContactRecord> &contacts);
     QString bridgeLog() const;
     void startApp(const QStringList &records);
+    // The simulated Wi-Fi phone on 127.0.0.2 and a hub that finds it.
+    std::unique_ptr<PhoneExchange::WifiPhones> startWifiPhone(const QStringList &arguments);
     void installAgent(const QString &name);
     QList<QStringList> adbCalls() const { return ::adbCalls(m_folder->file(QStringLiteral("adb.log"))); }
     QString tdownpb() const { return m_folder->file(PhoneBookDownload::exchangeFileName()); }
@@ -173,6 +176,8 @@ private:
     std::unique_ptr<TempProgramFolder> m_folder;
     QString m_phone;
     std::unique_ptr<SerialPeer> m_app;
+    std::unique_ptr<WifiPhonePeer> m_wifiPhone;
+    std::unique_ptr<DeviceHub> m_hub;
     DeviceSettings m_settings;
 };
 
@@ -184,27 +189,21 @@ void TestPhoneBookExchange::initTestCase()
 void TestPhoneBookExchange::init()
 {
     TimingProfile::setScale(0.01);
-    m_folder = std::make_unique<TempProgramFolder>();
-    QVERIFY(startDataModule(*m_folder));
-    m_phone = m_folder->file(QStringLiteral("phone"));
-    QVERIFY(QDir().mkpath(m_phone));
-    qputenv("FAKE_ADB_LOG", m_folder->file(QStringLiteral("adb.log")).toUtf8());
-    qunsetenv("FAKE_ADB_SCRIPT");
+    m_folder = startPhoneExchangeFolder(m_phone);
+    QVERIFY(m_folder);
 }
 
 void TestPhoneBookExchange::cleanup()
 {
+    m_hub.reset();
+    m_wifiPhone.reset();
     m_app.reset();
-    openRegistry()->remove(QStringLiteral("simulatedPhoneFolder"));
-    Database::closeAll();
-    m_folder.reset();
+    stopPhoneExchangeFolder(m_folder);
 }
 
 void TestPhoneBookExchange::script(const QVariantMap &values)
 {
-    QSettings ini(m_phone + QStringLiteral("/phone.ini"), QSettings::IniFormat);
-    for (auto it = values.begin(); it != values.end(); ++it)
-        ini.setValue(QStringLiteral("bridge/") + it.key(), it.value());
+    scriptPhone(m_phone, QStringLiteral("bridge"), values);
 }
 
 void TestPhoneBookExchange::setPhoneBook(const QList<Bridge::ContactRecord> &contacts)
@@ -427,16 +426,22 @@ void TestPhoneBookExchange::usbAppBook()
     QCOMPARE(rows.at(1).at(PhoneBookPacket::WorkTel), QStringLiteral("057155551234"));
 }
 
+std::unique_ptr<PhoneExchange::WifiPhones> TestPhoneBookExchange::startWifiPhone(const QStringList &arguments)
+{
+    m_wifiPhone = std::make_unique<WifiPhonePeer>(m_folder->path(), QStringLiteral("127.0.0.2"), QStringLiteral("MI"),
+                                                  QStringLiteral("1234"), arguments);
+    [this] { QTRY_VERIFY_WITH_TIMEOUT(m_wifiPhone->ready(), 20000); }();
+    TimingProfile::setScale(0.2);
+    m_hub = startWifiHub(m_settings, QStringLiteral("1234"), {QStringLiteral("127.0.0.2")});
+    return PhoneExchange::wifiPhones(m_hub->wifi());
+}
+
 void TestPhoneBookExchange::wifiPhoneBook()
 {
     const QStringList records{QStringLiteral("<customname>无线</customname><mobileno>13912345678</mobileno>")};
     m_folder->write(QStringLiteral("records.txt"), records.first().toUtf8() + "\n");
-    WifiPhonePeer phone(m_folder->path(), QStringLiteral("127.0.0.2"), QStringLiteral("MI"), QStringLiteral("1234"),
-                        {QStringLiteral("--records"), m_folder->file(QStringLiteral("records.txt"))});
-    QTRY_VERIFY_WITH_TIMEOUT(phone.ready(), 20000);
-    TimingProfile::setScale(0.2);
-    const auto hub = startWifiHub(m_settings, QStringLiteral("1234"), {QStringLiteral("127.0.0.2")});
-    const auto phones = PhoneExchange::wifiPhones(hub->wifi());
+    const auto phones = startWifiPhone({QStringLiteral("--records"), m_folder->file(QStringLiteral("records.txt"))});
+    const WifiPhonePeer &phone = *m_wifiPhone;
     PhoneExchange exchange(nullptr);
     const PhoneBookDownload::PathRun run = PhoneBookDownload::runWifi(exchange, *phones);
     QCOMPARE(run.warnings, QStringList());
@@ -450,12 +455,8 @@ void TestPhoneBookExchange::wifiPhoneBook()
 
 void TestPhoneBookExchange::wifiPhoneRefuses()
 {
-    WifiPhonePeer phone(m_folder->path(), QStringLiteral("127.0.0.2"), QStringLiteral("MI"), QStringLiteral("1234"),
-                        {QStringLiteral("--refuse"), QStringLiteral("6")});
-    QTRY_VERIFY_WITH_TIMEOUT(phone.ready(), 20000);
-    TimingProfile::setScale(0.2);
-    const auto hub = startWifiHub(m_settings, QStringLiteral("1234"), {QStringLiteral("127.0.0.2")});
-    const auto phones = PhoneExchange::wifiPhones(hub->wifi());
+    const auto phones = startWifiPhone({QStringLiteral("--refuse"), QStringLiteral("6")});
+    const WifiPhonePeer &phone = *m_wifiPhone;
     PhoneExchange exchange(nullptr);
     const PhoneBookDownload::PathRun run = PhoneBookDownload::runWifi(exchange, *phones);
     QVERIFY(!run.read);
@@ -753,12 +754,8 @@ void TestPhoneBookExchange::usbUploadReadsThenStores()
 void TestPhoneBookExchange::wifiUploadReadsThenStores()
 {
     m_folder->write(QStringLiteral("records.txt"), "<customname>张三</customname><mobileno>13900000001</mobileno>\n");
-    WifiPhonePeer phone(m_folder->path(), QStringLiteral("127.0.0.2"), QStringLiteral("MI"), QStringLiteral("1234"),
-                        {QStringLiteral("--records"), m_folder->file(QStringLiteral("records.txt"))});
-    QTRY_VERIFY_WITH_TIMEOUT(phone.ready(), 20000);
-    TimingProfile::setScale(0.2);
-    const auto hub = startWifiHub(m_settings, QStringLiteral("1234"), {QStringLiteral("127.0.0.2")});
-    const auto phones = PhoneExchange::wifiPhones(hub->wifi());
+    const auto phones = startWifiPhone({QStringLiteral("--records"), m_folder->file(QStringLiteral("records.txt"))});
+    const WifiPhonePeer &phone = *m_wifiPhone;
     Rows rows{customer({{"customname", QStringLiteral("张三")}, {"mobileno", "13900000001"}}),
               customer({{"customname", QStringLiteral("李四")}, {"mobileno", "13900000002"}, {"web", "w.cn"}})};
     PhoneExchange exchange(nullptr);

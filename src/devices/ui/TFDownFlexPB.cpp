@@ -1,8 +1,5 @@
 #include "TFDownFlexPB.h"
 
-#include "PhoneKindChoice.h"
-
-#include "core/ui/FormKit.h"
 #include "core/ui/ProgressTask.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/WaitCursor.h"
@@ -11,56 +8,15 @@
 #include "devices/PhoneBookDownload.h"
 #include "devices/WifiLink.h"
 
-#include <QPushButton>
-#include <QVBoxLayout>
 
 TFDownFlexPB::TFDownFlexPB(QWidget *parent)
-    : QDialog(parent)
-    , m_phoneTypes(new PhoneKindChoice("RG_Select",
-                                       {QStringLiteral("常规"), QStringLiteral("NOKIA"), QStringLiteral("Windows Mobile"),
-                                        QStringLiteral("Windows Mobile(仅SIM卡)"), QStringLiteral("安卓(2.0以上)"),
-                                        QStringLiteral("安卓(Wifi连接)")},
-                                       PhoneBookDownload::AndroidWifi, this))
-    , m_download(FormKit::button(this, "btnBeginDown", QStringLiteral("开始下载")))
-    , m_close(FormKit::button(this, "btnClose", QStringLiteral("关闭(&C)")))
+    : PhoneDownloadWindow(parent, "RG_Select",
+                          {QStringLiteral("常规"), QStringLiteral("NOKIA"), QStringLiteral("Windows Mobile"),
+                           QStringLiteral("Windows Mobile(仅SIM卡)"), QStringLiteral("安卓(2.0以上)"), QStringLiteral("安卓(Wifi连接)")},
+                          PhoneBookDownload::AndroidWifi, "btnBeginDown")
 {
     setObjectName(QStringLiteral("TFDownFlexPB"));
     setWindowTitle(QStringLiteral("下载手机通讯录"));
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_phoneTypes);
-    layout->addLayout(FormKit::buttonRow({m_download, m_close}));
-
-    connect(m_download, &QPushButton::clicked, this, &TFDownFlexPB::btnBeginDownClick);
-    connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void TFDownFlexPB::setResultVar(int *result)
-{
-    m_result = result;
-    if (m_result)
-        *m_result = -1;
-}
-
-int TFDownFlexPB::itemIndex() const
-{
-    return m_phoneTypes->index();
-}
-
-void TFDownFlexPB::setItemIndex(int index)
-{
-    m_phoneTypes->setIndex(index);
-}
-
-void TFDownFlexPB::btnBeginDownClick()
-{
-    const int index = itemIndex();
-    if (index > 0)
-        download(index);
-    hide();
-    if (m_result)
-        *m_result = index;
-    accept();
 }
 
 void TFDownFlexPB::download(int index)

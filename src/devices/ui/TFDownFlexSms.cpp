@@ -1,9 +1,6 @@
 #include "TFDownFlexSms.h"
 
-#include "PhoneKindChoice.h"
-
 #include "core/Database.h"
-#include "core/ui/FormKit.h"
 #include "core/ui/ProgressTask.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/TFSelectDownDate.h"
@@ -12,55 +9,15 @@
 #include "devices/WifiLink.h"
 
 #include <QApplication>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 TFDownFlexSms::TFDownFlexSms(QWidget *parent)
-    : QDialog(parent)
-    , m_phoneTypes(new PhoneKindChoice("RG_SelectMobile",
-                                       {QStringLiteral("常规"), QStringLiteral("NOKIA"), QStringLiteral("Windows Mobile"),
-                                        QStringLiteral("安卓(2.0以上)"), QStringLiteral("安卓(Wifi连接)")},
-                                       4, this))
-    , m_download(FormKit::button(this, "btnDownSms", QStringLiteral("开始下载")))
-    , m_close(FormKit::button(this, "btnClose", QStringLiteral("关闭(&C)")))
+    : PhoneDownloadWindow(parent, "RG_SelectMobile",
+                          {QStringLiteral("常规"), QStringLiteral("NOKIA"), QStringLiteral("Windows Mobile"),
+                           QStringLiteral("安卓(2.0以上)"), QStringLiteral("安卓(Wifi连接)")},
+                          4, "btnDownSms")
 {
     setObjectName(QStringLiteral("TFDownFlexSms"));
     setWindowTitle(QStringLiteral("下载短信息"));
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_phoneTypes);
-    layout->addLayout(FormKit::buttonRow({m_download, m_close}));
-
-    connect(m_download, &QPushButton::clicked, this, &TFDownFlexSms::btnDownSmsClick);
-    connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void TFDownFlexSms::setResultVar(int *result)
-{
-    m_result = result;
-    if (m_result)
-        *m_result = -1;
-}
-
-int TFDownFlexSms::itemIndex() const
-{
-    return m_phoneTypes->index();
-}
-
-void TFDownFlexSms::setItemIndex(int index)
-{
-    m_phoneTypes->setIndex(index);
-}
-
-void TFDownFlexSms::btnDownSmsClick()
-{
-    const int index = itemIndex();
-    if (index > 0)
-        download(index);
-    hide();
-    if (m_result)
-        *m_result = index;
-    accept();
 }
 
 void TFDownFlexSms::download(int index)

@@ -15,7 +15,7 @@
 #include "devices/ui/TFDownPBDLG.h"
 #include "devices/ui/TFuploadNokiaPB.h"
 
-#include "SchemaFixture.h"
+#include "PhoneExchangeFolder.h"
 #include "TestSupport.h"
 #include "WindowDriver.h"
 
@@ -87,19 +87,15 @@ private slots:
         Prompt::clearHistory();
         ShellOpen::setRecording(true);
         ShellOpen::clear();
-        m_folder = std::make_unique<TempProgramFolder>();
-        QVERIFY(startDataModule(*m_folder));
-        m_phone = m_folder->file(QStringLiteral("phone"));
-        QVERIFY(QDir().mkpath(m_phone));
-        openRegistry()->setValue(QStringLiteral("simulatedPhoneFolder"), m_phone);
+        m_folder = startPhoneExchangeFolder(m_phone);
+        QVERIFY(m_folder);
+        useSimulatedPhone(m_phone);
     }
     void cleanup()
     {
         deleteTopLevelWindows();
         CustomerOpeners::instance().importPhoneBook = nullptr;
-        openRegistry()->remove(QStringLiteral("simulatedPhoneFolder"));
-        Database::closeAll();
-        m_folder.reset();
+        stopPhoneExchangeFolder(m_folder);
     }
 
     void downloadAnswersTheLauncher_data();
@@ -125,10 +121,16 @@ private:
             book.append(SimulatedPhoneSuite::contactToJson(record));
         SimulatedPhoneSuite::setPhoneBook(m_phone, book);
     }
-    void script(const QString &key, const QVariant &value)
+    void script(const QString &key, const QVariant &value) { scriptPhone(m_phone, QStringLiteral("bridge"), {{key, value}}); }
+    // The download window run for the suite phone; what it answered its opener (-2: not OK).
+    static int downloadFromSuitePhone()
     {
-        QSettings ini(m_phone + QStringLiteral("/phone.ini"), QSettings::IniFormat);
-        ini.setValue(QStringLiteral("bridge/") + key, value);
+        TFDownFlexPB window;
+        int answer = -1;
+        window.setResultVar(&answer);
+        window.setItemIndex(1);
+        WindowDriver<TFDownFlexPB> user(pressing("btnBeginDown"));
+        return window.exec() == QDialog::Accepted ? answer : -2;
     }
     void writeList(const QList<Row> &rows)
     {
@@ -178,25 +180,19 @@ void TestPhoneBookExchangeWindows::downloadAnswersTheLauncher()
 void TestPhoneBookExchangeWindows::bridgeDownloadOpensTheImport()
 {
     setPhoneBook({mobileContact(QStringLiteral("A&B"), QStringLiteral("13900000001")), mobileContact(QStringLiteral("张"), QStringLiteral("13900000002"))});
-    QWidget *owner = nullptr;
+    bool ownerIsTheDownload = false;
     int kind = -1;
     bool ownerShown = false;
     QList<Row> shown;
     CustomerOpeners::instance().importPhoneBook = [&](QWidget *window, int phoneKind) {
-        owner = window;
+        ownerIsTheDownload = qobject_cast<TFDownFlexPB *>(window) != nullptr;
         kind = phoneKind;
         ownerShown = window->isVisible();
         shown = PhoneBookPacket::load(m_folder->file(PhoneBookDownload::packetFileName())).value_or(QList<Row>());
     };
-    TFDownFlexPB window;
-    int answer = -1;
-    window.setResultVar(&answer);
-    window.setItemIndex(1);
-    WindowDriver<TFDownFlexPB> user(pressing("btnBeginDown"));
-    QCOMPARE(window.exec(), int(QDialog::Accepted));
-    QCOMPARE(answer, 1);
+    QCOMPARE(downloadFromSuitePhone(), 1);
     QCOMPARE(shownTexts(), QStringList());
-    QCOMPARE(owner, &window);
+    QVERIFY(ownerIsTheDownload);
     QCOMPARE(kind, 1);
     QVERIFY(ownerShown);
     QCOMPARE(shown.size(), 2);
@@ -223,13 +219,7 @@ void TestPhoneBookExchangeWindows::failedDownloadOpensNothing()
     }
     bool imported = false;
     CustomerOpeners::instance().importPhoneBook = [&imported](QWidget *, int) { imported = true; };
-    TFDownFlexPB window;
-    int answer = -1;
-    window.setResultVar(&answer);
-    window.setItemIndex(1);
-    WindowDriver<TFDownFlexPB> user(pressing("btnBeginDown"));
-    QCOMPARE(window.exec(), int(QDialog::Accepted));
-    QCOMPARE(answer, 1);
+    QCOMPARE(downloadFromSuitePhone(), 1);
     QCOMPARE(shownTexts(), shown);
     QVERIFY(!imported);
 }
