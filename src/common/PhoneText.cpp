@@ -79,6 +79,21 @@ std::optional<PhoneTimeRecord> PhoneTimeRecord::fromBytes(QByteArrayView bytes)
     return record;
 }
 
+QByteArray PhoneTimeRecord::toBytes() const
+{
+    QByteArray bytes(20, '\0');
+    auto *data = reinterpret_cast<uchar *>(bytes.data());
+    qToLittleEndian<qint32>(20, data);
+    qToLittleEndian<quint16>(quint16(year), data + 4);
+    data[6] = uchar(month);
+    data[7] = uchar(day);
+    data[8] = uchar(hour);
+    data[9] = uchar(minute);
+    data[10] = uchar(second);
+    qToLittleEndian<qint32>(offsetMinutes, data + 12);
+    return bytes;
+}
+
 std::optional<QString> PhoneTimeToText(const PhoneTimeRecord &record)
 {
     const QDate date(record.year, record.month, record.day);

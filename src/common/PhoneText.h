@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QtGlobal>
@@ -36,6 +37,8 @@ struct PhoneTimeRecord
 
     // The 20-byte little-endian record; empty when fewer than its 16 read bytes are given.
     static std::optional<PhoneTimeRecord> fromBytes(QByteArrayView bytes);
+    // The 20-byte record, its size field set.
+    QByteArray toBytes() const;
 };
 
 // Local time text "yyyy-M-d H:mm:ss" (the date alone at midnight) after adding the offset in

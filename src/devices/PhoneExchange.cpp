@@ -491,8 +491,9 @@ bool PhoneExchange::requestWifiPhone(WifiPhones &phones, Use use, const QString 
     if (m_progress)
         m_progress->start(20);
     phones.findPhones();
-    const TimingProfile::Wait wait = use == Use::Upload ? TimingProfile::wifiUploadLinkWait : TimingProfile::wifiLinkWait;
-    if (use != Use::Upload)
+    const bool upload = use == Use::Upload || use == Use::UploadCheck;
+    const TimingProfile::Wait wait = upload ? TimingProfile::wifiUploadLinkWait : TimingProfile::wifiLinkWait;
+    if (!upload)
         pause(TimingProfile::wifiLinkPump);
     for (int cycle = 0; cycle < wait.limitMs / wait.stepMs && !phones.isPhoneLinked(); ++cycle) {
         if (canceled())
@@ -529,4 +530,105 @@ bool PhoneExchange::requestWifiPhone(WifiPhones &phones, Use use, const QString 
     }
     const QByteArray firstLine = EncryptStrHex(firstLineText.toUtf8(), PhoneLink::sessionKey).value;
     return downloadPhoneLinkRecords(use, file, firstLine, WifiLink::port, phones.readyPhoneIp(), code, detail);
+}
+
+bool PhoneExchange::uploadPhoneLinkRecords(const QStringList &lines, const QByteArray &firstLine, int port,
+                                           const QString &host, QString &code, QString &detail)
+{
+    if (!connectPhoneLink(port, host, code, detail))
+        return false;
+    const bool forwarded = port == AdbBridge::localPort;
+    const int readLimit = TimingProfile::scaled(TimingProfile::linkRead);
+    QString error;
+    if (!forwarded) {
+        // The phone answers the opening line; what it says does not matter.
+        bool opened = PhoneLinkStream::writeLine(*m_stream, PhoneLink::urlEncode(QString::fromUtf8(firstLine)), error);
+        if (opened) {
+            pause(TimingProfile::linkAfterLine);
+            opened = PhoneLinkStream::readLine(*m_stream, readLimit, error).has_value();
+        }
+        if (!opened) {
+            code = QStringLiteral("ErrorCode:203");
+            detail = QStringLiteral("传输失败：\r\n") + error;
+            dropConnection();
+            return false;
+        }
+    }
+    const QString title = QStringLiteral("正在上传客户资料到手机联系人，请稍候......");
+    prompt(title);
+    if (m_progress)
+        m_progress->start(int(lines.size()));
+    bool ok = true;
+    int sent = 0;
+    for (const QString &line : lines) {
+        bool answered = PhoneLinkStream::writeLine(*m_stream, PhoneLink::urlEncode(line), error);
+        if (answered) {
+            if (forwarded)
+                pause(TimingProfile::linkAfterLine);
+            answered = PhoneLinkStream::readLine(*m_stream, readLimit, error).has_value();
+        }
+        if (!answered) {
+            code = QStringLiteral("ErrorCode:204");
+            detail = QStringLiteral("传输失败：\r\n") + error;
+            ok = false;
+            break;
+        }
+        ++sent;
+        if (m_progress) {
+            m_progress->stepTo(sent);
+            m_progress->setPrompt(title + QLatin1Char(' ') + QString::number(sent) + QLatin1Char('/') + QString::number(lines.size()));
+        }
+        if (canceled())
+            break;
+    }
+    if (ok)
+        sendPhoneLinkQuit(true);
+    dropConnection();
+    return ok;
+}
+
+// The paths of a download ---------------------------------------------------------------------------
+
+bool PhoneExchange::downloadByAgent(Use use, QStringList &warnings)
+{
+    QString error;
+    const bool ok = runDeviceAgent(use, error);
+    closeDevice();
+    if (ok)
+        return true;
+    if (!m_device->unreachableLine().isEmpty())
+        warnings << m_device->unreachableLine();
+    if (!error.isEmpty())
+        warnings << error;
+    return false;
+}
+
+bool PhoneExchange::downloadOverUsb(Use use, const QString &file, QStringList &warnings)
+{
+    const AdbBridge::App app = PhoneExchange::app(use);
+    QString code, detail;
+    if (!prepareAndroidUsb(app, code)) {
+        warnings << QStringLiteral("初始化出错：") + code;
+        return false;
+    }
+    const bool ok = downloadPhoneLinkRecords(use, file, QByteArrayLiteral("hello"), AdbBridge::localPort,
+                                             QStringLiteral("127.0.0.1"), code, detail);
+    QString ignored;
+    uninstallAndroidApp(app.package, ignored);
+    if (!ok)
+        warnings << QStringLiteral("下载失败：") + code + QStringLiteral("\r\n") + detail;
+    return ok;
+}
+
+bool PhoneExchange::downloadOverWifi(WifiPhones &phones, Use use, const QString &firstLineText, const QString &file,
+                                     QStringList &warnings)
+{
+    QString code, detail, message;
+    if (requestWifiPhone(phones, use, firstLineText, file, code, detail, message))
+        return true;
+    if (!message.isEmpty())
+        warnings << message;
+    else if (!code.isEmpty())
+        warnings << QStringLiteral("下载失败：") + code + QStringLiteral("\r\n") + detail;
+    return false;
 }

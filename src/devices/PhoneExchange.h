@@ -99,6 +99,19 @@ public:
     bool requestWifiPhone(WifiPhones &phones, Use use, const QString &firstLineText, const QString &file,
                           QString &code, QString &detail, QString &message);
 
+    // Sends one URL-encoded line per item to a storing app, each answered by a line that is
+    // not read further; over Wi-Fi firstLine opens the connection. True when every line went or
+    // the user cancelled.
+    bool uploadPhoneLinkRecords(const QStringList &lines, const QByteArray &firstLine, int port, const QString &host,
+                                QString &code, QString &detail);
+
+    // A use's download from each kind of phone into its file, true when the file is there to
+    // read; what the user must be told goes to warnings, in order.
+    bool downloadByAgent(Use use, QStringList &warnings);
+    bool downloadOverUsb(Use use, const QString &file, QStringList &warnings);
+    bool downloadOverWifi(WifiPhones &phones, Use use, const QString &firstLineText, const QString &file,
+                          QStringList &warnings);
+
     static QString agentSilentText() { return QStringLiteral("手机端没有返回结果。"); }
     static QString uploadFailedText() { return QStringLiteral("手机端没有完成上传。"); }
     static QString uploadCancelledText() { return QStringLiteral("上传已取消。"); }

@@ -28,6 +28,9 @@ public:
     int getIdList(QList<QByteArray> &, int) override { return notInstalled; }
     int getMessage(Handle, const QByteArray &, MessageRecord &) override { return notInstalled; }
     int freeMessage(int, MessageRecord &) override { return notInstalled; }
+    int getContact(Handle, const QByteArray &, ContactRecord &) override { return notInstalled; }
+    int freeContact(int, ContactRecord &) override { return notInstalled; }
+    int writeContact(Handle, const ContactRecord &) override { return notInstalled; }
     int endDoPb(Handle) override { return notInstalled; }
     int closeStore(int) override { return notInstalled; }
     int disconnect() override { return notInstalled; }

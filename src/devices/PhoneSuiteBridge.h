@@ -38,6 +38,26 @@ public:
     static constexpr int phoneBookKind = 0;
     static constexpr int messageKind = 1;
 
+    // A phone-book contact as TV_GetPBItem fills its 36-byte record and TV_WritePBItem takes
+    // it: the 20-byte entries of its four groups, each a field code and its value.
+    enum ContactGroup { Names = 1, Numbers = 2, Places = 3, Notes = 4 };
+    enum ContactField {
+        GivenName = 2, FamilyName = 4, Company = 7, Position = 8, Birthday = 9, Nickname = 11,
+        CommonTel = 32, HomeTel = 33, WorkTel = 34, Mobile = 64, Fax = 80,
+        Address = 256, Email = 259, Web = 272, Note = 512,
+    };
+    struct ContactEntry {
+        int group = 0;
+        int code = 0;
+        QString text;                 // a text field's value
+        QByteArray date;              // Birthday: the 20-byte date record
+        QString street, city, state;  // Address: the 32-byte address record's texts
+    };
+    // Entries of one group stay together, the groups in their order.
+    struct ContactRecord {
+        QList<ContactEntry> entries;
+    };
+
     virtual ~PhoneSuiteBridge() = default;
 
     virtual int connect(int &out) = 0;                          // TV_Connect
@@ -51,6 +71,10 @@ public:
     virtual int getIdList(QList<QByteArray> &ids, int kind) = 0;      // GetIdList
     virtual int getMessage(Handle handle, const QByteArray &id, MessageRecord &record) = 0; // TV_GetPBItem
     virtual int freeMessage(int kind, MessageRecord &record) = 0;     // TV_FreePBData
+    virtual int getContact(Handle handle, const QByteArray &id, ContactRecord &record) = 0; // TV_GetPBItem
+    virtual int freeContact(int kind, ContactRecord &record) = 0;     // TV_FreePBData
+    // TV_WritePBItem with the ID record {24, 0, 0, 1}; commit() makes it permanent.
+    virtual int writeContact(Handle handle, const ContactRecord &record) = 0;
     virtual int endDoPb(Handle handle) = 0;                     // EndDoPb
     virtual int closeStore(int kind) = 0;                       // TV_DAClosePB
     virtual int disconnect() = 0;                               // TV_DisConnect

@@ -1,5 +1,7 @@
 #include "devices/SimulatedPhoneSuite.h"
 
+#include "common/PhoneText.h"
+
 
 #include <QDateTime>
 #include <QDir>
@@ -38,7 +40,7 @@ int SimulatedPhoneSuite::connect(int &out)
 
 int SimulatedPhoneSuite::beforeGetId(int &out, int kind)
 {
-    out = 0;
+    out = script(QStringLiteral("getIdOut")).toInt();
     return status(QStringLiteral("getId"), QStringLiteral("BeforeGetID ") + QString::number(kind));
 }
 
@@ -64,6 +66,13 @@ int SimulatedPhoneSuite::commit(Handle handle, QList<QByteArray> &ids)
 {
     const int result = status(QStringLiteral("commit"), QStringLiteral("TV_Commit"));
     const QList<MessageItem> items = m_pending.take(handle);
+    const QList<ContactRecord> contacts = m_pendingContacts.take(handle);
+    if (result == 0 && !contacts.isEmpty()) {
+        QJsonArray book = phoneBook(m_folder);
+        for (const ContactRecord &contact : contacts)
+            book.append(contactToJson(contact));
+        setPhoneBook(m_folder, book);
+    }
     if (result != 0 || script(QStringLiteral("commitEmpty")).toString() == QLatin1String("true"))
         return result;
     QFile store(QDir(m_folder).filePath(QStringLiteral("messages.jsonl")));
@@ -105,6 +114,7 @@ int SimulatedPhoneSuite::smsIdList(QList<QByteArray> &ids, int folder)
 int SimulatedPhoneSuite::endDoPb(Handle handle)
 {
     m_pending.remove(handle);
+    m_pendingContacts.remove(handle);
     return status(QStringLiteral("end"), QStringLiteral("EndDoPb"));
 }
 
@@ -133,9 +143,9 @@ QJsonArray storedMessages(const QString &folder)
 int SimulatedPhoneSuite::getIdList(QList<QByteArray> &ids, int kind)
 {
     const int result = status(QStringLiteral("idList"), QStringLiteral("GetIdList ") + QString::number(kind));
-    if (result != 0 || kind != messageKind)
+    if (result != 0)
         return result;
-    const qsizetype count = storedMessages(m_folder).size();
+    const qsizetype count = kind == messageKind ? storedMessages(m_folder).size() : phoneBook(m_folder).size();
     for (qsizetype i = 0; i < count; ++i)
         ids.append(QByteArray::number(i));
     return result;
@@ -171,4 +181,97 @@ int SimulatedPhoneSuite::getMessage(Handle, const QByteArray &id, MessageRecord 
 int SimulatedPhoneSuite::freeMessage(int kind, MessageRecord &)
 {
     return status(QStringLiteral("free"), QStringLiteral("TV_FreePBData ") + QString::number(kind));
+}
+
+// The phone book -----------------------------------------------------------------------------------
+
+namespace {
+
+QByteArray dateRecord(const QDate &date)
+{
+    PhoneTimeRecord record;
+    record.year = date.year();
+    record.month = date.month();
+    record.day = date.day();
+    return record.toBytes();
+}
+
+} // namespace
+
+QJsonObject SimulatedPhoneSuite::contactToJson(const ContactRecord &record)
+{
+    QJsonArray entries;
+    for (const ContactEntry &entry : record.entries) {
+        QJsonObject out{{QStringLiteral("group"), entry.group}, {QStringLiteral("code"), entry.code}};
+        if (entry.code == Birthday) {
+            const auto fields = PhoneTimeRecord::fromBytes(entry.date);
+            out.insert(QStringLiteral("date"), fields ? QDate(fields->year, fields->month, fields->day).toString(Qt::ISODate) : QString());
+        } else if (entry.code == Address) {
+            out.insert(QStringLiteral("street"), entry.street);
+            out.insert(QStringLiteral("city"), entry.city);
+            out.insert(QStringLiteral("state"), entry.state);
+        } else {
+            out.insert(QStringLiteral("text"), entry.text);
+        }
+        entries.append(out);
+    }
+    return {{QStringLiteral("entries"), entries}};
+}
+
+PhoneSuiteBridge::ContactRecord SimulatedPhoneSuite::contactFromJson(const QJsonObject &object)
+{
+    ContactRecord record;
+    for (const QJsonValue &value : object.value(QStringLiteral("entries")).toArray()) {
+        ContactEntry entry;
+        entry.group = value[QStringLiteral("group")].toInt();
+        entry.code = value[QStringLiteral("code")].toInt();
+        entry.text = value[QStringLiteral("text")].toString();
+        if (entry.code == Birthday)
+            entry.date = dateRecord(QDate::fromString(value[QStringLiteral("date")].toString(), Qt::ISODate));
+        entry.street = value[QStringLiteral("street")].toString();
+        entry.city = value[QStringLiteral("city")].toString();
+        entry.state = value[QStringLiteral("state")].toString();
+        record.entries.append(entry);
+    }
+    return record;
+}
+
+QJsonArray SimulatedPhoneSuite::phoneBook(const QString &folder)
+{
+    QFile file(QDir(folder).filePath(QStringLiteral("phonebook.json")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).array();
+}
+
+void SimulatedPhoneSuite::setPhoneBook(const QString &folder, const QJsonArray &contacts)
+{
+    QFile file(QDir(folder).filePath(QStringLiteral("phonebook.json")));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(QJsonDocument(contacts).toJson());
+}
+
+int SimulatedPhoneSuite::getContact(Handle, const QByteArray &id, ContactRecord &record)
+{
+    const int result = status(QStringLiteral("getItem"), QStringLiteral("TV_GetPBItem ") + QString::fromLatin1(id));
+    if (result == 0)
+        record = contactFromJson(phoneBook(m_folder).at(id.toInt()).toObject());
+    return result;
+}
+
+int SimulatedPhoneSuite::freeContact(int kind, ContactRecord &)
+{
+    return status(QStringLiteral("free"), QStringLiteral("TV_FreePBData ") + QString::number(kind));
+}
+
+int SimulatedPhoneSuite::writeContact(Handle handle, const ContactRecord &record)
+{
+    ++m_contactWrites;
+    const int from = script(QStringLiteral("writeFrom")).toInt();
+    int result = status(QStringLiteral("write"), QStringLiteral("TV_WritePBItem"));
+    if (from > 0 && m_contactWrites < from)
+        result = 0;
+    if (result == 0)
+        m_pendingContacts[handle].append(record);
+    return result;
 }

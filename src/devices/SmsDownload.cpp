@@ -4,6 +4,8 @@
 #include "common/Gbk.h"
 #include "common/PhoneLink.h"
 #include "common/PhoneText.h"
+#include "devices/BridgeStore.h"
+#include "devices/ExchangeFile.h"
 #include "devices/PhoneSuiteBridge.h"
 
 #include <QFile>
@@ -16,85 +18,9 @@ namespace {
 
 const QString insertError = QStringLiteral("insert error:\n\r");
 
-struct Element
+std::optional<ExchangeFile::Element> recordsOf(const QString &path, QLatin1String top, FileRead &read)
 {
-    QString name;
-    QString text;
-    QList<Element> children;
-};
-
-// The document's top element with its tree; nullopt with the reader's error.
-std::optional<Element> loadDocument(const QString &path, QString &error)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
-        return std::nullopt;
-    }
-    // Declared GB2312, written as GBK: decoded here, so GBK-only characters come through.
-    QString text = Gbk::decodeUtf8OrGbk(file.readAll());
-    static const QRegularExpression declaration(QStringLiteral("^\\s*<\\?xml[^>]*\\?>"));
-    text.remove(declaration);
-    QXmlStreamReader reader(text);
-    QList<Element> stack;
-    std::optional<Element> top;
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement:
-            stack.append({reader.name().toString(), {}, {}});
-            break;
-        case QXmlStreamReader::Characters:
-            if (!stack.isEmpty())
-                stack.last().text += reader.text();
-            break;
-        case QXmlStreamReader::EndElement: {
-            Element done = stack.takeLast();
-            if (stack.isEmpty())
-                top = std::move(done);
-            else
-                stack.last().children.append(std::move(done));
-            break;
-        }
-        default:
-            break;
-        }
-    }
-    if (reader.hasError()) {
-        error = reader.errorString();
-        return std::nullopt;
-    }
-    if (!top)
-        top = Element();
-    return top;
-}
-
-QString childText(const Element &element, QLatin1String name)
-{
-    for (const Element &child : element.children) {
-        if (child.name == name)
-            return child.text;
-    }
-    return {};
-}
-
-// The document's records, or why there are none.
-std::optional<Element> recordsOf(const QString &path, QLatin1String top, FileRead &read)
-{
-    QString error;
-    std::optional<Element> document = loadDocument(path, error);
-    if (!document) {
-        read.problem = error;
-        return std::nullopt;
-    }
-    if (document->name != top) {
-        read.problem = QStringLiteral("数据格式有误！");
-        return std::nullopt;
-    }
-    if (document->children.isEmpty()) {
-        read.problem = QStringLiteral("没有数据！");
-        return std::nullopt;
-    }
-    return document;
+    return ExchangeFile::records(path, top, read.problem);
 }
 
 void addMessage(FileRead &read, const QString &number, const QString &time, const QString &text)
@@ -123,13 +49,13 @@ QString agentFileName()
 FileRead readExchangeFile(const QString &path, Form form)
 {
     FileRead read;
-    const std::optional<Element> document = recordsOf(path, QLatin1String("downloadsms"), read);
+    const std::optional<ExchangeFile::Element> document = recordsOf(path, QLatin1String("downloadsms"), read);
     if (!document)
         return read;
-    for (const Element &record : document->children) {
+    for (const ExchangeFile::Element &record : document->children) {
         if (record.name != QLatin1String("smsrec"))
             continue;
-        const auto decoded = QByteArray::fromBase64Encoding(childText(record, QLatin1String("smsinfo")).trimmed().toLatin1(),
+        const auto decoded = QByteArray::fromBase64Encoding(ExchangeFile::childText(record, QLatin1String("smsinfo")).trimmed().toLatin1(),
                                                            QByteArray::AbortOnBase64DecodingErrors);
         QString content;
         if (!decoded) {
@@ -139,8 +65,8 @@ FileRead readExchangeFile(const QString &path, Form form)
         } else {
             content = QString::fromUtf8(*decoded);
         }
-        addMessage(read, fileSender(childText(record, QLatin1String("mobileno")).trimmed()),
-                   childText(record, QLatin1String("smstime")).trimmed(), content);
+        addMessage(read, fileSender(ExchangeFile::childText(record, QLatin1String("mobileno")).trimmed()),
+                   ExchangeFile::childText(record, QLatin1String("smstime")).trimmed(), content);
     }
     return read;
 }
@@ -148,14 +74,14 @@ FileRead readExchangeFile(const QString &path, Form form)
 FileRead readAgentFile(const QString &path)
 {
     FileRead read;
-    const std::optional<Element> document = recordsOf(path, QLatin1String("SMSResult"), read);
+    const std::optional<ExchangeFile::Element> document = recordsOf(path, QLatin1String("SMSResult"), read);
     if (!document)
         return read;
-    for (const Element &record : document->children) {
+    for (const ExchangeFile::Element &record : document->children) {
         if (record.name != QLatin1String("SMSRec"))
             continue;
-        addMessage(read, agentSender(childText(record, QLatin1String("Sender"))), childText(record, QLatin1String("RecTime")).trimmed(),
-                   childText(record, QLatin1String("Subject")));
+        addMessage(read, agentSender(ExchangeFile::childText(record, QLatin1String("Sender"))), ExchangeFile::childText(record, QLatin1String("RecTime")).trimmed(),
+                   ExchangeFile::childText(record, QLatin1String("Subject")));
     }
     return read;
 }
@@ -244,11 +170,6 @@ QString report(const Filed &filed)
 
 namespace {
 
-QString codeText(int status, int code)
-{
-    return QStringLiteral("ErrorCode:") + QString::number(status) + QLatin1Char('_') + QString::number(code + 888);
-}
-
 // The lines of one message record; none for a message that is not taken.
 QStringList recordLines(const PhoneSuiteBridge::MessageRecord &record)
 {
@@ -272,100 +193,31 @@ QStringList recordLines(const PhoneSuiteBridge::MessageRecord &record)
     return lines;
 }
 
-bool saveLines(const QString &path, const QStringList &lines)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    QByteArray bytes;
-    for (const QString &line : lines)
-        bytes += Gbk::encode(line) + "\r\n";
-    return file.write(bytes) == bytes.size();
-}
-
 } // namespace
 
 BridgeRead readBridgeMessages(PhoneSuiteBridge &bridge, const QString &path, ProgressSink *progress)
 {
-    constexpr int kind = PhoneSuiteBridge::messageKind;
-    BridgeRead read;
-    read.code = bridge.beforeGetId(read.status, kind);
-    if (read.code != 0) {
-        read.error = QStringLiteral("请确认是否正确安装了PC套件？\r\n") + codeText(read.status, read.code);
-        return read;
-    }
-    if (read.status != 0) {
-        read.error = QStringLiteral("请确认手机已通过数据线或者蓝牙正常连接了电脑。\r\n") + codeText(read.status, read.code);
-        return read;
-    }
-    QList<QByteArray> ids;
-    read.code = bridge.getIdList(ids, kind);
-    if (read.code != 0) {
-        read.status = 801;
-        read.error = codeText(read.status, read.code);
-        return read;
-    }
-    PhoneSuiteBridge::Handle handle = 0;
-    read.code = bridge.beginDoPb(handle, kind);
-    if (read.code != 0) {
-        read.status = 802;
-        read.error = codeText(read.status, read.code);
-        return read;
-    }
-    QStringList lines{QStringLiteral("<?xml version=\"1.0\" encoding=\"GB2312\"?>"), QStringLiteral("<downloadsms>")};
-    if (progress) {
-        progress->setPrompt(QStringLiteral("正在检查短信息，请稍候......"));
-        progress->start(int(ids.size()));
-    }
-    int done = 0;
-    for (const QByteArray &id : std::as_const(ids)) {
-        PhoneSuiteBridge::MessageRecord record;
-        read.code = bridge.getMessage(handle, id, record);
-        if (read.code != 0) {
-            read.status = 804;
-            read.error = codeText(read.status, read.code);
-            break;
-        }
-        lines << recordLines(record);
-        read.code = bridge.freeMessage(kind, record);
-        if (read.code != 0) {
-            read.status = 803;
-            read.error = codeText(read.status, read.code);
-        }
-        if (progress)
-            progress->stepTo(++done);
-    }
-    lines << QStringLiteral("</downloadsms>");
-    saveLines(path, lines);
-    const int ended = bridge.endDoPb(handle);
-    read.code = ended;
-    if (ended != 0) {
-        read.status = 805;
-        read.error += QStringLiteral("\r\n") + codeText(read.status, read.code);
-    }
-    return read;
+    PhoneSuiteBridge::MessageRecord record;
+    BridgeStore::Reading reading;
+    reading.kind = PhoneSuiteBridge::messageKind;
+    reading.root = QStringLiteral("downloadsms");
+    reading.prompt = QStringLiteral("正在检查短信息，请稍候......");
+    reading.readyBreak = QStringLiteral("\r\n");
+    reading.readItem = [&](PhoneSuiteBridge::Handle handle, const QByteArray &id, QStringList &lines) {
+        record = {};
+        const int code = bridge.getMessage(handle, id, record);
+        if (code == 0)
+            lines << recordLines(record);
+        return code;
+    };
+    reading.freeItem = [&] { return bridge.freeMessage(PhoneSuiteBridge::messageKind, record); };
+    return BridgeStore::readStore(bridge, reading, path, progress);
 }
 
 bool downloadFromBridge(PhoneSuiteBridge &bridge, const QString &path, ProgressSink *progress, QStringList &notices)
 {
-    int status = 0;
-    const int connected = bridge.connect(status);
-    if (connected != 0) {
-        if (!bridge.unreachableLine().isEmpty())
-            notices << bridge.unreachableLine();
-        notices << QStringLiteral("初始化错误，请确认该电脑已经安装了pc套件并可与nokia正常通讯。\r\n\r\n") + codeText(status, connected);
-        return false;
-    }
-    const BridgeRead read = readBridgeMessages(bridge, path, progress);
-    const bool ok = read.code == 0 && read.status == 0;
-    if (!ok)
-        notices << read.error;
-    // Once connected, the bridge is closed and disconnected whatever happened.
-    if (const int closed = bridge.closeStore(PhoneSuiteBridge::messageKind); closed != 0)
-        notices << QStringLiteral("Close Error:") + QString::number(closed + 888);
-    if (const int gone = bridge.disconnect(); gone != 0)
-        notices << QStringLiteral("DisConnect Error:") + QString::number(gone + 888);
-    return ok;
+    return BridgeStore::readConnected(
+        bridge, PhoneSuiteBridge::messageKind, [&] { return readBridgeMessages(bridge, path, progress); }, notices);
 }
 
 // The paths ----------------------------------------------------------------------------------------
@@ -382,37 +234,15 @@ PathRun runBridge(ProgressSink *progress)
 PathRun runWindowsMobile(PhoneExchange &exchange)
 {
     PathRun run;
-    QString error;
-    const bool ok = exchange.runDeviceAgent(PhoneExchange::Use::Messages, error);
-    exchange.closeDevice();
-    if (!ok) {
-        if (!exchange.device().unreachableLine().isEmpty())
-            run.warnings << exchange.device().unreachableLine();
-        if (!error.isEmpty())
-            run.warnings << error;
-    } else {
+    if (exchange.downloadByAgent(PhoneExchange::Use::Messages, run.warnings))
         run.left = Left::AgentFile;
-    }
     return run;
 }
 
 PathRun runUsb(PhoneExchange &exchange)
 {
     PathRun run;
-    const AdbBridge::App app = PhoneExchange::app(PhoneExchange::Use::Messages);
-    QString code, detail;
-    if (!exchange.prepareAndroidUsb(app, code)) {
-        run.warnings << QStringLiteral("初始化出错：") + code;
-        return run;
-    }
-    const bool ok = exchange.downloadPhoneLinkRecords(PhoneExchange::Use::Messages, AppPaths::file(exchangeFileName()),
-                                                      QByteArrayLiteral("hello"), AdbBridge::localPort,
-                                                      QStringLiteral("127.0.0.1"), code, detail);
-    QString ignored;
-    exchange.uninstallAndroidApp(app.package, ignored);
-    if (!ok)
-        run.warnings << QStringLiteral("下载失败：") + code + QStringLiteral("\r\n") + detail;
-    else
+    if (exchange.downloadOverUsb(PhoneExchange::Use::Messages, AppPaths::file(exchangeFileName()), run.warnings))
         run.left = Left::AppFile;
     return run;
 }
@@ -420,15 +250,9 @@ PathRun runUsb(PhoneExchange &exchange)
 PathRun runWifi(PhoneExchange &exchange, PhoneExchange::WifiPhones &phones, const QDate &begin, const QDate &end)
 {
     PathRun run;
-    QString code, detail, message;
-    if (exchange.requestWifiPhone(phones, PhoneExchange::Use::Messages, wifiFirstLine(begin, end),
-                                  AppPaths::file(exchangeFileName()), code, detail, message)) {
+    if (exchange.downloadOverWifi(phones, PhoneExchange::Use::Messages, wifiFirstLine(begin, end),
+                                  AppPaths::file(exchangeFileName()), run.warnings))
         run.left = Left::AppFile;
-    } else if (!message.isEmpty()) {
-        run.warnings << message;
-    } else if (!code.isEmpty()) {
-        run.warnings << QStringLiteral("下载失败：") + code + QStringLiteral("\r\n") + detail;
-    }
     return run;
 }
 

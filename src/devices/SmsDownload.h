@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ProgressSink.h"
+#include "devices/BridgeStore.h"
 #include "devices/PhoneExchange.h"
 #include "devices/PhoneInbox.h"
 
@@ -57,12 +58,7 @@ Filed fileMessages(QSqlDatabase db, const QList<PhoneInbox::ListedMessage> &mess
 QString report(const Filed &filed);
 
 // The bridge's message store into testdownsms.xml, bridge form.
-struct BridgeRead
-{
-    int code = 0;   // the last call's
-    int status = 0; // 801 … 805 for a failed step
-    QString error;
-};
+using BridgeRead = BridgeStore::Read;
 BridgeRead readBridgeMessages(PhoneSuiteBridge &bridge, const QString &path, ProgressSink *progress);
 // Connect, read, close and disconnect; true when the file is there to read. What went wrong
 // goes to notices, a box each.

@@ -59,8 +59,6 @@ const Special specials[] = {
     {"lvEmail/单条发送邮件", {}, "", mailAccount},
     {"lvEmail/批量发送邮件", {}, "", mailAccount},
     {"LvJxc/销售登记", {Prompt::Yes}}, // leaving the new sale unsaved
-    // The generic AT phone's branch: the memory question (closed: nothing is read).
-    {"N_SimBook", {}, "", "", "TFDownPBDLG"},
     // The phone type is asked first (closed: nothing is read).
     {"lvSMS/下载短信息", {}, "", "", "TFDownFlexSms"},
 };

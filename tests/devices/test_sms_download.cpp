@@ -11,6 +11,7 @@
 
 #include "AdbLog.h"
 #include "InboxRows.h"
+#include "PhoneExchangeFolder.h"
 #include "SchemaFixture.h"
 #include "SerialPeers.h"
 #include "TestSupport.h"
@@ -129,20 +130,14 @@ void TestSmsDownload::init()
     // The agents' waits at this scale still leave a slow machine seconds to start one; the
     // line dialogues and the Wi-Fi waits take their own, with room for a busy peer.
     TimingProfile::setScale(0.01);
-    m_folder = std::make_unique<TempProgramFolder>();
-    QVERIFY(startDataModule(*m_folder));
-    m_phone = m_folder->file(QStringLiteral("phone"));
-    QVERIFY(QDir().mkpath(m_phone));
-    qputenv("FAKE_ADB_LOG", m_folder->file(QStringLiteral("adb.log")).toUtf8());
-    qunsetenv("FAKE_ADB_SCRIPT");
+    m_folder = startPhoneExchangeFolder(m_phone);
+    QVERIFY(m_folder);
 }
 
 void TestSmsDownload::cleanup()
 {
     m_app.reset();
-    openRegistry()->remove(QStringLiteral("simulatedPhoneFolder"));
-    Database::closeAll();
-    m_folder.reset();
+    stopPhoneExchangeFolder(m_folder);
 }
 
 SmsDownload::Result TestSmsDownload::fileApp(const QStringList &records)
@@ -282,14 +277,12 @@ void TestSmsDownload::agentSender()
 
 void TestSmsDownload::usePhoneFolder()
 {
-    openRegistry()->setValue(QStringLiteral("simulatedPhoneFolder"), m_phone);
+    useSimulatedPhone(m_phone);
 }
 
 void TestSmsDownload::script(const QString &group, const QVariantMap &values)
 {
-    QSettings ini(m_phone + QStringLiteral("/phone.ini"), QSettings::IniFormat);
-    for (auto it = values.begin(); it != values.end(); ++it)
-        ini.setValue(group + QLatin1Char('/') + it.key(), it.value());
+    scriptPhone(m_phone, group, values);
 }
 
 void TestSmsDownload::installAgent(const QString &name, const QString &folder, const QString &version)

@@ -11,7 +11,8 @@ logged "quit", answered "bye" and the connection closed. "#ready" is logged once
 With --records FILE it is a download app instead (TGetMySms, TGetc): "hello" is answered with
 the count (--count, else the number of lines of FILE), each "goon" with the next line of FILE,
 URL-encoded UTF-8, and "bye" when they run out (--no-bye: nothing, the app hangs). Every line
-it receives is logged "line <line>".
+it receives is logged "line <line>". Any other line is a contact to store (TSetPB, forwarded to
+the same port): logged URL-decoded as "store <line>" and answered "OK".
 """
 import argparse
 import socket
@@ -84,6 +85,9 @@ def download_app(args, log):
                     conn.sendall(urllib.parse.quote_plus(pending.pop(0), safe="*@._-$!'()").encode("ascii") + b"\r\n")
                 elif not args.no_bye:
                     conn.sendall(b"bye\r\n")
+            else:
+                log.write("store " + urllib.parse.unquote_plus(line) + "\n")
+                conn.sendall(b"OK\r\n")
             return True
         return on_line
     return session

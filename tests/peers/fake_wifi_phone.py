@@ -31,6 +31,9 @@ answer). A session the PC closes without the quit is logged "closed".
 download: the first line is answered with the number of lines of FILE (or --count TEXT as it
 is), each "goon" (logged "line goon") with the next line, URL-encoded UTF-8, and "bye" when
 they run out.
+
+A session opened by <TSCMD=7/> stores contacts: the first line is answered "OK", each line after
+it logged URL-decoded as "store <line>" and answered "OK".
 """
 import argparse
 import os
@@ -74,7 +77,7 @@ class Phone:
         self.tcp.bind((args.address, PORT))
         if not args.no_tcp:
             self.tcp.listen(5)
-        self.sessions = {}  # socket -> [buffer, first line seen, call lines left or None]
+        self.sessions = {}  # socket -> [buffer, first line seen, records left or None, storing contacts]
         self.commands_done = 0
 
     def log(self, line):
@@ -146,6 +149,9 @@ class Phone:
             self.log("tcp " + plain)
             if plain == "<TSCMD=8/>":
                 conn.sendall(("Hello from %s\r\n" % self.args.name).encode("utf-8"))
+            elif plain == "<TSCMD=7/>":
+                state[3] = True
+                conn.sendall(b"OK\r\n")
             elif self.args.records and plain[:10] in ("<TSCMD=1/>", "<TSCMD=6/>", "<TSCMD=9/>"):
                 with open(self.args.records, encoding="utf-8") as f:
                     state[2] = [r.rstrip("\r\n") for r in f if r.rstrip("\r\n")]
@@ -166,6 +172,10 @@ class Phone:
                 conn.sendall(b"bye\r\n")
             self.close(conn)
             return False
+        if state[3]:
+            self.log("store " + decoded)
+            conn.sendall(b"OK\r\n")
+            return True
         self.log("sms " + decoded)
         reply = self.replies.pop(0) if self.replies else "OK"
         if reply == "drop":
@@ -202,7 +212,7 @@ class Phone:
                     self.on_datagram(data, sender)
                 elif sock is self.tcp:
                     conn, _ = self.tcp.accept()
-                    self.sessions[conn] = [b"", False, None]
+                    self.sessions[conn] = [b"", False, None, False]
                 elif sock in self.sessions:
                     self.on_session_data(sock)
 

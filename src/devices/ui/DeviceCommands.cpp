@@ -6,6 +6,7 @@
 #include "TFSaveMoney.h"
 #include "TFSearchTel.h"
 #include "TFTELFrom.h"
+#include "TFuploadNokiaPB.h"
 #include "core/MainWindowTexts.h"
 #include "core/ui/CommandOpeners.h"
 #include "core/ui/Prompt.h"
@@ -81,6 +82,13 @@ void registerCommands()
         window.setCustomCard(card.customId, card.remainCount, card.remainMoney, card.serial, card.endDate, card.name,
                              card.mobile, card.customNo);
         return window.exec();
+    };
+    customers.uploadPhoneBook = [](QWidget *owner, int kind, const QString &caption) {
+        TFuploadNokiaPB window(owner);
+        if (kind > 0)
+            window.setUploadMode(kind);
+        window.setWindowTitle(caption);
+        window.exec();
     };
     customers.setCardPassword = [](QWidget *owner, const QString &serial) -> std::optional<QString> {
         TFCardPass window(owner);

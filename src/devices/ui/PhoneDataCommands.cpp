@@ -2,6 +2,7 @@
 
 #include "DeviceOpeners.h"
 
+#include "TFDownFlexPB.h"
 #include "TFDownFlexSms.h"
 #include "TFDownPBDLG.h"
 #include "TFManPB.h"
@@ -35,6 +36,14 @@ void openPhoneBook(QWidget *mainWindow)
     int source = -1;
     {
         AlertPause pause;
+        int kind = -1;
+        TFDownFlexPB smartphones(nullptr);
+        smartphones.setResultVar(&kind);
+        if (smartphones.exec() != QDialog::Accepted)
+            kind = -1;
+        // Any other kind was downloaded by the window itself.
+        if (kind != 0)
+            return;
         if (frame)
             frame->setPbSource(-1);
         TFDownPBDLG memory(hub, mainWindow);

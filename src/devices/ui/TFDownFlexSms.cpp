@@ -1,8 +1,6 @@
 #include "TFDownFlexSms.h"
 
 #include "core/Database.h"
-#include "core/TDM_ADOConn.h"
-#include "core/ui/FormKit.h"
 #include "core/ui/ProgressTask.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/TFSelectDownDate.h"
@@ -11,72 +9,15 @@
 #include "devices/WifiLink.h"
 
 #include <QApplication>
-#include <QButtonGroup>
-#include <QGroupBox>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QVBoxLayout>
 
 TFDownFlexSms::TFDownFlexSms(QWidget *parent)
-    : QDialog(parent)
-    , m_phoneTypes(new QButtonGroup(this))
-    , m_download(FormKit::button(this, "btnDownSms", QStringLiteral("开始下载")))
-    , m_close(FormKit::button(this, "btnClose", QStringLiteral("关闭(&C)")))
+    : PhoneDownloadWindow(parent, "RG_SelectMobile",
+                          {QStringLiteral("常规"), QStringLiteral("NOKIA"), QStringLiteral("Windows Mobile"),
+                           QStringLiteral("安卓(2.0以上)"), QStringLiteral("安卓(Wifi连接)")},
+                          4, "btnDownSms")
 {
     setObjectName(QStringLiteral("TFDownFlexSms"));
     setWindowTitle(QStringLiteral("下载短信息"));
-
-    auto *group = new QGroupBox(QStringLiteral("手机类型"), this);
-    group->setObjectName(QStringLiteral("RG_SelectMobile"));
-    auto *items = new QVBoxLayout(group);
-    const QStringList names{QStringLiteral("常规"), QStringLiteral("NOKIA"), QStringLiteral("Windows Mobile"),
-                            QStringLiteral("安卓(2.0以上)"), QStringLiteral("安卓(Wifi连接)")};
-    for (int i = 0; i < names.size(); ++i) {
-        auto *item = new QRadioButton(names.at(i), group);
-        m_phoneTypes->addButton(item, i);
-        items->addWidget(item);
-    }
-    setItemIndex(0);
-    DeviceHub *hub = DeviceService::activeHub();
-    if (DM_ADOConn().getPhoneType() == QStringLiteral("安卓(Wifi)") && hub
-        && hub->wifi().isPhoneLinked())
-        setItemIndex(4);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(group);
-    layout->addLayout(FormKit::buttonRow({m_download, m_close}));
-
-    connect(m_download, &QPushButton::clicked, this, &TFDownFlexSms::btnDownSmsClick);
-    connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void TFDownFlexSms::setResultVar(int *result)
-{
-    m_result = result;
-    if (m_result)
-        *m_result = -1;
-}
-
-int TFDownFlexSms::itemIndex() const
-{
-    return m_phoneTypes->checkedId();
-}
-
-void TFDownFlexSms::setItemIndex(int index)
-{
-    if (QAbstractButton *item = m_phoneTypes->button(index))
-        item->setChecked(true);
-}
-
-void TFDownFlexSms::btnDownSmsClick()
-{
-    const int index = itemIndex();
-    if (index > 0)
-        download(index);
-    hide();
-    if (m_result)
-        *m_result = index;
-    accept();
 }
 
 void TFDownFlexSms::download(int index)

@@ -18,6 +18,7 @@
 #include "devices/DeviceHub.h"
 #include "devices/PhoneBook.h"
 #include "devices/TimingProfile.h"
+#include "devices/ui/TFDownFlexPB.h"
 #include "devices/ui/TFDownFlexSms.h"
 #include "devices/ui/TFDownPBDLG.h"
 #include "devices/ui/TFManPB.h"
@@ -153,6 +154,8 @@ private slots:
         hub();
         QString caption, total;
         {
+            // The generic phone: the smartphone window hands over to the AT download.
+            WindowDriver<TFDownFlexPB> kind(pressing("btnBeginDown"));
             WindowDriver<TFDownPBDLG> memory(pressing("OKBtn"));
             WindowDriver<TFManPB> list([&](TFManPB *window) {
                 caption = window->windowTitle();
@@ -160,6 +163,7 @@ private slots:
                 window->close();
             });
             CommandOpeners::get(QStringLiteral("N_SimBook"))(nullptr);
+            QCOMPARE(kind.seen(), 1);
             QCOMPARE(memory.seen(), 1);
             QCOMPARE(list.seen(), 1);
         }
