@@ -6,6 +6,7 @@
 #include "TFSaveMoney.h"
 #include "TFSearchTel.h"
 #include "TFTELFrom.h"
+#include "WifiPhoneOpeners.h"
 #include "core/MainWindowTexts.h"
 #include "core/ui/CommandOpeners.h"
 #include "core/ui/Prompt.h"
@@ -89,6 +90,7 @@ void registerCommands()
             return std::nullopt;
         return window.password();
     };
+    WifiPhoneOpeners::registerOpeners();
 }
 
 } // namespace DeviceCommands
