@@ -1229,38 +1229,32 @@ bool TFEditPerson::eventFilter(QObject *watched, QEvent *event)
 
 void TFEditPerson::lblTelClick()
 {
-    const QString telephone = DBE_tel->text().trimmed();
-    if (telephone.isEmpty()) {
-        Prompt::warn(this, QStringLiteral("没有填写电话号码，不能拨号。"));
+    dialThroughPhone(true);
+}
+
+void TFEditPerson::lblMobileNoClick()
+{
+    dialThroughPhone(false);
+}
+
+void TFEditPerson::dialThroughPhone(bool telephone)
+{
+    const QString text = (telephone ? DBE_tel : DBE_mobilenum)->text().trimmed();
+    if (text.isEmpty()) {
+        Prompt::warn(this, telephone ? QStringLiteral("没有填写电话号码，不能拨号。") : QStringLiteral("没有填写手机号码，不能拨号。"));
         return;
     }
     if (!WifiPhoneAccess::prepare(this))
         return;
     const QString areaCode = cxDBTE_TelCode->text().trimmed();
-    const QString number = PhoneDialing::numberFromTelephone(telephone, areaCode);
+    // The telephone box may hold several numbers, and the area code written in front.
+    const QString number = telephone ? PhoneDialing::numberFromTelephone(text, areaCode) : text;
     if (number.isEmpty()) {
         Prompt::warn(this, QStringLiteral("解析的电话号码为空，不能拨号。"));
         return;
     }
-    dialThroughPhone(lblTel, number, areaCode);
-}
-
-void TFEditPerson::lblMobileNoClick()
-{
-    const QString mobile = DBE_mobilenum->text().trimmed();
-    if (mobile.isEmpty()) {
-        Prompt::warn(this, QStringLiteral("没有填写手机号码，不能拨号。"));
-        return;
-    }
-    if (!WifiPhoneAccess::prepare(this))
-        return;
-    dialThroughPhone(lblMobileNo, mobile, cxDBTE_TelCode->text().trimmed());
-}
-
-void TFEditPerson::dialThroughPhone(QLabel *label, const QString &number, const QString &customerAreaCode)
-{
     const DialSetup setup = readDialSetup();
-    const QString dialText = PhoneDialing::buildDialNumber(number, customerAreaCode, setup);
+    const QString dialText = PhoneDialing::buildDialNumber(number, areaCode, setup);
     const QString phone = PhoneDialing::chooseDialPhone(setup.defaultMobile, WifiPhoneAccess::online());
     if (phone.isEmpty()) {
         Prompt::warn(this, QStringLiteral("没有手机Wifi连接，不能拨号。"));
@@ -1269,6 +1263,7 @@ void TFEditPerson::dialThroughPhone(QLabel *label, const QString &number, const 
     const auto &dial = CustomerOpeners::instance().dialThroughPhone;
     if (!dial || !dial(phone, dialText))
         return;
+    QLabel *label = telephone ? lblTel : lblMobileNo;
     auto *notice = new TFBangShow(this);
     notice->showText(PhoneDialing::dialNotice(phone, dialText), 3000);
     notice->showAt(label->mapToGlobal(QPoint(label->width() + 9, 0)));

@@ -185,7 +185,8 @@ private:
     // Dialling the customer through an Android phone on Wi-Fi.
     void lblTelClick();
     void lblMobileNoClick();
-    void dialThroughPhone(QLabel *label, const QString &number, const QString &customerAreaCode);
+    // The telephone's number (true) or the mobile's, after the checks.
+    void dialThroughPhone(bool telephone);
     DialSetup readDialSetup() const;
     void logOutgoingCall(const QString &dialText);
     void btnCompanyListClick();
