@@ -1,6 +1,9 @@
 #include "common/PhoneLink.h"
 
 #include "common/DesCipher.h"
+#include "common/NetKit.h"
+
+#include <QElapsedTimer>
 
 #include <QRegularExpression>
 
@@ -108,6 +111,38 @@ std::optional<QByteArray> takeLine(QByteArray &buffer)
     if (line.endsWith('\r'))
         line.chop(1);
     return line;
+}
+
+bool writeLine(Net::Stream &stream, const QByteArray &line, int waitMs, QString &error)
+{
+    const QByteArray framed = frame(line);
+    if (stream.write(framed) != framed.size()) {
+        error = stream.errorString();
+        return false;
+    }
+    while (stream.bytesToWrite() > 0) {
+        if (!stream.waitForBytesWritten(waitMs)) {
+            error = stream.errorString();
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<QByteArray> readLine(Net::Stream &stream, int limitMs, QString &error)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!stream.canReadLine()) {
+        const qint64 left = limitMs - clock.elapsed();
+        if (left <= 0 || !stream.waitForReadyRead(int(left))) {
+            error = stream.errorString();
+            return std::nullopt;
+        }
+    }
+    QByteArray line = stream.readLine(1 << 20);
+    QByteArray buffer = line.endsWith('\n') ? line : line + '\n';
+    return takeLine(buffer);
 }
 
 QByteArray smsLine(const QString &number, const QString &text)

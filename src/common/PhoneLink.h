@@ -6,6 +6,10 @@
 
 #include <optional>
 
+namespace Net {
+class Stream;
+}
+
 // The line protocol of the companion app on Android phones: the encrypted first line of a
 // Wi-Fi connection, the URL form encoding of every line the PC writes, the framing and the
 // messages of the sending, download and upload exchanges.
@@ -43,6 +47,13 @@ QByteArray frame(const QByteArray &line);
 // Takes the first whole line off buffer: up to LF, a CR before it dropped. nullopt while no
 // LF has arrived.
 std::optional<QByteArray> takeLine(QByteArray &buffer);
+
+// Writes line framed on an open connection, waiting up to waitMs (already scaled) for it to
+// leave; false with the reason in error when the connection broke.
+bool writeLine(Net::Stream &stream, const QByteArray &line, int waitMs, QString &error);
+// One reply line without its line end; nullopt with the reason in error when the connection
+// broke or no whole line came within limitMs (already scaled).
+std::optional<QByteArray> readLine(Net::Stream &stream, int limitMs, QString &error);
 
 // One SMS to send, URL-encoded.
 QByteArray smsLine(const QString &number, const QString &text);

@@ -4,8 +4,6 @@
 #include "common/PhoneLink.h"
 #include "devices/TimingProfile.h"
 
-#include <QElapsedTimer>
-
 namespace PhoneLinkStream {
 
 std::unique_ptr<Net::Stream> open(const QString &host, quint16 port, int timeoutMs, const Net::TlsPolicy &policy,
@@ -33,34 +31,12 @@ std::unique_ptr<Net::Stream> open(const QString &host, quint16 port, int timeout
 
 bool writeLine(Net::Stream &stream, const QByteArray &line, QString &error)
 {
-    const QByteArray framed = PhoneLink::frame(line);
-    if (stream.write(framed) != framed.size()) {
-        error = stream.errorString();
-        return false;
-    }
-    while (stream.bytesToWrite() > 0) {
-        if (!stream.waitForBytesWritten(TimingProfile::scaled(TimingProfile::phoneReply))) {
-            error = stream.errorString();
-            return false;
-        }
-    }
-    return true;
+    return PhoneLink::writeLine(stream, line, TimingProfile::scaled(TimingProfile::phoneReply), error);
 }
 
 std::optional<QByteArray> readLine(Net::Stream &stream, int limitMs, QString &error)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!stream.canReadLine()) {
-        const qint64 left = limitMs - clock.elapsed();
-        if (left <= 0 || !stream.waitForReadyRead(int(left))) {
-            error = stream.errorString();
-            return std::nullopt;
-        }
-    }
-    QByteArray line = stream.readLine(1 << 20);
-    QByteArray buffer = line.endsWith('\n') ? line : line + '\n';
-    return PhoneLink::takeLine(buffer);
+    return PhoneLink::readLine(stream, limitMs, error);
 }
 
 } // namespace PhoneLinkStream

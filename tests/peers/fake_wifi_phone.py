@@ -3,7 +3,8 @@
 
   fake_wifi_phone.py ADDRESS --log FILE --name EQUIP --code CODE [--pc ADDRESS]
                      [--dial answer|silent|fail:TEXT] [--refuse 1,6,9] [--ignore 1,6,9] [--replies OK,ERROR,drop,...]
-                     [--quit drop] [--no-tcp] [--commands FILE] [--records FILE] [--count TEXT]
+                     [--quit drop|ok] [--no-tcp] [--commands FILE] [--records FILE] [--count TEXT]
+                     [--calendar TEXT]
 
 Listens on ADDRESS port 30888 for datagrams (UDP) and sessions (TCP). Datagrams are UTF-8
 under DES-ECB with the key "mapleKrow" (its first 8 bytes), fill bytes holding the fill
@@ -20,12 +21,15 @@ datagram to --pc port 30888: "hello" (0), "bye" (4), "ring NUMBER" (206), "raw T
 it is, encrypted).
 
 --no-tcp leaves the TCP port closed. A TCP session begins with the first line, hex under the key "pinEcrate", logged "tcp <plain>";
-<TSCMD=8/> is answered "Hello from NAME". Each line
-after the first of an SMS session is logged as it came ("line
-<line>"); an SMS line is also logged URL-decoded as "sms <line>" and answered by the next entry of --replies (OK when they run out): a reply
-line, or "drop" to close the connection without one. "<quit>quit</quit>" (plain or encoded)
+<TSCMD=8/> is answered "Hello from NAME", <TSCMD=3/> (a calendar event) with --calendar
+(default "3"; "silent": no answer). Each line
+after the first of an SMS or calendar session is logged as it came ("line
+<line>"); an SMS line is also logged URL-decoded as "sms <line>" (a calendar line as "cal
+<line>") and answered by the next entry of --replies (OK when they run out): a reply
+line, "drop" to close the connection without one, or "silent" to keep it open without one.
+"<quit>quit</quit>" (plain or encoded)
 is logged "quit", answered "bye" and the session closed (--quit drop: closed without an
-answer). A session the PC closes without the quit is logged "closed".
+answer; --quit ok: answered "OK" and kept open). A session the PC closes is logged "closed".
 
 --records FILE: a session opened by <TSCMD=1/>, 6 or 9 (SMS, phone book, call list) is a
 download: the first line is answered with the number of lines of FILE (or --count TEXT as it
@@ -77,7 +81,7 @@ class Phone:
         self.tcp.bind((args.address, PORT))
         if not args.no_tcp:
             self.tcp.listen(5)
-        self.sessions = {}  # socket -> [buffer, first line seen, records left or None, storing contacts]
+        self.sessions = {}  # socket -> [buffer, first line seen, records or call lines left or None, line kind]
         self.commands_done = 0
 
     def log(self, line):
@@ -150,8 +154,12 @@ class Phone:
             if plain == "<TSCMD=8/>":
                 conn.sendall(("Hello from %s\r\n" % self.args.name).encode("utf-8"))
             elif plain == "<TSCMD=7/>":
-                state[3] = True
+                state[3] = "store"
                 conn.sendall(b"OK\r\n")
+            elif plain == "<TSCMD=3/>":
+                state[3] = "cal"
+                if self.args.calendar != "silent":
+                    conn.sendall((self.args.calendar + "\r\n").encode("utf-8"))
             elif self.args.records and plain[:10] in ("<TSCMD=1/>", "<TSCMD=6/>", "<TSCMD=9/>"):
                 with open(self.args.records, encoding="utf-8") as f:
                     state[2] = [r.rstrip("\r\n") for r in f if r.rstrip("\r\n")]
@@ -168,20 +176,24 @@ class Phone:
             return True
         if decoded == "<quit>quit</quit>":
             self.log("quit")
+            if self.args.quit == "ok":
+                conn.sendall(b"OK\r\n")
+                return True
             if self.args.quit != "drop":
                 conn.sendall(b"bye\r\n")
             self.close(conn)
             return False
-        if state[3]:
+        if state[3] == "store":
             self.log("store " + decoded)
             conn.sendall(b"OK\r\n")
             return True
-        self.log("sms " + decoded)
+        self.log(state[3] + " " + decoded)
         reply = self.replies.pop(0) if self.replies else "OK"
         if reply == "drop":
             self.close(conn)
             return False
-        conn.sendall((reply + "\r\n").encode("utf-8"))
+        if reply != "silent":
+            conn.sendall((reply + "\r\n").encode("utf-8"))
         return True
 
     def on_session_data(self, conn):
@@ -212,7 +224,7 @@ class Phone:
                     self.on_datagram(data, sender)
                 elif sock is self.tcp:
                     conn, _ = self.tcp.accept()
-                    self.sessions[conn] = [b"", False, None, False]
+                    self.sessions[conn] = [b"", False, None, "sms"]
                 elif sock in self.sessions:
                     self.on_session_data(sock)
 
@@ -233,6 +245,7 @@ def main():
     parser.add_argument("--commands")
     parser.add_argument("--records")
     parser.add_argument("--count")
+    parser.add_argument("--calendar", default="3")
     args = parser.parse_args()
     open(args.log, "w").close()
     Phone(args).run()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -30,6 +31,22 @@ struct CustomerOpeners {
     std::function<void(QWidget *owner, const QString &mobile, const QString &title)> receivedSmsOf;
     // The call log of one customer.
     std::function<void(QWidget *owner, int customId)> callsOf;
+
+    // The Android phones on Wi-Fi as the device hub sees them. Unset: none is linked.
+    std::function<bool()> wifiPhoneLinked;
+    // A discovery, then a short wait for the answers with events handled.
+    std::function<void()> findWifiPhones;
+    // The equipment names online, in table order.
+    std::function<QStringList()> onlineWifiPhones;
+    // One of several phones, chosen by the user; empty when none was chosen.
+    std::function<QString(QWidget *owner, const QStringList &names)> chooseWifiPhone;
+    // An event line into the phone's calendar, the window kept painting meanwhile; false with
+    // the reason in error (passed in empty).
+    std::function<bool(const QString &equip, const QString &eventLine, QString &error)> uploadCalendarEvent;
+    // A dial request to the phone; false when it is not online.
+    std::function<bool(const QString &equip, const QString &number)> dialThroughPhone;
+    // One call of the customer into the call log; false with the reason in error.
+    std::function<bool(int customId, const QString &number, const QString &kind, QString &error)> logCall;
 
     struct SalesSummary {
         QString caption;
@@ -71,6 +88,18 @@ struct CustomerOpeners {
     std::function<void(QWidget *owner, int phoneKind)> importPhoneBook;
     // The phone-book upload window over upnookpbxml.xml, modal; kind 0-3 as the upload submenu.
     std::function<void(QWidget *owner, int kind, const QString &caption)> uploadPhoneBook;
+    // The dialling window for one customer, modal.
+    struct DialCustomer {
+        QString name;
+        QString position;
+        QString company;
+        QString sex;
+        QString customId;
+        QString contactTel;
+        QString mobileNo;
+        QString areaCode;
+    };
+    std::function<void(QWidget *owner, const DialCustomer &customer)> dialCustomer;
 
     static CustomerOpeners &instance();
 };

@@ -38,9 +38,17 @@ void TFBangShow::showText(const QString &text, int ms)
     Timer1->start(ms);
 }
 
+void TFBangShow::showAt(const QPoint &topLeft)
+{
+    m_anchor = topLeft;
+    show();
+}
+
 void TFBangShow::showEvent(QShowEvent *event)
 {
-    if (QWidget *owner = parentWidget())
+    if (m_anchor)
+        move(*m_anchor);
+    else if (QWidget *owner = parentWidget())
         move(owner->mapToGlobal(owner->rect().center()) - rect().center());
     QWidget::showEvent(event);
 }

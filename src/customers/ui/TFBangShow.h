@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QPoint>
 #include <QWidget>
+
+#include <optional>
 
 class QLabel;
 class QTimer;
@@ -15,6 +18,8 @@ public:
 
     // Shows " text " and closes after ms milliseconds.
     void showText(const QString &text, int ms);
+    // Shows it with its top left corner there (global), rather than over its owner's centre.
+    void showAt(const QPoint &topLeft);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -23,4 +28,5 @@ protected:
 private:
     QLabel *lblTitle;
     QTimer *Timer1;
+    std::optional<QPoint> m_anchor;
 };

@@ -2,6 +2,8 @@
 
 #include "PickListBoxes.h"
 #include "TFEditPerson.h"
+#include "WifiPhoneAccess.h"
+#include "customers/CalendarEventUpload.h"
 #include "common/Clock.h"
 #include "core/Database.h"
 #include "core/Session.h"
@@ -124,7 +126,6 @@ TFEditHis::TFEditHis(QWidget *owner)
     ST_showPrompt->setObjectName(QStringLiteral("ST_showPrompt"));
     layout->addWidget(ST_showPrompt);
 
-    // The phone calendar upload comes with the phone actions.
     auto *calRow = new QHBoxLayout;
     lblDefaultCal = new QLabel(QStringLiteral("默认上传日历的手机(Wifi)"), this);
     lblDefaultCal->setObjectName(QStringLiteral("lblDefaultCal"));
@@ -176,6 +177,19 @@ TFEditHis::TFEditHis(QWidget *owner)
     connect(st_Custom, &QLabel::linkActivated, this, &TFEditHis::st_CustomClick);
     connect(DBE_recTime, &QDateEdit::dateChanged, this,
             [this] { showNextInterval(parseDateTime(cxDBDE_next->text())); });
+    connect(cbbWifiList, &QComboBox::currentIndexChanged, this, [this] {
+        if (isVisible())
+            m_calendarChanged = true;
+    });
+    connect(chkUpload, &QCheckBox::toggled, this, [this](bool ticked) {
+        QPalette colours = chkUpload->palette();
+        colours.setColor(QPalette::WindowText, ticked ? QColor(Qt::red) : palette().color(QPalette::WindowText));
+        chkUpload->setPalette(colours);
+        if (isVisible())
+            m_calendarChanged = true;
+    });
+    loadCalendarDefaults();
+    m_calendarChanged = false;
 }
 
 TFEditHis::~TFEditHis()
@@ -205,6 +219,9 @@ bool TFEditHis::EditState(int historyId)
     m_loaded = true;
     m_new = false;
     s_customId = m_record.customId;
+    for (QWidget *w : {static_cast<QWidget *>(lblDefaultCal), static_cast<QWidget *>(cbbWifiList),
+                       static_cast<QWidget *>(chkUpload)})
+        w->setEnabled(false);
     showRecord();
     return true;
 }
@@ -282,6 +299,80 @@ void TFEditHis::startNew()
     showRecord();
     ST_showPrompt->clear();
     m_nextChanged = false;
+    loadWifiPhones();
+}
+
+void TFEditHis::loadCalendarDefaults()
+{
+    const CalendarEventUpload::Defaults defaults = CalendarEventUpload::loadDefaults();
+    edtDefaultMobile->setText(defaults.name);
+    chkUpload->setChecked(defaults.checked);
+}
+
+void TFEditHis::saveCalendarDefaults()
+{
+    QString error;
+    if (!CalendarEventUpload::saveDefaults({edtDefaultMobile->text(), chkUpload->isChecked()}, &error))
+        Prompt::error(this, error);
+}
+
+void TFEditHis::loadWifiPhones()
+{
+    chkUpload->setEnabled(false);
+    lblDefaultCal->setEnabled(false);
+    cbbWifiList->setEnabled(false);
+    const bool wifi = WifiPhoneAccess::isWifiType() && WifiPhoneAccess::linked();
+    const CalendarEventUpload::PhoneList list =
+        CalendarEventUpload::phoneList(wifi, wifi ? WifiPhoneAccess::online() : QStringList(), edtDefaultMobile->text());
+    if (!list.uploadEnabled) {
+        chkUpload->setChecked(false);
+        return;
+    }
+    cbbWifiList->clear();
+    cbbWifiList->addItems(list.names);
+    cbbWifiList->setCurrentIndex(list.current);
+    cbbWifiList->setEnabled(list.listEnabled);
+    lblDefaultCal->setEnabled(list.listEnabled);
+    chkUpload->setEnabled(true);
+}
+
+QString TFEditHis::buildEventText(const FollowUp &form)
+{
+    return WifiPhoneAccess::describeRecord(this, form.customId, form.recTime, form.subject, form.content);
+}
+
+bool TFEditHis::uploadBeforeSave(const FollowUp &form)
+{
+    if (!WifiPhoneAccess::linked()) {
+        Prompt::warn(this, QStringLiteral("您选择了上传到手机，但是没有手机通过wifi连接到PC。"));
+        return false;
+    }
+    const QString phone = cbbWifiList->currentText();
+    if (phone.isEmpty()) {
+        Prompt::warn(this, QStringLiteral("请选择上传的手机。"));
+        return false;
+    }
+    if (!form.nextTime.isValid()) {
+        Prompt::warn(this, QStringLiteral("您选择了上传到手机，请填写下次联系日期。"));
+        cxDBDE_next->setFocus();
+        return false;
+    }
+    if (form.nextContent.isEmpty()) {
+        Prompt::warn(this, QStringLiteral("您选择了上传到手机，请填写下次联系内容。"));
+        cbbNext->setFocus();
+        cxDBDE_next->setFocus();
+        return false;
+    }
+    QString error;
+    if (!WifiPhoneAccess::uploadEvent(phone, form.nextContent, buildEventText(form), form.nextTime, error)) {
+        Prompt::warn(this, QStringLiteral("上传到手机出错：") + error);
+        return false;
+    }
+    if (phone != edtDefaultMobile->text()) {
+        edtDefaultMobile->setText(phone);
+        m_calendarChanged = true;
+    }
+    return true;
 }
 
 void TFEditHis::quickButtonClicked(int days)
@@ -337,6 +428,11 @@ void TFEditHis::BB_saveClick()
         cxDBDE_next->setFocus();
         return;
     }
+    // The phone's calendar first: a record whose event did not arrive stays unsaved, to be
+    // corrected or sent again.
+    const bool upload = chkUpload->isChecked() && chkUpload->isEnabled();
+    if (upload && !uploadBeforeSave(form))
+        return;
     const Saved saved = saveFollowUp(Database::connection(), form, m_nextChanged, Clock::today());
     if (!saved) {
         Prompt::error(this, QStringLiteral("无法保存客户交流记录。\n\r\n\r保存出错。"));
@@ -348,10 +444,18 @@ void TFEditHis::BB_saveClick()
     DBE_recNo->setText(saved.recNo);
     m_nextChanged = false;
     m_new = false;
-    Prompt::info(this, QStringLiteral("保存完成。"));
+    Prompt::info(this, upload ? QStringLiteral("保存完成。\r\n上传到手机完成。") : QStringLiteral("保存完成。"));
     m_result = ResultSaved;
     s_customId = m_record.customId;
+    closeWithResult();
+}
+
+void TFEditHis::closeWithResult()
+{
     m_closing = true;
+    if (m_calendarChanged)
+        saveCalendarDefaults();
+    m_calendarChanged = false;
     QDialog::done(m_result);
 }
 
@@ -369,8 +473,7 @@ void TFEditHis::reject()
 {
     if (m_closing || !askClose())
         return;
-    m_closing = true;
-    QDialog::done(m_result);
+    closeWithResult();
 }
 
 void TFEditHis::closeEvent(QCloseEvent *event)
@@ -383,8 +486,7 @@ void TFEditHis::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    m_closing = true;
-    QDialog::done(m_result);
+    closeWithResult();
     event->accept();
 }
 

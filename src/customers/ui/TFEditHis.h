@@ -52,7 +52,16 @@ private:
     ContactHistory::FollowUp readForm() const;
     bool hasChanges() const;
     bool askClose();
+    void closeWithResult();
     void st_CustomClick();
+
+    // The phone calendar upload of a new record.
+    void loadCalendarDefaults();
+    void saveCalendarDefaults();
+    void loadWifiPhones();
+    QString buildEventText(const ContactHistory::FollowUp &form);
+    // False (after saying why) when the upload was refused or failed: nothing may be saved.
+    bool uploadBeforeSave(const ContactHistory::FollowUp &form);
 
     // The customer of the last record opened or set, kept between windows as openers expect.
     static int s_customId;
@@ -63,6 +72,7 @@ private:
     bool m_nextChanged = false;
     bool m_inDateChange = false;
     bool m_closing = false;
+    bool m_calendarChanged = false; // the remembered phone or tick, to be written on closing
     int m_result = ResultCancelled;
 
     QLabel *st_Custom;

@@ -17,6 +17,9 @@
 #include "TFSearchCompany.h"
 #include "TFSelectBelongTree.h"
 #include "TFCardLogQuery.h"
+#include "TFBangShow.h"
+#include "WifiPhoneAccess.h"
+#include "customers/PhoneDialing.h"
 #include "customers/CustomerCompanies.h"
 #include "common/AppPaths.h"
 #include "common/Clock.h"
@@ -287,8 +290,17 @@ void TFEditPerson::buildBasePage(QWidget *page)
     addField(grid, row++, 1, QStringLiteral("区号"), cxDBTE_TelCode);
     addField(grid, row, 0, QStringLiteral("县/区"), DBEdit10);
     addField(grid, row++, 1, QStringLiteral("邮编"), DBE_PostCOde);
-    addField(grid, row, 0, QStringLiteral("联系电话"), DBE_tel)->setObjectName(QStringLiteral("lblTel"));
-    addField(grid, row++, 1, QStringLiteral("手机号码"), DBE_mobilenum)->setObjectName(QStringLiteral("lblMobileNo"));
+    lblTel = addField(grid, row, 0, QStringLiteral("联系电话"), DBE_tel);
+    lblTel->setObjectName(QStringLiteral("lblTel"));
+    lblMobileNo = addField(grid, row++, 1, QStringLiteral("手机号码"), DBE_mobilenum);
+    lblMobileNo->setObjectName(QStringLiteral("lblMobileNo"));
+    // Blue: a click dials the number through a phone.
+    for (QLabel *label : {lblTel, lblMobileNo}) {
+        QPalette colours = label->palette();
+        colours.setColor(QPalette::WindowText, Qt::blue);
+        label->setPalette(colours);
+        label->setCursor(Qt::PointingHandCursor);
+    }
     addField(grid, row, 0, QStringLiteral("号码类型"), DBCB_type);
     addField(grid, row++, 1, QStringLiteral("单位名称"), DBE_company);
     grid->addWidget(btnCompanyList, row - 1, 4);
@@ -298,7 +310,7 @@ void TFEditPerson::buildBasePage(QWidget *page)
     addField(grid, row++, 1, QStringLiteral("客户关注"), DBEdit3);
     addField(grid, row++, 0, QStringLiteral("其它目录"), btnBelong);
 
-    for (QLabel *label : {lblPart, lblPosition, lblCity, lblCustomType})
+    for (QLabel *label : {lblPart, lblPosition, lblCity, lblCustomType, lblTel, lblMobileNo})
         label->installEventFilter(this);
     pm1 = new QMenu(this);
     pm1->setObjectName(QStringLiteral("pm1"));
@@ -1207,8 +1219,68 @@ bool TFEditPerson::eventFilter(QObject *watched, QEvent *event)
             editPickList(cbbTradeType, QStringLiteral("TradeType.ini"), QStringLiteral("行业类型列表"));
         else if (watched == lblCustomType)
             lblCustomTypeClick();
+        else if (watched == lblTel)
+            lblTelClick();
+        else if (watched == lblMobileNo)
+            lblMobileNoClick();
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void TFEditPerson::lblTelClick()
+{
+    dialThroughPhone(true);
+}
+
+void TFEditPerson::lblMobileNoClick()
+{
+    dialThroughPhone(false);
+}
+
+void TFEditPerson::dialThroughPhone(bool telephone)
+{
+    const QString text = (telephone ? DBE_tel : DBE_mobilenum)->text().trimmed();
+    if (text.isEmpty()) {
+        Prompt::warn(this, telephone ? QStringLiteral("没有填写电话号码，不能拨号。") : QStringLiteral("没有填写手机号码，不能拨号。"));
+        return;
+    }
+    if (!WifiPhoneAccess::prepare(this))
+        return;
+    const QString areaCode = cxDBTE_TelCode->text().trimmed();
+    // The telephone box may hold several numbers, and the area code written in front.
+    const QString number = telephone ? PhoneDialing::numberFromTelephone(text, areaCode) : text;
+    if (number.isEmpty()) {
+        Prompt::warn(this, QStringLiteral("解析的电话号码为空，不能拨号。"));
+        return;
+    }
+    const DialSetup setup = readDialSetup();
+    const QString dialText = PhoneDialing::buildDialNumber(number, areaCode, setup);
+    const QString phone = PhoneDialing::chooseDialPhone(setup.defaultMobile, WifiPhoneAccess::online());
+    if (phone.isEmpty()) {
+        Prompt::warn(this, QStringLiteral("没有手机Wifi连接，不能拨号。"));
+        return;
+    }
+    const auto &dial = CustomerOpeners::instance().dialThroughPhone;
+    if (!dial || !dial(phone, dialText))
+        return;
+    QLabel *label = telephone ? lblTel : lblMobileNo;
+    auto *notice = new TFBangShow(this);
+    notice->showText(PhoneDialing::dialNotice(phone, dialText), 3000);
+    notice->showAt(label->mapToGlobal(QPoint(label->width() + 9, 0)));
+    logOutgoingCall(dialText);
+}
+
+DialSetup TFEditPerson::readDialSetup() const
+{
+    return DialSetupFile::read(AppPaths::file(QStringLiteral("DialSetup.xml")));
+}
+
+void TFEditPerson::logOutgoingCall(const QString &dialText)
+{
+    const auto &log = CustomerOpeners::instance().logCall;
+    QString error;
+    if (log && !log(m_record.customId(), dialText, QStringLiteral("手机去电"), error))
+        Prompt::warn(this, QStringLiteral("无法保存去电记录。\n\r\n\r") + error);
 }
 
 void TFEditPerson::lblCustomTypeClick()

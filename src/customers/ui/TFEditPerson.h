@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/DialSetupFile.h"
 #include "customers/AreaFiles.h"
 #include "customers/CardLog.h"
 #include "customers/CustomerEditorSave.h"
@@ -180,6 +181,14 @@ private:
     void editPickList(QComboBox *box, const QString &fileName, const QString &caption);
     // The type list, the company picker and the check of a company typed like another.
     void lblCustomTypeClick();
+
+    // Dialling the customer through an Android phone on Wi-Fi.
+    void lblTelClick();
+    void lblMobileNoClick();
+    // The telephone's number (true) or the mobile's, after the checks.
+    void dialThroughPhone(bool telephone);
+    DialSetup readDialSetup() const;
+    void logOutgoingCall(const QString &dialText);
     void btnCompanyListClick();
     void offerSimilarCompanies(const QString &company);
     void lblCityClicked();
@@ -267,6 +276,8 @@ private:
     QComboBox *cbbPart;
     QComboBox *cbbPosition;
     QLabel *lblCity;
+    QLabel *lblTel;
+    QLabel *lblMobileNo;
     QLabel *lblPart;
     QLabel *lblCustomType;
     QLabel *lblPosition;

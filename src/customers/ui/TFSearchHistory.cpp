@@ -5,6 +5,7 @@
 #include "common/Clock.h"
 #include "core/Database.h"
 #include "core/NoticeHook.h"
+#include "core/Sql.h"
 #include "core/ui/DateRangeButtons.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/GridLayoutKeeper.h"
@@ -14,7 +15,9 @@
 #include "core/ui/Prompt.h"
 #include "core/ui/RightsApplier.h"
 #include "customers/ui/CustomerGrid.h"
+#include "customers/ui/CustomerOpeners.h"
 #include "customers/ui/TFEditHis.h"
+#include "customers/ui/WifiPhoneAccess.h"
 
 #include <QAction>
 #include <QApplication>
@@ -223,12 +226,12 @@ void TFSearchHistory::buildMenu()
     PM_list->addSeparator();
     N_sms = FormKit::action(PM_list, "N_sms", QStringLiteral("发短信(&S)"));
     N_UpWifi = FormKit::action(PM_list, "N_UpWifi", QStringLiteral("上传到手机(Wifi)"));
-    // The upload to a Wi-Fi phone's calendar is not built.
-    N_UpWifi->setEnabled(false);
+    N_UpWifi->setEnabled(bool(CustomerOpeners::instance().uploadCalendarEvent));
     connect(N_edit, &QAction::triggered, this, &TFSearchHistory::editRecord);
     connect(N_delete, &QAction::triggered, this, &TFSearchHistory::deleteRecords);
     connect(N_clear, &QAction::triggered, this, &TFSearchHistory::clearRecords);
     connect(N_sms, &QAction::triggered, this, &TFSearchHistory::sendSms);
+    connect(N_UpWifi, &QAction::triggered, this, &TFSearchHistory::N_UpWifiClick);
     connect(PM_list, &QMenu::aboutToShow, this, &TFSearchHistory::updateCommands);
     for (GridView *grid : {DBGEh_his, DBGE_NoticeList})
         connect(grid, &QWidget::customContextMenuRequested, this,
@@ -409,6 +412,54 @@ void TFSearchHistory::sendSms()
     GridView *grid = shownGrid();
     QList<int> rows = grid->rowsToActOn();
     HistoryGrids::sendSms(nullptr, listModel(), rows);
+}
+
+void TFSearchHistory::N_UpWifiClick()
+{
+    GridView *grid = shownGrid();
+    grid->setFocus();
+    const int row = grid->currentRecordRow();
+    if (row < 0)
+        return;
+    if (!WifiPhoneAccess::prepare(this))
+        return;
+    if (!WifiPhoneAccess::linked()) {
+        Prompt::warn(this, QStringLiteral("没有手机通过wifi连接到PC。"));
+        return;
+    }
+    const QString phone = choosePhone();
+    if (phone.isEmpty()) {
+        Prompt::warn(this, QStringLiteral("请选择上传的手机。"));
+        return;
+    }
+    const RecordTableModel *rows = listModel();
+    const QDateTime next = DbValue::toDateTime(rows->value(row, QStringLiteral("nextTime")));
+    const QString nextContent = rows->value(row, QStringLiteral("NextContent")).toString();
+    if (!next.isValid()) {
+        Prompt::warn(this, QStringLiteral("您没有填写下次联系日期，无法上传。"));
+        return;
+    }
+    if (nextContent.isEmpty()) {
+        Prompt::warn(this, QStringLiteral("您没有填写下次联系内容，无法上传。"));
+        return;
+    }
+    const QString description = WifiPhoneAccess::describeRecord(
+        this, rows->value(row, QStringLiteral("CustomId")).toInt(), DbValue::toDate(rows->value(row, QStringLiteral("recTime"))),
+        rows->value(row, QStringLiteral("recSubject")).toString(), rows->value(row, QStringLiteral("recContent")).toString());
+    QString error;
+    if (WifiPhoneAccess::uploadEvent(phone, nextContent, description, next, error))
+        Prompt::info(this, QStringLiteral("上传到手机完成。"));
+    else
+        Prompt::warn(this, QStringLiteral("上传到手机出错：") + error);
+}
+
+QString TFSearchHistory::choosePhone()
+{
+    const QStringList names = WifiPhoneAccess::online();
+    if (names.size() <= 1)
+        return names.value(0);
+    const auto &choose = CustomerOpeners::instance().chooseWifiPhone;
+    return choose ? choose(this, names) : QString();
 }
 
 void TFSearchHistory::exportRecords()

@@ -64,6 +64,9 @@ private:
     void deleteRecords();
     void clearRecords();
     void sendSms();
+    void N_UpWifiClick();
+    // The phone to send to: the one online, else the user's choice; empty when none.
+    QString choosePhone();
     void exportRecords();
     void printRecords();
     void updateCommands();

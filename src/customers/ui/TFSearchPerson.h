@@ -106,6 +106,7 @@ private:
     void N_AppendClick();
     void N_editClick();
     void N_PrintExpressClick();
+    void N_DialupClick();
     void N_deleteClick();
     void N_clearClick();
     void N_MoveNodeClick();

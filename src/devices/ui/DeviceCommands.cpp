@@ -7,6 +7,7 @@
 #include "TFSearchTel.h"
 #include "TFTELFrom.h"
 #include "TFuploadNokiaPB.h"
+#include "WifiPhoneOpeners.h"
 #include "core/MainWindowTexts.h"
 #include "core/ui/CommandOpeners.h"
 #include "core/ui/Prompt.h"
@@ -97,6 +98,7 @@ void registerCommands()
             return std::nullopt;
         return window.password();
     };
+    WifiPhoneOpeners::registerOpeners();
 }
 
 } // namespace DeviceCommands

@@ -209,7 +209,8 @@ private slots:
         QCOMPARE(child<QToolButton>(&window, "SB_ThisYear")->text(), QStringLiteral("今年"));
         for (const char *name : {"SpeedButton1", "SpeedButton2", "SpeedButton3", "SpeedButton4"})
             QVERIFY2(!child<QToolButton>(&window, name)->isEnabled(), name);
-        QVERIFY(!action(&window, "N_UpWifi")->isEnabled());
+        // The device windows registered the phone upload.
+        QVERIFY(action(&window, "N_UpWifi")->isEnabled());
         showReminders(&window);
         QCOMPARE(child<QLabel>(&window, "lblDateType")->text(), QStringLiteral("提醒日期自"));
         for (const char *name : {"SpeedButton1", "SpeedButton2", "SpeedButton3", "SpeedButton4"})
