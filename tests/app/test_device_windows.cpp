@@ -1,4 +1,4 @@
-#include "customers/ui/CallRecorder.h"
+#include "customers/ui/DockedRecorder.h"
 #include "app/AppCommands.h"
 #include "common/Clock.h"
 #include "core/AppIdentity.h"
@@ -113,7 +113,7 @@ public:
 };
 
 // The recording window docked in an editor, naming the button a handset change presses.
-class RecorderStandIn : public QWidget, public CallRecorder
+class RecorderStandIn : public QWidget, public DockedRecorder
 {
 public:
     RecorderStandIn(QWidget *editor, QStringList &pressed) : QWidget(editor), m_pressed(pressed) {}

@@ -67,5 +67,18 @@ struct CustomerOpeners {
     std::function<int(QWidget *owner, const MemberCard &card)> rechargeCard;
     std::function<std::optional<QString>(QWidget *owner, const QString &serial)> setCardPassword;
 
+    // The dialling window for one customer, modal.
+    struct DialCustomer {
+        QString name;
+        QString position;
+        QString company;
+        QString sex;
+        QString customId;
+        QString contactTel;
+        QString mobileNo;
+        QString areaCode;
+    };
+    std::function<void(QWidget *owner, const DialCustomer &customer)> dialCustomer;
+
     static CustomerOpeners &instance();
 };

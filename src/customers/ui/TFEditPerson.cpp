@@ -1,6 +1,6 @@
 #include "TFEditPerson.h"
 
-#include "CallRecorder.h"
+#include "DockedRecorder.h"
 #include "CustomerOpeners.h"
 #include "customers/CustomerDeletion.h"
 
@@ -154,7 +154,7 @@ TFEditPerson::TFEditPerson(QWidget *owner)
     SB_NewSale->hide(); // a new customer has no sales
     connect(SB_NewSale, &QPushButton::clicked, this, &TFEditPerson::SB_NewSaleClick);
     connect(btnSaleLog, &QPushButton::clicked, this, &TFEditPerson::btnSaleLogClick);
-    // The dialling window comes later.
+    connect(btnDialUp, &QPushButton::clicked, this, &TFEditPerson::btnDialUpClick);
     btnSaleLog->setEnabled(false);
     btnDialUp->setEnabled(false);
     auto *buttons = new QHBoxLayout;
@@ -782,6 +782,8 @@ bool TFEditPerson::EditState(const QString &customId)
     showCategory(nodeId);
     BB_append->hide();
     showEndDatePrompt();
+    // The rights below may take the dialling away again ("L14").
+    btnDialUp->setEnabled(bool(CustomerOpeners::instance().dialCustomer));
     applyRights();
     applyLocks();
     const QString company = m_record.text(QStringLiteral("CustomCompany"));
@@ -833,6 +835,24 @@ void TFEditPerson::btnSaleLogClick()
     // The sale moved the customer's points and dates: show the stored row again.
     countSales();
     EditState(QString::number(customId));
+}
+
+void TFEditPerson::btnDialUpClick()
+{
+    const auto &dial = CustomerOpeners::instance().dialCustomer;
+    if (!dial)
+        return;
+    CustomerOpeners::DialCustomer customer;
+    customer.name = m_record.customName();
+    customer.position = m_record.text(QStringLiteral("CustomPosition"));
+    customer.company = m_record.text(QStringLiteral("CustomCompany"));
+    customer.sex = m_record.text(QStringLiteral("CustomSex"));
+    customer.customId = QString::number(m_record.customId());
+    customer.contactTel = m_record.text(QStringLiteral("ContactTel"));
+    customer.mobileNo = m_record.text(QStringLiteral("mobileNo"));
+    customer.areaCode = m_record.text(QStringLiteral("userDefField3")).trimmed();
+    Lowered lowered(this);
+    dial(this, customer);
 }
 
 void TFEditPerson::SB_NewSaleClick()
@@ -940,7 +960,7 @@ void TFEditPerson::focusCallerNumber(const QString &number)
 
 void TFEditPerson::handsetChanged(bool offHook)
 {
-    if (auto *recorder = dynamic_cast<CallRecorder *>(m_callRecorder.data()))
+    if (auto *recorder = dynamic_cast<DockedRecorder *>(m_callRecorder.data()))
         recorder->handsetChanged(offHook);
 }
 
@@ -1041,6 +1061,10 @@ bool TFEditPerson::savePerson()
     m_addMode = false;
     DBGE_Same->setEnabled(true);
     btnSaleLog->setEnabled(bool(CustomerOpeners::instance().newSale));
+    if (!btnDialUp->isEnabled()) {
+        btnDialUp->setEnabled(bool(CustomerOpeners::instance().dialCustomer));
+        applyRights();
+    }
     showHistory();
     return true;
 }

@@ -311,9 +311,10 @@ void TFSearchPerson::buildControls()
     for (const QString &phone : {QStringLiteral("NOKIA"), QStringLiteral("Windows Mobile"),
                                  QStringLiteral("安卓手机(USB连接)"), QStringLiteral("安卓手机(Wifi连接)")})
         upload->addAction(phone)->setEnabled(false);
-    N_Dialup = item(PM_list, "N_Dialup", QStringLiteral("拨打客户电话"), [] {});
+    N_Dialup = item(PM_list, "N_Dialup", QStringLiteral("拨打客户电话"), &TFSearchPerson::N_DialupClick);
     m_rowActions = {N_delete, N_clear, N_sms, N_edit, N_MoveNode, N_PrintExpress};
-    m_unavailable = {N_Dialup};
+    if (!CustomerOpeners::instance().dialCustomer)
+        m_unavailable.insert(N_Dialup);
     if (!CustomerOpeners::instance().printWaybill)
         m_unavailable.insert(N_PrintExpress);
     // The SMS composer's own picker sends nothing itself.
@@ -862,6 +863,33 @@ void TFSearchPerson::N_PrintExpressClick()
     const QString customId = QString::number(m_model->value(row, QStringLiteral("CustomId")).toInt());
     if (CustomerOpeners::instance().printWaybill(parentWidget(), customId))
         close();
+}
+
+void TFSearchPerson::N_DialupClick()
+{
+    if (m_model->rowCount() == 0) {
+        Prompt::warn(this, QStringLiteral("没有客户记录。"));
+        return;
+    }
+    DBGE_list->setFocus();
+    const int row = currentRow();
+    if (row < 0) {
+        Prompt::info(this, QStringLiteral("请先选择客户。"));
+        return;
+    }
+    const auto text = [this, row](const char *column) {
+        return m_model->value(row, QString::fromLatin1(column)).toString();
+    };
+    CustomerOpeners::DialCustomer customer;
+    customer.name = text("CustomName");
+    customer.position = text("CustomPosition");
+    customer.company = text("CustomCompany");
+    customer.sex = text("CustomSex");
+    customer.customId = QString::number(m_model->value(row, QStringLiteral("CustomId")).toInt());
+    customer.contactTel = text("ContactTel");
+    customer.mobileNo = text("mobileNo");
+    customer.areaCode = text("userDefField3").trimmed();
+    CustomerOpeners::instance().dialCustomer(this, customer);
 }
 
 void TFSearchPerson::btnPrintCoverClick()

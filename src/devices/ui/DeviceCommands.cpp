@@ -3,6 +3,7 @@
 #include "PhoneDataCommands.h"
 #include "TFCardPass.h"
 #include "TFComSetup.h"
+#include "TFDialUp.h"
 #include "TFSaveMoney.h"
 #include "TFSearchTel.h"
 #include "TFTELFrom.h"
@@ -76,6 +77,12 @@ void registerCommands()
     };
 
     CustomerOpeners &customers = CustomerOpeners::instance();
+    customers.dialCustomer = [](QWidget *owner, const CustomerOpeners::DialCustomer &customer) {
+        TFDialUp window(DeviceService::activeHub(), owner);
+        window.setCustomer(customer.name, customer.position, customer.company, customer.sex, customer.customId,
+                           customer.contactTel, customer.mobileNo, customer.areaCode);
+        window.exec();
+    };
     customers.rechargeCard = [](QWidget *owner, const CustomerOpeners::MemberCard &card) {
         TFSaveMoney window(owner);
         window.setCustomCard(card.customId, card.remainCount, card.remainMoney, card.serial, card.endDate, card.name,
