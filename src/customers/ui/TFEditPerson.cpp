@@ -138,6 +138,11 @@ TFEditPerson::TFEditPerson(QWidget *owner)
 
     buildLowerTabs();
     layout->addWidget(pgcOther, 1);
+    tbwinRec = new QWidget(this);
+    tbwinRec->setObjectName(QStringLiteral("tbwinRec"));
+    (new QVBoxLayout(tbwinRec))->setContentsMargins(0, 0, 0, 0);
+    tbwinRec->hide();
+    layout->addWidget(tbwinRec);
     connectExtraPages();
     layout->insertWidget(0, m_history->countPanel());
     new EditorLinks(this);
@@ -967,6 +972,21 @@ void TFEditPerson::handsetChanged(bool offHook)
 void TFEditPerson::dockCallRecorder(QWidget *recorder)
 {
     m_callRecorder = recorder;
+    if (!recorder)
+        return;
+    recorder->setParent(tbwinRec, Qt::Widget);
+    tbwinRec->layout()->addWidget(recorder);
+    recorder->show();
+    tbwinRec->show();
+    // The history pages make room for the recorder while it is docked.
+    pgcOther->setFixedHeight(254);
+    connect(recorder, &QObject::destroyed, this, [this] {
+        if (m_callRecorder)
+            return;
+        tbwinRec->hide();
+        pgcOther->setMinimumHeight(0);
+        pgcOther->setMaximumHeight(QWIDGETSIZE_MAX);
+    });
 }
 
 void TFEditPerson::startNewCustomer(int classId)

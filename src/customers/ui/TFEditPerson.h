@@ -333,4 +333,5 @@ private:
     QPushButton *btnSaleLog;
     QPushButton *btnDialUp;
     QPointer<QWidget> m_callRecorder;
+    QWidget *tbwinRec; // where a call's recording window docks
 };
