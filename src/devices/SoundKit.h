@@ -55,6 +55,8 @@ public:
     virtual bool isRecording() const = 0;
     // The level of the sound just captured, 0 to 100.
     virtual int level() const = 0;
+    // Samples encoded since the start.
+    virtual qint64 samplesTaken() const = 0;
 };
 
 class Kit

@@ -68,6 +68,7 @@ public:
         m_input = input;
         m_connection = QObject::connect(input, &QIODevice::readyRead, input, [this] { take(); });
         m_recording = true;
+        m_samples = 0;
         take();
         return true;
     }
@@ -90,6 +91,7 @@ public:
 
     bool isRecording() const override { return m_recording; }
     int level() const override { return m_level; }
+    qint64 samplesTaken() const override { return m_samples; }
 
 private:
     bool openEncoder()
@@ -155,6 +157,7 @@ private:
             peak = std::max(peak, std::abs(int(samples[i])));
         }
         vorbis_analysis_wrote(&m_dsp, count);
+        m_samples += count;
         m_level = int(std::lround(peak * 100.0 / 32768.0));
         drain();
     }
@@ -189,6 +192,7 @@ private:
     bool m_recording = false;
     bool m_encoding = false;
     int m_level = 0;
+    qint64 m_samples = 0;
     vorbis_info m_info{};
     vorbis_comment m_comment{};
     vorbis_dsp_state m_dsp{};

@@ -11,7 +11,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlRecord>
+#include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
 
@@ -186,6 +188,52 @@ private slots:
         const auto player = kit->open(path, &error);
         QVERIFY2(player, qPrintable(error));
         QCOMPARE(player->lengthSeconds(), 1);
+    }
+
+    // The default input: a null sink's monitor remapped as a source of a PulseAudio server the
+    // test starts itself.
+    void recordsTheAudioInput()
+    {
+        const QString pulse = QStandardPaths::findExecutable(u"pulseaudio"_qs);
+        if (pulse.isEmpty() || QStandardPaths::findExecutable(u"ogginfo"_qs).isEmpty())
+            QSKIP("pulseaudio or ogginfo (vorbis-tools) is not installed");
+        QTemporaryDir runtime;
+        const QString socket = runtime.filePath(u"pulse.sock"_qs);
+        QProcess server;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"HOME"_qs, runtime.path());
+        env.insert(u"XDG_RUNTIME_DIR"_qs, runtime.path());
+        server.setProcessEnvironment(env);
+        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        server.start(pulse, {u"-n"_qs, u"--daemon=no"_qs, u"--exit-idle-time=-1"_qs, u"--use-pid-file=no"_qs,
+                             u"--log-level=0"_qs, u"--load=module-null-sink sink_name=tavoli_null"_qs,
+                             u"--load=module-remap-source master=tavoli_null.monitor source_name=tavoli_line"_qs,
+                             u"--load=module-native-protocol-unix auth-anonymous=1 socket="_qs + socket});
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket) || server.state() == QProcess::NotRunning, 20000);
+        const auto stopServer = qScopeGuard([&server] {
+            server.terminate();
+            if (!server.waitForFinished(10000))
+                server.kill();
+        });
+        if (!QFile::exists(socket))
+            QSKIP("pulseaudio did not start");
+        qputenv("PULSE_SERVER", (u"unix:"_qs + socket).toUtf8());
+        const auto unsetServer = qScopeGuard([] { qunsetenv("PULSE_SERVER"); });
+
+        TempProgramFolder folder;
+        QString error;
+        Sound::Kit *kit = Sound::kit(&error);
+        QVERIFY2(kit, qPrintable(error));
+        const auto recorder = kit->recorder();
+        const QString path = folder.file(u"line.ogg"_qs);
+        if (!recorder->start(path, &error))
+            QSKIP(qPrintable(u"no audio input: "_qs + error));
+        QTRY_VERIFY_WITH_TIMEOUT(recorder->samplesTaken() >= Sound::CallRecorder::sampleRate / 2, 30000);
+        recorder->stop();
+        const OggFacts facts = oggInfo(path);
+        QCOMPARE(facts.channels, 1);
+        QCOMPARE(facts.rate, 11025);
+        QVERIFY2(facts.seconds >= 0.45, qPrintable(QString::number(facts.seconds)));
     }
 
     void unwritableFileIsRefused()
