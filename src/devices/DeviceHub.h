@@ -73,6 +73,10 @@ public:
     bool probeRunning() const { return m_probeRunning; }
     bool restartPending() const { return m_restartPending; }
 
+    // A lease of the phone port for a command from a window: waits out a probe, refuses during a
+    // run (the host is told why), so no command lands inside a send.
+    std::unique_ptr<PortLease> leaseForCommand();
+
     // AT layer of the phone port.
     bool isOKMobile(const QByteArray &command);
     bool atCommand(const QByteArray &command, int milliseconds, QByteArray &reply);
@@ -191,8 +195,6 @@ private:
     void onCidReceived();
     void showWifiPhoneStatus(const QString &status);
     void takeCaller(const QString &number, bool popInTestMode);
-    // A lease of the phone port for a command from a window: waits out a probe, refuses during a run.
-    std::unique_ptr<PortLease> leaseForCommand();
     bool readSmsCentre(int portNo);
     PhoneDataSession phoneData();
     void warn(const QString &text);

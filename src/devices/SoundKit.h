@@ -6,9 +6,11 @@
 #include <functional>
 #include <memory>
 
-// Call recordings played, in a module beside the program (libtavoli_sound.so) opened the first
-// time a recording plays: Qt Multimedia, PulseAudio and the Vorbis decoder then stay out of
-// every start.
+class QIODevice;
+
+// Call recordings played and recorded, in a module beside the program (libtavoli_sound.so)
+// opened the first time a recording plays or starts: Qt Multimedia, PulseAudio and Vorbis then
+// stay out of every start.
 namespace Sound {
 
 // One Ogg Vorbis file on its way to the default audio output. Reports reach the thread that
@@ -38,12 +40,34 @@ public:
     virtual void whenDone(std::function<void()> done) = 0;
 };
 
+// A call recorded as 16-bit mono at 11,025 Hz into an Ogg Vorbis file (quality 0.2, variable
+// bit rate), encoded as the sound comes. Lives on the thread that opened it.
+class CallRecorder
+{
+public:
+    static constexpr int sampleRate = 11025;
+
+    virtual ~CallRecorder() = default;
+    // Writes path anew; false with the reason when there is no input or no file.
+    virtual bool start(const QString &path, QString *error) = 0;
+    // Encodes what is still captured and closes the file; returns once it is complete.
+    virtual void stop() = 0;
+    virtual bool isRecording() const = 0;
+    // The level of the sound just captured, 0 to 100.
+    virtual int level() const = 0;
+    // Samples encoded since the start.
+    virtual qint64 samplesTaken() const = 0;
+};
+
 class Kit
 {
 public:
     virtual ~Kit() = default;
     // nullptr with the reason when the file is missing or no Ogg Vorbis file.
     virtual std::unique_ptr<Player> open(const QString &path, QString *error) = 0;
+    // Records from the default audio input, or from pcm (16-bit mono samples at the recorder's
+    // rate, read as they become readable and to the end on stop) when it is given.
+    virtual std::unique_ptr<CallRecorder> recorder(QIODevice *pcm = nullptr) = 0;
 };
 
 // The module's kit, or nullptr with the reason in error.

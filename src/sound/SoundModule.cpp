@@ -1,6 +1,8 @@
 // The sound module: Ogg Vorbis files decoded by libvorbisfile as they play, to the default
-// audio output through Qt Multimedia. Opened the first time a recording plays.
+// audio output through Qt Multimedia, and calls recorded from the default input. Opened the
+// first time a recording plays or starts.
 #include "devices/SoundKit.h"
+#include "sound/OggRecorder.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
@@ -231,6 +233,7 @@ public:
             return nullptr;
         return std::make_unique<OggPlayer>(std::move(stream));
     }
+    std::unique_ptr<Sound::CallRecorder> recorder(QIODevice *pcm) override { return makeOggRecorder(pcm); }
 };
 
 } // namespace

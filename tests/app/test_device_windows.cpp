@@ -1,4 +1,4 @@
-#include "customers/ui/CallRecorder.h"
+#include "customers/ui/DockedRecorder.h"
 #include "app/AppCommands.h"
 #include "common/Clock.h"
 #include "core/AppIdentity.h"
@@ -21,6 +21,7 @@
 #include "devices/ui/DevicePromptHost.h"
 #include "devices/ui/IncomingCallPresenter.h"
 #include "devices/ui/TFComSetup.h"
+#include "devices/ui/TFRecordCall.h"
 #include "devices/ui/TFSmsState.h"
 #include "devices/ui/TFTestIncall.h"
 #include "customers/ui/TFEditPerson.h"
@@ -113,7 +114,7 @@ public:
 };
 
 // The recording window docked in an editor, naming the button a handset change presses.
-class RecorderStandIn : public QWidget, public CallRecorder
+class RecorderStandIn : public QWidget, public DockedRecorder
 {
 public:
     RecorderStandIn(QWidget *editor, QStringList &pressed) : QWidget(editor), m_pressed(pressed) {}
@@ -592,6 +593,53 @@ private slots:
         QCOMPARE(editors().size(), 1);
         for (TFEditPerson *editor : editors())
             editor->close();
+    }
+
+    // With automatic recording a landline caller's editor gets a recorder docked, which logs the
+    // call in one row; a second call frees the first recorder. Without it the hub logs the row.
+    void autoRecordingDocksTheRecorder_data()
+    {
+        QTest::addColumn<QString>("autoRecord");
+        QTest::newRow("automatic recording") << "是";
+        QTest::newRow("no automatic recording") << "否";
+    }
+    void autoRecordingDocksTheRecorder()
+    {
+        QFETCH(QString, autoRecord);
+        QSqlDatabase db = Database::connection();
+        QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM S_TelRecord")));
+        for (const QString &mobile : {QStringLiteral("13912345678"), QStringLiteral("13812345678")})
+            QVERIFY(Sql::insert(db, QStringLiteral("S_CustomInfo"),
+                                {{QStringLiteral("CustomName"), QStringLiteral("来电") + mobile}, {QStringLiteral("mobileNo"), mobile}}));
+        startCidModem({QStringLiteral("--events"), m_folder->file(QStringLiteral("cid.events"))});
+        storeSettings(QStringLiteral("关闭"), QStringLiteral("COM4"));
+        QVERIFY(Sql::update(db, QStringLiteral("S_ComSetup"), {{QStringLiteral("userDefField4"), autoRecord}},
+                            QStringLiteral("1 = 1")));
+        QVERIFY(DM_ADOConn().loadComSetup());
+        std::unique_ptr<TFSmsState> window(hubWindow());
+        const bool docks = autoRecord == QStringLiteral("是");
+
+        sendEvent(QStringLiteral("cid.events"), "\\r\\nNUM=13912345678\\r\\n");
+        QTRY_COMPARE(editorsOpen(true).size(), 1);
+        QTRY_COMPARE(callRows(), 1);
+        TFEditPerson *editor = editorsOpen(true).first();
+        QPointer<TFRecordCall> first = TFRecordCall::instance();
+        QCOMPARE(bool(first), docks);
+        if (docks) {
+            QVERIFY(editor->isAncestorOf(first));
+            QVERIFY(editor->findChild<QWidget *>(QStringLiteral("tbwinRec"))->isVisible());
+            QCOMPARE(Sql::value(db, QStringLiteral("SELECT TelRecordID FROM S_TelRecord")).value().toInt(),
+                     first->telRecordId());
+        }
+
+        sendEvent(QStringLiteral("cid.events"), "\\r\\nNUM=13812345678\\r\\n");
+        QTRY_COMPARE(callRows(), 2);
+        QVERIFY(!first);
+        QCOMPARE(bool(TFRecordCall::instance()), docks);
+        for (TFEditPerson *open : editorsOpen(true))
+            open->close();
+        QTRY_VERIFY(!TFRecordCall::instance());
+        QCOMPARE(callRows(), 2);
     }
 
     // With automatic adding on, an unknown mobile caller opens the new-customer editor filled

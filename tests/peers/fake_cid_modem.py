@@ -2,7 +2,10 @@
 """An FSK caller-ID modem: answers "AT" with OK, and of the caller-ID switches only the one
 named; every other command gets ERROR.
 
-  fake_cid_modem.py PORT --cid "AT#CID=1" [--silent] [--log FILE] [--events FILE]
+  fake_cid_modem.py PORT --cid "AT#CID=1" [--silent] [--dial ok|error] [--log FILE] [--events FILE]
+
+--dial: how the dial commands (CANDT, ATDT..., ATH) are answered; a box without the dialling
+function answers them ERROR, as by default.
 
 --events: the box's own lines (ATLINKOK, RING, NUM=..., NMBR = ..., the ATD/ATF echoes,
 "OFFHOOK\\r\\n\\r\\nOK\\r\\n"...) as the test appends them (peer_events.py).
@@ -19,6 +22,7 @@ def main():
     ap.add_argument("port")
     ap.add_argument("--cid", default="")
     ap.add_argument("--silent", action="store_true")
+    ap.add_argument("--dial", choices=("ok", "error"), default="error")
     ap.add_argument("--log", default="")
     ap.add_argument("--events", default="")
     args = ap.parse_args()
@@ -46,7 +50,9 @@ def main():
                 log.write(command + "\n")
             if args.silent:
                 continue
-            ok = command.upper() == "AT" or command == args.cid
+            upper = command.upper()
+            dial = upper == "CANDT" or upper.startswith("ATDT") or upper == "ATH"
+            ok = upper == "AT" or command == args.cid or (dial and args.dial == "ok")
             os.write(fd, b"\r\nOK\r\n" if ok else b"\r\nERROR\r\n")
 
 

@@ -7,7 +7,10 @@ Reads commands ending with CR and answers each with the modem's final result lin
   fake_modem.py PORT [--fault silent|garbage|split|cme|close] [--csca plain|ucs2|empty|7bit]
                 [--delay MS [--slow COMMAND]] [--log FILE]
                 [--events FILE] [--clcc LINE] [--submits FILE] [--no-pdu] [--submit-fault N:KIND ...] [--late MS]
-                [--sms FILE] [--book FILE] [--no-ucs2] [--echo] [--in-prompt] [--fwt]
+                [--sms FILE] [--book FILE] [--no-ucs2] [--echo] [--in-prompt] [--fwt] [--dial-error]
+
+The dial commands (ATDT...;, AT+CALLOUT=, AT+CDV, AT^CRMD) and the hang-up ATH0 answer OK, or
+ERROR with --dial-error.
 
 --events sends the phone's own lines (RING pairs, +CRING, +CLIP, +CLCC) as the test appends
 them (peer_events.py); --clcc is the line that answers AT+CLCC (none by default).
@@ -254,6 +257,7 @@ def main():
     ap.add_argument("--echo", action="store_true")
     ap.add_argument("--in-prompt", action="store_true")
     ap.add_argument("--fwt", action="store_true")
+    ap.add_argument("--dial-error", action="store_true")
     args = ap.parse_args()
     inbox = Inbox(args.sms)
     book = Book(args.book)
@@ -419,6 +423,8 @@ def main():
                 answer([])
             elif upper == "AT+CLCC":
                 answer([args.clcc] if args.clcc else [])
+            elif (upper.startswith(("ATDT", "AT+CALLOUT=", "AT+CDV", "AT^CRMD")) or upper == "ATH0"):
+                answer([], ok=not args.dial_error)
             elif upper in ("AT", "AT+CLIP=1"):
                 answer([])
             elif upper == "AT+CMGF=0":

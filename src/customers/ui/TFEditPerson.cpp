@@ -1,6 +1,6 @@
 #include "TFEditPerson.h"
 
-#include "CallRecorder.h"
+#include "DockedRecorder.h"
 #include "CustomerOpeners.h"
 #include "customers/CustomerDeletion.h"
 
@@ -141,6 +141,11 @@ TFEditPerson::TFEditPerson(QWidget *owner)
 
     buildLowerTabs();
     layout->addWidget(pgcOther, 1);
+    tbwinRec = new QWidget(this);
+    tbwinRec->setObjectName(QStringLiteral("tbwinRec"));
+    (new QVBoxLayout(tbwinRec))->setContentsMargins(0, 0, 0, 0);
+    tbwinRec->hide();
+    layout->addWidget(tbwinRec);
     connectExtraPages();
     layout->insertWidget(0, m_history->countPanel());
     new EditorLinks(this);
@@ -157,7 +162,7 @@ TFEditPerson::TFEditPerson(QWidget *owner)
     SB_NewSale->hide(); // a new customer has no sales
     connect(SB_NewSale, &QPushButton::clicked, this, &TFEditPerson::SB_NewSaleClick);
     connect(btnSaleLog, &QPushButton::clicked, this, &TFEditPerson::btnSaleLogClick);
-    // The dialling window comes later.
+    connect(btnDialUp, &QPushButton::clicked, this, &TFEditPerson::btnDialUpClick);
     btnSaleLog->setEnabled(false);
     btnDialUp->setEnabled(false);
     auto *buttons = new QHBoxLayout;
@@ -794,6 +799,8 @@ bool TFEditPerson::EditState(const QString &customId)
     showCategory(nodeId);
     BB_append->hide();
     showEndDatePrompt();
+    // The rights below may take the dialling away again ("L14").
+    btnDialUp->setEnabled(bool(CustomerOpeners::instance().dialCustomer));
     applyRights();
     applyLocks();
     const QString company = m_record.text(QStringLiteral("CustomCompany"));
@@ -845,6 +852,24 @@ void TFEditPerson::btnSaleLogClick()
     // The sale moved the customer's points and dates: show the stored row again.
     countSales();
     EditState(QString::number(customId));
+}
+
+void TFEditPerson::btnDialUpClick()
+{
+    const auto &dial = CustomerOpeners::instance().dialCustomer;
+    if (!dial)
+        return;
+    CustomerOpeners::DialCustomer customer;
+    customer.name = m_record.customName();
+    customer.position = m_record.text(QStringLiteral("CustomPosition"));
+    customer.company = m_record.text(QStringLiteral("CustomCompany"));
+    customer.sex = m_record.text(QStringLiteral("CustomSex"));
+    customer.customId = QString::number(m_record.customId());
+    customer.contactTel = m_record.text(QStringLiteral("ContactTel"));
+    customer.mobileNo = m_record.text(QStringLiteral("mobileNo"));
+    customer.areaCode = m_record.text(QStringLiteral("userDefField3")).trimmed();
+    Lowered lowered(this);
+    dial(this, customer);
 }
 
 void TFEditPerson::SB_NewSaleClick()
@@ -952,13 +977,28 @@ void TFEditPerson::focusCallerNumber(const QString &number)
 
 void TFEditPerson::handsetChanged(bool offHook)
 {
-    if (auto *recorder = dynamic_cast<CallRecorder *>(m_callRecorder.data()))
+    if (auto *recorder = dynamic_cast<DockedRecorder *>(m_callRecorder.data()))
         recorder->handsetChanged(offHook);
 }
 
 void TFEditPerson::dockCallRecorder(QWidget *recorder)
 {
     m_callRecorder = recorder;
+    if (!recorder)
+        return;
+    recorder->setParent(tbwinRec, Qt::Widget);
+    tbwinRec->layout()->addWidget(recorder);
+    recorder->show();
+    tbwinRec->show();
+    // The history pages make room for the recorder while it is docked.
+    pgcOther->setFixedHeight(254);
+    connect(recorder, &QObject::destroyed, this, [this] {
+        if (m_callRecorder)
+            return;
+        tbwinRec->hide();
+        pgcOther->setMinimumHeight(0);
+        pgcOther->setMaximumHeight(QWIDGETSIZE_MAX);
+    });
 }
 
 void TFEditPerson::startNewCustomer(int classId)
@@ -1053,6 +1093,10 @@ bool TFEditPerson::savePerson()
     m_addMode = false;
     DBGE_Same->setEnabled(true);
     btnSaleLog->setEnabled(bool(CustomerOpeners::instance().newSale));
+    if (!btnDialUp->isEnabled()) {
+        btnDialUp->setEnabled(bool(CustomerOpeners::instance().dialCustomer));
+        applyRights();
+    }
     showHistory();
     return true;
 }

@@ -75,7 +75,7 @@ public:
     void setMobileChanged() { m_record.mobileChanged = true; }
     // The caller-ID line's handset lifted (true) or put down, when no dialling window is open.
     void handsetChanged(bool offHook);
-    // The recording window docked for a call (a CallRecorder): it follows the handset.
+    // The recording window docked for a call (a DockedRecorder): it follows the handset.
     void dockCallRecorder(QWidget *recorder);
     void fillByAreaCode(const QString &areaCode);
     void presetCompany(const QString &areaCode, const QString &province, const QString &city, const QString &postCode,
@@ -141,6 +141,7 @@ private:
     void countSales();
     void SB_NewSaleClick();
     void btnSaleLogClick();
+    void btnDialUpClick();
     void showColumn(const QString &column);
     // Writes a column and shows it, as the helpers do.
     void setColumn(const QString &column, const QVariant &value);
@@ -343,4 +344,5 @@ private:
     QPushButton *btnSaleLog;
     QPushButton *btnDialUp;
     QPointer<QWidget> m_callRecorder;
+    QWidget *tbwinRec; // where a call's recording window docks
 };

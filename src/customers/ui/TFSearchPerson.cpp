@@ -1,6 +1,7 @@
 #include "customers/ui/TFSearchPerson.h"
 
 #include "CustomerOpeners.h"
+#include "RecorderDocking.h"
 #include "common/AppPaths.h"
 #include "common/Clock.h"
 #include "core/Database.h"
@@ -679,8 +680,8 @@ void TFSearchPerson::N_editClick()
             showSavedCustomer(customId);
         return;
     }
-    // A call on the line: the editor stays on top without blocking the picker. Until the
-    // recording window exists, a landline call with recording is logged like any other.
+    // A call on the line: the editor stays on top without blocking the picker. A landline call
+    // under auto-recording gets a recorder docked in the editor, which logs the call.
     auto *editor = new TFEditPerson;
     editor->setAttribute(Qt::WA_DeleteOnClose);
     editor->setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -690,6 +691,14 @@ void TFSearchPerson::N_editClick()
         return;
     }
     editor->show();
+    if (RecorderDocking::wanted(m_callRecordWindow, m_callKind)) {
+        RecorderDocking::Call call;
+        call.customId = customId;
+        call.number = m_callNumber;
+        call.kind = m_callKind;
+        if (RecorderDocking::dock(editor, call))
+            return;
+    }
     const SqlResult logged =
         CustomerSearch::logIncomingCall(Database::connection(), customId, m_callNumber, m_callKind);
     if (!logged)

@@ -105,6 +105,7 @@ private:
     void DBGE_listDblClick();
     void N_AppendClick();
     void N_editClick();
+    void N_DialupClick();
     void N_PrintExpressClick();
     void N_DialupClick();
     void N_deleteClick();

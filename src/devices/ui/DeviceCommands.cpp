@@ -3,6 +3,8 @@
 #include "PhoneDataCommands.h"
 #include "TFCardPass.h"
 #include "TFComSetup.h"
+#include "TFDialUp.h"
+#include "TFRecordCall.h"
 #include "TFSaveMoney.h"
 #include "TFSearchTel.h"
 #include "TFTELFrom.h"
@@ -13,6 +15,8 @@
 #include "core/ui/Prompt.h"
 #include "core/ui/WaitCursor.h"
 #include "customers/ui/CustomerOpeners.h"
+#include "customers/ui/RecorderDocking.h"
+#include "customers/ui/TFEditPerson.h"
 #include "devices/DeviceService.h"
 
 namespace DeviceCommands {
@@ -78,6 +82,23 @@ void registerCommands()
     };
 
     CustomerOpeners &customers = CustomerOpeners::instance();
+    RecorderDocking::set([](TFEditPerson *editor, const RecorderDocking::Call &call) {
+        // One recorder at a time: an earlier one stops and saves its call as it goes.
+        delete TFRecordCall::instance();
+        auto *recorder = new TFRecordCall(editor);
+        if (!recorder->addCallRecord(call.customId, call.areaCode, call.local, call.mobile, call.number, call.kind)) {
+            delete recorder;
+            return false;
+        }
+        editor->dockCallRecorder(recorder);
+        return true;
+    });
+    customers.dialCustomer = [](QWidget *owner, const CustomerOpeners::DialCustomer &customer) {
+        TFDialUp window(DeviceService::activeHub(), owner);
+        window.setCustomer(customer.name, customer.position, customer.company, customer.sex, customer.customId,
+                           customer.contactTel, customer.mobileNo, customer.areaCode);
+        window.exec();
+    };
     customers.rechargeCard = [](QWidget *owner, const CustomerOpeners::MemberCard &card) {
         TFSaveMoney window(owner);
         window.setCustomCard(card.customId, card.remainCount, card.remainMoney, card.serial, card.endDate, card.name,

@@ -5,6 +5,7 @@
 #include "core/ui/WaitCursor.h"
 #include "core/ui/WindowRegistry.h"
 #include "customers/CustomerFilter.h"
+#include "customers/ui/RecorderDocking.h"
 #include "customers/ui/TFEditPerson.h"
 #include "customers/ui/TFSearchPerson.h"
 #include "devices/DeviceService.h"
@@ -91,8 +92,22 @@ void IncomingCallPresenter::showIncomingCall(const QString &received)
         break;
     }
     // Without an editor to dock a recording window into, the call is logged here.
-    if (outcome.callLog)
+    if (outcome.callLog && !(outcome.action == Action::AddNew && dockRecorder(m_callEditor, *outcome.callLog)))
         m_service.logCall(*outcome.callLog);
+}
+
+bool IncomingCallPresenter::dockRecorder(TFEditPerson *editor, const IncomingCallDecision::CallLogRow &row)
+{
+    if (!editor || !RecorderDocking::wanted(m_service.hub().autoRecordWindow(), row.callKind))
+        return false;
+    RecorderDocking::Call call;
+    call.customId = row.customId;
+    call.areaCode = row.caller.areaCode;
+    call.local = row.caller.local;
+    call.mobile = row.caller.mobile;
+    call.number = row.caller.number;
+    call.kind = row.callKind;
+    return RecorderDocking::dock(editor, call);
 }
 
 void IncomingCallPresenter::chooseAmong(const IncomingCallDecision::Outcome &outcome)
@@ -120,7 +135,7 @@ void IncomingCallPresenter::openCustomer(const IncomingCallDecision::Outcome &ou
     if (earlier)
         editor->move(earlier->pos() + QPoint(40, 20));
     m_callEditor = editor;
-    if (outcome.callLog)
+    if (outcome.callLog && !dockRecorder(editor, *outcome.callLog))
         m_service.logCall(*outcome.callLog);
 }
 

@@ -32,6 +32,8 @@ private:
     void openCustomer(const IncomingCallDecision::Outcome &outcome, QWidget *earlier);
     void chooseAmong(const IncomingCallDecision::Outcome &outcome);
     void addAsNew(const IncomingCallDecision::Outcome &outcome, QWidget *earlier);
+    // A landline call under auto-recording: a recorder docked in the editor logs it.
+    bool dockRecorder(TFEditPerson *editor, const IncomingCallDecision::CallLogRow &row);
 
     DeviceService &m_service;
     QPointer<TFEditPerson> m_callEditor; // the last pop-up's editor

@@ -2,9 +2,9 @@
 
 // A recording window docked in the customer editor for a call: it records while the handset of
 // the caller-ID line is lifted.
-class CallRecorder
+class DockedRecorder
 {
 public:
-    virtual ~CallRecorder() = default;
+    virtual ~DockedRecorder() = default;
     virtual void handsetChanged(bool offHook) = 0;
 };

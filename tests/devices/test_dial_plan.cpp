@@ -1,0 +1,95 @@
+#include "devices/DialPlan.h"
+
+#include <QtTest>
+
+class TestDialPlan : public QObject
+{
+    Q_OBJECT
+private slots:
+    void customerNumbers_data()
+    {
+        QTest::addColumn<QString>("tel");
+        QTest::addColumn<QString>("mobile");
+        QTest::addColumn<QString>("area");
+        QTest::addColumn<QStringList>("numbers");
+        QTest::newRow("area code written apart") << u"010-62345678"_qs << u"13912345678"_qs << u"010"_qs
+                                                 << QStringList{u"62345678"_qs, u"13912345678"_qs};
+        QTest::newRow("area code joined") << u"01062345678;87654321"_qs << QString() << u" 010 "_qs
+                                          << QStringList{u"62345678"_qs, u"87654321"_qs};
+        QTest::newRow("no area code") << u"(021) 5555-1234"_qs << QString() << QString()
+                                      << QStringList{u"021"_qs, u"5555"_qs, u"1234"_qs};
+        QTest::newRow("no numbers") << QString() << QString() << u"010"_qs << QStringList();
+        QTest::newRow("mobile not cut by an area code it does not start with")
+            << QString() << u"13912345678"_qs << u"0139"_qs << QStringList{u"13912345678"_qs};
+    }
+    void customerNumbers()
+    {
+        QFETCH(QString, tel);
+        QFETCH(QString, mobile);
+        QFETCH(QString, area);
+        QFETCH(QStringList, numbers);
+        QCOMPARE(DialPlan::customerNumbers(tel, mobile, area), numbers);
+    }
+
+    void prepareDial_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("area");
+        QTest::addColumn<QString>("local");
+        QTest::addColumn<QString>("mobileLong");
+        QTest::addColumn<QString>("landline");
+        QTest::addColumn<QString>("mobile");
+        // Outside line 9, landline long-distance prefix 17909 throughout.
+        QTest::newRow("other area landline") << u"62345678"_qs << u"010"_qs << u"021"_qs << QString()
+                                             << u"91790901062345678"_qs << u"01062345678"_qs;
+        QTest::newRow("same area landline") << u"62345678"_qs << u"010"_qs << u"010"_qs << u"17951"_qs
+                                            << u"962345678"_qs << u"62345678"_qs;
+        QTest::newRow("other area mobile, prefix") << u"13912345678"_qs << u"010"_qs << u"021"_qs << u"17951"_qs
+                                                   << u"917909013912345678"_qs << u"17951013912345678"_qs;
+        QTest::newRow("other area mobile, no prefix") << u"15812345678"_qs << u"010"_qs << u"021"_qs << QString()
+                                                      << u"917909015812345678"_qs << u"15812345678"_qs;
+        QTest::newRow("14x is no mobile") << u"14712345678"_qs << u"010"_qs << u"021"_qs << u"17951"_qs
+                                          << u"91790901014712345678"_qs << u"1795101014712345678"_qs;
+        QTest::newRow("customer without area code") << u"62345678"_qs << QString() << u"021"_qs << u"17951"_qs
+                                                    << u"91790962345678"_qs << u"1795162345678"_qs;
+        QTest::newRow("settings padded") << u"62345678"_qs << u"010"_qs << u" 010 "_qs << QString()
+                                         << u"962345678"_qs << u"62345678"_qs;
+    }
+    void prepareDial()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, area);
+        QFETCH(QString, local);
+        QFETCH(QString, mobileLong);
+        QFETCH(QString, landline);
+        QFETCH(QString, mobile);
+        DialSetup setup;
+        setup.localAreaCode = local;
+        setup.landlineOutside = u" 9"_qs;
+        setup.landlineLong = u"17909 "_qs;
+        setup.mobileLong = mobileLong;
+        const DialPlan::DialStrings strings = DialPlan::prepareDial(number, area, setup);
+        QCOMPARE(strings.landline, landline);
+        QCOMPARE(strings.mobile, mobile);
+    }
+
+    void dialStringProblem_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("empty") << QString() << u"请选择要拨打的号码。"_qs;
+        QTest::newRow("digits and pauses") << u"9,,62345678#*"_qs << QString();
+        QTest::newRow("hyphen") << u"010-6234"_qs << u"拨打的号码只能为数字，逗号，*，#"_qs;
+        QTest::newRow("blank inside") << u"010 6234"_qs << u"拨打的号码只能为数字，逗号，*，#"_qs;
+        QTest::newRow("full-width digit") << u"０10"_qs << u"拨打的号码只能为数字，逗号，*，#"_qs;
+    }
+    void dialStringProblem()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, problem);
+        QCOMPARE(DialPlan::dialStringProblem(text), problem);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDialPlan)
+#include "test_dial_plan.moc"
