@@ -107,7 +107,6 @@ private:
     void N_editClick();
     void N_DialupClick();
     void N_PrintExpressClick();
-    void N_DialupClick();
     void N_deleteClick();
     void N_clearClick();
     void N_MoveNodeClick();
