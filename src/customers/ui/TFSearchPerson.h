@@ -101,8 +101,8 @@ private:
     void DBGE_listDblClick();
     void N_AppendClick();
     void N_editClick();
-    void N_PrintExpressClick();
     void N_DialupClick();
+    void N_PrintExpressClick();
     void N_deleteClick();
     void N_clearClick();
     void N_MoveNodeClick();
