@@ -914,13 +914,15 @@ void TFSearchPerson::N_DialupClick()
         Prompt::info(this, QStringLiteral("请先选择客户。"));
         return;
     }
-    const auto text = [this, row](const char *field) { return m_model->value(row, QLatin1String(field)).toString(); };
+    const auto text = [this, row](const char *column) {
+        return m_model->value(row, QString::fromLatin1(column)).toString();
+    };
     CustomerOpeners::DialCustomer customer;
     customer.name = text("CustomName");
     customer.position = text("CustomPosition");
     customer.company = text("CustomCompany");
     customer.sex = text("CustomSex");
-    customer.customId = text("CustomId");
+    customer.customId = QString::number(m_model->value(row, QStringLiteral("CustomId")).toInt());
     customer.contactTel = text("ContactTel");
     customer.mobileNo = text("mobileNo");
     customer.areaCode = text("userDefField3").trimmed();

@@ -329,7 +329,9 @@ void TestCustomerPhoneActions::searchWindowUploadsToTheChosenPhone()
     QCOMPARE(eventField(event, QStringLiteral("allday")), QStringLiteral("1"));
     QCOMPARE(eventField(event, QStringLiteral("start")), QStringLiteral("1336003200000"));
     QCOMPARE(eventField(event, QStringLiteral("end")), QStringLiteral("1336089600000"));
-    QVERIFY(eventField(event, QStringLiteral("des")).startsWith(QStringLiteral("上次交流日期：2012-5-2\n上次交流内容：报价\n")));
+    QCOMPARE(eventField(event, QStringLiteral("des")),
+             QStringLiteral("上次交流日期：2012-5-2\n上次交流内容：报价\n所属目录：老客户\n客户姓名：王五\n"
+                            "手机：13912345678\n电话：010-66661234"));
 }
 
 void TestCustomerPhoneActions::searchWindowRefusals_data()
