@@ -4,6 +4,7 @@
 #include "devices/PhonePort.h"
 #include "devices/TimingProfile.h"
 
+#include "ProbedHub.h"
 #include "SerialPeers.h"
 #include "TestSupport.h"
 #include "WifiHub.h"
@@ -234,15 +235,7 @@ private:
         m_peer = std::make_unique<SerialPeer>(script, port, arguments, m_folder->file(u"peer.log"_qs));
         QTRY_VERIFY(m_peer->ready());
     }
-    void startHub()
-    {
-        m_hub = std::make_unique<DeviceHub>();
-        m_hub->setSettingsSource([this] { return m_settings; });
-        m_hub->setAddressProvider([] { return QList<quint32>(); });
-        QSignalSpy done(m_hub.get(), &DeviceHub::probeFinished);
-        m_hub->restartDevices();
-        QVERIFY(done.wait(30000));
-    }
+    void startHub() { m_hub = probedHub(m_settings); }
     void startPhonePort(const QStringList &arguments)
     {
         m_settings.comPort = QStringLiteral("COM3");

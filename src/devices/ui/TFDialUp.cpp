@@ -314,8 +314,7 @@ void TFDialUp::btnDialTelClick()
             PRecord->btnRecord->setEnabled(true);
             PRecord->btnRecordClick();
         }
-    } else if (!result.waitsForHandset && !result.lines.isEmpty()
-               && result.lines.last() == QStringLiteral("拨号指令错误。")) {
+    } else if (!result.waitsForHandset) {
         PRecord->btnRecord->setEnabled(false);
     }
 }

@@ -11,6 +11,7 @@
 #include "devices/DialUpLink.h"
 #include "devices/TimingProfile.h"
 
+#include "ProbedHub.h"
 #include "SchemaFixture.h"
 #include "SerialPeers.h"
 #include "WindowFixture.h"
@@ -251,12 +252,7 @@ private:
         m_settings.telPort = QStringLiteral("COM4");
         m_settings.telRate = QStringLiteral("1200");
         m_settings.telDevice = QStringLiteral("专用猫");
-        m_hub = std::make_unique<DeviceHub>();
-        m_hub->setSettingsSource([this] { return m_settings; });
-        m_hub->setAddressProvider([] { return QList<quint32>(); });
-        QSignalSpy done(m_hub.get(), &DeviceHub::probeFinished);
-        m_hub->restartDevices();
-        QVERIFY(done.wait(30000));
+        m_hub = probedHub(m_settings);
         QVERIFY(m_hub->isCidModemDedicated());
     }
 
