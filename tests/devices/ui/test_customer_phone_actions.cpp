@@ -203,6 +203,8 @@ void TestCustomerPhoneActions::editorPhoneList()
     QStringList items;
     for (int i = 0; i < list->count(); ++i)
         items << list->itemText(i);
+    // The phones are listed in the order they answered.
+    items.sort();
     QCOMPARE(items, listed);
     QCOMPARE(list->currentText(), current);
     QCOMPARE(list->isEnabled(), listEnabled);
