@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QHash>
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 class QXmlStreamWriter;
 
@@ -9,5 +13,15 @@ namespace XmlText {
 // An element holding text, as writeTextElement writes it but with CR as the reference &#13;:
 // a reader turns a raw CR into LF, so only the reference reads back as it was.
 void writeTextElement(QXmlStreamWriter &xml, const QString &name, const QString &text);
+
+// The small settings files of the dialling and sending windows: a root, its first child node,
+// and under that one text element per setting. Declared GB2312, read as such unless the bytes
+// are valid UTF-8.
+using Settings = QList<std::pair<QString, QString>>;
+// The settings by element name; empty when the root or its first child is not as named
+// (comments before the root do not matter, as in a document tree).
+QHash<QString, QString> readSettings(const QByteArray &bytes, const QString &root, const QString &node);
+// The document in GBK, CR LF line ends, the settings in the order given.
+QByteArray writeSettings(const QString &root, const QString &node, const Settings &settings);
 
 } // namespace XmlText

@@ -1,13 +1,10 @@
 #include "devices/OutboxPacingFile.h"
 
 #include "common/AppPaths.h"
-#include "common/Gbk.h"
 #include "common/XmlText.h"
 
 #include <QFile>
 #include <QSaveFile>
-#include <QXmlStreamReader>
-#include <QXmlStreamWriter>
 
 namespace {
 
@@ -38,48 +35,19 @@ OutboxPacing load()
 
 OutboxPacing parse(const QByteArray &bytes)
 {
-    OutboxPacing empty;
-    empty.batch.clear();
-    empty.pause.clear();
-    empty.interval.clear();
-
-    // The declaration says GB2312; the text is read as such unless it is valid UTF-8.
-    QString text = Gbk::decodeUtf8OrGbk(bytes);
-    const qsizetype declarationEnd = text.startsWith(QLatin1String("<?xml")) ? text.indexOf(QLatin1String("?>")) : -1;
-    if (declarationEnd >= 0)
-        text = text.mid(declarationEnd + 2);
-    QXmlStreamReader xml(text);
-    if (!xml.readNextStartElement() || xml.name() != rootName)
-        return empty;
-    if (!xml.readNextStartElement() || xml.name() != nodeName)
-        return empty;
-    OutboxPacing out = empty;
-    while (xml.readNextStartElement()) {
-        const QString name = xml.name().toString();
-        const QString value = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-        if (name == batchName)
-            out.batch = value;
-        else if (name == pauseName)
-            out.pause = value;
-        else if (name == intervalName)
-            out.interval = value;
-    }
+    // What the file does not hold is empty, not a default.
+    const QHash<QString, QString> values = XmlText::readSettings(bytes, rootName, nodeName);
+    OutboxPacing out;
+    out.batch = values.value(batchName);
+    out.pause = values.value(pauseName);
+    out.interval = values.value(intervalName);
     return out;
 }
 
 QByteArray format(const OutboxPacing &pacing)
 {
-    QString body;
-    QXmlStreamWriter xml(&body);
-    xml.setAutoFormatting(true);
-    xml.writeStartElement(rootName);
-    xml.writeStartElement(nodeName);
-    XmlText::writeTextElement(xml, batchName, pacing.batch);
-    XmlText::writeTextElement(xml, pauseName, pacing.pause);
-    XmlText::writeTextElement(xml, intervalName, pacing.interval);
-    xml.writeEndElement();
-    xml.writeEndElement();
-    return Gbk::encode(QStringLiteral("<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n") + body.trimmed() + QStringLiteral("\r\n"));
+    return XmlText::writeSettings(rootName, nodeName,
+                                  {{batchName, pacing.batch}, {pauseName, pacing.pause}, {intervalName, pacing.interval}});
 }
 
 bool save(const OutboxPacing &pacing)
