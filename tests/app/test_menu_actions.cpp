@@ -368,6 +368,19 @@ private slots:
         }
     }
 
+    // Every window of the command table is built: nothing is left greyed for want of one.
+    void everyCommandOpensSomething()
+    {
+        AppCommands::registerAll();
+        QStringList greyed;
+        for (const CommandTable::Command &row : CommandTable::all()) {
+            if (!TFMainFrm::commandAvailable(row.name))
+                greyed << row.name;
+        }
+        // 设备信息 has never opened anything.
+        QCOMPARE(greyed, QStringList{QStringLiteral("N_mobile")});
+    }
+
     void registeringAnOpenerEnablesTheCommand_data()
     {
         QTest::addColumn<QString>("name");
