@@ -87,17 +87,35 @@ MailJournal::Claim MailJournal::claim(int emailWaitId, QString *error)
     return Claim::Taken;
 }
 
-SqlResult MailJournal::markSubmitted(int emailWaitId)
+namespace {
+
+SqlResult heldOrNot(SqlResult marked)
 {
-    SqlResult marked = SyncedWrite::through(m_db, [&] {
-        return writeAlone(m_db,
-                          QStringLiteral("UPDATE Mail_journal SET JournalState = ?, StateTime = ? "
-                                         "WHERE EmailWaitID = ? AND Station = ?"),
-                          {submittedState(), DbValue::dateTime(Clock::now()), emailWaitId, m_station});
-    });
     if (marked && marked.rowsAffected == 0)
         return SqlResult::failure(QStringLiteral("这封邮件已不由本机发送，没有发出。"));
     return marked;
+}
+
+} // namespace
+
+SqlResult MailJournal::markSubmitted(int emailWaitId)
+{
+    return heldOrNot(SyncedWrite::through(m_db, [&] { return writeSubmitted(emailWaitId); }));
+}
+
+SyncedWrite::Pending MailJournal::markSubmittedAhead(int emailWaitId, SqlResult *marked)
+{
+    SyncedWrite::Pending pending = SyncedWrite::ahead(m_db, [&] { return writeSubmitted(emailWaitId); }, marked);
+    *marked = heldOrNot(*marked);
+    return pending;
+}
+
+SqlResult MailJournal::writeSubmitted(int emailWaitId)
+{
+    return writeAlone(m_db,
+                      QStringLiteral("UPDATE Mail_journal SET JournalState = ?, StateTime = ? "
+                                     "WHERE EmailWaitID = ? AND Station = ?"),
+                      {submittedState(), DbValue::dateTime(Clock::now()), emailWaitId, m_station});
 }
 
 SqlResult MailJournal::release(int emailWaitId)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Sql.h"
+#include "core/SyncedWrite.h"
 
 #include <QDateTime>
 #include <QList>
@@ -48,6 +49,9 @@ public:
     // Fails when this station no longer holds the row (a station that took it for dead let it
     // go): then the message must not be finished.
     SqlResult markSubmitted(int emailWaitId);
+    // The same mark, on its way to the disk while the caller goes on; the message must not be
+    // finished before the wait says it arrived.
+    SyncedWrite::Pending markSubmittedAhead(int emailWaitId, SqlResult *marked);
     // Nothing went out: the row waits again.
     SqlResult release(int emailWaitId);
 
@@ -76,6 +80,8 @@ public:
     static QString unknownAdvice();
 
 private:
+    SqlResult writeSubmitted(int emailWaitId);
+
     QSqlDatabase m_db;
     QString m_station;
 };

@@ -328,6 +328,24 @@ MailSender::Run::Pass MailSender::Run::sendCurrent()
     const auto giveBack = [&] { Run::giveBack(emailWaitId); };
     const MailAccount &account = m_accounts[m_account];
 
+    // The mark goes down before the last piece, which the end of the message follows: from
+    // here on the server may take the mail, so a kill or a lost answer never sends it again.
+    // A mail of one piece is marked at once, and the disk takes the mark while RSET, MAIL and
+    // RCPT are answered; a refusal before the end gives it back.
+    bool submitted = false;
+    QString markError;
+    SyncedWrite::Pending onDisk;
+    if (message.text.size() <= SmtpSession::pieceSize) {
+        SqlResult marked;
+        onDisk = journal.markSubmittedAhead(emailWaitId, &marked);
+        if (!marked) {
+            giveBack();
+            databaseFailed(marked.error);
+            return Pass::Leave;
+        }
+        submitted = true;
+    }
+
     bool refused = false;
     QString error;
     if (m_session.resetPending() && !m_session.resetSession(&refused, &error)) {
@@ -354,11 +372,6 @@ MailSender::Run::Pass MailSender::Run::sendCurrent()
         return Pass::Next;
     }
 
-    // The mark goes down before the last piece, which the end of the message follows: from
-    // here on the server may take the mail, so a kill or a lost answer never sends it again.
-    // A mail of one piece is marked while DATA is answered; a refusal then gives it back.
-    bool submitted = false;
-    QString markError;
     QString answer;
     const auto beforePiece = [&](qint64 sent, qint64 total) {
         if (stopped())
@@ -372,6 +385,8 @@ MailSender::Run::Pass MailSender::Run::sendCurrent()
             }
             submitted = true;
         }
+        if (sent + SmtpSession::pieceSize >= total && !onDisk.wait(&markError))
+            return false;
         return true;
     };
     // The server takes its time over the end of a message: the next mail gets ready meanwhile.
