@@ -270,7 +270,9 @@ void TestCardWindows::firstRechargeRegistersCard()
     click(&window, "btnClose");
     QCOMPARE(window.result(), 1);
     QVERIFY(!m_rig->reader->cardBusy());
-    QCOMPARE(m_rig->requests().mid(before), (QStringList{QStringLiteral("0101"), QStringLiteral("021326")}));
+    // The reader hears the commands when its port has passed them on.
+    QTRY_COMPARE_WITH_TIMEOUT(m_rig->requests().mid(before), (QStringList{QStringLiteral("0101"), QStringLiteral("021326")}),
+                              10000);
 }
 
 void TestCardWindows::otherCustomersCardRefused()
