@@ -3,6 +3,7 @@
 #include "common/NetKit.h"
 #include "common/PhoneLink.h"
 #include "devices/AtSession.h"
+#include "devices/OutboxRepository.h"
 #include "devices/PhoneLinkStream.h"
 #include "devices/TimingProfile.h"
 
@@ -49,30 +50,15 @@ bool AndroidUsbTransport::prepare(const std::function<void(const QString &)> &)
     return false;
 }
 
-bool AndroidUsbTransport::sendSmsOverUsb(const QString &text, const QString &number, QString &reason, QString &code)
+PartFate AndroidUsbTransport::sendSmsOverUsb(const QString &text, const QString &number, QString &reason, QString &code)
 {
-    QString error;
-    std::optional<QByteArray> reply;
-    if (m_stream && m_stream->isConnected() && PhoneLinkStream::writeLine(*m_stream, PhoneLink::smsLine(number, text), error)) {
-        AtSession::pause(TimingProfile::usbAfterWrite);
-        reply = PhoneLinkStream::readLine(*m_stream, TimingProfile::scaled(TimingProfile::phoneReply), error);
-    } else if (error.isEmpty()) {
-        error = m_stream ? m_stream->errorString() : QString();
-    }
-    if (!reply) {
-        // A late answer would be read as the next message's: this connection is done.
-        if (m_stream)
-            m_stream->abort();
+    if (!m_stream) {
         code = QStringLiteral("传输失败:");
-        reason = error;
-        return false;
+        return PartFate::LostUnsent;
     }
-    const QString answer = QString::fromUtf8(*reply);
-    if (answer == QLatin1String("OK"))
-        return true;
-    code = QStringLiteral("000，请检查电脑和手机的防火墙是否屏蔽了通讯。");
-    reason = answer;
-    return false;
+    const PartFate fate = PhoneLinkStream::sendSms(*m_stream, number, text, TimingProfile::usbAfterWrite, reason);
+    code = fate == PartFate::Refused ? QStringLiteral("000，请检查电脑和手机的防火墙是否屏蔽了通讯。") : QStringLiteral("传输失败:");
+    return fate;
 }
 
 SmsTransport::Result AndroidUsbTransport::submit(const QString &number, const QString &text, const SubmitJournal &journal,
@@ -80,13 +66,24 @@ SmsTransport::Result AndroidUsbTransport::submit(const QString &number, const QS
 {
     if (!journal.claim() || !journal.submitted())
         return Result::NotSent;
+    SubmitParts row(1, journal);
     QString reason, code;
-    if (sendSmsOverUsb(text, number, reason, code)) {
+    PartFate fate = sendSmsOverUsb(text, number, reason, code);
+    switch (fate) {
+    case PartFate::Sent:
         log(QStringLiteral("完成."));
-        return Result::Sent;
+        break;
+    case PartFate::Unknown:
+        log(OutboxRepository::unknownResultText() + QLatin1Char('.') + code + reason);
+        // The one connection is gone with the answer: the run ends before the next row.
+        fate = PartFate::Lost;
+        break;
+    default:
+        log(QStringLiteral("错误.") + code + QStringLiteral(":") + reason);
+        break;
     }
-    log(QStringLiteral("错误.") + code + QStringLiteral(":") + reason);
-    return Result::Failed;
+    row.record(1, fate);
+    return row.result();
 }
 
 void AndroidUsbTransport::quitUsbSession()

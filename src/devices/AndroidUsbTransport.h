@@ -2,6 +2,7 @@
 
 #include "devices/AdbBridge.h"
 #include "devices/SmsTransport.h"
+#include "devices/SubmitParts.h"
 
 #include <memory>
 
@@ -27,7 +28,8 @@ public:
     // The steps, as the phone exchanges also use them.
     bool prepareAndroidUsb(QString &errorCode, QString &message);
     bool connectUsbPort(int port, QString &errorCode, QString &message);
-    bool sendSmsOverUsb(const QString &text, const QString &number, QString &reason, QString &code);
+    // What became of the message; a refusal's code and reason, or the connection's error.
+    PartFate sendSmsOverUsb(const QString &text, const QString &number, QString &reason, QString &code);
     void quitUsbSession();
 
 private:

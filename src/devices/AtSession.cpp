@@ -149,6 +149,20 @@ bool AtSession::wakeUp(int attempts, QByteArray *stray, const std::function<void
     return false;
 }
 
+bool AtSession::settle(QByteArray *stray)
+{
+    if (!m_port.write(QByteArray(1, '\x1B')))
+        return false;
+    // A late answer comes within a while; the line is clean once it has been quiet that long
+    // and a bare AT gets its OK alone.
+    QByteArray came = drain(TimingProfile::lateAnswerQuiet, TimingProfile::lateAnswerDrain);
+    const bool clean = wakeUp(TimingProfile::wakeUpAttempts, &came);
+    m_port.clearBuffer();
+    if (stray)
+        *stray += came;
+    return clean;
+}
+
 bool AtSession::isOKMobile(const QByteArray &command)
 {
     return exchange(command, TimingProfile::isOKMobile).ok();

@@ -48,6 +48,10 @@ public:
     // whole-line OK with nothing stray before it. Stray text that came meanwhile goes to stray.
     // beforeAttempt hears the number (from 1) of each attempt as it starts.
     bool wakeUp(int attempts, QByteArray *stray = nullptr, const std::function<void(int)> &beforeAttempt = {});
+    // Brings the line back to a known state after a fault in a dialogue: ESC, whatever still
+    // comes until the line has been quiet a while, then a bare AT until a clean OK. What came
+    // meanwhile goes to stray. False while the device keeps sending or does not answer.
+    bool settle(QByteArray *stray);
 
     // Phone port.
     bool isOKMobile(const QByteArray &command);

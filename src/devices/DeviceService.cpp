@@ -173,6 +173,7 @@ void DeviceService::connectCycle()
         emit pauseEnded();
     });
     connect(m_cycle, &SenderCycle::beep, this, &DeviceService::beep);
+    connect(m_cycle, &SenderCycle::busyCursor, this, [this](bool on) { (m_host ? m_host : m_logHost.get())->busyCursor(on); });
 
     auto *events = DataEvents::instance();
     connect(events, &DataEvents::outboxChanged, this, &DeviceService::noteOutboxChanged, Qt::QueuedConnection);

@@ -63,17 +63,27 @@ std::optional<FwtSmsTransport::Answer> FwtSmsTransport::judge(const QByteArray &
     return ok ? Answer::Ok : Answer::Unknown;
 }
 
-FwtSmsTransport::Answer FwtSmsTransport::sendFwtMessage(const QString &number, const QString &text,
-                                                        const SubmitJournal *journal)
+PartFate FwtSmsTransport::sendFwtMessage(const QString &number, const QString &text, const SubmitJournal &journal)
 {
     if (number.size() < 3)
-        return Answer::Failed;
+        return PartFate::Refused;
     AtSession::pause(TimingProfile::fwtSubmitPause, m_cancel);
+    if (m_unsettled) {
+        // A late answer to the last message must not be read as this one's.
+        AtSession session(m_port, m_cancel);
+        QByteArray stray;
+        const bool clean = session.settle(&stray);
+        if (const QString line = strayLine(stray); m_log && !line.isEmpty())
+            m_log(line);
+        if (!clean)
+            return m_port.isOpen() ? PartFate::Silent : PartFate::LostUnsent;
+        m_unsettled = false;
+    }
     m_port.clearBuffer();
-    if (journal && journal->submitted && !journal->submitted())
-        return Answer::NotSent;
+    if (journal.submitted && !journal.submitted())
+        return PartFate::NotSent;
     if (!m_port.write(submitCommand(number, text)))
-        return Answer::Lost;
+        return PartFate::LostUnsent;
     AtSession::pause(TimingProfile::fwtSubmitPause, m_cancel);
 
     const int step = TimingProfile::scaled(TimingProfile::fwtAnswer.stepMs);
@@ -85,10 +95,13 @@ FwtSmsTransport::Answer FwtSmsTransport::sendFwtMessage(const QString &number, c
         if (const std::optional<Answer> answer = judge(m_port.buffer(), over)) {
             // A reply ending in ERROR may still be on its way: the rest must not meet the next row.
             m_port.clearBuffer();
-            return *answer;
+            if (*answer == Answer::Ok)
+                return PartFate::Sent;
+            m_unsettled = true;
+            return *answer == Answer::Failed ? PartFate::Refused : PartFate::Unknown;
         }
         if (!m_port.isOpen())
-            return Answer::Lost;
+            return PartFate::Lost;
         QThread::msleep(quint64(step));
     }
 }
@@ -98,54 +111,14 @@ SmsTransport::Result FwtSmsTransport::submit(const QString &number, const QStrin
 {
     if (journal.claim && !journal.claim())
         return Result::NotSent;
-    const qsizetype length = text.size();
-    const qsizetype extra = length / partSize - (length % partSize == 0 ? 1 : 0);
-    if (extra <= 0) {
-        switch (sendFwtMessage(number, text, &journal)) {
-        case Answer::Ok:
-            if (journal.partSent)
-                journal.partSent(1, 1);
-            log(QStringLiteral("完成."));
-            return Result::Sent;
-        case Answer::Unknown:
-            log(OutboxRepository::unknownResultText() + QLatin1Char('.'));
-            return Result::Unknown;
-        case Answer::Lost:
-            return Result::DeviceLost;
-        case Answer::NotSent:
-            return Result::NotSent;
-        case Answer::Failed:
-            break;
-        }
-        log(QStringLiteral("错误."));
-        return Result::Failed;
-    }
-
-    const int parts = int(extra + 1);
-    log(QStringLiteral("短信内容超过70汉字，需要分") + QString::number(parts) + QStringLiteral("部分发送。"));
-    bool failed = false, unknown = false;
-    for (int n = 1; n <= parts; ++n) {
-        if (n > 1)
-            AtSession::pause(TimingProfile::partGap, m_cancel);
-        const Answer answer = sendFwtMessage(number, text.mid((n - 1) * partSize, partSize), n == 1 ? &journal : nullptr);
-        const QString which = QStringLiteral("第") + QString::number(n);
-        if (answer == Answer::Lost)
-            return Result::DeviceLost;
-        if (answer == Answer::NotSent)
-            return Result::NotSent;
-        if (answer == Answer::Ok) {
-            if (journal.partSent)
-                journal.partSent(n, parts);
-            log(which + QStringLiteral("部分发送完成."));
-        } else if (answer == Answer::Unknown) {
-            unknown = true;
-            log(which + QStringLiteral("部分发送结果未知."));
-        } else {
-            failed = true;
-            log(which + QStringLiteral("部分发送失败."));
-        }
-    }
-    if (failed)
-        return Result::Failed;
-    return unknown ? Result::Unknown : Result::Sent;
+    m_log = log;
+    QStringList pieces;
+    for (qsizetype at = 0; at < text.size(); at += partSize)
+        pieces << text.mid(at, partSize);
+    if (pieces.isEmpty())
+        pieces << text;
+    const QString splitLine = QStringLiteral("短信内容超过70汉字，需要分") + QString::number(pieces.size()) + QStringLiteral("部分发送。");
+    return SubmitParts::sendEach(
+        pieces, splitLine, journal, log,
+        [&](int, const QString &piece) { return sendFwtMessage(number, piece, journal); }, TimingProfile::partGap, m_cancel);
 }

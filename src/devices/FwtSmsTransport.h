@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/SmsTransport.h"
+#include "devices/SubmitParts.h"
 
 #include <QByteArray>
 
@@ -30,9 +31,9 @@ public:
     Result submit(const QString &number, const QString &text, const SubmitJournal &journal,
                   const std::function<void(const QString &)> &log) override;
 
-    enum class Answer { Ok, Failed, Unknown, Lost, NotSent };
-    // One submit command and its answer; journal steps before the first command of a row.
-    Answer sendFwtMessage(const QString &number, const QString &text, const SubmitJournal *journal = nullptr);
+    enum class Answer { Ok, Failed, Unknown };
+    // One submit command and its answer.
+    PartFate sendFwtMessage(const QString &number, const QString &text, const SubmitJournal &journal);
     // The terminal's verdict on what it sent back so far; nullopt while it may still answer.
     // timedOut: the wait is over, so "OK" alone counts.
     static std::optional<Answer> judge(const QByteArray &reply, bool timedOut);
@@ -47,4 +48,7 @@ private:
     PhonePort &m_port;
     const std::atomic<bool> *m_cancel;
     std::unique_ptr<PortLease> m_lease;
+    std::function<void(const QString &)> m_log;
+    // A submit went wrong: the next waits until the line is quiet and clean.
+    bool m_unsettled = false;
 };

@@ -15,17 +15,6 @@ namespace {
 
 constexpr char ctrlZ = '\x1A';
 
-// Lines of a submit answer that begin "+CMGS:": each is the answer to one message.
-int submitAnswers(const QByteArray &reply)
-{
-    int count = 0;
-    for (const QByteArray &line : reply.split('\n')) {
-        if (line.trimmed().toUpper().startsWith("+CMGS:"))
-            ++count;
-    }
-    return count;
-}
-
 // The reply without the modem's echo of the body (ATE1), so a text holding "ERROR" or
 // "+CMGS:" is never read as the answer.
 QByteArray withoutEcho(QByteArray reply, const QByteArray &body)
@@ -39,6 +28,30 @@ QByteArray withoutEcho(QByteArray reply, const QByteArray &body)
 
 } // namespace
 
+QList<GsmModemTransport::MessageAnswer> GsmModemTransport::messageAnswers(const QByteArray &reply)
+{
+    QList<MessageAnswer> answers;
+    bool accepted = false;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < reply.size(); ++i) {
+        const char c = reply.at(i);
+        if (c != '\r' && c != '\n')
+            continue;
+        const QByteArray line = reply.mid(start, i - start).trimmed().toUpper();
+        start = i + 1;
+        if (line.startsWith("+CMGS:")) {
+            accepted = true;
+        } else if (line == "OK" && accepted) {
+            answers.append({true, i + 1});
+            accepted = false;
+        } else if (line == "ERROR" || line.startsWith("+CMS ERROR") || line.startsWith("+CME ERROR")) {
+            answers.append({false, i + 1});
+            accepted = false;
+        }
+    }
+    return answers;
+}
+
 GsmModemTransport::GsmModemTransport(PhonePort &port, Modes modes, const std::atomic<bool> *cancel)
     : m_port(port), m_modes(modes), m_cancel(cancel)
 {
@@ -51,6 +64,9 @@ std::unique_ptr<GsmModemTransport> GsmModemTransport::open(DeviceHub &hub)
     if (!hub.LinkCom())
         return nullptr;
     AtSession::pause(TimingProfile::runSettle);
+    // The echo of a message would come back among the answers: a modem that keeps it on is
+    // still understood, one that turns it off spares the log.
+    hub.isOKMobile("ATE0\r");
     Modes modes;
     modes.textMode = !hub.isOKMobile("AT+CMGF=0\r");
     modes.ucs2Charset = hub.ucs2Charset();
@@ -70,74 +86,23 @@ SmsTransport::Result GsmModemTransport::submit(const QString &number, const QStr
 {
     m_log = log;
     const QStringList parts = SplitSmsParts(text);
-    if (parts.size() == 1) {
-        const Step step = sendMessage(number, text, 0, 1, 1, journal);
-        switch (step) {
-        case Step::Lost:
-            return Result::DeviceLost;
-        case Step::Silent:
-            return Result::DeviceSilent;
-        case Step::NotSent:
-            return Result::NotSent;
-        case Step::Ok:
-            if (journal.partSent)
-                journal.partSent(1, 1);
-            log(QStringLiteral("完成."));
-            return Result::Sent;
-        case Step::Unknown:
-            log(OutboxRepository::unknownResultText() + QLatin1Char('.'));
-            return Result::Unknown;
-        case Step::Failed:
-            break;
-        }
-        log(QStringLiteral("错误."));
-        return Result::Failed;
-    }
-
     const QString count = QString::number(parts.size());
-    log(HasWideChar(text) ? QStringLiteral("短信内容超过70汉字，需要分") + count + QStringLiteral("部分发送。")
-                          : QStringLiteral("短信内容超过160英文，需要分") + count + QStringLiteral("部分发送。"));
+    const QString splitLine = HasWideChar(text) ? QStringLiteral("短信内容超过70汉字，需要分") + count + QStringLiteral("部分发送。")
+                                                : QStringLiteral("短信内容超过160英文，需要分") + count + QStringLiteral("部分发送。");
     // One reference for every part, so the receiving phone joins them.
-    const int reference = 104 + int(QRandomGenerator::global()->bounded(39));
-    bool anyFailed = false;
-    bool anyUnknown = false;
-    for (int i = 1; i <= parts.size(); ++i) {
-        if (i > 1)
-            AtSession::pause(TimingProfile::partGap, m_cancel);
-        const Step step = sendMessage(number, parts.at(i - 1), reference, int(parts.size()), i, journal);
-        if (step == Step::Lost)
-            return Result::DeviceLost;
-        if (step == Step::Silent)
-            return Result::DeviceSilent;
-        if (step == Step::NotSent) {
-            if (i == 1)
-                return Result::NotSent;
-            anyFailed = true;
-            break;
-        }
-        const QString which = QStringLiteral("第") + QString::number(i);
-        if (step == Step::Ok) {
-            if (journal.partSent)
-                journal.partSent(i, int(parts.size()));
-            log(which + QStringLiteral("部分发送完成."));
-        } else if (step == Step::Unknown) {
-            anyUnknown = true;
-            log(which + QStringLiteral("部分发送结果未知."));
-        } else {
-            anyFailed = true;
-            log(which + QStringLiteral("部分发送失败."));
-        }
-    }
-    if (anyFailed)
-        return Result::Failed;
-    return anyUnknown ? Result::Unknown : Result::Sent;
+    const int reference = parts.size() > 1 ? 104 + int(QRandomGenerator::global()->bounded(39)) : 0;
+    const int total = int(parts.size());
+    return SubmitParts::sendEach(
+        parts, splitLine, journal, log,
+        [&](int part, const QString &piece) { return sendMessage(number, piece, reference, total, part, journal); },
+        TimingProfile::partGap, m_cancel);
 }
 
-GsmModemTransport::Step GsmModemTransport::sendMessage(const QString &number, const QString &text, int reference,
-                                                       int total, int part, const SubmitJournal &journal)
+PartFate GsmModemTransport::sendMessage(const QString &number, const QString &text, int reference, int total, int part,
+                                        const SubmitJournal &journal)
 {
     if (number.size() <= 2)
-        return Step::Failed;
+        return PartFate::Refused;
     AtSession::pause(TimingProfile::beforeSubmit, m_cancel);
     if (m_modes.textMode)
         return sendTextMode(number, text, journal);
@@ -148,13 +113,12 @@ GsmModemTransport::Step GsmModemTransport::sendMessage(const QString &number, co
     param.UserText = text;
     const std::optional<SubmitPdu> pdu = EncodeSubmitPdu(param, reference, total, part);
     if (!pdu)
-        return Step::Failed;
+        return PartFate::Refused;
     return submitBody("at+cmgs=" + QByteArray::number(pdu->length) + "\r", pdu->pdu.toLatin1(),
                       TimingProfile::afterPrompt, journal);
 }
 
-GsmModemTransport::Step GsmModemTransport::sendTextMode(const QString &number, const QString &text,
-                                                        const SubmitJournal &journal)
+PartFate GsmModemTransport::sendTextMode(const QString &number, const QString &text, const SubmitJournal &journal)
 {
     const QByteArray type = number.contains(QLatin1Char('+')) ? "145" : "129";
     QByteArray quotedNumber;
@@ -166,14 +130,14 @@ GsmModemTransport::Step GsmModemTransport::sendTextMode(const QString &number, c
         AtSession session(m_port, m_cancel);
         session.isOKMobile(wide ? "AT+CSMP=17,167,0,8\r" : "AT+CSMP=17,167,0,0\r");
         if (!m_port.isOpen())
-            return Step::Lost;
+            return PartFate::LostUnsent;
         quotedNumber = EncodeUcs2Hex(number).toLatin1();
         body = EncodeUcs2Hex(text).toLatin1();
     } else if (wide) {
         // Without UCS2 the phone sends bytes as GSM characters: the recipient would get garbage.
         if (m_log)
             m_log(noChineseText());
-        return Step::Failed;
+        return PartFate::Refused;
     } else {
         quotedNumber = number.toLatin1();
         body = text.toUtf8();
@@ -181,20 +145,21 @@ GsmModemTransport::Step GsmModemTransport::sendTextMode(const QString &number, c
     return submitBody("at+cmgs=\"" + quotedNumber + "\"," + type + "\r", body, TimingProfile::afterTextPrompt, journal);
 }
 
-GsmModemTransport::Step GsmModemTransport::submitBody(const QByteArray &command, const QByteArray &body,
-                                                      int afterPromptMs, const SubmitJournal &journal)
+PartFate GsmModemTransport::submitBody(const QByteArray &command, const QByteArray &body, int afterPromptMs,
+                                       const SubmitJournal &journal)
 {
     if (journal.claim && !journal.claim())
-        return Step::NotSent;
-    // A submit that timed out before: nothing goes out until the line is quiet and clean.
+        return PartFate::NotSent;
+    // After a fault nothing goes out until the line is quiet and clean.
     if (m_unsettled && !resync())
-        return m_port.isOpen() ? Step::Silent : Step::Lost;
-
-    m_port.clearBuffer();
+        return m_port.isOpen() ? PartFate::Silent : PartFate::LostUnsent;
+    // Whatever came since belongs to no message of this submit.
+    logStray(m_port.takeBuffer());
     if (!m_port.write(command))
-        return Step::Lost;
+        return PartFate::LostUnsent;
 
-    // The prompt.
+    // The prompt. Nothing of ours is out yet: a "+CMGS:" answer, or an error while an earlier
+    // answer is owed, belongs to an earlier message.
     {
         const int step = TimingProfile::scaled(TimingProfile::cmgsPrompt.stepMs);
         const int limit = TimingProfile::scaled(TimingProfile::cmgsPrompt.limitMs);
@@ -204,97 +169,122 @@ GsmModemTransport::Step GsmModemTransport::submitBody(const QByteArray &command,
         while (!prompted) {
             QThread::msleep(quint64(step));
             if (!m_port.isOpen())
-                return Step::Lost;
-            const QByteArray reply = m_port.buffer();
-            if (submitAnswers(reply) > 0) {
-                // No message of ours is out yet: an answer now belongs to an earlier one.
-                const QByteArray stray = m_port.takeBuffer();
-                logStray(stray);
-                prompted = stray.contains('>');
+                return PartFate::LostUnsent;
+            const QList<MessageAnswer> answers = messageAnswers(m_port.buffer());
+            if (!answers.isEmpty()) {
+                const QByteArray came = m_port.takeBuffer();
+                int owed = m_lateAnswers;
+                bool refused = false;
+                for (const MessageAnswer &answer : messageAnswers(came)) {
+                    if (answer.ok || owed > 0) {
+                        owed = qMax(0, owed - 1);
+                    } else {
+                        refused = true;
+                        break;
+                    }
+                }
+                if (refused) {
+                    // The command itself was refused; the modem may still prompt, and ESC ends that.
+                    m_unsettled = true;
+                    resync();
+                    return m_port.isOpen() ? PartFate::Refused : PartFate::LostUnsent;
+                }
+                logStray(came);
+                prompted = came.contains('>');
                 continue;
             }
-            if (AtSession::finalResult(reply) == AtSession::Final::Error) {
-                m_port.clearBuffer();
-                return Step::Failed;
+            if (AtSession::finalResult(m_port.buffer()) == AtSession::Final::Error) {
+                m_unsettled = true;
+                resync();
+                return m_port.isOpen() ? PartFate::Refused : PartFate::LostUnsent;
             }
-            if (reply.contains('>')) {
+            if (m_port.buffer().contains('>')) {
                 m_port.clearBuffer();
                 prompted = true;
             } else if (clock.elapsed() >= limit || (m_cancel && m_cancel->load())) {
                 // Nothing went out; the modem may still prompt later, and ESC cancels that.
                 m_unsettled = true;
                 resync();
-                return m_port.isOpen() ? Step::Failed : Step::Lost;
+                return m_port.isOpen() ? PartFate::Refused : PartFate::LostUnsent;
             }
         }
     }
 
     AtSession::pause(afterPromptMs, m_cancel);
-    m_port.clearBuffer();
+    logStray(m_port.takeBuffer());
     if (journal.submitted && !journal.submitted()) {
         // Nothing of the message went out: cancel the prompt.
         m_unsettled = true;
         resync();
-        return Step::NotSent;
+        return PartFate::NotSent;
     }
     if (!m_port.write(body + ctrlZ))
-        return Step::Lost;
+        return PartFate::LostUnsent;
 
-    // The answer: exactly one "+CMGS:" line and a whole-line OK outside the echo.
+    // The answer. With earlier answers owed, ours is the one after them: the line must fall
+    // quiet before the last answer counts, for ours may follow a late one.
+    const int owed = m_lateAnswers;
     const int step = TimingProfile::scaled(TimingProfile::cmgsAnswer.stepMs);
     const int limit = TimingProfile::scaled(TimingProfile::cmgsAnswer.limitMs);
-    QElapsedTimer clock;
+    const int quiet = TimingProfile::scaled(TimingProfile::lateAnswerQuiet);
+    QElapsedTimer clock, still;
     clock.start();
+    still.start();
+    qsizetype seen = 0;
     for (;;) {
         QThread::msleep(quint64(step));
         const QByteArray reply = withoutEcho(m_port.buffer(), body);
-        const AtSession::Final final = AtSession::finalResult(reply);
-        const int answers = submitAnswers(reply);
-        if (answers > 1) {
-            // Two answers for one message: which is ours cannot be told.
-            logStray(m_port.takeBuffer());
+        if (reply.size() != seen) {
+            seen = reply.size();
+            still.start();
+        }
+        const QList<MessageAnswer> answers = messageAnswers(reply);
+        if (!answers.isEmpty() && (owed == 0 || still.elapsed() >= quiet)) {
+            m_port.clearBuffer();
+            if (answers.size() > owed + 1) {
+                // More answers than messages out: which is ours cannot be told.
+                logStray(reply);
+                m_lateAnswers = 0;
+                m_unsettled = true;
+                resync();
+                return m_port.isOpen() ? PartFate::Unknown : PartFate::Lost;
+            }
+            if (answers.size() > 1)
+                logStray(reply.left(answers.at(answers.size() - 2).end));
+            // Answers still owed are given up: the line has had its say.
+            m_lateAnswers = 0;
+            if (answers.last().ok)
+                return PartFate::Sent;
             m_unsettled = true;
             resync();
-            return Step::Unknown;
-        }
-        if (final == AtSession::Final::Ok && answers == 1) {
-            m_port.clearBuffer();
-            return Step::Ok;
-        }
-        if (final == AtSession::Final::Error) {
-            m_port.clearBuffer();
-            return Step::Failed;
+            return m_port.isOpen() ? PartFate::Refused : PartFate::Lost;
         }
         if (!m_port.isOpen())
-            return Step::Lost;
+            return PartFate::Lost;
         if (clock.elapsed() >= limit || (m_cancel && m_cancel->load())) {
-            // The message may have gone out; whatever answers now is for nobody.
+            // The message may have gone out; its answer, should it come, is for nobody.
+            logStray(withoutEcho(m_port.takeBuffer(), body));
+            ++m_lateAnswers;
             m_unsettled = true;
             resync();
-            return m_port.isOpen() ? Step::Unknown : Step::Lost;
+            return m_port.isOpen() ? PartFate::Unknown : PartFate::Lost;
         }
     }
 }
 
 void GsmModemTransport::logStray(const QByteArray &text)
 {
-    const QByteArray simplified = text.simplified();
-    if (m_log && !simplified.isEmpty())
-        m_log(strayAnswerText() + QString::fromLatin1(simplified));
+    m_lateAnswers = qMax(0, m_lateAnswers - int(messageAnswers(text).size()));
+    if (const QString line = strayLine(text); m_log && !line.isEmpty())
+        m_log(line);
 }
 
 bool GsmModemTransport::resync()
 {
     AtSession session(m_port, m_cancel);
-    if (!m_port.write(QByteArray(1, '\x1B')))
-        return false;
-    // A late answer comes within a while; the line is clean once it has been quiet that long
-    // and a bare AT gets its OK alone.
-    logStray(session.drain(TimingProfile::lateAnswerQuiet, TimingProfile::lateAnswerDrain));
     QByteArray stray;
-    const bool clean = session.wakeUp(TimingProfile::wakeUpAttempts, &stray);
+    const bool clean = session.settle(&stray);
     logStray(stray);
-    m_port.clearBuffer();
     if (clean)
         m_unsettled = false;
     return clean;

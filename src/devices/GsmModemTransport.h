@@ -1,8 +1,10 @@
 #pragma once
 
 #include "devices/SmsTransport.h"
+#include "devices/SubmitParts.h"
 
 #include <QByteArray>
+#include <QList>
 
 #include <atomic>
 #include <memory>
@@ -34,20 +36,26 @@ public:
     Modes modes() const { return m_modes; }
 
     static QString noChineseText() { return QStringLiteral("手机不支持中文短信：当前字符集只能发送英文，此短信没有发送。"); }
-    static QString strayAnswerText() { return QStringLiteral("手机的迟到回应（不属于正在发送的短信，已忽略）："); }
+
+    // The answers to messages in a reply, in order: a "+CMGS:" line with its OK (true), or an
+    // error line (false), each with the offset just past it. Only lines whose end has come count.
+    struct MessageAnswer {
+        bool ok;
+        qsizetype end;
+    };
+    static QList<MessageAnswer> messageAnswers(const QByteArray &reply);
 
 private:
-    enum class Step { Ok, Failed, Unknown, Lost, NotSent, Silent };
-
-    Step sendMessage(const QString &number, const QString &text, int reference, int total, int part,
-                     const SubmitJournal &journal);
-    Step sendTextMode(const QString &number, const QString &text, const SubmitJournal &journal);
+    PartFate sendMessage(const QString &number, const QString &text, int reference, int total, int part,
+                         const SubmitJournal &journal);
+    PartFate sendTextMode(const QString &number, const QString &text, const SubmitJournal &journal);
     // Writes the submit command, waits for ">", then writes the body and waits for the answer.
-    Step submitBody(const QByteArray &command, const QByteArray &body, int afterPromptMs, const SubmitJournal &journal);
-    // After a time-out the modem may still be in the prompt or answer late: cancel the prompt
-    // with ESC, wait until the line has been quiet a while, and ask "AT" until a clean OK.
-    // False while the modem keeps sending or does not answer.
+    PartFate submitBody(const QByteArray &command, const QByteArray &body, int afterPromptMs, const SubmitJournal &journal);
+    // After a fault in a submit the modem may still be in the prompt or answer late: ESC, wait
+    // until the line has been quiet a while, and ask "AT" until a clean OK. False while the
+    // modem keeps sending or does not answer.
     bool resync();
+    // Logs what came outside a submit of ours; the answers in it pay off answers still owed.
     void logStray(const QByteArray &text);
 
     PhonePort &m_port;
@@ -55,6 +63,8 @@ private:
     const std::atomic<bool> *m_cancel;
     std::unique_ptr<PortLease> m_lease;
     std::function<void(const QString &)> m_log;
-    // A submit timed out and the line has not yet been found quiet and clean.
+    // A submit went wrong and the line has not yet been found quiet and clean.
     bool m_unsettled = false;
+    // Messages that went out whose answers never came: the next answers may be theirs.
+    int m_lateAnswers = 0;
 };

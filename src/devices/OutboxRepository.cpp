@@ -1,7 +1,6 @@
 #include "devices/OutboxRepository.h"
 
 #include "common/Clock.h"
-#include "common/PduCodec.h"
 #include "core/DataEvents.h"
 #include "core/OutboxPurge.h"
 #include "core/Schema.h"
@@ -144,6 +143,12 @@ Fetched<OutboxRow> OutboxRepository::firstWaiting(const QString &carrier) const
     return Fetched<OutboxRow>::found(toRow(record.value()));
 }
 
+// A long message's parts ride in the journal state: "sent:1,2/3" once parts 1 and 2 of 3 were
+// accepted, "sent:/3" while none was.
+namespace {
+const QString partsPrefix = QStringLiteral("sent:");
+} // namespace
+
 SqlResult OutboxRepository::setState(qint64 id, const QString &state)
 {
     return Sql::exec(m_db,
@@ -162,9 +167,10 @@ void OutboxRepository::relaxDurability()
     SyncedWrite::relax(m_db);
 }
 
-SqlResult OutboxRepository::markSubmitted(qint64 id)
+SqlResult OutboxRepository::markSubmitted(qint64 id, int parts)
 {
-    return SyncedWrite::through(m_db, [&] { return setState(id, submittedState()); });
+    const QString state = parts > 1 ? partsPrefix + QLatin1Char('/') + QString::number(parts) : submittedState();
+    return SyncedWrite::through(m_db, [&] { return setState(id, state); });
 }
 
 SqlResult OutboxRepository::release(qint64 id)
@@ -211,10 +217,7 @@ QString OutboxRepository::partsNote(const QList<int> &sent, int total)
         + QStringLiteral("部分】");
 }
 
-// A long message's accepted parts ride in the journal state: "sent:1,2/3".
 namespace {
-
-const QString partsPrefix = QStringLiteral("sent:");
 
 std::optional<std::pair<QList<int>, int>> partsOfState(const QString &state)
 {
@@ -305,10 +308,8 @@ OutboxRepository::Recovery OutboxRepository::recover()
             const OutboxRow row = toRow(record.value());
             // A long message killed between parts: say which went out, so a resend is knowing.
             QString note;
-            if (parts && parts->first.size() < parts->second)
+            if (parts && parts->second > 1 && parts->first.size() < parts->second)
                 note = partsNote(parts->first, parts->second);
-            else if (!parts && SplitSmsParts(row.smsInfo).size() > 1)
-                note = partsNote({}, int(SplitSmsParts(row.smsInfo).size()));
             step = settle(row, Outcome::Unknown, 0, note);
             if (step)
                 recovery.unknown.append(row);

@@ -60,7 +60,8 @@ public:
 
     // Journal steps around one submit; each commits on its own before the port is touched.
     SqlResult claim(qint64 id);
-    SqlResult markSubmitted(qint64 id);
+    // parts: the messages the row goes out as; a long text's mark carries their count.
+    SqlResult markSubmitted(qint64 id, int parts = 1);
     // The claim is taken back: nothing went out, the row waits again.
     SqlResult release(qint64 id);
     QSet<qint64> inFlight() const;

@@ -2,6 +2,7 @@
 
 #include "common/NetKit.h"
 #include "common/PhoneLink.h"
+#include "devices/AtSession.h"
 #include "devices/TimingProfile.h"
 
 namespace PhoneLinkStream {
@@ -37,6 +38,29 @@ bool writeLine(Net::Stream &stream, const QByteArray &line, QString &error)
 std::optional<QByteArray> readLine(Net::Stream &stream, int limitMs, QString &error)
 {
     return PhoneLink::readLine(stream, limitMs, error);
+}
+
+PartFate sendSms(Net::Stream &stream, const QString &number, const QString &text, int afterWriteMs, QString &reason)
+{
+    if (!stream.isConnected()) {
+        reason = stream.errorString();
+        return PartFate::LostUnsent;
+    }
+    std::optional<QByteArray> reply;
+    if (writeLine(stream, PhoneLink::smsLine(number, text), reason)) {
+        if (afterWriteMs > 0)
+            AtSession::pause(afterWriteMs);
+        reply = readLine(stream, TimingProfile::scaled(TimingProfile::phoneReply), reason);
+    }
+    if (!reply) {
+        stream.abort();
+        return PartFate::Unknown;
+    }
+    const QString answer = QString::fromUtf8(*reply);
+    if (answer == QLatin1String("OK"))
+        return PartFate::Sent;
+    reason = answer;
+    return PartFate::Refused;
 }
 
 } // namespace PhoneLinkStream

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "devices/SubmitParts.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -25,5 +27,12 @@ bool writeLine(Net::Stream &stream, const QByteArray &line, QString &error);
 // One reply line without its line end; nullopt with the reason in error when the connection
 // broke or no whole line came within limitMs (already scaled).
 std::optional<QByteArray> readLine(Net::Stream &stream, int limitMs, QString &error);
+
+// One SMS line on a sending connection and the app's answer, after afterWriteMs (unscaled):
+// Sent on "OK"; Refused with the reply in reason; Unknown when the line went out and no answer
+// came (time-out or a closed connection, the connection's error in reason); LostUnsent when the
+// connection was gone before the line. A connection whose answer did not come is aborted: a
+// late answer would be read as the next message's.
+PartFate sendSms(Net::Stream &stream, const QString &number, const QString &text, int afterWriteMs, QString &reason);
 
 } // namespace PhoneLinkStream

@@ -1,7 +1,6 @@
 #include "devices/SenderCycle.h"
 
 #include "common/Clock.h"
-#include "common/PduCodec.h"
 #include "core/DataEvents.h"
 #include "core/Database.h"
 #include "devices/AtSession.h"
@@ -137,6 +136,9 @@ void SenderCycle::start()
     m_stopRequested.store(false);
     m_senderIdle.store(false);
     m_state = State::Running;
+    m_busy = transport->busyWhileSending();
+    if (m_busy)
+        emit busyCursor(true);
     DataEvents::instance()->setOutboxBusy(true);
     emit runStarted(rows);
 
@@ -233,6 +235,7 @@ void SenderCycle::runLoop(std::shared_ptr<SmsTransport> transport, int batchSize
             SmsTransport::Result result = SmsTransport::Result::Failed;
             bool claimed = false;
             bool submitted = false;
+            int parts = 1; // by the transport's own split
             QList<int> partsSent;
             QElapsedTimer clock;
             clock.start();
@@ -247,13 +250,18 @@ void SenderCycle::runLoop(std::shared_ptr<SmsTransport> transport, int batchSize
                 };
                 journal.submitted = [&] {
                     if (!submitted)
-                        submitted = repository.markSubmitted(row.id).ok;
+                        submitted = repository.markSubmitted(row.id, parts).ok;
                     return submitted;
                 };
                 journal.partSent = [&](int part, int total) {
                     partsSent << part;
                     if (total > 1)
                         repository.markPartSent(row.id, part, total);
+                };
+                journal.split = [&](int total) { parts = qMax(1, total); };
+                journal.withdrawn = [&] {
+                    if (submitted && claimed)
+                        submitted = !repository.claim(row.id).ok;
                 };
                 result = transport->submit(row.mobileNo, row.smsInfo, journal, logLine);
             }
@@ -285,19 +293,18 @@ void SenderCycle::runLoop(std::shared_ptr<SmsTransport> transport, int batchSize
                 }
                 ++failedInRow;
             }
-            QString note;
-            if (unknown) {
+            if (unknown)
                 log(OutboxRepository::unknownRowLine(row));
-                const int total = int(SplitSmsParts(row.smsInfo).size());
-                if (total > 1 && partsSent.size() < total)
-                    note = OutboxRepository::partsNote(partsSent, total);
-            }
+            // Whatever became of a long text, the log says which of its parts left.
+            QString note;
+            if (!ok && parts > 1 && (unknown || !partsSent.isEmpty()))
+                note = OutboxRepository::partsNote(partsSent, parts);
             const OutboxRepository::Outcome outcome = ok ? OutboxRepository::Outcome::Sent
                 : unknown                                 ? OutboxRepository::Outcome::Unknown
                                                           : OutboxRepository::Outcome::Failed;
             SqlResult settled = repository.settle(row, outcome, seconds, note, sender);
             if (!settled) {
-                log(QStringLiteral("insert log error"));
+                log(QStringLiteral("insert log error:") + settled.error);
                 settled = repository.settle(row, outcome, seconds, note, sender);
             }
             if (!settled) {
@@ -329,6 +336,10 @@ void SenderCycle::finishRun(End end, bool lostLogged)
         return;
     m_state = State::Idle;
     DataEvents::instance()->setOutboxBusy(false);
+    if (m_busy) {
+        m_busy = false;
+        emit busyCursor(false);
+    }
     switch (end) {
     case End::BatchFull:
     case End::TooManyErrors:

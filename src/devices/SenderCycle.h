@@ -26,8 +26,9 @@ struct OutboxPacing {
 // own thread (refresh, stop, batch and error pauses, interval, submit, settling), the pause
 // between runs and the stop. Lives on the interface thread; the cycle reports through signals.
 //
-// Each row ends in exactly one of: still waiting, logged "是", logged "否". The journal of
-// OutboxRepository carries a row across a kill of the program.
+// Each row ends in exactly one of: still waiting, logged "是", logged "否", logged "发送结果未知"
+// (with the parts of a long text that left). The journal of OutboxRepository carries a row
+// across a kill of the program.
 class SenderCycle : public QObject
 {
     Q_OBJECT
@@ -90,6 +91,8 @@ signals:
     void pauseProgress(int minutes);
     void pauseEnded();
     void beep();
+    // The run waits on a phone program: the busy cursor shows until the run ends.
+    void busyCursor(bool on);
 
 private:
     void runLoop(std::shared_ptr<SmsTransport> transport, int batchSize, int interval, QString carrier);
@@ -107,6 +110,7 @@ private:
     QString m_carrier;
 
     State m_state = State::Idle;
+    bool m_busy = false;
     int m_batchSize = 0;
     int m_pauseMinutes = 0;
     QPointer<QThread> m_thread;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -13,6 +14,10 @@ struct SubmitJournal {
     std::function<bool()> submitted;
     // The device accepted part `part` of `total` (1 and 1 for a message sent whole).
     std::function<void(int part, int total)> partSent;
+    // The row goes out as `total` messages by the transport's own split; told before the first.
+    std::function<void(int total)> split;
+    // The message marked submitted never left after all (its line could not be written).
+    std::function<void()> withdrawn;
 };
 
 // One way out for the outbox: the submit step of the sender cycle. Runs on the run's thread.
@@ -21,11 +26,11 @@ class SmsTransport
 public:
     enum class Result {
         Sent,         // every part accepted
-        Failed,       // the row is "否"
+        Failed,       // the device refused, or nothing left: the row is "否"
         Unknown,      // a message went out and its answer never came: "发送结果未知"
         NotSent,      // nothing left for the device (journal refused): the row waits again
-        DeviceLost,   // the device went away; the run ends
-        DeviceSilent, // the device stopped answering; the run ends
+        DeviceLost,   // the device went away; the run ends, the row is unknown once submitted
+        DeviceSilent, // the device stopped answering; the run ends, the row as for DeviceLost
     };
 
     virtual ~SmsTransport() = default;
@@ -46,6 +51,17 @@ public:
     virtual QString deviceLostLine() const { return {}; }
     // Who sent the row just submitted, as the log names it; empty for the default.
     virtual QString senderName() const { return {}; }
+    // The program waits on a phone program it cannot hurry: the user sees the busy cursor.
+    virtual bool busyWhileSending() const { return false; }
+
+    // An answer that belongs to no message being sent, as the log shows it.
+    static QString strayAnswerText() { return QStringLiteral("手机的迟到回应（不属于正在发送的短信，已忽略）："); }
+    // The log line of bytes that came outside a submit; empty when nothing but blanks came.
+    static QString strayLine(const QByteArray &text)
+    {
+        const QByteArray simplified = text.simplified();
+        return simplified.isEmpty() ? QString() : strayAnswerText() + QString::fromLatin1(simplified);
+    }
 
     // Submits text to number; progress lines go to log. The cycle has checked the number
     // ("+" and digits) and that the text is not empty.
@@ -59,6 +75,7 @@ class PhoneProgramTransport : public SmsTransport
 {
 public:
     QString startFailureText() const override { return m_startFailure; }
+    bool busyWhileSending() const override { return true; }
     QString errorPauseLine() const override { return QStringLiteral("连续发送错误超过3次，暂停一段时间后再发送。"); }
 
 protected:

@@ -2,6 +2,7 @@
 
 #include "common/Clock.h"
 #include "devices/AtSession.h"
+#include "devices/SubmitParts.h"
 #include "devices/TimingProfile.h"
 
 namespace {
@@ -87,6 +88,7 @@ bool SymbianTransport::sendViaBridge(const QString &number, const QString &text,
             log(QStringLiteral("Commit Error:") + hex2(committed));
         else if (!ids.isEmpty())
             id = PhoneSuiteBridge::bytesToHex(ids.last());
+        m_committed = !id.isEmpty();
     }
     if (const int status = m_bridge->freeItem(1, item); status != 0)
         log(QStringLiteral("Free Error:") + QString::number(status));
@@ -116,9 +118,12 @@ SmsTransport::Result SymbianTransport::submit(const QString &number, const QStri
     if (!journal.claim())
         return Result::NotSent;
     m_notSent = false;
+    m_committed = false;
     const bool sent = sendViaBridge(number, text, journal, log);
     if (m_notSent)
         return Result::NotSent;
-    log(sent ? QStringLiteral("完成.") : QStringLiteral("错误."));
-    return sent ? Result::Sent : Result::Failed;
+    SubmitParts row(1, journal, log);
+    // A committed message the sent list never showed may still go out: its result is unknown.
+    row.record(1, sent ? PartFate::Sent : m_committed ? PartFate::Unknown : PartFate::Refused);
+    return row.result();
 }

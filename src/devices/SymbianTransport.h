@@ -32,4 +32,5 @@ public:
 private:
     std::unique_ptr<PhoneSuiteBridge> m_bridge;
     bool m_notSent = false;
+    bool m_committed = false; // the phone took the message into its store
 };

@@ -3,6 +3,7 @@
 #include "common/NetKit.h"
 #include "common/PhoneLink.h"
 #include "devices/AtSession.h"
+#include "devices/OutboxRepository.h"
 #include "devices/PhoneLinkStream.h"
 #include "devices/TimingProfile.h"
 #include "devices/WifiLink.h"
@@ -60,12 +61,9 @@ std::unique_ptr<WifiSmsTransport> WifiSmsTransport::startWifiSending(DeviceHub &
             log(QStringLiteral("没有选择发送短信的手机。"));
             return nullptr;
         }
+        // Every ticked phone: the first five that connect take part.
         for (const PhoneChoice &phone : std::as_const(phones)) {
-            if (!phone.selected)
-                continue;
-            if (chosen.size() == maxSessions)
-                log(phone.name + QStringLiteral(" Socket number Error."));
-            else
+            if (phone.selected)
                 chosen.append(phone);
         }
     }
@@ -81,11 +79,8 @@ std::unique_ptr<WifiSmsTransport> WifiSmsTransport::startWifiSending(DeviceHub &
 
 bool WifiSmsTransport::prepare(const std::function<void(const QString &)> &log)
 {
-    int number = 1;
-    for (const PhoneChoice &phone : std::as_const(m_chosen)) {
-        if (openPhoneSession(number, phone.address, phone.name, log))
-            ++number;
-    }
+    for (const PhoneChoice &phone : std::as_const(m_chosen))
+        openPhoneSession(int(m_sessions.size()) + 1, phone.address, phone.name, log);
     if (m_sessions.empty()) {
         log(QStringLiteral("连接手机失败。"));
         return false;
@@ -123,53 +118,75 @@ SmsTransport::Result WifiSmsTransport::submit(const QString &number, const QStri
 {
     if (m_sessions.empty())
         return Result::DeviceLost;
-    if (m_next >= m_sessions.size())
-        m_next = 0;
-    const size_t current = m_next++;
-    Session &session = m_sessions[current];
-    m_lastName = session.name;
-    if (!journal.claim() || !journal.submitted())
+    if (!journal.claim())
         return Result::NotSent;
+    SubmitParts row(1, journal);
+    // A phone whose connection is found broken before the line went out hands the row on.
+    for (;;) {
+        if (m_sessions.empty()) {
+            row.record(1, PartFate::LostUnsent);
+            return row.result();
+        }
+        if (m_next >= m_sessions.size())
+            m_next = 0;
+        const size_t current = m_next++;
+        Session &session = m_sessions[current];
+        m_lastName = session.name;
+        if (!journal.submitted())
+            return Result::NotSent;
 
-    QString reason, code;
-    const Reply reply = sendSmsOverPhone(session, number, text, reason, code);
-    if (reply == Reply::Ok) {
-        log(QStringLiteral("完成(") + session.name + QStringLiteral(")."));
-        return Result::Sent;
+        QString reason, code;
+        const PartFate fate = sendSmsOverPhone(session, number, text, reason, code);
+        const QString name = session.name;
+        switch (fate) {
+        case PartFate::Sent:
+            log(QStringLiteral("完成(") + name + QStringLiteral(")."));
+            break;
+        case PartFate::Refused:
+            log(QStringLiteral("错误.") + reason + QStringLiteral(":") + code);
+            log(QStringLiteral("手机") + name + QStringLiteral("发送短信失败。"));
+            log(QStringLiteral("原因1：手机卡无法发送短信（手工发一条短信可测试手机卡能否正常发送）。"));
+            log(QStringLiteral("原因2：安卓手机发送短信一小时不能超过100条，通常手机上会有提示，重启手机即可。"));
+            break;
+        case PartFate::Unknown:
+            // The line went out: the phone may have sent it, so it is never sent again.
+            log(OutboxRepository::unknownResultText() + QLatin1Char('.') + reason + QStringLiteral(":") + code);
+            dropSession(current, reason, log);
+            break;
+        default:
+            log(QStringLiteral("错误.") + reason + QStringLiteral(":") + code);
+            dropSession(current, reason, log);
+            if (journal.withdrawn)
+                journal.withdrawn();
+            continue;
+        }
+        row.record(1, fate);
+        return row.result();
     }
-    log(QStringLiteral("错误.") + reason + QStringLiteral(":") + code);
-    const QString name = session.name;
-    if (reply == Reply::Broken) {
-        session.stream->abort();
-        m_sessions.erase(m_sessions.begin() + qsizetype(current));
-        m_next = current;
-        log(QStringLiteral("与手机") + name + QStringLiteral("通讯出现了问题，已禁止该手机发送。") + reason);
-    } else {
-        log(QStringLiteral("手机") + name + QStringLiteral("发送短信失败。"));
-        log(QStringLiteral("原因1：手机卡无法发送短信（手工发一条短信可测试手机卡能否正常发送）。"));
-        log(QStringLiteral("原因2：安卓手机发送短信一小时不能超过100条，通常手机上会有提示，重启手机即可。"));
-    }
-    return Result::Failed;
 }
 
-WifiSmsTransport::Reply WifiSmsTransport::sendSmsOverPhone(Session &session, const QString &number, const QString &text,
-                                                           QString &reason, QString &code)
+void WifiSmsTransport::dropSession(size_t index, const QString &reason, const std::function<void(const QString &)> &log)
 {
-    QString error;
-    std::optional<QByteArray> reply;
-    if (writeLine(*session.stream, PhoneLink::smsLine(number, text), error))
-        reply = readReplyLine(*session.stream, error);
-    if (!reply) {
+    const QString name = m_sessions[index].name;
+    m_sessions[index].stream->abort();
+    m_sessions.erase(m_sessions.begin() + qsizetype(index));
+    m_next = index;
+    log(QStringLiteral("与手机") + name + QStringLiteral("通讯出现了问题，已禁止该手机发送。") + reason);
+}
+
+PartFate WifiSmsTransport::sendSmsOverPhone(Session &session, const QString &number, const QString &text, QString &reason,
+                                            QString &code)
+{
+    QString detail;
+    const PartFate fate = PhoneLinkStream::sendSms(*session.stream, number, text, 0, detail);
+    if (fate == PartFate::Refused) {
+        code = QStringLiteral("000");
+        reason = detail;
+    } else {
         code = QStringLiteral("404");
-        reason = QStringLiteral("传输失败:") + error;
-        return Reply::Broken;
+        reason = QStringLiteral("传输失败:") + detail;
     }
-    const QString answer = QString::fromUtf8(*reply);
-    if (answer == QLatin1String("OK"))
-        return Reply::Ok;
-    code = QStringLiteral("000");
-    reason = answer;
-    return Reply::Refused;
+    return fate;
 }
 
 void WifiSmsTransport::quitPhoneSessions(const std::function<void(const QString &)> &log)

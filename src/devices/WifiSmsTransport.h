@@ -2,6 +2,7 @@
 
 #include "devices/DeviceHub.h"
 #include "devices/SmsTransport.h"
+#include "devices/SubmitParts.h"
 
 #include <QList>
 #include <QString>
@@ -15,7 +16,7 @@ class Stream;
 }
 
 // The outbox through Android phones on the network: one TCP session per chosen phone (up to
-// five), the rows given to the phones in turn. A phone whose session breaks leaves the run;
+// five that connected), the rows given to the phones in turn. A phone whose session breaks leaves the run;
 // the run ends when none is left.
 class WifiSmsTransport : public PhoneProgramTransport
 {
@@ -35,6 +36,8 @@ public:
     int intervalSeconds(int typed) const override { return qBound(0, typed, 100); }
     QString deviceLostLine() const override { return QStringLiteral("所有手机都断开了连接."); }
     QString senderName() const override { return m_lastName; }
+    // Only the discovery at the start keeps the user waiting.
+    bool busyWhileSending() const override { return false; }
 
     Result submit(const QString &number, const QString &text, const SubmitJournal &journal,
                   const std::function<void(const QString &)> &log) override;
@@ -48,12 +51,13 @@ private:
         QString name;
         std::unique_ptr<Net::Stream> stream;
     };
-    enum class Reply { Ok, Refused, Broken };
 
     WifiSmsTransport(Net::Kit &kit, QList<PhoneChoice> chosen);
     bool openPhoneSession(int number, const QString &address, const QString &name,
                           const std::function<void(const QString &)> &log);
-    Reply sendSmsOverPhone(Session &session, const QString &number, const QString &text, QString &reason, QString &code);
+    PartFate sendSmsOverPhone(Session &session, const QString &number, const QString &text, QString &reason, QString &code);
+    // A phone whose connection broke leaves the run.
+    void dropSession(size_t index, const QString &reason, const std::function<void(const QString &)> &log);
     void quitPhoneSessions(const std::function<void(const QString &)> &log);
 
     Net::Kit &m_kit;

@@ -1,6 +1,7 @@
 #include "devices/AdbBridge.h"
 #include "devices/AndroidUsbTransport.h"
 #include "devices/DeviceService.h"
+#include "devices/OutboxRepository.h"
 #include "devices/TimingProfile.h"
 
 #include "AdbLog.h"
@@ -21,6 +22,26 @@
 using Calls = QList<QStringList>;
 Q_DECLARE_METATYPE(Calls)
 
+namespace {
+
+// The window side as far as a run uses it: what it was told and the cursor it was asked for.
+class WatchingUser : public DeviceServiceHost
+{
+public:
+    void warn(const QString &text) override { warnings << text; }
+    bool askYesNo(const QString &) override { return false; }
+    std::optional<QString> askText(const QString &, const QString &) override { return std::nullopt; }
+    void busyCursor(bool on) override { cursor << on; }
+    bool customerEditorOpen() override { return false; }
+    void openCustomer(int) override {}
+    void pickCustomers(const CustomerFilter &) override {}
+
+    QStringList warnings;
+    QList<bool> cursor;
+};
+
+} // namespace
+
 // The outbox through an Android phone on USB: the fake adb of tests/peers first on PATH, the
 // sending app (fake_android_app.py) on the forwarded port 127.0.0.1:2000.
 class TestAndroidUsbSending : public QObject
@@ -37,14 +58,14 @@ private slots:
     void sendsAndRemovesTheApp();
     void failedStartLeavesTheOutboxIdle_data();
     void failedStartLeavesTheOutboxIdle();
-    void appThatStopsAnsweringFailsItsRow();
+    void appThatGoesSilentEndsTheRun();
 
 private:
     void startApp(const QString &replies);
     void scriptAdb(const QJsonObject &script);
     void queue(int count);
-    // A run through the service until it ends.
-    void run();
+    // A run through the service until it ends; without a host warnings go to the log.
+    void run(DeviceServiceHost *host = nullptr);
     Calls adbCalls() const { return ::adbCalls(m_folder->file(QStringLiteral("adb.log"))); }
     Calls startCalls() const;
     static Calls uninstallCall() { return {{QStringLiteral("uninstall"), QStringLiteral("ttt.tmyandroid.tsendsms")}}; }
@@ -53,6 +74,7 @@ private:
     QString m_program; // the program folder, with a blank in its name
     std::unique_ptr<SerialPeer> m_app;
     std::unique_ptr<DeviceService> m_service;
+    WatchingUser m_user;
     QStringList m_lines;
 };
 
@@ -76,6 +98,7 @@ void TestAndroidUsbSending::init()
     qputenv("FAKE_ADB_LOG", m_folder->file(QStringLiteral("adb.log")).toUtf8());
     qunsetenv("FAKE_ADB_SCRIPT");
     m_lines.clear();
+    m_user = WatchingUser();
 }
 
 void TestAndroidUsbSending::cleanup()
@@ -111,9 +134,10 @@ void TestAndroidUsbSending::queue(int count)
                              {QStringLiteral("MobileType"), QStringLiteral("移动")}}));
 }
 
-void TestAndroidUsbSending::run()
+void TestAndroidUsbSending::run(DeviceServiceHost *host)
 {
     m_service = std::make_unique<DeviceService>();
+    m_service->setHost(host);
     connect(m_service.get(), &DeviceService::logLine, this, [this](const QString &line) { m_lines << line; });
     m_service->cycle().setPhoneTypeSource([] { return AndroidUsbTransport::phoneType(); });
     m_service->setPacing(unpaced(), false);
@@ -230,20 +254,35 @@ void TestAndroidUsbSending::failedStartLeavesTheOutboxIdle()
         QVERIFY(m_app->log().filter(QStringLiteral("sms ")).isEmpty());
 }
 
-void TestAndroidUsbSending::appThatStopsAnsweringFailsItsRow()
+void TestAndroidUsbSending::appThatGoesSilentEndsTheRun()
 {
+    // The app takes the first message and never answers: it may have sent it.
     startApp(QStringLiteral("silent"));
-    queue(2);
-    QElapsedTimer clock;
-    clock.start();
-    run();
-    QVERIFY(clock.elapsed() >= TimingProfile::scaled(TimingProfile::phoneReply));
-    // Never sent again: both rows end once, the run ends, the app is removed.
-    QCOMPARE(loggedResults(), (QStringList{QStringLiteral("否"), QStringLiteral("否")}));
-    QCOMPARE(waitingSms(), 0);
+    queue(5);
+    run(&m_user);
+    QCOMPARE(loggedResults(), QStringList{OutboxRepository::unknownResultText()});
+    QCOMPARE(waitingSms(), 4);
     QCOMPARE(m_app->log().filter(QStringLiteral("sms ")).size(), 1);
-    QVERIFY(m_lines.filter(QStringLiteral("错误.传输失败::")).size() == 2);
+    OutboxRow first;
+    first.smsInfo = QStringLiteral("你好 100%&ok 1");
+    first.mobileNo = QStringLiteral("13900000001");
+    QVERIFY(m_lines.contains(OutboxRepository::unknownRowLine(first)));
+    // The link went with the answer: the run ended before the next row was touched.
+    QCOMPARE(m_lines.filter(QStringLiteral("正在发送:")).size(), 1);
+    QVERIFY(m_lines.filter(QStringLiteral("错误.")).isEmpty());
+    QCOMPARE(m_user.warnings, QStringList{SenderCycle::deviceLostText()});
+    QVERIFY(OutboxRepository(Database::connection()).inFlight().isEmpty());
     QCOMPARE(adbCalls().last(), (QStringList{QStringLiteral("uninstall"), QStringLiteral("ttt.tmyandroid.tsendsms")}));
+
+    // The next run sends the waiting rows and never the first again.
+    m_app.reset();
+    startApp(QString());
+    run(&m_user);
+    QCOMPARE(loggedResults().mid(1), QStringList(4, QStringLiteral("是")));
+    QCOMPARE(m_app->log().filter(QStringLiteral("sms ")).size(), 4);
+    QVERIFY(m_app->log().filter(QStringLiteral("sms <phone>13900000001")).isEmpty());
+    // The busy cursor stood over each run.
+    QCOMPARE(m_user.cursor, (QList<bool>{true, false, true, false}));
 }
 
 QTEST_MAIN(TestAndroidUsbSending)

@@ -1,6 +1,7 @@
 #include "devices/ComPortMap.h"
 #include "devices/DeviceService.h"
 #include "devices/FwtSmsTransport.h"
+#include "devices/OutboxRepository.h"
 #include "devices/PhonePort.h"
 #include "devices/TimingProfile.h"
 
@@ -34,6 +35,8 @@ private slots:
     void parts();
     void answers_data();
     void answers();
+    void partsNoteTellsWhatLeft_data();
+    void partsNoteTellsWhatLeft();
     void noTerminalLeavesTheOutboxIdle();
 
 private:
@@ -237,6 +240,39 @@ void TestFwtSending::answers()
     const qint64 limit = TimingProfile::scaled(TimingProfile::fwtAnswer.limitMs);
     if (afterLimit)
         QVERIFY(clock.elapsed() >= limit);
+}
+
+void TestFwtSending::partsNoteTellsWhatLeft_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("fault"); // of the second part
+    QTest::addColumn<QString>("isOk");
+    QTest::addColumn<QString>("note");  // ahead of the text in the sent log
+    const QString unknown = OutboxRepository::unknownResultText();
+    // The terminal's parts are 70 characters whatever the text holds.
+    QTest::newRow("140 Chinese, part 2 unknown") << chineseText(140) << QStringLiteral("silent") << unknown
+                                                 << QStringLiteral("【共2部分，已发出第1部分】");
+    QTest::newRow("71 plain, part 2 unknown") << plainText(71) << QStringLiteral("silent") << unknown
+                                              << QStringLiteral("【共2部分，已发出第1部分】");
+    QTest::newRow("71 plain, part 2 refused") << plainText(71) << QStringLiteral("erroronly") << QStringLiteral("否")
+                                              << QStringLiteral("【共2部分，已发出第1部分】");
+    QTest::newRow("140 Chinese, both sent") << chineseText(140) << QString() << QStringLiteral("是") << QString();
+}
+
+void TestFwtSending::partsNoteTellsWhatLeft()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, fault);
+    QFETCH(QString, isOk);
+    QFETCH(QString, note);
+    startTerminal(fault.isEmpty() ? QStringList() : QStringList{QStringLiteral("--submit-fault"), QStringLiteral("2:") + fault});
+    queue(QStringLiteral("13912345678"), text);
+    queue(QStringLiteral("13912345679"), QStringLiteral("再见"));
+    QVERIFY(run());
+    QCOMPARE(loggedResults(), (QStringList{isOk, QStringLiteral("是")}));
+    QCOMPARE(loggedTexts().value(0), (note + text).left(200));
+    // Each part reached the terminal once; the next row was not taken for a late answer.
+    QCOMPARE(submits().size(), 3);
 }
 
 void TestFwtSending::noTerminalLeavesTheOutboxIdle()

@@ -29,6 +29,7 @@ private slots:
     void texts();
     void faults_data();
     void faults();
+    void refusedPartIsNoted();
     void textModeWhenPduRefused();
     void textModeEchoAndChinese();
     void modemLeftInThePrompt();
@@ -214,34 +215,45 @@ void TestGsmModemTransport::faults_data()
     QTest::addColumn<int>("messages");      // messages that reached the modem
     QTest::addColumn<bool>("resynced");     // ESC and AT went between the first and second submit
     QTest::addColumn<QString>("warning");
+    QTest::addColumn<QString>("stray");     // how a stray line the run logged begins; empty for none looked for
 
     auto fault = [](const QString &spec) { return QStringList{QStringLiteral("--submit-fault"), spec}; };
     const QString unknown = OutboxRepository::unknownResultText();
-    QTest::newRow("+CMS ERROR after the prompt") << fault(QStringLiteral("1:cms")) << QStringLiteral("否是是") << 0 << 3 << false
-                                                 << QString();
-    QTest::newRow("no prompt") << fault(QStringLiteral("1:noprompt")) << QStringLiteral("否是是") << 0 << 2 << true << QString();
+    // A refusal is a fault too: the line is brought back to a known state before the next row.
+    QTest::newRow("+CMS ERROR after the prompt") << fault(QStringLiteral("1:cms")) << QStringLiteral("否是是") << 0 << 3 << true
+                                                 << QString() << QString();
+    QTest::newRow("no prompt") << fault(QStringLiteral("1:noprompt")) << QStringLiteral("否是是") << 0 << 2 << true << QString() << QString();
     // The message went out and no answer came: it may have arrived.
     QTest::newRow("silence after the PDU") << fault(QStringLiteral("1:silent")) << unknown + QStringLiteral("是是") << 0 << 3 << true
-                                           << QString();
+                                           << QString() << QString();
     QTest::newRow("garbage answer") << fault(QStringLiteral("1:garbage")) << unknown + QStringLiteral("是是") << 0 << 3 << true
-                                    << QString();
+                                    << QString() << QString();
     // Nothing answers after the first message, not even AT: the other rows wait, and the
     // message says the modem, not the cable, is stuck.
     QTest::newRow("modem dead after the PDU") << fault(QStringLiteral("1:dead")) << unknown << 2 << 1 << true
-                                              << SenderCycle::deviceSilentText();
+                                              << SenderCycle::deviceSilentText() << QString();
     QTest::newRow("answers in pieces") << QStringList{QStringLiteral("--fault"), QStringLiteral("split")} << QStringLiteral("是是是")
-                                       << 0 << 3 << false << QString();
+                                       << 0 << 3 << false << QString() << QString();
     // The answer comes after the wait: it must not count for the next row, which the modem
     // then leaves unanswered, or refuses.
     QTest::newRow("late answer not credited to an unanswered row")
         << fault(QStringLiteral("1:late")) + fault(QStringLiteral("2:silent")) + QStringList{QStringLiteral("--late"), QStringLiteral("1600")}
-        << unknown + unknown + QStringLiteral("是") << 0 << 3 << true << QString();
+        << unknown + unknown + QStringLiteral("是") << 0 << 3 << true << QString() << QString();
     QTest::newRow("late answer not credited to a refused row")
         << fault(QStringLiteral("1:late")) + fault(QStringLiteral("2:cms")) + QStringList{QStringLiteral("--late"), QStringLiteral("1600")}
-        << unknown + QStringLiteral("否是") << 0 << 3 << true << QString();
+        << unknown + QStringLiteral("否是") << 0 << 3 << true << QString() << QString();
+    // The modem answers AT at once while a late answer is still coming: the late answer
+    // arrives inside the next submit and is logged as stray, never taken for that row's.
+    const QString stray = GsmModemTransport::strayAnswerText();
+    QTest::newRow("late refusal during the next prompt wait")
+        << fault(QStringLiteral("1:lagprompt")) << unknown + QStringLiteral("是是") << 0 << 3 << true << QString()
+        << stray + QStringLiteral("+CMS ERROR: 500");
+    QTest::newRow("late +CMGS ahead of the next row's refusal")
+        << fault(QStringLiteral("1:lagbody")) + fault(QStringLiteral("2:cms")) << unknown + QStringLiteral("否是") << 0 << 3 << true
+        << QString() << stray + QStringLiteral("+CMGS: 1 OK");
     // The line dropped after the message went out: its row is unknown, not "否".
     QTest::newRow("peer closed mid-send") << fault(QStringLiteral("2:close")) << QStringLiteral("是") + unknown << 1 << 2 << false
-                                          << SenderCycle::deviceLostText();
+                                          << SenderCycle::deviceLostText() << QString();
 }
 
 void TestGsmModemTransport::faults()
@@ -252,6 +264,7 @@ void TestGsmModemTransport::faults()
     QFETCH(int, messages);
     QFETCH(bool, resynced);
     QFETCH(QString, warning);
+    QFETCH(QString, stray);
 
     startModem(modem);
     // A modem that drops the line takes the whole serial line with it, as a pulled-out adapter does.
@@ -272,6 +285,11 @@ void TestGsmModemTransport::faults()
     // A late answer is shown for what it is, and each row of unknown result is named.
     if (modem.contains(QStringLiteral("1:late")))
         QVERIFY(!m_lines.filter(GsmModemTransport::strayAnswerText() + QStringLiteral("+CMGS:")).isEmpty());
+    if (!stray.isEmpty())
+        QVERIFY2(std::any_of(m_lines.cbegin(), m_lines.cend(), [&](const QString &line) { return line.startsWith(stray); }),
+                 qPrintable(m_lines.filter(GsmModemTransport::strayAnswerText()).join(QLatin1Char('\n'))));
+    // The modem's echo of a message is never taken for a stray answer.
+    QVERIFY(m_lines.filter(GsmModemTransport::strayAnswerText() + QStringLiteral("00")).isEmpty());
     QCOMPARE(m_lines.filter(QStringLiteral("发送结果未知，请查看")).size(), int(results.count(OutboxRepository::unknownResultText())));
     QVERIFY(OutboxRepository(Database::connection()).inFlight().isEmpty());
 
@@ -293,6 +311,20 @@ void TestGsmModemTransport::faults()
     if (second < 0)
         second = int(heard.size());
     QCOMPARE(heard.mid(first + 1, second - first - 1).contains(QStringLiteral("AT")), resynced);
+}
+
+void TestGsmModemTransport::refusedPartIsNoted()
+{
+    // Part 1 of 2 accepted, part 2 refused: the recipient has part 1, and the log says so.
+    startModem({QStringLiteral("--submit-fault"), QStringLiteral("2:cms")});
+    const QString text = chineseText(71);
+    queueRow(QStringLiteral("13912345678"), text);
+    run();
+    QCOMPARE(logged(), QStringList{QStringLiteral("否")});
+    const QString stored = Sql::scalar(Database::connection(), QStringLiteral("SELECT SmsInfo FROM S_smsLog")).toString();
+    QCOMPARE(stored, (QStringLiteral("【共2部分，已发出第1部分】") + text).left(200));
+    QVERIFY(m_lines.contains(QStringLiteral("第1部分发送完成.")));
+    QVERIFY(m_lines.contains(QStringLiteral("第2部分发送失败.")));
 }
 
 void TestGsmModemTransport::textModeWhenPduRefused()

@@ -76,6 +76,7 @@ private slots:
     void stopDuringIntervalSendsTheCurrentRow();
     void apostropheIsLoggedAndCustomerStamped();
     void unsendableRowsFailWithoutTheTransport();
+    void failedLogInsertSaysWhy();
     void rowQueuedDuringRunIsSent();
     void unregisteredTypeUsesThePort_data();
     void unregisteredTypeUsesThePort();
@@ -335,6 +336,21 @@ void TestSenderCycle::apostropheIsLoggedAndCustomerStamped()
     const auto stamp = Sql::record(Database::connection(), QStringLiteral("SELECT LastSmsDate, alarmDate FROM S_CustomInfo"));
     QCOMPARE(DbValue::toDate(stamp.value().value(0)), fixedNow.date());
     QCOMPARE(DbValue::toDate(stamp.value().value(1)), fixedNow.date());
+}
+
+void TestSenderCycle::failedLogInsertSaysWhy()
+{
+    QVERIFY(Sql::exec(Database::connection(),
+                      QStringLiteral("CREATE TRIGGER refuse_log BEFORE INSERT ON S_smsLog "
+                                     "BEGIN SELECT RAISE(ABORT, 'sent log is full'); END"))
+                .ok);
+    queueRow(QStringLiteral("13900001111"), QStringLiteral("hello"));
+    auto cycle = makeCycle(paced(QStringLiteral("0"), QStringLiteral("51")));
+    QVERIFY(runToEnd(*cycle));
+    const QStringList said = m_lines.filter(QStringLiteral("insert log error:"));
+    QVERIFY(!said.isEmpty());
+    QVERIFY2(said.first().contains(QStringLiteral("sent log is full")), qPrintable(said.first()));
+    QCOMPARE(m_warnings, QStringList{SenderCycle::databaseErrorText()});
 }
 
 void TestSenderCycle::unsendableRowsFailWithoutTheTransport()

@@ -1,5 +1,6 @@
 #include "core/AppIdentity.h"
 #include "devices/DeviceService.h"
+#include "devices/OutboxRepository.h"
 #include "devices/SymbianTransport.h"
 #include "devices/TimingProfile.h"
 #include "devices/WindowsMobileTransport.h"
@@ -232,20 +233,23 @@ void TestSuitePhoneSending::symbianRowFailures_data()
     QTest::addColumn<QVariantMap>("faults");
     QTest::addColumn<QStringList>("lines"); // the row's lines after "正在发送:..."
     QTest::addColumn<int>("looks");         // GetSmsIdList calls
+    QTest::addColumn<QString>("isOk");
 
+    // Committed and never listed as sent: the phone may still send it.
+    const QString unknown = OutboxRepository::unknownResultText();
     const QString hint = QStringLiteral("手机请设置允许存储已发信息：手机的短信设置中（进入信箱列表，选项->设置->其他），储存已发信息：是。");
     QTest::newRow("commit without an entry") << QVariantMap{{QStringLiteral("commitEmpty"), QStringLiteral("true")}}
-                                             << QStringList{SymbianTransport::noIdText(), QStringLiteral("错误.")} << 0;
+                                             << QStringList{SymbianTransport::noIdText(), QStringLiteral("错误.")} << 0 << QStringLiteral("否");
     QTest::newRow("write refused") << QVariantMap{{QStringLiteral("write"), 26}}
                                    << QStringList{QStringLiteral("Write Error:1A"), SymbianTransport::noIdText(), QStringLiteral("错误.")}
-                                   << 0;
+                                   << 0 << QStringLiteral("否");
     QStringList unreadable;
     for (int i = 0; i < 6; ++i)
         unreadable << QStringLiteral("801:ErrorCode:801_893") << hint;
-    QTest::newRow("unreadable sent list") << QVariantMap{{QStringLiteral("list"), 5}} << unreadable + QStringList{QStringLiteral("错误.")}
-                                          << 6;
+    QTest::newRow("unreadable sent list") << QVariantMap{{QStringLiteral("list"), 5}}
+                                          << unreadable + QStringList{unknown + QLatin1Char('.')} << 6 << unknown;
     QTest::newRow("never listed") << QVariantMap{{QStringLiteral("listedAtLook"), 0}, {QStringLiteral("end"), 7}}
-                                  << QStringList{QStringLiteral("End Error:7"), QStringLiteral("错误.")} << 6;
+                                  << QStringList{QStringLiteral("End Error:7"), unknown + QLatin1Char('.')} << 6 << unknown;
 }
 
 void TestSuitePhoneSending::symbianRowFailures()
@@ -253,10 +257,11 @@ void TestSuitePhoneSending::symbianRowFailures()
     QFETCH(QVariantMap, faults);
     QFETCH(QStringList, lines);
     QFETCH(int, looks);
+    QFETCH(QString, isOk);
     script(QStringLiteral("bridge"), faults);
     queue(QStringLiteral("13900000001"), QStringLiteral("你好"));
     run(SymbianTransport::phoneType());
-    QCOMPARE(loggedResults(), QStringList{QStringLiteral("否")});
+    QCOMPARE(loggedResults(), QStringList{isOk});
     QCOMPARE(waitingSms(), 0);
     const qsizetype at = m_lines.indexOf(QStringLiteral("正在发送:13900000001..."));
     QCOMPARE(m_lines.mid(at + 1, lines.size()), lines);

@@ -1,6 +1,7 @@
 #include "common/Clock.h"
 #include "core/DataEvents.h"
 #include "devices/DeviceService.h"
+#include "devices/OutboxRepository.h"
 #include "devices/TimingProfile.h"
 #include "devices/WifiLink.h"
 #include "devices/WifiSmsTransport.h"
@@ -66,11 +67,14 @@ private slots:
     void nothingStarts();
     void noSessionTouchesNoRow();
     void intervalIsAtMost100Seconds();
+    void lostAnswersAreUnknownAndNeverResent();
+    void sixthPhoneStandsInForOneThatFails();
 
 private:
     std::unique_ptr<WifiPhonePeer> startPhone(const QString &address, const QString &name, const QStringList &arguments = {});
-    void startService();
-    void queue(const QStringList &texts);
+    void startService(const QStringList &phones = {phoneA, phoneB});
+    // Numbers 13900000000 onwards, from the first given.
+    void queue(const QStringList &texts, int first = 0);
     bool runToEnd();
     QList<LogRow> logRows() const;
     int waiting() const;
@@ -105,12 +109,12 @@ std::unique_ptr<WifiPhonePeer> TestWifiSending::startPhone(const QString &addres
     return startWifiPhone(m_folder->path(), address, name, arguments);
 }
 
-void TestWifiSending::startService()
+void TestWifiSending::startService(const QStringList &phones)
 {
     m_service = std::make_unique<DeviceService>();
     m_service->setHost(&m_user);
     DeviceHub &hub = m_service->hub();
-    useLoopbackWifi(hub, {phoneA, phoneB});
+    useLoopbackWifi(hub, phones);
     OutboxPacing pacing;
     pacing.batch = QStringLiteral("0");
     pacing.pause = QStringLiteral("0");
@@ -124,13 +128,13 @@ void TestWifiSending::startService()
     hub.wifi().discoveryTimer()->stop();
 }
 
-void TestWifiSending::queue(const QStringList &texts)
+void TestWifiSending::queue(const QStringList &texts, int first)
 {
     QSqlDatabase db = Database::connection();
     for (int i = 0; i < texts.size(); ++i)
         QVERIFY(Sql::insert(db, QStringLiteral("Ready_sms"),
                             {{QStringLiteral("SmsInfo"), texts.at(i)},
-                             {QStringLiteral("MobileNo"), QStringLiteral("1390000%1").arg(i, 4, 10, QLatin1Char('0'))},
+                             {QStringLiteral("MobileNo"), QStringLiteral("1390000%1").arg(first + i, 4, 10, QLatin1Char('0'))},
                              {QStringLiteral("CustomName"), QStringLiteral("客户")},
                              {QStringLiteral("MobileType"), QStringLiteral("移动")}}));
 }
@@ -201,19 +205,21 @@ void TestWifiSending::aDroppedPhoneLeavesTheRest()
     const QList<LogRow> rows = logRows();
     QCOMPARE(rows.size(), 6);
     QCOMPARE(waiting(), 0);
-    QStringList failed;
+    QStringList unknown;
     for (const LogRow &row : rows) {
         WifiPhonePeer &phone = row.sender == QStringLiteral("PhoneA") ? *a : *b;
         // Each row went out once, through the phone the log names.
         QCOMPARE(phone.logged(QStringLiteral("sms <phone>") + row.number + QStringLiteral("</phone>")).size(), 1);
-        if (row.isOk == QStringLiteral("否"))
-            failed << row.sender;
+        QVERIFY(row.isOk != QStringLiteral("否"));
+        if (row.isOk == OutboxRepository::unknownResultText())
+            unknown << row.sender;
     }
-    QCOMPARE(failed, QStringList{QStringLiteral("PhoneA")});
+    // PhoneA read the line and dropped the session: it may have sent the message.
+    QCOMPARE(unknown, QStringList{QStringLiteral("PhoneA")});
     QCOMPARE(a->logged(QStringLiteral("sms ")).size(), 2);
     QCOMPARE(b->logged(QStringLiteral("sms ")).size(), 4);
     QVERIFY(!m_lines.filter(QStringLiteral("与手机PhoneA通讯出现了问题，已禁止该手机发送。传输失败:")).isEmpty());
-    QVERIFY(!m_lines.filter(QRegularExpression(QStringLiteral("^错误\\.传输失败:.*:404$"))).isEmpty());
+    QVERIFY(!m_lines.filter(QRegularExpression(QStringLiteral("^发送结果未知\\.传输失败:.*:404$"))).isEmpty());
     QTRY_COMPARE(b->logged(QStringLiteral("quit")).size(), 1);
 }
 
@@ -314,6 +320,70 @@ void TestWifiSending::intervalIsAtMost100Seconds()
     QVERIFY(runToEnd());
     QCOMPARE(logRows().size(), 1);
     QCOMPARE(m_lines.count(QStringLiteral(".")), 33);
+}
+
+void TestWifiSending::lostAnswersAreUnknownAndNeverResent()
+{
+    // The phone takes row 5 and its OK is lost; it takes row 6 and closes the session.
+    TimingProfile::setScale(0.05);
+    auto a = startPhone(phoneA, QStringLiteral("PhoneA"),
+                        {QStringLiteral("--replies"), QStringLiteral("OK,OK,OK,OK,silent,drop")});
+    startService();
+    queue({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"),
+           QStringLiteral("6")});
+    const QString unknown = OutboxRepository::unknownResultText();
+
+    QVERIFY(runToEnd());
+    QStringList results;
+    for (const LogRow &row : logRows())
+        results << row.isOk;
+    QCOMPARE(results, (QStringList{QStringLiteral("是"), QStringLiteral("是"), QStringLiteral("是"), QStringLiteral("是"), unknown}));
+    // The only phone is gone: the last row waits, untouched.
+    QCOMPARE(waiting(), 1);
+    QVERIFY(m_lines.contains(QStringLiteral("所有手机都断开了连接.")));
+
+    QVERIFY(runToEnd());
+    QCOMPARE(logRows().size(), 6);
+    QCOMPARE(logRows().last().isOk, unknown);
+    QCOMPARE(waiting(), 0);
+
+    // Later runs send what is new and nothing of what the phone may have sent.
+    queue({QStringLiteral("7")}, 6);
+    QVERIFY(runToEnd());
+    const QList<LogRow> rows = logRows();
+    QCOMPARE(rows.size(), 7);
+    QCOMPARE(rows.last().isOk, QStringLiteral("是"));
+    for (const LogRow &row : rows) {
+        QVERIFY(row.isOk != QStringLiteral("否"));
+        QCOMPARE(a->logged(QStringLiteral("sms <phone>") + row.number + QStringLiteral("</phone>")).size(), 1);
+    }
+    QCOMPARE(m_lines.filter(QStringLiteral("发送结果未知，请查看")).size(), 2);
+    QVERIFY(m_lines.filter(QStringLiteral("错误.")).isEmpty());
+}
+
+void TestWifiSending::sixthPhoneStandsInForOneThatFails()
+{
+    // Six phones ticked, one of which takes no session: the five that connect all send.
+    QStringList addresses;
+    std::vector<std::unique_ptr<WifiPhonePeer>> phones;
+    for (int i = 0; i < 6; ++i) {
+        addresses << QStringLiteral("127.0.0.%1").arg(i + 2);
+        const QStringList arguments = i == 0 ? QStringList{QStringLiteral("--no-tcp")} : QStringList();
+        phones.push_back(startPhone(addresses.last(), QStringLiteral("Phone%1").arg(i + 1), arguments));
+    }
+    startService(addresses);
+    queue({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5")});
+    QVERIFY(runToEnd());
+
+    QCOMPARE(m_user.offered.size(), 6);
+    QVERIFY(m_lines.filter(QStringLiteral("Socket number Error.")).isEmpty());
+    QSet<QString> senders;
+    for (const LogRow &row : logRows()) {
+        QCOMPARE(row.isOk, QStringLiteral("是"));
+        senders << row.sender;
+    }
+    QCOMPARE(senders.size(), 5);
+    QVERIFY(!senders.contains(QStringLiteral("Phone1")));
 }
 
 QTEST_MAIN(TestWifiSending)

@@ -17,7 +17,8 @@ them (peer_events.py); --clcc is the line that answers AT+CLCC (none by default)
 
 --delay holds every answer back, or with --slow only the answer to that command.
 
---echo echoes every command line and every message body byte as it arrives (ATE1).
+--echo echoes every command line and every message body byte as it arrives (ATE1); ATE0
+turns the echo off and ATE1 on, as on a real modem.
 --in-prompt starts as a modem that a killed program left after the ">" prompt: everything up to
 Ctrl-Z is a message body, until ESC cancels it.
 
@@ -34,6 +35,10 @@ that arrives is appended to --submits as one JSON line before any answer goes ba
   garbage   a broken answer after the message
   close     the line is dropped once the message arrived
   dead      the modem answers nothing more once the message arrived, not even AT
+  lagprompt the answer (+CMS ERROR: 500) is held back, other commands are answered meanwhile,
+            and it goes out when the next AT+CMGS comes, just before that one's prompt
+  lagbody   the answer (+CMGS: n and OK) is held back, other commands are answered meanwhile,
+            and it goes out when the next message has arrived, just before that one's answer
 
 --fwt plays a fixed wireless terminal: AT+CMGS=number,hex (the number unquoted, the text as
 UCS2 hex, the line ending CR LF) sends at once. It is recorded in --submits as
@@ -279,6 +284,8 @@ def main():
     # what the current AT+CMGS announced
     submit = {"mode": "stale"} if args.in_prompt else None
     reference = 0
+    # a held-back answer: (when it goes out, its text)
+    held = None
 
     def send(data):
         os.write(fd, data.encode("latin-1"))
@@ -336,6 +343,16 @@ def main():
                 if args.submits:
                     with open(args.submits, "a") as out:
                         out.write(json.dumps(record) + "\n")
+                if held and held[0] == "body":
+                    send(held[1])
+                    held = None
+                if fault == "lagprompt":
+                    held = ("prompt", "\r\n+CMS ERROR: 500\r\n")
+                    continue
+                if fault == "lagbody":
+                    reference = (reference + 1) % 256
+                    held = ("body", "\r\n+CMGS: %d\r\n\r\nOK\r\n" % reference)
+                    continue
                 if fault == "close":
                     os.close(fd)
                     return 0
@@ -436,6 +453,9 @@ def main():
                 answer([])
             elif upper.startswith("AT+CSMP="):
                 answer([])
+            elif upper in ("ATE0", "ATE1"):
+                args.echo = upper == "ATE1"
+                answer([])
             elif upper.startswith("AT+CMGS=") and args.fwt:
                 cmgs_count += 1
                 number, _, hex_text = command[8:].partition(",")
@@ -468,6 +488,9 @@ def main():
                 body = b""
                 if kind == "mute":
                     continue
+                if held and held[0] == "prompt":
+                    send(held[1])
+                    held = None
                 send("\r\n> ")
             else:
                 answer([], ok=False)

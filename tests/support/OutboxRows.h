@@ -40,3 +40,12 @@ inline int waitingSms()
 {
     return sqlCount(QStringLiteral("SELECT count(*) FROM Ready_sms"));
 }
+
+// SmsInfo of every sent-log row (a parts note ahead of the text), in log order.
+inline QStringList loggedTexts()
+{
+    QStringList out;
+    for (const QSqlRecord &row : Sql::rows(Database::connection(), QStringLiteral("SELECT SmsInfo FROM S_smsLog ORDER BY SmsLogID")))
+        out << row.value(0).toString();
+    return out;
+}
