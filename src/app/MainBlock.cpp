@@ -15,6 +15,7 @@
 #include "customers/ui/ReminderPresenter.h"
 #include "customers/ui/TFMySch.h"
 #include "devices/DeviceService.h"
+#include "devices/SoundKit.h"
 #include "devices/ui/DevicePromptHost.h"
 #include "devices/ui/IncomingCallPresenter.h"
 #include "devices/ui/TFSmsState.h"
@@ -124,6 +125,8 @@ void MainBlock::startServices(TFMainFrm *window)
     // The ports are opened and probed now; the outbox window stays hidden until asked for.
     m_devices->start();
     auto *outbox = new TFSmsState(*m_devices);
+    // A phone coming or going sounds through the sound module, loaded then if not before.
+    outbox->setTonePlayer(&Sound::playTone);
     m_deviceHost->setAnchor(outbox);
     m_deviceHub = outbox;
 

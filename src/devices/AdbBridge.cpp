@@ -6,6 +6,7 @@
 #include "devices/TimingProfile.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 AdbBridge::AdbBridge(QString program)
@@ -27,6 +28,12 @@ bool AdbBridge::matchesPattern(const QString &pattern, const QString &text)
 
 bool AdbBridge::adbStartApp(const App &app, QString &errorCode)
 {
+    // The apps are not shipped with the program: the user puts them beside it.
+    const QString apk = QDir::toNativeSeparators(AppPaths::file(app.apkFile));
+    if (!QFileInfo(apk).isFile()) {
+        errorCode = missingAppText(apk);
+        return false;
+    }
     const QString devices = run({QStringLiteral("devices")});
     if (!matchesPattern(QStringLiteral("List of devices attached\r*\n*.+device"), devices)) {
         errorCode = QStringLiteral("请检查手机数据线是否正常连接，USB调试模式是否已打开。\r\n错误信息：\r\n") + devices
@@ -36,7 +43,6 @@ bool AdbBridge::adbStartApp(const App &app, QString &errorCode)
     run({QStringLiteral("shell"), QStringLiteral("pm"), QStringLiteral("setInstallLocation"), QStringLiteral("1")});
     AtSession::pause(TimingProfile::usbSettle);
 
-    const QString apk = QDir::toNativeSeparators(AppPaths::file(app.apkFile));
     if (!run({QStringLiteral("install"), QStringLiteral("-r"), apk}).contains(QLatin1String("Success"))) {
         errorCode = QStringLiteral("ErrorCode:002");
         return false;

@@ -29,8 +29,10 @@ public:
     // Run between the install and the start: the caller drops its connection to the app.
     void setBeforeStart(std::function<void()> beforeStart) { m_beforeStart = std::move(beforeStart); }
 
-    // Installs, starts and forwards; false with the failed step's text in errorCode.
+    // Installs, starts and forwards; false with the failed step's text in errorCode. An app
+    // missing in the program folder is named before adb is asked anything.
     bool adbStartApp(const App &app, QString &errorCode);
+    static QString missingAppText(const QString &path) { return QStringLiteral("程序文件夹中缺少手机端程序：") + path; }
     // True when adb said "Success"; its output otherwise, for errorCode.
     bool adbUninstall(const QString &package, QString &errorCode);
 

@@ -10,7 +10,6 @@
 
 #include <QRegularExpression>
 #include <QSqlRecord>
-#include <QCoreApplication>
 
 namespace {
 
@@ -218,98 +217,110 @@ SqlResult CallListDownload::write()
     return SqlResult::success(written);
 }
 
-bool CallListDownload::run(WifiLink &wifi, Net::Kit &kit, Host &host, const QString &where)
+bool CallListDownload::requestList(PhoneExchange::WifiPhones &phones, ProgressSink &progress, Outcome &outcome)
 {
-    {
-        std::unique_ptr<ProgressSink> progress = host.openProgress(QStringLiteral("正在与手机握手，请稍候......"), 20);
-        wifi.findPhones();
-        AtSession::pause(TimingProfile::wifiDiscoveryPump);
-        bool linked = false;
-        for (int i = 0; i < 30 && !linked; ++i) {
-            AtSession::pause(100);
-            if (progress->isCanceled())
-                return false;
-            linked = wifi.isPhoneLinked();
-        }
-        if (!linked) {
-            progress.reset();
-            host.warn(QStringLiteral("没有查找到手机。"));
+    progress.setPrompt(QStringLiteral("正在与手机握手，请稍候......"));
+    progress.start(20);
+    phones.findPhones();
+    AtSession::pause(TimingProfile::wifiDiscoveryPump);
+    bool linked = false;
+    for (int i = 0; i < 30 && !linked; ++i) {
+        AtSession::pause(100);
+        if (progress.isCanceled())
             return false;
-        }
-        progress->setPrompt(QStringLiteral("查找到手机，正在请求下载通话记录，请稍候......"));
-        wifi.resetCallListState();
-        wifi.broadcastPhoneCommand(int(PhoneLink::Session::CallList), QString());
-        bool ready = false;
-        for (int i = 0; i < 200 && !ready; ++i) {
-            AtSession::pause(100);
-            if (progress->isCanceled())
-                return false;
-            if (wifi.isCallListRefused()) {
-                progress.reset();
-                host.warn(QStringLiteral("手机端拒绝了下载通话记录。"));
-                return false;
-            }
-            ready = wifi.isCallListReady();
-        }
-        if (!ready) {
-            progress.reset();
-            host.warn(QStringLiteral("手机端应答超时。"));
-            return false;
-        }
+        linked = phones.isPhoneLinked();
     }
-
-    std::unique_ptr<Net::Stream> stream = kit.stream({});
-    if (!stream->connectPlain(wifi.getReadyPhoneIp(), WifiLink::port, TimingProfile::scaled(TimingProfile::phoneConnect))) {
-        host.message(QStringLiteral("连接出错：\r\n") + stream->errorString());
+    if (!linked) {
+        outcome.warning = QStringLiteral("没有查找到手机。");
         return false;
+    }
+    const int command = int(PhoneLink::Session::CallList);
+    progress.setPrompt(QStringLiteral("查找到手机，正在请求下载通话记录，请稍候......"));
+    phones.resetAnswers(command);
+    phones.broadcast(command, QString());
+    for (int i = 0; i < 200; ++i) {
+        AtSession::pause(100);
+        if (progress.isCanceled())
+            return false;
+        if (phones.isRefused(command)) {
+            outcome.warning = QStringLiteral("手机端拒绝了下载通话记录。");
+            return false;
+        }
+        if (phones.isReady(command))
+            return true;
+    }
+    outcome.warning = QStringLiteral("手机端应答超时。");
+    return false;
+}
+
+CallListDownload::Outcome CallListDownload::run(PhoneExchange::WifiPhones &phones, Net::Kit &kit, ProgressSink &progress,
+                                                const QString &where, const std::function<void(const QString &)> &warn)
+{
+    Outcome outcome;
+    if (!requestList(phones, progress, outcome))
+        return outcome;
+
+    // The cancel breaks off a wait for the phone; the goodbye after it must still go out.
+    bool leaving = false;
+    const auto canceled = [&progress, &leaving] { return !leaving && progress.isCanceled(); };
+    Net::TlsPolicy policy;
+    policy.interrupted = canceled;
+    std::unique_ptr<Net::Stream> stream = kit.stream(policy);
+    if (!stream->connectPlain(phones.readyPhoneIp(), WifiLink::port, TimingProfile::scaled(TimingProfile::phoneConnect))) {
+        if (!canceled())
+            outcome.message = QStringLiteral("连接出错：\r\n") + stream->errorString();
+        return outcome;
     }
     const int limit = TimingProfile::scaled(readLimit);
     QString error;
     std::optional<QByteArray> answer;
     if (PhoneLinkStream::writeLine(*stream, PhoneLink::firstLine(PhoneLink::Session::CallList, where), error))
-        answer = PhoneLinkStream::readLine(*stream, limit, error);
+        answer = PhoneLinkStream::readLine(*stream, limit, error, canceled);
     if (!answer) {
-        host.message(error);
-        return false;
+        outcome.message = error;
+        return outcome;
     }
     const QString countText = QString::fromUtf8(*answer);
     bool isNumber = false;
     const int count = countText.trimmed().toInt(&isNumber);
     if (!isNumber) {
-        host.message(QStringLiteral("返回码错误：") + countText);
-        return false;
+        outcome.message = QStringLiteral("返回码错误：") + countText;
+        return outcome;
     }
 
-    std::unique_ptr<ProgressSink> progress = host.openProgress(QStringLiteral("正在检查手机通话记录，请稍候......"), count);
+    progress.setPrompt(QStringLiteral("正在检查手机通话记录，请稍候......"));
+    progress.start(count);
     int done = 0;
     while (count > 0) {
         std::optional<QByteArray> line;
         if (PhoneLinkStream::writeLine(*stream, QByteArrayLiteral("goon"), error))
-            line = PhoneLinkStream::readLine(*stream, limit, error);
+            line = PhoneLinkStream::readLine(*stream, limit, error, canceled);
+        if (!line && canceled())
+            break;
         if (!line) {
-            progress.reset();
-            host.message(error);
+            outcome.message = error;
             m_rows.clear();
-            return false;
+            return outcome;
         }
         const QString text = PhoneLink::urlDecode(*line);
         if (text == QLatin1String("bye"))
             break;
         QString failure;
         if (!parseCallRecord(text, failure))
-            host.warn(QStringLiteral("处理数据出错：") + failure);
+            warn(QStringLiteral("处理数据出错：") + failure);
         ++done;
-        progress->stepTo(done);
-        progress->setPrompt(QStringLiteral("%1/%2").arg(done).arg(count));
-        QCoreApplication::processEvents();
-        if (progress->isCanceled()) {
+        progress.stepTo(done);
+        progress.setPrompt(QStringLiteral("%1/%2").arg(done).arg(count));
+        if (progress.isCanceled()) {
+            leaving = true;
             sendQuit(*stream);
             AtSession::pause(200);
             break;
         }
     }
     stream->abort();
-    return true;
+    outcome.write = true;
+    return outcome;
 }
 
 void CallListDownload::sendQuit(Net::Stream &stream)

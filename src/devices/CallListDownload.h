@@ -3,15 +3,15 @@
 #include "core/ProgressSink.h"
 #include "core/Sql.h"
 #include "customers/AreaFiles.h"
+#include "devices/PhoneExchange.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
 
-#include <memory>
+#include <functional>
 
-class WifiLink;
 namespace Net {
 class Kit;
 class Stream;
@@ -19,18 +19,16 @@ class Stream;
 
 // A Wi-Fi phone's call list copied into the call log: the request through the phones'
 // datagrams, the list over one TCP session, every call classed, its customer looked up and
-// repeats left out, then the new rows written in one transaction.
+// repeats left out, then the new rows written in one transaction. Runs on a worker thread with
+// its own connection, so a silent phone blocks nothing the user sees.
 class CallListDownload
 {
 public:
-    // What the download shows the user. A progress opened stays open until its object goes.
-    class Host
-    {
-    public:
-        virtual ~Host() = default;
-        virtual std::unique_ptr<ProgressSink> openProgress(const QString &title, int steps) = 0;
-        virtual void warn(const QString &text) = 0;    // a warning, caption "提示"
-        virtual void message(const QString &text) = 0; // a plain message
+    // How a download ended. A stop's text is for the user once the progress has closed.
+    struct Outcome {
+        bool write = false; // the calls taken are to be written: the list's end, or a cancel
+        QString warning;    // a warning, caption "提示"
+        QString message;    // a plain message
     };
 
     enum class NumberClass { Other = 1, Mobile = 2, Landline = 3 };
@@ -68,9 +66,11 @@ public:
     // number was logged (or already taken) within 68 seconds of it, either way.
     bool saveCall(const QString &kind, const QString &number, const QString &duration, const QDateTime &start);
 
-    // The talk: request, session, count, one record per "goon" until "bye". True when the
-    // calls taken so far are to be written (the end of the list, or the user's cancel).
-    bool run(WifiLink &wifi, Net::Kit &kit, Host &host, const QString &where);
+    // The talk: request, session, count, one record per "goon" until "bye". progress shows
+    // where it is, and its cancel ends any wait at once, keeping the calls taken. A record that
+    // cannot be read goes to warn while the list goes on.
+    Outcome run(PhoneExchange::WifiPhones &phones, Net::Kit &kit, ProgressSink &progress, const QString &where,
+                const std::function<void(const QString &)> &warn);
 
     const QList<Row> &rows() const { return m_rows; }
     // The rows taken, in one transaction; the call counters are told.
@@ -82,6 +82,8 @@ public:
 private:
     // The closing line and one answer, errors ignored.
     static void sendQuit(Net::Stream &stream);
+    // Phase one: the phones found and asked for their list; a stop's text in outcome.
+    static bool requestList(PhoneExchange::WifiPhones &phones, ProgressSink &progress, Outcome &outcome);
     bool isRepeat(const QString &number, const QDateTime &start) const;
     int findCustomer(const ClassedNumber &classed, const QString &number) const;
     ClassedNumber classify(const QString &text) const;

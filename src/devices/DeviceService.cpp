@@ -72,8 +72,14 @@ DeviceService::DeviceService(QObject *parent)
     registerTransport(SmsTransportRegistry::fixedWirelessType(),
                       [this]() -> std::unique_ptr<SmsTransport> { return FwtSmsTransport::open(*m_hub); });
     registerTransport(AndroidUsbTransport::phoneType(), [] { return std::make_unique<AndroidUsbTransport>(); });
-    registerTransport(WindowsMobileTransport::phoneType(),
-                      [] { return std::make_unique<WindowsMobileTransport>(RemoteDeviceApi::create()); });
+    registerTransport(WindowsMobileTransport::phoneType(), [this]() -> std::unique_ptr<SmsTransport> {
+        auto transport = std::make_unique<WindowsMobileTransport>(RemoteDeviceApi::create());
+        transport->setTell([this](const QString &text) {
+            QMetaObject::invokeMethod(this, [this, text] { warn(text); }, Qt::QueuedConnection);
+        });
+        transport->setShowResult([this](const QString &text) { emit agentResultRead(text); });
+        return transport;
+    });
     registerTransport(SymbianTransport::phoneType(),
                       [] { return std::make_unique<SymbianTransport>(PhoneSuiteBridge::create()); });
     m_cycle->setPhoneTypeSource([this] { return m_hub->phoneTypeSetting(); });

@@ -132,6 +132,8 @@ signals:
     void showCallerRequested(const QString &number);
     void hookChanged(bool offHook);
     void testLine(const QString &line);
+    // The text of a result file a phone's agent left (M_DwonPb).
+    void agentResultRead(const QString &text);
     // The phone port's connection is being tried: stopSending ends the tries.
     void linkWaitChanged(bool waiting);
 

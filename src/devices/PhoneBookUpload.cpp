@@ -106,7 +106,7 @@ Check removePhoneDuplicates(QList<Row> &rows, PhoneBookPacket::Field key, Progre
     }
     const QLatin1String keyName(PhoneBookPacket::fieldNames().at(key).toLatin1());
     if (progress) {
-        progress->setPrompt(QStringLiteral("正在检查手机通讯薄中已存在的记录，请稍候......"));
+        progress->setPrompt(duplicateCheckTitle());
         progress->start(int(document->children.size()));
     }
     int done = 0;

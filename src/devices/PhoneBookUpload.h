@@ -42,8 +42,10 @@ struct Check
     QString problem; // the box when the check could not use the phone's book
 };
 // Drops the rows whose mobile number a phone contact has, or, for a contact without one, whose
-// name and key field equal the contact's (all four texts non-empty).
+// name and key field equal the contact's (all four texts non-empty). The check cannot be
+// cancelled: progress only shows how far it got.
 Check removePhoneDuplicates(QList<Row> &rows, PhoneBookPacket::Field key, ProgressSink *progress);
+inline QString duplicateCheckTitle() { return QStringLiteral("正在检查手机通讯薄中已存在的记录，请稍候......"); }
 // The Yes/No question after the check; rows: what is left.
 QString question(const Check &check, int rows);
 

@@ -5,6 +5,8 @@
 #include "devices/AtSession.h"
 #include "devices/TimingProfile.h"
 
+#include <QElapsedTimer>
+
 namespace PhoneLinkStream {
 
 std::unique_ptr<Net::Stream> open(const QString &host, quint16 port, int timeoutMs, const Net::TlsPolicy &policy,
@@ -61,6 +63,30 @@ PartFate sendSms(Net::Stream &stream, const QString &number, const QString &text
         return PartFate::Sent;
     reason = answer;
     return PartFate::Refused;
+}
+
+std::optional<QByteArray> readLine(Net::Stream &stream, int limitMs, QString &error, const std::function<bool()> &canceled)
+{
+    // A socket's wait cannot be broken off: it waits in slices, asking in between.
+    constexpr int slice = 50;
+    QElapsedTimer clock;
+    clock.start();
+    while (!stream.canReadLine()) {
+        if (canceled()) {
+            error.clear();
+            return std::nullopt;
+        }
+        const qint64 left = limitMs - clock.elapsed();
+        if (left <= 0) {
+            error = stream.errorString();
+            return std::nullopt;
+        }
+        if (!stream.waitForReadyRead(int(qMin<qint64>(left, slice))) && !stream.timedOut()) {
+            error = stream.errorString();
+            return std::nullopt;
+        }
+    }
+    return PhoneLink::readLine(stream, 0, error);
 }
 
 } // namespace PhoneLinkStream

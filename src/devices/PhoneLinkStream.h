@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 #include <memory>
 #include <optional>
 
@@ -27,6 +29,8 @@ bool writeLine(Net::Stream &stream, const QByteArray &line, QString &error);
 // One reply line without its line end; nullopt with the reason in error when the connection
 // broke or no whole line came within limitMs (already scaled).
 std::optional<QByteArray> readLine(Net::Stream &stream, int limitMs, QString &error);
+// The same, given up as soon as canceled() says so: nullopt with error empty.
+std::optional<QByteArray> readLine(Net::Stream &stream, int limitMs, QString &error, const std::function<bool()> &canceled);
 
 // One SMS line on a sending connection and the app's answer, after afterWriteMs (unscaled):
 // Sent on "OK"; Refused with the reply in reason; Unknown when the line went out and no answer

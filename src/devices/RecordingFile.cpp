@@ -28,13 +28,13 @@ QString newPath(const QString &prefix, const QDateTime &start, QString *error)
     return path;
 }
 
-Copy copyToFolder(const QString &file, const QString &folder, const QString &missingFolderLead)
+Copy copyToFolder(const QString &file, const QString &folder)
 {
     const QString target = folder.trimmed();
     if (target.isEmpty())
         return {file, {}};
     if (!QFileInfo(target).isDir())
-        return {file, missingFolderLead + target + QStringLiteral("，录音文件将保存至默认文件夹。")};
+        return {file, QStringLiteral("录音文件夹不存在：") + target + QStringLiteral("，录音文件将保存至默认文件夹。")};
     const QString copy = QDir(target).filePath(QFileInfo(file).fileName());
     if (!QFile::copy(file, copy))
         return {file, QStringLiteral("复制录音文件出错，目标文件夹：") + target

@@ -18,12 +18,9 @@ struct Copy {
     QString hubLine;  // a line for the device hub's log, empty when none
 };
 // Copies file into folder when it is set and exists; a copy that fails, or a missing folder,
-// leaves the file where it is with a line that says so. missingFolderLead begins the line of a
-// missing folder (the two windows word it differently).
-Copy copyToFolder(const QString &file, const QString &folder, const QString &missingFolderLead);
+// leaves the file where it is with a line that says so.
+Copy copyToFolder(const QString &file, const QString &folder);
 
-inline QString missingFolderLead() { return QStringLiteral("录音文件夹不存在："); }
-inline QString dialMissingFolderLead() { return QStringLiteral("保存录音文件夹存在："); }
 inline QString cannotCreateText(const QString &folder) { return QStringLiteral("Cannot create ") + folder; }
 
 } // namespace RecordingFile

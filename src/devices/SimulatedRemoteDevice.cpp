@@ -63,6 +63,8 @@ quint32 SimulatedRemoteDevice::fileAttributes(const QString &path)
 
 RemoteDeviceApi::Handle SimulatedRemoteDevice::createFile(const QString &path, Access access, Creation creation)
 {
+    if (listed(QStringLiteral("uncreatable"), path))
+        return invalidHandle;
     const QString local = localPath(path);
     const bool exists = QFileInfo::exists(local);
     if ((creation == Creation::OpenExisting && !exists) || (creation == Creation::CreateNew && exists))

@@ -14,6 +14,7 @@
 //            processFails=true       no program starts
 //            undeletable=\path,...   files the phone refuses to delete
 //            unreadable=\path,...    files whose reads fail
+//            uncreatable=\path,...   files the phone refuses to create or open
 // A program started on the phone is a script file there ("#!" and its interpreter); it runs
 // with the folder as its working directory and the command line as its one argument.
 class SimulatedRemoteDevice : public RemoteDeviceApi

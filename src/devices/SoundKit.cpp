@@ -10,4 +10,10 @@ Kit *kit(QString *error)
     return static_cast<Kit *>(module.object(error));
 }
 
+bool playTone(int hz, int ms)
+{
+    Kit *loaded = kit();
+    return loaded && loaded->playTone(hz, ms);
+}
+
 } // namespace Sound

@@ -46,10 +46,17 @@ class CallRecorder
 {
 public:
     static constexpr int sampleRate = 11025;
+    // The longest recording, in seconds of sound: a day.
+    static constexpr int longestSeconds = 86400;
 
     virtual ~CallRecorder() = default;
     // Writes path anew; false with the reason when there is no input or no file.
     virtual bool start(const QString &path, QString *error) = 0;
+    // The length at which a recording stops by itself (longestSeconds unless set).
+    virtual void setLongest(double seconds) = 0;
+    // Called on the recorder's thread once a recording stopped by itself, at the longest length
+    // or when the input failed; the file is complete by then.
+    virtual void whenEnded(std::function<void()> ended) = 0;
     // Encodes what is still captured and closes the file; returns once it is complete.
     virtual void stop() = 0;
     virtual bool isRecording() const = 0;
@@ -68,10 +75,16 @@ public:
     // Records from the default audio input, or from pcm (16-bit mono samples at the recorder's
     // rate, read as they become readable and to the end on stop) when it is given.
     virtual std::unique_ptr<CallRecorder> recorder(QIODevice *pcm = nullptr) = 0;
+    // A sine tone of hz for ms on the default audio output, played on without a wait; false
+    // when there is no output to play it on.
+    virtual bool playTone(int hz, int ms) = 0;
 };
 
 // The module's kit, or nullptr with the reason in error.
 Kit *kit(QString *error = nullptr);
+
+// Kit::playTone when the module loads; false without it.
+bool playTone(int hz, int ms);
 
 inline constexpr const char *moduleName = "libtavoli_sound.so";
 inline constexpr const char *factoryName = "tavoliSoundKit";

@@ -56,7 +56,11 @@ bool WindowsMobileTransport::prepareWindowsMobile(QString &error, QString &stora
         return false;
     }
     const QString onPhone = QLatin1Char('\\') + agentFile();
-    if (!m_api->fileExists(onPhone) && !m_api->copyFileToDevice(agent, onPhone, true, [](const QString &) {})) {
+    const auto tell = [this](const QString &text) {
+        if (m_tell)
+            m_tell(text);
+    };
+    if (!m_api->fileExists(onPhone) && !m_api->copyFileToDevice(agent, onPhone, true, tell)) {
         error = QStringLiteral("Error Code:003");
         return false;
     }
@@ -131,7 +135,10 @@ bool WindowsMobileTransport::sendViaAgent(const QByteArray &base64, const QStrin
     QFile copy(onPc);
     if (!copy.open(QIODevice::ReadOnly))
         return false;
-    const std::optional<QString> failure = resultError(Gbk::decodeUtf8OrGbk(copy.readAll()));
+    const QString result = Gbk::decodeUtf8OrGbk(copy.readAll());
+    if (m_showResult)
+        m_showResult(result);
+    const std::optional<QString> failure = resultError(result);
     if (!failure)
         return true;
     if (!failure->isEmpty() || error.isEmpty())

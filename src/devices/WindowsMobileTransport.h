@@ -17,6 +17,11 @@ public:
     explicit WindowsMobileTransport(std::unique_ptr<RemoteDeviceApi> api);
     ~WindowsMobileTransport() override;
 
+    // Called on the run's thread: tell with what the user is shown at once (an agent that cannot
+    // be copied to the phone), showResult with the text of each result file read.
+    void setTell(std::function<void(const QString &)> tell) { m_tell = std::move(tell); }
+    void setShowResult(std::function<void(const QString &)> showResult) { m_showResult = std::move(showResult); }
+
     bool prepare(const std::function<void(const QString &)> &log) override;
     void finish(const std::function<void(const QString &)> &log) override;
     Result submit(const QString &number, const QString &text, const SubmitJournal &journal,
@@ -37,4 +42,6 @@ public:
 private:
     std::unique_ptr<RemoteDeviceApi> m_api;
     QString m_storage;
+    std::function<void(const QString &)> m_tell;
+    std::function<void(const QString &)> m_showResult;
 };

@@ -8,6 +8,7 @@
 #include <QIODevice>
 #include <QMediaDevices>
 #include <QPointer>
+#include <QTimer>
 
 #include <vorbis/vorbisenc.h>
 
@@ -67,11 +68,21 @@ public:
         }
         m_input = input;
         m_connection = QObject::connect(input, &QIODevice::readyRead, input, [this] { take(); });
+        if (m_source) {
+            QObject::connect(m_source.get(), &QAudioSource::stateChanged, &m_context, [this](QAudio::State state) {
+                if (state == QAudio::StoppedState && m_source && m_source->error() != QAudio::NoError)
+                    endByItself();
+            });
+        }
         m_recording = true;
+        m_full = false;
         m_samples = 0;
         take();
         return true;
     }
+
+    void setLongest(double seconds) override { m_longest = std::max<qint64>(1, std::llround(seconds * sampleRate)); }
+    void whenEnded(std::function<void()> ended) override { m_ended = std::move(ended); }
 
     void stop() override
     {
@@ -146,8 +157,9 @@ private:
             m_odd = bytes.right(1);
             bytes.chop(1);
         }
-        const int count = int(bytes.size() / 2);
-        if (count == 0)
+        // Sound past the longest length is dropped while the stop is on its way.
+        const int count = int(std::min<qint64>(bytes.size() / 2, m_longest - m_samples));
+        if (count <= 0)
             return;
         const auto *samples = reinterpret_cast<const qint16 *>(bytes.constData());
         float **buffer = vorbis_analysis_buffer(&m_dsp, count);
@@ -160,6 +172,23 @@ private:
         m_samples += count;
         m_level = int(std::lround(peak * 100.0 / 32768.0));
         drain();
+        if (m_samples >= m_longest)
+            endByItself();
+    }
+
+    // Stops once the caller that fed the sound has returned, then says so.
+    void endByItself()
+    {
+        if (m_full)
+            return;
+        m_full = true;
+        QTimer::singleShot(0, &m_context, [this] {
+            if (!m_recording)
+                return;
+            stop();
+            if (m_ended)
+                m_ended();
+        });
     }
 
     void drain()
@@ -184,13 +213,18 @@ private:
     }
 
     QPointer<QIODevice> m_injected;
+    // Outlives nothing of the recorder: a stop it posted goes with it.
+    QObject m_context;
     std::unique_ptr<QAudioSource> m_source;
     QIODevice *m_input = nullptr;
     QMetaObject::Connection m_connection;
     QFile m_file;
     QByteArray m_odd;
     bool m_recording = false;
+    bool m_full = false;
     bool m_encoding = false;
+    qint64 m_longest = qint64(longestSeconds) * sampleRate;
+    std::function<void()> m_ended;
     int m_level = 0;
     qint64 m_samples = 0;
     vorbis_info m_info{};

@@ -7,6 +7,7 @@
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
+#include <QBuffer>
 #include <QIODevice>
 #include <QMediaDevices>
 #include <QMutex>
@@ -234,6 +235,38 @@ public:
         return std::make_unique<OggPlayer>(std::move(stream));
     }
     std::unique_ptr<Sound::CallRecorder> recorder(QIODevice *pcm) override { return makeOggRecorder(pcm); }
+
+    // The sink and its samples delete themselves once the tone has played.
+    bool playTone(int hz, int ms) override
+    {
+        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+        if (device.isNull() || hz <= 0 || ms <= 0)
+            return false;
+        constexpr int rate = 22050;
+        const int count = rate * ms / 1000;
+        QByteArray samples(count * 2, Qt::Uninitialized);
+        auto *out = reinterpret_cast<qint16 *>(samples.data());
+        for (int i = 0; i < count; ++i)
+            out[i] = qint16(std::lround(12000 * std::sin(2 * M_PI * hz * i / rate)));
+        QAudioFormat format;
+        format.setSampleRate(rate);
+        format.setChannelCount(1);
+        format.setSampleFormat(QAudioFormat::Int16);
+        auto *sink = new QAudioSink(device, format);
+        auto *buffer = new QBuffer(sink);
+        buffer->setData(samples);
+        buffer->open(QIODevice::ReadOnly);
+        QObject::connect(sink, &QAudioSink::stateChanged, sink, [sink](QAudio::State state) {
+            if (state == QAudio::IdleState || state == QAudio::StoppedState)
+                sink->deleteLater();
+        });
+        sink->start(buffer);
+        if (sink->error() == QAudio::OpenError || sink->state() == QAudio::StoppedState) {
+            sink->deleteLater();
+            return false;
+        }
+        return true;
+    }
 };
 
 } // namespace

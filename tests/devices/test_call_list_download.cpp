@@ -34,21 +34,10 @@ QString record(const QString &date, const QString &number, int type, const QStri
     return QStringLiteral("<date=%1/><number=%2/><type=%3/><duration=%4/>").arg(date, number).arg(type).arg(duration);
 }
 
-class RecordingHost : public CallListDownload::Host
-{
-public:
-    std::unique_ptr<ProgressSink> openProgress(const QString &title, int steps) override
-    {
-        titles << title;
-        auto progress = std::make_unique<SilentProgress>(steps == 20 ? -1 : cancelAt);
-        progress->start(steps);
-        return progress;
-    }
-    void warn(const QString &text) override { warnings << text; }
-    void message(const QString &text) override { messages << text; }
-
-    int cancelAt = -1;
-    QStringList titles, warnings, messages;
+// What the user would have been shown, and when the user cancels.
+struct RecordingHost {
+    int cancelAt = -1; // at this many records
+    QStringList warnings, messages;
 };
 
 // A user who answers nothing: the device service's prompts go nowhere.
@@ -139,12 +128,20 @@ bool TestCallListDownload::download(RecordingHost &host, const QString &where)
     QString error;
     const CityTable cities = CityTable::loadShipped(&error);
     Net::Kit *kit = Net::kit(&error);
-    if (!kit)
+    if (!kit) {
         qWarning() << error;
-    CallListDownload downloading(Database::connection(), cities);
-    if (!kit || !downloading.run(m_service->hub().wifi(), *kit, host, where))
         return false;
-    return bool(downloading.write());
+    }
+    const auto phones = PhoneExchange::wifiPhones(m_service->hub().wifi());
+    SilentProgress progress(host.cancelAt);
+    CallListDownload downloading(Database::connection(), cities);
+    const CallListDownload::Outcome outcome =
+        downloading.run(*phones, *kit, progress, where, [&host](const QString &text) { host.warnings << text; });
+    if (!outcome.warning.isEmpty())
+        host.warnings << outcome.warning;
+    if (!outcome.message.isEmpty())
+        host.messages << outcome.message;
+    return outcome.write && bool(downloading.write());
 }
 
 void TestCallListDownload::writeCalls(const QStringList &lines)

@@ -118,7 +118,7 @@ private slots:
         folder.write(u"call.ogg"_qs, "OggS");
         const QString file = folder.file(u"call.ogg"_qs);
         const QString target = setting == u"-" ? QString() : folder.file(setting);
-        const RecordingFile::Copy copy = RecordingFile::copyToFolder(file, target, RecordingFile::missingFolderLead());
+        const RecordingFile::Copy copy = RecordingFile::copyToFolder(file, target);
         QCOMPARE(copy.path, copied ? folder.file(setting + u"/call.ogg"_qs) : file);
         QCOMPARE(copy.hubLine, line.isEmpty() ? QString() : line.arg(target));
         if (copied)
@@ -161,8 +161,18 @@ private slots:
         Clock::reset();
     }
 
+    void recordsAnInjectedSecond_data()
+    {
+        QTest::addColumn<double>("longest"); // 0: the default, a day
+        QTest::addColumn<double>("seconds"); // in the file
+        QTest::newRow("stopped by the user") << 0.0 << 1.0;
+        // The sound after the longest length is left out, and the recording says it ended.
+        QTest::newRow("stopped at its longest") << 0.25 << 0.25;
+    }
     void recordsAnInjectedSecond()
     {
+        QFETCH(double, longest);
+        QFETCH(double, seconds);
         if (QStandardPaths::findExecutable(u"ogginfo"_qs).isEmpty())
             QSKIP("ogginfo (vorbis-tools) is not installed");
         TempProgramFolder folder;
@@ -173,21 +183,32 @@ private slots:
         pcm.setData(sine(1.0));
         QVERIFY(pcm.open(QIODevice::ReadOnly));
         const auto recorder = kit->recorder(&pcm);
+        if (longest > 0)
+            recorder->setLongest(longest);
+        int ended = 0;
+        recorder->whenEnded([&ended] { ++ended; });
         const QString path = folder.file(u"one.ogg"_qs);
         QVERIFY2(recorder->start(path, &error), qPrintable(error));
         QVERIFY(recorder->isRecording());
         QVERIFY(recorder->level() > 25);
-        recorder->stop();
-        QVERIFY(!recorder->isRecording());
+        if (longest > 0) {
+            QTRY_VERIFY(!recorder->isRecording());
+            QCOMPARE(ended, 1);
+            QCOMPARE(recorder->samplesTaken(), qint64(std::lround(longest * Sound::CallRecorder::sampleRate)));
+        } else {
+            recorder->stop();
+            QVERIFY(!recorder->isRecording());
+            QCOMPARE(ended, 0);
+        }
 
         const OggFacts facts = oggInfo(path);
         QCOMPARE(facts.channels, 1);
         QCOMPARE(facts.rate, 11025);
-        QVERIFY2(std::abs(facts.seconds - 1.0) < 0.05, qPrintable(QString::number(facts.seconds)));
+        QVERIFY2(std::abs(facts.seconds - seconds) < 0.05, qPrintable(QString::number(facts.seconds)));
         // The player that the call log uses reads it.
         const auto player = kit->open(path, &error);
         QVERIFY2(player, qPrintable(error));
-        QCOMPARE(player->lengthSeconds(), 1);
+        QCOMPARE(player->lengthSeconds(), int(seconds));
     }
 
     // The default input: a null sink's monitor remapped as a source of a PulseAudio server the

@@ -142,6 +142,7 @@ private slots:
     void agentsLeaveTheirBook_data();
     void agentsLeaveTheirBook();
     void usbAppBook();
+    void usbAppMissingIsNamed();
     void wifiPhoneBook();
     void wifiPhoneRefuses();
     void convert_data();
@@ -424,6 +425,16 @@ void TestPhoneBookExchange::usbAppBook()
     const Rows rows = *PhoneBookPacket::load(m_folder->file(PhoneBookDownload::packetFileName()));
     QCOMPARE(rows.at(1).at(PhoneBookPacket::CustomName), QStringLiteral("A&B 100%"));
     QCOMPARE(rows.at(1).at(PhoneBookPacket::WorkTel), QStringLiteral("057155551234"));
+}
+
+// The apps are not shipped: one that is not in the program folder is named, and adb is never asked.
+void TestPhoneBookExchange::usbAppMissingIsNamed()
+{
+    PhoneExchange exchange(nullptr);
+    const PhoneBookDownload::PathRun run = PhoneBookDownload::runUsb(exchange);
+    QVERIFY(!run.read);
+    QCOMPARE(run.warnings, QStringList{QStringLiteral("初始化出错：") + AdbBridge::missingAppText(m_folder->file(QStringLiteral("TGetc.apk")))});
+    QCOMPARE(adbCalls(), QList<QStringList>());
 }
 
 std::unique_ptr<PhoneExchange::WifiPhones> TestPhoneBookExchange::startWifiPhone(const QStringList &arguments)

@@ -46,7 +46,8 @@ private:
     void phoneDir(const QString &name) { QVERIFY(QDir().mkpath(m_phone + QLatin1Char('/') + name)); }
     void installAgent();
     void queue(const QString &number, const QString &text);
-    void run(const QString &phoneType, bool starts = true);
+    // results: the agents' result texts the service passed on.
+    void run(const QString &phoneType, bool starts = true, QStringList *results = nullptr);
     QStringList phoneLines(const QString &name) const;
 
     std::unique_ptr<TempProgramFolder> m_folder;
@@ -101,10 +102,12 @@ void TestSuitePhoneSending::queue(const QString &number, const QString &text)
                          {QStringLiteral("CustomName"), QStringLiteral("客户")}, {QStringLiteral("MobileType"), QStringLiteral("移动")}}));
 }
 
-void TestSuitePhoneSending::run(const QString &phoneType, bool starts)
+void TestSuitePhoneSending::run(const QString &phoneType, bool starts, QStringList *results)
 {
     m_service = std::make_unique<DeviceService>();
     connect(m_service.get(), &DeviceService::logLine, this, [this](const QString &line) { m_lines << line; });
+    if (results)
+        connect(m_service.get(), &DeviceService::agentResultRead, this, [results](const QString &text) { *results << text; });
     m_service->cycle().setPhoneTypeSource([phoneType] { return phoneType; });
     m_service->setPacing(unpaced(), false);
     QSignalSpy started(m_service.get(), &DeviceService::rowSettled);
@@ -140,7 +143,8 @@ void TestSuitePhoneSending::windowsMobileSends()
     queue(QStringLiteral("13900000002"), QStringLiteral("第二条"));
     queue(QStringLiteral("13900000003"), QStringLiteral("第三条"));
     queue(QStringLiteral("13900000004"), QStringLiteral("表情😀"));
-    run(WindowsMobileTransport::phoneType());
+    QStringList results;
+    run(WindowsMobileTransport::phoneType(), true, &results);
 
     QCOMPARE(loggedResults(), (QStringList{QStringLiteral("是"), QStringLiteral("否"), QStringLiteral("否"), QStringLiteral("否")}));
     QCOMPARE(waitingSms(), 0);
@@ -151,6 +155,9 @@ void TestSuitePhoneSending::windowsMobileSends()
     QCOMPARE(first.value(QStringLiteral("number")).toString(), QStringLiteral("13900000001"));
     QCOMPARE(first.value(QStringLiteral("text")).toString(), QStringLiteral("他说\"好\" & <再见>"));
     QVERIFY(m_lines.contains(QStringLiteral("错误.信号 弱\"")));
+    // Each result file the PC read, as it was, for the hub's memo.
+    QCOMPARE(results, (QStringList{QStringLiteral("<Result>\r\n<OkFlag>1</OkFlag>\r\n</Result>\r\n"),
+                                   QStringLiteral("<Result>\r\n<ErrorInfo>信号 弱\"</ErrorInfo>\r\n<OkFlag>0</OkFlag>\r\n</Result>\r\n")}));
     // No result for the third: it fails, and the second's result is not read for it.
     QCOMPARE(m_lines.filter(QStringLiteral("错误.")).mid(1),
              (QStringList{QStringLiteral("错误."), QStringLiteral("错误.") + WindowsMobileTransport::notGbkText()}));
@@ -169,6 +176,8 @@ void TestSuitePhoneSending::windowsMobileStartFailures_data()
     QTest::newRow("no storage folder") << QStringLiteral("nostorage") << QStringList{QStringLiteral("不存在存储卡")};
     QTest::newRow("stale result that stays") << QStringLiteral("undeletable") << QStringList{QStringLiteral("Error Code:001")};
     QTest::newRow("no agent on the PC") << QStringLiteral("noagent") << QStringList{QStringLiteral("Error Code:002")};
+    QTest::newRow("agent refused by the phone")
+        << QStringLiteral("uncreatable") << QStringList{QStringLiteral("创建文件失败！"), QStringLiteral("Error Code:003")};
     QTest::newRow("this platform")
         << QStringLiteral("production")
         << QStringList{QStringLiteral("本系统在此平台上无法连接Windows Mobile手机（没有ActiveSync），只能使用模拟手机。"), activeSync};
@@ -190,6 +199,8 @@ void TestSuitePhoneSending::windowsMobileStartFailures()
         stale.close();
         script(QStringLiteral("remote"), {{QStringLiteral("undeletable"), QStringLiteral("\\内存\\result.lst")}});
     }
+    if (fault == QLatin1String("uncreatable"))
+        script(QStringLiteral("remote"), {{QStringLiteral("uncreatable"), QStringLiteral("\\TAgent.exe")}});
     if (fault == QLatin1String("production"))
         usePhoneFolder(false);
     queue(QStringLiteral("13900000001"), QStringLiteral("你好"));

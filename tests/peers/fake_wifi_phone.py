@@ -4,7 +4,7 @@
   fake_wifi_phone.py ADDRESS --log FILE --name EQUIP --code CODE [--pc ADDRESS]
                      [--dial answer|silent|fail:TEXT] [--refuse 1,6,9] [--ignore 1,6,9] [--replies OK,ERROR,drop,...]
                      [--quit drop|ok] [--no-tcp] [--commands FILE] [--records FILE] [--count TEXT]
-                     [--calendar TEXT]
+                     [--calendar TEXT] [--stall N]
 
 Listens on ADDRESS port 30888 for datagrams (UDP) and sessions (TCP). Datagrams are UTF-8
 under DES-ECB with the key "mapleKrow" (its first 8 bytes), fill bytes holding the fill
@@ -34,7 +34,7 @@ answer; --quit ok: answered "OK" and kept open). A session the PC closes is logg
 --records FILE: a session opened by <TSCMD=1/>, 6 or 9 (SMS, phone book, call list) is a
 download: the first line is answered with the number of lines of FILE (or --count TEXT as it
 is), each "goon" (logged "line goon") with the next line, URL-encoded UTF-8, and "bye" when
-they run out.
+they run out. --stall N: after N lines every "goon" is logged and never answered.
 
 A session opened by <TSCMD=7/> stores contacts: the first line is answered "OK", each line after
 it logged URL-decoded as "store <line>" and answered "OK".
@@ -169,6 +169,9 @@ class Phone:
         self.log("line " + line)
         decoded = urllib.parse.unquote_plus(line)
         if state[2] is not None and line == "goon":
+            state[4] += 1
+            if self.args.stall is not None and state[4] > self.args.stall:
+                return True
             if state[2]:
                 conn.sendall(urllib.parse.quote_plus(state[2].pop(0), safe="*@._-$!'()").encode("ascii") + b"\r\n")
             else:
@@ -224,7 +227,7 @@ class Phone:
                     self.on_datagram(data, sender)
                 elif sock is self.tcp:
                     conn, _ = self.tcp.accept()
-                    self.sessions[conn] = [b"", False, None, "sms"]
+                    self.sessions[conn] = [b"", False, None, "sms", 0]
                 elif sock in self.sessions:
                     self.on_session_data(sock)
 
@@ -246,6 +249,7 @@ def main():
     parser.add_argument("--records")
     parser.add_argument("--count")
     parser.add_argument("--calendar", default="3")
+    parser.add_argument("--stall", type=int)
     args = parser.parse_args()
     open(args.log, "w").close()
     Phone(args).run()

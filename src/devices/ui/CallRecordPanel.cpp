@@ -33,6 +33,12 @@ std::function<QIODevice *()> &pcmSource()
     return source;
 }
 
+double &longestRecording()
+{
+    static double seconds = Sound::CallRecorder::longestSeconds;
+    return seconds;
+}
+
 QString subjectsPath()
 {
     return AppPaths::file(QStringLiteral("TelSubject.ini"));
@@ -43,6 +49,11 @@ QString subjectsPath()
 void CallRecordPanel::setPcmSource(std::function<QIODevice *()> source)
 {
     pcmSource() = std::move(source);
+}
+
+void CallRecordPanel::setLongestRecording(double seconds)
+{
+    longestRecording() = seconds;
 }
 
 CallRecordPanel::CallRecordPanel(const Style &style, QWidget *parent)
@@ -129,13 +140,13 @@ void CallRecordPanel::loadSubjects()
     cbbSubject->setEditText(text);
 }
 
+// Sky blue while recording: the panel only, since the recorder may be docked in another window.
 void CallRecordPanel::paint(bool recording)
 {
-    QWidget *target = m_style.paintPanel ? this : window();
-    target->setAutoFillBackground(recording);
-    QPalette palette = target->palette();
+    setAutoFillBackground(recording);
+    QPalette palette = this->palette();
     palette.setColor(QPalette::Window, recording ? QColor(0xA6, 0xCA, 0xF0) : QPalette().color(QPalette::Button));
-    target->setPalette(palette);
+    setPalette(palette);
 }
 
 void CallRecordPanel::btnRecordClick()
@@ -151,7 +162,20 @@ void CallRecordPanel::btnRecordClick()
     }
     Sound::Kit *kit = Sound::kit(&error);
     auto recorder = kit ? kit->recorder(pcmSource() ? pcmSource()() : nullptr) : nullptr;
-    if (!recorder || !recorder->start(path, &error)) {
+    if (!recorder) {
+        Prompt::warn(this, error);
+        return;
+    }
+    recorder->setLongest(longestRecording());
+    // A recording that ends by itself is saved as a stop saves it, once the recorder's own
+    // call has returned.
+    recorder->whenEnded([this] {
+        QMetaObject::invokeMethod(this, [this] {
+            if (m_recorder && !m_recorder->isRecording())
+                btnStopClick();
+        }, Qt::QueuedConnection);
+    });
+    if (!recorder->start(path, &error)) {
         Prompt::warn(this, error);
         return;
     }
@@ -205,7 +229,7 @@ void CallRecordPanel::btnStopClick()
 
     DeviceHub *hub = DeviceService::activeHub();
     const RecordingFile::Copy copy =
-        RecordingFile::copyToFolder(m_fileName, hub ? hub->getRecordFolder() : QString(), m_style.missingFolderLead);
+        RecordingFile::copyToFolder(m_fileName, hub ? hub->getRecordFolder() : QString());
     if (!copy.hubLine.isEmpty() && hub)
         emit hub->logLine(copy.hubLine);
     m_fileName = copy.path;

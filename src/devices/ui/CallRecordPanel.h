@@ -23,15 +23,11 @@ class CallRecordPanel : public QWidget
 {
     Q_OBJECT
 public:
-    // The two windows that carry the panel word and paint a few things differently.
+    // What the dialling window's panel does besides: a running recording is stopped before a
+    // new one starts, and its memo hears of the start and the end.
     struct Style {
-        QString missingFolderLead;
-        // The dialling window's: a running recording is stopped before a new one starts, and
-        // its memo hears of the start and the end.
         bool restartStops = false;
         std::function<void(const QString &)> memo;
-        // Sky blue while recording: the panel itself, else its window.
-        bool paintPanel = false;
     };
 
     CallRecordPanel(const Style &style, QWidget *parent);
@@ -56,8 +52,10 @@ public:
     QPushButton *btnRecord, *btnStop, *btnPlay, *btnDelete, *SB_Subject;
     QComboBox *cbbSubject;
 
-    // Where recordings take their sound from instead of the audio input; tests only.
+    // Where recordings take their sound from instead of the audio input, and the length at which
+    // they stop by themselves instead of a day; tests only.
     static void setPcmSource(std::function<QIODevice *()> source);
+    static void setLongestRecording(double seconds);
 
 private:
     void Timer1Timer();

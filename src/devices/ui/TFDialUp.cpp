@@ -11,7 +11,6 @@
 #include "devices/DeviceHub.h"
 #include "devices/DialPlan.h"
 #include "devices/DialUpSession.h"
-#include "devices/RecordingFile.h"
 #include "devices/WifiLink.h"
 
 #include <QCheckBox>
@@ -97,10 +96,8 @@ TFDialUp::TFDialUp(DeviceHub *hub, QWidget *owner)
     BitBtn1 = FormKit::button(this, "BitBtn1", QStringLiteral("添加交流记录"));
 
     CallRecordPanel::Style style;
-    style.missingFolderLead = RecordingFile::dialMissingFolderLead();
     style.restartStops = true;
     style.memo = [this](const QString &line) { memo(line); };
-    style.paintPanel = true;
     PRecord = new CallRecordPanel(style, this);
     PRecord->btnRecord->setEnabled(false);
     PRecord->enableSummary(false);

@@ -91,8 +91,9 @@ void TFPlayOgg::btnPlayClick()
         Sound::Kit *kit = Sound::kit(&error);
         if (kit)
             m_player = kit->open(m_fileName, &error);
+        // Without the sound module its own reason says more than a word about the file.
         if (!m_player) {
-            Prompt::warn(this, kit ? error : QStringLiteral("录音文件无效！"));
+            Prompt::warn(this, error);
             return;
         }
         m_player->whenDone([this] { AudioOut1Done(); });

@@ -4,7 +4,6 @@
 #include "core/Database.h"
 #include "core/ui/Prompt.h"
 #include "devices/CallerId.h"
-#include "devices/RecordingFile.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -25,9 +24,7 @@ TFRecordCall::TFRecordCall(QWidget *owner)
 {
     setObjectName(QStringLiteral("TFRecordCall"));
     setWindowTitle(QStringLiteral("录音"));
-    CallRecordPanel::Style style;
-    style.missingFolderLead = RecordingFile::missingFolderLead();
-    m_panel = new CallRecordPanel(style, this);
+    m_panel = new CallRecordPanel({}, this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_panel);

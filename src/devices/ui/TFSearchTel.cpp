@@ -14,10 +14,10 @@
 #include "core/ui/GridPrinter.h"
 #include "core/ui/GridView.h"
 #include "core/ui/OptionalDateEdit.h"
+#include "core/ui/ProgressTask.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/RightsApplier.h"
 #include "core/ui/TFSelectDownDate.h"
-#include "core/ui/TfrmShowProgress.h"
 #include "core/ui/WaitCursor.h"
 #include "customers/ui/TFEditPerson.h"
 #include "devices/AtSession.h"
@@ -388,34 +388,6 @@ void TFSearchTel::btnPringtAllClick()
                                              DE_End->isEmpty() ? QString() : DE_End->text()));
 }
 
-namespace {
-
-// The download's dialogs: the shared progress window, and messages over it.
-class DownloadHost : public CallListDownload::Host
-{
-public:
-    explicit DownloadHost(QWidget *window)
-        : m_window(window)
-    {
-    }
-    std::unique_ptr<ProgressSink> openProgress(const QString &title, int steps) override
-    {
-        auto progress = std::make_unique<TfrmShowProgress>(m_window);
-        progress->setTitle(title);
-        progress->setCancelEnabled(true);
-        progress->show();
-        progress->start(steps);
-        return progress;
-    }
-    void warn(const QString &text) override { Prompt::warn(m_window, text); }
-    void message(const QString &text) override { Prompt::info(m_window, text, QString()); }
-
-private:
-    QWidget *m_window;
-};
-
-} // namespace
-
 void TFSearchTel::N_DownWifiCallsClick()
 {
     if (DM_ADOConn().getPhoneType() != WifiSmsTransport::phoneType()) {
@@ -444,11 +416,26 @@ void TFSearchTel::N_DownWifiCallsClick()
         return;
     }
     QString cityError;
-    CallListDownload downloading(Database::connection(), CityTable::loadShipped(&cityError));
-    DownloadHost host(this);
-    if (!downloading.run(wifi, *kit, host, where))
+    const CityTable cities = CityTable::loadShipped(&cityError);
+    const std::unique_ptr<PhoneExchange::WifiPhones> phones = PhoneExchange::wifiPhones(wifi);
+    const auto warn = [this](const QString &text) {
+        ProgressTask::onCaller(this, [this, text] { Prompt::warn(this, text); });
+    };
+    CallListDownload::Outcome outcome;
+    SqlResult written = SqlResult::success();
+    ProgressTask::run(this, QStringLiteral("正在与手机握手，请稍候......"), [&](ProgressSink &progress) {
+        ThreadConnection connection;
+        CallListDownload downloading(connection.db(), cities);
+        outcome = downloading.run(*phones, *kit, progress, where, warn);
+        if (outcome.write)
+            written = downloading.write();
+    });
+    if (!outcome.warning.isEmpty())
+        Prompt::warn(this, outcome.warning);
+    if (!outcome.message.isEmpty())
+        Prompt::info(this, outcome.message, QString());
+    if (!outcome.write)
         return;
-    const SqlResult written = downloading.write();
     if (!written)
         Prompt::error(this, written.error);
     btnClearClick();

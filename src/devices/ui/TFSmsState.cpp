@@ -203,9 +203,9 @@ void TFSmsState::buildControls()
     M_result->setMinimumHeight(4 * M_result->fontMetrics().lineSpacing());
     layout->addWidget(M_result);
 
-    auto *splitter = new QPlainTextEdit(this);
-    splitter->setObjectName(QStringLiteral("M_DwonPb"));
-    splitter->hide();
+    M_DwonPb = new QPlainTextEdit(this);
+    M_DwonPb->setObjectName(QStringLiteral("M_DwonPb"));
+    M_DwonPb->hide();
 
     SB_result = new QStatusBar(this);
     SB_result->setObjectName(QStringLiteral("SB_result"));
@@ -361,6 +361,7 @@ void TFSmsState::buildOutbox(QWidget *area)
 void TFSmsState::connectService()
 {
     connect(&m_service, &DeviceService::logLine, M_result, &QPlainTextEdit::appendPlainText);
+    connect(&m_service, &DeviceService::agentResultRead, M_DwonPb, &QPlainTextEdit::setPlainText);
     connect(&m_service, &DeviceService::resultStatusChanged, this, [this](const QString &text) {
         m_resultPanel->setText(text);
         SB_result->setToolTip(text);

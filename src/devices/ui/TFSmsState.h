@@ -58,6 +58,7 @@ public:
     void setTonePlayer(std::function<bool(int hz, int ms)> tone) { m_tone = std::move(tone); }
 
     QPlainTextEdit *M_result;
+    QPlainTextEdit *M_DwonPb; // hidden: the last result file of a phone's agent
     QStatusBar *SB_result;
     QCheckBox *cbmyself;
     GridView *DBGE_wait;

@@ -5,7 +5,6 @@
 #include "core/ui/ProgressTask.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/ShellOpen.h"
-#include "core/ui/WaitCursor.h"
 #include "devices/DeviceService.h"
 #include "devices/PhoneBookUpload.h"
 #include "devices/WifiLink.h"
@@ -161,10 +160,9 @@ void TFuploadNokiaPB::btnImportClick()
         return;
 
     Check check;
-    {
-        WaitCursor busy;
-        check = removePhoneDuplicates(m_rows, duplicateKey(m_mode), nullptr);
-    }
+    ProgressTask::run(this, duplicateCheckTitle(), [&](ProgressSink &progress) {
+        check = removePhoneDuplicates(m_rows, duplicateKey(m_mode), &progress);
+    });
     if (!check.problem.isEmpty())
         Prompt::warn(this, check.problem);
     showRows(int(m_rows.size()));

@@ -4,6 +4,7 @@
 #include "core/ui/GridView.h"
 #include "core/ui/OptionalDateEdit.h"
 #include "core/ui/ShellOpen.h"
+#include "core/ui/TfrmShowProgress.h"
 #include "devices/ui/DeviceCommands.h"
 #include "devices/ui/TFSearchTel.h"
 #include "devices/ui/TFTELFrom.h"
@@ -17,12 +18,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QUrlQuery>
 #include <QtTest>
 
@@ -63,6 +66,18 @@ QStringList numbersOf(const std::initializer_list<int> &ids)
     return out;
 }
 
+// Counts the paint events a widget gets.
+struct PaintCounter : QObject {
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+    int count = 0;
+};
+
 QStringList allNumbers()
 {
     QStringList out;
@@ -79,6 +94,7 @@ class TestCallLog : public QObject
     Q_OBJECT
 
     std::unique_ptr<WindowFixture> m_fixture;
+    std::unique_ptr<DeviceService> m_service;
     QSqlDatabase db;
     int customer = -1;
 
@@ -99,6 +115,20 @@ class TestCallLog : public QObject
                 return row;
         }
         return -1;
+    }
+    // The device service of a program with the Wi-Fi phone type, finding the phone on 127.0.0.2.
+    void startWifiService()
+    {
+        QVERIFY(Sql::exec(db, QStringLiteral("UPDATE S_ComSetup SET userDefField2 = ?"), {QStringLiteral("安卓(Wifi)")}));
+        QVERIFY(DM_ADOConn().loadComSetup());
+        auto service = std::make_unique<DeviceService>();
+        useLoopbackWifi(service->hub(), {QStringLiteral("127.0.0.2")});
+        QSignalSpy probed(&service->hub(), &DeviceHub::probeFinished);
+        service->start();
+        QVERIFY(probed.wait(30000));
+        service->hub().wifi().discoveryTimer()->stop();
+        DeviceService::setInstance(service.get());
+        m_service = std::move(service);
     }
     template <typename T>
     T *child(QObject *window, const char *name) const
@@ -128,7 +158,12 @@ private slots:
                                  {QStringLiteral("UserDefField7"), QString::fromLatin1(call.downloaded)}}));
         }
     }
-    void cleanup() { m_fixture.reset(); }
+    void cleanup()
+    {
+        DeviceService::setInstance(nullptr);
+        m_service.reset();
+        m_fixture.reset();
+    }
 
     void query_data()
     {
@@ -257,16 +292,8 @@ private slots:
         const auto phone = startWifiPhone(m_fixture->path(), QStringLiteral("127.0.0.2"), QStringLiteral("PhoneA"),
                                           {QStringLiteral("--records"), m_fixture->file(QStringLiteral("calls.txt"))});
         QVERIFY(phone && phone->ready());
-        QVERIFY(Sql::exec(db, QStringLiteral("UPDATE S_ComSetup SET userDefField2 = ?"), {QStringLiteral("安卓(Wifi)")}));
-        QVERIFY(DM_ADOConn().loadComSetup());
-        DeviceService service;
-        useLoopbackWifi(service.hub(), {QStringLiteral("127.0.0.2")});
-        QSignalSpy probed(&service.hub(), &DeviceHub::probeFinished);
-        service.start();
-        QVERIFY(probed.wait(30000));
-        service.hub().wifi().discoveryTimer()->stop();
-        DeviceService::setInstance(&service);
-        const auto unset = qScopeGuard([] { DeviceService::setInstance(nullptr); });
+        startWifiService();
+        QVERIFY(m_service);
 
         auto *window = new TFSearchTel;
         window->show();
@@ -285,6 +312,59 @@ private slots:
         const int row = rowOf(window, QStringLiteral("13900000099"));
         QVERIFY(row >= 0);
         QCOMPARE(window->model()->value(row, QStringLiteral("userDefField2")).toString(), QStringLiteral("手机来电"));
+    }
+
+    // The download runs beside the window: while the phone holds back its second call the log
+    // still paints, and 取消 ends the wait at once, keeping the call that came.
+    void downloadCancelReachesASilentPhone()
+    {
+        m_fixture->write(QStringLiteral("calls.txt"),
+                         "<date=2026-12-12 11:30:00/><number=13900000097/><type=1/><duration=5/>\n"
+                         "<date=2026-12-12 11:40:00/><number=13900000098/><type=1/><duration=5/>\n");
+        const auto phone = startWifiPhone(m_fixture->path(), QStringLiteral("127.0.0.2"), QStringLiteral("PhoneA"),
+                                          {QStringLiteral("--records"), m_fixture->file(QStringLiteral("calls.txt")),
+                                           QStringLiteral("--stall"), QStringLiteral("1")});
+        QVERIFY(phone && phone->ready());
+        startWifiService();
+        QVERIFY(m_service);
+
+        auto *window = new TFSearchTel;
+        window->show();
+        PaintCounter paints(window);
+        WindowDriver<TFSelectDownDate> dates(pressing("btnCancel"));
+        // Acts from the window's own event loop while the download waits on the silent phone.
+        int paintsWhenSilent = -1;
+        bool canceled = false;
+        QElapsedTimer sinceCancel;
+        QTimer user;
+        connect(&user, &QTimer::timeout, this, [&] {
+            if (canceled || phone->logged(QStringLiteral("line goon")).size() < 2)
+                return;
+            if (paintsWhenSilent < 0) {
+                paintsWhenSilent = paints.count;
+                window->update();
+                return;
+            }
+            if (paints.count == paintsWhenSilent)
+                return;
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (qobject_cast<TfrmShowProgress *>(top) && top->isVisible()) {
+                    child<QPushButton>(top, "Bcancel")->click();
+                    canceled = true;
+                    sinceCancel.start();
+                }
+            }
+        });
+        user.start(20);
+        window->findChild<QAction *>(QStringLiteral("N_DownWifiCalls"))->trigger();
+        QVERIFY(canceled);
+        // No time-out, no error: the calls taken so far are in the log.
+        QCOMPARE(Prompt::history().size(), 0);
+        QVERIFY(rowOf(window, QStringLiteral("13900000097")) >= 0);
+        QCOMPARE(rowOf(window, QStringLiteral("13900000098")), -1);
+        QTRY_VERIFY(!phone->logged(QStringLiteral("closed")).isEmpty());
+        // The session was dropped on the cancel, not after the 30 s the phone is given per line.
+        QVERIFY2(sinceCancel.elapsed() < 15000, qPrintable(QString::number(sinceCancel.elapsed())));
     }
 
     void numberOrigin_data()

@@ -9,6 +9,7 @@
 #include "devices/ComPortMap.h"
 #include "devices/DeviceHub.h"
 #include "devices/DialUpLink.h"
+#include "devices/SoundKit.h"
 #include "devices/TimingProfile.h"
 
 #include "ProbedHub.h"
@@ -23,8 +24,10 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlRecord>
+#include <QVBoxLayout>
 #include <QtEndian>
 #include <QtTest>
 
@@ -226,6 +229,50 @@ private slots:
         QVERIFY(QFileInfo::exists(m_folder->file(u"Record/01062345678_20261101010203_3.ogg"_qs)));
         QCOMPARE(rows.first().value(u"FileName"_qs).toString(), m_folder->file(u"Record/01062345678_20261101010203_3.ogg"_qs));
         QCOMPARE(m_folder->read(u"TelSubject.ini"_qs), QByteArray("报价\r\n"));
+    }
+
+    // Docked in another window, as in the customer editor, the recorder paints itself only.
+    void dockedRecorderLeavesItsHostAlone()
+    {
+        QWidget editor;
+        const QColor editorColour = editor.palette().color(QPalette::Window);
+        auto *recorder = new TFRecordCall;
+        recorder->setParent(&editor, Qt::Widget);
+        (new QVBoxLayout(&editor))->addWidget(recorder);
+        editor.show();
+        QVERIFY(recorder->addCallRecord(7, {}, {}, u"13912345678"_qs, u"13912345678"_qs, u"手机来电"_qs));
+        CallRecordPanel &panel = recorder->panel();
+        recorder->handsetChanged(true);
+        QVERIFY(panel.isRecording());
+        QCOMPARE(panel.palette().color(QPalette::Window), QColor(0xA6, 0xCA, 0xF0));
+        QVERIFY(panel.autoFillBackground());
+        QCOMPARE(editor.palette().color(QPalette::Window), editorColour);
+        QVERIFY(!editor.autoFillBackground());
+        recorder->handsetChanged(false);
+        QVERIFY(!panel.autoFillBackground());
+        QCOMPARE(editor.palette().color(QPalette::Window), editorColour);
+    }
+
+    // A recording that reaches its longest length is stopped and saved by itself, and 录音 can
+    // be pressed again.
+    void recordingStopsByItself()
+    {
+        CallRecordPanel::setLongestRecording(0.2);
+        const auto restore = qScopeGuard([] { CallRecordPanel::setLongestRecording(Sound::CallRecorder::longestSeconds); });
+        TFRecordCall recorder;
+        QVERIFY(recorder.addCallRecord(7, {}, {}, u"13912345678"_qs, u"13912345678"_qs, u"手机来电"_qs));
+        recorder.show();
+        CallRecordPanel &panel = recorder.panel();
+        recorder.handsetChanged(true);
+        QTRY_VERIFY(panel.btnRecord->isEnabled());
+        QVERIFY(!panel.isRecording());
+        QVERIFY(!panel.btnStop->isEnabled());
+        QVERIFY(panel.btnPlay->isEnabled());
+        QVERIFY(!panel.autoFillBackground());
+        const QSqlRecord row = callRows().first();
+        QCOMPARE(row.value(u"FileName"_qs).toString(), panel.fileName());
+        QVERIFY(QFileInfo(panel.fileName()).size() > 0);
+        QVERIFY(!row.value(u"RecordTime"_qs).toString().isEmpty());
     }
 
     void recordFolderThatCannotBeMade()

@@ -4,6 +4,7 @@
 #include "core/Database.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/ShellOpen.h"
+#include "core/ui/TfrmShowProgress.h"
 #include "customers/ui/CustomerOpeners.h"
 #include "devices/PhoneBookDownload.h"
 #include "devices/PhoneBookUpload.h"
@@ -67,6 +68,23 @@ QStringList headerTitles(const QTableView *grid)
     }
     return out;
 }
+
+// The title of every progress dialog as it is shown.
+class ShownProgress : public QObject
+{
+public:
+    ShownProgress() { qApp->installEventFilter(this); }
+    ~ShownProgress() override { qApp->removeEventFilter(this); }
+    QStringList titles;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (auto *dialog = qobject_cast<TfrmShowProgress *>(watched); dialog && event->type() == QEvent::Show)
+            titles << dialog->findChild<QLabel *>(QStringLiteral("STtitle"))->text();
+        return false;
+    }
+};
 
 } // namespace
 
@@ -305,7 +323,10 @@ void TestPhoneBookExchangeWindows::bridgeUploadDropsWhatThePhoneHolds()
     QVERIFY(window.lblLastDay->text().isEmpty());
     window.show();
     Prompt::setNextAnswer(Prompt::Yes);
+    ShownProgress progress;
     clickButton(&window, "btnImport");
+    // Reading, the duplicate check and the upload each behind the progress dialog.
+    QCOMPARE(progress.titles, (QStringList{window.windowTitle(), PhoneBookUpload::duplicateCheckTitle(), window.windowTitle()}));
     QCOMPARE(shownTexts(), (QStringList{QStringLiteral("列表中的客户在手机中已存在1条。\r\n\r\n不重复的条数：2\r\n\r\n确定要将这些不重复的客户资料上传到手机通讯薄里吗？"),
                                         QStringLiteral("共 2 条记录，已全部成功上传。")}));
     QCOMPARE(window.lblCount->text(), QStringLiteral("记录数：2"));

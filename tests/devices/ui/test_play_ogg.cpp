@@ -1,5 +1,7 @@
 #include "devices/ui/TFPlayOgg.h"
 
+#include "devices/SoundKit.h"
+
 #include "WindowFixture.h"
 
 #include <QLabel>
@@ -148,6 +150,9 @@ private slots:
         QVERIFY(child<QScrollBar>(window, "ScrollBar1")->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(window->isPlaying(), 10000);
     }
+
+    // The beep of a Wi-Fi phone coming or going goes to the same output.
+    void toneGoesToTheOutput() { QVERIFY(Sound::playTone(600, 100)); }
 
     void badFileLeavesPlayOn_data()
     {
