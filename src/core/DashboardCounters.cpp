@@ -27,6 +27,8 @@ int PeriodCounts::of(PeriodKind kind) const
 
 namespace {
 
+const QString confirmedEmail = QStringLiteral("成功");
+
 Fetched<int> countOf(QSqlDatabase db, const QString &sql, const QVariantList &args)
 {
     const auto counted = Sql::value(db, sql, args);
@@ -67,7 +69,10 @@ DateColumnQuery queryFor(Subject subject)
                 QStringLiteral(" AND recNo <> ? AND recNo <> ?"),
                 {QStringLiteral("notice"), QStringLiteral("remark")}, false};
     case Subject::Sales: return {QStringLiteral("S_SaleMaster"), QStringLiteral("SaleDate"), {}, {}, false};
-    case Subject::SentEmails: return {QStringLiteral("S_EmailResult"), QStringLiteral("SendDate"), {}, {}, true};
+    case Subject::SentEmails:
+        // A mail of unknown result is listed with the sent ones but not counted as sent.
+        return {QStringLiteral("S_EmailResult"), QStringLiteral("SendDate"), QStringLiteral(" AND isOk = ?"),
+                {confirmedEmail}, true};
     case Subject::SentSms: break;
     }
     return {QStringLiteral("S_SmsLog"), QStringLiteral("CurTime"), {}, {}, true};
@@ -116,7 +121,10 @@ Fetched<Totals> totals(QSqlDatabase db)
     take(rows("s_CustomInfo"), &t.customers, &error);
     take(rows("S_CustomHistory"), &t.contacts, &error);
     take(rows("S_SaleMaster"), &t.sales, &error);
-    take(rows("S_EmailResult"), &t.sentEmails, &error);
+    take(countOf(db, QStringLiteral("SELECT COUNT(*) FROM S_EmailResult WHERE isOk = ?"), {confirmedEmail}),
+         &t.sentEmails, &error);
+    take(countOf(db, QStringLiteral("SELECT COUNT(*) FROM S_EmailResult WHERE isOk IS NOT ?"), {confirmedEmail}),
+         &t.unknownEmails, &error);
     take(rows("S_SmsLog"), &t.sentSms, &error);
     return counted(t, error);
 }
@@ -170,6 +178,13 @@ QString totalLine2(const Totals &t)
 {
     return QStringLiteral("发送邮件") + QString::number(t.sentEmails) + QStringLiteral("封，") + QStringLiteral("发送短信")
         + QString::number(t.sentSms) + QStringLiteral("条。");
+}
+
+QString unknownEmailsHint(const Totals &t)
+{
+    if (t.unknownEmails <= 0)
+        return {};
+    return QStringLiteral("另有%1封邮件发送结果未知（可能已发出），未计入发送邮件数。").arg(t.unknownEmails);
 }
 
 QString incomingCaption(int n)

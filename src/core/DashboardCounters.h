@@ -41,7 +41,8 @@ struct Totals {
     int customers = 0;
     int contacts = 0;
     int sales = 0;
-    int sentEmails = 0;
+    int sentEmails = 0;    // confirmed by the server
+    int unknownEmails = 0; // listed as sent, of unknown result
     int sentSms = 0;
 };
 Fetched<Totals> totals(QSqlDatabase db);
@@ -58,6 +59,8 @@ Fetched<Calls> todayCalls(QSqlDatabase db, const QDate &today);
 QString counterCaption(Subject subject, PeriodKind kind, int n);
 QString totalLine1(const Totals &t);
 QString totalLine2(const Totals &t);
+// The hint of the second total line: the mails of unknown result, counted apart; empty with none.
+QString unknownEmailsHint(const Totals &t);
 QString incomingCaption(int n);
 QString outgoingCaption(int n);
 QString waitingEmailCaption(int n);

@@ -295,13 +295,15 @@ QList<TableDefinition> buildDefinitions()
                 .col(QStringLiteral("CID"), text(100));
 
     // Our own: the queue rows stations are sending, so a killed run neither loses nor repeats a
-    // mail and two stations never send the same one. "claimed" before the envelope, "submitted"
-    // before the end of the message; Station and StateTime tell a live claim from a dead one.
+    // mail and two stations never send the same one. "claimed" before the envelope, "sending"
+    // while it goes out, "submitted" just before the end of the message; Station and StateTime
+    // tell a live claim from a dead one, BootId a kill from a power cut.
     defs << Builder(QStringLiteral("Mail_journal"))
                 .col(QStringLiteral("EmailWaitID"), QStringLiteral("INTEGER PRIMARY KEY"))
                 .col(QStringLiteral("JournalState"), text(10))
                 .col(QStringLiteral("Station"), text(100))
-                .col(QStringLiteral("StateTime"), date());
+                .col(QStringLiteral("StateTime"), date())
+                .col(QStringLiteral("BootId"), text(40));
 
     defs << Builder(QStringLiteral("S_EmailResult"))
                 .col(QStringLiteral("EmailResultID"), key)
@@ -328,7 +330,9 @@ QList<TableDefinition> buildDefinitions()
                 .col(QStringLiteral("IsAuthor"), yesNo())
                 .col(QStringLiteral("isSign"), yesNo())
                 .col(QStringLiteral("SignText"), memo())
-                .cols(numbered(QStringLiteral("userDefField"), 1, 5, text(255)));
+                .cols(numbered(QStringLiteral("userDefField"), 1, 5, text(255)))
+                // Our own: "host:port" of a server found to speak TLS from the first byte.
+                .col(QStringLiteral("TlsFirstServer"), text(255));
 
     defs << Builder(QStringLiteral("S_ChatType"))
                 .col(QStringLiteral("ClassId"), key)

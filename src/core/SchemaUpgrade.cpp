@@ -546,7 +546,21 @@ bool SchemaUpgrade::addOutboxJournal()
 
 bool SchemaUpgrade::addMailJournal()
 {
-    return addOwnTable(QStringLiteral("Mail_journal"));
+    return addOwnTable(QStringLiteral("Mail_journal"))
+        && addOwnColumn(QStringLiteral("Mail_journal"), {QStringLiteral("BootId"), Schema::text(40)})
+        && addOwnColumn(QStringLiteral("s_EmailSetup"), {QStringLiteral("TlsFirstServer"), Schema::text(255)});
+}
+
+bool SchemaUpgrade::addOwnColumn(const QString &table, const Schema::Column &column)
+{
+    if (!Schema::hasTable(m_db, table))
+        return false;
+    if (Schema::hasColumn(m_db, table, column.name))
+        return true;
+    const SqlResult added = Schema::addColumn(m_db, table, column);
+    if (!added)
+        report(Message::Kind::Error, QStringLiteral("升级数据库出错。") + crlf + added.error);
+    return added.ok;
 }
 
 bool SchemaUpgrade::addOwnTable(const QString &table)

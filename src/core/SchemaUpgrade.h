@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Schema.h"
 #include "Sql.h"
 
 #include <QList>
@@ -59,6 +60,7 @@ public:
     bool addCallLogColumns();
     bool addCompanyRemark(); // true when the column is there afterwards
     bool addOutboxJournal();
+    // The journal, and the mail sender's own columns of older files.
     bool addMailJournal();
     // Lookup indexes, on every open: the sales lists, numbering and joins by sale number, the
     // customers' duplicate tests by mobile and by name, and a customer's contact records and the
@@ -83,6 +85,7 @@ public:
 private:
     // A table of our own that no version step makes, unless it is there already.
     bool addOwnTable(const QString &table);
+    bool addOwnColumn(const QString &table, const Schema::Column &column);
     // Each index (name, table, column) of a table that exists, unless it is there already.
     bool addIndexes(const char *const (*indexes)[3], size_t count);
     enum class StepOutcome { Done, Failed, Skipped };

@@ -1,11 +1,6 @@
 #include "core/SyncedWrite.h"
 
-#include <QFile>
-
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
+#include "core/Database.h"
 
 namespace SyncedWrite {
 
@@ -29,16 +24,16 @@ SqlResult through(QSqlDatabase db, const std::function<SqlResult()> &write)
     return written;
 }
 
-Pending::Pending(std::future<QString> sync)
-    : m_sync(std::move(sync))
+Pending::Pending(std::future<QString> written)
+    : m_written(std::move(written))
 {
 }
 
 bool Pending::wait(QString *error)
 {
-    if (!m_sync.valid())
+    if (!m_written.valid())
         return true;
-    const QString failed = m_sync.get();
+    const QString failed = m_written.get();
     if (failed.isEmpty())
         return true;
     if (error)
@@ -46,29 +41,54 @@ bool Pending::wait(QString *error)
     return false;
 }
 
-Pending ahead(QSqlDatabase db, const std::function<SqlResult()> &write, SqlResult *written)
+Writer::Writer()
+    : m_thread([this] { serve(); })
 {
-    // A commit in WAL only appends to the log: syncing the log file brings it, and every commit
-    // before it, to the disk. A checkpoint syncs the log before it copies from it.
-    const QString wal = db.databaseName() + QStringLiteral("-wal");
-    const QString mode = Sql::scalar(db, QStringLiteral("PRAGMA journal_mode")).toString();
-    if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0 || !QFile::exists(wal)) {
-        *written = through(db, write);
-        return {};
+}
+
+Writer::~Writer()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_ending = true;
     }
-    *written = write();
-    if (!*written)
-        return {};
-    const QByteArray path = QFile::encodeName(wal);
-    return Pending(std::async(std::launch::async, [path] {
-        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return QString::fromLocal8Bit(std::strerror(errno));
-        const bool synced = ::fdatasync(fd) == 0;
-        const int failure = errno;
-        ::close(fd);
-        return synced ? QString() : QString::fromLocal8Bit(std::strerror(failure));
-    }));
+    m_wake.notify_one();
+    m_thread.join();
+}
+
+Pending Writer::submit(std::function<SqlResult(QSqlDatabase)> write)
+{
+    std::packaged_task<QString()> job([write = std::move(write)] {
+        const SqlResult written = SyncedWrite::through(Database::connection(), [&] { return write(Database::connection()); });
+        return written ? QString() : written.error;
+    });
+    Pending pending(job.get_future());
+    {
+        std::lock_guard lock(m_mutex);
+        m_jobs.push_back(std::move(job));
+    }
+    m_wake.notify_one();
+    return pending;
+}
+
+void Writer::serve()
+{
+    bool opened = false;
+    for (;;) {
+        std::packaged_task<QString()> job;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_ending || !m_jobs.empty(); });
+            if (m_jobs.empty())
+                break;
+            job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+        }
+        opened = true;
+        job();
+    }
+    if (opened)
+        Database::closeThreadConnection();
 }
 
 } // namespace SyncedWrite

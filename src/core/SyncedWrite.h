@@ -4,13 +4,17 @@
 
 #include <QSqlDatabase>
 
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <future>
+#include <mutex>
+#include <thread>
 
 // A sending run's own connection commits without waiting for the disk: a kill loses nothing,
 // a power cut may lose the last claims and outcomes (the message waits again, or is reported
-// of unknown result). Only the mark that stops a resend is written through to the disk, before
-// the last of the message leaves; in WAL that also carries every commit before it.
+// of unknown result). Only the mark that stops a resend is written through to the disk, on the
+// run's writer thread while the run talks to the server.
 namespace SyncedWrite {
 
 // Until the connection closes.
@@ -25,17 +29,36 @@ class Pending
 {
 public:
     Pending() = default;
-    explicit Pending(std::future<QString> sync);
-    // True once what was written is on the disk; the error otherwise.
+    explicit Pending(std::future<QString> written);
+    // True once what was written is on the disk; the error otherwise. Once only.
     bool wait(QString *error);
 
 private:
-    std::future<QString> m_sync;
+    std::future<QString> m_written;
 };
 
-// Runs write as the connection's level allows, then brings it to the disk on another thread (a
-// file in WAL); elsewhere as through() does, and the wait is over at once. Nothing is pending
-// when write failed.
-Pending ahead(QSqlDatabase db, const std::function<SqlResult()> &write, SqlResult *written);
+// One thread for a run's writes through to the disk, in the order given, on a connection of its
+// own to the current file (every commit there waits for the disk, in WAL and rollback alike).
+// The thread and its connection live as long as the writer; its end waits for what is queued.
+class Writer
+{
+public:
+    Writer();
+    ~Writer();
+    Writer(const Writer &) = delete;
+    Writer &operator=(const Writer &) = delete;
+
+    // write runs on the writer's connection; a failed result is what the wait tells.
+    Pending submit(std::function<SqlResult(QSqlDatabase)> write);
+
+private:
+    void serve();
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::packaged_task<QString()>> m_jobs;
+    bool m_ending = false;
+    std::thread m_thread;
+};
 
 } // namespace SyncedWrite

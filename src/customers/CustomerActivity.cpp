@@ -42,7 +42,8 @@ Fetched<Counts> countsOf(QSqlDatabase db, int customId, const QString &mobileNo,
                     .isEmpty())
             return Fetched<Counts>::failed(error);
     }
-    if (!(error = count(QStringLiteral("SELECT count(*) FROM S_EmailResult WHERE customId = ?"), customId, &counts.emails))
+    if (!(error = count(QStringLiteral("SELECT count(*) FROM S_EmailResult WHERE customId = ? AND isOk = '成功'"), customId,
+                            &counts.emails))
              .isEmpty()
         || !(error = count(QStringLiteral("SELECT count(*) FROM S_TelRecord WHERE CustomId = ?"), customId, &counts.calls))
                 .isEmpty())

@@ -14,7 +14,7 @@ const QString no = QStringLiteral("否");
 
 const QString columns = QStringLiteral("EMailSetupId, ShowName, EmailAddress, UserName, UserPassword, userDefField3, "
                                        "SMTPHost, PortNum, IsSSL, IsAuthor, isSign, SignText, userDefField1, "
-                                       "userDefField2, userDefField4, userDefField5");
+                                       "userDefField2, userDefField4, userDefField5, TlsFirstServer");
 
 // The sender once logged in whatever the box said, and the editor stored 0 for an unticked
 // box; such an account with a user name has always logged in and keeps doing so. An unticked
@@ -49,6 +49,7 @@ MailAccount fromRecord(const QSqlRecord &row)
     account.limit = row.value(13).toString();
     account.testResult = row.value(14).toString();
     account.isDefault = row.value(15).toString() == yes;
+    account.tlsFirstServer = row.value(16).toString();
     return account;
 }
 
@@ -141,6 +142,12 @@ SqlResult save(QSqlDatabase db, MailAccount &account)
     if (result)
         account.id = result.lastInsertId.toInt();
     return result;
+}
+
+SqlResult rememberTlsFirst(QSqlDatabase db, int id, const QString &server)
+{
+    return Sql::update(db, QStringLiteral("s_EmailSetup"), {{QStringLiteral("TlsFirstServer"), server}},
+                       QStringLiteral("EMailSetupId = ?"), {id});
 }
 
 SqlResult remove(QSqlDatabase db, int id)

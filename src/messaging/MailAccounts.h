@@ -24,6 +24,9 @@ struct MailAccount {
     QString limit;      // userDefField2: mails per connection; empty: no limit
     QString testResult; // userDefField4: "成功", "失败" or empty
     bool isDefault = false; // userDefField5 "是"/"否"
+    // "host:port" (SmtpSession::serverKey) found to speak TLS from the first byte: a change of
+    // server or port makes it stale by itself. Written by the sender, never by the editor.
+    QString tlsFirstServer;
 };
 
 // The global pause of the sender in s_companyName: after afterMails mails in all, rest for
@@ -60,6 +63,8 @@ Fetched<int> count(QSqlDatabase db);
 // typed delay digit too.
 SqlResult save(QSqlDatabase db, MailAccount &account);
 SqlResult remove(QSqlDatabase db, int id);
+// The sender found the account's server to speak TLS from the first byte.
+SqlResult rememberTlsFirst(QSqlDatabase db, int id, const QString &server);
 
 // The address typed into the editor: user name, server and, when empty, the sender name
 // follow from it. Nothing changes for an address without "@".

@@ -5,6 +5,7 @@
 #include "messaging/MailQueue.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSysInfo>
 
 #include <cerrno>
@@ -48,6 +49,15 @@ bool processGone(const QString &station)
 QString MailJournal::thisStation()
 {
     return QSysInfo::machineHostName() + QLatin1Char('/') + QString::number(QCoreApplication::applicationPid());
+}
+
+QString MailJournal::thisBoot()
+{
+    static const QString boot = [] {
+        QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().trimmed()) : QString();
+    }();
+    return boot;
 }
 
 MailJournal::MailJournal(QSqlDatabase db, const QString &station)
@@ -98,24 +108,23 @@ SqlResult heldOrNot(SqlResult marked)
 
 } // namespace
 
+SyncedWrite::Pending MailJournal::markSending(SyncedWrite::Writer &writer, int emailWaitId)
+{
+    const QVariantList args{sendingState(), thisBoot(), DbValue::dateTime(Clock::now()), emailWaitId, m_station};
+    return writer.submit([args](QSqlDatabase db) {
+        return heldOrNot(writeAlone(db,
+                                    QStringLiteral("UPDATE Mail_journal SET JournalState = ?, BootId = ?, StateTime = ? "
+                                                   "WHERE EmailWaitID = ? AND Station = ?"),
+                                    args));
+    });
+}
+
 SqlResult MailJournal::markSubmitted(int emailWaitId)
 {
-    return heldOrNot(SyncedWrite::through(m_db, [&] { return writeSubmitted(emailWaitId); }));
-}
-
-SyncedWrite::Pending MailJournal::markSubmittedAhead(int emailWaitId, SqlResult *marked)
-{
-    SyncedWrite::Pending pending = SyncedWrite::ahead(m_db, [&] { return writeSubmitted(emailWaitId); }, marked);
-    *marked = heldOrNot(*marked);
-    return pending;
-}
-
-SqlResult MailJournal::writeSubmitted(int emailWaitId)
-{
-    return writeAlone(m_db,
-                      QStringLiteral("UPDATE Mail_journal SET JournalState = ?, StateTime = ? "
-                                     "WHERE EmailWaitID = ? AND Station = ?"),
-                      {submittedState(), DbValue::dateTime(Clock::now()), emailWaitId, m_station});
+    return heldOrNot(writeAlone(m_db,
+                                QStringLiteral("UPDATE Mail_journal SET JournalState = ?, StateTime = ? "
+                                               "WHERE EmailWaitID = ? AND Station = ?"),
+                                {submittedState(), DbValue::dateTime(Clock::now()), emailWaitId, m_station}));
 }
 
 SqlResult MailJournal::release(int emailWaitId)
@@ -135,7 +144,8 @@ MailJournal::Recovery MailJournal::recover(const QDateTime &now)
 {
     Recovery recovery;
     const auto entries = Sql::select(m_db, QStringLiteral("SELECT j.EmailWaitID, j.JournalState, j.Station, j.StateTime, "
-                                                          "w.EmailWaitID, w.SendToList, w.EmailSubject FROM Mail_journal j "
+                                                          "w.EmailWaitID, w.SendToList, w.EmailSubject, j.BootId "
+                                                          "FROM Mail_journal j "
                                                           "LEFT JOIN S_EmailWait w ON w.EmailWaitID = j.EmailWaitID "
                                                           "ORDER BY j.EmailWaitID"));
     if (entries.isFailed()) {
@@ -150,6 +160,7 @@ MailJournal::Recovery MailJournal::recover(const QDateTime &now)
         claim.time = DbValue::toDateTime(entry.value(3));
         claim.sendTo = entry.value(5).toString();
         claim.subject = entry.value(6).toString();
+        claim.boot = entry.value(7).toString();
         const bool queued = !entry.value(4).isNull();
         const Holder holder = holderOf(claim, now);
         if (holder == Holder::Live) {
@@ -158,8 +169,13 @@ MailJournal::Recovery MailJournal::recover(const QDateTime &now)
                 recovery.held.append(claim);
             continue;
         }
+        // A process of this machine that died in this boot had its writes taken by the system:
+        // without a submitted mark after the sending one, no final "." went out.
+        const bool diedBeforeTheEnd = claim.state == sendingState() && holder == Holder::Gone
+            && !claim.boot.isEmpty() && claim.boot == thisBoot();
+        const bool mayHaveLeft = claim.state == submittedState() || (claim.state == sendingState() && !diedBeforeTheEnd);
         SqlResult step;
-        if (claim.state == submittedState() && queued) {
+        if (mayHaveLeft && queued) {
             step = MailQueue(m_db).recordUnknownResult(claim.emailWaitId, claim.station);
             if (step && step.rowsAffected > 0)
                 recovery.unknown.append(claim);
@@ -182,6 +198,9 @@ MailJournal::Recovery MailJournal::recover(const QDateTime &now)
 
 QString MailJournal::heldLine(const MailClaim &claim)
 {
+    if (claim.state == sendingState())
+        return QStringLiteral("邮件正由工作站%1发送（%2开始），本次不发送；如到%3仍未记录结果，将记为发送结果未知。收件人：%4")
+            .arg(claim.station, timeText(claim.time), timeText(releaseTime(claim)), claim.sendTo);
     if (claim.state == submittedState())
         return QStringLiteral("邮件已由工作站%1发出，尚未记录结果（%2），本次不发送；如到%3仍未记录，将记为发送结果未知。收件人：%4")
             .arg(claim.station, timeText(claim.time), timeText(releaseTime(claim)), claim.sendTo);
@@ -199,10 +218,10 @@ QString MailJournal::returnedLine(const MailClaim &claim)
 
 QString MailJournal::unknownLine(const MailClaim &claim)
 {
-    return QStringLiteral("邮件发送结果未知（发出后没有记录结果）：收件人：%1，主题：%2").arg(claim.sendTo, claim.subject);
+    return QStringLiteral("邮件发送结果未知（可能已发出，但没有记录结果）：收件人：%1，主题：%2").arg(claim.sendTo, claim.subject);
 }
 
 QString MailJournal::unknownAdvice()
 {
-    return QStringLiteral("发送结果未知的邮件不会自动重发，已列入已发邮件列表，请确认对方是否收到后再决定是否重发。");
+    return QStringLiteral("发送结果未知的邮件可能已经发出，不会自动重发，已列入已发邮件列表（不计入已发邮件数），请确认对方是否收到后再决定是否重发。");
 }

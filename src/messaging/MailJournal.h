@@ -11,22 +11,26 @@
 // A queue row some station is sending, as the journal holds it.
 struct MailClaim {
     int emailWaitId = 0;
-    QString state; // MailJournal::claimedState() or submittedState()
+    QString state; // MailJournal::claimedState(), sendingState() or submittedState()
     QString station;
+    QString boot; // the station's boot when it marked the row sending
     QDateTime time;
     QString sendTo; // empty once the queue row is gone
     QString subject;
 };
 
 // The mail queue's send journal (Mail_journal): a station claims a queue row in a write
-// transaction before its envelope goes out, marks it submitted before the end of the message,
-// and the row leaves the journal when its outcome is recorded. A claimed row is skipped by every
-// other station, so two stations on one queue never send the same mail, and a submitted row
-// that a kill or a failed record left behind is never sent again by itself.
+// transaction before its envelope goes out, marks it sending on the disk while the envelope goes
+// out, marks it submitted just before the final "." of the message, and the row leaves the
+// journal when its outcome is recorded. A claimed row is skipped by every other station, so two
+// stations on one queue never send the same mail. A submitted row that a kill or a failed record
+// left behind is never sent again by itself; nor is a sending one after a power cut, which may
+// have lost the submitted mark written after it without waiting for the disk.
 class MailJournal
 {
 public:
     static QString claimedState() { return QStringLiteral("claimed"); }
+    static QString sendingState() { return QStringLiteral("sending"); }
     static QString submittedState() { return QStringLiteral("submitted"); }
     // A claim of another machine, or of a process still running here, counts as left by a dead
     // station only this long after its last step: no single mail takes that long to go out.
@@ -34,6 +38,8 @@ public:
 
     // This program on this machine: the host name and the process id.
     static QString thisStation();
+    // This machine since it started last; empty where the system does not tell.
+    static QString thisBoot();
 
     explicit MailJournal(QSqlDatabase db, const QString &station = thisStation());
 
@@ -46,18 +52,21 @@ public:
         Failed
     };
     Claim claim(int emailWaitId, QString *error = nullptr);
-    // Fails when this station no longer holds the row (a station that took it for dead let it
-    // go): then the message must not be finished.
+    // Written through to the disk by writer while the caller talks to the server; the message
+    // must not be finished before the wait says it arrived. Fails when this station no longer
+    // holds the row (a station that took it for dead let it go).
+    SyncedWrite::Pending markSending(SyncedWrite::Writer &writer, int emailWaitId);
+    // Just before the final ".": committed without waiting for the disk (a kill keeps it; a
+    // power cut is told by the boot of the sending mark). Fails as markSending does: then the
+    // message must not be finished.
     SqlResult markSubmitted(int emailWaitId);
-    // The same mark, on its way to the disk while the caller goes on; the message must not be
-    // finished before the wait says it arrived.
-    SyncedWrite::Pending markSubmittedAhead(int emailWaitId, SqlResult *marked);
     // Nothing went out: the row waits again.
     SqlResult release(int emailWaitId);
 
     // What a run finds before it starts: the entries of dead stations are settled (claimed rows
-    // wait again, submitted ones go to the sent list as of unknown result) and the others are
-    // reported as held, with the time they will be let go.
+    // wait again, submitted ones go to the sent list as of unknown result, sending ones wait
+    // again when this machine's own process died in this boot, and are of unknown result
+    // otherwise) and the others are reported as held, with the time they will be let go.
     struct Recovery {
         QList<MailClaim> returned; // another station's, expired: waiting again
         QList<MailClaim> unknown;
@@ -80,7 +89,6 @@ public:
     static QString unknownAdvice();
 
 private:
-    SqlResult writeSubmitted(int emailWaitId);
 
     QSqlDatabase m_db;
     QString m_station;

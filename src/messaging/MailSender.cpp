@@ -14,10 +14,12 @@
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QHash>
 #include <QSqlRecord>
 #include <QThread>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -101,6 +103,7 @@ private:
     bool waitUnlessStopped(int seconds);
     void pause(int minutes);
     Pass connect();
+    void rememberTlsFromStart(MailAccount &account);
     // After a failed login: what the log says, and whether the account is left out of the run.
     bool loginFailed(const MailAccount &account);
     Pass sendCurrent();
@@ -113,12 +116,15 @@ private:
     // Nothing of the mail went out: it waits for the next run.
     void giveBack(int emailWaitId);
     // The mail may have gone out and its outcome is lost: it leaves the queue as of unknown result.
-    Pass settleUnknown(MailJournal &journal, int emailWaitId, const QString &error);
+    Pass settleUnknown(MailJournal &journal, int number, int emailWaitId, const QString &error);
     // The outcome of a mail that went out could not be written: the run stops.
     Pass recordFailed(const QString &error);
     // Settles what dead stations left in the journal and logs what other stations hold.
     bool recoverJournal();
-    void countFailure(const QString &text);
+    // number: the mail's "第N封" in this run.
+    void countFailure(int number, const QString &text);
+    // Each mail keeps the number it got first, over a retry too.
+    int numberOf(int emailWaitId);
     // A database error: logged, and the run goes to its end.
     void databaseFailed(const QString &error);
     void endOfRun();
@@ -147,6 +153,9 @@ private:
     MailPause m_pauseSetting;
     // The next mail, made ready while the server took the one before.
     std::optional<Prepared> m_next;
+    QHash<int, int> m_numbers; // EmailWaitID -> "第N封"
+    // The sending marks' writes through to the disk, one after the other.
+    std::unique_ptr<SyncedWrite::Writer> m_writer;
 };
 
 bool MailSender::Run::waitUnlessStopped(int seconds)
@@ -224,8 +233,11 @@ MailSender::Run::Pass MailSender::Run::connect()
 
     emit q->titleChanged(QStringLiteral("正在连接到SMTP服务器:") + account.host + QLatin1Char(':') + account.port);
     emit q->mainStatusChanged(QStringLiteral("正在发送邮件......"));
-    if (m_session.connectAndLogin(account.host, account.port, account.ssl, account.userName, account.password,
-                                  account.needsAuth)) {
+    const bool loggedIn = m_session.connectAndLogin(account.host, account.port, account.ssl, account.userName,
+                                                    account.password, account.needsAuth);
+    if (m_session.foundTlsFromStart())
+        rememberTlsFromStart(m_accounts[m_account]);
+    if (loggedIn) {
         emit q->resultChanged(QStringLiteral("身份验证通过。"));
         emit q->logged(account.address + QStringLiteral("(%1/%2)通过验证，开始发送邮件......")
                                              .arg(m_account + 1)
@@ -241,6 +253,19 @@ MailSender::Run::Pass MailSender::Run::connect()
     emit q->errorShown();
     m_refused = true;
     return Pass::Next;
+}
+
+void MailSender::Run::rememberTlsFromStart(MailAccount &account)
+{
+    // The next start goes to TLS at once instead of waiting out a plain greeting that never comes.
+    const QString server = SmtpSession::serverKey(account.host, account.port);
+    if (account.tlsFirstServer == server)
+        return;
+    const SqlResult kept = MailAccounts::rememberTlsFirst(m_db, account.id, server);
+    if (kept)
+        account.tlsFirstServer = server;
+    else
+        emit q->logged(kept.error);
 }
 
 bool MailSender::Run::loginFailed(const MailAccount &account)
@@ -272,13 +297,23 @@ bool MailSender::Run::loginFailed(const MailAccount &account)
     return false;
 }
 
-void MailSender::Run::countFailure(const QString &text)
+void MailSender::Run::countFailure(int number, const QString &text)
 {
     ++m_failed;
-    emit q->resultChanged(QStringLiteral("第%1封邮件发送失败。").arg(m_sent + 1));
-    emit q->logged(QStringLiteral("第%1封邮件发送失败：").arg(m_sent + 1));
+    emit q->resultChanged(QStringLiteral("第%1封邮件发送失败。").arg(number));
+    emit q->logged(QStringLiteral("第%1封邮件发送失败：").arg(number));
     emit q->logged(text);
-    emit q->mailFailed(m_sent, text);
+    emit q->mailFailed(number - 1, text);
+}
+
+int MailSender::Run::numberOf(int emailWaitId)
+{
+    const auto known = m_numbers.constFind(emailWaitId);
+    if (known != m_numbers.cend())
+        return *known;
+    const int number = int(m_numbers.size()) + 1;
+    m_numbers.insert(emailWaitId, number);
+    return number;
 }
 
 void MailSender::Run::databaseFailed(const QString &error)
@@ -293,7 +328,6 @@ MailSender::Run::Pass MailSender::Run::sendCurrent()
     emit q->startEnabled(false);
     emit q->animationShown(true);
     emit q->progressChanged(0, 1);
-    emit q->resultChanged(QStringLiteral("正在发送第%1封邮件(共%2封)...").arg(m_sent + 1).arg(m_total));
 
     Prepared current;
     if (m_next) {
@@ -315,36 +349,28 @@ MailSender::Run::Pass MailSender::Run::sendCurrent()
             return Pass::Next;
         case Prep::Unwritable:
             emit q->logged(QStringLiteral("合成异常。"));
-            countFailure(error);
+            countFailure(numberOf(m_queue[m_row]), error);
             ++m_row;
             return Pass::Next;
         }
     }
     const int emailWaitId = current.emailWaitId;
+    const int number = numberOf(emailWaitId);
     const QueuedMail &mail = current.mail;
     const MimeMessage &message = current.message;
+    emit q->resultChanged(QStringLiteral("正在发送第%1封邮件(共%2封)...").arg(number).arg(m_total));
     MailJournal journal(m_db);
     MailQueue queue(m_db);
-    const auto giveBack = [&] { Run::giveBack(emailWaitId); };
     const MailAccount &account = m_accounts[m_account];
 
-    // The mark goes down before the last piece, which the end of the message follows: from
-    // here on the server may take the mail, so a kill or a lost answer never sends it again.
-    // A mail of one piece is marked at once, and the disk takes the mark while RSET, MAIL and
-    // RCPT are answered; a refusal before the end gives it back.
-    bool submitted = false;
-    QString markError;
-    SyncedWrite::Pending onDisk;
-    if (message.text.size() <= SmtpSession::pieceSize) {
-        SqlResult marked;
-        onDisk = journal.markSubmittedAhead(emailWaitId, &marked);
-        if (!marked) {
-            giveBack();
-            databaseFailed(marked.error);
-            return Pass::Leave;
-        }
-        submitted = true;
-    }
+    // The sending mark reaches the disk on the writer thread while RSET, MAIL, RCPT and DATA are
+    // answered. Only the submitted mark, written just before the final ".", makes the mail one
+    // that may have left: a kill before it leaves the mail to be sent again by the next start.
+    SyncedWrite::Pending sending = journal.markSending(*m_writer, emailWaitId);
+    const auto giveBack = [&] {
+        sending.wait(nullptr);
+        Run::giveBack(emailWaitId);
+    };
 
     bool refused = false;
     QString error;
@@ -360,33 +386,37 @@ MailSender::Run::Pass MailSender::Run::sendCurrent()
         + QStringLiteral(" (使用的邮箱:") + account.address + QStringLiteral("),Error Code:");
     if (!m_session.sendEnvelope(&refused, account.address, mail.sendTo, mail.cc, &error)) {
         giveBack();
-        emit q->logged(failedLine + QStringLiteral("417"));
         m_reconnect = true;
         if (refused) {
             // Neither sent nor failed: the same mail goes over the next connection.
+            emit q->logged(QStringLiteral("第%1封邮件暂未发出：服务器暂时拒绝（%2），重新连接后再发送。").arg(number).arg(error));
             m_refused = true;
             return Pass::Next;
         }
-        countFailure(error);
+        emit q->logged(failedLine + QStringLiteral("417"));
+        countFailure(number, error);
         ++m_row;
         return Pass::Next;
     }
 
+    bool submitted = false;
+    QString markError;
     QString answer;
     const auto beforePiece = [&](qint64 sent, qint64 total) {
         if (stopped())
             return false;
         emit q->progressChanged(sent, total);
-        if (!submitted && sent + SmtpSession::pieceSize >= total) {
-            const SqlResult marked = journal.markSubmitted(emailWaitId);
-            if (!marked) {
-                markError = marked.error;
-                return false;
-            }
-            submitted = true;
-        }
-        if (sent + SmtpSession::pieceSize >= total && !onDisk.wait(&markError))
+        return true;
+    };
+    const auto beforeEnd = [&] {
+        if (!sending.wait(&markError))
             return false;
+        const SqlResult marked = journal.markSubmitted(emailWaitId);
+        if (!marked) {
+            markError = marked.error;
+            return false;
+        }
+        submitted = true;
         return true;
     };
     // The server takes its time over the end of a message: the next mail gets ready meanwhile.
@@ -399,10 +429,8 @@ MailSender::Run::Pass MailSender::Run::sendCurrent()
         if (prepare(&row, &next, &ignored) == Prep::Ready)
             m_next = std::move(next);
     };
-    const auto outcome = m_session.sendMessage(message.text, &answer, beforePiece, whileAnswered);
-    const bool nothingWent = outcome == SmtpSession::DataOutcome::DataRefused
-        || outcome == SmtpSession::DataOutcome::DataLost || outcome == SmtpSession::DataOutcome::Stopped;
-    if (outcome != SmtpSession::DataOutcome::Sent && (!submitted || nothingWent))
+    const auto outcome = m_session.sendMessage(message.text, &answer, beforePiece, beforeEnd, whileAnswered);
+    if (outcome != SmtpSession::DataOutcome::Sent && !(submitted && outcome == SmtpSession::DataOutcome::Failed))
         giveBack();
     switch (outcome) {
     case SmtpSession::DataOutcome::Sent:
@@ -417,17 +445,15 @@ MailSender::Run::Pass MailSender::Run::sendCurrent()
         return Pass::Leave;
     case SmtpSession::DataOutcome::DataRefused:
         emit q->logged(failedLine + QStringLiteral("418"));
-        countFailure(answer);
+        countFailure(number, answer);
         ++m_row;
         m_reconnect = true;
         return Pass::Next;
     case SmtpSession::DataOutcome::NotAccepted:
         // The server refused the message: it did not take it, so it may go again.
-        if (submitted)
-            giveBack();
         emit q->logged(QStringLiteral("Smtp Server return code: 407."));
         QThread::msleep(ulong(TimingProfile::scaled(endRefusedWaitMs)));
-        countFailure(answer);
+        countFailure(number, answer);
         ++m_row;
         m_reconnect = true;
         return Pass::Next;
@@ -435,9 +461,10 @@ MailSender::Run::Pass MailSender::Run::sendCurrent()
     case SmtpSession::DataOutcome::Failed:
         emit q->logged(QStringLiteral("发送出错,Error Code:555："));
         m_reconnect = true;
-        if (submitted && !nothingWent)
-            return settleUnknown(journal, emailWaitId, answer);
-        countFailure(answer);
+        // After the final "." the server may have taken the mail.
+        if (submitted)
+            return settleUnknown(journal, number, emailWaitId, answer);
+        countFailure(number, answer);
         ++m_row;
         return Pass::Next;
     }
@@ -452,7 +479,7 @@ MailSender::Run::Pass MailSender::Run::sendCurrent()
     const SqlResult recorded = queue.recordSentMail(emailWaitId, QStringLiteral("成功"));
     if (!recorded)
         return recordFailed(recorded.error);
-    const QString done = QStringLiteral("第%1封邮件发送成功。").arg(m_sent + 1);
+    const QString done = QStringLiteral("第%1封邮件发送成功。").arg(number);
     emit q->logged(done);
     emit q->resultChanged(done);
     emit q->animationShown(false);
@@ -553,11 +580,12 @@ void MailSender::Run::giveBack(int emailWaitId)
         emit q->logged(released.error);
 }
 
-MailSender::Run::Pass MailSender::Run::settleUnknown(MailJournal &journal, int emailWaitId, const QString &error)
+MailSender::Run::Pass MailSender::Run::settleUnknown(MailJournal &journal, int number, int emailWaitId,
+                                                    const QString &error)
 {
     ++m_unknown;
-    emit q->resultChanged(QStringLiteral("第%1封邮件发送结果未知。").arg(m_sent + 1));
-    emit q->logged(QStringLiteral("第%1封邮件发送结果未知：").arg(m_sent + 1));
+    emit q->resultChanged(QStringLiteral("第%1封邮件发送结果未知（可能已发出）。").arg(number));
+    emit q->logged(QStringLiteral("第%1封邮件发送结果未知（可能已发出）：").arg(number));
     emit q->logged(error);
     emit q->errorShown();
     ++m_row;
@@ -605,7 +633,7 @@ void MailSender::Run::endOfRun()
     releaseNext();
     const bool wasStopped = stopped() || m_databaseFailed;
     emit q->resultChanged(QStringLiteral("发送完成"));
-    if (m_sent == 0 && m_failed == 0 && m_total > 0)
+    if (m_sent == 0 && m_failed == 0 && m_unknown == 0 && m_total > 0)
         emit q->logged(QStringLiteral("没有发送任何邮件，待发送的%1封邮件都还在队列中。").arg(m_total));
     emit q->logged(wasStopped ? QStringLiteral("发送终止。") : QStringLiteral("发送完成。"));
     if (m_failed > 0) {
@@ -652,6 +680,10 @@ void MailSender::Run::execute()
         return;
     }
     m_accounts = accounts.value();
+    for (const MailAccount &account : std::as_const(m_accounts)) {
+        if (!account.tlsFirstServer.isEmpty() && account.tlsFirstServer == SmtpSession::serverKey(account.host, account.port))
+            SmtpSession::addTlsFromStartServer(account.tlsFirstServer);
+    }
     m_leftOut = QList<bool>(m_accounts.size(), false);
     const int last = q->lastAccountRecNo();
     m_account = last > 0 && last <= m_accounts.size() ? last - 1 : 0;
@@ -669,8 +701,9 @@ void MailSender::Run::execute()
         endOfRun();
         return;
     }
-    // The run's own connection: only the submitted mark waits for the disk.
+    // The run's own connection does not wait for the disk: the writer's sending marks do.
     SyncedWrite::relax(m_db);
+    m_writer = std::make_unique<SyncedWrite::Writer>();
 
     // The mails queued now; later ones wait for the next run.
     const auto ids = MailQueue(m_db).pendingIds();

@@ -31,11 +31,6 @@ QMutex sharedMutex;
 QList<QByteArray> extraCaCertificates;
 QSet<QString> tlsFromStartServers;
 
-QString serverKey(const QString &host, const QString &port)
-{
-    return host.trimmed().toLower() + QLatin1Char(':') + port.trimmed();
-}
-
 const QString readTimedOut = QStringLiteral("读取超时，服务器没有应答。");
 const QString connectTimedOut = QStringLiteral("连接超时，服务器没有应答。");
 const QString notConnected = QStringLiteral("没有连接到服务器。");
@@ -287,11 +282,23 @@ bool SmtpSession::connectWith(bool tlsFromStart, QString *error)
     return false;
 }
 
+QString SmtpSession::serverKey(const QString &host, const QString &port)
+{
+    return host.trimmed().toLower() + QLatin1Char(':') + port.trimmed();
+}
+
+void SmtpSession::addTlsFromStartServer(const QString &key)
+{
+    QMutexLocker lock(&sharedMutex);
+    tlsFromStartServers.insert(key);
+}
+
 bool SmtpSession::connectAndLogin(const QString &host, const QString &port, bool ssl, const QString &userName,
                                   const QString &password, bool authenticate)
 {
     m_host = host;
     m_port = port;
+    m_foundTlsFromStart = false;
     QString error;
     bool tlsFromStart = false;
     if (ssl) {
@@ -303,12 +310,14 @@ bool SmtpSession::connectAndLogin(const QString &host, const QString &port, bool
             return fail(m_failure, SmtpEvent::Kind::ConnectFailed, error);
         // No plain greeting: the server may expect TLS from the first byte.
         tlsFromStart = true;
+        m_foundTlsFromStart = true;
     }
     if (tlsFromStart) {
-        if (!connectWith(true, &error))
+        if (!connectWith(true, &error)) {
+            m_foundTlsFromStart = false;
             return fail(m_failure, SmtpEvent::Kind::SslConnectFailed, error);
-        QMutexLocker lock(&sharedMutex);
-        tlsFromStartServers.insert(serverKey(host, port));
+        }
+        addTlsFromStartServer(serverKey(host, port));
     }
     const bool useStartTls = ssl && !tlsFromStart;
     QString answer;
@@ -426,6 +435,7 @@ bool SmtpSession::resetSession(bool *refused, QString *error)
 
 SmtpSession::DataOutcome SmtpSession::sendMessage(const QByteArray &message, QString *answer,
                                                   const std::function<bool(qint64, qint64)> &beforePiece,
+                                                  const std::function<bool()> &beforeEnd,
                                                   const std::function<void()> &whileAnswered)
 {
     if (!m_socket) {
@@ -439,13 +449,6 @@ SmtpSession::DataOutcome SmtpSession::sendMessage(const QByteArray &message, QSt
         *answer = data.error;
         return DataOutcome::DataLost;
     }
-    // A message of one piece is announced while the server answers DATA: what the caller does
-    // then (a mark that waits for the disk) costs no round trip of its own.
-    const bool askedEarly = beforePiece && total <= pieceSize;
-    if (askedEarly && !beforePiece(0, total)) {
-        dropConnection();
-        return DataOutcome::Stopped;
-    }
     data = readReply();
     if (data.code != 354) {
         *answer = data.error.isEmpty() ? data.lastLine : data.error;
@@ -456,13 +459,14 @@ SmtpSession::DataOutcome SmtpSession::sendMessage(const QByteArray &message, QSt
     // not as a small write of its own that would wait for the previous one's acknowledgement.
     qint64 sent = 0;
     do {
-        if (beforePiece && !(askedEarly && sent == 0) && !beforePiece(sent, total)) {
+        const bool last = sent + pieceSize >= total;
+        if ((beforePiece && !beforePiece(sent, total)) || (last && beforeEnd && !beforeEnd())) {
             dropConnection();
             return DataOutcome::Stopped;
         }
         QByteArray piece = text.mid(sent, pieceSize);
         sent += piece.size();
-        if (sent >= total)
+        if (last)
             piece += QByteArrayLiteral("\r\n.\r\n");
         if (!writeAll(piece, answer)) {
             dropConnection();

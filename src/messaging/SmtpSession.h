@@ -92,11 +92,13 @@ public:
     };
     static constexpr int pieceSize = 8192;
     // DATA, the message in pieces (lines beginning with "." doubled), the end line. beforePiece
-    // gets the bytes sent so far and the total and returns false to stop; for a message of one
-    // piece it is asked once, while the server answers DATA. whileAnswered runs once the whole
-    // message is out, while the server takes it.
+    // gets the bytes sent so far and the total before each piece and returns false to stop;
+    // beforeEnd is asked after the 354, just before the piece that carries the final ".", and
+    // returns false to leave the message unfinished (Stopped). whileAnswered runs once the
+    // whole message is out, while the server takes it.
     DataOutcome sendMessage(const QByteArray &message, QString *answer,
                             const std::function<bool(qint64 sent, qint64 total)> &beforePiece = {},
+                            const std::function<bool()> &beforeEnd = {},
                             const std::function<void()> &whileAnswered = {});
 
     void quitServer();
@@ -114,8 +116,13 @@ public:
     // SSL_CERT_DIR (tests add their own).
     static void setExtraCaCertificates(const QList<QByteArray> &certificates);
     // Servers found to speak TLS from the first byte are not asked for a plain greeting again
-    // while the program runs; tests start afresh.
+    // while the program runs (the sender also keeps them with the account); tests start afresh.
     static void forgetTlsFromStartServers();
+    static void addTlsFromStartServer(const QString &key);
+    static QString serverKey(const QString &host, const QString &port);
+    // The last connectAndLogin found, after no plain greeting came, that the server speaks TLS
+    // from the first byte.
+    bool foundTlsFromStart() const { return m_foundTlsFromStart; }
 
     // A "." at the start of a line doubled, so no line of the message ends it early.
     static QByteArray dotStuffed(const QByteArray &message);
@@ -145,6 +152,7 @@ private:
     Failure m_failure = Failure::None;
     std::unique_ptr<Net::Stream> m_socket;
     bool m_resetPending = false;
+    bool m_foundTlsFromStart = false;
     QString m_host;
     QString m_port;
     QByteArray m_presented;

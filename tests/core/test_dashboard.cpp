@@ -160,7 +160,12 @@ private slots:
         QTest::newRow("sent sms") << Subject::SentSms << QStringLiteral("INSERT INTO S_smsLog (CurTime) VALUES (?)")
                                   << stamps << 1 << 5 << 5;
         QTest::newRow("sent mails") << Subject::SentEmails
-                                    << QStringLiteral("INSERT INTO S_EmailResult (SendDate) VALUES (?)") << stamps << 1 << 5 << 5;
+                                    << QStringLiteral("INSERT INTO S_EmailResult (isOk, SendDate) VALUES ('成功', ?)") << stamps
+                                    << 1 << 5 << 5;
+        // Listed with the sent ones, but the server never confirmed them.
+        QTest::newRow("mails of unknown result") << Subject::SentEmails
+                                                 << QStringLiteral("INSERT INTO S_EmailResult (isOk, SendDate) VALUES ('结果未知', ?)")
+                                                 << stamps << 0 << 0 << 0;
     }
     void counters()
     {
@@ -261,9 +266,11 @@ private slots:
         QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO s_CustomInfo (CustomName) VALUES ('a'), ('b')")));
         QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO S_smsLog (SmsInfo) VALUES ('x'), ('y'), ('z')")));
         QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO S_EmailWait (EmailSubject) VALUES ('w')")));
+        QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO S_EmailResult (isOk) VALUES ('成功'), ('结果未知'), ('成功')")));
         const Totals t = totals(db).value();
         QCOMPARE(totalLine1(t), QStringLiteral("到目前总共：客户2人，交流0次，销售0笔，"));
-        QCOMPARE(totalLine2(t), QStringLiteral("发送邮件0封，发送短信3条。"));
+        QCOMPARE(totalLine2(t), QStringLiteral("发送邮件2封，发送短信3条。"));
+        QCOMPARE(unknownEmailsHint(t), QStringLiteral("另有1封邮件发送结果未知（可能已发出），未计入发送邮件数。"));
         QCOMPARE(waitingEmails(db).value(), 1);
     }
 

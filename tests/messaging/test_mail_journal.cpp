@@ -1,9 +1,12 @@
+#include "core/DashboardCounters.h"
 #include "core/Database.h"
 #include "core/SchemaUpgrade.h"
 #include "core/Sql.h"
 #include "messaging/MailJournal.h"
 #include "messaging/MailQueue.h"
 #include "messaging/MailSender.h"
+
+#include "common/Clock.h"
 
 #include "SchemaFixture.h"
 #include "SmtpPeer.h"
@@ -138,6 +141,16 @@ class TestMailJournal : public QObject
         QCOMPARE(count(QStringLiteral("Mail_journal")), 0);
     }
 
+    // What the dashboard shows: today's sent mails and the totals' sent and unknown ones.
+    static QList<int> dashboardMails()
+    {
+        QSqlDatabase db = Database::connection();
+        const auto today = DashboardCounters::countIn(db, DashboardCounters::Subject::SentEmails,
+                                                      DashboardCounters::PeriodKind::Today, Clock::today());
+        const auto totals = DashboardCounters::totals(db);
+        return {today.value(), totals.value().sentEmails, totals.value().unknownEmails};
+    }
+
     static MailClaim claimOf(const QString &to, const QString &subject)
     {
         MailClaim claim;
@@ -182,7 +195,7 @@ private slots:
         QVERIFY2(lines.contains(QStringLiteral("#ended")), qPrintable(lines.join(QLatin1Char('\n'))));
 
         const QString unknownLine = killed ? MailJournal::unknownLine(claimOf(recipient(2), QStringLiteral("第2封")))
-                                           : QStringLiteral("第2封邮件发送结果未知：");
+                                           : QStringLiteral("第2封邮件发送结果未知（可能已发出）：");
         QVERIFY2(lines.contains(unknownLine), qPrintable(lines.join(QLatin1Char('\n'))));
         QVERIFY(lines.contains(MailJournal::unknownAdvice()));
         QCOMPARE(results(), (QMap<QString, QString>{{recipient(1), QStringLiteral("成功")},
@@ -190,6 +203,72 @@ private slots:
                                                     {recipient(3), QStringLiteral("成功")}}));
         QCOMPARE(received(), (QMap<QString, int>{{recipient(1), 1}, {recipient(2), 1}, {recipient(3), 1}}));
         verifyEachMailOnce(3, QStringLiteral("unanswered"));
+    }
+
+    // The sender is killed while the server holds its answer to the second mail's MAIL FROM,
+    // RCPT TO, DATA (no 354 yet) or end of data. Before the final "." the mail never went: the
+    // next start sends it, once. After it the mail may have left: it is of unknown result, and
+    // counted apart from the sent ones.
+    void aKillBeforeTheEndLeavesTheMailQueued_data()
+    {
+        QTest::addColumn<QString>("holdAt");
+        QTest::addColumn<bool>("mayHaveLeft");
+        QTest::newRow("at MAIL FROM") << QStringLiteral("mail") << false;
+        QTest::newRow("at RCPT TO") << QStringLiteral("rcpt") << false;
+        QTest::newRow("at the 354") << QStringLiteral("data") << false;
+        QTest::newRow("after the final dot") << QStringLiteral("end") << true;
+    }
+
+    void aKillBeforeTheEndLeavesTheMailQueued()
+    {
+        QFETCH(QString, holdAt);
+        QFETCH(bool, mayHaveLeft);
+        prepare(3, {QStringLiteral("--hold-at"), holdAt, QStringLiteral("--hold-answer"), QStringLiteral("2")});
+        // At full scale the read waits 10 s: time enough to kill the sender inside it.
+        auto runner = startRunner(QStringLiteral("1"));
+        QVERIFY(runner);
+        QTRY_VERIFY_WITH_TIMEOUT(m_peer->events().contains(QStringLiteral("HOLD")), 60000);
+        // The sending mark is on its way to the disk meanwhile; the kill comes once it is there.
+        QTRY_COMPARE_WITH_TIMEOUT(journalState(2), mayHaveLeft ? MailJournal::submittedState() : MailJournal::sendingState(),
+                                  60000);
+        kill(*runner);
+
+        runner = startRunner();
+        QVERIFY(runner);
+        const QStringList lines = finish(*runner);
+        const QString log = lines.join(QLatin1Char('\n'));
+        QVERIFY2(lines.contains(QStringLiteral("#ended")), qPrintable(log));
+        QCOMPARE(received(), (QMap<QString, int>{{recipient(1), 1}, {recipient(2), 1}, {recipient(3), 1}}));
+        QCOMPARE(results().value(recipient(2)), mayHaveLeft ? MailQueue::unknownResultText() : QStringLiteral("成功"));
+        QCOMPARE(lines.contains(MailJournal::unknownLine(claimOf(recipient(2), QStringLiteral("第2封")))), mayHaveLeft);
+        const int confirmed = mayHaveLeft ? 2 : 3;
+        QVERIFY2(lines.contains(QStringLiteral("#title 共成功发送%1封邮件。").arg(confirmed - 1)), qPrintable(log));
+        QCOMPARE(dashboardMails(), (QList<int>{confirmed, confirmed, mayHaveLeft ? 1 : 0}));
+        verifyEachMailOnce(3, holdAt);
+    }
+
+    // The server cuts the connection after the second mail's final "." without taking it: the
+    // mail is of unknown result, its text says it may have left, the third mail keeps a number
+    // of its own, and every count of sent mails is what the server received.
+    void aMailCutOffAfterItsEndIsCountedApart()
+    {
+        prepare(3, {QStringLiteral("--hold-at"), QStringLiteral("drop"), QStringLiteral("--hold-answer"), QStringLiteral("2")});
+        auto runner = startRunner();
+        QVERIFY(runner);
+        const QStringList lines = finish(*runner);
+        const QString log = lines.join(QLatin1Char('\n'));
+        QVERIFY2(lines.contains(QStringLiteral("#ended")), qPrintable(log));
+        for (const QString &line : {QStringLiteral("第1封邮件发送成功。"), QStringLiteral("第2封邮件发送结果未知（可能已发出）："),
+                                    QStringLiteral("第3封邮件发送成功。"), QStringLiteral("另有1封邮件发送结果未知。"),
+                                    QStringLiteral("#title 共成功发送2封邮件。")})
+            QVERIFY2(lines.contains(line), qPrintable(line + QStringLiteral(" missing in\n") + log));
+        QVERIFY2(!lines.contains(QStringLiteral("第2封邮件发送成功。")), qPrintable(log));
+        QCOMPARE(received(), (QMap<QString, int>{{recipient(1), 1}, {recipient(3), 1}}));
+        QCOMPARE(dashboardMails(), (QList<int>{int(m_peer->messages().size()), int(m_peer->messages().size()), 1}));
+        DashboardCounters::Totals totals = DashboardCounters::totals(Database::connection()).value();
+        QVERIFY(DashboardCounters::totalLine2(totals).startsWith(QStringLiteral("发送邮件2封，")));
+        QVERIFY(DashboardCounters::unknownEmailsHint(totals).startsWith(QStringLiteral("另有1封邮件发送结果未知")));
+        verifyEachMailOnce(3, QStringLiteral("cut off"));
     }
 
     // Another station holds the write lock past the busy time-out just as the server accepts

@@ -3,6 +3,7 @@
 #include "core/SchemaUpgrade.h"
 #include "core/Sql.h"
 #include "devices/TimingProfile.h"
+#include "messaging/MailAccounts.h"
 #include "messaging/MailJournal.h"
 #include "messaging/MailQueue.h"
 #include "messaging/MailSender.h"
@@ -379,14 +380,18 @@ private slots:
         QCOMPARE(messageRecipients(), (QStringList{QStringLiteral("c1@customer.test"), QStringLiteral("c2@customer.test")}));
         QCOMPARE(m_peer->connections(), 2);
         QVERIFY(record.log.contains(QStringLiteral("该服务器限制一次批量发送邮件，请稍候再试或者换其它邮箱。")));
-        QVERIFY(record.log.contains(QStringLiteral("当前邮件发送失败：收件人：c1@customer.test  (使用的邮箱:a@shop.test),Error Code:417")));
+        // Logged as a retry, not as a failure; the mail keeps its number.
+        QCOMPARE(countLines(record, QStringLiteral("Error Code:417")), 0);
+        QCOMPARE(countLines(record, QStringLiteral("第1封邮件暂未发出：服务器暂时拒绝（421")), 1);
+        QVERIFY(record.log.contains(QStringLiteral("第1封邮件发送成功。")));
+        QVERIFY(record.log.contains(QStringLiteral("第2封邮件发送成功。")));
         // Neither counted as failed nor skipped.
         QVERIFY(record.failedIndexes.isEmpty());
         QCOMPARE(record.title, QStringLiteral("共成功发送2封邮件。"));
         QVERIFY(queueIds().isEmpty());
     }
 
-    // A refusal after the mail was claimed and, for one piece, marked: never sent twice, never
+    // A refusal after the mail was claimed and marked sending: never sent twice, never
     // left as of unknown result, never lost.
     void aRefusedResetOrDataGivesTheMailBack_data()
     {
@@ -556,25 +561,35 @@ private slots:
     {
         QTest::addColumn<QString>("station"); // "peer" stands for the SMTP peer's process, "dead" for a finished one
         QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("boot");    // of the sending mark: "this" boot of this machine, or another
         QTest::addColumn<int>("minutesAgo");
         QTest::addColumn<QString>("line");    // held, returned, unknown or none
         QTest::addColumn<QString>("outcome"); // the first mail afterwards: queued, 成功 or the unknown text
 
-        QTest::newRow("another machine, live") << "other-pc/7" << "claimed" << 5 << "held" << "queued";
-        QTest::newRow("another machine, submitted") << "other-pc/7" << "submitted" << 5 << "held" << "queued";
-        QTest::newRow("another machine, expired") << "other-pc/7" << "claimed" << 31 << "returned" << "成功";
-        QTest::newRow("another machine, expired after submit") << "other-pc/7" << "submitted" << 31 << "unknown"
-                                                               << MailQueue::unknownResultText();
-        QTest::newRow("live process here") << "peer" << "claimed" << 1 << "held" << "queued";
-        QTest::newRow("finished process here") << "dead" << "claimed" << 1 << "none" << "成功";
-        QTest::newRow("finished process here, submitted") << "dead" << "submitted" << 1 << "unknown"
-                                                          << MailQueue::unknownResultText();
+        const QString unknown = MailQueue::unknownResultText();
+        QTest::newRow("another machine, live") << "other-pc/7" << "claimed" << "" << 5 << "held" << "queued";
+        QTest::newRow("another machine, sending") << "other-pc/7" << "sending" << "b-1" << 5 << "held" << "queued";
+        QTest::newRow("another machine, submitted") << "other-pc/7" << "submitted" << "b-1" << 5 << "held" << "queued";
+        QTest::newRow("another machine, expired") << "other-pc/7" << "claimed" << "" << 31 << "returned" << "成功";
+        QTest::newRow("another machine, expired while sending") << "other-pc/7" << "sending" << "b-1" << 31 << "unknown"
+                                                                << unknown;
+        QTest::newRow("another machine, expired after submit") << "other-pc/7" << "submitted" << "b-1" << 31 << "unknown"
+                                                               << unknown;
+        QTest::newRow("live process here") << "peer" << "claimed" << "" << 1 << "held" << "queued";
+        QTest::newRow("finished process here") << "dead" << "claimed" << "" << 1 << "none" << "成功";
+        // Killed before the final ".": the system kept its writes, so no submitted mark means no end.
+        QTest::newRow("finished process here, sending") << "dead" << "sending" << "this" << 1 << "none" << "成功";
+        // A power cut may have taken the submitted mark: the mail may have left.
+        QTest::newRow("finished process here, sending before a restart") << "dead" << "sending" << "b-1" << 1 << "unknown"
+                                                                         << unknown;
+        QTest::newRow("finished process here, submitted") << "dead" << "submitted" << "this" << 1 << "unknown" << unknown;
     }
 
     void claimsOfOtherStations()
     {
         QFETCH(QString, station);
         QFETCH(QString, state);
+        QFETCH(QString, boot);
         QFETCH(int, minutesAgo);
         QFETCH(QString, line);
         QFETCH(QString, outcome);
@@ -598,7 +613,8 @@ private slots:
                             {{QStringLiteral("EmailWaitID"), first},
                              {QStringLiteral("JournalState"), state},
                              {QStringLiteral("Station"), station},
-                             {QStringLiteral("StateTime"), DbValue::dateTime(since)}}));
+                             {QStringLiteral("StateTime"), DbValue::dateTime(since)},
+                             {QStringLiteral("BootId"), boot == QLatin1String("this") ? MailJournal::thisBoot() : boot}}));
 
         MailSender sender;
         RunRecord record;
@@ -632,6 +648,37 @@ private slots:
                   .toString();
         QCOMPARE(firstOutcome, outcome);
         QCOMPARE(Sql::scalar(db(), QStringLiteral("SELECT count(*) FROM Mail_journal")).toInt(), outcome == QLatin1String("queued") ? 1 : 0);
+    }
+
+    // A server that speaks TLS from the first byte on a port other than 465 is found once and
+    // kept with the account: a later start goes to TLS at once, without a plain try.
+    void anImplicitTlsServerIsKeptWithTheAccount()
+    {
+        QVERIFY(makeTestCertificate(m_folder->path(), QStringLiteral("server"), QStringLiteral("IP:127.0.0.1")));
+        QFile authority(m_folder->file(QStringLiteral("server.pem")));
+        QVERIFY(authority.open(QIODevice::ReadOnly));
+        SmtpSession::setExtraCaCertificates({authority.readAll()});
+        SmtpSession::forgetTlsFromStartServers();
+        startPeer({QStringLiteral("a:pa")}, {}, QStringLiteral("implicit"));
+        addAccount(QStringLiteral("a"), QStringLiteral("pa"), QString(), QStringLiteral("0"), true);
+        queueMails(1);
+        MailSender sender;
+        RunRecord record;
+        watch(sender, record, this);
+        runOnce(sender, record);
+        QCOMPARE(m_peer->messages().size(), 1);
+        const QString server = SmtpSession::serverKey(host, m_peer->port());
+        QCOMPARE(MailAccounts::sendingOrder(db()).value().first().tlsFirstServer, server);
+
+        // As after a new start: only the account remembers, and the run tells the session.
+        SmtpSession::forgetTlsFromStartServers();
+        record.finished = 0;
+        runOnce(sender, record);
+        SmtpSession session;
+        QVERIFY(session.connectAndLogin(host, m_peer->port(), true, QStringLiteral("a"), QStringLiteral("pa")));
+        QVERIFY(!session.foundTlsFromStart());
+        session.quitServer();
+        SmtpSession::forgetTlsFromStartServers();
     }
 
     void placeholdersAreTextInTheHtmlPart()

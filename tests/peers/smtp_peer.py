@@ -19,6 +19,10 @@ reads what the server really received.
                    TLS", as a man in the middle would (STARTTLS command injection)
   --hold-answer N  record the N-th message (from 1) and answer its end of data only after
                    --hold-seconds (default: never)
+  --hold-at mail|rcpt|data|end|drop  where the N-th mail (counted by MAIL FROM) is held
+                   instead: its MAIL FROM, its first RCPT TO, its DATA (no 354 yet) or its end of
+                   data (the default); a "HOLD" event is recorded as the hold begins. drop: the
+                   connection is cut at the N-th mail's end of data, the mail not taken
 """
 
 import argparse
@@ -58,13 +62,24 @@ def is_tls(server):
 
 
 class Handler:
-    def __init__(self, recorder, refuse, split_ehlo, hold_answer=0, hold_seconds=3600):
+    def __init__(self, recorder, refuse, split_ehlo, hold_answer=0, hold_seconds=3600, hold_at="end"):
         self.recorder = recorder
         self.refuse = refuse
         self.split_ehlo = split_ehlo
         self.refused_once = False
         self.hold_answer = hold_answer
         self.hold_seconds = hold_seconds
+        self.hold_at = hold_at
+        self.mails = 0  # MAIL FROM commands so far
+        self.held = False
+
+    async def hold(self, at):
+        """Holds the answer of the step `at` of the held mail, once."""
+        if self.held or self.hold_at != at or self.mails != self.hold_answer:
+            return
+        self.held = True
+        self.recorder.event(command="HOLD", at=at)
+        await asyncio.sleep(self.hold_seconds)
 
     async def handle_EHLO(self, server, session, envelope, hostname, responses):
         self.recorder.event(command="EHLO", name=hostname, tls=is_tls(server))
@@ -79,6 +94,8 @@ class Handler:
 
     async def handle_MAIL(self, server, session, envelope, address, options):
         self.recorder.event(command="MAIL", address=address, tls=is_tls(server))
+        self.mails += 1
+        await self.hold("mail")
         if self.refuse == "mail" or (self.refuse == "mail-once" and not self.refused_once):
             self.refused_once = True
             return "421 4.7.0 Too many messages, try again later"
@@ -87,6 +104,7 @@ class Handler:
 
     async def handle_RCPT(self, server, session, envelope, address, options):
         self.recorder.event(command="RCPT", address=address)
+        await self.hold("rcpt")
         envelope.rcpt_tos.append(address)
         return "250 OK"
 
@@ -98,6 +116,11 @@ class Handler:
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
+        if self.hold_at == "drop" and not self.held and self.mails == self.hold_answer:
+            self.held = True
+            self.recorder.event(command="HOLD", at="drop")
+            server.transport.abort()
+            return "421 4.3.0 Gone"
         login = getattr(session.auth_data, "login", None)
         if self.recorder.light:
             self.recorder.data["messages"].append({"size": len(envelope.original_content)})
@@ -110,9 +133,8 @@ class Handler:
             "content": base64.b64encode(envelope.original_content).decode("ascii"),
         })
         self.recorder.event(command="DATA")
-        if len(self.recorder.data["messages"]) == self.hold_answer:
-            # The mail is taken; the client learns it late or never.
-            await asyncio.sleep(self.hold_seconds)
+        # The mail is taken; the client learns it late or never.
+        await self.hold("end")
         return "250 Message accepted"
 
 
@@ -142,6 +164,7 @@ def main():
     parser.add_argument("--inject-after-starttls", action="store_true")
     parser.add_argument("--hold-answer", type=int, default=0)
     parser.add_argument("--hold-seconds", type=float, default=3600)
+    parser.add_argument("--hold-at", choices=["mail", "rcpt", "data", "end", "drop"], default="end")
     parser.add_argument("--record", required=True)
     args = parser.parse_args()
     # aiosmtpd warns about its own deprecated session fields on every login.
@@ -153,7 +176,7 @@ def main():
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(args.cert, args.key)
 
-    handler = Handler(recorder, args.refuse, args.split_ehlo, args.hold_answer, args.hold_seconds)
+    handler = Handler(recorder, args.refuse, args.split_ehlo, args.hold_answer, args.hold_seconds, args.hold_at)
     loop = asyncio.new_event_loop()
     asyncio.set_event_loop(loop)
 
@@ -175,6 +198,7 @@ def main():
                 recorder.event(command="DATA refused")
                 await super().push("554 5.7.1 Not now")
                 return
+            await handler.hold("data")
             await super().smtp_DATA(arg)
 
         async def push(self, status):

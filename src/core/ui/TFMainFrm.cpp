@@ -710,6 +710,7 @@ void TFMainFrm::statTotal()
         return showCountFailure(totals.error());
     lblTotal1->setText(DashboardCounters::totalLine1(totals.value()));
     lblTotal2->setText(DashboardCounters::totalLine2(totals.value()));
+    lblTotal2->setToolTip(DashboardCounters::unknownEmailsHint(totals.value()));
 }
 
 void TFMainFrm::statEmail()
