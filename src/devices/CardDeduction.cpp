@@ -67,6 +67,9 @@ std::optional<Step> deduct(const CardBlocks::Balance &before, const CardBlocks::
         why = QStringLiteral("余额不够！");
     else if (step.after.count < 0)
         why = QStringLiteral("余次数不够！");
+    if (!why.isEmpty())
+        why += QStringLiteral("\r\n\r\n目前余额：") + CardBlocks::centsText(before.cents) + QStringLiteral("，余次数：")
+            + QString::number(before.count);
     if (refusal)
         *refusal = why;
     if (!why.isEmpty())
@@ -86,27 +89,47 @@ QString doneText(const Step &step)
     return text;
 }
 
-SqlResult commit(QSqlDatabase db, const Customer &customer, const Step &step, int logFlag, const QString &saleNo)
+Committed commit(QSqlDatabase db, const Customer &customer, const Step &step, int logFlag, const QString &saleNo)
 {
+    Committed out;
+    const auto failed = [&out](const QString &error) {
+        out.result = Committed::Result::Failed;
+        out.text = error;
+        return out;
+    };
     SqlTransaction transaction(db);
     if (!transaction.isActive())
-        return SqlResult::failure(transaction.error());
+        return failed(transaction.error());
+    // The balance as stored now, under the write lock: another station's deduction or recharge
+    // since this one read it is kept, never overwritten.
+    const Fetched<CardBlocks::Balance> stored = CardReader::storedBalance(db, customer.customId);
+    if (!stored)
+        return failed(stored.error());
+    if (logFlag == CardReader::NoCardDeduct) {
+        QString refusal;
+        if (!deduct(stored.value(), step.taken, &refusal)) {
+            out.result = Committed::Result::Refused;
+            out.text = refusal;
+            return out;
+        }
+    }
     CardReader::BalanceChange change;
     change.customId = customer.customId;
-    change.oldCount = step.before.count;
-    change.newCount = step.after.count;
-    change.oldCents = step.before.cents;
-    change.newCents = step.after.cents;
+    change.oldCount = stored.value().count;
+    change.newCount = stored.value().count - step.taken.count;
+    change.oldCents = stored.value().cents;
+    change.newCents = stored.value().cents - step.taken.cents;
     change.serial = customer.serial;
     change.logFlag = logFlag;
-    const SqlResult balance = CardReader::writeBalance(db, change);
+    CardBlocks::Balance after;
+    const SqlResult balance = CardReader::writeBalance(db, change, &after);
     if (!balance)
-        return balance;
+        return failed(balance.error);
 
     const Fetched<QSqlRecord> sale = Sql::record(
         db, QStringLiteral("SELECT DecMoney, DecCounter FROM S_SaleMaster WHERE SaleNo = ?"), {saleNo});
     if (!sale)
-        return SqlResult::failure(sale.isFailed() ? sale.error() : QStringLiteral("没有销售单：") + saleNo);
+        return failed(sale.isFailed() ? sale.error() : QStringLiteral("没有销售单：") + saleNo);
     const qint64 decCents = CardBlocks::centsOf(sale.value().value(0).toDouble()) + step.taken.cents;
     const qint64 decCount = sale.value().value(1).toLongLong() + step.taken.count;
     const SqlResult updated = Sql::update(db, QStringLiteral("S_SaleMaster"),
@@ -115,12 +138,14 @@ SqlResult commit(QSqlDatabase db, const Customer &customer, const Step &step, in
                                            {QStringLiteral("IsDecOK"), -1}},
                                           QStringLiteral("SaleNo = ?"), {saleNo});
     if (!updated)
-        return updated;
+        return failed(updated.error);
     if (!transaction.commit())
-        return SqlResult::failure(transaction.error());
+        return failed(transaction.error());
     emit DataEvents::instance()->customersChanged();
     emit DataEvents::instance()->salesChanged();
-    return SqlResult::success(1);
+    out.result = Committed::Result::Done;
+    out.step = {stored.value(), step.taken, after};
+    return out;
 }
 
 QString chargedNotSavedText(const Step &step, const QString &error)

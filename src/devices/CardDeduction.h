@@ -34,14 +34,24 @@ QString cardRefusal(const Customer &customer, const QString &dates, const QStrin
 struct Step {
     CardBlocks::Balance before, taken, after;
 };
-// "余额不够！" or "余次数不够！" as *refusal when the deduction would go below zero.
+// "余额不够！" or "余次数不够！" followed by the balance before as *refusal when the deduction
+// would go below zero.
 std::optional<Step> deduct(const CardBlocks::Balance &before, const CardBlocks::Balance &taken, QString *refusal);
 // "扣值完成。" and a line for the money and one for the count deducted, each only when not 0.
 QString doneText(const Step &step);
 
-// The customer's balance, its log row (LogFlag 4 or 5) and the sale's DecMoney, DecCounter and
-// IsDecOK in one transaction: all or nothing.
-SqlResult commit(QSqlDatabase db, const Customer &customer, const Step &step, int logFlag, const QString &saleNo);
+struct Committed {
+    enum class Result { Done, Refused, Failed };
+    Result result = Result::Failed;
+    QString text; // the refusal, or the database's error
+    Step step;    // the balance as stored before and after the deduction
+    explicit operator bool() const { return result == Result::Done; }
+};
+// In one write transaction: the customer's balance as stored now less step.taken, its log row
+// (LogFlag 4 or 5) and the sale's DecMoney, DecCounter and IsDecOK; all or nothing. A deduction
+// without a card that would take the stored balance below zero is refused, the text saying what
+// the balance is now; a card already charged is booked whatever another station did meanwhile.
+Committed commit(QSqlDatabase db, const Customer &customer, const Step &step, int logFlag, const QString &saleNo);
 // The card was charged and the database not.
 QString chargedNotSavedText(const Step &step, const QString &error);
 

@@ -379,10 +379,28 @@ const QString notSavedText = QStringLiteral("无法保存到数据库，请在�
 const QString notLoggedText = QStringLiteral("无法添加日志。");
 } // namespace
 
-SqlResult CardReader::writeBalance(QSqlDatabase db, const BalanceChange &change)
+Fetched<CardBlocks::Balance> CardReader::storedBalance(QSqlDatabase db, int customId)
 {
-    SqlValues values{{QStringLiteral("RemainMoney"), CardBlocks::moneyOf(change.newCents)},
-                     {QStringLiteral("RemainCount"), change.newCount}};
+    const auto row = Sql::record(db, QStringLiteral("SELECT RemainMoney, RemainCount FROM S_CustomInfo WHERE CustomId = ?"),
+                                 {customId});
+    if (row.isFailed())
+        return Fetched<CardBlocks::Balance>::failed(row.error());
+    if (row.isNotFound())
+        return Fetched<CardBlocks::Balance>::failed(QStringLiteral("没有客户记录！"));
+    return Fetched<CardBlocks::Balance>::found(
+        {CardBlocks::centsOf(row.value().value(0).toDouble()), row.value().value(1).toLongLong()});
+}
+
+SqlResult CardReader::writeBalance(QSqlDatabase db, const BalanceChange &change, CardBlocks::Balance *stored)
+{
+    const auto now = storedBalance(db, change.customId);
+    if (!now)
+        return SqlResult::failure(notSavedText + QStringLiteral("\r\n") + now.error());
+    const CardBlocks::Balance before = now.value();
+    const CardBlocks::Balance after{before.cents + change.newCents - change.oldCents,
+                                    before.count + change.newCount - change.oldCount};
+    SqlValues values{{QStringLiteral("RemainMoney"), CardBlocks::moneyOf(after.cents)},
+                     {QStringLiteral("RemainCount"), after.count}};
     if (change.logFlag == Recharge || change.logFlag == NegativeRecharge) {
         values << qMakePair(QStringLiteral("MyField12"), QVariant(change.serial))
                << qMakePair(QStringLiteral("endDate"), DbValue::date(QDate::fromString(change.expiry, Qt::ISODate)));
@@ -392,15 +410,17 @@ SqlResult CardReader::writeBalance(QSqlDatabase db, const BalanceChange &change)
     if (!saved || saved.rowsAffected == 0)
         return SqlResult::failure(notSavedText + QStringLiteral("\r\n") + saved.error);
     const SqlResult logged = Sql::insert(db, QStringLiteral("S_MoneyLog"),
-                                         {{QStringLiteral("OldMoney"), CardBlocks::moneyOf(change.oldCents)},
-                                          {QStringLiteral("OldCounter"), change.oldCount},
-                                          {QStringLiteral("NewMoney"), CardBlocks::moneyOf(change.newCents)},
-                                          {QStringLiteral("NewCounter"), change.newCount},
+                                         {{QStringLiteral("OldMoney"), CardBlocks::moneyOf(before.cents)},
+                                          {QStringLiteral("OldCounter"), before.count},
+                                          {QStringLiteral("NewMoney"), CardBlocks::moneyOf(after.cents)},
+                                          {QStringLiteral("NewCounter"), after.count},
                                           {QStringLiteral("LogTime"), DbValue::dateTime(Clock::now())},
                                           {QStringLiteral("LogFlag"), change.logFlag},
                                           {QStringLiteral("CustomID"), change.customId}});
     if (!logged)
         return SqlResult::failure(notLoggedText + QStringLiteral("\r\n") + logged.error);
+    if (stored)
+        *stored = after;
     return saved;
 }
 

@@ -73,9 +73,14 @@ public:
         QString serial;
         int logFlag = 0;
     };
-    // The customer row and its log row, on the caller's transaction; the error names the step
-    // ("无法保存到数据库…" or "无法添加日志。") followed by the database's text.
-    static SqlResult writeBalance(QSqlDatabase db, const BalanceChange &change);
+    // The customer row and its log row, on the caller's write transaction; the error names the
+    // step ("无法保存到数据库…" or "无法添加日志。") followed by the database's text. The balance
+    // moves by new less old from what is stored now, so a change another station made since the
+    // caller read its figures stays, and the log row starts where the customer's last one ended:
+    // the log is one unbroken chain. *stored gets the balance written.
+    static SqlResult writeBalance(QSqlDatabase db, const BalanceChange &change, CardBlocks::Balance *stored = nullptr);
+    // The customer's balance as stored; "没有客户记录！" for a customer not found.
+    static Fetched<CardBlocks::Balance> storedBalance(QSqlDatabase db, int customId);
 
     bool isCardReaderReady() const { return m_ready; }
     void setCardBusy(int busy) { m_busy = busy != 0; }

@@ -7,7 +7,11 @@ namespace PurchaseBill {
 Fetched<ReportTemplate::Data> load(QSqlDatabase db, const QString &buyNo, const SaleBill::CompanyTexts &company)
 {
     const auto master = Sql::select(db,
-                                    QStringLiteral("SELECT * FROM S_BuyMaster, S_GoodsProvider "
+                                    QStringLiteral("SELECT S_BuyMaster.*, S_GoodsProvider.GProviderNo, "
+                                                   "S_GoodsProvider.GProviderName, S_GoodsProvider.GProviderAdd, "
+                                                   "S_GoodsProvider.GProviderLink, S_GoodsProvider.GTel, "
+                                                   "S_GoodsProvider.GMobileNo, S_GoodsProvider.GFax, S_GoodsProvider.GEmail "
+                                                   "FROM S_BuyMaster, S_GoodsProvider "
                                                    "WHERE S_BuyMaster.GProviderID = S_GoodsProvider.GProviderID "
                                                    "AND S_BuyMaster.BuyNo = ?"),
                                     {buyNo});
@@ -16,7 +20,15 @@ Fetched<ReportTemplate::Data> load(QSqlDatabase db, const QString &buyNo, const 
     if (master.value().isEmpty())
         return Fetched<ReportTemplate::Data>::notFound();
     const auto lines = Sql::select(db,
-                                   QStringLiteral("SELECT * FROM S_BuySlave, S_GoodsLib "
+                                   // Named columns: the line and its goods share names (StrDef1, the goods'
+                                   // 规格型号, is empty on lines the editor saved), and a bill prints the
+                                   // goods' own unless the line kept one.
+                                   QStringLiteral("SELECT S_BuySlave.BuySlaveID, S_BuySlave.BuyNo, S_BuySlave.GoodsLibId, "
+                                                  "S_BuySlave.BuySlavePrice, S_BuySlave.BuySlaveAmount, S_BuySlave.BuySlaveMoney, "
+                                                  "S_BuySlave.BuySlaveRemark, "
+                                                  "coalesce(nullif(S_BuySlave.StrDef1, ''), S_GoodsLib.StrDef1) AS StrDef1, "
+                                                  "S_GoodsLib.GoodsNo, S_GoodsLib.GoodsName, S_GoodsLib.GoodsBar, S_GoodsLib.GoodsUnit "
+                                                  "FROM S_BuySlave, S_GoodsLib "
                                                   "WHERE S_BuySlave.GoodsLibId = S_GoodsLib.GoodsLibId "
                                                   "AND S_BuySlave.BuyNo = ? ORDER BY S_BuySlave.BuySlaveID"),
                                    {buyNo});

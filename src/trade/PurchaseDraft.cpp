@@ -1,6 +1,7 @@
 #include "PurchaseDraft.h"
 
 #include "common/Money.h"
+#include "common/TypedNumber.h"
 #include "trade/SaleDraft.h"
 #include "trade/SaleNumbers.h"
 
@@ -13,7 +14,7 @@ constexpr const char *dayFormat = "yyyy-MM-dd";
 
 std::optional<Decimal> parseTo(const QString &text, int places)
 {
-    const auto parsed = Decimal::parse(text);
+    const auto parsed = TypedNumber::parse(text);
     if (!parsed || !parsed->isValid())
         return std::nullopt;
     return parsed->rounded(places);
@@ -127,6 +128,12 @@ std::optional<Decimal> PurchaseDraft::proposedCost(CostRule rule, const Decimal 
     return std::nullopt;
 }
 
+std::optional<Decimal> PurchaseDraft::proposedCostFromStored(CostRule rule, const Decimal &amount, const Decimal &price,
+                                                             const QVariant &stock, const QVariant &oldCost)
+{
+    return proposedCost(rule, amount, price, positiveCents(stock).value_or(Decimal()), positiveCents(oldCost).value_or(Decimal()));
+}
+
 Decimal PurchaseDraft::lineMoney(const Decimal &amount, const Decimal &price)
 {
     return roundMoney(amount * price);
@@ -173,8 +180,10 @@ void PurchaseDraft::applyCostRule(PurchaseLine &line)
     const Decimal amount = line.amount.value_or(Decimal());
     const Decimal price = line.price.value_or(Decimal());
     line.money = lineMoney(amount, price);
-    if (const auto cost = proposedCost(rule, amount, price, line.stockAtFill.value_or(Decimal()), line.costAtFill.value_or(Decimal())))
+    if (const auto cost = proposedCost(rule, amount, price, line.stockAtFill.value_or(Decimal()), line.costAtFill.value_or(Decimal()))) {
         line.cost = cost;
+        line.costRule = rule;
+    }
 }
 
 void PurchaseDraft::setAmount(int row, const QString &text)
@@ -192,6 +201,7 @@ void PurchaseDraft::setPrice(int row, const QString &text)
 void PurchaseDraft::setCost(int row, const QString &text)
 {
     lines[row].cost = parseCost(text);
+    lines[row].costRule.reset();
 }
 
 void PurchaseDraft::setRemark(int row, const QString &text)

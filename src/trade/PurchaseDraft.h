@@ -31,6 +31,10 @@ struct PurchaseLine {
     std::optional<Decimal> amount;
     std::optional<Decimal> price;
     std::optional<Decimal> cost; // becomes the goods' BuyNowPrice
+    // The rule that proposed cost; none when it was typed. A proposed cost is worked out again
+    // at saving from the goods as stored then: the stock seen when the line was entered may
+    // have changed on another station since.
+    std::optional<CostRule> costRule;
     Decimal money;
     // The goods' stock and unit cost when it was put on the line, to cents; none when not above 0.
     std::optional<Decimal> stockAtFill; // StrDef2
@@ -72,6 +76,9 @@ public:
     // The cost a line gets from the rule; none: it keeps the one it has.
     static std::optional<Decimal> proposedCost(CostRule rule, const Decimal &amount, const Decimal &price,
                                                const Decimal &stock, const Decimal &oldCost);
+    // The same from the goods' stock and cost as stored (to cents, counted only above 0).
+    static std::optional<Decimal> proposedCostFromStored(CostRule rule, const Decimal &amount, const Decimal &price,
+                                                         const QVariant &stock, const QVariant &oldCost);
     // roundMoney(amount × price).
     static Decimal lineMoney(const Decimal &amount, const Decimal &price);
 

@@ -2,6 +2,7 @@
 
 #include "common/CrashPoint.h"
 #include "common/Money.h"
+#include "common/TypedNumber.h"
 #include "core/DataEvents.h"
 #include "core/RecordNumbers.h"
 #include "trade/SaleNumbers.h"
@@ -17,6 +18,25 @@ using SaleNumbers::stored;
 QVariant valueOf(const std::optional<Decimal> &value)
 {
     return value ? QVariant(value->toDouble()) : QVariant();
+}
+
+// The line's cost: a proposed one worked out again by its rule from the goods' stock and cost as
+// stored now, under the write lock, after the lines before it moved them; a typed one as typed.
+Fetched<std::optional<Decimal>> costNow(QSqlDatabase db, const PurchaseLine &line)
+{
+    using Result = Fetched<std::optional<Decimal>>;
+    if (!line.costRule)
+        return Result::found(line.cost);
+    const auto goods = Sql::record(db, QStringLiteral("SELECT GoodsStock, BuyNowPrice FROM S_GoodsLib WHERE GoodsLibId = ?"),
+                                   {line.goodsLibId});
+    if (goods.isFailed())
+        return Result::failed(goods.error());
+    if (goods.isNotFound())
+        return Result::found(line.cost);
+    const auto proposed = PurchaseDraft::proposedCostFromStored(*line.costRule, line.amount.value_or(Decimal()),
+                                                                line.price.value_or(Decimal()), goods.value().value(0),
+                                                                goods.value().value(1));
+    return Result::found(proposed ? proposed : line.cost);
 }
 
 } // namespace
@@ -89,9 +109,12 @@ Saved save(QSqlDatabase db, const PurchaseDraft &draft, const QDate &day)
                                               money.toDouble()});
         if (!inserted)
             return fail(inserted.error);
+        const auto cost = costNow(db, line);
+        if (!cost)
+            return fail(cost.error());
         const SqlResult moved = moveStock(db, line.goodsLibId, amount,
                                           {{QStringLiteral("LastPrice"), valueOf(line.price)},
-                                           {QStringLiteral("BuyNowPrice"), valueOf(line.cost)}});
+                                           {QStringLiteral("BuyNowPrice"), valueOf(cost.value())}});
         if (!moved)
             return fail(moved.error);
         sum = sum + money;
@@ -179,13 +202,17 @@ LineSaved lineFailed(SqlTransaction &tx, const QString &error)
     return saved;
 }
 
-// The goods' prices and stock, the order's total and format, then the commit; the line is written.
+// The goods' stock, last price and cost as given, the order's total and format, then the
+// commit; the line is written.
 LineSaved finishLine(QSqlDatabase db, SqlTransaction &tx, const SavedLine &line, const Decimal &amountDelta,
                      const Decimal &moneyDelta, int lineId)
 {
-    const SqlResult moved = moveStock(db, line.goodsLibId, amountDelta,
-                                      {{QStringLiteral("LastPrice"), line.price.toDouble()},
-                                       {QStringLiteral("BuyNowPrice"), line.cost.rounded(4).toDouble()}});
+    SqlValues prices;
+    if (line.price)
+        prices.append({QStringLiteral("LastPrice"), line.price->toDouble()});
+    if (line.cost)
+        prices.append({QStringLiteral("BuyNowPrice"), line.cost->rounded(4).toDouble()});
+    const SqlResult moved = moveStock(db, line.goodsLibId, amountDelta, prices);
     if (!moved)
         return lineFailed(tx, moved.error);
     const SqlResult total = addToBuyMoney(db, line.buyNo, line.priceFormat, moneyDelta);
@@ -204,6 +231,8 @@ LineSaved finishLine(QSqlDatabase db, SqlTransaction &tx, const SavedLine &line,
     return saved;
 }
 
+const QString tooLargeText = QStringLiteral("入库金额太大，无法计算，请检查入库数量和单价！");
+
 } // namespace
 
 LineSaved saveAddedLine(QSqlDatabase db, const SavedLine &line)
@@ -211,20 +240,23 @@ LineSaved saveAddedLine(QSqlDatabase db, const SavedLine &line)
     SqlTransaction tx(db);
     if (!tx.isActive())
         return lineFailed(tx, tx.error());
-    const Decimal money = PurchaseDraft::lineMoney(line.amount, line.price);
+    SavedLine added = line;
+    added.amount = line.amount.value_or(Decimal());
+    added.price = line.price.value_or(Decimal());
+    const Decimal money = PurchaseDraft::lineMoney(*added.amount, *added.price);
     if (!money.isValid())
-        return lineFailed(tx, QStringLiteral("入库金额太大，无法计算，请检查入库数量和单价！"));
+        return lineFailed(tx, tooLargeText);
     const SqlResult inserted = Sql::insert(db, QStringLiteral("S_BuySlave"),
                                            {{QStringLiteral("BuyNo"), line.buyNo},
                                             {QStringLiteral("GoodsLibId"), line.goodsLibId},
-                                            {QStringLiteral("BuySlaveAmount"), line.amount.toDouble()},
-                                            {QStringLiteral("BuySlavePrice"), line.price.toDouble()},
-                                            {QStringLiteral("BuySlaveRemark"), line.remark},
+                                            {QStringLiteral("BuySlaveAmount"), added.amount->toDouble()},
+                                            {QStringLiteral("BuySlavePrice"), added.price->toDouble()},
+                                            {QStringLiteral("BuySlaveRemark"), line.remark.value_or(QString())},
                                             {QStringLiteral("BuySlaveMoney"), money.toDouble()},
                                             {QStringLiteral("StrDef1"), line.size}});
     if (!inserted)
         return lineFailed(tx, inserted.error);
-    return finishLine(db, tx, line, line.amount, money, inserted.lastInsertId.toInt());
+    return finishLine(db, tx, added, *added.amount, money, inserted.lastInsertId.toInt());
 }
 
 LineSaved saveChangedLine(QSqlDatabase db, int buySlaveId, const SavedLine &line)
@@ -232,27 +264,67 @@ LineSaved saveChangedLine(QSqlDatabase db, int buySlaveId, const SavedLine &line
     SqlTransaction tx(db);
     if (!tx.isActive())
         return lineFailed(tx, tx.error());
-    const auto was = Sql::record(db, QStringLiteral("SELECT BuyNo, GoodsLibId, BuySlaveAmount, BuySlaveMoney FROM S_BuySlave "
-                                                    "WHERE BuySlaveID = ?"), {buySlaveId});
+    const auto was = Sql::record(db, QStringLiteral("SELECT BuyNo, GoodsLibId, BuySlaveAmount, BuySlavePrice, BuySlaveMoney "
+                                                    "FROM S_BuySlave WHERE BuySlaveID = ?"), {buySlaveId});
     if (!was)
         return lineFailed(tx, was.isFailed() ? was.error() : QStringLiteral("该记录已经不存在。"));
-    const Decimal money = PurchaseDraft::lineMoney(line.amount, line.price);
-    if (!money.isValid())
-        return lineFailed(tx, QStringLiteral("入库金额太大，无法计算，请检查入库数量和单价！"));
-    SavedLine stored = line;
-    stored.buyNo = was.value().value(0).toString();
-    stored.goodsLibId = was.value().value(1).toInt();
-    const SqlResult written = Sql::update(db, QStringLiteral("S_BuySlave"),
-                                          {{QStringLiteral("BuySlaveAmount"), line.amount.toDouble()},
-                                           {QStringLiteral("BuySlavePrice"), line.price.toDouble()},
-                                           {QStringLiteral("BuySlaveMoney"), money.toDouble()},
-                                           {QStringLiteral("BuySlaveRemark"), line.remark},
-                                           {QStringLiteral("StrDef1"), line.size}},
-                                          QStringLiteral("BuySlaveID = ?"), {buySlaveId});
-    if (!written)
-        return lineFailed(tx, written.error);
-    return finishLine(db, tx, stored, line.amount - SaleNumbers::stored(was.value().value(2)),
-                      money - SaleNumbers::stored(was.value().value(3), 2), buySlaveId);
+    const QSqlRecord &r = was.value();
+    const Decimal oldAmount = stored(r.value(2));
+    const Decimal oldMoney = stored(r.value(4), 2);
+    SqlValues columns;
+    Decimal money = oldMoney;
+    if (line.amount || line.price) {
+        // The money follows a new amount or price, from the other as stored.
+        money = PurchaseDraft::lineMoney(line.amount.value_or(oldAmount),
+                                         line.price.value_or(stored(r.value(3), SaleNumbers::pricePlaces)));
+        if (!money.isValid())
+            return lineFailed(tx, tooLargeText);
+        columns.append({QStringLiteral("BuySlaveMoney"), money.toDouble()});
+    }
+    if (line.amount)
+        columns.append({QStringLiteral("BuySlaveAmount"), line.amount->toDouble()});
+    if (line.price)
+        columns.append({QStringLiteral("BuySlavePrice"), line.price->toDouble()});
+    if (line.remark)
+        columns.append({QStringLiteral("BuySlaveRemark"), *line.remark});
+    if (!columns.isEmpty()) {
+        const SqlResult written = Sql::update(db, QStringLiteral("S_BuySlave"), columns, QStringLiteral("BuySlaveID = ?"), {buySlaveId});
+        if (!written)
+            return lineFailed(tx, written.error);
+    }
+    SavedLine changed = line;
+    changed.buyNo = r.value(0).toString();
+    changed.goodsLibId = r.value(1).toInt();
+    return finishLine(db, tx, changed, line.amount ? *line.amount - oldAmount : Decimal(), money - oldMoney, buySlaveId);
+}
+
+std::optional<TextProblem> checkLineTexts(const LineTexts &texts)
+{
+    using Field = TextProblem::Field;
+    const std::pair<Field, const QString *> boxes[] = {{Field::Amount, &texts.amount}, {Field::Price, &texts.price},
+                                                       {Field::Cost, &texts.cost}};
+    const QString names[] = {QStringLiteral("入库数量"), QStringLiteral("进货单价"), QStringLiteral("成本单价")};
+    for (const auto &[field, text] : boxes) {
+        if (!text->trimmed().isEmpty() && !TypedNumber::parse(*text))
+            return TextProblem{field, names[int(field)] + QStringLiteral("不是数字，请检查！")};
+    }
+    return std::nullopt;
+}
+
+SavedLine lineFromTexts(const LineTexts &shown, const LineTexts &now, bool adding)
+{
+    SavedLine line;
+    const auto given = [adding](const QString &before, const QString &after) { return adding || before != after; };
+    if (given(shown.amount, now.amount))
+        line.amount = PurchaseDraft::parseAmount(now.amount);
+    if (given(shown.price, now.price))
+        line.price = PurchaseDraft::parsePrice(now.price);
+    // A cost proposed from the goods is theirs already; one emptied says nothing.
+    if (shown.cost != now.cost)
+        line.cost = PurchaseDraft::parseCost(now.cost);
+    if (given(shown.remark, now.remark))
+        line.remark = now.remark;
+    return line;
 }
 
 Fetched<QSqlRecord> loadLine(QSqlDatabase db, int buySlaveId)

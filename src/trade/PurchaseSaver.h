@@ -53,17 +53,35 @@ SqlResult addToBuyMoney(QSqlDatabase db, const QString &buyNo, const QString &fo
 SqlResult moveStock(QSqlDatabase db, int goodsLibId, const Decimal &delta, const SqlValues &alsoSet = {},
                     bool goneIsFine = false);
 
-// One line added to a saved order or one of its lines changed, as the line dialog holds it.
+// One line added to a saved order or one of its lines changed, as the line dialog holds it. A
+// new line takes amount and price (none counts 0); a change writes only what is given and
+// leaves the rest of the line and of the goods as stored.
 struct SavedLine {
     QString buyNo;
     int goodsLibId = 0;
-    Decimal amount;
-    Decimal price;
-    Decimal cost; // becomes the goods' BuyNowPrice, to four decimals
-    QString remark;
-    QString size; // the goods' 规格型号, kept on the line as StrDef1
+    std::optional<Decimal> amount;
+    std::optional<Decimal> price;  // also the goods' LastPrice
+    std::optional<Decimal> cost;   // the goods' BuyNowPrice, to four decimals; none: the goods keep theirs
+    std::optional<QString> remark;
+    QString size; // the goods' 规格型号, kept on a new line as StrDef1
     QString priceFormat = QStringLiteral("0.00");
 };
+
+// The line dialog's boxes as text.
+struct LineTexts {
+    QString amount, price, cost, remark;
+};
+// A box whose text is no number (full-width digits are numbers), named in the message.
+struct TextProblem {
+    enum class Field { Amount, Price, Cost };
+    Field field = Field::Amount;
+    QString message; // "入库数量不是数字，请检查！"
+};
+std::optional<TextProblem> checkLineTexts(const LineTexts &texts);
+// What the dialog stores from its boxes as they were filled (shown) and as they are now: a new
+// line its amount, price and remark, and its cost only when typed over the goods' own; a changed
+// line only the boxes whose text changed. An emptied cost is no cost: the goods keep theirs.
+SavedLine lineFromTexts(const LineTexts &shown, const LineTexts &now, bool adding);
 
 struct LineSaved {
     bool ok = false;
@@ -74,9 +92,10 @@ struct LineSaved {
 
 // Each in one transaction: the line with money roundMoney(price × amount), the goods' last
 // price, cost and stock, and the order's total and price format. A change moves stock and
-// total by the difference to the line as stored, so changing a line back restores everything.
+// total by the difference to the line as stored, so changing a line back restores everything;
+// a line whose amount and price stay keeps its stored money.
 LineSaved saveAddedLine(QSqlDatabase db, const SavedLine &line);
-// Amount, price, cost and remark of the stored line; its order and goods stay.
+// What is given of amount, price, cost and remark; the line's order and goods stay.
 LineSaved saveChangedLine(QSqlDatabase db, int buySlaveId, const SavedLine &line);
 // A stored line with its goods (GoodsNo, GoodsName, GoodsUnit, GoodsSize, IntDef1, BuyNowPrice).
 Fetched<QSqlRecord> loadLine(QSqlDatabase db, int buySlaveId);

@@ -178,7 +178,7 @@ Outcome deleteSale(QSqlDatabase db, const QString &saleNo)
     if (sale.isNotFound())
         return {Outcome::Result::NotFound, {}};
     const QVariant customId = sale.value().value(0);
-    const auto lines = Sql::select(db, QStringLiteral("SELECT GoodsLibId, SaleSlaveAmount, SaleSlavePoint FROM S_SaleSlave "
+    const auto lines = Sql::select(db, QStringLiteral("SELECT GoodsLibId, SaleSlaveAmount FROM S_SaleSlave "
                                                       "WHERE SaleNo = ? ORDER BY SaleSlaveID"), {saleNo});
     if (lines.isFailed())
         return failed(lines.error());
@@ -192,22 +192,20 @@ Outcome deleteSale(QSqlDatabase db, const QString &saleNo)
         error = run(QStringLiteral("DELETE FROM S_PayoutList WHERE SaleNo = ?"), {saleNo});
     if (error.isEmpty())
         error = run(QStringLiteral("DELETE FROM S_RECIEVELIST WHERE SaleNo = ?"), {saleNo});
-    Decimal points;
-    bool hasReturn = false;
+    // Exactly what the sale's lines book on the customer, taken back.
+    const auto booked = SaleEffects::bookedBySale(db, saleNo);
+    if (booked.isFailed())
+        return failed(booked.error());
+    const SaleEffects::Points points = booked.value();
     for (const QSqlRecord &line : lines.value()) {
         if (!error.isEmpty())
             break;
-        points = points + SaleNumbers::stored(line.value(2));
-        if (SaleNumbers::stored(line.value(1)).signum() < 0)
-            hasReturn = true;
         // Exactly the quantity the line took, back to stock.
         const SqlResult moved = SaleEffects::moveGoods(db, line.value(0), -SaleNumbers::stored(line.value(1)));
         error = moved ? QString() : moved.error;
     }
-    points = roundMoney(points);
-    if (error.isEmpty() && !points.isZero()) {
-        // Undo exactly what the save moved: it moves the history total too for a gain or a return.
-        const SqlResult moved = SaleEffects::movePoints(db, customId, -points, points.signum() > 0 || hasReturn);
+    if (error.isEmpty()) {
+        const SqlResult moved = SaleEffects::movePoints(db, customId, -points);
         error = moved ? QString() : moved.error;
     }
     if (error.isEmpty())
@@ -220,7 +218,7 @@ Outcome deleteSale(QSqlDatabase db, const QString &saleNo)
     emit DataEvents::instance()->salesChanged();
     emit DataEvents::instance()->customersChanged();
     Outcome done{Outcome::Result::Done, {}};
-    done.points = points.toDouble();
+    done.points = points.now.toDouble();
     return done;
 }
 

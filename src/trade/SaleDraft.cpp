@@ -344,7 +344,8 @@ void SaleDraft::fillLine(int row, const QSqlRecord &goods, const QString &lastPr
     line.goodsName = goods.value(QStringLiteral("GoodsName")).toString();
     line.goodsUnit = goods.value(QStringLiteral("GoodsUnit")).toString();
     line.goodsPoint = SaleNumbers::stored(goods.value(QStringLiteral("GoodsPoint")));
-    line.points = roundMoney(line.goodsPoint);
+    // The goods' points of one piece as they are, until an amount is typed.
+    line.points = line.goodsPoint;
     const Decimal price = priceOf(goods);
     line.price = price;
     line.amount = Decimal::fromInt(1);

@@ -49,11 +49,42 @@ SqlResult moveGoods(QSqlDatabase db, const QVariant &goodsLibId, const Decimal &
                        {{QStringLiteral("SaleAmount"), sold}, {QStringLiteral("GoodsStock"), -sold}}, SaleNumbers::quantityPlaces, dated);
 }
 
-SqlResult movePoints(QSqlDatabase db, const QVariant &customId, const Decimal &delta, bool withTotal)
+void PointsTally::add(const Decimal &points, const Decimal &quantity)
 {
-    QList<Move> moves{{QStringLiteral("NowPoint"), delta}};
-    if (withTotal)
-        moves.append({QStringLiteral("totalPoint"), delta});
+    m_sum = m_sum + points;
+    if (quantity.signum() < 0)
+        m_hasReturn = true;
+}
+
+Points PointsTally::booked() const
+{
+    const Decimal sum = m_sum.rounded(SaleNumbers::moneyPlaces);
+    return {sum, sum.signum() > 0 || m_hasReturn ? sum : Decimal()};
+}
+
+Fetched<Points> bookedBySale(QSqlDatabase db, const QString &saleNo)
+{
+    const auto lines = Sql::select(db, QStringLiteral("SELECT SaleSlavePoint, SaleSlaveAmount FROM S_SaleSlave WHERE SaleNo = ?"),
+                                   {saleNo});
+    if (lines.isFailed())
+        return Fetched<Points>::failed(lines.error());
+    PointsTally tally;
+    for (const QSqlRecord &line : lines.value())
+        tally.add(SaleNumbers::stored(line.value(0)), SaleNumbers::stored(line.value(1)));
+    if (!tally.isValid())
+        return Fetched<Points>::failed(QStringLiteral("数值超出范围。"));
+    return Fetched<Points>::found(tally.booked());
+}
+
+SqlResult movePoints(QSqlDatabase db, const QVariant &customId, const Points &delta)
+{
+    QList<Move> moves;
+    if (!delta.now.isZero())
+        moves.append({QStringLiteral("NowPoint"), delta.now});
+    if (!delta.total.isZero())
+        moves.append({QStringLiteral("totalPoint"), delta.total});
+    if (moves.isEmpty())
+        return SqlResult::success();
     return moveColumns(db, QStringLiteral("S_CustomInfo"), QStringLiteral("CustomId"), customId, moves, SaleNumbers::moneyPlaces);
 }
 

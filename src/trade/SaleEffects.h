@@ -17,8 +17,37 @@ namespace SaleEffects {
 // A goods no longer stored is left alone.
 SqlResult moveGoods(QSqlDatabase db, const QVariant &goodsLibId, const Decimal &sold, const QVariant &lastSaleDate = {});
 
-// NowPoint, and TotalPoint when withTotal, moved by delta and rounded to cents; empty counts 0.
-// A customer no longer stored is left alone.
-SqlResult movePoints(QSqlDatabase db, const QVariant &customId, const Decimal &delta, bool withTotal = true);
+// What a sale's lines book on its customer, as the sale's save books them: NowPoint moves by the
+// lines' points summed and taken to cents once; TotalPoint by the same sum when it is above 0 or
+// a line is a return, else not at all. Every change of a saved sale moves the customer by what
+// its lines book after less what they booked before, and deleting the sale by minus what they
+// book, so whatever edits came between, a sale deleted leaves the customer's points where they
+// were before it was saved.
+struct Points {
+    Decimal now;
+    Decimal total;
+    bool isZero() const { return now.isZero() && total.isZero(); }
+    Points operator-(const Points &other) const { return {now - other.now, total - other.total}; }
+    Points operator-() const { return {-now, -total}; }
+};
+
+class PointsTally
+{
+public:
+    void add(const Decimal &points, const Decimal &quantity);
+    Points booked() const;
+    bool isValid() const { return m_sum.isValid(); }
+
+private:
+    Decimal m_sum;
+    bool m_hasReturn = false;
+};
+
+// What the stored lines of a sale book.
+Fetched<Points> bookedBySale(QSqlDatabase db, const QString &saleNo);
+
+// NowPoint and TotalPoint moved by delta and rounded to cents; empty counts 0. A customer no
+// longer stored is left alone.
+SqlResult movePoints(QSqlDatabase db, const QVariant &customId, const Points &delta);
 
 } // namespace SaleEffects

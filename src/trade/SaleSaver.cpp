@@ -46,7 +46,7 @@ bool fits(const SaleLine &line)
 struct Sums {
     Decimal money;
     Decimal cost;
-    Decimal points;
+    SaleEffects::PointsTally points;
     bool valid() const { return money.isValid() && cost.isValid() && points.isValid(); }
 };
 
@@ -57,7 +57,7 @@ Sums sums(const SaleDraft &draft)
     for (const SaleLine &line : draft.lines) {
         out.money = out.money + line.money;
         out.cost = out.cost + line.cost.value_or(Decimal()) * line.amount.value_or(Decimal());
-        out.points = out.points + roundMoney(line.points);
+        out.points.add(line.points, line.amount.value_or(Decimal()));
     }
     return out;
 }
@@ -142,23 +142,21 @@ Saved save(QSqlDatabase db, const SaleDraft &draft)
         return fail(number.error);
     const QString saleNo = number.number;
 
-    bool hasReturn = false;
     bool anyZeroCost = false;
     const QVariant saleDay = DbValue::date(today);
     for (const SaleLine &line : draft.lines) {
         const Decimal amount = line.amount.value_or(Decimal());
-        // The line keeps the points it moves the customer by, to the cent.
+        // The line keeps its points as the editor has them (a goods' 0.125 a piece stays 0.125):
+        // the sale's sum is taken to cents once.
         const SqlResult inserted = Sql::exec(
             db,
             QStringLiteral("INSERT INTO S_SaleSlave (SaleNo, GoodsLibId, SaleSlaveAmount, SaleSlavePrice, SaleSlavePoint, "
                            "SaleSlaveMoney, SaleSlaveRemark, StrDef1, srefDef1, SaleSlaveDisCount) "
                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {saleNo, line.goodsLibId, amount.toDouble(), optionalValue(line.price), roundMoney(line.points).toDouble(),
+            {saleNo, line.goodsLibId, amount.toDouble(), optionalValue(line.price), line.points.toDouble(),
              line.money.toDouble(), line.remark, line.size, optionalValue(line.cost), optionalValue(line.discount)});
         if (!inserted)
             return fail(inserted.error);
-        if (amount.signum() < 0)
-            hasReturn = true;
         if (zeroCost(line))
             anyZeroCost = true;
         const SqlResult moved = SaleEffects::moveGoods(db, line.goodsLibId, amount, saleDay);
@@ -178,11 +176,9 @@ Saved save(QSqlDatabase db, const SaleDraft &draft)
         return fail(dated.error);
     if (dated.rowsAffected == 0)
         return fail(QStringLiteral("客户 %1 不存在。").arg(draft.customId));
-    if (!total.points.isZero()) {
-        const SqlResult points = SaleEffects::movePoints(db, draft.customId, total.points, total.points.signum() > 0 || hasReturn);
-        if (!points)
-            return fail(points.error);
-    }
+    const SqlResult points = SaleEffects::movePoints(db, draft.customId, total.points.booked());
+    if (!points)
+        return fail(points.error);
 
     const Decimal saleMoney = draft.total();
     const bool paid = draft.sendDate.isValid();

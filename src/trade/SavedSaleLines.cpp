@@ -53,23 +53,17 @@ struct StoredLine {
     QString saleNo;
     QVariant goodsId;
     Decimal quantity;
-    Decimal points;
 };
 
 Fetched<StoredLine> storedLine(QSqlDatabase db, int lineId)
 {
-    const auto row = Sql::record(db, QStringLiteral("SELECT SaleNo, GoodsLibId, SaleSlaveAmount, SaleSlavePoint FROM S_SaleSlave "
+    const auto row = Sql::record(db, QStringLiteral("SELECT SaleNo, GoodsLibId, SaleSlaveAmount FROM S_SaleSlave "
                                                     "WHERE SaleSlaveID = ?"), {lineId});
     if (!row)
         return row.isFailed() ? Fetched<StoredLine>::failed(row.error())
                               : Fetched<StoredLine>::failed(QStringLiteral("no line %1").arg(lineId));
     const QSqlRecord &r = row.value();
-    return Fetched<StoredLine>::found({r.value(0).toString(), r.value(1), stored(r.value(2)), stored(r.value(3))});
-}
-
-Decimal positive(const Decimal &points)
-{
-    return points.signum() > 0 ? points : Decimal();
+    return Fetched<StoredLine>::found({r.value(0).toString(), r.value(1), stored(r.value(2))});
 }
 
 QVariant optionalValue(const std::optional<Decimal> &value)
@@ -88,7 +82,7 @@ SqlValues lineColumns(const Line &line)
 {
     return {{QStringLiteral("SaleSlaveAmount"), line.quantity.toDouble()},
             {QStringLiteral("SaleSlavePrice"), line.price.toDouble()},
-            {QStringLiteral("SaleSlavePoint"), roundMoney(line.points).toDouble()},
+            {QStringLiteral("SaleSlavePoint"), line.points.toDouble()},
             {QStringLiteral("SaleSlaveMoney"), line.money.toDouble()},
             {QStringLiteral("SaleSlaveRemark"), line.remark},
             {QStringLiteral("StrDef1"), line.size},
@@ -96,15 +90,18 @@ SqlValues lineColumns(const Line &line)
 }
 
 // Runs change, which writes the line rows and moves the goods, then moves the header by what the
-// change did to the lines' rounded sums (a rounded delta of each line would drift by a cent),
-// recomputes the payment state and commits.
+// change did to the lines' rounded sums (a rounded delta of each line would drift by a cent), the
+// customer by what it did to the points the lines book, recomputes the payment state and commits.
 template<typename Change>
-Result changeLines(QSqlDatabase db, SqlTransaction &tx, const QString &saleNo, const QString &priceFormat,
-                   const Decimal &pointsDelta, const QDate &today, Change change)
+Result changeLines(QSqlDatabase db, SqlTransaction &tx, const QString &saleNo, const QString &priceFormat, const QDate &today,
+                   Change change)
 {
     const auto before = lineSums(db, saleNo);
     if (!before)
         return failed(before.error());
+    const auto bookedBefore = SaleEffects::bookedBySale(db, saleNo);
+    if (!bookedBefore)
+        return failed(bookedBefore.error());
     Result done;
     const SqlResult changed = change(done);
     if (!changed)
@@ -112,9 +109,13 @@ Result changeLines(QSqlDatabase db, SqlTransaction &tx, const QString &saleNo, c
     const auto after = lineSums(db, saleNo);
     if (!after)
         return failed(after.error());
-    done.points = pointsDelta;
+    const auto bookedAfter = SaleEffects::bookedBySale(db, saleNo);
+    if (!bookedAfter)
+        return failed(bookedAfter.error());
+    const SaleEffects::Points points = bookedAfter.value() - bookedBefore.value();
+    done.points = points.now;
     const SqlResult adjusted = adjustSavedTotals(db, saleNo, priceFormat, after.value().profit - before.value().profit,
-                                                 after.value().money - before.value().money, pointsDelta);
+                                                 after.value().money - before.value().money, points);
     if (!adjusted)
         return failed(adjusted.error);
     const SqlResult totals = SaleTotals::recomputeSavedTotals(db, saleNo, today);
@@ -124,7 +125,7 @@ Result changeLines(QSqlDatabase db, SqlTransaction &tx, const QString &saleNo, c
     if (!tx.commit())
         return failed(tx.error());
     emit DataEvents::instance()->salesChanged();
-    if (!done.points.isZero())
+    if (!points.isZero())
         emit DataEvents::instance()->customersChanged();
     done.ok = true;
     return done;
@@ -212,7 +213,7 @@ QString priceFormatFor(const QVariant &decimals)
 }
 
 SqlResult adjustSavedTotals(QSqlDatabase db, const QString &saleNo, const QString &priceFormat, const Decimal &profitDelta,
-                            const Decimal &moneyDelta, const Decimal &pointsDelta)
+                            const Decimal &moneyDelta, const SaleEffects::Points &pointsDelta)
 {
     const auto header = Sql::record(db, QStringLiteral("SELECT SaleMoney, mrefDef1, StrDef1, CustomID FROM S_SaleMaster "
                                                        "WHERE SaleNo = ?"), {saleNo});
@@ -242,9 +243,7 @@ Result saveAddedLine(QSqlDatabase db, const Line &line, const QDate &today)
     SqlTransaction tx(db);
     if (!tx.isActive())
         return failed(tx.error());
-    // A return's negative points are no points taken away.
-    const Decimal points = positive(roundMoney(line.points));
-    return changeLines(db, tx, line.saleNo, line.priceFormat, points, today, [&](Result &done) {
+    return changeLines(db, tx, line.saleNo, line.priceFormat, today, [&](Result &done) {
         SqlValues columns = lineColumns(line);
         columns.append({QStringLiteral("SaleNo"), line.saleNo});
         columns.append({QStringLiteral("GoodsLibId"), line.goodsId});
@@ -267,8 +266,7 @@ Result saveChangedLine(QSqlDatabase db, int lineId, const Line &line, const QDat
     const auto old = storedLine(db, lineId);
     if (!old)
         return failed(old.error());
-    const Decimal points = positive(roundMoney(line.points)) - positive(old.value().points);
-    return changeLines(db, tx, old.value().saleNo, line.priceFormat, points, today, [&](Result &done) {
+    return changeLines(db, tx, old.value().saleNo, line.priceFormat, today, [&](Result &done) {
         done.lineId = lineId;
         const SqlResult rewritten = Sql::update(db, QStringLiteral("S_SaleSlave"), lineColumns(line),
                                                 QStringLiteral("SaleSlaveID = ?"), {lineId});
@@ -286,7 +284,7 @@ Result deleteLine(QSqlDatabase db, int lineId, const QDate &today)
     const auto old = storedLine(db, lineId);
     if (!old)
         return failed(old.error());
-    return changeLines(db, tx, old.value().saleNo, QStringLiteral("0.00"), -old.value().points, today, [&](Result &done) {
+    return changeLines(db, tx, old.value().saleNo, QStringLiteral("0.00"), today, [&](Result &done) {
         done.lineId = lineId;
         const SqlResult moved = SaleEffects::moveGoods(db, old.value().goodsId, -old.value().quantity);
         if (!moved)

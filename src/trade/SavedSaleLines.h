@@ -2,6 +2,7 @@
 
 #include "common/Decimal.h"
 #include "core/Sql.h"
+#include "trade/SaleEffects.h"
 
 #include <QDate>
 #include <QSqlRecord>
@@ -24,7 +25,7 @@ struct Line {
     Decimal price;
     std::optional<Decimal> discount; // none: no discount
     Decimal money;
-    Decimal points;   // stored as typed, to the cent
+    Decimal points;   // stored as typed
     QString remark;
     QString size;     // the goods' size (规格)
     Decimal unitCost; // S_SaleSlave.srefDef1
@@ -35,24 +36,23 @@ struct Result {
     bool ok = false;
     QString error;
     int lineId = 0; // the new line's SaleSlaveID after an add
-    Decimal points; // the points the customer moved by
+    Decimal points; // what the customer's NowPoint moved by
     explicit operator bool() const { return ok; }
 };
 
 // The sale's header and customer moved by the given deltas inside the caller's transaction:
-// SaleMoney and profit (mrefDef1) rounded to cents, a longer price format widens StrDef1, and a
+// SaleMoney and profit (mrefDef1) rounded to cents, a longer price format widens StrDef1, and the
 // points delta moves NowPoint and TotalPoint of the sale's customer as stored now.
 SqlResult adjustSavedTotals(QSqlDatabase db, const QString &saleNo, const QString &priceFormat, const Decimal &profitDelta,
-                            const Decimal &moneyDelta, const Decimal &pointsDelta);
+                            const Decimal &moneyDelta, const SaleEffects::Points &pointsDelta);
 
-// Each change gives back exactly what the line's save took (its stored quantity, money, profit
-// and points) and takes the new line's, so stock, sold quantity, totals and points return to
-// the last digit when a line is changed back or deleted. Points count only above 0 when a line
-// is added or changed (a return's negative points take nothing), but a deleted line gives back
-// the points it stored, as the sale's save booked them.
+// Each change gives back exactly what the line's save took (its stored quantity, money and
+// profit) and takes the new line's, so stock, sold quantity and totals return to the last digit
+// when a line is changed back or deleted. The customer moves by what the sale's lines book after
+// the change less what they booked before (SaleEffects::Points), the rule the sale's save and
+// its delete follow, so no sequence of changes makes or loses a point.
 Result saveAddedLine(QSqlDatabase db, const Line &line, const QDate &today);
-// Quantity, price, discount, money, points and texts of the stored line; its goods stay. Points
-// count only above 0 on both sides, so saving a line unchanged moves nothing.
+// Quantity, price, discount, money, points and texts of the stored line; its goods stay.
 Result saveChangedLine(QSqlDatabase db, int lineId, const Line &line, const QDate &today);
 Result deleteLine(QSqlDatabase db, int lineId, const QDate &today);
 

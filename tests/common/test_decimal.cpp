@@ -1,4 +1,5 @@
 #include "common/Decimal.h"
+#include "common/TypedNumber.h"
 
 #include <QtTest>
 
@@ -52,6 +53,27 @@ private slots:
         QCOMPARE(parsed.has_value(), ok);
         if (ok)
             QCOMPARE(parsed->shortestText(), shortest);
+    }
+
+    // What a Chinese input method types in full-width mode reads as the number it shows.
+    void typedNumber_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shortest"); // empty: no number
+        QTest::newRow("full-width digits") << u"１０"_qs << u"10"_qs;
+        QTest::newRow("full-width point and sign") << u"－１２．５０"_qs << u"-12.5"_qs;
+        QTest::newRow("ideographic point and blank") << u"\u30003。25"_qs << u"3.25"_qs;
+        QTest::newRow("mixed widths") << u"1２.3"_qs << u"12.3"_qs;
+        QTest::newRow("full-width comma is no point") << u"1，5"_qs << QString();
+        QTest::newRow("letters") << u"ａｂｃ"_qs << QString();
+    }
+    void typedNumber()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shortest);
+        const auto parsed = TypedNumber::parse(text);
+        QCOMPARE(parsed ? parsed->shortestText() : QString(), shortest);
+        QCOMPARE(TypedNumber::ascii(text).size(), text.size());
     }
 
     // Each row: a op b, then rounded to places (-1: not rounded), as fixed text.

@@ -119,11 +119,11 @@ public:
                     {buyNo, date, providerId, money, payDate, remark, subject});
     }
 
-    // The new line's BuySlaveID, 0 on failure.
+    // The new line's BuySlaveID, 0 on failure. As the editor saves it: no 规格型号 on the line.
     int purchaseLine(const QString &buyNo, int goodsId, double amount, double price)
     {
         const SqlResult done = Sql::exec(m_db, QStringLiteral("INSERT INTO S_BuySlave (BuyNo, GoodsLibId, BuySlaveAmount, "
-                                                              "BuySlavePrice, BuySlaveMoney, StrDef1) VALUES (?, ?, ?, ?, ?, '大号')"),
+                                                              "BuySlavePrice, BuySlaveMoney) VALUES (?, ?, ?, ?, ?)"),
                                          {buyNo, goodsId, amount, price, amount * price});
         return done ? done.lastInsertId.toInt() : 0;
     }

@@ -236,6 +236,21 @@ private slots:
         QCOMPARE(loaded.value().payDate, u"2025-03-09"_qs);
     }
 
+    // The editor proposed costs from the stock it saw; another station has since brought 10 in
+    // at 10 (20 at 9.00 now). The save works the average out again from the stored goods, line
+    // after line: 30 at 9 on 20 at 9.00 gives 9.00, then 10 at 11 on 50 at 9.00 gives 9.33.
+    void proposedCostFollowsTheStoredGoods()
+    {
+        const PurchaseDraft draft = draftOf(m_db, {{1, "30", "9", nullptr}, {1, "10", "11", nullptr}});
+        QCOMPARE(draft.lines[0].cost->shortestText(), u"8.75"_qs);
+        QCOMPARE(draft.lines[1].cost->shortestText(), u"9.5"_qs);
+        QVERIFY(Sql::exec(m_db, u"UPDATE S_GoodsLib SET GoodsStock = 20, BuyNowPrice = 9 WHERE GoodsLibId = 1"_qs));
+        const PurchaseSaver::Saved saved = PurchaseSaver::save(m_db, draft, QDate(2025, 3, 9));
+        QVERIFY2(saved, qPrintable(saved.error));
+        QCOMPARE(number(m_db, u"SELECT BuyNowPrice FROM S_GoodsLib WHERE GoodsLibId = 1"_qs), 9.33);
+        QCOMPARE(number(m_db, u"SELECT GoodsStock FROM S_GoodsLib WHERE GoodsLibId = 1"_qs), 60.0);
+    }
+
     // A saved line out: total and stock down by the line, price and cost stay.
     void deleteSavedLine()
     {

@@ -2,6 +2,7 @@
 #include "common/CrashPoint.h"
 #include "core/Database.h"
 #include "core/Sql.h"
+#include "trade/SaleBook.h"
 #include "trade/SaleSaver.h"
 
 #include "SchemaFixture.h"
@@ -225,6 +226,27 @@ private slots:
         QCOMPARE(DbValue::toDate(Sql::scalar(m_db, u"SELECT LastSaleDate FROM S_GoodsLib WHERE GoodsLibId = 1"_qs)), QDate(2025, 3, 9));
         QCOMPARE(number(m_db, u"SELECT count(*) FROM S_RECIEVELIST"_qs), 0.0);
         checkBook();
+    }
+
+    // Lines put on without typing an amount keep the goods' 0.125 points: three of them book
+    // 0.375, taken to cents once (0.38, not 3 × 0.13), and deleting the sale takes that back.
+    void goodsPointsKeptUntilAnAmountIsTyped()
+    {
+        QVERIFY(Sql::exec(m_db, u"UPDATE S_GoodsLib SET GoodsPoint = 0.125 WHERE GoodsLibId = 1"_qs));
+        const auto customer = SaleCustomer::load(m_db, 1);
+        SaleDraft draft = SaleDraft::start(RetailConfig(), QDate(2025, 3, 9), false, customer.value(), QString());
+        draft.lines.clear();
+        for (int n = 0; n < 3; ++n)
+            draft.fillLine(draft.appendLine(), goodsRow(m_db, 1), QString());
+        QCOMPARE(draft.lines[0].points.shortestText(), u"0.125"_qs);
+        const SaleSaver::Saved saved = SaleSaver::save(m_db, draft);
+        QVERIFY2(saved.ok, qPrintable(saved.error));
+        QCOMPARE(number(m_db, u"SELECT NowPoint FROM S_CustomInfo WHERE CustomId = 1"_qs), 10.38);
+        QCOMPARE(number(m_db, u"SELECT totalPoint FROM S_CustomInfo WHERE CustomId = 1"_qs), 30.38);
+        QCOMPARE(number(m_db, u"SELECT sum(SaleSlavePoint) FROM S_SaleSlave"_qs), 0.375);
+        QVERIFY(SaleBook::deleteSale(m_db, saved.saleNo).ok());
+        QCOMPARE(number(m_db, u"SELECT NowPoint FROM S_CustomInfo WHERE CustomId = 1"_qs), 10.0);
+        QCOMPARE(number(m_db, u"SELECT totalPoint FROM S_CustomInfo WHERE CustomId = 1"_qs), 30.0);
     }
 
     void allPointsZeroStillStampsTheDates()

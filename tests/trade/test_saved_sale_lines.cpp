@@ -186,7 +186,9 @@ private slots:
         QCOMPARE(m_rows->number(QStringLiteral("SELECT count(*) FROM S_SaleSlave")), 0.0);
     }
 
-    void addedReturnLineKeepsThePoints()
+    // The customer moves as the sale's save would book its lines: 2 points and a return of -2
+    // book 0 on both totals.
+    void addedReturnLineBooksItsPoints()
     {
         Line line = storedLine();
         line.goodsId = 8;
@@ -198,12 +200,36 @@ private slots:
         QVERIFY(saved.lineId > m_lineId);
         QCOMPARE(header("SaleMoney"), 10.0);
         QCOMPARE(header("mrefDef1"), 4.0); // -10 less -1 × 6
-        QCOMPARE(customer("NowPoint"), 20.0);
-        QCOMPARE(customer("totalPoint"), 50.0);
+        QCOMPARE(customer("NowPoint"), 18.0);
+        QCOMPARE(customer("totalPoint"), 48.0);
         QCOMPARE(goods("GoodsStock", 8), 5.0);
         QCOMPARE(goods("SaleAmount", 8), 8.0);
         QCOMPARE(header("NOTRECIEVEMONEY"), -10.0);
         QCOMPARE(m_rows->number(QStringLiteral("SELECT SaleSlavePoint FROM S_SaleSlave WHERE SaleSlaveID = ?"), {saved.lineId}), -2.0);
+    }
+
+    // A line of -2 points (no return) added, changed to a remark only and deleted, then the
+    // sale deleted: the customer loses exactly the 2 points the sale's line books, no more.
+    void negativePointLineEditedThenSaleDeleted()
+    {
+        Line line = storedLine();
+        line.quantity = dec("1");
+        line.money = dec("10");
+        line.points = dec("-2");
+        const auto added = SavedSaleLines::saveAddedLine(m_db, line, today);
+        QVERIFY2(added.ok, qPrintable(added.error));
+        // 2 - 2 is no gain: NowPoint by -2, and TotalPoint no longer counts the sale's 2.
+        QCOMPARE(customer("NowPoint"), 18.0);
+        QCOMPARE(customer("totalPoint"), 48.0);
+        line.remark = QStringLiteral("改了备注");
+        QVERIFY(SavedSaleLines::saveChangedLine(m_db, added.lineId, line, today).ok);
+        QCOMPARE(customer("NowPoint"), 18.0);
+        QVERIFY(SavedSaleLines::deleteLine(m_db, added.lineId, today).ok);
+        QCOMPARE(customer("NowPoint"), 20.0);
+        QCOMPARE(customer("totalPoint"), 50.0);
+        QVERIFY(SaleBook::deleteSale(m_db, saleNo).ok());
+        QCOMPARE(customer("NowPoint"), 18.0);
+        QCOMPARE(customer("totalPoint"), 48.0);
     }
 
     void addedLineAtPriceZeroAndWiderFormat()

@@ -80,6 +80,39 @@ QString heldText(const QString &path)
            + DatabaseSwitch::choiceText(DatabaseSwitch::Choice::HeldInWal, path).replace(QStringLiteral("\r\n"), QStringLiteral(" "));
 }
 
+// Two stations on the shop's file, each with its own program folder.
+struct TwoStations {
+    QTemporaryDir firstFolder, secondFolder;
+    std::unique_ptr<Station> first, second;
+    explicit TwoStations(const QString &shared)
+    {
+        installation(firstFolder);
+        installation(secondFolder);
+        first = std::make_unique<Station>(firstFolder.path(), shared);
+        second = std::make_unique<Station>(secondFolder.path(), shared);
+    }
+    bool ready() { return first->line() == QLatin1String("ready") && second->line() == QLatin1String("ready"); }
+};
+
+// The weighted average of the purchases in the order they were committed, worked out here from
+// the stored lines: the cost each one should have left on the goods.
+Decimal replayedAverage(QSqlDatabase db, Decimal stock, Decimal cost)
+{
+    const auto lines = Sql::select(db, QStringLiteral("SELECT BuySlaveAmount, BuySlavePrice FROM S_BuySlave ORDER BY BuySlaveID")).value();
+    for (const QSqlRecord &line : lines) {
+        const Decimal amount = Decimal::fromReal(line.value(0).toDouble(), 4);
+        const Decimal price = Decimal::fromReal(line.value(1).toDouble(), 4);
+        const Decimal shownStock = stock.rounded(2);
+        const Decimal shownCost = cost.rounded(2);
+        if (shownStock.signum() > 0 && shownCost.signum() > 0)
+            cost = (amount * price + shownCost * shownStock).divided(shownStock + amount, 2);
+        else
+            cost = price;
+        stock = stock + amount;
+    }
+    return cost;
+}
+
 } // namespace
 
 class TestSharedStations : public QObject
@@ -289,6 +322,99 @@ private slots:
         const QSqlRecord goods = Sql::record(db, QStringLiteral("SELECT LastPrice, BuyNowPrice FROM S_GoodsLib WHERE GoodsLibId = 1")).value();
         QCOMPARE(goods.value(0).toDouble(), last.value(0).toDouble());
         QCOMPARE(goods.value(1).toDouble(), last.value(0).toDouble());
+    }
+
+    // Orders entered while the other station saves its own: each cost is the rule on the stock
+    // and cost stored when it is saved, so the goods end at the average replayed in commit order.
+    void purchaseCostsFollowTheCommitOrder()
+    {
+        const auto shop = openSharedShop();
+        QVERIFY(shop);
+        TwoStations stations(shop->shared);
+        QVERIFY(stations.ready());
+        stations.first->send(QStringLiteral("stalepurchases 15 1 1 3 2.35 1"));
+        stations.second->send(QStringLiteral("stalepurchases 15 1 1 7 9.1 1"));
+        const QString one = stations.first->line();
+        const QString two = stations.second->line();
+        QVERIFY2(one.startsWith(QStringLiteral("saved 15 failed 0 ")), qPrintable(one));
+        QVERIFY2(two.startsWith(QStringLiteral("saved 15 failed 0 ")), qPrintable(two));
+        QSqlDatabase db = Database::connection();
+        checkPurchases(db, 10);
+        const Decimal expected = replayedAverage(db, Decimal::fromInt(10), Decimal::fromInt(8));
+        QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT BuyNowPrice FROM S_GoodsLib WHERE GoodsLibId = 1")).toString(),
+                 expected.shortestText());
+    }
+
+    // Random adds, changes and deletes of saved lines, returns and negative points among them,
+    // on two stations for one customer: after every step the customer's points are its own plus
+    // what the stored sales book, and with every sale deleted they are where they started.
+    void salePointsReturnExactlyOnTwoStations()
+    {
+        const auto shop = openSharedShop();
+        QVERIFY(shop);
+        QSqlDatabase db = Database::connection();
+        SaleRows rows(db);
+        QVERIFY(rows.customer(1, QStringLiteral("王红"), 50, 120));
+        QVERIFY(Sql::exec(db, QStringLiteral("UPDATE S_GoodsLib SET GoodsPoint = 0.125, GoodsPrice = 10 WHERE GoodsLibId = 1")));
+        TwoStations stations(shop->shared);
+        QVERIFY(stations.ready());
+        stations.first->send(QStringLiteral("saleedits 7 12 1 1 50 120"));
+        stations.second->send(QStringLiteral("saleedits 11 12 1 1 50 120"));
+        const QString one = stations.first->line();
+        const QString two = stations.second->line();
+        QVERIFY2(one == QStringLiteral("ok 120"), qPrintable(one));
+        QVERIFY2(two == QStringLiteral("ok 120"), qPrintable(two));
+        QCOMPARE(number(db, QStringLiteral("SELECT count(*) FROM S_SaleSlave")), 0.0);
+        QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT NowPoint FROM S_CustomInfo WHERE CustomId = 1")).toString(), u"50"_qs);
+        QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT totalPoint FROM S_CustomInfo WHERE CustomId = 1")).toString(), u"120"_qs);
+        QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT GoodsStock FROM S_GoodsLib WHERE GoodsLibId = 1")).toString(), u"10"_qs);
+    }
+
+    // Two stations deduct from and recharge one member's balance: no deduction is lost, none
+    // goes below zero, and the card log is one chain from the first balance to the stored one.
+    void cardBalanceFromTwoStations()
+    {
+        const auto shop = openSharedShop();
+        QVERIFY(shop);
+        QSqlDatabase db = Database::connection();
+        QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO S_CustomInfo (CustomId, NodeId, CustomName, RemainMoney, RemainCount, "
+                                             "MyField12) VALUES (1, 0, '王红', 10, 3, 'C1')")));
+        QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO S_SaleMaster (SaleNo, CustomID, DecMoney, DecCounter) "
+                                             "VALUES ('S1', 1, 0, 0)")));
+        TwoStations stations(shop->shared);
+        QVERIFY(stations.ready());
+        stations.first->send(QStringLiteral("deduct 1 S1 60 30"));
+        stations.second->send(QStringLiteral("recharge 1 20 50"));
+        const QString deducted = stations.first->line();
+        const QString recharged = stations.second->line();
+        QCOMPARE(recharged, QStringLiteral("done 20 failed 0"));
+        QVERIFY2(deducted.endsWith(QStringLiteral(" failed 0")), qPrintable(deducted));
+        const int done = deducted.section(QLatin1Char(' '), 1, 1).toInt();
+        stations.first->send(QStringLiteral("deduct 1 S1 40 20"));
+        stations.second->send(QStringLiteral("deduct 1 S1 40 20"));
+        const QString more[] = {stations.first->line(), stations.second->line()};
+        int moreDone = 0;
+        for (const QString &answer : more) {
+            QVERIFY2(answer.endsWith(QStringLiteral(" failed 0")), qPrintable(answer));
+            moreDone += answer.section(QLatin1Char(' '), 1, 1).toInt();
+        }
+
+        const qint64 expected = 1000 + 20 * 50 - done * 30 - moreDone * 20;
+        QVERIFY(expected >= 0 && expected < 20); // the balance ran out and no deduction took it below 0
+        QCOMPARE(qRound64(number(db, QStringLiteral("SELECT RemainMoney FROM S_CustomInfo")) * 100), expected);
+        QCOMPARE(qRound64(number(db, QStringLiteral("SELECT DecMoney FROM S_SaleMaster")) * 100),
+                 qint64(done * 30 + moreDone * 20));
+        const auto log = Sql::select(db, QStringLiteral("SELECT OldMoney, NewMoney, OldCounter, NewCounter FROM S_MoneyLog "
+                                                        "ORDER BY MoneyLogID")).value();
+        QCOMPARE(log.size(), 20 + done + moreDone);
+        qint64 cents = 1000;
+        for (int i = 0; i < log.size(); ++i) {
+            QCOMPARE(qRound64(log[i].value(0).toDouble() * 100), cents);
+            QCOMPARE(log[i].value(2).toInt(), 3);
+            cents = qRound64(log[i].value(1).toDouble() * 100);
+            QVERIFY2(cents >= 0, qPrintable(QStringLiteral("row %1").arg(i)));
+        }
+        QCOMPARE(cents, expected);
     }
 
     // Killed after the whole order was written but before its commit: nothing of it stays, and

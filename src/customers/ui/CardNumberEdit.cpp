@@ -1,25 +1,59 @@
 #include "customers/ui/CardNumberEdit.h"
 
+#include "common/TypedNumber.h"
+
 #include <QDoubleValidator>
 #include <QIntValidator>
 #include <QLocale>
 
-CardNumberEdit::CardNumberEdit(QWidget *parent, const char *name, int decimals, bool currency)
+namespace {
+
+// The number validators of Qt know only ASCII digits: full-width ones are made ASCII first.
+class TypedNumberValidator : public QValidator
+{
+public:
+    TypedNumberValidator(QValidator *inner, QObject *parent)
+        : QValidator(parent)
+        , m_inner(inner)
+    {
+        inner->setParent(this);
+    }
+    State validate(QString &input, int &pos) const override
+    {
+        input = TypedNumber::ascii(input);
+        return m_inner->validate(input, pos);
+    }
+    void fixup(QString &input) const override { m_inner->fixup(input); }
+
+private:
+    QValidator *m_inner;
+};
+
+} // namespace
+
+CardNumberEdit::CardNumberEdit(QWidget *parent, const char *name, int decimals, bool currency, qint64 limit)
     : QLineEdit(parent)
     , m_decimals(decimals)
     , m_currency(currency)
 {
     setObjectName(QLatin1String(name));
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QValidator *inner = nullptr;
     if (decimals > 0) {
         auto *validator = new QDoubleValidator(this);
         validator->setDecimals(decimals);
         validator->setNotation(QDoubleValidator::StandardNotation);
         validator->setLocale(QLocale::c());
-        setValidator(validator);
+        if (limit > 0)
+            validator->setRange(-double(limit), double(limit), decimals);
+        inner = validator;
     } else {
-        setValidator(new QIntValidator(this));
+        auto *validator = new QIntValidator(this);
+        if (limit > 0)
+            validator->setRange(int(-limit), int(limit));
+        inner = validator;
     }
+    setValidator(new TypedNumberValidator(inner, this));
 }
 
 QString CardNumberEdit::formatted(bool forEditing) const

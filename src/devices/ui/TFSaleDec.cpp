@@ -4,6 +4,7 @@
 #include "core/Database.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/Prompt.h"
+#include "customers/ui/CardNumberEdit.h"
 #include "devices/CardBlocks.h"
 #include "devices/CardDeduction.h"
 #include "devices/CardReader.h"
@@ -23,8 +24,8 @@ TFSaleDec::TFSaleDec(QWidget *parent, CardReader *reader)
     auto *form = new QFormLayout;
     edtCardType = FormKit::row(form, QStringLiteral("会员卡类型"), FormKit::edit(this, "edtCardType"));
     edtCardType->setReadOnly(true);
-    CE_DecMoney = FormKit::row(form, QStringLiteral("扣金额"), FormKit::edit(this, "CE_DecMoney"));
-    CE_DecCounter = FormKit::row(form, QStringLiteral("扣次数"), FormKit::edit(this, "CE_DecCounter"));
+    CE_DecMoney = FormKit::row(form, QStringLiteral("扣金额"), new CardNumberEdit(this, "CE_DecMoney", 2, false, CardNumberLimit));
+    CE_DecCounter = FormKit::row(form, QStringLiteral("扣次数"), new CardNumberEdit(this, "CE_DecCounter", 0, false, CardNumberLimit));
     layout->addLayout(form);
     btnDecCardMoney = FormKit::button(this, "btnDecCardMoney", QStringLiteral("扣会员卡款（有卡）"));
     btnDecDbMoney = FormKit::button(this, "btnDecDbMoney", QStringLiteral("扣数据库款（无卡）"));
@@ -123,11 +124,12 @@ void TFSaleDec::deductFromCard(const CardDeduction::Customer &customer, qint64 c
         Prompt::warn(this, error);
         return;
     }
-    const SqlResult saved = CardDeduction::commit(Database::connection(), customer, *step, CardReader::CardDeduct, m_saleNo);
+    const CardDeduction::Committed saved =
+        CardDeduction::commit(Database::connection(), customer, *step, CardReader::CardDeduct, m_saleNo);
     if (saved)
         Prompt::info(this, CardDeduction::doneText(*step), QStringLiteral("扣值提示"));
     else
-        Prompt::error(this, CardDeduction::chargedNotSavedText(*step, saved.error));
+        Prompt::error(this, CardDeduction::chargedNotSavedText(*step, saved.text));
     // The card is charged either way: a second click must not charge it again.
     done(1);
 }
@@ -149,10 +151,14 @@ void TFSaleDec::btnDecDbMoneyClick()
         Prompt::warn(this, refusal);
         return;
     }
-    const SqlResult saved =
+    const CardDeduction::Committed saved =
         CardDeduction::commit(Database::connection(), customer.value(), *step, CardReader::NoCardDeduct, m_saleNo);
+    if (saved.result == CardDeduction::Committed::Result::Refused) {
+        Prompt::warn(this, saved.text);
+        return;
+    }
     if (!saved) {
-        Prompt::error(this, QStringLiteral("保存出错！") + QStringLiteral("\r\n") + saved.error);
+        Prompt::error(this, QStringLiteral("保存出错！") + QStringLiteral("\r\n") + saved.text);
         return;
     }
     Prompt::info(this, QStringLiteral("扣值完成。"));

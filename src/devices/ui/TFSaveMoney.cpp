@@ -10,6 +10,7 @@
 #include "core/ui/FormKit.h"
 #include "core/ui/OptionalDateEdit.h"
 #include "core/ui/Prompt.h"
+#include "customers/ui/CardNumberEdit.h"
 #include "core/ui/ReportPrinter.h"
 #include "devices/CardReader.h"
 #include "devices/CardRecharge.h"
@@ -32,6 +33,14 @@ namespace {
 QLineEdit *field(QWidget *parent, const char *name, bool readOnly)
 {
     QLineEdit *edit = FormKit::edit(parent, name);
+    edit->setReadOnly(readOnly);
+    return edit;
+}
+
+// Money shows "0.00" and counts whole numbers, each from -999999999 to 999999999.
+QLineEdit *number(QWidget *parent, const char *name, bool money, bool readOnly)
+{
+    auto *edit = new CardNumberEdit(parent, name, money ? 2 : 0, false, CardNumberLimit);
     edit->setReadOnly(readOnly);
     return edit;
 }
@@ -61,15 +70,15 @@ TFSaveMoney::TFSaveMoney(QWidget *parent, CardReader *reader)
 
     QFormLayout *form = nullptr;
     QGroupBox *cardBox = group(this, QStringLiteral("卡数据"), form);
-    CE_RemainMoney = FormKit::row(form, QStringLiteral("目前卡中所剩金额"), field(cardBox, "CE_RemainMoney", true));
-    CE_RemainCounter = FormKit::row(form, QStringLiteral("目前卡中所剩次数"), field(cardBox, "CE_RemainCounter", true));
+    CE_RemainMoney = FormKit::row(form, QStringLiteral("目前卡中所剩金额"), number(cardBox, "CE_RemainMoney", true, true));
+    CE_RemainCounter = FormKit::row(form, QStringLiteral("目前卡中所剩次数"), number(cardBox, "CE_RemainCounter", false, true));
     edtLastExpiredDate = FormKit::row(form, QStringLiteral("卡过期日期"), field(cardBox, "edtLastExpiredDate", true));
     edtLastSaveDate = FormKit::row(form, QStringLiteral("上次充值日期"), field(cardBox, "edtLastSaveDate", true));
     layout->addWidget(cardBox);
 
     QGroupBox *dbBox = group(this, QStringLiteral("数据库中的数据"), form);
-    CE_DBMoney = FormKit::row(form, QStringLiteral("数据库中所剩金额"), field(dbBox, "CE_DBMoney", true));
-    CE_DBCounter = FormKit::row(form, QStringLiteral("数据库中所剩次数"), field(dbBox, "CE_DBCounter", true));
+    CE_DBMoney = FormKit::row(form, QStringLiteral("数据库中所剩金额"), number(dbBox, "CE_DBMoney", true, true));
+    CE_DBCounter = FormKit::row(form, QStringLiteral("数据库中所剩次数"), number(dbBox, "CE_DBCounter", false, true));
     edtDBExpiredDate = FormKit::row(form, QStringLiteral("数据库中过期日期"), field(dbBox, "edtDBExpiredDate", true));
     lblMoney = new QLabel(dbBox);
     lblMoney->setObjectName(QStringLiteral("lblMoney"));
@@ -84,8 +93,8 @@ TFSaveMoney::TFSaveMoney(QWidget *parent, CardReader *reader)
     layout->addWidget(dbBox);
 
     QGroupBox *nowBox = group(this, QStringLiteral("本次充值数据"), form);
-    CE_NowSaveMoney = FormKit::row(form, QStringLiteral("本次充值金额"), field(nowBox, "CE_NowSaveMoney", false));
-    CE_NowSaveCounter = FormKit::row(form, QStringLiteral("本次充值次数"), field(nowBox, "CE_NowSaveCounter", false));
+    CE_NowSaveMoney = FormKit::row(form, QStringLiteral("本次充值金额"), number(nowBox, "CE_NowSaveMoney", true, false));
+    CE_NowSaveCounter = FormKit::row(form, QStringLiteral("本次充值次数"), number(nowBox, "CE_NowSaveCounter", false, false));
     DE_ExpiredDate = OptionalDateEdit::empty(nowBox, "DE_ExpiredDate");
     form->addRow(QStringLiteral("卡过期日期"), DE_ExpiredDate);
     form->addRow(new QLabel(QStringLiteral("注：不填写过期日期则为无限期"), nowBox));
@@ -96,8 +105,8 @@ TFSaveMoney::TFSaveMoney(QWidget *parent, CardReader *reader)
     DE_SaveDate->setObjectName(QStringLiteral("DE_SaveDate"));
     DE_SaveDate->setEnabled(false);
     form->addRow(QStringLiteral("充值日期"), DE_SaveDate);
-    CE_SaveMoney = FormKit::row(form, QStringLiteral("充值后卡金额"), field(afterBox, "CE_SaveMoney", true));
-    CE_SaveCounter = FormKit::row(form, QStringLiteral("充值后卡次数"), field(afterBox, "CE_SaveCounter", true));
+    CE_SaveMoney = FormKit::row(form, QStringLiteral("充值后卡金额"), number(afterBox, "CE_SaveMoney", true, true));
+    CE_SaveCounter = FormKit::row(form, QStringLiteral("充值后卡次数"), number(afterBox, "CE_SaveCounter", false, true));
     layout->addWidget(afterBox);
 
     edtCardNo = field(this, "edtCardNo", true);
@@ -242,7 +251,9 @@ void TFSaveMoney::btnSavemoneyClick()
         Prompt::warn(this, error);
         return;
     }
-    const bool saved = reader->saveCardBalance(m_customId, plan->card.count, plan->total.count, plan->card.cents,
+    // The database takes the card's new total as a change from what it held when this window
+    // opened, so a change another station made since then is kept.
+    const bool saved = reader->saveCardBalance(m_customId, m_dbCount, plan->total.count, CardBlocks::centsOf(m_dbMoney),
                                                plan->total.cents,
                                                form.expiry.isValid() ? form.expiry.toString(Qt::ISODate) : QString(),
                                                serial, plan->logFlag);

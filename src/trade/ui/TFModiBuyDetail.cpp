@@ -120,6 +120,7 @@ bool TFModiBuyDetail::editLine(const QString &buySlaveId)
     DBNumberEditEh1->setText(numberText(r.value(QStringLiteral("BuyNowPrice")), 2));
     DBNumberEditEh4->setText(numberText(r.value(QStringLiteral("BuySlaveMoney")), 2));
     DBE_Remark->setText(r.value(QStringLiteral("BuySlaveRemark")).toString());
+    m_shown = shownTexts();
     m_goodsBox->setHasGoods(true);
     // The goods of a saved line stay.
     m_goodsBox->setAdding(false);
@@ -145,6 +146,7 @@ bool TFModiBuyDetail::fillFromGoods(int goodsLibId)
     const QVariant cost = row.value(QStringLiteral("BuyNowPrice"));
     DBNumberEditEh1->setText(cost.isNull() ? QString() : numberText(cost, 2));
     calcMoney();
+    m_shown = shownTexts();
     return true;
 }
 
@@ -165,6 +167,11 @@ void TFModiBuyDetail::calcMoney()
     DBNumberEditEh4->setText(money.isValid() ? money.toText(2) : QString());
 }
 
+PurchaseSaver::LineTexts TFModiBuyDetail::shownTexts() const
+{
+    return {DBNE_Amount->text(), DBNE_price->text(), DBNumberEditEh1->text(), DBE_Remark->text()};
+}
+
 void TFModiBuyDetail::btnSaveClick()
 {
     if (dbedtGoodsName->text().isEmpty()) {
@@ -182,13 +189,17 @@ void TFModiBuyDetail::btnSaveClick()
         Prompt::warn(this, QStringLiteral("请填写入库数量！"), QStringLiteral("提示"));
         return;
     }
-    PurchaseSaver::SavedLine line;
+    const PurchaseSaver::LineTexts now = shownTexts();
+    if (const auto problem = PurchaseSaver::checkLineTexts(now)) {
+        QLineEdit *boxes[] = {DBNE_Amount, DBNE_price, DBNumberEditEh1};
+        boxes[int(problem->field)]->setFocus();
+        Prompt::warn(this, problem->message, QStringLiteral("提示"));
+        return;
+    }
+    // Only what the user changed is written: a box shows a stored number to its display places.
+    PurchaseSaver::SavedLine line = PurchaseSaver::lineFromTexts(m_shown, now, m_adding);
     line.buyNo = m_buyNo;
     line.goodsLibId = m_goodsId;
-    line.amount = PurchaseDraft::parseAmount(DBNE_Amount->text()).value_or(Decimal());
-    line.price = PurchaseDraft::parsePrice(DBNE_price->text()).value_or(Decimal());
-    line.cost = PurchaseDraft::parseCost(DBNumberEditEh1->text()).value_or(Decimal());
-    line.remark = DBE_Remark->text();
     line.size = DBEdit1->text();
     line.priceFormat = m_priceFormat;
     const PurchaseSaver::LineSaved saved = m_adding ? PurchaseSaver::saveAddedLine(Database::connection(), line)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "trade/GoodsPickTarget.h"
+#include "trade/PurchaseSaver.h"
 
 #include <QDialog>
 
@@ -10,8 +11,9 @@ class QPushButton;
 class QToolButton;
 
 // "修改入库明细": adds one line to a saved purchase or changes one of its lines, stored at once
-// in its own transaction with the goods' stock and prices and the order's total. After 保存 the
-// boxes are locked, whether the save succeeded or not. The modal result is 1 when a line was
+// in its own transaction with the goods' stock and prices and the order's total; a change
+// writes only the boxes the user changed. After 保存 the boxes are locked, whether the save
+// succeeded or not. The modal result is 1 when a line was
 // stored, else 2.
 class TFModiBuyDetail : public QDialog, public GoodsPickTarget
 {
@@ -44,6 +46,7 @@ private:
     void calcMoney();
     void btnSaveClick();
     void lockFields();
+    PurchaseSaver::LineTexts shownTexts() const;
 
     QLineEdit *btnGoodsNo;
     QToolButton *btnPickGoods;
@@ -65,5 +68,6 @@ private:
     int m_goodsId = 0;
     QString m_priceFormat = QStringLiteral("0.00");
     int m_savedLineId = 0;
+    PurchaseSaver::LineTexts m_shown; // the boxes as the line or the goods filled them
     int m_resultCode = Unchanged;
 };

@@ -182,7 +182,7 @@ bool TFModiSaleDetail::fillFromGoods(int goodsLibId)
     DBNE_price->setText(price.toText(SaleDraft::decimalsOf(m_priceFormat)));
     edtDiscount->clear();
     DBE_Money->setText(roundMoney(price).toText(2));
-    DBE_Point->setText(roundMoney(m_goodsPoint).shortestText());
+    DBE_Point->setText(m_goodsPoint.shortestText());
     DBE_Remark->setText(row.value(QStringLiteral("StrDef2")).toString());
     m_filling = false;
     return true;
@@ -302,7 +302,7 @@ void TFModiSaleDetail::BB_saveClick()
     if (!discount.isEmpty())
         line.discount = SaleDraft::parseCurrency(discount).value_or(Decimal());
     line.money = *money;
-    line.points = roundMoney(SaleDraft::parseCurrency(DBE_Point->text()).value_or(Decimal()));
+    line.points = SaleDraft::parseCurrency(DBE_Point->text()).value_or(Decimal());
     line.remark = DBE_Remark->text();
     line.size = edtSize->text();
     line.unitCost = m_unitCost;

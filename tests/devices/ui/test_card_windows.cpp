@@ -11,6 +11,8 @@
 #include "core/ui/OptionalDateEdit.h"
 #include "core/ui/Prompt.h"
 #include "devices/CardBlocks.h"
+#include "devices/CardDeduction.h"
+#include "devices/CardReader.h"
 #include "devices/CardRecharge.h"
 #include "devices/TimingProfile.h"
 
@@ -117,6 +119,8 @@ private slots:
     void deductionRefusals();
     void failedSaleUpdate_data();
     void failedSaleUpdate();
+    void deductionTakesTheBalanceAsStored();
+    void moneyAndCountFields();
 
 private:
     void openSaveMoney(TFSaveMoney &window, int id, const QString &registered, double money, int count);
@@ -433,7 +437,8 @@ void TestCardWindows::deductionRefusals_data()
     QTest::newRow("money differs") << QStringLiteral("FFFFFF") << qint64(2950)
                                    << QStringLiteral("数据库中的数据与卡的数据不一致，请核对！\r\n\r\n"
                                                      "数据库中的目前金额：30，卡中金额：29.50\r\n\r\n");
-    QTest::newRow("too little") << QStringLiteral("FFFFFF") << qint64(3000) << QStringLiteral("余额不够！");
+    QTest::newRow("too little") << QStringLiteral("FFFFFF") << qint64(3000)
+                                << QStringLiteral("余额不够！\r\n\r\n目前余额：30，余次数：4");
 }
 
 void TestCardWindows::deductionRefusals()
@@ -446,7 +451,7 @@ void TestCardWindows::deductionRefusals()
     m_rig->layCard(serialA, dates(expiry), balance(cardCents, 4));
     QVERIFY(m_rig->open());
     TFSaleDec window(nullptr, m_rig->reader.get());
-    window.setSaleDeduction(saleMode, id, text == QStringLiteral("余额不够！") ? 30.01 : 12.5, QStringLiteral("S1"));
+    window.setSaleDeduction(saleMode, id, text.startsWith(QStringLiteral("余额不够！")) ? 30.01 : 12.5, QStringLiteral("S1"));
     click(&window, "btnDecCardMoney");
     if (text.isEmpty()) {
         QCOMPARE(Prompt::lastText(), QStringLiteral("扣值完成。\r\n\r\n扣金额：12.5，余额：17.5"));
@@ -492,6 +497,74 @@ void TestCardWindows::failedSaleUpdate()
         QVERIFY(Prompt::lastText().startsWith(QStringLiteral("保存出错！")));
         QCOMPARE(m_rig->cardBlock(32), balance(3000, 4));
     }
+}
+
+// The balance read when the deduction was asked for is 30; another station has taken 20 since.
+// The commit reads it again under the write lock: too much is refused with the balance now,
+// and what fits comes off the stored 10, the log row starting there.
+void TestCardWindows::deductionTakesTheBalanceAsStored()
+{
+    const int id = addCustomer(serialA, noCardMode, 30, 4);
+    QVERIFY(Sql::insert(Database::connection(), QStringLiteral("S_SaleMaster"), {{QStringLiteral("SaleNo"), QStringLiteral("S1")}}));
+    const CardDeduction::Customer seen = CardDeduction::customer(Database::connection(), id).value();
+    QVERIFY(Sql::exec(Database::connection(), QStringLiteral("UPDATE S_CustomInfo SET RemainMoney = 10 WHERE CustomId = ?"), {id}));
+
+    const auto tooMuch = CardDeduction::deduct({seen.cents, seen.count}, {1500, 0}, nullptr);
+    QVERIFY(tooMuch);
+    const CardDeduction::Committed refused =
+        CardDeduction::commit(Database::connection(), seen, *tooMuch, CardReader::NoCardDeduct, QStringLiteral("S1"));
+    QCOMPARE(refused.result, CardDeduction::Committed::Result::Refused);
+    QCOMPARE(refused.text, QStringLiteral("余额不够！\r\n\r\n目前余额：10，余次数：4"));
+    QCOMPARE(customer(id).value(0).toDouble(), 10.0);
+    QVERIFY(moneyLog().isEmpty());
+    QVERIFY(sale().value(0).isNull());
+
+    const auto fits = CardDeduction::deduct({seen.cents, seen.count}, {550, 1}, nullptr);
+    const CardDeduction::Committed done =
+        CardDeduction::commit(Database::connection(), seen, *fits, CardReader::NoCardDeduct, QStringLiteral("S1"));
+    QVERIFY2(done, qPrintable(done.text));
+    QCOMPARE(done.step.after.cents, qint64(450));
+    QCOMPARE(customer(id).value(0).toDouble(), 4.5);
+    QCOMPARE(customer(id).value(1).toInt(), 3);
+    const QList<QSqlRecord> log = moneyLog();
+    QCOMPARE(log.size(), 1);
+    QCOMPARE(log[0].value(QStringLiteral("OldMoney")).toDouble(), 10.0);
+    QCOMPARE(log[0].value(QStringLiteral("NewMoney")).toDouble(), 4.5);
+    QCOMPARE(log[0].value(QStringLiteral("OldCounter")).toInt(), 4);
+    QCOMPARE(log[0].value(QStringLiteral("NewCounter")).toInt(), 3);
+    QCOMPARE(sale().value(0).toDouble(), 5.5);
+}
+
+// Money takes two decimals and shows "0.00", counts whole numbers, both within ±999999999;
+// full-width digits of a Chinese input method count as digits.
+void TestCardWindows::moneyAndCountFields()
+{
+    TFSaleDec window(nullptr, m_rig->reader.get());
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto *money = child<QLineEdit>(&window, "CE_DecMoney");
+    auto *count = child<QLineEdit>(&window, "CE_DecCounter");
+    money->setFocus();
+    money->clear();
+    for (const QString &key : {u"１"_qs, u"２"_qs, u"．"_qs, u"５"_qs, u"x"_qs, u"7"_qs, u"9"_qs})
+        QTest::sendKeyEvent(QTest::Click, money, Qt::Key_unknown, key, Qt::NoModifier);
+    QCOMPARE(money->text(), QStringLiteral("12.57")); // a letter and a third decimal refused
+    count->setFocus();
+    QCOMPARE(money->text(), QStringLiteral("12.57"));
+    count->clear();
+    QTest::keyClicks(count, QStringLiteral("-1.5"));
+    QCOMPARE(count->text(), QStringLiteral("-15"));
+    count->clear();
+    QTest::keyClicks(count, QStringLiteral("9999999999"));
+    QCOMPARE(count->text(), QStringLiteral("999999999"));
+    money->setFocus();
+    money->clear();
+    QTest::keyClicks(money, QStringLiteral("1000000000"));
+    QCOMPARE(money->text(), QStringLiteral("100000000"));
+    QTest::keyClicks(money, QStringLiteral(".5"));
+    count->setFocus();
+    QCOMPARE(money->text(), QStringLiteral("100000000.50"));
 }
 
 QTEST_MAIN(TestCardWindows)

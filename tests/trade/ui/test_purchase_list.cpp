@@ -14,6 +14,7 @@
 #include "core/ui/GridView.h"
 #include "core/ui/MarkedRowModel.h"
 #include "core/ui/Prompt.h"
+#include "trade/ui/PurchaseLinesModel.h"
 #include "trade/ui/TFEditGoodsBuy.h"
 #include "trade/ui/TFEditProvider.h"
 #include "trade/ui/TFManGoodsBuy.h"
@@ -243,6 +244,66 @@ private slots:
         QCOMPARE(window.result(), int(TFModiBuyDetail::Stored));
     }
 
+    // Only what the user changed is written: a remark leaves price, cost and money as stored
+    // (the boxes show them to fewer places); text that is no number is refused by its field;
+    // full-width digits count; an emptied cost leaves the goods' cost.
+    void lineDialogWritesOnlyWhatChanged()
+    {
+        QVERIFY(m_rows->purchase(QStringLiteral("B4"), QStringLiteral("2026-12-03 00:00:00"), 1, 125.5));
+        const int lineId = m_rows->purchaseLine(QStringLiteral("B4"), 1, 100, 1.255);
+        QVERIFY(Sql::exec(QStringLiteral("UPDATE S_BuySlave SET BuySlaveMoney = 125.5 WHERE BuySlaveID = ?"), {lineId}));
+        QVERIFY(Sql::exec(QStringLiteral("UPDATE S_GoodsLib SET BuyNowPrice = 1.2345, LastPrice = 1.3 WHERE GoodsLibId = 1")));
+        const auto order = [this] { return m_rows->number(QStringLiteral("SELECT BuyMoney FROM S_BuyMaster WHERE BuyNo = 'B4'")); };
+        const auto line = [this, lineId](const char *column) {
+            return m_rows->number(QStringLiteral("SELECT %1 FROM S_BuySlave WHERE BuySlaveID = ?").arg(QLatin1String(column)), {lineId});
+        };
+        {
+            TFModiBuyDetail window;
+            QVERIFY(window.editLine(QString::number(lineId)));
+            showActive(&window);
+            QCOMPARE(box(&window, "DBNE_price")->text(), QStringLiteral("1.26"));
+            box(&window, "DBE_Remark")->setText(QStringLiteral("只改备注"));
+            clickButton(&window, "btnSave");
+            QCOMPARE(Prompt::lastText(), QStringLiteral("保存完成！"));
+        }
+        QCOMPARE(line("BuySlavePrice"), 1.255);
+        QCOMPARE(line("BuySlaveMoney"), 125.5);
+        QCOMPARE(order(), 125.5);
+        QCOMPARE(goods("BuyNowPrice", 1), 1.2345);
+        QCOMPARE(goods("LastPrice", 1), 1.3);
+        QCOMPARE(goods("GoodsStock", 1), 20.0);
+        QCOMPARE(m_rows->value(QStringLiteral("SELECT BuySlaveRemark FROM S_BuySlave WHERE BuySlaveID = ?"), {lineId}).toString(),
+                 QStringLiteral("只改备注"));
+
+        TFModiBuyDetail window;
+        QVERIFY(window.editLine(QString::number(lineId)));
+        showActive(&window);
+        const std::pair<const char *, QString> refused[] = {{"DBNE_Amount", QStringLiteral("入库数量不是数字，请检查！")},
+                                                            {"DBNE_price", QStringLiteral("进货单价不是数字，请检查！")},
+                                                            {"DBNumberEditEh1", QStringLiteral("成本单价不是数字，请检查！")}};
+        for (const auto &[name, text] : refused) {
+            const QString was = box(&window, name)->text();
+            for (const QString &typed : {QStringLiteral("abc"), QStringLiteral("1,5")}) {
+                type(&window, name, typed);
+                clickButton(&window, "btnSave");
+                QCOMPARE(Prompt::lastText(), text);
+                QCOMPARE(QApplication::focusWidget(), box(&window, name));
+            }
+            type(&window, name, was);
+        }
+        QCOMPARE(line("BuySlaveAmount"), 100.0);
+        box(&window, "DBNE_Amount")->setText(QStringLiteral("１０")); // as a Chinese input method commits it
+        box(&window, "DBNumberEditEh1")->clear();
+        clickButton(&window, "btnSave");
+        QCOMPARE(Prompt::lastText(), QStringLiteral("保存完成！"));
+        QCOMPARE(line("BuySlaveAmount"), 10.0);
+        QCOMPARE(line("BuySlaveMoney"), 12.55); // 10 × the stored 1.255
+        QCOMPARE(order(), 12.55);
+        QCOMPARE(goods("GoodsStock", 1), -70.0);
+        QCOMPARE(goods("BuyNowPrice", 1), 1.2345);
+        QCOMPARE(goods("LastPrice", 1), 1.3);
+    }
+
     void lineDialogTypedNumberAndFinePrices()
     {
         TFModiBuyDetail window;
@@ -323,6 +384,32 @@ private slots:
         QVERIFY(printed(text, QStringLiteral("75.00")));
         QVERIFY(printed(text, QStringLiteral("20.00")));
         QVERIFY2(printed(text, QStringLiteral("（人民币大写）：") + moneyToChinese(1234.50)), qPrintable(text));
+    }
+
+    // An order entered and saved in the editor prints each goods' 规格型号.
+    void billOfAnOrderSavedInTheEditorPrintsTheSize()
+    {
+        QVERIFY(QDir(m_fixture->path()).mkpath(QStringLiteral("Report")));
+        QVERIFY(QFile::copy(QStringLiteral(TAVOLI_PROGRAM_DIR "/Report/BuyBill.html"), m_fixture->file(QStringLiteral("Report/BuyBill.html"))));
+        QVERIFY(Sql::exec(QStringLiteral("UPDATE S_GoodsLib SET StrDef1 = '500克装' WHERE GoodsLibId = 2")));
+        TFEditGoodsBuy editor;
+        editor.newBuy();
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        editor.editCell(0, PurchaseLinesModel::GoodsNo, QStringLiteral("A2"));
+        QTRY_COMPARE(editor.linesModel()->index(0, PurchaseLinesModel::GoodsName).data().toString(), QStringLiteral("商品A2"));
+        editor.editCell(0, PurchaseLinesModel::Amount, QStringLiteral("6"));
+        editor.editCell(0, PurchaseLinesModel::Price, QStringLiteral("3.5"));
+        child<QComboBox>(&editor, "DBCB_PID")->setCurrentIndex(0);
+        QVERIFY(editor.saveBuy());
+        const QString pdf = m_fixture->file(QStringLiteral("saved.pdf"));
+        GridPrinter::setPdfOutput(pdf);
+        Prompt::clearHistory();
+        clickButton(&editor, "btnPrintOK");
+        QVERIFY2(Prompt::history().isEmpty(), qPrintable(Prompt::lastText()));
+        const QString text = pdfText(pdf);
+        QVERIFY2(printed(text, QStringLiteral("500克装")), qPrintable(text));
+        QVERIFY(printed(text, QStringLiteral("21.00")));
     }
 };
 
