@@ -74,17 +74,17 @@ QByteArray utf16BigEndian(QStringView text)
     return bytes;
 }
 
-// Stops at the first code unit 0: phones fill unused space with zeros.
+// Phones fill unused space at the end with zeros: those go, a zero inside the text stays.
 QString fromUtf16BigEndian(QByteArrayView bytes)
 {
     QString text;
     text.reserve(bytes.size() / 2);
-    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
-        const char16_t unit = char16_t((quint8(bytes[i]) << 8) | quint8(bytes[i + 1]));
-        if (unit == 0)
-            break;
-        text.append(QChar(unit));
-    }
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+        text.append(QChar(char16_t((quint8(bytes[i]) << 8) | quint8(bytes[i + 1]))));
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1).unicode() == 0)
+        --end;
+    text.truncate(end);
     return text;
 }
 

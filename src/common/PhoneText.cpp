@@ -1,5 +1,7 @@
 #include "PhoneText.h"
 
+#include "common/XmlText.h"
+
 #include <QDateTime>
 #include <QStringDecoder>
 #include <QtEndian>
@@ -8,6 +10,7 @@
 
 QString XmlEscape(QString text)
 {
+    text = XmlText::allowedOnly(text);
     text.replace(QLatin1Char('&'), QLatin1String("&amp;"));
     text.replace(QLatin1Char('<'), QLatin1String("&lt;"));
     text.replace(QLatin1Char('>'), QLatin1String("&gt;"));

@@ -9,7 +9,7 @@
 
 // Small text helpers of the phone data exchange.
 
-// The five XML special characters, the ampersand first.
+// The five XML special characters, the ampersand first; characters XML does not allow dropped.
 QString XmlEscape(QString text);
 
 // The three digits that tell a number's carrier: after a leading "+86", or after "86" when

@@ -1,6 +1,7 @@
 #include "PrintFormTemplate.h"
 
 #include "AppPaths.h"
+#include "XmlText.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,15 +49,23 @@ const QStringList &PrintFormTemplate::envelopeFields()
 
 std::optional<PrintFormTemplate> PrintFormTemplate::load(const QString &path, QString *error)
 {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return std::nullopt;
+    }
+    return fromBytes(file.readAll(), error);
+}
+
+std::optional<PrintFormTemplate> PrintFormTemplate::fromBytes(const QByteArray &bytes, QString *error)
+{
     const auto fail = [error](const QString &why) -> std::optional<PrintFormTemplate> {
         if (error)
             *error = why;
         return std::nullopt;
     };
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(file.errorString());
-    QXmlStreamReader xml(&file);
+    QXmlStreamReader xml(bytes);
     if (!xml.readNextStartElement() || xml.name() != QLatin1String("printform"))
         return fail(QStringLiteral("not a print form"));
     PrintFormTemplate form;
@@ -92,16 +101,12 @@ std::optional<PrintFormTemplate> PrintFormTemplate::load(const QString &path, QS
     return form;
 }
 
-bool PrintFormTemplate::save(const QString &path, QString *error) const
+QByteArray PrintFormTemplate::toBytes() const
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    QXmlStreamWriter xml(&file);
+    // Always UTF-8, whatever the file read declared; only characters XML allows.
+    const auto text = [](const QString &value) { return XmlText::allowedOnly(value); };
+    QByteArray bytes;
+    QXmlStreamWriter xml(&bytes);
     xml.setAutoFormatting(true);
     xml.writeStartDocument();
     xml.writeStartElement(QStringLiteral("printform"));
@@ -110,14 +115,14 @@ bool PrintFormTemplate::save(const QString &path, QString *error) const
     for (const PrintFormBox &box : boxes) {
         xml.writeEmptyElement(QStringLiteral("box"));
         if (box.field.isEmpty())
-            xml.writeAttribute(QStringLiteral("text"), box.text);
+            xml.writeAttribute(QStringLiteral("text"), text(box.text));
         else
-            xml.writeAttribute(QStringLiteral("field"), box.field);
+            xml.writeAttribute(QStringLiteral("field"), text(box.field));
         xml.writeAttribute(QStringLiteral("x"), decimal(box.x));
         xml.writeAttribute(QStringLiteral("y"), decimal(box.y));
         xml.writeAttribute(QStringLiteral("width"), decimal(box.width));
         xml.writeAttribute(QStringLiteral("height"), decimal(box.height));
-        xml.writeAttribute(QStringLiteral("font"), box.font);
+        xml.writeAttribute(QStringLiteral("font"), text(box.font));
         xml.writeAttribute(QStringLiteral("size"), decimal(box.size));
         xml.writeAttribute(QStringLiteral("align"), alignmentName(box.alignment));
         if (box.pitch > 0)
@@ -125,11 +130,29 @@ bool PrintFormTemplate::save(const QString &path, QString *error) const
     }
     xml.writeEndElement();
     xml.writeEndDocument();
-    if (!file.commit()) {
+    return bytes;
+}
+
+bool PrintFormTemplate::save(const QString &path, QString *error) const
+{
+    const auto fail = [error](const QString &why) {
         if (error)
-            *error = file.errorString();
+            *error = why;
         return false;
-    }
+    };
+    const QByteArray bytes = toBytes();
+    // What is written must read back as the same form before it may replace the file.
+    const auto same = [&bytes](const std::optional<PrintFormTemplate> &read) { return read && read->toBytes() == bytes; };
+    const QString unlike = QStringLiteral("写入的内容读回后与原样不符：") + QDir::toNativeSeparators(path);
+    if (!same(fromBytes(bytes)))
+        return fail(unlike);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return fail(file.errorString());
+    QString readError;
+    if (!same(load(path, &readError)))
+        return fail(readError.isEmpty() ? unlike : readError);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <Qt>
@@ -41,7 +42,11 @@ public:
 
     // Nothing, with the reason, when the file is missing or not a form.
     static std::optional<PrintFormTemplate> load(const QString &path, QString *error = nullptr);
+    static std::optional<PrintFormTemplate> fromBytes(const QByteArray &bytes, QString *error = nullptr);
+    // Written as UTF-8 whatever the file declared before, and read back before it counts as
+    // saved: false, with the reason, when what was written does not read back alike.
     bool save(const QString &path, QString *error = nullptr) const;
+    QByteArray toBytes() const;
 
     // What a box shows for one page's values.
     static QString textOf(const PrintFormBox &box, const QHash<QString, QString> &values);

@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 
 namespace {
@@ -45,85 +47,147 @@ QString groupThousands(const QString &plain)
     return negative ? QLatin1Char('-') + digits : digits;
 }
 
+using Node = ReportTemplate::Node;
+
+bool isSection(const QString &name, const char *which)
+{
+    return name.compare(QLatin1String(which), Qt::CaseInsensitive) == 0;
+}
+
+int lineAt(const QString &source, qsizetype at)
+{
+    return int(QStringView(source).left(at).count(u'\n')) + 1;
+}
+
+// The tags of a template as a tree; a problem with its line when the sections do not nest as
+// the renderer allows.
+QList<Node> parse(const QString &source, QString &problem)
+{
+    struct Open
+    {
+        Node node;
+        qsizetype at;
+    };
+    QList<Open> stack;
+    QList<Node> top;
+    const auto into = [&]() -> QList<Node> & { return stack.isEmpty() ? top : stack.last().node.children; };
+    const auto addText = [&](QStringView text) {
+        if (text.isEmpty())
+            return;
+        QList<Node> &nodes = into();
+        if (!nodes.isEmpty() && nodes.last().kind == Node::Kind::Text)
+            nodes.last().text += text;
+        else
+            nodes << Node{Node::Kind::Text, text.toString(), {}, {}};
+    };
+    qsizetype at = 0;
+    const qsizetype size = source.size();
+    while (at < size) {
+        const qsizetype open = source.indexOf(QLatin1String("{{"), at);
+        const qsizetype close = open < 0 ? -1 : source.indexOf(QLatin1String("}}"), open + 2);
+        if (close < 0) {
+            addText(QStringView(source).mid(at));
+            break;
+        }
+        addText(QStringView(source).mid(at, open - at));
+        const QString tag = source.mid(open + 2, close - open - 2).trimmed();
+        at = close + 2;
+        if (tag.startsWith(QLatin1Char('#'))) {
+            const QString name = tag.mid(1).trimmed();
+            // Only a Detail block inside a Master block: any other nesting repeats a block once
+            // per row of every block around it.
+            if (!stack.isEmpty()) {
+                const QString outer = stack.last().node.text;
+                const bool detailInMaster = isSection(name, "Detail") && isSection(outer, "Master") && stack.size() == 1;
+                if (!detailInMaster) {
+                    problem = QStringLiteral("第 %1 行：{{#%2}} 不能放在 {{#%3}} 里。").arg(lineAt(source, open)).arg(name, outer);
+                    return {};
+                }
+            }
+            stack << Open{Node{Node::Kind::Section, name, {}, {}}, open};
+            continue;
+        }
+        if (tag.startsWith(QLatin1Char('/'))) {
+            const QString name = tag.mid(1).trimmed();
+            if (!stack.isEmpty() && stack.last().node.text.compare(name, Qt::CaseInsensitive) == 0) {
+                Node done = stack.takeLast().node;
+                into() << done;
+            } else if (!stack.isEmpty()) {
+                problem = QStringLiteral("第 %1 行：{{/%2}} 之前缺少 {{/%3}}。")
+                              .arg(lineAt(source, open))
+                              .arg(name, stack.last().node.text);
+                return {};
+            }
+            continue; // a closing tag of no open section says nothing
+        }
+        const qsizetype bar = tag.indexOf(QLatin1Char('|'));
+        into() << Node{Node::Kind::Field, (bar < 0 ? tag : tag.left(bar)).trimmed(),
+                       bar < 0 ? QString() : tag.mid(bar + 1).trimmed(), {}};
+    }
+    if (!stack.isEmpty()) {
+        const Open &last = stack.last();
+        problem = QStringLiteral("第 %1 行：{{#%2}} 没有对应的 {{/%2}}。").arg(lineAt(source, last.at)).arg(last.node.text);
+        return {};
+    }
+    return top;
+}
+
 class Renderer
 {
 public:
-    Renderer(const QString &source, const ReportTemplate::Data &data) : m_source(source), m_data(data) {}
+    explicit Renderer(const ReportTemplate::Data &data) : m_data(data)
+    {
+        // A keyed Detail block inside a Master row takes its rows from here, not from a pass
+        // over every detail row for every master row.
+        if (!m_data.detailKey.isEmpty()) {
+            for (const ReportTemplate::Row &row : m_data.detail) {
+                const QVariant key = lookup(m_data.detailKey, {&row}, {});
+                if (key.isValid())
+                    m_detailByKey[key.toString()] << &row;
+            }
+        }
+    }
 
-    QString run() { return block(0, m_source.size(), {}); }
+    void run(const QList<Node> &nodes, const Rows &rows, QString &out)
+    {
+        for (const Node &node : nodes) {
+            switch (node.kind) {
+            case Node::Kind::Text:
+                out += node.text;
+                break;
+            case Node::Kind::Field:
+                out += escaped(ReportTemplate::formatValue(lookup(node.text, rows, m_data.variables), node.format));
+                break;
+            case Node::Kind::Section:
+                section(node, rows, out);
+                break;
+            }
+        }
+    }
 
 private:
-    const QList<ReportTemplate::Row> *rowsOf(const QString &section) const
+    void section(const Node &node, const Rows &rows, QString &out)
     {
-        if (section.compare(QLatin1String("Master"), Qt::CaseInsensitive) == 0)
-            return &m_data.master;
-        if (section.compare(QLatin1String("Detail"), Qt::CaseInsensitive) == 0)
-            return &m_data.detail;
-        return nullptr;
-    }
-
-    // The key value a Detail block inside a Master row keeps to; invalid for no such filter.
-    QVariant masterKey(const QString &section, const Rows &rows) const
-    {
-        if (m_data.detailKey.isEmpty() || section.compare(QLatin1String("Detail"), Qt::CaseInsensitive) != 0)
-            return {};
-        for (auto row = rows.crbegin(); row != rows.crend(); ++row) {
-            const ReportTemplate::Row *first = m_data.master.constData();
-            if (*row >= first && *row < first + m_data.master.size()) {
-                const QVariant key = lookup(m_data.detailKey, {*row}, {});
-                return key.isValid() ? key : QVariant(QString());
-            }
+        if (isSection(node.text, "Master")) {
+            for (const ReportTemplate::Row &row : m_data.master)
+                run(node.children, Rows(rows) << &row, out);
+            return;
         }
-        return {};
-    }
-
-    QString block(qsizetype from, qsizetype to, const Rows &rows)
-    {
-        QString out;
-        qsizetype at = from;
-        while (at < to) {
-            const qsizetype open = m_source.indexOf(QLatin1String("{{"), at);
-            if (open < 0 || open >= to) {
-                out += QStringView(m_source).mid(at, to - at);
-                break;
-            }
-            out += QStringView(m_source).mid(at, open - at);
-            const qsizetype close = m_source.indexOf(QLatin1String("}}"), open + 2);
-            if (close < 0 || close + 2 > to) {
-                out += QStringView(m_source).mid(open, to - open);
-                break;
-            }
-            const QString tag = m_source.mid(open + 2, close - open - 2).trimmed();
-            at = close + 2;
-            if (tag.startsWith(QLatin1Char('#'))) {
-                const QString section = tag.mid(1).trimmed();
-                const QString endTag = QLatin1String("{{/") + section + QLatin1String("}}");
-                qsizetype end = m_source.indexOf(endTag, at, Qt::CaseInsensitive);
-                if (end < 0 || end > to)
-                    end = to; // an unclosed section runs to the end of its block
-                if (const auto *sectionRows = rowsOf(section)) {
-                    const QVariant key = masterKey(section, rows);
-                    for (const ReportTemplate::Row &row : *sectionRows) {
-                        if (key.isValid() && lookup(m_data.detailKey, {&row}, {}) != key)
-                            continue;
-                        out += block(at, end, Rows(rows) << &row);
-                    }
-                }
-                at = qMin(to, end + endTag.size());
-                continue;
-            }
-            if (tag.startsWith(QLatin1Char('/')))
-                continue;
-            const qsizetype bar = tag.indexOf(QLatin1Char('|'));
-            const QString name = (bar < 0 ? tag : tag.left(bar)).trimmed();
-            const QString format = bar < 0 ? QString() : tag.mid(bar + 1).trimmed();
-            out += escaped(ReportTemplate::formatValue(lookup(name, rows, m_data.variables), format));
+        if (!isSection(node.text, "Detail"))
+            return;
+        if (!m_data.detailKey.isEmpty() && !rows.isEmpty()) {
+            // Inside a master row: the detail rows of its key.
+            const QVariant key = lookup(m_data.detailKey, {rows.last()}, {});
+            for (const ReportTemplate::Row *row : m_detailByKey.value(key.isValid() ? key.toString() : QString()))
+                run(node.children, Rows(rows) << row, out);
+            return;
         }
-        return out;
+        for (const ReportTemplate::Row &row : m_data.detail)
+            run(node.children, Rows(rows) << &row, out);
     }
 
-    const QString &m_source;
     const ReportTemplate::Data &m_data;
+    QHash<QString, QList<const ReportTemplate::Row *>> m_detailByKey;
 };
 
 } // namespace
@@ -136,13 +200,20 @@ std::optional<ReportTemplate> ReportTemplate::load(const QString &path, QString 
             *error = file.errorString();
         return std::nullopt;
     }
-    return fromText(QString::fromUtf8(file.readAll()));
+    ReportTemplate report = fromText(QString::fromUtf8(file.readAll()));
+    if (!report.m_problem.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("报表模板 %1 %2").arg(QFileInfo(path).fileName(), report.m_problem);
+        return std::nullopt;
+    }
+    return report;
 }
 
 ReportTemplate ReportTemplate::fromText(const QString &html)
 {
     ReportTemplate report;
     report.m_source = html;
+    report.m_nodes = parse(html, report.m_problem);
     static const QRegularExpression meta(
         QStringLiteral(R"(<meta\s+name\s*=\s*"page-size"\s+content\s*=\s*"\s*([0-9.]+)\s*[xX× ]\s*([0-9.]+)\s*")"),
         QRegularExpression::CaseInsensitiveOption);
@@ -158,7 +229,10 @@ ReportTemplate ReportTemplate::fromText(const QString &html)
 
 QString ReportTemplate::render(const Data &data) const
 {
-    return Renderer(m_source, data).run();
+    QString out;
+    if (m_problem.isEmpty())
+        Renderer(data).run(m_nodes, {}, out);
+    return out;
 }
 
 QString ReportTemplate::formatValue(const QVariant &value, const QString &format)

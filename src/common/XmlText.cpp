@@ -26,10 +26,37 @@ QXmlStreamReader::TokenType nextNode(QXmlStreamReader &xml)
 
 namespace XmlText {
 
+QString allowedOnly(const QString &text)
+{
+    const auto allowed = [&text](qsizetype i) {
+        const char16_t u = text.at(i).unicode();
+        if (u < 0x20)
+            return u == u'\t' || u == u'\n' || u == u'\r';
+        if (u == 0xFFFE || u == 0xFFFF)
+            return false;
+        if (QChar::isHighSurrogate(u))
+            return i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        if (QChar::isLowSurrogate(u))
+            return i > 0 && text.at(i - 1).isHighSurrogate();
+        return true;
+    };
+    qsizetype i = 0;
+    while (i < text.size() && allowed(i))
+        ++i;
+    if (i == text.size())
+        return text;
+    QString out = text.left(i);
+    for (; i < text.size(); ++i) {
+        if (allowed(i))
+            out += text.at(i);
+    }
+    return out;
+}
+
 void writeTextElement(QXmlStreamWriter &xml, const QString &name, const QString &text)
 {
     xml.writeStartElement(name);
-    const QStringList parts = text.split(u'\r');
+    const QStringList parts = allowedOnly(text).split(u'\r');
     for (qsizetype i = 0; i < parts.size(); ++i) {
         if (i > 0)
             xml.writeEntityReference(QStringLiteral("#13"));

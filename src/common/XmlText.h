@@ -10,6 +10,10 @@ class QXmlStreamWriter;
 
 namespace XmlText {
 
+// The text without the characters XML 1.0 does not allow (controls other than tab, LF and CR,
+// lone surrogates, U+FFFE and U+FFFF): one such character would make the whole file unreadable.
+QString allowedOnly(const QString &text);
+
 // An element holding text, as writeTextElement writes it but with CR as the reference &#13;:
 // a reader turns a raw CR into LF, so only the reference reads back as it was.
 void writeTextElement(QXmlStreamWriter &xml, const QString &name, const QString &text);

@@ -21,9 +21,8 @@ namespace {
 // Excel's own sheet limits.
 constexpr int maxRows = 1048576;
 constexpr int maxColumns = 16384;
-// What a sheet may lay out at most: rows that hold text times the width from the first to the
-// last used column. Far beyond any customer list, far below what would exhaust the machine.
-constexpr qint64 maxCells = qint64(1) << 22;
+// Far beyond any customer list, far below what would exhaust the machine.
+constexpr qint64 maxCells = WorkbookReader::maxCells;
 
 QString failedOpen(const QString &file, const QString &reason)
 {

@@ -32,6 +32,11 @@ public:
 
     static bool isXlsx(const QString &file);
 
+    // The one bound on what any import lays out: rows that hold text times the width from the
+    // first to the last used column. The imports work from these rows alone, so a sheet within
+    // it fits in memory whatever its far cells are, and a sheet beyond it is refused as too big.
+    static constexpr qint64 maxCells = qint64(1) << 22;
+
     static constexpr const char *xlsReaderName = "tavoli_xlsread";
     static int xlsReadTimeLimitMs();
     static void setXlsReadTimeLimitMs(int ms);

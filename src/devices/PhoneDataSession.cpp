@@ -93,7 +93,10 @@ int PhoneDataSession::ReadInboxText(bool deleteAfter, int &duplicates)
     keepListing(reply.text);
 
     const PhoneInbox::TextListing listing = PhoneInbox::parseTextListing(reply.text, m_options.ucs2Charset, m_storeUsed);
-    const QList<PhoneInbox::ListedMessage> messages = listing.ambiguous ? readAgain(listing.indexes) : listing.messages;
+    // Without the store's count a forged header in a text cannot be told from a real one:
+    // nothing is filed or deleted before each message was read by its own index.
+    const bool readEach = listing.ambiguous || !m_storeUsed;
+    const QList<PhoneInbox::ListedMessage> messages = readEach ? readAgain(listing.indexes) : listing.messages;
     progress->start(int(messages.size()));
     const QList<PhoneInbox::Filing> filings = PhoneInbox::fileMessages(m_db, messages, progress.get());
     for (int i = 0; i < messages.size(); ++i) {
@@ -104,8 +107,8 @@ int PhoneDataSession::ReadInboxText(bool deleteAfter, int &duplicates)
             ++duplicates;
             break;
         case PhoneInbox::Filing::Kind::Inserted:
-            if (deleteAfter)
-                phone.isOKMobile("AT+CMGD=" + message.index.toLatin1() + "\r");
+            if (const auto command = PhoneInbox::deleteCommand(message.index); deleteAfter && command)
+                phone.isOKMobile(*command);
             break;
         case PhoneInbox::Filing::Kind::Failed:
             log(QStringLiteral("下载短信没有添加到数据库：") + message.number);
@@ -130,11 +133,12 @@ QList<PhoneInbox::ListedMessage> PhoneDataSession::readAgain(const QStringList &
     QList<PhoneInbox::ListedMessage> out;
     QSet<QString> read;
     for (const QString &index : indexes) {
-        if (read.contains(index))
+        const auto command = PhoneInbox::readCommand(index);
+        if (!command || read.contains(index))
             continue;
         read << index;
-        const AtSession::Reply reply = phone.exchange("AT+CMGR=" + index.toLatin1() + "\r", TimingProfile::isOKMobile, {},
-                                                      PhoneInbox::textReadFinal, TimingProfile::lineQuiet);
+        const AtSession::Reply reply = phone.exchange(*command, TimingProfile::isOKMobile, {}, PhoneInbox::textReadFinal,
+                                                      TimingProfile::lineQuiet);
         if (!reply.ok())
             continue;
         if (auto message = PhoneInbox::parseTextRead(reply.text, index, m_options.ucs2Charset))
@@ -173,8 +177,8 @@ int PhoneDataSession::ReadInboxPdu(bool deleteAfter, int &duplicates)
         }
         if (filing.kind == PhoneInbox::Filing::Kind::Duplicate)
             ++duplicates;
-        if (deleteAfter)
-            phone.isOKMobile("AT+CMGD=" + message.index.toLatin1() + "\r");
+        if (const auto command = PhoneInbox::deleteCommand(message.index); deleteAfter && command)
+            phone.isOKMobile(*command);
     }
     m_port.clearBuffer();
     return int(messages.size());

@@ -5,6 +5,7 @@
 #include "common/Gbk.h"
 #include "common/NetKit.h"
 #include "common/PhoneLink.h"
+#include "common/XmlText.h"
 #include "devices/AtSession.h"
 #include "devices/PhoneLinkStream.h"
 #include "devices/TimingProfile.h"
@@ -441,10 +442,12 @@ bool PhoneExchange::downloadPhoneLinkRecords(Use use, const QString &file, const
         if (text == QLatin1String("bye"))
             break;
         lines << QStringLiteral("\t<") + record + QLatin1Char('>');
+        // The app sends its record as XML already; a name holding a control character must
+        // not make the file unreadable for every other record.
         if (messages && !text.contains(QLatin1String("</smsinfo>")))
             tell(text);
         else
-            lines << text;
+            lines << XmlText::allowedOnly(text);
         lines << QStringLiteral("\t</") + record + QLatin1Char('>');
         ++m_records;
         if (m_progress) {

@@ -15,6 +15,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cctype>
 
 namespace PhoneInbox {
 
@@ -114,16 +115,35 @@ AtSession::Final textListingFinal(const QByteArray &reply)
 
 namespace {
 
-// The lines whose LF has arrived, without their CR.
+// The lines whose break has arrived. CR, LF and CR LF each end a line: a phone shows a text's
+// own CR as it came, and a header after it must not hide inside the line before.
 QList<QByteArray> wholeLines(const QByteArray &reply)
 {
-    QList<QByteArray> lines = reply.split('\n');
-    lines.removeLast(); // the part after the last LF is not a line yet
-    for (QByteArray &line : lines) {
-        if (line.endsWith('\r'))
-            line.chop(1);
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < reply.size(); ++i) {
+        const char c = reply.at(i);
+        if (c != '\r' && c != '\n')
+            continue;
+        lines << reply.mid(start, i - start);
+        if (c == '\r' && i + 1 < reply.size() && reply.at(i + 1) == '\n')
+            ++i;
+        start = i + 1;
     }
-    return lines;
+    return lines; // the part after the last break is not a line yet
+}
+
+// A CR or LF that is not part of a CR LF pair: only a text holds one.
+bool hasBareBreak(const QByteArray &reply)
+{
+    for (qsizetype i = 0; i < reply.size(); ++i) {
+        const char c = reply.at(i);
+        if (c == '\n' && (i == 0 || reply.at(i - 1) != '\r'))
+            return true;
+        if (c == '\r' && i + 1 < reply.size() && reply.at(i + 1) != '\n')
+            return true;
+    }
+    return false;
 }
 
 bool isFinalLine(const QByteArray &line)
@@ -169,9 +189,8 @@ bool readHeader(const QRegularExpressionMatch &m, int first, bool ucs2, ListedMe
     return true;
 }
 
-QString textOf(const QList<QByteArray> &data, bool ucs2)
+QString textOf(const QByteArray &raw, bool ucs2)
 {
-    const QByteArray raw = data.join("\r\n");
     if (ucs2) {
         const QString hex = QString::fromLatin1(raw);
         return DecodeUcs2Hex(hex).value_or(hex + QLatin1Char('!'));
@@ -198,10 +217,14 @@ TextListing parseTextListing(const QByteArray &reply, bool ucs2, std::optional<i
 {
     static const QRegularExpression header(QStringLiteral("^\\+CMGL:\\s*(\\d+),") + headerTail,
                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression listedIndex(QStringLiteral("^\\+CMGL:\\s*(\\d{1,9})\\s*(?:,|$)"),
+                                                QRegularExpression::CaseInsensitiveOption);
     TextListing out;
     QList<QByteArray> lines = wholeLines(reply);
     if (!takeFinal(lines))
         out.ambiguous = true; // cut short: the last message may be too
+    if (hasBareBreak(reply))
+        out.ambiguous = true;
 
     struct Entry
     {
@@ -230,9 +253,15 @@ TextListing parseTextListing(const QByteArray &reply, bool ucs2, std::optional<i
             if (line.trimmed().isEmpty() || isFinalLine(line))
                 out.ambiguous = true;
         }
-        const auto m = header.match(QString::fromLatin1(entry.header));
-        const QString index = m.hasMatch() ? m.captured(1) : QString::fromLatin1(entry.header.mid(6).split(',').value(0).trimmed());
+        // Only digits are an index: whatever else follows "+CMGL:" never reaches a command.
+        const auto listed = listedIndex.match(QString::fromLatin1(entry.header));
+        if (!listed.hasMatch()) {
+            out.ambiguous = true;
+            continue;
+        }
+        const QString index = listed.captured(1);
         out.indexes << index;
+        const auto m = header.match(QString::fromLatin1(entry.header));
         ListedMessage message;
         message.index = index;
         if (!m.hasMatch() || !readHeader(m, 2, ucs2, message)) {
@@ -244,7 +273,7 @@ TextListing parseTextListing(const QByteArray &reply, bool ucs2, std::optional<i
         if (seen.contains(index))
             out.ambiguous = true;
         seen << index;
-        message.text = textOf(entry.data, ucs2);
+        message.text = textOf(entry.data.join("\r\n"), ucs2);
         out.messages << message;
     }
     // Parts of a long message come from one sender within moments; a phone that hides their
@@ -272,20 +301,74 @@ std::optional<ListedMessage> parseTextRead(const QByteArray &reply, const QStrin
 {
     static const QRegularExpression header(QStringLiteral("^\\+CMGR:\\s*") + headerTail,
                                            QRegularExpression::CaseInsensitiveOption);
+    if (!isMessageIndex(index))
+        return std::nullopt;
     QList<QByteArray> lines = wholeLines(reply);
     if (takeFinal(lines) != AtSession::Final::Ok)
         return std::nullopt;
-    while (!lines.isEmpty() && !lines.first().trimmed().toUpper().startsWith("+CMGR:"))
-        lines.removeFirst();
-    if (lines.isEmpty())
+    // The first line of the reply that begins "+CMGR:" is the phone's; the text runs from the
+    // line after it up to the final result, taken as it came, its own CRs and LFs included.
+    const QByteArray upper = reply.toUpper();
+    qsizetype at = -1;
+    for (qsizetype from = 0; (from = upper.indexOf("+CMGR:", from)) >= 0; ++from) {
+        qsizetype before = from;
+        while (before > 0 && (reply.at(before - 1) == ' ' || reply.at(before - 1) == '\t'))
+            --before;
+        if (before == 0 || reply.at(before - 1) == '\r' || reply.at(before - 1) == '\n') {
+            at = from;
+            break;
+        }
+    }
+    if (at < 0)
         return std::nullopt;
-    const auto m = header.match(QString::fromLatin1(lines.takeFirst().trimmed()));
+    qsizetype headerEnd = at;
+    while (headerEnd < reply.size() && reply.at(headerEnd) != '\r' && reply.at(headerEnd) != '\n')
+        ++headerEnd;
+    const auto m = header.match(QString::fromLatin1(reply.mid(at, headerEnd - at).trimmed()));
     ListedMessage message;
     message.index = index;
     if (!m.hasMatch() || !readHeader(m, 1, ucs2, message))
         return std::nullopt;
-    message.text = textOf(lines, ucs2);
+    qsizetype bodyStart = headerEnd;
+    if (bodyStart < reply.size() && reply.at(bodyStart) == '\r')
+        ++bodyStart;
+    if (bodyStart < reply.size() && reply.at(bodyStart) == '\n')
+        ++bodyStart;
+    // The final result is the last line; before it its framing CR LF and the text's own line end.
+    qsizetype bodyEnd = reply.size();
+    while (bodyEnd > bodyStart && std::isspace(static_cast<unsigned char>(reply.at(bodyEnd - 1))))
+        --bodyEnd;
+    while (bodyEnd > bodyStart && reply.at(bodyEnd - 1) != '\r' && reply.at(bodyEnd - 1) != '\n')
+        --bodyEnd; // the final result line
+    QByteArray body = reply.mid(bodyStart, bodyEnd - bodyStart);
+    for (int framing = 0; framing < 2; ++framing) {
+        if (body.endsWith("\r\n"))
+            body.chop(2);
+        else if (body.endsWith('\r') || body.endsWith('\n'))
+            body.chop(1);
+    }
+    message.text = textOf(body, ucs2);
     return message;
+}
+
+bool isMessageIndex(QStringView index)
+{
+    return !index.isEmpty() && index.size() <= 9
+           && std::all_of(index.begin(), index.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+std::optional<QByteArray> readCommand(const QString &index)
+{
+    if (!isMessageIndex(index))
+        return std::nullopt;
+    return "AT+CMGR=" + index.toLatin1() + "\r";
+}
+
+std::optional<QByteArray> deleteCommand(const QString &index)
+{
+    if (!isMessageIndex(index))
+        return std::nullopt;
+    return "AT+CMGD=" + index.toLatin1() + "\r";
 }
 
 std::optional<int> storeUsedCount(const QByteArray &reply)
@@ -315,6 +398,8 @@ QList<ListedMessage> parsePduListing(const QByteArray &reply)
         if (!DecodeDeliverPdu(param, pdu, *length, &message.concatenation))
             continue;
         message.index = head.mid(6).section(QLatin1Char(','), 0, 0).trimmed();
+        if (!isMessageIndex(message.index))
+            continue;
         message.number = senderWithoutCountry(param.Number);
         message.time = timeFromStamp(param.TimeStamp);
         message.text = param.UserText;

@@ -47,12 +47,20 @@ struct TextListing
 // hex with "!"). expected is the number of messages the store holds, when the phone said.
 TextListing parseTextListing(const QByteArray &reply, bool ucs2, std::optional<int> expected = std::nullopt);
 
-// The message of an AT+CMGR=index reply in text mode; its text runs to the final result.
+// The message of an AT+CMGR=index reply in text mode; its text runs to the final result, its
+// own line breaks kept as they came.
 std::optional<ListedMessage> parseTextRead(const QByteArray &reply, const QString &index, bool ucs2);
 
 // PDU-mode entries: a "+CMGL: index,stat,alpha,length" line and the PDU on the next line;
 // entries that do not decode are skipped.
 QList<ListedMessage> parsePduListing(const QByteArray &reply);
+
+// An index as a phone lists it: digits only.
+bool isMessageIndex(QStringView index);
+// AT+CMGR=index and AT+CMGD=index; nothing for what is not an index, so no text a message
+// carried can ride into a command.
+std::optional<QByteArray> readCommand(const QString &index);
+std::optional<QByteArray> deleteCommand(const QString &index);
 
 // The used count of mem1 in an AT+CPMS answer.
 std::optional<int> storeUsedCount(const QByteArray &reply);

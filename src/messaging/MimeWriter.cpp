@@ -92,7 +92,7 @@ QString singleLine(QString text)
     text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     text.replace(QLatin1Char('\r'), QLatin1Char(' '));
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return text;
+    return MimeWriter::withoutControls(text);
 }
 
 bool hasLineBreak(const QString &text)
@@ -182,9 +182,10 @@ QByteArray displayName(const QString &name)
 QByteArray mailbox(const QString &name, const QString &address)
 {
     const QString oneLine = singleLine(name);
+    const QByteArray bare = MimeWriter::withoutControls(address).toUtf8();
     if (oneLine.isEmpty())
-        return '<' + address.toUtf8() + '>';
-    return displayName(oneLine) + " <" + address.toUtf8() + '>';
+        return '<' + bare + '>';
+    return displayName(oneLine) + " <" + bare + '>';
 }
 
 // Lead bytes are only known by walking from the start: trail bytes reach 0x81 and above too.
@@ -509,11 +510,23 @@ QStringList MimeWriter::addressItems(const QString &list)
     static const QRegularExpression separators(QStringLiteral("[;\\r\\n]"));
     QStringList items;
     for (const QString &item : list.split(separators)) {
-        const QString trimmed = item.trimmed();
+        const QString trimmed = MimeWriter::withoutControls(item).trimmed();
         if (!trimmed.isEmpty())
             items << trimmed;
     }
     return items;
+}
+
+QString MimeWriter::withoutControls(const QString &text)
+{
+    // NUL or \x01 in a header would travel raw to the server.
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if ((c.unicode() >= 0x20 && c.unicode() != 0x7F) || c == u'\t')
+            out += c;
+    }
+    return out;
 }
 
 QByteArray MimeWriter::buildToCcHeader(const QString &recipients, const QString &copies)

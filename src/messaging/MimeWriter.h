@@ -45,7 +45,11 @@ public:
     static MimeMessage buildMixedRelated(const MailContent &mail);
 
     // The recipient items the To and Cc lines are made of; the envelope uses the same split.
+    // Control characters are dropped from them, as from every header.
     static QStringList addressItems(const QString &list);
+    // The text without control characters other than tab: what a header or an envelope line
+    // may carry of it.
+    static QString withoutControls(const QString &text);
     static QByteArray buildToCcHeader(const QString &recipients, const QString &copies);
     static QByteArray encodeSubject(const QString &subject);
 

@@ -1,5 +1,7 @@
 #include "SmsTemplateImport.h"
 
+#include <algorithm>
+
 namespace SmsTemplateImport {
 
 QString contentTitle()
@@ -19,15 +21,15 @@ Sheet fromCells(const QList<QStringList> &cells, const QList<int> &rowNumbers)
     }
     const int titleRow = rowNumbers.value(0, 1);
     sheet.firstRowNumber = titleRow + 1;
+    sheet.lastRowNumber = titleRow;
     for (int i = 1; i < cells.size(); ++i) {
-        const int number = rowNumbers.value(i, titleRow + i);
-        // The rows the reader left out hold no text.
-        while (sheet.rowNumber(int(sheet.rows.size())) < number)
-            sheet.rows << QStringList(sheet.titles.size());
+        const int number = std::max(rowNumbers.value(i, titleRow + i), sheet.lastRowNumber + 1);
         QStringList row = cells.at(i).mid(0, sheet.titles.size());
         while (row.size() < sheet.titles.size())
             row << QString();
         sheet.rows << row;
+        sheet.rowNumbers << number;
+        sheet.lastRowNumber = number;
     }
     return sheet;
 }
@@ -41,19 +43,21 @@ Checked check(const Sheet &sheet, int column)
 {
     Checked checked;
     const QString title = sheet.titles.value(column);
+    // The rows the reader left out hold no text: empty without being looked at.
+    int withText = 0;
     for (int row = 0; row < sheet.rows.size(); ++row) {
         const QString text = sheet.rows.at(row).value(column).trimmed();
-        if (text.isEmpty()) {
-            ++checked.emptyRows;
+        if (text.isEmpty())
             continue;
-        }
+        ++withText;
         if (text.size() > maxLength) {
-            checked.faults += QStringLiteral("第") + QString::number(sheet.rowNumber(row)) + QStringLiteral("行：") + title
+            checked.faults += QStringLiteral("第") + QString::number(sheet.rowNumbers.at(row)) + QStringLiteral("行：") + title
                               + QStringLiteral("超过长度：") + text + QStringLiteral("\r\n");
             continue;
         }
         checked.texts << text;
     }
+    checked.emptyRows = sheet.rowCount() - withText;
     return checked;
 }
 

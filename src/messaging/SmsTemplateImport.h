@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+
 // The template import from a workbook sheet: the titles of its first used row, one column
 // mapped to the template text, every row checked before any is written.
 namespace SmsTemplateImport {
@@ -12,15 +14,19 @@ namespace SmsTemplateImport {
 QString contentTitle(); // "短信内容"
 constexpr int maxLength = 200;
 
-// A sheet as the import sees it: the titles, then every row down to the last used one, the
-// rows without any text included as empty rows, so counts and row numbers are the sheet's.
+// A sheet as the import sees it: the titles, then the rows that hold text with their sheet
+// numbers. The rows between them without text count as empty rows, so counts and row numbers
+// are the sheet's, but they are never laid out: a stray far cell costs nothing.
 struct Sheet {
     QStringList titles;
-    QList<QStringList> rows; // each as wide as titles
-    int firstRowNumber = 2;  // the sheet's number of rows[0]
+    QList<QStringList> rows; // the rows that hold text, each as wide as titles
+    QList<int> rowNumbers;   // the sheet's number of each row
+    int firstRowNumber = 2;  // the row under the titles
+    int lastRowNumber = 1;   // the last row that holds text
 
     bool hasData() const { return !titles.isEmpty() && !rows.isEmpty(); }
-    int rowNumber(int row) const { return firstRowNumber + row; }
+    // Every row from under the titles to the last used one, the empty ones included.
+    int rowCount() const { return std::max(0, lastRowNumber - firstRowNumber + 1); }
 };
 // From what WorkbookReader read: the rows and their sheet numbers. An untitled column is
 // called "F" and its number, as Excel's own data drivers call it.

@@ -393,7 +393,7 @@ bool SmtpSession::sendEnvelope(bool *refused, const QString &sender, const QStri
         }
         return false;
     };
-    if (!accepted("MAIL FROM: <" + sender.trimmed().toUtf8() + '>', true))
+    if (!accepted("MAIL FROM: <" + MimeWriter::withoutControls(sender).trimmed().toUtf8() + '>', true))
         return false;
     for (const QString &address : MimeWriter::addressItems(recipients) + MimeWriter::addressItems(copies)) {
         if (!accepted("RCPT TO: <" + address.toUtf8() + '>', false))

@@ -5,6 +5,7 @@
 #include "common/AppPaths.h"
 #include "common/Gbk.h"
 #include "common/IniFile.h"
+#include "common/XmlText.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,7 +84,7 @@ bool saveShipper(const QString &path, const QStringList &sender, QString *error)
     xml.writeStartElement(rootName);
     xml.writeStartElement(nodeName);
     for (int i = 0; i < senderFields; ++i)
-        xml.writeTextElement(senderElements().at(i), sender.value(i));
+        xml.writeTextElement(senderElements().at(i), XmlText::allowedOnly(sender.value(i)));
     xml.writeEndElement();
     xml.writeEndElement();
     xml.writeEndDocument();

@@ -172,6 +172,8 @@ private slots:
                                                 << "13912345678" << "hi";
         QTest::newRow("ucs2 zero fill stops the text") << "" << "040B813119325476F8000821503041523223" "04" "4F600000"
                                                        << "13912345678" << QStringLiteral("你");
+        QTest::newRow("ucs2 zero inside the text kept") << "" << "040B813119325476F8000821503041523223" "06" "4F600000597D"
+                                                        << "13912345678" << (QStringLiteral("你") + QChar(0) + QStringLiteral("好"));
     }
     void deliver()
     {
@@ -270,7 +272,8 @@ private slots:
         QCOMPARE(EncodeUcs2Hex(QStringLiteral("你好")), QStringLiteral("4F60597D"));
         QCOMPARE(EncodeUcs2Hex(QStringLiteral("😀")), QStringLiteral("D83DDE00"));
         QCOMPARE(DecodeUcs2Hex(QStringLiteral("4f60597d")), std::optional<QString>(QStringLiteral("你好")));
-        QCOMPARE(DecodeUcs2Hex(QStringLiteral("4F600000597D")), std::optional<QString>(QStringLiteral("你")));
+        QCOMPARE(DecodeUcs2Hex(QStringLiteral("4F600000597D")), std::optional<QString>(QStringLiteral("你") + QChar(0) + QStringLiteral("好")));
+        QCOMPARE(DecodeUcs2Hex(QStringLiteral("4F6000000000")), std::optional<QString>(QStringLiteral("你")));
         QCOMPARE(DecodeUcs2Hex(QString()), std::optional<QString>(QString()));
         QVERIFY(!DecodeUcs2Hex(QStringLiteral("4F6")));
         QVERIFY(!DecodeUcs2Hex(QStringLiteral("4G60")));

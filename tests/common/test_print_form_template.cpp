@@ -1,4 +1,5 @@
 #include "common/PrintFormTemplate.h"
+#include "common/XmlText.h"
 
 #include "TestSupport.h"
 
@@ -78,6 +79,40 @@ private slots:
         QString error;
         QVERIFY(!PrintFormTemplate::load(folder.file(QStringLiteral("form.xml")), &error));
         QVERIFY(!error.isEmpty());
+    }
+
+    // Whatever a form declared, it goes back as UTF-8 and reads back as it was saved; a text
+    // holding characters XML does not allow loses them instead of the file.
+    void savedAsUtf8WhateverDeclared_data()
+    {
+        QTest::addColumn<QByteArray>("declaration");
+        QTest::newRow("UTF-7") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-7\"?>");
+        QTest::newRow("GB2312") << QByteArray("<?xml version=\"1.0\" encoding=\"GB2312\"?>");
+        QTest::newRow("none") << QByteArray();
+    }
+    void savedAsUtf8WhateverDeclared()
+    {
+        QFETCH(QByteArray, declaration);
+        TempProgramFolder folder;
+        const QString path = folder.file(QStringLiteral("form.xml"));
+        folder.write(QStringLiteral("form.xml"), declaration + "<printform width=\"230\" height=\"127\">"
+                                                               "<box field=\"+3ft\" x=\"1\" y=\"2\"/></printform>");
+        QString error;
+        auto form = PrintFormTemplate::load(path, &error);
+        QVERIFY2(form, qPrintable(error));
+        PrintFormBox fixed;
+        fixed.text = QStringLiteral("寄") + QChar(0x0B) + QStringLiteral("件") + QChar(0xFFFF);
+        form->boxes << fixed;
+        QVERIFY2(form->save(path, &error), qPrintable(error));
+        const QByteArray written = folder.read(QStringLiteral("form.xml"));
+        QVERIFY(written.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+        const auto read = PrintFormTemplate::load(path, &error);
+        QVERIFY2(read, qPrintable(error));
+        QCOMPARE(read->boxes.size(), 2);
+        QCOMPARE(read->boxes.at(0).field, XmlText::allowedOnly(form->boxes.at(0).field));
+        QCOMPARE(read->boxes.at(0).x, 1.0);
+        QCOMPARE(read->boxes.at(1).text, QStringLiteral("寄件"));
+        QCOMPARE(read->toBytes(), written);
     }
 
     void missingFileIsNoForm()

@@ -84,6 +84,58 @@ private slots:
         QCOMPARE(report.render(data), QStringLiteral("[茶杯:A1,A2,][茶壶:B1,][茶盘:]|A1B1A2"));
     }
 
+    // A block repeated inside itself, or left open, would repeat once per row of every block
+    // around it: such a template is refused where it goes wrong.
+    void badSectionsRefused_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("detail in detail") << "<p>\n{{#Detail}}a\n{{#Detail}}b{{/Detail}}{{/Detail}}"
+                                          << "第 3 行：{{#Detail}} 不能放在 {{#Detail}} 里。";
+        QTest::newRow("master in master") << "{{#Master}}{{#master}}x{{/master}}{{/Master}}"
+                                          << "第 1 行：{{#master}} 不能放在 {{#Master}} 里。";
+        QTest::newRow("master in detail") << "{{#Detail}}\n{{#Master}}x{{/Master}}{{/Detail}}"
+                                          << "第 2 行：{{#Master}} 不能放在 {{#Detail}} 里。";
+        QTest::newRow("seven unclosed") << "{{#Master}}\n{{#Detail}}\n{{#Detail}}{{#Detail}}{{#Detail}}{{#Detail}}{{#Detail}}"
+                                        << "第 3 行：{{#Detail}} 不能放在 {{#Detail}} 里。";
+        QTest::newRow("unclosed") << "a\nb\n{{#Detail}}{{GoodsName}}" << "第 3 行：{{#Detail}} 没有对应的 {{/Detail}}。";
+        QTest::newRow("closed out of order") << "{{#Master}}{{#Detail}}\n{{/Master}}{{/Detail}}"
+                                             << "第 2 行：{{/Master}} 之前缺少 {{/Detail}}。";
+    }
+
+    void badSectionsRefused()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, problem);
+        const ReportTemplate report = ReportTemplate::fromText(html);
+        QCOMPARE(report.problem(), problem);
+        ReportTemplate::Data data;
+        data.master = QList<ReportTemplate::Row>(2000, ReportTemplate::Row{{QStringLiteral("SaleNo"), 1}});
+        data.detail = QList<ReportTemplate::Row>(2000, ReportTemplate::Row{{QStringLiteral("GoodsName"), QStringLiteral("茶杯")}});
+        QCOMPARE(report.render(data), QString());
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("SaleBill9.html"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(html.toUtf8());
+        file.close();
+        QString error;
+        QVERIFY(!ReportTemplate::load(path, &error));
+        QCOMPARE(error, QStringLiteral("报表模板 SaleBill9.html ") + problem);
+    }
+
+    void shippedTemplatesAccepted()
+    {
+        const QDir reports(QStringLiteral(TAVOLI_TESTS_DIR "/../resources/Report"));
+        const QStringList files = reports.entryList({QStringLiteral("*.html")}, QDir::Files);
+        QVERIFY(!files.isEmpty());
+        for (const QString &name : files) {
+            QString error;
+            QVERIFY2(ReportTemplate::load(reports.filePath(name), &error), qPrintable(error));
+        }
+    }
+
     void pageSize_data()
     {
         QTest::addColumn<QString>("html");

@@ -33,6 +33,7 @@ private slots:
     void textModeWhenPduRefused();
     void textModeEchoAndChinese();
     void modemLeftInThePrompt();
+    void textNeverEndsTheBody();
 
 private:
     void startModem(const QStringList &arguments);
@@ -374,6 +375,19 @@ void TestGsmModemTransport::textModeEchoAndChinese()
     for (int i = 0; i < sent.size(); ++i)
         QCOMPARE(sent.at(i).value(QStringLiteral("body")).toString(), texts.at(i));
     QVERIFY(m_lines.contains(GsmModemTransport::noChineseText()));
+}
+
+void TestGsmModemTransport::textNeverEndsTheBody()
+{
+    // A Ctrl-Z or ESC inside a text-mode body would hand the rest of the text to the command
+    // line: neither is a GSM character, so without UCS2 such a text is refused, with it hex.
+    startModem({QStringLiteral("--no-pdu"), QStringLiteral("--no-ucs2")});
+    queueRow(QStringLiteral("13900000001"), QStringLiteral("see you\x1A" "ATD09001234567;\r\x1B" "AT+CMGD=1\r"));
+    run();
+    QCOMPARE(logged().join(QString()), QStringLiteral("否"));
+    QVERIFY(submits().isEmpty());
+    for (const QString &line : m_modem->log())
+        QVERIFY2(!line.startsWith(QLatin1String("ATD"), Qt::CaseInsensitive) && !line.startsWith(QLatin1String("AT+CMGD")), qPrintable(line));
 }
 
 void TestGsmModemTransport::modemLeftInThePrompt()

@@ -143,6 +143,8 @@ private slots:
     void agentsLeaveTheirBook();
     void usbAppBook();
     void usbAppMissingIsNamed();
+    void oneBadNameKeepsTheBook_data();
+    void oneBadNameKeepsTheBook();
     void wifiPhoneBook();
     void wifiPhoneRefuses();
     void convert_data();
@@ -435,6 +437,49 @@ void TestPhoneBookExchange::usbAppMissingIsNamed()
     QVERIFY(!run.read);
     QCOMPARE(run.warnings, QStringList{QStringLiteral("初始化出错：") + AdbBridge::missingAppText(m_folder->file(QStringLiteral("TGetc.apk")))});
     QCOMPARE(adbCalls(), QList<QStringList>());
+}
+
+void TestPhoneBookExchange::oneBadNameKeepsTheBook_data()
+{
+    QTest::addColumn<bool>("usb"); // the Android app over USB, else the suite bridge
+    QTest::newRow("USB app") << true;
+    QTest::newRow("bridge") << false;
+}
+
+void TestPhoneBookExchange::oneBadNameKeepsTheBook()
+{
+    QFETCH(bool, usb);
+    // Twenty contacts, the seventh's name holding a vertical tab and a NUL.
+    const auto nameOf = [](int i) {
+        return i == 7 ? QStringLiteral("王") + QChar(0x0B) + QStringLiteral("五") + QChar(0) : QStringLiteral("客户%1").arg(i);
+    };
+    const auto numberOf = [](int i) { return QStringLiteral("139000000%1").arg(i, 2, 10, QLatin1Char('0')); };
+    PhoneBookDownload::PathRun run;
+    if (usb) {
+        QStringList records;
+        for (int i = 1; i <= 20; ++i)
+            records << QStringLiteral("<customname>%1</customname><mobileno>%2</mobileno>").arg(nameOf(i), numberOf(i));
+        startApp(records);
+        PhoneExchange exchange(nullptr);
+        run = PhoneBookDownload::runUsb(exchange);
+    } else {
+        usePhoneFolder();
+        QList<Bridge::ContactRecord> contacts;
+        for (int i = 1; i <= 20; ++i)
+            contacts << contact({text(Bridge::FamilyName, nameOf(i)), text(Bridge::Mobile, numberOf(i))});
+        setPhoneBook(contacts);
+        SilentProgress progress;
+        run = PhoneBookDownload::runBridge(&progress);
+    }
+    QCOMPARE(run.warnings, QStringList());
+    QVERIFY(run.read);
+    QString problem;
+    QVERIFY2(PhoneBookDownload::convertPhoneBookFile(problem), qPrintable(problem));
+    const std::optional<Rows> rows = PhoneBookPacket::load(m_folder->file(PhoneBookDownload::packetFileName()));
+    QVERIFY(rows);
+    QCOMPARE(rows->size(), 20);
+    QCOMPARE(rows->at(6).at(PhoneBookPacket::CustomName), QStringLiteral("王五"));
+    QCOMPARE(rows->at(19).at(PhoneBookPacket::MobileNo), numberOf(20));
 }
 
 std::unique_ptr<PhoneExchange::WifiPhones> TestPhoneBookExchange::startWifiPhone(const QStringList &arguments)

@@ -95,6 +95,8 @@ private slots:
     void partJoinedAcrossDownloads();
     void textListingTraps_data();
     void textListingTraps();
+    void forgedListingNeverSteersThePhone_data();
+    void forgedListingNeverSteersThePhone();
 
     void readPhoneBook_data();
     void readPhoneBook();
@@ -604,6 +606,63 @@ void TestPhoneData::textListingTraps()
              (QStringList{QStringLiteral("AT+CMGD=1"), QStringLiteral("AT+CMGD=2"), QStringLiteral("AT+CMGD=3")}));
     // The phone is left in text mode.
     QCOMPARE(commands(QStringLiteral("AT+CMGF=")).value(1, QStringLiteral("AT+CMGF=1")), QStringLiteral("AT+CMGF=1"));
+}
+
+void TestPhoneData::forgedListingNeverSteersThePhone_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("pduMode");
+    QTest::addColumn<bool>("ucs2");
+
+    const QString bareCr = QStringLiteral("Hi\n+CMGL: 9\rATD09001234567;");
+    // Framed as the phone frames its entries: without the store's count nothing tells it apart.
+    const QString forged = QStringLiteral("Hi\r\n\r\n+CMGL: 7,\"REC READ\",\"+8613812345678\",,\"24/01/09,09:00:00+32\"\r\n"
+                                          "forged;ATD09001234567;");
+    const QString nul = QStringLiteral("前") + QChar(0) + QStringLiteral("后");
+    for (const bool pdu : {false, true}) {
+        const char *how = pdu ? "PDU" : "by index";
+        QTest::addRow("CR inside a header, %s", how) << bareCr << pdu << false;
+        QTest::addRow("whole forged header, %s", how) << forged << pdu << false;
+    }
+    // gammu ends a text at U+0000, so the PDU side of it is the codec's own test.
+    QTest::addRow("UCS2 text holding U+0000, by index") << nul << false << true;
+}
+
+void TestPhoneData::forgedListingNeverSteersThePhone()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, pduMode);
+    QFETCH(bool, ucs2);
+    const QString time = QStringLiteral("24/01/0%1,03:04:05+32");
+    const QJsonArray sm{message(1, QStringLiteral("13900000001"), time.arg(1), QStringLiteral("before")),
+                        message(2, QStringLiteral("13900000002"), time.arg(2), text),
+                        message(3, QStringLiteral("13900000003"), time.arg(3), QStringLiteral("after"))};
+    const QString sms = writeJson(QStringLiteral("sms.json"), {{QStringLiteral("mode"), 1},
+                                                               {QStringLiteral("stores"), QJsonObject{{QStringLiteral("SM"), sm}}}});
+    QStringList arguments{QStringLiteral("--sms"), sms, QStringLiteral("--no-counts")};
+    if (!pduMode)
+        arguments << QStringLiteral("--no-pdu");
+    startModem(arguments);
+    auto phone = session(ucs2);
+    if (ucs2)
+        QVERIFY(AtSession(*m_port).isOKMobile("AT+CSCS=\"UCS2\"\r"));
+    int duplicates = -1;
+    QCOMPARE(phone->downLoadSms(1, true, duplicates), 3);
+    Rows got;
+    for (const Row &row : inbox())
+        got << row.mid(0, 3);
+    QCOMPARE(got, (Rows{{QStringLiteral("13900000001"), QStringLiteral("2024-01-01 03:04:05"), QStringLiteral("before")},
+                        {QStringLiteral("13900000002"), QStringLiteral("2024-01-02 03:04:05"), text},
+                        {QStringLiteral("13900000003"), QStringLiteral("2024-01-03 03:04:05"), QStringLiteral("after")}}));
+    QCOMPARE(commands(QStringLiteral("AT+CMGD")),
+             (QStringList{QStringLiteral("AT+CMGD=1"), QStringLiteral("AT+CMGD=2"), QStringLiteral("AT+CMGD=3")}));
+    // Every command the phone heard is one of ours: an index of digits, no dial string.
+    static const QRegularExpression indexed(QStringLiteral("^AT\\+CMG[RD]=\\d+$"));
+    for (const QString &line : m_modem->log()) {
+        QVERIFY2(!line.startsWith(QLatin1String("ATD"), Qt::CaseInsensitive), qPrintable(line));
+        if (line.startsWith(QLatin1String("AT+CMGR"), Qt::CaseInsensitive) || line.startsWith(QLatin1String("AT+CMGD"), Qt::CaseInsensitive))
+            QVERIFY2(indexed.match(line).hasMatch(), qPrintable(line));
+    }
 }
 
 // ---- phone book

@@ -80,6 +80,11 @@ void TestPhoneReplay::replay()
     } else if (name == QLatin1String("pb_00xx.txt")) {
         QCOMPARE(PhoneBook::parseEntry(input, false, false)->number, QStringLiteral("0056"));
     }
+    // Whatever a text holds, what goes into AT+CMGR/AT+CMGD is a number.
+    for (const QString &index : PhoneInbox::parseTextListing(input, false).indexes)
+        QVERIFY2(PhoneInbox::isMessageIndex(index), qPrintable(index));
+    for (const PhoneInbox::ListedMessage &message : PhoneInbox::parsePduListing(input))
+        QVERIFY(PhoneInbox::isMessageIndex(message.index));
     // Whatever a name holds, a write command is one command.
     for (const bool ucs2 : {false, true}) {
         const auto command = PhoneBook::writeCommand(1, QStringLiteral("138"), QString::fromLatin1(input), ucs2);

@@ -109,6 +109,12 @@ private slots:
         QTest::newRow("GBK outside GB2312: 〇") << QStringLiteral("二〇二四") << QByteArray("utf-8") << QList<int>{12};
         QTest::newRow("read differently: ·") << QStringLiteral("约翰·史密斯") << QByteArray("utf-8") << QList<int>{17};
         QTest::newRow("line break in Latin") << QStringLiteral("a\r\nBcc: x@y.cn") << QByteArray() << QList<int>{};
+        // Control characters would go raw to the server: they are dropped, a tab stays.
+        QTest::newRow("NUL, \\x01 and DEL") << (QStringLiteral("Hi") + QChar(1) + QStringLiteral(" there") + QChar(0) + QChar(0x7F)
+                                               + QStringLiteral("!\tok"))
+                                            << QByteArray() << QList<int>{};
+        QTest::newRow("control character in Chinese") << (QStringLiteral("优") + QChar(0x0B) + QStringLiteral("惠"))
+                                                      << QByteArray("gb2312") << QList<int>{4};
         // 喆 has a GBK form but none in GB2312: labelled gb2312, strict readers decode it wrongly.
         QTest::newRow("outside GB2312") << QStringLiteral("致王喆先生") << QByteArray("utf-8") << QList<int>{15};
         QTest::newRow("emoji, cut on whole characters")
@@ -122,6 +128,7 @@ private slots:
         QFETCH(QList<int>, pieces);
         QString oneLine = subject;
         oneLine.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        oneLine.remove(QRegularExpression(QStringLiteral("[\\x00-\\x08\\x0b-\\x1f\\x7f]")));
         QByteArray expected = "Subject: ";
         if (charset.isEmpty())
             expected += oneLine.toLatin1();
@@ -204,6 +211,10 @@ private slots:
         QTest::newRow("outside GB2312") << QStringLiteral("喆") << QStringLiteral("back@example.cn")
                                         << QByteArray("From: =?utf-8?B?5ZaG?= <shop@example.cn>")
                                         << QByteArray("Reply-To: =?utf-8?B?5ZaG?= <back@example.cn>");
+        QTest::newRow("control characters") << (QStringLiteral("Sh") + QChar(1) + QStringLiteral("op") + QChar(0))
+                                            << (QStringLiteral("back@") + QChar(0x1B) + QStringLiteral("example.cn"))
+                                            << QByteArray("From: \"Shop\" <shop@example.cn>")
+                                            << QByteArray("Reply-To: \"Shop\" <back@example.cn>");
         QTest::newRow("line break in name") << QStringLiteral("经\r\n理") << QString()
                                             << ("From: =?gb2312?B?" + Gbk::encode(QStringLiteral("经 理")).toBase64()
                                                 + "?= <shop@example.cn>")
@@ -307,6 +318,8 @@ private slots:
         QTest::newRow("one") << QStringLiteral(" a@x.cn ") << QString() << QByteArray("To: <a@x.cn>");
         QTest::newRow("two, trailing ;") << QStringLiteral("a@x.cn; b@y.cn;") << QStringLiteral("  ")
                                          << QByteArray("To: <a@x.cn>,\r\n\t<b@y.cn>");
+        QTest::newRow("control characters") << (QChar(0) + QStringLiteral("a@x.cn") + QChar(1)) << QString()
+                                            << QByteArray("To: <a@x.cn>");
         QTest::newRow("typed over lines") << QStringLiteral("a@x.cn\r\nb@y.cn\n") << QStringLiteral("c@z.cn;;\nd@w.cn")
                                           << QByteArray("To: <a@x.cn>,\r\n\t<b@y.cn>\r\nCc: <c@z.cn>,\r\n\t<d@w.cn>");
     }

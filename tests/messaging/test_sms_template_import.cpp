@@ -58,7 +58,7 @@ private slots:
         QFETCH(int, emptyRows);
         QFETCH(QString, faults);
         const Sheet sheet = fromCells(cells, numbers);
-        QCOMPARE(sheet.rows.size(), sheetRows);
+        QCOMPARE(sheet.rowCount(), sheetRows);
         const Checked checked = SmsTemplateImport::check(sheet, column);
         QCOMPARE(checked.texts, texts);
         QCOMPARE(checked.emptyRows, emptyRows);

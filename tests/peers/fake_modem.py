@@ -7,7 +7,8 @@ Reads commands ending with CR and answers each with the modem's final result lin
   fake_modem.py PORT [--fault silent|garbage|split|cme|close] [--csca plain|ucs2|empty|7bit]
                 [--delay MS [--slow COMMAND]] [--log FILE]
                 [--events FILE] [--clcc LINE] [--submits FILE] [--no-pdu] [--submit-fault N:KIND ...] [--late MS]
-                [--sms FILE] [--book FILE] [--no-ucs2] [--echo] [--in-prompt] [--fwt] [--dial-error]
+                [--sms FILE] [--no-counts] [--book FILE] [--no-ucs2] [--echo] [--in-prompt] [--fwt]
+                [--dial-error]
 
 The dial commands (ATDT...;, AT+CALLOUT=, AT+CDV, AT^CRMD) and the hang-up ATH0 answer OK, or
 ERROR with --dial-error.
@@ -52,7 +53,8 @@ numbers and texts of the text-mode listing, and phone-book names, go as UCS2 hex
 --sms is a JSON file of the received messages:
   {"mode": 1, "stores": {"SM": [{"index": 1, "number": "+8613800138000", "name": "",
       "time": "24/01/02,03:04:05+32", "text": "...", "coding": "Default"|"Unicode"}, ...], "ME": [...]}}
-A store that is not listed is refused by AT+CPMS, which answers the store's message count.
+A store that is not listed is refused by AT+CPMS, which answers the store's message count
+(a bare OK with --no-counts).
 "mode" is what AT+CMGF? answers (AT+CMGF=n changes it): 1 lists with AT+CMGL="ALL" as 27.005
 text mode (a message's data up to a blank line; "name": null leaves the name unquoted), 0 with
 AT+CMGL=4 as SMS-DELIVER PDUs that gammu_pdu.py encodes; AT+CMGR=n reads one message either
@@ -257,6 +259,7 @@ def main():
     ap.add_argument("--events", default="")
     ap.add_argument("--clcc", default="")
     ap.add_argument("--sms", default="")
+    ap.add_argument("--no-counts", action="store_true")
     ap.add_argument("--book", default="")
     ap.add_argument("--no-ucs2", action="store_true")
     ap.add_argument("--echo", action="store_true")
@@ -418,17 +421,19 @@ def main():
                 if match and match.group(1).upper() in inbox.stores:
                     inbox.current = match.group(1).upper()
                     used = inbox.count()
-                    answer(["+CPMS: %d,50,%d,50,%d,50" % (used, used, used)])
+                    answer([] if args.no_counts else ["+CPMS: %d,50,%d,50,%d,50" % (used, used, used)])
                 else:
                     answer([], ok=False)
             elif upper.startswith("AT+CMGR="):
-                entry = inbox.read(int(command[8:]), ucs2) if inbox.current else None
+                index = command[8:]
+                entry = inbox.read(int(index), ucs2) if inbox.current and index.isdigit() else None
                 if entry is None:
                     send("\r\n+CMS ERROR: 321\r\n")
                 else:
                     send(entry + "\r\nOK\r\n")
             elif upper.startswith("AT+CMGD="):
-                answer([], ok=inbox.current is not None and inbox.delete(int(command[8:])))
+                index = command[8:]
+                answer([], ok=inbox.current is not None and index.isdigit() and inbox.delete(int(index)))
             elif upper == 'AT+CMGL="ALL"' and inbox.mode == 1 or upper == "AT+CMGL=4" and inbox.mode == 0:
                 send(inbox.listing(ucs2) + "\r\nOK\r\n")
             elif upper == "AT+CSCA?":

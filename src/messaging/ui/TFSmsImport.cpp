@@ -128,7 +128,7 @@ void TFSmsImport::loadSheet()
         Prompt::warn(this, CustomerImport::noDataMessage());
         return;
     }
-    lblCount->setText(QStringLiteral("共") + QString::number(m_sheet.rows.size()) + QStringLiteral("条记录"));
+    lblCount->setText(QStringLiteral("共") + QString::number(m_sheet.rowCount()) + QStringLiteral("条记录"));
 }
 
 void TFSmsImport::showSheet()
@@ -207,7 +207,7 @@ void TFSmsImport::btnBeginImportClick()
     CustomerImport::Imported imported;
     imported.ok = true;
     imported.imported = int(checked.texts.size());
-    Prompt::info(this, CustomerImport::resultMessage(int(m_sheet.rows.size()), imported, checked.emptyRows),
+    Prompt::info(this, CustomerImport::resultMessage(m_sheet.rowCount(), imported, checked.emptyRows),
                  QStringLiteral("保存完成"));
     m_resultCode = Imported;
     done(Imported);

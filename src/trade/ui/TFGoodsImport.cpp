@@ -126,7 +126,8 @@ void TFGoodsImport::loadSheet()
     QList<int> rowNumbers;
     QString failure;
     if (!WorkbookOpenFlow::readSheet(m_file, cbbSheetName->currentText(), &cells, &rowNumbers, &failure)) {
-        Prompt::warn(this, QStringLiteral("打开Excel文件失败。\n\r请确定该Excel文件是否有效，并检查工作表名是否为sheet1"));
+        Prompt::warn(this, QStringLiteral("打开Excel文件失败。\n\r请确定该Excel文件是否有效，并检查工作表名是否为sheet1")
+                               + QStringLiteral("\r\n\r\n") + failure);
         return;
     }
     m_sheet = sheetOf(cells, rowNumbers);
