@@ -134,11 +134,12 @@ private slots:
         TFStatWin launcher;
         QVERIFY(child<QPushButton>(&launcher, "SpeedButton6")->isEnabled());
         WindowDriver<TFSateAreaSale> opened([](TFSateAreaSale *window) {
-            QCOMPARE(column(window->provinceModel(), "province"), texts({"浙江", "广东", ""}));
+            QTRY_COMPARE_WITH_TIMEOUT(column(window->provinceModel(), "province"), texts({"浙江", "广东", ""}), 20000);
             window->close();
         });
         clickButton(&launcher, "SpeedButton6");
         QCOMPARE(opened.seen(), 1);
+        QVERIFY(promptTexts().isEmpty());
 
         TFSateAreaSale window;
         window.resize(1000, 600);
@@ -146,7 +147,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         child<QToolButton>(&window, "SB_Year")->click(); // 今年
         RecordTableModel *provinces = window.provinceModel();
-        QCOMPARE(column(provinces, "province"), texts({"广东", ""}));
+        QTRY_COMPARE_WITH_TIMEOUT(column(provinces, "province"), texts({"广东", ""}), 20000);
         QCOMPARE(column(provinces, "CustomCount"), texts({"1", "2"}));
         QCOMPARE(column(provinces, "saleCount"), texts({"3", "2"}));
         QCOMPARE(column(provinces, "thesaleMoney"), texts({"60.00", "12.00"}));
