@@ -7,6 +7,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace SalesStatistics {
 
@@ -88,6 +89,47 @@ Fetched<QList<MonthTotal>> monthly(QSqlDatabase db, const QString &sql, const Qu
     return Fetched<QList<MonthTotal>>::found(onMonths(begin, end, rows.value()));
 }
 
+// The sale date as the statistics of sale lines test it: through the date index, or with a
+// unary + that leaves the index aside so the lines are read in the order of the file. The index
+// reads only the range's sales, but each sale's lines where the sale was entered: when the dates
+// follow the order of entry that is one pass through part of the book, when they do not
+// (imported or back-dated sales) it is a jump to another page for almost every sale, and a
+// range holding more than a few of the book's sales is read faster by one pass over all of it.
+Fetched<QString> saleDateForLines(QSqlDatabase db, const QDate &begin, const QDate &end)
+{
+    const QString indexed = QStringLiteral("S_SaleMaster.SaleDate");
+    if (!begin.isValid() && !end.isValid())
+        return Fetched<QString>::found(indexed); // nothing to test: the whole book anyway
+    QueryConditions range;
+    range.dayRange(QStringLiteral("SaleDate"), begin, end);
+    const auto book = Sql::record(db, QStringLiteral("SELECT count(*), (SELECT max(rowid) FROM S_SaleMaster) FROM S_SaleMaster")
+                                          + range.where(),
+                                  range.args);
+    if (book.isFailed())
+        return Fetched<QString>::failed(book.error());
+    const double inRange = book.value().value(0).toDouble();
+    const double all = book.value().value(1).toDouble();
+    if (inRange <= 0 || all <= 0)
+        return Fetched<QString>::found(indexed);
+    // How often the next sale of the range, in date order, lies on another page of the table.
+    constexpr int sampled = 256;
+    constexpr qint64 rowsPerPage = 16;
+    const auto first = Sql::select(db, QStringLiteral("SELECT rowid FROM S_SaleMaster") + range.where()
+                                           + QStringLiteral(" ORDER BY SaleDate, rowid LIMIT %1").arg(sampled),
+                                   range.args);
+    if (first.isFailed())
+        return Fetched<QString>::failed(first.error());
+    int jumps = 0;
+    for (int i = 1; i < first.value().size(); ++i)
+        jumps += std::abs(first.value().at(i).value(0).toLongLong() - first.value().at(i - 1).value(0).toLongLong()) > rowsPerPage;
+    const double jumpRate = first.value().size() > 1 ? double(jumps) / double(first.value().size() - 1) : 0.0;
+    // Measured on a book of a million lines: the walk costs about 7 units a sale in the order of
+    // entry and 15 when every sale is a jump; the pass costs about 5 a sale of the whole book.
+    const double walk = inRange * (7.0 + 8.0 * jumpRate);
+    const double pass = all * 5.0;
+    return Fetched<QString>::found(walk > pass ? QStringLiteral("+S_SaleMaster.SaleDate") : indexed);
+}
+
 QueryConditions goodsConditions(const GoodsFilter &goods)
 {
     QueryConditions conditions;
@@ -132,7 +174,10 @@ Fetched<Profit> profit(QSqlDatabase db, const Period &period, bool paidSalesOnly
     QueryConditions sales;
     sales.add(QStringLiteral("S_SaleSlave.SaleNo = S_SaleMaster.SaleNo"));
     sales.add(QStringLiteral("S_SaleSlave.GoodsLibId = S_GoodsLib.GoodsLibId"));
-    sales.dayRange(QStringLiteral("S_SaleMaster.SaleDate"), period.begin, period.end);
+    const auto saleDate = saleDateForLines(db, period.begin, period.end);
+    if (saleDate.isFailed())
+        return Fetched<Profit>::failed(saleDate.error());
+    sales.dayRange(saleDate.value(), period.begin, period.end);
     if (paidSalesOnly)
         sales.add(QStringLiteral("S_SaleMaster.SendDate IS NOT NULL"));
     QueryConditions income;
@@ -230,8 +275,13 @@ Fetched<QList<MonthTotal>> monthlyExpenses(QSqlDatabase db, const QDate &begin, 
 
 Fetched<QList<MonthTotal>> monthlySales(QSqlDatabase db, const QDate &begin, const QDate &end, const GoodsFilter &goods)
 {
+    if (!begin.isValid() || !end.isValid())
+        return Fetched<QList<MonthTotal>>::found({});
+    const auto saleDate = saleDateForLines(db, begin, end);
+    if (saleDate.isFailed())
+        return Fetched<QList<MonthTotal>>::failed(saleDate.error());
     QueryConditions conditions;
-    conditions.dayRange(QStringLiteral("S_SaleMaster.SaleDate"), begin, end);
+    conditions.dayRange(saleDate.value(), begin, end);
     const QueryConditions ofGoods = goodsConditions(goods);
     conditions.tests << ofGoods.tests;
     conditions.args << ofGoods.args;
@@ -301,8 +351,11 @@ Fetched<bool> fillMissingBuyPrices(QSqlDatabase db)
 
 Fetched<QList<GoodsTotal>> goodsTotals(QSqlDatabase db, const Period &period)
 {
+    const auto saleDate = saleDateForLines(db, period.begin, period.end);
+    if (saleDate.isFailed())
+        return Fetched<QList<GoodsTotal>>::failed(saleDate.error());
     QueryConditions conditions;
-    conditions.dayRange(QStringLiteral("S_SaleMaster.SaleDate"), period.begin, period.end);
+    conditions.dayRange(saleDate.value(), period.begin, period.end);
     // Summed per goods id first, then joined to the goods: the goods' texts stay out of the grouping.
     // "+" groups in a temporary tree over one pass of the lines; walking the goods index instead
     // reads the lines in random order, many times slower over a whole book.
