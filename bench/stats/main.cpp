@@ -1,13 +1,16 @@
 // The sales statistics over a trade book of 1,000,000 sale lines (2023 to 2025, 10,000 goods,
 // 20,000 customers), for 2025 and for all dates: each through its logic into a grid's model,
 // against its anchor, the same figures from the sqlite3 program on the same file with a plain
-// statement (.timer on, warm, median of five). Target: each within 1.5x its anchor. Then the
+// statement (.timer on, warm, median of five), the faster of its plan through the date index
+// and its plan without it. Target: each within 1.5x its anchor. Two books: one whose sales were
+// entered in date order, and one whose sale dates are shuffled against the order of entry
+// (imported or back-dated sales). Then the
 // customer statistic's hover (one customer's period and goods totals), inside a mouse move:
 // within 1.5x its anchor and under 16 ms. The sale detail query's rows, at its opening and for
 // one month, are read into a grid's model against sqlite3 writing the same rows (to /dev/null),
 // within 2x.
 //
-//   stats_bench [book file]   without a file, a book of the default size is written first
+//   stats_bench [book file]   without a file, both books of the default size are written first
 
 #include "../BenchSupport.h"
 #include "../trade_book_gen/TradeBook.h"
@@ -100,14 +103,55 @@ QString inlined(const SaleLineQuery::Statement &statement)
     return sql;
 }
 
-// A day range as the statistics bind it, written into the anchor's text.
-QString range(const char *column, const SalesStatistics::Period &period)
+enum class Plan { Index, Scan };
+
+// A day range as the statistics bind it, written into the anchor's text; the scan plan keeps
+// sqlite3 off the column's index with a unary +.
+QString range(const char *column, const SalesStatistics::Period &period, Plan plan = Plan::Index)
 {
     if (!period.begin.isValid())
         return QString();
+    const QString shown = (plan == Plan::Scan ? QStringLiteral("+") : QString()) + QLatin1String(column);
     return QStringLiteral(" AND %1 >= '%2 00:00:00' AND %1 < '%3 00:00:00'")
-        .arg(QLatin1String(column), period.begin.toString(Qt::ISODate), period.end.addDays(1).toString(Qt::ISODate));
+        .arg(shown, period.begin.toString(Qt::ISODate), period.end.addDays(1).toString(Qt::ISODate));
 }
+
+// The faster of sqlite3's two plans: the statements as made for each.
+double bestAnchorMs(const QString &file, const std::function<QStringList(Plan)> &statements)
+{
+    const QStringList indexed = statements(Plan::Index);
+    const QStringList scanned = statements(Plan::Scan);
+    const double index = anchorMs(file, indexed);
+    if (scanned == indexed)
+        return index;
+    const double scan = anchorMs(file, scanned);
+    return index > 0 && scan > 0 ? std::min(index, scan) : std::max(index, scan);
+}
+
+bool writeBook(const QString &path, const TradeBook::Size &size)
+{
+    if (!QFile::copy(QStringLiteral(TAVOLI_PROGRAM_DIR "/RovirUVU.emp"), path)) {
+        std::fprintf(stderr, "cannot copy the template\n");
+        return false;
+    }
+    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    if (!Database::open(path))
+        return false;
+    bool written = false;
+    {
+        QSqlDatabase db = Database::connection();
+        if (!SchemaUpgrade::run(db).ok)
+            return false;
+        QElapsedTimer timer;
+        timer.start();
+        written = TradeBook::fill(db, size);
+        std::printf("book written in %lld ms\n", timer.elapsed());
+    }
+    Database::closeAll();
+    return written;
+}
+
+int runBook(const QString &path);
 
 } // namespace
 
@@ -116,25 +160,39 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     QTemporaryDir temporary;
-    const QString path = QDir(temporary.path()).filePath(QStringLiteral("RovirUVU.mdb"));
-    const bool given = args.size() > 1;
-    if (!QFile::copy(given ? args.at(1) : QStringLiteral(TAVOLI_PROGRAM_DIR "/RovirUVU.emp"), path)) {
-        std::fprintf(stderr, "cannot copy the book\n");
-        return 1;
+    if (args.size() > 1) {
+        const QString path = QDir(temporary.path()).filePath(QStringLiteral("RovirUVU.mdb"));
+        if (!QFile::copy(args.at(1), path)) {
+            std::fprintf(stderr, "cannot copy the book\n");
+            return 1;
+        }
+        QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        return runBook(path);
     }
-    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    int failed = 0;
+    for (const bool shuffled : {false, true}) {
+        const QString path = QDir(temporary.path()).filePath(shuffled ? QStringLiteral("shuffled.mdb")
+                                                                       : QStringLiteral("ordered.mdb"));
+        std::printf("\n== sale dates %s\n", shuffled ? "shuffled against the order of entry" : "in the order of entry");
+        TradeBook::Size size;
+        size.shuffledDates = shuffled;
+        if (!writeBook(path, size))
+            return 1;
+        failed += runBook(path);
+        QFile::remove(path);
+    }
+    return failed;
+}
+
+namespace {
+
+int runBook(const QString &path)
+{
     if (!Database::open(path))
         return 1;
     QSqlDatabase db = Database::connection();
     if (!SchemaUpgrade::run(db).ok)
         return 1;
-    if (!given) {
-        QElapsedTimer timer;
-        timer.start();
-        if (!TradeBook::fill(db, TradeBook::Size()))
-            return 1;
-        std::printf("book written in %lld ms\n", timer.elapsed());
-    }
     // The statistic's one write happens once, as the first run of the window would do it.
     if (SalesStatistics::fillMissingBuyPrices(db).isFailed())
         return 1;
@@ -155,7 +213,7 @@ int main(int argc, char **argv)
         // Monthly statistics need both dates: all dates are the book's three years.
         const SalesStatistics::Period months = period.begin.isValid() ? period
                                                                       : SalesStatistics::Period{QDate(2023, 1, 1), QDate(2025, 12, 31)};
-        const QString sales = range("S_SaleMaster.SaleDate", period);
+        const auto sales = [&](Plan plan) { return range("S_SaleMaster.SaleDate", period, plan); };
         const auto whereOf = [&](const char *column, const SalesStatistics::Period &p) {
             const QString r = range(column, p);
             return r.isEmpty() ? QString() : QStringLiteral(" WHERE 1") + r;
@@ -167,14 +225,17 @@ int main(int argc, char **argv)
         };
 
         line("profit summary", measuredMs([&] { return SalesStatistics::profit(db, period, false).isFound(); }),
-             anchorMs(path, {QStringLiteral("SELECT sum(RECIEVEMONEY) FROM S_RECIEVELIST%1;").arg(whereOf("RECIEVEDATE", period)),
-                             QStringLiteral("SELECT sum(srefDef1 * SaleSlaveAmount), sum(SaleSlaveMoney) FROM S_SaleSlave, "
-                                            "S_SaleMaster, S_GoodsLib WHERE S_SaleSlave.SaleNo = S_SaleMaster.SaleNo AND "
-                                            "S_SaleSlave.GoodsLibId = S_GoodsLib.GoodsLibId%1;")
-                                 .arg(sales),
-                             QStringLiteral("SELECT sum(IncomeMoney) FROM S_IncomeList%1;").arg(whereOf("IncomeDate", period)),
-                             QStringLiteral("SELECT sum(PayoutMoney) FROM S_PayoutList%1;").arg(whereOf("PayoutDate", period)),
-                             QStringLiteral("SELECT sum(GoodsStock * LastPrice) FROM S_GoodsLib;")}));
+             bestAnchorMs(path, [&](Plan plan) {
+                 return QStringList{
+                     QStringLiteral("SELECT sum(RECIEVEMONEY) FROM S_RECIEVELIST%1;").arg(whereOf("RECIEVEDATE", period)),
+                     QStringLiteral("SELECT sum(srefDef1 * SaleSlaveAmount), sum(SaleSlaveMoney) FROM S_SaleSlave, "
+                                    "S_SaleMaster, S_GoodsLib WHERE S_SaleSlave.SaleNo = S_SaleMaster.SaleNo AND "
+                                    "S_SaleSlave.GoodsLibId = S_GoodsLib.GoodsLibId%1;")
+                         .arg(sales(plan)),
+                     QStringLiteral("SELECT sum(IncomeMoney) FROM S_IncomeList%1;").arg(whereOf("IncomeDate", period)),
+                     QStringLiteral("SELECT sum(PayoutMoney) FROM S_PayoutList%1;").arg(whereOf("PayoutDate", period)),
+                     QStringLiteral("SELECT sum(GoodsStock * LastPrice) FROM S_GoodsLib;")};
+             }));
         line("expenses by item", measuredMs([&] { return intoModel(SalesStatistics::expensesByItem(db, period), model); }),
              anchorMs(path, {QStringLiteral("SELECT PayoutName, count(*), sum(PayoutMoney) FROM S_PayoutList%1 GROUP BY PayoutName "
                                             "ORDER BY 3 DESC;")
@@ -186,35 +247,47 @@ int main(int argc, char **argv)
                                  .arg(whereOf("PayoutDate", months))}));
         line("monthly sales",
              measuredMs([&] { return intoModel(SalesStatistics::monthlySales(db, months.begin, months.end, {}), model); }),
-             anchorMs(path, {QStringLiteral("SELECT substr(S_SaleMaster.SaleDate, 1, 7) AS m, sum(SaleSlaveMoney), count(*) "
-                                            "FROM S_SaleSlave, S_SaleMaster, S_GoodsLib WHERE S_SaleSlave.SaleNo = "
-                                            "S_SaleMaster.SaleNo AND S_SaleSlave.GoodsLibId = S_GoodsLib.GoodsLibId%1 GROUP BY m;")
-                                 .arg(range("S_SaleMaster.SaleDate", months))}));
+             bestAnchorMs(path, [&](Plan plan) {
+                 return QStringList{QStringLiteral("SELECT substr(S_SaleMaster.SaleDate, 1, 7) AS m, sum(SaleSlaveMoney), count(*) "
+                                                   "FROM S_SaleSlave, S_SaleMaster, S_GoodsLib WHERE S_SaleSlave.SaleNo = "
+                                                   "S_SaleMaster.SaleNo AND S_SaleSlave.GoodsLibId = S_GoodsLib.GoodsLibId%1 "
+                                                   "GROUP BY m;")
+                                        .arg(range("S_SaleMaster.SaleDate", months, plan))};
+             }));
         line("goods totals", measuredMs([&] { return intoModel(SalesStatistics::goodsTotals(db, period), model); }),
-             anchorMs(path, {QStringLiteral("SELECT S_GoodsLib.GoodsLibId, GoodsNo, GoodsName, S_GoodsLib.StrDef1, GoodsUnit, "
-                                            "GoodsPrice, sum(SaleSlaveAmount), sum(SaleSlaveMoney), "
-                                            "sum(SaleSlaveMoney - srefDef1 * SaleSlaveAmount) FROM S_SaleMaster, S_SaleSlave, "
-                                            "S_GoodsLib WHERE S_SaleMaster.SaleNo = S_SaleSlave.SaleNo AND S_GoodsLib.GoodsLibId = "
-                                            "S_SaleSlave.GoodsLibId%1 GROUP BY S_GoodsLib.GoodsLibId, GoodsNo, GoodsName, "
-                                            "S_GoodsLib.StrDef1, GoodsUnit, GoodsPrice;")
-                                 .arg(sales)}));
+             bestAnchorMs(path, [&](Plan plan) {
+                 return QStringList{QStringLiteral("SELECT S_GoodsLib.GoodsLibId, GoodsNo, GoodsName, S_GoodsLib.StrDef1, "
+                                                   "GoodsUnit, GoodsPrice, sum(SaleSlaveAmount), sum(SaleSlaveMoney), "
+                                                   "sum(SaleSlaveMoney - srefDef1 * SaleSlaveAmount) FROM S_SaleMaster, "
+                                                   "S_SaleSlave, S_GoodsLib WHERE S_SaleMaster.SaleNo = S_SaleSlave.SaleNo AND "
+                                                   "S_GoodsLib.GoodsLibId = S_SaleSlave.GoodsLibId%1 GROUP BY "
+                                                   "S_GoodsLib.GoodsLibId, GoodsNo, GoodsName, S_GoodsLib.StrDef1, GoodsUnit, "
+                                                   "GoodsPrice;")
+                                        .arg(sales(plan))};
+             }));
         line("province totals", measuredMs([&] {
                  return intoModel(SalesStatistics::provinceTotals(db, period), model, QStringLiteral("province"));
              }),
-             anchorMs(path, {QStringLiteral("SELECT coalesce(CustomProvince, '') AS p, count(*), sum(n), sum(m) FROM (SELECT "
-                                            "CustomID AS id, count(*) AS n, sum(SaleMoney) AS m FROM S_SaleMaster WHERE 1%1 "
-                                            "GROUP BY CustomID) JOIN S_CustomInfo ON CustomId = id GROUP BY p ORDER BY 4 DESC;")
-                                 .arg(range("SaleDate", period))}));
+             bestAnchorMs(path, [&](Plan plan) {
+                 return QStringList{QStringLiteral("SELECT coalesce(CustomProvince, '') AS p, count(*), sum(n), sum(m) FROM "
+                                                   "(SELECT CustomID AS id, count(*) AS n, sum(SaleMoney) AS m FROM "
+                                                   "S_SaleMaster WHERE 1%1 GROUP BY CustomID) JOIN S_CustomInfo ON CustomId = id "
+                                                   "GROUP BY p ORDER BY 4 DESC;")
+                                        .arg(range("SaleDate", period, plan))};
+             }));
         line("customer totals", measuredMs([&] {
                  const SalesStatistics::Statement totals = SalesStatistics::customerTotalsStatement(period);
                  return bool(model.load(db, totals.sql, totals.args));
              }),
-             anchorMs(path, {QStringLiteral("SELECT S_ClassType.nodeName, S_CustomInfo.CustomId, CustomCompany, CustomName, NowPoint, "
-                                            "MobileNo, ContactTel, count(*), sum(SaleMoney), sum(mrefDef1), sum(RECIEVEMONEY), "
-                                            "sum(NOTRECIEVEMONEY) FROM S_ClassType, S_SaleMaster, S_CustomInfo WHERE "
-                                            "S_ClassType.ClassId = S_CustomInfo.NodeId AND S_SaleMaster.CustomID = "
-                                            "S_CustomInfo.CustomId%1 GROUP BY S_CustomInfo.CustomId ORDER BY 9 DESC;")
-                                 .arg(sales)}));
+             bestAnchorMs(path, [&](Plan plan) {
+                 return QStringList{QStringLiteral("SELECT S_ClassType.nodeName, S_CustomInfo.CustomId, CustomCompany, "
+                                                   "CustomName, NowPoint, MobileNo, ContactTel, count(*), sum(SaleMoney), "
+                                                   "sum(mrefDef1), sum(RECIEVEMONEY), sum(NOTRECIEVEMONEY) FROM S_ClassType, "
+                                                   "S_SaleMaster, S_CustomInfo WHERE S_ClassType.ClassId = S_CustomInfo.NodeId "
+                                                   "AND S_SaleMaster.CustomID = S_CustomInfo.CustomId%1 GROUP BY "
+                                                   "S_CustomInfo.CustomId ORDER BY 9 DESC;")
+                                        .arg(sales(plan))};
+             }));
 
         // The busiest customer's hover.
         const int customId = Sql::value(db, QStringLiteral("SELECT CustomID FROM S_SaleMaster GROUP BY CustomID "
@@ -259,5 +332,9 @@ int main(int argc, char **argv)
         BenchSupport::report(qPrintable(QStringLiteral("%1 (%2 rows)").arg(QLatin1String(name)).arg(rows)), measured, anchor,
                              rowsTarget);
     }
+    db = QSqlDatabase();
+    Database::closeAll();
     return 0;
 }
+
+} // namespace

@@ -24,6 +24,9 @@ struct Size {
     int customers = 20000;
     QDate lastDay = QDate(2025, 12, 31);
     int years = 3;
+    // Sale dates drawn at random over the years instead of following the order of entry, as a
+    // book of imported or back-dated sales has them; the sale numbers keep the order of entry.
+    bool shuffledDates = false;
 };
 
 inline bool run(QSqlQuery &query)
@@ -37,6 +40,7 @@ inline bool run(QSqlQuery &query)
 inline bool fill(QSqlDatabase db, const Size &size)
 {
     QRandomGenerator random(20251212);
+    QRandomGenerator dateRandom(20251213); // its own, so both books have the same goods, customers and lines
     const QStringList kinds = QStringLiteral("茶 酒 糖 米 面 油 盐 醋 纸 笔 杯 碗 盘 壶 灯 伞 鞋 帽 衣 袜").split(u' ');
     const QStringList surnames = QStringLiteral("王 李 张 刘 陈 杨 黄 赵 吴 周 徐 孙 马 朱 胡").split(u' ');
     SqlTransaction transaction(db);
@@ -108,7 +112,7 @@ inline bool fill(QSqlDatabase db, const Size &size)
         }
         ++serial;
         const QString saleNo = day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("%1").arg(serial, 4, 10, QLatin1Char('0'));
-        const QVariant date = DbValue::date(day);
+        const QVariant date = DbValue::date(size.shuffledDates ? firstDay.addDays(dateRandom.bounded(days)) : day);
         double money = 0;
         double cost = 0;
         for (int l = 0; l < size.linesPerSale; ++l) {

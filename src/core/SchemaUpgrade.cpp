@@ -582,6 +582,11 @@ bool SchemaUpgrade::addLookupIndexes()
         {"IX_SaleSlave_GoodsLibId", "S_SaleSlave", "GoodsLibId"},
         {"IX_SaleMaster_SaleDate", "S_SaleMaster", "SaleDate"},
         {"IX_SaleMaster_CustomID", "S_SaleMaster", "CustomID"},
+        // Everything the statistics read of a sale, in date order and within a day in the order of
+        // entry: a range of dates is read from the index alone, however far apart its sales lie
+        // in the table (imported or back-dated).
+        {"IX_SaleMaster_SaleDateTotals", "S_SaleMaster",
+         "SaleDate,SaleNo,CustomID,SaleMoney,mrefDef1,RECIEVEMONEY,NOTRECIEVEMONEY,SendDate"},
         {"IX_RecieveList_SaleNo", "S_RECIEVELIST", "SaleNo"},
         {"IX_PayoutList_SaleNo", "S_PayoutList", "SaleNo"},
         {"IX_CustomHistory_customId", "S_CustomHistory", "customId"},
@@ -608,8 +613,9 @@ bool SchemaUpgrade::addIndexes(const char *const (*indexes)[3], size_t count)
         const QString name = QString::fromLatin1(index[0]), table = QString::fromLatin1(index[1]);
         if (made.contains(name.toLower()) || !tables.contains(table.toLower()))
             continue;
-        const SqlResult done = Sql::exec(m_db, QStringLiteral("CREATE INDEX IF NOT EXISTS \"%1\" ON \"%2\" (\"%3\")")
-                                                   .arg(name, table, QString::fromLatin1(index[2])));
+        const QString columns = QLatin1Char('"') + QString::fromLatin1(index[2]).split(QLatin1Char(',')).join(QLatin1String("\", \""))
+            + QLatin1Char('"');
+        const SqlResult done = Sql::exec(m_db, QStringLiteral("CREATE INDEX IF NOT EXISTS \"%1\" ON \"%2\" (%3)").arg(name, table, columns));
         if (!done) {
             report(Message::Kind::Error, QStringLiteral("升级数据库出错。") + crlf + done.error);
             return false;

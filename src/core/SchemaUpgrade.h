@@ -86,7 +86,8 @@ private:
     // A table of our own that no version step makes, unless it is there already.
     bool addOwnTable(const QString &table);
     bool addOwnColumn(const QString &table, const Schema::Column &column);
-    // Each index (name, table, column) of a table that exists, unless it is there already.
+    // Each index (name, table, columns separated by commas) of a table that exists, unless it is
+    // there already.
     bool addIndexes(const char *const (*indexes)[3], size_t count);
     enum class StepOutcome { Done, Failed, Skipped };
     StepOutcome runStep(const QString &from, const QString &to, const QString &errorPrefix,

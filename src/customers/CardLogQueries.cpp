@@ -1,5 +1,6 @@
 #include "customers/CardLogQueries.h"
 
+#include "core/SqlSums.h"
 
 namespace CardLogQueries {
 
@@ -135,8 +136,8 @@ Statement statStatement(const QDate &begin, const QDate &end)
     QString conditions;
     addDays(conditions, out.args, QStringLiteral("LogTime"), begin, end);
     out.sql = QStringLiteral("SELECT ") + caseOf(QStringLiteral("LogFlag"), flags())
-        + QStringLiteral(" AS logflag, count(*) AS OperateCount, sum(NewMoney - OldMoney) AS cardMoney, "
-                         "sum(NewCounter - OldCounter) AS cardCounter FROM S_MoneyLog WHERE 1 = 1")
+        + QStringLiteral(" AS logflag, count(*) AS OperateCount, ") + Sql::exactSum(QStringLiteral("NewMoney - OldMoney"))
+        + QStringLiteral(" AS cardMoney, sum(NewCounter - OldCounter) AS cardCounter FROM S_MoneyLog WHERE 1 = 1")
         + conditions + QStringLiteral(" GROUP BY LogFlag ORDER BY LogFlag");
     return out;
 }

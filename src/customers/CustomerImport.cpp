@@ -585,10 +585,10 @@ QString columnCountQuestion(int columns, int mapped)
            + QString::number(mapped) + QStringLiteral("个，继续吗？");
 }
 
-QString confirmQuestion(int mapped, const QString &category)
+QString confirmQuestion(int mapped, const QString &category, const QString &sheet)
 {
     return QStringLiteral("确实要将Excel文件中的") + QString::number(mapped) + QStringLiteral("列导入到目录\"") + category
-           + QStringLiteral("\"中去吗？");
+           + QStringLiteral("\"中去吗？\r\n\r\n工作表：") + sheet;
 }
 
 QString resultMessage(int validated, const Imported &imported, int emptyRows)

@@ -79,7 +79,8 @@ Refusal checkMapping(const QList<Field> &fields, bool skipSameMobile, bool skipS
 int mappedCount(const QList<Field> &fields);
 // Asked when the sheet has another number of columns than fields are mapped, then before the import.
 QString columnCountQuestion(int columns, int mapped);
-QString confirmQuestion(int mapped, const QString &category);
+// The sheet is named: the box may show another than the user last looked at.
+QString confirmQuestion(int mapped, const QString &category, const QString &sheet);
 
 // Removes rows whose mapped cells are all blank; returns the fault list ("" when none) and
 // the number of rows removed.

@@ -4,6 +4,7 @@
 #include "common/Money.h"
 #include "common/PickList.h"
 #include "core/DataEvents.h"
+#include "core/SqlSums.h"
 #include "core/WriteTransaction.h"
 
 #include <QSqlRecord>
@@ -128,8 +129,9 @@ Statement search(const Search &search, int classId)
 
 Statement customerTotals(const QDate &from, const QDate &to)
 {
-    Statement out{QStringLiteral("SELECT a.*, b.* FROM (SELECT CustomId AS totalCustomId, count(*) AS totalCount, "
-                                 "sum(SaleMoney) AS totalMoney, sum(InfactMoney) AS totalInfact FROM S_CustomSale"),
+    Statement out{QStringLiteral("SELECT a.*, b.* FROM (SELECT CustomId AS totalCustomId, count(*) AS totalCount, ")
+                      + Sql::exactSum(QStringLiteral("SaleMoney")) + QStringLiteral(" AS totalMoney, ")
+                      + Sql::exactSum(QStringLiteral("InfactMoney")) + QStringLiteral(" AS totalInfact FROM S_CustomSale"),
                   {}};
     addDateBounds(out, from, to, QStringLiteral(" WHERE "));
     out.sql += QStringLiteral(" GROUP BY CustomId) AS a, S_CustomInfo AS b WHERE a.totalCustomId = b.CustomId "

@@ -1,11 +1,13 @@
 #include "SalesStatistics.h"
 
 #include "QueryConditions.h"
+#include "core/SqlSums.h"
 
 #include <QHash>
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace SalesStatistics {
 
@@ -87,6 +89,47 @@ Fetched<QList<MonthTotal>> monthly(QSqlDatabase db, const QString &sql, const Qu
     return Fetched<QList<MonthTotal>>::found(onMonths(begin, end, rows.value()));
 }
 
+// The sale date as the statistics of sale lines test it: through the date index, or with a
+// unary + that leaves the index aside so the lines are read in the order of the file. The index
+// reads only the range's sales, but each sale's lines where the sale was entered: when the dates
+// follow the order of entry that is one pass through part of the book, when they do not
+// (imported or back-dated sales) it is a jump to another page for almost every sale, and a
+// range holding more than a few of the book's sales is read faster by one pass over all of it.
+Fetched<QString> saleDateForLines(QSqlDatabase db, const QDate &begin, const QDate &end)
+{
+    const QString indexed = QStringLiteral("S_SaleMaster.SaleDate");
+    if (!begin.isValid() && !end.isValid())
+        return Fetched<QString>::found(indexed); // nothing to test: the whole book anyway
+    QueryConditions range;
+    range.dayRange(QStringLiteral("SaleDate"), begin, end);
+    const auto book = Sql::record(db, QStringLiteral("SELECT count(*), (SELECT max(rowid) FROM S_SaleMaster) FROM S_SaleMaster")
+                                          + range.where(),
+                                  range.args);
+    if (book.isFailed())
+        return Fetched<QString>::failed(book.error());
+    const double inRange = book.value().value(0).toDouble();
+    const double all = book.value().value(1).toDouble();
+    if (inRange <= 0 || all <= 0)
+        return Fetched<QString>::found(indexed);
+    // How often the next sale of the range, in date order, lies on another page of the table.
+    constexpr int sampled = 256;
+    constexpr qint64 rowsPerPage = 16;
+    const auto first = Sql::select(db, QStringLiteral("SELECT rowid FROM S_SaleMaster") + range.where()
+                                           + QStringLiteral(" ORDER BY SaleDate, rowid LIMIT %1").arg(sampled),
+                                   range.args);
+    if (first.isFailed())
+        return Fetched<QString>::failed(first.error());
+    int jumps = 0;
+    for (int i = 1; i < first.value().size(); ++i)
+        jumps += std::abs(first.value().at(i).value(0).toLongLong() - first.value().at(i - 1).value(0).toLongLong()) > rowsPerPage;
+    const double jumpRate = first.value().size() > 1 ? double(jumps) / double(first.value().size() - 1) : 0.0;
+    // Measured on a book of a million lines: the walk costs about 7 units a sale in the order of
+    // entry and 15 when every sale is a jump; the pass costs about 5 a sale of the whole book.
+    const double walk = inRange * (7.0 + 8.0 * jumpRate);
+    const double pass = all * 5.0;
+    return Fetched<QString>::found(walk > pass ? QStringLiteral("+S_SaleMaster.SaleDate") : indexed);
+}
+
 QueryConditions goodsConditions(const GoodsFilter &goods)
 {
     QueryConditions conditions;
@@ -131,7 +174,10 @@ Fetched<Profit> profit(QSqlDatabase db, const Period &period, bool paidSalesOnly
     QueryConditions sales;
     sales.add(QStringLiteral("S_SaleSlave.SaleNo = S_SaleMaster.SaleNo"));
     sales.add(QStringLiteral("S_SaleSlave.GoodsLibId = S_GoodsLib.GoodsLibId"));
-    sales.dayRange(QStringLiteral("S_SaleMaster.SaleDate"), period.begin, period.end);
+    const auto saleDate = saleDateForLines(db, period.begin, period.end);
+    if (saleDate.isFailed())
+        return Fetched<Profit>::failed(saleDate.error());
+    sales.dayRange(saleDate.value(), period.begin, period.end);
     if (paidSalesOnly)
         sales.add(QStringLiteral("S_SaleMaster.SendDate IS NOT NULL"));
     QueryConditions income;
@@ -139,13 +185,14 @@ Fetched<Profit> profit(QSqlDatabase db, const Period &period, bool paidSalesOnly
     QueryConditions expenses;
     expenses.dayRange(QStringLiteral("PayoutDate"), period.begin, period.end);
 
-    const auto received = sumQuery(db, QStringLiteral("SELECT sum(RECIEVEMONEY) FROM S_RECIEVELIST"), receipts);
+    const auto received = sumQuery(db, QStringLiteral("SELECT ") + Sql::exactSum(QStringLiteral("RECIEVEMONEY")) + QStringLiteral(" FROM S_RECIEVELIST"), receipts);
     if (received.isFailed())
         return Fetched<Profit>::failed(received.error());
     result.received = received.value();
 
-    const auto lines = Sql::record(db, QStringLiteral("SELECT sum(S_SaleSlave.srefDef1 * S_SaleSlave.SaleSlaveAmount), "
-                                                      "sum(S_SaleSlave.SaleSlaveMoney) FROM S_SaleSlave, S_SaleMaster, S_GoodsLib")
+    const auto lines = Sql::record(db, QStringLiteral("SELECT ") + Sql::exactSum(QStringLiteral("S_SaleSlave.srefDef1 * S_SaleSlave.SaleSlaveAmount"))
+                                       + QStringLiteral(", ") + Sql::exactSum(QStringLiteral("S_SaleSlave.SaleSlaveMoney"))
+                                       + QStringLiteral(" FROM S_SaleSlave, S_SaleMaster, S_GoodsLib")
                                            + sales.where(),
                                    sales.args);
     if (lines.isFailed())
@@ -153,15 +200,15 @@ Fetched<Profit> profit(QSqlDatabase db, const Period &period, bool paidSalesOnly
     result.cost = sumOf(lines.value().value(0));
     result.sales = sumOf(lines.value().value(1));
 
-    const auto in = sumQuery(db, QStringLiteral("SELECT sum(IncomeMoney) FROM S_IncomeList"), income);
+    const auto in = sumQuery(db, QStringLiteral("SELECT ") + Sql::exactSum(QStringLiteral("IncomeMoney")) + QStringLiteral(" FROM S_IncomeList"), income);
     if (in.isFailed())
         return Fetched<Profit>::failed(in.error());
     result.income = in.value();
-    const auto out = sumQuery(db, QStringLiteral("SELECT sum(PayoutMoney) FROM S_PayoutList"), expenses);
+    const auto out = sumQuery(db, QStringLiteral("SELECT ") + Sql::exactSum(QStringLiteral("PayoutMoney")) + QStringLiteral(" FROM S_PayoutList"), expenses);
     if (out.isFailed())
         return Fetched<Profit>::failed(out.error());
     result.expenses = out.value();
-    const auto stock = sumQuery(db, QStringLiteral("SELECT sum(GoodsStock * LastPrice) FROM S_GoodsLib"), {});
+    const auto stock = sumQuery(db, QStringLiteral("SELECT ") + Sql::exactSum(QStringLiteral("GoodsStock * LastPrice")) + QStringLiteral(" FROM S_GoodsLib"), {});
     if (stock.isFailed())
         return Fetched<Profit>::failed(stock.error());
     result.stock = stock.value();
@@ -174,7 +221,7 @@ Fetched<QList<ItemTotal>> expensesByItem(QSqlDatabase db, const Period &period)
 {
     QueryConditions conditions;
     conditions.dayRange(QStringLiteral("PayoutDate"), period.begin, period.end);
-    const auto rows = Sql::select(db, QStringLiteral("SELECT PayoutName, count(*), sum(PayoutMoney) FROM S_PayoutList")
+    const auto rows = Sql::select(db, QStringLiteral("SELECT PayoutName, count(*), ") + Sql::exactSum(QStringLiteral("PayoutMoney")) + QStringLiteral(" FROM S_PayoutList")
                                           + conditions.where() + QStringLiteral(" GROUP BY PayoutName"),
                                   conditions.args);
     if (rows.isFailed())
@@ -221,21 +268,27 @@ Fetched<QList<MonthTotal>> monthlyExpenses(QSqlDatabase db, const QDate &begin, 
     conditions.dayRange(QStringLiteral("PayoutDate"), begin, end);
     conditions.contains(QStringLiteral("PayoutName"), item);
     return monthly(db,
-                   QStringLiteral("SELECT substr(PayoutDate, 1, 7) AS month, sum(PayoutMoney), count(*) FROM S_PayoutList")
+                   QStringLiteral("SELECT substr(PayoutDate, 1, 7) AS month, ") + Sql::exactSum(QStringLiteral("PayoutMoney")) + QStringLiteral(", count(*) FROM S_PayoutList")
                        + conditions.where() + QStringLiteral(" GROUP BY month"),
                    conditions, begin, end);
 }
 
 Fetched<QList<MonthTotal>> monthlySales(QSqlDatabase db, const QDate &begin, const QDate &end, const GoodsFilter &goods)
 {
+    if (!begin.isValid() || !end.isValid())
+        return Fetched<QList<MonthTotal>>::found({});
+    const auto saleDate = saleDateForLines(db, begin, end);
+    if (saleDate.isFailed())
+        return Fetched<QList<MonthTotal>>::failed(saleDate.error());
     QueryConditions conditions;
-    conditions.dayRange(QStringLiteral("S_SaleMaster.SaleDate"), begin, end);
+    conditions.dayRange(saleDate.value(), begin, end);
     const QueryConditions ofGoods = goodsConditions(goods);
     conditions.tests << ofGoods.tests;
     conditions.args << ofGoods.args;
     return monthly(db,
-                   QStringLiteral("SELECT substr(S_SaleMaster.SaleDate, 1, 7) AS month, sum(S_SaleSlave.SaleSlaveMoney), "
-                                  "count(*) FROM S_SaleSlave JOIN S_SaleMaster ON S_SaleSlave.SaleNo = S_SaleMaster.SaleNo "
+                   QStringLiteral("SELECT substr(S_SaleMaster.SaleDate, 1, 7) AS month, ")
+                       + Sql::exactSum(QStringLiteral("S_SaleSlave.SaleSlaveMoney"))
+                       + QStringLiteral(", count(*) FROM S_SaleSlave JOIN S_SaleMaster ON S_SaleSlave.SaleNo = S_SaleMaster.SaleNo "
                                   "JOIN S_GoodsLib ON S_SaleSlave.GoodsLibId = S_GoodsLib.GoodsLibId")
                        + conditions.where() + QStringLiteral(" GROUP BY month"),
                    conditions, begin, end);
@@ -298,8 +351,11 @@ Fetched<bool> fillMissingBuyPrices(QSqlDatabase db)
 
 Fetched<QList<GoodsTotal>> goodsTotals(QSqlDatabase db, const Period &period)
 {
+    const auto saleDate = saleDateForLines(db, period.begin, period.end);
+    if (saleDate.isFailed())
+        return Fetched<QList<GoodsTotal>>::failed(saleDate.error());
     QueryConditions conditions;
-    conditions.dayRange(QStringLiteral("S_SaleMaster.SaleDate"), period.begin, period.end);
+    conditions.dayRange(saleDate.value(), period.begin, period.end);
     // Summed per goods id first, then joined to the goods: the goods' texts stay out of the grouping.
     // "+" groups in a temporary tree over one pass of the lines; walking the goods index instead
     // reads the lines in random order, many times slower over a whole book.
@@ -307,9 +363,11 @@ Fetched<QList<GoodsTotal>> goodsTotals(QSqlDatabase db, const Period &period)
         db,
         QStringLiteral("SELECT S_GoodsLib.GoodsLibId, GoodsNo, GoodsName, S_GoodsLib.StrDef1, GoodsUnit, GoodsPrice, "
                        "t.saleNum, t.SaleSumMoney, t.BenMoney FROM (SELECT S_SaleSlave.GoodsLibId AS id, "
-                       "sum(SaleSlaveAmount) AS saleNum, sum(SaleSlaveMoney) AS SaleSumMoney, "
-                       "sum(SaleSlaveMoney - srefDef1 * SaleSlaveAmount) AS BenMoney "
-                       "FROM S_SaleSlave JOIN S_SaleMaster ON S_SaleMaster.SaleNo = S_SaleSlave.SaleNo")
+                       "")
+            + Sql::exactSum(QStringLiteral("SaleSlaveAmount")) + QStringLiteral(" AS saleNum, ")
+            + Sql::exactSum(QStringLiteral("SaleSlaveMoney")) + QStringLiteral(" AS SaleSumMoney, ")
+            + Sql::exactSum(QStringLiteral("SaleSlaveMoney - srefDef1 * SaleSlaveAmount"))
+            + QStringLiteral(" AS BenMoney FROM S_SaleSlave JOIN S_SaleMaster ON S_SaleMaster.SaleNo = S_SaleSlave.SaleNo")
             + conditions.where()
             + QStringLiteral(" GROUP BY +S_SaleSlave.GoodsLibId) AS t JOIN S_GoodsLib ON S_GoodsLib.GoodsLibId = t.id "
                              "ORDER BY S_GoodsLib.GoodsLibId"),
@@ -413,9 +471,9 @@ Fetched<QList<AreaTotal>> areaTotals(QSqlDatabase db, const Period &period, cons
     QueryConditions sales;
     sales.dayRange(QStringLiteral("SaleDate"), period.begin, period.end);
     QVariantList args = sales.args;
-    QString sql = QStringLiteral("SELECT coalesce(c.%1, '') COLLATE NOCASE AS area, count(*), sum(t.saleCount), sum(t.money) FROM ")
-                      .arg(areaColumn)
-        + perCustomerSales(sales, QStringLiteral(", sum(SaleMoney) AS money"))
+    QString sql = QStringLiteral("SELECT coalesce(c.%1, '') COLLATE NOCASE AS area, count(*), sum(t.saleCount), %2 FROM ")
+                      .arg(areaColumn, Sql::exactFromUnits(QStringLiteral("sum(t.money)")))
+        + perCustomerSales(sales, QStringLiteral(", ") + Sql::exactUnits(QStringLiteral("SaleMoney")) + QStringLiteral(" AS money"))
         + QStringLiteral(" JOIN S_CustomInfo AS c ON c.CustomId = t.id");
     if (province) {
         sql += QStringLiteral(" WHERE coalesce(c.CustomProvince, '') COLLATE NOCASE = ?");
@@ -480,8 +538,11 @@ Statement customerTotalsStatement(const Period &period)
     return {QStringLiteral("SELECT S_ClassType.NodeName AS nodeName, c.CustomId, c.CustomCompany, c.CustomName, c.NowPoint, "
                            "c.MobileNo, c.ContactTel, t.saleCount AS totalCount, t.money AS SaleSumMoney, t.profit AS SaleProfit, "
                            "t.received AS sumRecieve, t.outstanding AS sumNotRecieve FROM ")
-                + perCustomerSales(sales, QStringLiteral(", sum(SaleMoney) AS money, sum(mrefDef1) AS profit, "
-                                                         "sum(RECIEVEMONEY) AS received, sum(NOTRECIEVEMONEY) AS outstanding"))
+                + perCustomerSales(sales, QStringLiteral(", %1 AS money, %2 AS profit, %3 AS received, %4 AS outstanding")
+                                                  .arg(Sql::exactSum(QStringLiteral("SaleMoney")),
+                                                       Sql::exactSum(QStringLiteral("mrefDef1")),
+                                                       Sql::exactSum(QStringLiteral("RECIEVEMONEY")),
+                                                       Sql::exactSum(QStringLiteral("NOTRECIEVEMONEY"))))
                 + QStringLiteral(" JOIN S_CustomInfo AS c ON c.CustomId = t.id JOIN S_ClassType ON S_ClassType.ClassId = c.NodeId "
                                  "ORDER BY t.money DESC, c.CustomId"),
             sales.args};
@@ -496,7 +557,9 @@ Statement customerGoodsStatement(int customId, const Period &period)
 {
     const QueryConditions conditions = ofCustomer(customId, period);
     return {QStringLiteral("SELECT GoodsNo, GoodsName, S_SaleSlave.StrDef1, GoodsUnit, SaleSlavePrice, "
-                           "sum(SaleSlaveAmount) AS mySumAmount, sum(SaleSlaveMoney) AS mySumMoney")
+                           "")
+                + Sql::exactSum(QStringLiteral("SaleSlaveAmount")) + QStringLiteral(" AS mySumAmount, ")
+                + Sql::exactSum(QStringLiteral("SaleSlaveMoney")) + QStringLiteral(" AS mySumMoney")
                 + customerLinesJoin()
                 + conditions.where()
                 + QStringLiteral(" GROUP BY GoodsNo, GoodsName, S_SaleSlave.StrDef1, GoodsUnit, SaleSlavePrice"),
@@ -582,8 +645,9 @@ Fetched<QList<DayTotal>> dailyTotals(QSqlDatabase db, int customId, const Period
 {
     const QueryConditions conditions = ofCustomer(customId, period);
     const auto rows = Sql::select(db,
-                                  QStringLiteral("SELECT substr(S_SaleMaster.SaleDate, 1, 10) AS day, sum(SaleSlaveMoney) "
-                                                 "FROM S_SaleMaster JOIN S_SaleSlave ON S_SaleSlave.SaleNo = S_SaleMaster.SaleNo")
+                                  QStringLiteral("SELECT substr(S_SaleMaster.SaleDate, 1, 10) AS day, ")
+                                      + Sql::exactSum(QStringLiteral("SaleSlaveMoney"))
+                                      + QStringLiteral(" FROM S_SaleMaster JOIN S_SaleSlave ON S_SaleSlave.SaleNo = S_SaleMaster.SaleNo")
                                       + conditions.where() + QStringLiteral(" GROUP BY day ORDER BY day"),
                                   conditions.args);
     if (rows.isFailed())

@@ -72,6 +72,10 @@ void TfrmShowProgress::start(int steps)
 void TfrmShowProgress::stepTo(int position)
 {
     m_bar->setValue(qBound(m_bar->minimum(), position, m_bar->maximum()));
+    if (m_repaintInterval > 0 && position < m_bar->maximum() && m_sinceRepaint.isValid()
+        && m_sinceRepaint.elapsed() < m_repaintInterval)
+        return;
+    m_sinceRepaint.start();
     repaint();
     QCoreApplication::processEvents();
 }

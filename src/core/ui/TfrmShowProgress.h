@@ -3,6 +3,7 @@
 #include "core/ProgressSink.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 
 class QLabel;
 class QProgressBar;
@@ -34,6 +35,9 @@ public:
     void setPrompt(const QString &text) override;
     void setBarVisible(bool visible);
     void setCancelEnabled(bool enabled);
+    // A loop of many quick steps: between two steps closer than this the bar moves without a
+    // repaint or the pending events. 0 (the default) repaints at every step.
+    void setRepaintInterval(int ms) { m_repaintInterval = ms; }
 
     // The bar's maximum to steps and its position to 0, then a repaint.
     void start(int steps) override;
@@ -57,4 +61,6 @@ private:
     QProgressBar *m_bar;
     QPushButton *m_cancel;
     bool m_canceled = false;
+    int m_repaintInterval = 0;
+    QElapsedTimer m_sinceRepaint;
 };

@@ -1,6 +1,5 @@
 #include "RecordCustomersPane.h"
 
-#include "DropDownComboBox.h"
 #include "core/Database.h"
 #include "core/RecordTableModel.h"
 #include "core/ui/FormKit.h"
@@ -10,6 +9,7 @@
 #include "customers/HistorySearch.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,7 +24,7 @@ RecordCustomersPane::RecordCustomersPane(QWidget *parent, const QList<GridColumn
     btnQuery->setDefault(true);
     B_allPerson = FormKit::button(this, "B_allPerson", QStringLiteral("所有人员"));
     B_allPerson->setAutoDefault(false);
-    DBLTV_cat = new DropDownComboBox(this);
+    DBLTV_cat = new QComboBox(this);
     DBLTV_cat->setObjectName(QStringLiteral("DBLTV_cat"));
     DBLTV_cat->setMinimumWidth(160);
     m_categories = new CategoryTreeModel(this);
@@ -59,9 +59,10 @@ RecordCustomersPane::RecordCustomersPane(QWidget *parent, const QList<GridColumn
         m_chosen = -1;
         emit allListed();
     });
-    connect(DBLTV_cat, &DropDownComboBox::closedUp, this, [this] {
-        const QVariant id = DBLTV_cat->currentData();
-        if (DBLTV_cat->currentIndex() >= 0 && id.isValid())
+    // Whatever way the user chose it: the drop-down, the arrow keys, the wheel or a typed letter.
+    connect(DBLTV_cat, &QComboBox::activated, this, [this](int index) {
+        const QVariant id = DBLTV_cat->itemData(index);
+        if (index >= 0 && id.isValid())
             chooseCategory(id.toInt());
     });
     connect(DBGE_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {

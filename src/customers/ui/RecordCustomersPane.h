@@ -8,7 +8,7 @@
 #include <optional>
 
 class CategoryTreeModel;
-class DropDownComboBox;
+class QComboBox;
 class GridView;
 class QLineEdit;
 class QPushButton;
@@ -57,7 +57,7 @@ private:
 
     QLineEdit *edtCustomName;
     QPushButton *btnQuery, *B_allPerson;
-    DropDownComboBox *DBLTV_cat;
+    QComboBox *DBLTV_cat;
     CategoryTreeModel *m_categories;
     RecordTableModel *m_persons;
     GridView *DBGE_list;

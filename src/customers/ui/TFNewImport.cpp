@@ -5,10 +5,9 @@
 #include "core/ui/Prompt.h"
 #include "core/ui/ShellOpen.h"
 #include "core/ui/WaitCursor.h"
-#include "core/ui/WorkbookOpenFlow.h"
+#include "core/ui/WorkbookChoice.h"
 #include "customers/CategoryTree.h"
 #include "customers/ui/ImportFaults.h"
-#include "customers/ui/DropDownComboBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -67,7 +66,7 @@ void TFNewImport::buildControls()
 {
     SB_Excel = new QPushButton(QStringLiteral("请选择要导入的Excel文件"), this);
     SB_Excel->setObjectName(QStringLiteral("SB_Excel"));
-    cbbSheetName = new DropDownComboBox(this);
+    cbbSheetName = new QComboBox(this);
     cbbSheetName->setObjectName(QStringLiteral("cbbSheetName"));
     cbbSheetName->setEnabled(false);
     DBGE_list = new QTableWidget(this);
@@ -122,8 +121,10 @@ void TFNewImport::buildControls()
     layout->addLayout(buttons);
     resize(800, 640);
 
+    m_workbook = new WorkbookChoice(
+        this, cbbSheetName, [this](const WorkbookChoice::Cells &cells) { return takeSheet(cells); },
+        [this](const QString &failure) { Prompt::warn(this, failure); }, [this] { clearSheet(); });
     connect(SB_Excel, &QPushButton::clicked, this, &TFNewImport::SB_ExcelClick);
-    connect(cbbSheetName, &DropDownComboBox::closedUp, this, &TFNewImport::loadSheet);
     connect(SB_ComCell, &QPushButton::clicked, this, &TFNewImport::SB_ComCellClick);
     connect(btnBeginImport, &QPushButton::clicked, this, &TFNewImport::btnBeginImportClick);
     connect(btnHelp, &QPushButton::clicked, this, &TFNewImport::btnHelpClick);
@@ -137,46 +138,48 @@ QString TFNewImport::countText() const
 
 void TFNewImport::SB_ExcelClick()
 {
-    const QString file = WorkbookOpenFlow::chooseFile(this);
-    if (!file.isEmpty())
-        openFile(file);
+    m_workbook->chooseFile();
 }
 
 void TFNewImport::openFile(const QString &file)
 {
-    lblCount->setText(QStringLiteral("共0条记录"));
-    if (!WorkbookOpenFlow::offerSheets(this, file, cbbSheetName))
-        return;
-    m_file = file;
-    loadSheet();
+    m_workbook->open(file);
 }
 
 void TFNewImport::loadSheet()
 {
-    if (m_file.isEmpty() || cbbSheetName->currentIndex() < 0)
-        return;
-    QList<QStringList> cells;
-    QString failure;
-    if (!WorkbookOpenFlow::readSheet(m_file, cbbSheetName->currentText(), &cells, nullptr, &failure)) {
-        Prompt::warn(this, failure);
-        return;
-    }
-    const Loaded loaded = CustomerImport::loadSheet(cells);
+    m_workbook->readCurrent();
+}
+
+void TFNewImport::clearSheet()
+{
+    m_sheet = {};
+    m_mergeTarget.clear();
+    showSheet();
+    mapAutomatically(m_fields, m_sheet.titles);
+    showMapping();
+    lblCount->setText(QStringLiteral("共0条记录"));
+}
+
+bool TFNewImport::takeSheet(const WorkbookChoice::Cells &cells)
+{
+    const Loaded loaded = CustomerImport::loadSheet(cells.rows);
     if (loaded.message.startsWith(QStringLiteral("存在空标题："))) {
-        Prompt::warn(this, loaded.message); // the previous data stay
-        return;
+        // Nothing of the sheet can be imported, nor of the one shown before it.
+        Prompt::warn(this, loaded.message);
+        return false;
     }
     m_sheet = loaded.sheet;
-    m_loaded = true;
     m_mergeTarget.clear();
     showSheet();
     mapAutomatically(m_fields, m_sheet.titles);
     showMapping();
     if (!loaded.ok()) {
         Prompt::warn(this, loaded.message);
-        return;
+        return true;
     }
     lblCount->setText(QStringLiteral("共") + QString::number(m_sheet.rows.size()) + QStringLiteral("条记录"));
+    return true;
 }
 
 void TFNewImport::showSheet()
@@ -248,7 +251,7 @@ void TFNewImport::setMergeTarget(const QString &title)
 
 void TFNewImport::SB_ComCellClick()
 {
-    if (!m_loaded) {
+    if (!m_workbook->hasSheet()) {
         Prompt::warn(this, QStringLiteral("请选择要导入的Excel文件！"));
         return;
     }
@@ -289,7 +292,7 @@ void TFNewImport::mergeColumns()
 
 void TFNewImport::btnBeginImportClick()
 {
-    if (!m_loaded) {
+    if (!m_workbook->hasSheet()) {
         Prompt::warn(this, QStringLiteral("请选择要导入的Excel文件！"));
         return;
     }
@@ -313,7 +316,7 @@ void TFNewImport::btnBeginImportClick()
     if (m_sheet.titles.size() != mapped
         && Prompt::ask(this, columnCountQuestion(int(m_sheet.titles.size()), mapped)) != Prompt::Yes)
         return;
-    if (Prompt::ask(this, confirmQuestion(mapped, className)) != Prompt::Yes)
+    if (Prompt::ask(this, confirmQuestion(mapped, className, m_workbook->sheet())) != Prompt::Yes)
         return;
 
     Sheet sheet = m_sheet;

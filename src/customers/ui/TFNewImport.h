@@ -5,9 +5,10 @@
 #include <QDialog>
 #include <QPointer>
 
-#include "customers/ui/DropDownComboBox.h"
+#include "core/ui/WorkbookChoice.h"
 
 class QCheckBox;
+class QComboBox;
 
 class QLabel;
 class QPushButton;
@@ -29,6 +30,7 @@ public:
 
     // The steps as the buttons run them, public for tests.
     void openFile(const QString &file);
+    // Reads the sheet shown in the sheet box again.
     void loadSheet();
     void SB_ExcelClick();
     void SB_ComCellClick();
@@ -48,12 +50,14 @@ public:
 
 private:
     void buildControls();
+    bool takeSheet(const WorkbookChoice::Cells &cells);
+    void clearSheet();
     void showSheet();
     void showMapping();
     void mergeColumns();
 
     QPushButton *SB_Excel;
-    DropDownComboBox *cbbSheetName;
+    QComboBox *cbbSheetName;
     QTableWidget *DBGE_list;
     QLabel *lblCount;
     QTableWidget *DBGridEh2;
@@ -65,8 +69,7 @@ private:
     QPushButton *btnHelp;
     QPushButton *btnClose;
 
-    QString m_file;
-    bool m_loaded = false;
+    WorkbookChoice *m_workbook;
     CustomerImport::Sheet m_sheet;
     QList<CustomerImport::Field> m_fields;
     QString m_mergeTarget;

@@ -5,6 +5,7 @@
 #include "core/RecordTableModel.h"
 #include "core/ui/DateRangeButtons.h"
 #include "core/ui/FormKit.h"
+#include "core/ui/GridExportFlow.h"
 #include "core/ui/GridFooter.h"
 #include "core/ui/GridPrinter.h"
 #include "core/ui/GridView.h"
@@ -27,6 +28,7 @@ TFStatCard::TFStatCard(QWidget *parent)
     DE_End = OptionalDateEdit::empty(this, "DE_End");
     btnStat = FormKit::button(this, "btnStat", QStringLiteral("统计(&S)"));
     BB_print = FormKit::button(this, "BB_print", QStringLiteral("打印(&P)"));
+    BB_report = FormKit::button(this, "BB_report", QStringLiteral("导出(&E)"));
     BB_exit = FormKit::button(this, "BB_exit", QStringLiteral("关闭(&C)"));
 
     auto *periods = new DateRangeButtons(DE_Begin, DE_End, this);
@@ -61,9 +63,10 @@ TFStatCard::TFStatCard(QWidget *parent)
     layout->addWidget(DBGE_List, 1);
     layout->addWidget(m_footer);
     layout->addWidget(new QLabel(QStringLiteral("说明：正数为充值，负数为会员卡消费扣款。"), this));
-    layout->addLayout(FormKit::buttonRow({BB_print, BB_exit}));
+    layout->addLayout(FormKit::buttonRow({BB_print, BB_report, BB_exit}));
     connect(btnStat, &QPushButton::clicked, this, &TFStatCard::btnStatClick);
     connect(BB_print, &QPushButton::clicked, this, &TFStatCard::BB_printClick);
+    connect(BB_report, &QPushButton::clicked, this, &TFStatCard::BB_reportClick);
     connect(BB_exit, &QPushButton::clicked, this, &QDialog::reject);
     refreshNoticeWin();
     btnStatClick();
@@ -82,4 +85,10 @@ void TFStatCard::BB_printClick()
 {
     GridPrinter::preview(this, *m_model, DBGE_List->shownColumns(),
                          DE_Begin->text() + QStringLiteral("至") + DE_End->text());
+}
+
+void TFStatCard::BB_reportClick()
+{
+    GridExportFlow::run(this, *m_model, DBGE_List->shownColumns(),
+                        {GridExporter::Kind::Workbook, GridExporter::Kind::Text});
 }

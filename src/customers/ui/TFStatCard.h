@@ -17,6 +17,7 @@ public:
 
     void btnStatClick();
     void BB_printClick();
+    void BB_reportClick();
     GridView *grid() const { return DBGE_List; }
 
 private:
@@ -24,5 +25,5 @@ private:
     GridView *DBGE_List;
     GridFooter *m_footer;
     OptionalDateEdit *DE_Begin, *DE_End;
-    QPushButton *btnStat, *BB_print, *BB_exit;
+    QPushButton *btnStat, *BB_print, *BB_report, *BB_exit;
 };

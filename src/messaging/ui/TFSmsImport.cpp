@@ -6,9 +6,8 @@
 #include "core/ui/GridView.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/WaitCursor.h"
-#include "core/ui/WorkbookOpenFlow.h"
+#include "core/ui/WorkbookChoice.h"
 #include "customers/CustomerImport.h"
-#include "customers/ui/DropDownComboBox.h"
 #include "customers/ui/ImportFaults.h"
 #include "messaging/SmsTemplates.h"
 
@@ -39,7 +38,7 @@ TFSmsImport::TFSmsImport(QWidget *parent)
 void TFSmsImport::buildControls()
 {
     SB_Excel = FormKit::button(this, "SB_Excel", QStringLiteral("请选择要导入的Excel文件"));
-    cbbSheetName = new DropDownComboBox(this);
+    cbbSheetName = new QComboBox(this);
     cbbSheetName->setObjectName(QStringLiteral("cbbSheetName"));
     cbbSheetName->setEnabled(false);
     m_preview = new RecordTableModel(this);
@@ -80,45 +79,44 @@ void TFSmsImport::buildControls()
     layout->addLayout(targetRow);
     resize(760, 560);
 
+    m_workbook = new WorkbookChoice(
+        this, cbbSheetName, [this](const WorkbookChoice::Cells &cells) { return takeSheet(cells); },
+        [this](const QString &failure) {
+            Prompt::warn(this, QStringLiteral("打开Excel文件失败。\n\r请确定该Excel文件是否有效，并检查工作表名是否为sheet1")
+                                   + QStringLiteral("\r\n\r\n") + failure);
+        },
+        [this] { clearSheet(); });
     connect(SB_Excel, &QPushButton::clicked, this, &TFSmsImport::SB_ExcelClick);
-    connect(cbbSheetName, &DropDownComboBox::closedUp, this, [this] {
-        if (!cbbSheetName->currentText().isEmpty())
-            loadSheet();
-    });
     connect(btnBeginImport, &QPushButton::clicked, this, &TFSmsImport::btnBeginImportClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
 }
 
 void TFSmsImport::SB_ExcelClick()
 {
-    const QString file = WorkbookOpenFlow::chooseFile(this);
-    if (!file.isEmpty())
-        openFile(file);
+    m_workbook->chooseFile();
 }
 
 void TFSmsImport::openFile(const QString &file)
 {
-    lblCount->setText(QStringLiteral("共0条记录"));
-    if (!WorkbookOpenFlow::offerSheets(this, file, cbbSheetName))
-        return;
-    m_file = file;
-    loadSheet();
+    m_workbook->open(file);
 }
 
 void TFSmsImport::loadSheet()
 {
-    if (m_file.isEmpty() || cbbSheetName->currentIndex() < 0)
-        return;
-    QList<QStringList> cells;
-    QList<int> rowNumbers;
-    QString failure;
-    if (!WorkbookOpenFlow::readSheet(m_file, cbbSheetName->currentText(), &cells, &rowNumbers, &failure)) {
-        Prompt::warn(this, QStringLiteral("打开Excel文件失败。\n\r请确定该Excel文件是否有效，并检查工作表名是否为sheet1")
-                               + QStringLiteral("\r\n\r\n") + failure);
-        return;
-    }
-    m_sheet = fromCells(cells, rowNumbers);
-    m_loaded = true;
+    m_workbook->readCurrent();
+}
+
+void TFSmsImport::clearSheet()
+{
+    m_sheet = {};
+    showSheet();
+    cbbsmsContent->clear();
+    lblCount->setText(QStringLiteral("共0条记录"));
+}
+
+bool TFSmsImport::takeSheet(const WorkbookChoice::Cells &cells)
+{
+    m_sheet = fromCells(cells.rows, cells.rowNumbers);
     showSheet();
     cbbsmsContent->clear();
     cbbsmsContent->addItem(CustomerImport::noTitle());
@@ -126,9 +124,10 @@ void TFSmsImport::loadSheet()
     cbbsmsContent->setCurrentIndex(defaultColumn(m_sheet) + 1);
     if (!m_sheet.hasData()) {
         Prompt::warn(this, CustomerImport::noDataMessage());
-        return;
+        return true;
     }
     lblCount->setText(QStringLiteral("共") + QString::number(m_sheet.rowCount()) + QStringLiteral("条记录"));
+    return true;
 }
 
 void TFSmsImport::showSheet()
@@ -155,7 +154,7 @@ void TFSmsImport::showSheet()
 
 void TFSmsImport::btnBeginImportClick()
 {
-    if (!m_loaded) {
+    if (!m_workbook->hasSheet()) {
         Prompt::warn(this, QStringLiteral("请选择要导入的Excel文件！"));
         return;
     }
@@ -179,8 +178,7 @@ void TFSmsImport::btnBeginImportClick()
                                  + QStringLiteral("列，而您选择与系统对\r\n\r\n应的字段是1个，继续吗？"))
                != Prompt::Yes)
         return;
-    if (Prompt::ask(this, QStringLiteral("确实要将Excel文件中的1列导入到目录") + u'"' + lcbbSmsClass->currentText() + u'"'
-                              + QStringLiteral("中去吗？"))
+    if (Prompt::ask(this, CustomerImport::confirmQuestion(1, lcbbSmsClass->currentText(), m_workbook->sheet()))
         != Prompt::Yes)
         return;
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/ui/WorkbookChoice.h"
 #include "customers/ui/ImportFaults.h"
 #include "messaging/SmsTemplateImport.h"
 
 #include <QDialog>
 
-class DropDownComboBox;
 class GridView;
 class QComboBox;
 class QLabel;
@@ -26,6 +26,7 @@ public:
     // The steps as the buttons run them.
     void SB_ExcelClick();
     void openFile(const QString &file);
+    // Reads the sheet shown in the sheet box again.
     void loadSheet();
     void btnBeginImportClick();
 
@@ -36,10 +37,12 @@ public slots:
 
 private:
     void buildControls();
+    bool takeSheet(const WorkbookChoice::Cells &cells);
+    void clearSheet();
     void showSheet();
 
     QPushButton *SB_Excel;
-    DropDownComboBox *cbbSheetName;
+    QComboBox *cbbSheetName;
     GridView *DBGE_list;
     RecordTableModel *m_preview;
     QLabel *lblCount;
@@ -48,8 +51,7 @@ private:
     QPushButton *btnBeginImport;
     QPushButton *btnClose;
 
-    QString m_file;
-    bool m_loaded = false;
+    WorkbookChoice *m_workbook;
     SmsTemplateImport::Sheet m_sheet;
     int m_resultCode = Unchanged;
 };

@@ -3,9 +3,9 @@
 #include "core/Database.h"
 #include "core/ProgressSink.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/TfrmShowProgress.h"
 #include "core/ui/WaitCursor.h"
-#include "core/ui/WorkbookOpenFlow.h"
-#include "customers/ui/DropDownComboBox.h"
+#include "core/ui/WorkbookChoice.h"
 #include "customers/ui/ImportFaults.h"
 #include "trade/GoodsTypes.h"
 
@@ -40,8 +40,7 @@ void TFGoodsImport::buildControls()
 {
     SB_Excel = new QPushButton(QStringLiteral("请选择要导入的Excel文件"), this);
     SB_Excel->setObjectName(QStringLiteral("SB_Excel"));
-    auto *sheets = new DropDownComboBox(this);
-    cbbSheetName = sheets;
+    cbbSheetName = new QComboBox(this);
     cbbSheetName->setObjectName(QStringLiteral("cbbSheetName"));
     cbbSheetName->setEnabled(false);
     DBGE_list = new QTableWidget(this);
@@ -91,8 +90,14 @@ void TFGoodsImport::buildControls()
     layout->addLayout(targetRow);
     resize(760, 600);
 
-    connect(SB_Excel, &QPushButton::clicked, this, &TFGoodsImport::SB_ExcelClick);
-    connect(sheets, &DropDownComboBox::closedUp, this, &TFGoodsImport::loadSheet);
+    m_workbook = new WorkbookChoice(
+        this, cbbSheetName, [this](const WorkbookChoice::Cells &cells) { return takeSheet(cells); },
+        [this](const QString &failure) {
+            Prompt::warn(this, QStringLiteral("打开Excel文件失败。\n\r请确定该Excel文件是否有效，并检查工作表名是否为sheet1")
+                                   + QStringLiteral("\r\n\r\n") + failure);
+        },
+        [this] { clearSheet(); });
+    connect(SB_Excel, &QPushButton::clicked, m_workbook, &WorkbookChoice::chooseFile);
     connect(btnBeginImport, &QPushButton::clicked, this, &TFGoodsImport::btnBeginImportClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -102,44 +107,37 @@ QString TFGoodsImport::countText() const
     return lblCount->text();
 }
 
-void TFGoodsImport::SB_ExcelClick()
-{
-    const QString file = WorkbookOpenFlow::chooseFile(this);
-    if (!file.isEmpty())
-        openFile(file);
-}
-
 void TFGoodsImport::openFile(const QString &file)
 {
-    lblCount->setText(QStringLiteral("共0条记录"));
-    if (!WorkbookOpenFlow::offerSheets(this, file, cbbSheetName))
-        return;
-    m_file = file;
-    loadSheet();
+    m_workbook->open(file);
 }
 
 void TFGoodsImport::loadSheet()
 {
-    if (m_file.isEmpty() || cbbSheetName->currentIndex() < 0)
-        return;
-    QList<QStringList> cells;
-    QList<int> rowNumbers;
-    QString failure;
-    if (!WorkbookOpenFlow::readSheet(m_file, cbbSheetName->currentText(), &cells, &rowNumbers, &failure)) {
-        Prompt::warn(this, QStringLiteral("打开Excel文件失败。\n\r请确定该Excel文件是否有效，并检查工作表名是否为sheet1")
-                               + QStringLiteral("\r\n\r\n") + failure);
-        return;
-    }
-    m_sheet = sheetOf(cells, rowNumbers);
-    m_loaded = true;
+    m_workbook->readCurrent();
+}
+
+void TFGoodsImport::clearSheet()
+{
+    m_sheet = {};
+    showSheet();
+    mapAutomatically(m_fields, m_sheet.titles);
+    showMapping();
+    lblCount->setText(QStringLiteral("共0条记录"));
+}
+
+bool TFGoodsImport::takeSheet(const WorkbookChoice::Cells &cells)
+{
+    m_sheet = sheetOf(cells.rows, cells.rowNumbers);
     showSheet();
     mapAutomatically(m_fields, m_sheet.titles);
     showMapping();
     if (m_sheet.rows.isEmpty() || m_sheet.titles.isEmpty()) {
         Prompt::warn(this, noDataMessage());
-        return;
+        return true; // held, so that 开始导入 says there is nothing in it
     }
     lblCount->setText(QStringLiteral("共") + QString::number(m_sheet.rows.size()) + QStringLiteral("条记录"));
+    return true;
 }
 
 void TFGoodsImport::showSheet()
@@ -171,7 +169,7 @@ void TFGoodsImport::showMapping()
 
 void TFGoodsImport::btnBeginImportClick()
 {
-    const Refusal refusal = checkStart(m_loaded, m_sheet, DBLTV_cat->currentIndex() >= 0, m_fields);
+    const Refusal refusal = checkStart(m_workbook->hasSheet(), m_sheet, DBLTV_cat->currentIndex() >= 0, m_fields);
     if (!refusal.text.isEmpty()) {
         Prompt::warn(this, refusal.text);
         if (refusal.focusCategory)
@@ -182,22 +180,26 @@ void TFGoodsImport::btnBeginImportClick()
     if (m_sheet.columnCount() != mapped
         && Prompt::ask(this, columnCountQuestion(m_sheet.columnCount(), mapped)) != Prompt::Yes)
         return;
-    if (Prompt::ask(this, confirmQuestion(mapped, DBLTV_cat->currentText())) != Prompt::Yes)
+    if (Prompt::ask(this, confirmQuestion(mapped, DBLTV_cat->currentText(), m_workbook->sheet())) != Prompt::Yes)
         return;
 
     Sheet sheet = m_sheet;
     Checked checked;
-    DBGE_list->setUpdatesEnabled(false);
     {
         WaitCursor wait;
-        SilentProgress progress; // the hourglass says it; nothing stops the check early
+        // The windows keep painting while every row is checked; nothing stops the check early.
+        TfrmShowProgress progress(this);
+        progress.setTitle(QStringLiteral("正在检查Excel数据，请稍候......"));
+        progress.setWindowModality(Qt::ApplicationModal);
+        progress.setRepaintInterval(50);
+        progress.show();
         checked = checkRows(m_fields, sheet, progress);
     }
     if (!checked.faults.isEmpty()) {
-        DBGE_list->setUpdatesEnabled(true);
         ImportFaults::report(this, checked.faults);
         return;
     }
+    DBGE_list->setUpdatesEnabled(false);
     Imported imported;
     {
         WaitCursor wait;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ui/WorkbookChoice.h"
 #include "trade/GoodsImport.h"
 
 #include <QDialog>
@@ -20,14 +21,16 @@ public:
 
     // The file the file dialog would give.
     void openFile(const QString &file);
+    // Reads the sheet shown in the sheet box again.
     void loadSheet();
     QString countText() const;
 
 private:
     void buildControls();
+    bool takeSheet(const WorkbookChoice::Cells &cells);
+    void clearSheet();
     void showSheet();
     void showMapping();
-    void SB_ExcelClick();
     void btnBeginImportClick();
 
     QPushButton *SB_Excel;
@@ -39,8 +42,7 @@ private:
     QPushButton *btnBeginImport;
     QPushButton *btnClose;
 
-    QString m_file;
-    bool m_loaded = false;
+    WorkbookChoice *m_workbook;
     GoodsImport::Sheet m_sheet;
     QList<GoodsImport::Field> m_fields;
 };

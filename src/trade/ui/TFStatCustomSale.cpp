@@ -143,6 +143,11 @@ void TFStatCustomSale::query()
     m_kept = {DE_Begin->value(), DE_End->value()};
     m_beginText = BookWindowKit::dayText(DE_Begin);
     m_endText = BookWindowKit::dayText(DE_End);
+    reload();
+}
+
+void TFStatCustomSale::reload()
+{
     const SalesStatistics::Statement totals = SalesStatistics::customerTotalsStatement(m_kept);
     m_model->clearSort();
     const auto loaded = m_model->load(Database::connection(), totals.sql, totals.args);
@@ -272,7 +277,7 @@ void TFStatCustomSale::moveCustomers()
             Prompt::error(this, moved.error);
             return;
         }
-        query();
+        reload(); // the statistic shown, whatever the date boxes now say
         DBGE_list->clearSelection();
     }
     Prompt::info(this, QStringLiteral("操作完成。\n\r\n\r共移动了%1条记录。").arg(ids.size()));

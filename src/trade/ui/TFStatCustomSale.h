@@ -64,6 +64,8 @@ protected:
 
 private:
     void buildMenu();
+    // The last statistic run again with its own dates.
+    void reload();
     void updateCommands();
     int currentCustomId() const; // 0 without a row
     int fillPanel(int row);

@@ -1,5 +1,7 @@
+#include "core/ui/FileDialog.h"
 #include "core/ui/MainWindowSwipe.h"
 #include "core/ui/OptionalDateEdit.h"
+#include "core/ui/Prompt.h"
 #include "customers/CardLogQueries.h"
 #include "customers/ui/MemberLookup.h"
 #include "customers/ui/TFCardLogQuery.h"
@@ -19,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -199,6 +202,17 @@ void TestMemberCards::statisticsSignNegativeRecharge()
                                          {QStringLiteral("手动扣卡值"), -10.0},
                                          {QStringLiteral("充值扣款"), -10.0}};
     QCOMPARE(money, expected);
+
+    // Exported like the log windows' lists.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("会员卡统计.txt"));
+    FileDialog::setNextFileName(file);
+    clickButton(&statistics, "BB_report");
+    QCOMPARE(Prompt::lastText(), QStringLiteral("导出完成"));
+    QFile written(file);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(written.readAll());
+    QVERIFY2(text.contains(QStringLiteral("充值扣款")), qPrintable(text));
 }
 
 void TestMemberCards::feesOfEveryCustomerAtFirst()

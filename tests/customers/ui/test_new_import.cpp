@@ -91,8 +91,7 @@ private slots:
         wizard.openFile(file(name));
         QCOMPARE(wizard.sheetList()->count(), 2);
         QCOMPARE(wizard.sheetList()->currentText(), QStringLiteral("说明"));
-        wizard.sheetList()->setCurrentIndex(1);
-        wizard.loadSheet();
+        wizard.sheetList()->setCurrentIndex(1); // read as soon as it is chosen
         QCOMPARE(wizard.countText(), QStringLiteral("共2条记录"));
         QCOMPARE(wizard.previewGrid()->rowCount(), 2);
         for (const CustomerImport::Field &field : wizard.fields()) {
@@ -104,7 +103,7 @@ private slots:
         Prompt::setNextAnswer(Prompt::Yes);
         wizard.btnBeginImportClick();
         QCOMPARE(wizard.result(), int(QDialog::Accepted));
-        QCOMPARE(promptTexts().first(), QStringLiteral("确实要将Excel文件中的4列导入到目录\"展会\"中去吗？"));
+        QCOMPARE(promptTexts().first(), QStringLiteral("确实要将Excel文件中的4列导入到目录\"展会\"中去吗？\r\n\r\n工作表：客户"));
         QCOMPARE(promptTexts().last(), QStringLiteral("Excel文件共有记录2条。\r\n\r\n导入的有效记录2条。"));
         const auto rows = Sql::rows(db, QStringLiteral("SELECT CustomName, mobileNo, CustomBirth, fee, NodeId FROM S_CustomInfo ORDER BY CustomId"));
         QCOMPARE(rows.size(), 2);

@@ -165,14 +165,13 @@ private slots:
         sheets->setCurrentIndex(1);
         QCOMPARE(promptTexts(), QStringList{u"该Excel文件没有数据。"_qs}); // the first sheet, titles only
         Prompt::clearHistory();
-        import.loadSheet();
         QCOMPARE(child<QLabel>(&import, "lblCount")->text(), QStringLiteral("共6条记录"));
         QCOMPARE(child<QComboBox>(&import, "cbbsmsContent")->currentText(), QStringLiteral("短信内容"));
         QCOMPARE(child<GridView>(&import, "DBGE_list")->columnWidth(0), 500);
         Prompt::setNextAnswer(Prompt::Yes);
         import.btnBeginImportClick();
         // One column: the only question is the confirmation.
-        QCOMPARE(promptTexts(), QStringList({u"确实要将Excel文件中的1列导入到目录\"促销\"中去吗？"_qs,
+        QCOMPARE(promptTexts(), QStringList({u"确实要将Excel文件中的1列导入到目录\"促销\"中去吗？\r\n\r\n工作表：短信"_qs,
                                              u"Excel文件共有记录6条。\r\n\r\n导入的有效记录3条。\r\n\r\n删除的空记录3条。"_qs}));
         QCOMPARE(Prompt::history().last().caption, QStringLiteral("保存完成"));
         QCOMPARE(import.result(), int(TFSmsImport::Imported));

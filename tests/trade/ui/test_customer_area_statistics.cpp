@@ -134,11 +134,12 @@ private slots:
         TFStatWin launcher;
         QVERIFY(child<QPushButton>(&launcher, "SpeedButton6")->isEnabled());
         WindowDriver<TFSateAreaSale> opened([](TFSateAreaSale *window) {
-            QCOMPARE(column(window->provinceModel(), "province"), texts({"浙江", "广东", ""}));
+            QTRY_COMPARE_WITH_TIMEOUT(column(window->provinceModel(), "province"), texts({"浙江", "广东", ""}), 20000);
             window->close();
         });
         clickButton(&launcher, "SpeedButton6");
         QCOMPARE(opened.seen(), 1);
+        QVERIFY(promptTexts().isEmpty());
 
         TFSateAreaSale window;
         window.resize(1000, 600);
@@ -146,7 +147,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         child<QToolButton>(&window, "SB_Year")->click(); // 今年
         RecordTableModel *provinces = window.provinceModel();
-        QCOMPARE(column(provinces, "province"), texts({"广东", ""}));
+        QTRY_COMPARE_WITH_TIMEOUT(column(provinces, "province"), texts({"广东", ""}), 20000);
         QCOMPARE(column(provinces, "CustomCount"), texts({"1", "2"}));
         QCOMPARE(column(provinces, "saleCount"), texts({"3", "2"}));
         QCOMPARE(column(provinces, "thesaleMoney"), texts({"60.00", "12.00"}));
@@ -257,6 +258,34 @@ private slots:
             QCOMPARE(composer.seen(), 1);
         }
         QCOMPARE(staged, texts({"张三/13900000001/我的朋友", "李四//"}));
+    }
+
+    // 1053.62 + 1083.485 adds up in binary to 2137.1049999…: the total, its footer, the hover
+    // panel's goods total and the province's money all show the cent of the exact sum.
+    void totalsToTheCent()
+    {
+        customer(1, QStringLiteral("张三"), QStringLiteral("甲公司"), {}, QStringLiteral("广东"), QStringLiteral("广州"));
+        QVERIFY(m_rows->goods(1, QStringLiteral("G1"), 0, 0));
+        sale(QStringLiteral("S1"), QStringLiteral("2026-03-01 00:00:00"), 1, 1053.62, 1053.62);
+        sale(QStringLiteral("S2"), QStringLiteral("2026-03-02 00:00:00"), 1, 1083.485, 0);
+        // One price, so the panel sums both lines into one row.
+        QVERIFY(m_rows->line(QStringLiteral("S1"), 1, 1, 10, 1053.62, 0));
+        QVERIFY(m_rows->line(QStringLiteral("S2"), 1, 1, 10, 1083.485, 0));
+
+        TFStatCustomSale window;
+        window.resize(1100, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        RecordTableModel *model = window.listModel();
+        QCOMPARE(column(model, "SaleSumMoney"), texts({"2137.11"}));
+        QCOMPARE(window.footer()->cellText(model->columnOfField(QStringLiteral("SaleSumMoney"))), QStringLiteral("2137.11"));
+        window.hoverAt(cellCentre(window.grid(), 0, "CustomCompany"));
+        RecordTableModel *goods = window.goodsPanel()->model();
+        QCOMPARE(column(goods, "mySumMoney"), texts({"2137.11"}));
+
+        TFSateAreaSale areas;
+        areas.query();
+        QCOMPARE(column(areas.provinceModel(), "thesaleMoney"), texts({"2137.11"}));
     }
 
     void hoverPanelFillsOncePerRow()

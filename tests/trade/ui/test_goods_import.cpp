@@ -9,10 +9,12 @@
 #include "WindowFixture.h"
 #include "WorkbookCells.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QWheelEvent>
 #include <QtTest>
 
 namespace {
@@ -109,7 +111,7 @@ private slots:
         const QStringList shown = texts();
         // Nine columns, eight fields mapped ("旧名" is left over).
         QCOMPARE(shown.at(0), QStringLiteral("Excel文件共9列，而您选择与系统对\r\n\r\n应的字段是8个，继续吗？"));
-        QCOMPARE(shown.at(1), QStringLiteral("确实要将Excel文件中的8列导入到目录\"饮料\"中去吗？"));
+        QCOMPARE(shown.at(1), QStringLiteral("确实要将Excel文件中的8列导入到目录\"饮料\"中去吗？\r\n\r\n工作表：商品"));
         QCOMPARE(shown.last(),
                  QStringLiteral("Excel文件共有记录3条。\r\n\r\n导入的有效记录2条。\r\n\r\n删除的空记录1条。"));
         const auto rows = Sql::rows(db, QStringLiteral("SELECT GoodsNo, GoodsName, GoodsUnit, GoodsPrice, GoodsBar, BeginUpDate, "
@@ -186,6 +188,57 @@ private slots:
         QCOMPARE(goodsCount(), 0);
         window.openFile(m_fixture->file(u"missing.xlsx"_qs));
         QCOMPARE(Prompt::lastText(), QStringLiteral("该文件不是Excel文件！"));
+        // Nothing of the earlier file is left to import.
+        QCOMPARE(window.countText(), QStringLiteral("共0条记录"));
+        window.findChild<QPushButton *>(QStringLiteral("btnBeginImport"))->click();
+        QCOMPARE(Prompt::lastText(), QStringLiteral("请选择要导入的Excel文件！"));
+        QCOMPARE(goodsCount(), 0);
+    }
+
+    // A sheet chosen with the keys or the wheel is read at once and is the one imported; the
+    // question names it. A file that fails to open in between leaves nothing to import.
+    void importsTheSheetChosenWithoutTheDropDown()
+    {
+        const QString path = m_fixture->file(u"两表.xlsx"_qs);
+        QVERIFY(writeWorkbook(path, R"([["旧", [["货号", "产品名称", "单位", "零售单价"], ["O1", "旧货", "个", 1]]],
+                                          ["新", [["货号", "产品名称", "单位", "零售单价"], ["N1", "新货", "个", 2],
+                                                  ["N2", "新货二", "个", 3]]]])"));
+        TFGoodsImport window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *category = window.findChild<QComboBox *>(QStringLiteral("DBLTV_cat"));
+        category->setCurrentIndex(category->findData(m_type));
+        auto *sheets = window.findChild<QComboBox *>(QStringLiteral("cbbSheetName"));
+        auto *begin = window.findChild<QPushButton *>(QStringLiteral("btnBeginImport"));
+
+        window.openFile(path);
+        QCOMPARE(window.countText(), QStringLiteral("共1条记录"));
+        sheets->setFocus();
+        QTest::keyClick(sheets, Qt::Key_Down);
+        QCOMPARE(sheets->currentText(), QStringLiteral("新"));
+        QCOMPARE(window.countText(), QStringLiteral("共2条记录"));
+        QWheelEvent up(QPointF(5, 5), sheets->mapToGlobal(QPointF(5, 5)), {}, QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                       Qt::NoScrollPhase, false);
+        QApplication::sendEvent(sheets, &up);
+        QCOMPARE(sheets->currentText(), QStringLiteral("旧"));
+        QCOMPARE(window.countText(), QStringLiteral("共1条记录"));
+
+        window.openFile(m_fixture->file(u"missing.xlsx"_qs));
+        begin->click();
+        QCOMPARE(Prompt::lastText(), QStringLiteral("请选择要导入的Excel文件！"));
+        QCOMPARE(goodsCount(), 0);
+
+        window.openFile(path);
+        QTest::keyClick(sheets, Qt::Key_Down);
+        Prompt::clearHistory();
+        Prompt::setNextAnswer(Prompt::Yes);
+        begin->click();
+        QCOMPARE(texts().value(0), QStringLiteral("确实要将Excel文件中的4列导入到目录\"饮料\"中去吗？\r\n\r\n工作表：新"));
+        QCOMPARE(window.result(), 1);
+        QCOMPARE(Sql::value(db, QStringLiteral("SELECT group_concat(GoodsNo) FROM (SELECT GoodsNo FROM S_GoodsLib ORDER BY GoodsNo)"))
+                     .value()
+                     .toString(),
+                 QStringLiteral("N1,N2"));
     }
 
     // The cell checks, row by row, without a workbook.

@@ -229,7 +229,15 @@ private slots:
         }
         QCOMPARE(records->rowCount(), 3);
 
-        list.chooseCategory(3); // 我的同事: nobody
+        // 我的同事 (nobody), chosen with the arrow keys: the drop-down never opens.
+        auto *categories = child<QComboBox>(&list, "DBLTV_cat");
+        const int colleagues = categories->findData(3);
+        QVERIFY(colleagues >= 0);
+        const bool fromBelow = colleagues == 0;
+        categories->setCurrentIndex(fromBelow ? 1 : colleagues - 1);
+        QCOMPARE(records->rowCount(), 3);
+        categories->setFocus();
+        QTest::keyClick(categories, fromBelow ? Qt::Key_Up : Qt::Key_Down);
         QCOMPARE(records->rowCount(), 0);
         QCOMPARE(list.currentCustomId(), -1);
 
