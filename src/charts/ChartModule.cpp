@@ -4,6 +4,7 @@
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
+#include <QFontMetricsF>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
@@ -62,7 +63,10 @@ public:
         m_lineValues->setLabelFormat(QStringLiteral("%.0f"));
         m_chart->addAxis(m_lineValues, Qt::AlignLeft);
         m_line->attachAxis(m_lineValues);
-        QObject::connect(m_chart, &QChart::plotAreaChanged, m_chart, [this] { placeMarks(); });
+        QObject::connect(m_chart, &QChart::plotAreaChanged, m_chart, [this] {
+            fitLabels();
+            placeMarks();
+        });
     }
 
     void setData(const Chart::Data &data)
@@ -78,6 +82,7 @@ public:
         m_bars->append(set);
         m_categories->clear();
         m_categories->append(data.labels);
+        fitLabels();
         double low = 0;
         double high = 0;
         for (int i = 0; i < set->count(); ++i) {
@@ -180,6 +185,22 @@ public:
     }
 
 private:
+    // A label wider than its bar is cut to "20…": such labels stand upright instead.
+    void fitLabels()
+    {
+        const qsizetype count = m_categories->count();
+        if (count == 0 || !m_chart->plotArea().isValid())
+            return;
+        const QFontMetricsF metrics(m_categories->labelsFont());
+        qreal widest = 0;
+        for (const QString &label : m_categories->categories())
+            widest = qMax(widest, metrics.horizontalAdvance(label));
+        const bool upright = widest + 4 > m_chart->plotArea().width() / qreal(count);
+        const int angle = upright ? -90 : 0;
+        if (m_categories->labelsAngle() != angle)
+            m_categories->setLabelsAngle(angle);
+    }
+
     // Each mark centred above its bar (below one under zero).
     void placeMarks()
     {

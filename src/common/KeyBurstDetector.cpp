@@ -83,7 +83,7 @@ KeyBurstDetector::Action KeyBurstDetector::feed(QChar key, qint64 nowMs)
 {
     // Half of a double-byte character, or any non-Latin text: an input method, never a scanner.
     if (key.unicode() >= 0x80) {
-        m_buffer.clear();
+        m_released += release();
         return Action::Pass;
     }
     const qint64 gap = m_anyKey ? nowMs - m_lastKey : std::numeric_limits<qint64>::max();
@@ -96,6 +96,7 @@ KeyBurstDetector::Action KeyBurstDetector::feed(QChar key, qint64 nowMs)
                        || (gap <= m_variant.slowGapMs && m_variant.burstAfterChars > 0
                            && m_buffer.size() >= m_variant.burstAfterChars);
     if (!burst) {
+        m_released += release();
         // A typed Enter after a pause starts over with nothing buffered.
         m_buffer = enter || lineFeed ? QString() : QString(key);
         return Action::Pass;
@@ -107,14 +108,36 @@ KeyBurstDetector::Action KeyBurstDetector::feed(QChar key, qint64 nowMs)
     m_buffer.append(key);
     if (!m_variant.swallowBurstKeys)
         return Action::Pass;
-    // The first key of the burst already reached the control: the second erases it.
-    return m_buffer.size() == 2 ? Action::ReplaceByBackspace : Action::Swallow;
+    // The first key of the burst already reached the control: the second erases it. A buffer
+    // begun inside a burst (just after a code) has let nothing through.
+    if (m_buffer.size() == 2 && m_held.isEmpty()) {
+        m_held = m_buffer;
+        return Action::ReplaceByBackspace;
+    }
+    m_held.append(key);
+    return Action::Swallow;
+}
+
+QString KeyBurstDetector::takeReleased()
+{
+    QString released;
+    released.swap(m_released);
+    return released;
+}
+
+QString KeyBurstDetector::release()
+{
+    QString held;
+    held.swap(m_held);
+    m_buffer.clear();
+    return held;
 }
 
 QString KeyBurstDetector::takeCode()
 {
     QString code;
     code.swap(m_buffer);
+    m_held.clear();
     return code;
 }
 

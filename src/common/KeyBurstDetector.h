@@ -50,7 +50,21 @@ public:
     // The buffered characters; emptied.
     QString takeCode();
     QString buffer() const { return m_buffer; }
-    void clear() { m_buffer.clear(); }
+    void clear()
+    {
+        m_buffer.clear();
+        m_held.clear();
+    }
+
+    // Where burst keys are swallowed: the characters of the buffer the control has not got (the
+    // first one too, once the Backspace erased it). A burst that turns out to be no code gives
+    // them back, so no typed key is ever lost.
+    QString heldBack() const { return m_held; }
+    // What a burst ended by a pause held back; the buffer starts over. Taken by the feed that
+    // starts a new buffer too: hand these to the control before that key.
+    QString takeReleased();
+    // Ends the current burst as typing: the characters held back.
+    QString release();
 
     // A click that comes this close after a burst of 3 or more is the scanner's Enter reaching
     // a default button.
@@ -65,6 +79,8 @@ private:
     Variant m_variant;
     TickSource m_ticks;
     QString m_buffer;
+    QString m_held;
+    QString m_released;
     qint64 m_lastKey = 0;
     bool m_anyKey = false;
 };

@@ -262,6 +262,19 @@ Period monthDays(const QString &month)
     return {first, first.addMonths(1).addDays(-1)};
 }
 
+QStringList monthLabels(const QStringList &months)
+{
+    bool oneYear = true;
+    for (const QString &month : months)
+        oneYear = oneYear && month.left(4) == months.first().left(4) && monthDays(month).begin.isValid();
+    if (!oneYear)
+        return months;
+    QStringList labels;
+    for (const QString &month : months)
+        labels << QString::number(monthDays(month).begin.month()) + QStringLiteral("月");
+    return labels;
+}
+
 Fetched<QList<MonthTotal>> monthlyExpenses(QSqlDatabase db, const QDate &begin, const QDate &end, const QString &item)
 {
     QueryConditions conditions;

@@ -72,6 +72,9 @@ Table toTable(const QList<ItemTotal> &items); // payoutname, totalMoney, countPa
 QStringList months(const QDate &begin, const QDate &end);
 // The first and the last day of a "yyyy-MM" month; invalid dates for other text.
 Period monthDays(const QString &month);
+// What a chart writes under each month's bar: "12月" when the months are of one year, else
+// "2025-12".
+QStringList monthLabels(const QStringList &months);
 
 struct MonthTotal {
     QString month;

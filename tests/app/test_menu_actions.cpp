@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QAbstractButton>
 #include <QListWidget>
+#include <QMap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -162,12 +163,36 @@ QStringList layoutFaults(QWidget *window)
     return faults;
 }
 
+// A window not centred over its owner: a child editor left at the screen's corner.
+QStringList placementFaults(QWidget *window)
+{
+    QWidget *owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    if (!owner || !owner->isVisible() || owner->frameGeometry().contains(window->frameGeometry().center()))
+        return {};
+    const QRect at = window->frameGeometry();
+    const QRect over = owner->frameGeometry();
+    return {QStringLiteral("%1 at %2,%3 %4x%5 is not over its owner %6 at %7,%8 %9x%10")
+                .arg(QString::fromLatin1(window->metaObject()->className()))
+                .arg(at.x())
+                .arg(at.y())
+                .arg(at.width())
+                .arg(at.height())
+                .arg(QString::fromLatin1(owner->metaObject()->className()))
+                .arg(over.x())
+                .arg(over.y())
+                .arg(over.width())
+                .arg(over.height())};
+}
+
 // Closes every window that was not open before, as the user would; a login asked for by the
-// screen lock is answered, since a cancelled one comes back.
+// screen lock is answered, since a cancelled one comes back. A window named in pressing has its
+// buttons or menu items of those names pressed first, one at a time, each after the window the
+// one before opened was closed.
 class WindowCloser
 {
 public:
-    WindowCloser()
+    explicit WindowCloser(QMap<QString, QStringList> pressing = {})
+        : m_pressing(std::move(pressing))
     {
         for (QWidget *w : QApplication::topLevelWidgets())
             m_before << w;
@@ -184,7 +209,7 @@ public:
     }
     // Class names of the windows it closed, in order.
     QStringList seen() const { return m_seen; }
-    // What layoutFaults found in them.
+    // What layoutFaults and placementFaults found in them.
     QStringList faults() const { return m_faults; }
 
 private:
@@ -193,13 +218,39 @@ private:
         return w->isVisible() && !m_before.contains(w) && !qobject_cast<QMenu *>(w)
             && w->windowType() != Qt::ToolTip && w->windowType() != Qt::Popup;
     }
+    bool hasOpenChild(QWidget *w) const
+    {
+        for (QWidget *other : QApplication::topLevelWidgets()) {
+            if (other != w && isNewWindow(other) && other->parentWidget() && other->parentWidget()->window() == w)
+                return true;
+        }
+        return false;
+    }
+    static void press(QWidget *window, const QString &name)
+    {
+        if (auto *button = window->findChild<QAbstractButton *>(name))
+            button->click();
+        else if (auto *action = window->findChild<QAction *>(name))
+            action->trigger();
+        else
+            qWarning("no %s in %s", qPrintable(name), window->metaObject()->className());
+    }
     void poll()
     {
         for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (!isNewWindow(w))
+            if (!isNewWindow(w) || hasOpenChild(w))
                 continue;
-            m_seen << QString::fromLatin1(w->metaObject()->className());
-            m_faults << layoutFaults(w);
+            const QString name = QString::fromLatin1(w->metaObject()->className());
+            if (!m_recorded.contains(w)) {
+                m_recorded << w;
+                m_seen << name;
+                m_faults << layoutFaults(w) << placementFaults(w);
+            }
+            if (!m_pressing.value(name).isEmpty()) {
+                const QString item = m_pressing[name].takeFirst();
+                QTimer::singleShot(0, w, [w, item] { press(w, item); });
+                return;
+            }
             if (qobject_cast<TFLogin *>(w))
                 QTest::mouseClick(w->findChild<QAbstractButton *>(QStringLiteral("BB_OK")), Qt::LeftButton);
             else
@@ -209,6 +260,8 @@ private:
     }
 
     QList<QPointer<QWidget>> m_before;
+    QList<QPointer<QWidget>> m_recorded;
+    QMap<QString, QStringList> m_pressing;
     QStringList m_seen;
     QStringList m_faults;
     QTimer m_timer;
@@ -466,6 +519,43 @@ private slots:
             QVERIFY(!QApplication::activeModalWidget());
             QCOMPARE(Prompt::pendingAnswers(), 0);
         }
+    }
+
+    // The editors a list window opens come up over it, whole on the screen.
+    void childEditorsOpenOverTheirOwners_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QStringList>("pressing");
+        QTest::addColumn<QString>("editor");
+        QTest::newRow("supplier") << u"LvJxc/供应商信息"_qs << u"TFManProvider"_qs << QStringList{u"BB_append"_qs}
+                                  << u"TFEditProvider"_qs;
+        QTest::newRow("goods category") << u"LvJxc/商品信息"_qs << u"TFManGoodsLib"_qs << QStringList{u"N_AddType"_qs}
+                                        << u"TFEditGoodsType"_qs;
+        QTest::newRow("purchase") << u"LvJxc/产品入库"_qs << u"TFManGoodsBuy"_qs << QStringList{u"BB_append"_qs}
+                                  << u"TFEditGoodsBuy"_qs;
+        QTest::newRow("expense item") << u"lvPayout/支出项目维护"_qs << u"TFManPayoutName"_qs << QStringList{u"BB_append"_qs}
+                                      << u"TFEditPayoutName"_qs;
+        QTest::newRow("expense") << u"lvPayout/支出管理"_qs << u"TFManPayoutList"_qs << QStringList{u"BB_append"_qs}
+                                 << u"TFEditPayoutList"_qs;
+        QTest::newRow("income") << u"lvPayout/其它收入管理"_qs << u"TFManIncomeList"_qs << QStringList{u"BB_append"_qs}
+                                << u"TFEditIncomeList"_qs;
+        QTest::newRow("SMS category") << u"lvSMS/短信库"_qs << u"TFManSmsLib"_qs << QStringList{u"N_AddType"_qs}
+                                      << u"TFEditSMSType"_qs;
+    }
+    void childEditorsOpenOverTheirOwners()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, list);
+        QFETCH(QStringList, pressing);
+        QFETCH(QString, editor);
+        QPointer<TFMainFrm> window = start();
+        QVERIFY(window);
+        WindowCloser closer({{list, pressing}});
+        QVERIFY(runCommand(window, command));
+        QTRY_VERIFY2(closer.seen().contains(editor), qPrintable(closer.seen().join(u' ')));
+        QTRY_VERIFY(!closer.othersOpen());
+        QVERIFY2(closer.faults().isEmpty(), qPrintable(closer.faults().join(QLatin1Char('\n'))));
     }
 };
 

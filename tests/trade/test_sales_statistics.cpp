@@ -141,24 +141,29 @@ private slots:
         QCOMPARE(p.rateText(), rate);
     }
 
+    // The months of a range, and the labels of their bars: short within one year.
     void months_data()
     {
         QTest::addColumn<QDate>("begin");
         QTest::addColumn<QDate>("end");
         QTest::addColumn<QStringList>("months");
+        QTest::addColumn<QStringList>("labels");
         QTest::newRow("mid-month to mid-month") << QDate(2026, 1, 15) << QDate(2026, 3, 10)
-                                                << texts({"2026-01", "2026-02", "2026-03"});
-        QTest::newRow("equal dates") << QDate(2026, 5, 31) << QDate(2026, 5, 31) << texts({"2026-05"});
-        QTest::newRow("over the new year") << QDate(2025, 12, 31) << QDate(2026, 1, 1) << texts({"2025-12", "2026-01"});
-        QTest::newRow("end before begin") << QDate(2026, 3, 1) << QDate(2026, 2, 28) << QStringList();
-        QTest::newRow("no begin") << QDate() << QDate(2026, 2, 28) << QStringList();
+                                                << texts({"2026-01", "2026-02", "2026-03"}) << texts({"1月", "2月", "3月"});
+        QTest::newRow("equal dates") << QDate(2026, 5, 31) << QDate(2026, 5, 31) << texts({"2026-05"}) << texts({"5月"});
+        QTest::newRow("over the new year") << QDate(2025, 12, 31) << QDate(2026, 1, 1) << texts({"2025-12", "2026-01"})
+                                           << texts({"2025-12", "2026-01"});
+        QTest::newRow("end before begin") << QDate(2026, 3, 1) << QDate(2026, 2, 28) << QStringList() << QStringList();
+        QTest::newRow("no begin") << QDate() << QDate(2026, 2, 28) << QStringList() << QStringList();
     }
     void months()
     {
         QFETCH(QDate, begin);
         QFETCH(QDate, end);
         QFETCH(QStringList, months);
+        QFETCH(QStringList, labels);
         QCOMPARE(SalesStatistics::months(begin, end), months);
+        QCOMPARE(SalesStatistics::monthLabels(months), labels);
     }
 
     // Two sizes of one name, a third goods of another name; sales on the edges of the range.

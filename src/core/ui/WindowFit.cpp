@@ -2,7 +2,7 @@
 
 #include <QAbstractSpinBox>
 #include <QDialog>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QScreen>
 #include <QWidget>
 
@@ -19,6 +19,37 @@ QRect place(const QRect &frame, const QSize &minimum, const QRect &area, const Q
     return out;
 }
 
+namespace {
+
+QMargins frameOf(const QWidget *window)
+{
+    return QMargins(window->geometry().left() - window->frameGeometry().left(),
+                    window->geometry().top() - window->frameGeometry().top(),
+                    window->frameGeometry().right() - window->geometry().right(),
+                    window->frameGeometry().bottom() - window->geometry().bottom());
+}
+
+// Before the window manager has framed a window its frame is not known: its owner's, or another
+// shown window's, is the best guess, else a common one.
+QMargins expectedFrame(const QWidget *window, const QWidget *owner)
+{
+    if (window->windowFlags() & Qt::FramelessWindowHint)
+        return {};
+    const QMargins own = frameOf(window);
+    if (!own.isNull())
+        return own;
+    if (owner && owner->isVisible() && !frameOf(owner).isNull())
+        return frameOf(owner);
+    for (const QWidget *other : QApplication::topLevelWidgets()) {
+        if (other != window && other->isVisible() && other->windowType() != Qt::Popup && other->windowType() != Qt::ToolTip
+            && !frameOf(other).isNull())
+            return frameOf(other);
+    }
+    return QMargins(4, 30, 4, 4);
+}
+
+} // namespace
+
 void fit(QWidget *window)
 {
     // A date squeezed by its row loses its first or last digits: dates keep their full width,
@@ -31,25 +62,19 @@ void fit(QWidget *window)
     QScreen *screen = owner && owner->isVisible() ? owner->screen() : window->screen();
     if (!screen)
         return;
-    // Before the window manager has framed the window its frame is not known: allow for one.
-    QMargins frame(window->geometry().left() - window->frameGeometry().left(),
-                   window->geometry().top() - window->frameGeometry().top(),
-                   window->frameGeometry().right() - window->geometry().right(),
-                   window->frameGeometry().bottom() - window->geometry().bottom());
-    if (frame.isNull() && !(window->windowFlags() & Qt::FramelessWindowHint)
-        && QGuiApplication::platformName() != QLatin1String("offscreen"))
-        frame = QMargins(4, 30, 4, 4);
+    const QMargins frame = expectedFrame(window, owner);
     const QRect outer = window->geometry().marginsAdded(frame);
-    // Dialogs are centred by Qt already; other windows on their owner, or the screen.
-    const bool placed = window->testAttribute(Qt::WA_Moved) || qobject_cast<QDialog *>(window);
+    // A window its code placed stays there; every other one, dialogs too, is centred on its
+    // owner or the screen. Qt's own centring of dialogs cannot be left to: it does not know the
+    // frame yet either, and puts a title bar above the screen's top.
+    const bool placed = window->testAttribute(Qt::WA_Moved);
     const QRect centreOn = owner && owner->isVisible() ? owner->frameGeometry() : screen->availableGeometry();
     const QRect target = place(outer, window->minimumSizeHint().expandedTo(window->minimumSize()).grownBy(frame),
                                screen->availableGeometry(), centreOn, placed);
-    const QSize inner = target.marginsRemoved(frame).size();
-    if (inner != window->size())
-        window->resize(inner);
-    if (target.topLeft() != outer.topLeft())
-        window->move(target.topLeft());
+    // The client area is placed: where a frame position lands before the frame exists is up to
+    // the window manager.
+    // Always set, so that QDialog does not centre the window again by its own guess.
+    window->setGeometry(target.marginsRemoved(frame));
 }
 
 } // namespace WindowFit

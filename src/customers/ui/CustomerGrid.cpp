@@ -19,7 +19,6 @@
 
 #include <QFile>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLineEdit>
 
 namespace CustomerGrid {
@@ -214,14 +213,6 @@ void applyHiddenColumns(GridView *grid)
     QHeaderView *header = grid->horizontalHeader();
     for (int logical = 0; logical < header->count(); ++logical)
         header->setSectionHidden(logical, hidden.contains(grid->model()->headerData(logical, Qt::Horizontal).toString()));
-}
-
-bool isRejectedDaysKey(const QKeyEvent *key)
-{
-    const QString text = key->text();
-    if (key->key() == Qt::Key_Backspace || text.size() != 1 || !text.at(0).isPrint())
-        return false;
-    return !CustomerMarks::isDaysCharacter(text.at(0));
 }
 
 std::optional<int> commitMaxDays(QWidget *window, QLineEdit *field, CustomerListModel *model)

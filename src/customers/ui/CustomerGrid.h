@@ -8,7 +8,6 @@
 class CustomerListModel;
 class GridView;
 class RecordTableModel;
-class QKeyEvent;
 class QLineEdit;
 class QWidget;
 
@@ -36,9 +35,6 @@ void exportRows(QWidget *parent, const GridView *grid, const RecordTableModel *m
 void chooseHiddenColumns(QWidget *parent, GridView *grid);
 void applyHiddenColumns(GridView *grid);
 
-// The days field of the green mark: digits, the point and "#" to "(" type; other printable keys
-// do nothing.
-bool isRejectedDaysKey(const QKeyEvent *key);
 // The days field committed: stored and applied to the marks, or "请填写数值。" with no marks and
 // the field focused again. The days in force; none when the text was refused.
 std::optional<int> commitMaxDays(QWidget *window, QLineEdit *field, CustomerListModel *model);

@@ -5,6 +5,7 @@
 #include "common/AppPaths.h"
 #include "common/Clock.h"
 #include "core/Database.h"
+#include "core/ui/CharacterFilter.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/GridLayoutKeeper.h"
 #include "core/ui/GridView.h"
@@ -132,7 +133,7 @@ void TFManPerson::buildControls()
     cxTE_MaxDays->setObjectName(QStringLiteral("cxTE_MaxDays"));
     cxTE_MaxDays->setMaxLength(3);
     cxTE_MaxDays->setFixedWidth(40);
-    cxTE_MaxDays->installEventFilter(this);
+    CharacterFilter::install(cxTE_MaxDays, &CustomerMarks::isDaysCharacter);
 
     auto button = [this](const char *name, const QString &text) {
         auto *b = new QPushButton(text, this);
@@ -577,10 +578,6 @@ void TFManPerson::pmTreeviewPopup()
 
 bool TFManPerson::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == cxTE_MaxDays && event->type() == QEvent::KeyPress) {
-        if (CustomerGrid::isRejectedDaysKey(static_cast<QKeyEvent *>(event)))
-            return true;
-    }
     if (event->type() == QEvent::MouseButtonRelease) {
         if (watched == lblNotContact || watched == Label4) {
             lblNotContactClick();

@@ -2,13 +2,13 @@
 
 #include "common/Clock.h"
 #include "core/Database.h"
+#include "core/ui/CharacterFilter.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/Prompt.h"
 #include "customers/CustomerList.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,7 +33,7 @@ TFSearchField::TFSearchField(QWidget *owner)
     edtEnd = FormKit::edit(this, "edtEnd");
     for (QLineEdit *age : {edtBegin, edtEnd}) {
         age->setFixedWidth(60);
-        age->installEventFilter(this);
+        CharacterFilter::install(age, QStringLiteral("0123456789"));
     }
     BQuery = FormKit::button(this, "BQuery", QStringLiteral("查询"));
     BQuery->setDefault(true);
@@ -90,16 +90,3 @@ void TFSearchField::BQueryClick()
     accept();
 }
 
-bool TFSearchField::eventFilter(QObject *watched, QEvent *event)
-{
-    if ((watched == edtBegin || watched == edtEnd) && event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        const bool passes = key->key() == Qt::Key_Backspace || key->matches(QKeySequence::Copy)
-                            || key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Cut)
-                            || (key->key() >= Qt::Key_0 && key->key() <= Qt::Key_9)
-                            || key->text().isEmpty() || !key->text().at(0).isPrint();
-        if (!passes)
-            return true;
-    }
-    return QDialog::eventFilter(watched, event);
-}

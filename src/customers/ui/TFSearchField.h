@@ -23,9 +23,6 @@ public:
 signals:
     void fieldFilterChosen(const CustomerFilter &filter);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void loadFieldCaptions();
     void BQueryClick();

@@ -6,6 +6,7 @@
 #include "common/Clock.h"
 #include "core/Database.h"
 #include "core/ui/FileDialog.h"
+#include "core/ui/CharacterFilter.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/GridLayoutKeeper.h"
 #include "core/ui/GridPrinter.h"
@@ -266,7 +267,7 @@ void TFSearchPerson::buildControls()
     cxTE_MaxDays->setObjectName(QStringLiteral("cxTE_MaxDays"));
     cxTE_MaxDays->setMaxLength(3);
     cxTE_MaxDays->setFixedWidth(40);
-    cxTE_MaxDays->installEventFilter(this);
+    CharacterFilter::install(cxTE_MaxDays, &CustomerMarks::isDaysCharacter);
 
     SB_SelectAll = button("SB_SelectAll", QStringLiteral("全选"));
     btnPrintCover = button("btnPrintCover", QStringLiteral("打印信封(&C)"));
@@ -973,10 +974,6 @@ void TFSearchPerson::PM_listPopup()
 
 bool TFSearchPerson::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == cxTE_MaxDays && event->type() == QEvent::KeyPress) {
-        if (CustomerGrid::isRejectedDaysKey(static_cast<QKeyEvent *>(event)))
-            return true;
-    }
     if (event->type() == QEvent::MouseButtonRelease) {
         if (watched == lblNotContact || watched == Label4) {
             // Every customer without contact, whatever was searched.

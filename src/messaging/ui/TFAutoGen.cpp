@@ -2,6 +2,7 @@
 
 #include "core/Database.h"
 #include "core/ui/FileDialog.h"
+#include "core/ui/CharacterFilter.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/WaitCursor.h"
@@ -13,12 +14,12 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -36,34 +37,6 @@ QLineEdit *readOnly(QWidget *parent, const char *name)
     QLineEdit *edit = FormKit::edit(parent, name);
     edit->setReadOnly(true);
     return edit;
-}
-
-enum class Filter { Head, Generated };
-
-// Keys without a character (cursor keys, Home, End, Delete) always work. The list lets those
-// keys through but not "#$%&'(" and ".", whose codes they have, so that every queued line holds
-// digits only.
-bool passes(Filter filter, const QKeyEvent *key)
-{
-    switch (key->key()) {
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_Escape:
-        return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return filter == Filter::Generated;
-    default:
-        break;
-    }
-    const QString typed = key->text();
-    if (typed.isEmpty())
-        return true;
-    if (typed.size() != 1)
-        return false;
-    const QChar c = typed.at(0);
-    return c == QChar(8) || (c == QLatin1Char('.') && filter == Filter::Head)
-        || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
 }
 
 } // namespace
@@ -116,10 +89,15 @@ void TFAutoGen::buildControls()
     M_gen->setContextMenuPolicy(Qt::CustomContextMenu);
     FormKit::action(m_genMenu, "N_clear", QStringLiteral("清空(&C)"));
     FormKit::action(m_genMenu, "N_export", QStringLiteral("导出(&E)"));
-    for (QWidget *filtered : {static_cast<QWidget *>(E_head), static_cast<QWidget *>(M_gen)}) {
-        filtered->setAttribute(Qt::WA_InputMethodEnabled, false);
-        filtered->installEventFilter(this);
-    }
+    CharacterFilter::install(E_head, QStringLiteral("0123456789."));
+    // Not "#$%&'(" nor ".": every queued line holds digits only.
+    CharacterFilter::install(M_gen, QStringLiteral("0123456789"));
+    // One number a line, never wrapped; the count follows the list however it changed.
+    M_gen->setLineWrapMode(QPlainTextEdit::NoWrap);
+    M_gen->setMinimumWidth(M_gen->fontMetrics().horizontalAdvance(QStringLiteral("00000000000")) * 3 / 2
+                           + M_gen->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * M_gen->frameWidth());
+    connect(M_gen, &QPlainTextEdit::textChanged, this,
+            [this] { E_recCount->setText(QString::number(NumberGenerator::linesOf(M_gen->toPlainText()).size())); });
 
     auto *fields = new QGridLayout;
     fields->addWidget(new QLabel(QStringLiteral("手机号段"), this), 0, 0);
@@ -174,14 +152,6 @@ void TFAutoGen::buildControls()
     connect(items.at(1), &QAction::triggered, this, &TFAutoGen::exportClick);
 }
 
-bool TFAutoGen::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress && (watched == E_head || watched == M_gen)
-        && !passes(watched == E_head ? Filter::Head : Filter::Generated, static_cast<QKeyEvent *>(event)))
-        return true;
-    return QDialog::eventFilter(watched, event);
-}
-
 void TFAutoGen::showCount()
 {
     ST_showNum->setText(SmsText::counterText(SmsText::measure(M_sms->toPlainText())));
@@ -221,7 +191,6 @@ void TFAutoGen::B_addClick()
     WaitCursor wait;
     const QStringList lines = NumberGenerator::generate(request);
     M_gen->setPlainText(lines.join(QLatin1Char('\n')));
-    E_recCount->setText(QString::number(lines.size()));
 }
 
 void TFAutoGen::BB_saveClick()

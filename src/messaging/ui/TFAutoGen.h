@@ -25,9 +25,6 @@ public:
     void clearClick();
     void exportClick();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void buildControls();
     void showCount();

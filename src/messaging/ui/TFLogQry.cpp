@@ -13,7 +13,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -72,7 +71,11 @@ void TFLogQry::buildControls()
     connect(BB_query, &QPushButton::clicked, this, &TFLogQry::BB_queryClick);
     queryOnEnter({E_num, E_name, E_nodeName, E_smsInfo});
     connect(BB_print, &QPushButton::clicked, this, &TFLogQry::printList);
-    connect(BB_clear, &QPushButton::clicked, this, &TFLogQry::clearClick);
+    // The button carries the modal result "No": the window closes after it, the popup item stays.
+    connect(BB_clear, &QPushButton::clicked, this, [this] {
+        clearClick();
+        done(QDialog::Rejected);
+    });
     connect(BB_delete, &QPushButton::clicked, this, &TFLogQry::deleteClick);
     connect(BB_export, &QPushButton::clicked, this, &TFLogQry::exportList);
     connect(BB_close, &QPushButton::clicked, this, &QDialog::close);
@@ -130,13 +133,12 @@ void TFLogQry::deleteClick()
 
 void TFLogQry::clearClick()
 {
-    // Esc lands here: a stray Enter after it must clear nothing, so No is the default.
+    // A stray Enter must clear nothing, so No is the default.
     if (Prompt::ask(this, QStringLiteral("确定要清空所有的日志吗？"), Prompt::defaultCaption(), Prompt::YesNo, Prompt::No)
         == Prompt::Yes) {
         DBGEh_Log->selectAll();
         deleteClick();
     }
-    done(QDialog::Rejected);
 }
 
 void TFLogQry::resendClick()
@@ -158,15 +160,6 @@ void TFLogQry::resendClick()
     // The outbox heard of the moved rows from the log itself.
     Prompt::info(this, QStringLiteral("操作完成。") + QStringLiteral("\r\n") + QStringLiteral("共") + QString::number(moved.count)
                            + QStringLiteral("条发送失败的短信移动到待发短信列表中。"));
-}
-
-void TFLogQry::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        BB_clear->click();
-        return;
-    }
-    SmsListWindow::keyPressEvent(event);
 }
 
 void TFLogQry::updateCommands()

@@ -9,8 +9,8 @@ class QComboBox;
 class QPushButton;
 
 // The sent-SMS log ("操作日志查询"): S_smsLog filtered, deleted, exported, printed, answered, and
-// its failed messages moved back into the outbox. Failed rows are red. Esc presses 清除全部,
-// which asks and then closes the window whatever the answer.
+// its failed messages moved back into the outbox. Failed rows are red. Esc closes the window and
+// clears nothing; 清除全部 asks first.
 class TFLogQry : public SmsListWindow
 {
     Q_OBJECT
@@ -23,7 +23,6 @@ public:
     void BB_queryClick();
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
     void updateCommands() override;
 
 private:

@@ -92,8 +92,12 @@ void TFManSmsLib::buildWindow()
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(splitter);
 
-    connect(TV_ClassLevel, &QTreeWidget::itemClicked, this, &TFManSmsLib::TV_ClassLevelClick);
-    connect(TV_ClassLevel, &QTreeWidget::currentItemChanged, this, &TFManSmsLib::updateClassMenu);
+    // The list follows the current category however it was chosen: mouse, arrow keys, typing.
+    connect(TV_ClassLevel, &QTreeWidget::currentItemChanged, this, [this] {
+        updateClassMenu();
+        if (CategoryTreeKit::idOf(TV_ClassLevel->currentItem()) != m_classId)
+            TV_ClassLevelClick();
+    });
     connect(SB_ManType, &QPushButton::clicked, this, &TFManSmsLib::SB_ManTypeClick);
     connect(DBGE_list, &QAbstractItemView::doubleClicked, this, &TFManSmsLib::DBGE_listDblClick);
     connect(BB_edit, &QPushButton::clicked, this, &TFManSmsLib::BB_editClick);

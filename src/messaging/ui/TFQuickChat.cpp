@@ -20,6 +20,7 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
+#include <QShortcut>
 #include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
@@ -132,7 +133,8 @@ TFQuickChat::TFQuickChat(QWidget *parent)
     , m_phrase(Database::connection())
 {
     setObjectName(QStringLiteral("TFQuickChat"));
-    setWindowTitle(QStringLiteral("网络交流辅助工具"));
+    // Named as the tools list names it, so that the user finds what was chosen.
+    setWindowTitle(QStringLiteral("网络客服辅助工具"));
     setAttribute(Qt::WA_DeleteOnClose);
     m_model->setTable(ChatPhrases::directories());
     m_model->setMovable(false);
@@ -191,11 +193,17 @@ void TFQuickChat::buildControls()
     connect(DBTreeView1, &QWidget::customContextMenuRequested, this,
             [this, popup](const QPoint &at) { popup->popup(DBTreeView1->viewport()->mapToGlobal(at)); });
 
-    auto *format = new QHBoxLayout;
-    format->addWidget(cxFNCB, 1);
-    format->addWidget(cmbFontSize);
+    // Two rows: in one the font's name squeezed the colour button out of a narrow window.
+    auto *fontRow = new QHBoxLayout;
+    fontRow->addWidget(cxFNCB, 1);
+    fontRow->addWidget(cmbFontSize);
+    auto *styleRow = new QHBoxLayout;
     for (QToolButton *button : {m_bold, m_italic, m_underline, m_color})
-        format->addWidget(button);
+        styleRow->addWidget(button);
+    styleRow->addStretch();
+    auto *format = new QVBoxLayout;
+    format->addLayout(fontRow);
+    format->addLayout(styleRow);
 
     auto *phrase = new QWidget(this);
     auto *phraseLayout = new QVBoxLayout(phrase);
@@ -212,6 +220,8 @@ void TFQuickChat::buildControls()
     layout->addWidget(tools);
     layout->addWidget(split, 1);
     resize(260, 480);
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 
     connect(DBTreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         storePhrase();

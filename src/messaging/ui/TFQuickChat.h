@@ -14,7 +14,7 @@ class QTreeView;
 class TColorPopupMenu;
 class TZnHideForm;
 
-// "网络交流辅助工具": ready-made chat phrases in a directory tree, one formatted phrase per
+// "网络客服辅助工具": ready-made chat phrases in a directory tree, one formatted phrase per
 // directory, dragged out of the tree into other programs as text. An always-on-top window of
 // its own that docks at a screen edge; it deletes itself when closed.
 class TFQuickChat : public QWidget

@@ -3,6 +3,7 @@
 #include "SmsComposerOpeners.h"
 #include "TFManSmsLib.h"
 #include "core/Database.h"
+#include "core/ui/CharacterFilter.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/WaitCursor.h"
@@ -12,7 +13,6 @@
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -23,30 +23,6 @@
 #include <utility>
 
 namespace {
-
-// Control keys (copy, backspace, paste, cut), "#$%&'(", "+", ".", digits and ";"; the keys that
-// move between controls or end the dialog are the window's, not the box's.
-bool isNumberKey(const QKeyEvent *key)
-{
-    switch (key->key()) {
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-        return true;
-    default:
-        break;
-    }
-    const QString typed = key->text();
-    if (typed.isEmpty())
-        return true; // no character: cursor keys, Delete and the like
-    if (typed.size() != 1)
-        return false;
-    const ushort code = typed.at(0).unicode();
-    return code == 3 || code == 8 || code == 22 || code == 24 || (code >= 35 && code <= 40) || code == 43 || code == 46
-        || (code >= 48 && code <= 57) || code == 59;
-}
 
 QLineEdit *readOnlyEdit(QWidget *parent, const char *name)
 {
@@ -95,7 +71,7 @@ void TFSendOneSms::buildControls()
     ST_showNum->setObjectName(QStringLiteral("ST_showNum"));
     SB_Book->setToolTip(QStringLiteral("点击可从电话薄选择号码"));
     // Only the characters of a number are typed; an input method would bring others.
-    E_num->setAttribute(Qt::WA_InputMethodEnabled, false);
+    CharacterFilter::install(E_num, QStringLiteral("0123456789;+.#$%&'("));
     E_num->installEventFilter(this);
 
     auto *grid = new QGridLayout;
@@ -133,8 +109,6 @@ void TFSendOneSms::buildControls()
 bool TFSendOneSms::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == E_num) {
-        if (event->type() == QEvent::KeyPress && !isNumberKey(static_cast<QKeyEvent *>(event)))
-            return true;
         // Leaving the box for another control of this window; a message box taking the focus is no leaving.
         if (event->type() == QEvent::FocusOut) {
             const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();

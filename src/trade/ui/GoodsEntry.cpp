@@ -9,13 +9,71 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
 #include <QTableView>
+#include <QToolButton>
 
 #include <utility>
 
 namespace {
 
 const QString noSuchGoods = QStringLiteral("该商品不存在！");
+
+// The editor of 货号 and 产品名称: the text, and at its right end an ellipsis button that opens
+// the goods picker. A line edit itself, so the grid commits and closes it as any other cell.
+class GoodsCellEditor : public QLineEdit
+{
+public:
+    explicit GoodsCellEditor(QWidget *parent)
+        : QLineEdit(parent)
+        , m_button(new QToolButton(this))
+    {
+        setFrame(false);
+        m_button->setObjectName(QStringLiteral("pickGoods"));
+        m_button->setText(QStringLiteral("…"));
+        m_button->setToolTip(QStringLiteral("选择商品 (Ctrl+F2)"));
+        m_button->setFocusPolicy(Qt::NoFocus);
+        m_button->setCursor(Qt::ArrowCursor);
+    }
+    QToolButton *button() const { return m_button; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLineEdit::resizeEvent(event);
+        const int side = height();
+        m_button->setGeometry(width() - side, 0, side, side);
+        setTextMargins(0, 0, side, 0);
+    }
+
+private:
+    QToolButton *m_button;
+};
+
+class GoodsCellDelegate : public QStyledItemDelegate
+{
+public:
+    GoodsCellDelegate(QObject *owner, std::function<void()> pick)
+        : QStyledItemDelegate(owner)
+        , m_pick(std::move(pick))
+    {
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        auto *editor = new GoodsCellEditor(parent);
+        connect(editor->button(), &QToolButton::clicked, editor, [this, editor] {
+            // The typed text is no lookup once the picker is asked: the cell closes unwritten.
+            emit const_cast<GoodsCellDelegate *>(this)->closeEditor(editor, QAbstractItemDelegate::NoHint);
+            QMetaObject::invokeMethod(this->parent(), m_pick, Qt::QueuedConnection);
+        });
+        return editor;
+    }
+
+private:
+    std::function<void()> m_pick;
+};
 
 } // namespace
 
@@ -28,6 +86,12 @@ GoodsEntry::GoodsEntry(QDialog *window, QTableView *grid, KeyBurstDetector::Vari
     , m_host(std::move(host))
     , m_rules(rules)
 {
+    m_burstEnd.setSingleShot(true);
+    m_burstEnd.setInterval(variant.slowGapMs + 20);
+    connect(&m_burstEnd, &QTimer::timeout, this, [this] { giveBack(m_scanner.release(), m_heldIn); });
+    auto *goodsCells = new GoodsCellDelegate(this, [this] { pickForCell(); });
+    m_grid->setItemDelegateForColumn(m_columns.goodsNo, goodsCells);
+    m_grid->setItemDelegateForColumn(m_columns.goodsName, goodsCells);
 }
 
 int GoodsEntry::currentRow() const
@@ -213,12 +277,32 @@ int GoodsEntry::lineForScan(int row)
     return row;
 }
 
-void GoodsEntry::barcodeArrived()
+bool GoodsEntry::isKnownBarcode(const QString &code) const
 {
-    if (!m_host.isOpen())
+    const GoodsFilter byBar = GoodsFilter::matching(GoodsFilter::Column::GoodsBar, code, GoodsFilter::Match::Exact);
+    return m_host.isOpen() && !code.isEmpty() && SaleGoodsLookup::count(Database::connection(), byBar).valueOr(0) > 0;
+}
+
+void GoodsEntry::giveBack(const QString &characters, QWidget *typedInto)
+{
+    if (characters.isEmpty())
         return;
-    const QString code = m_scanner.takeCode();
-    if (code.isEmpty())
+    m_givingBack = true;
+    for (const QChar c : characters) {
+        // The first key may open a cell's editor, which then has the focus for the rest.
+        QWidget *target = m_window->focusWidget() ? m_window->focusWidget() : typedInto;
+        if (!target)
+            break;
+        const int key = c.isLower() ? c.toUpper().unicode() : c.unicode();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(target, &press);
+    }
+    m_givingBack = false;
+}
+
+void GoodsEntry::barcodeArrived(const QString &code)
+{
+    if (!m_host.isOpen() || code.isEmpty())
         return;
     QSqlDatabase db = Database::connection();
     const GoodsFilter byBar = GoodsFilter::matching(GoodsFilter::Column::GoodsBar, code, GoodsFilter::Match::Exact);
@@ -286,27 +370,57 @@ bool GoodsEntry::filterKey(QObject *watched, QKeyEvent *key)
         appendLine();
         return true;
     }
-    if (m_host.keysUnchecked && m_host.keysUnchecked(widget))
+    if (m_givingBack || (m_host.keysUnchecked && m_host.keysUnchecked(widget)))
         return false;
     const QChar typed = KeyBurstDetector::characterOf(key->key(), key->text());
-    if (typed.isNull())
+    if (typed.isNull()) {
+        // Backspace, Tab, the arrows: after the characters typed before them. A scanner's Shift
+        // for a capital is part of its code.
+        const bool modifier = key->key() == Qt::Key_Shift || key->key() == Qt::Key_Control || key->key() == Qt::Key_Alt
+                              || key->key() == Qt::Key_Meta || key->key() == Qt::Key_AltGr || key->key() == Qt::Key_CapsLock;
+        if (!modifier && !m_scanner.heldBack().isEmpty())
+            giveBack(m_scanner.release(), m_heldIn);
         return false;
+    }
     const bool inGridEditor = widget != m_grid && m_grid->isAncestorOf(widget);
-    // Remarks are free text, typed however fast.
-    if (inGridEditor && m_columns.remark >= 0 && m_grid->currentIndex().column() == m_columns.remark)
+    // A character typed onto a cell opens its editor and reaches it there a moment later, the
+    // same event again: it is counted there, once.
+    if (watched == m_grid && typed >= QLatin1Char(' ') && (m_grid->editTriggers() & QAbstractItemView::AnyKeyPressed)
+        && (m_grid->currentIndex().flags() & Qt::ItemIsEditable))
         return false;
 
-    switch (m_scanner.feed(typed)) {
-    case KeyBurstDetector::Action::CodeComplete:
-        if (inGridEditor)
-            m_grid->setFocus(); // the scanned characters never reach a cell
-        QMetaObject::invokeMethod(this, &GoodsEntry::barcodeArrived, Qt::QueuedConnection);
-        return true;
+    const KeyBurstDetector::Action action = m_scanner.feed(typed);
+    giveBack(m_scanner.takeReleased(), m_heldIn);
+    if (!m_scanner.heldBack().isEmpty()) {
+        m_heldIn = widget;
+        m_burstEnd.start();
+    }
+    switch (action) {
+    case KeyBurstDetector::Action::CodeComplete: {
+        m_burstEnd.stop();
+        const QString held = m_scanner.heldBack();
+        const QString code = m_scanner.takeCode();
+        // An Enter right after an Enter: the same key passed on to the grid by a closing cell.
+        if (code.isEmpty())
+            return true;
+        if (isKnownBarcode(code)) {
+            if (inGridEditor)
+                m_grid->setFocus(); // the scanned characters never reach a cell, nor a remark
+            QMetaObject::invokeMethod(this, [this, code] { barcodeArrived(code); }, Qt::QueuedConnection);
+            return true;
+        }
+        // No goods carries it: it was typing, as fast as a scanner. The keys go where they were
+        // typed, and the Enter after them.
+        giveBack(held, widget);
+        break;
+    }
     case KeyBurstDetector::Action::Swallow:
         return true;
     case KeyBurstDetector::Action::ReplaceByBackspace: {
         QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+        m_givingBack = true; // our own key, no end of the burst
         QCoreApplication::sendEvent(watched, &backspace);
+        m_givingBack = false;
         return true;
     }
     case KeyBurstDetector::Action::Pass:

@@ -4,7 +4,9 @@
 #include "trade/GoodsFilter.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QSqlRecord>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -26,7 +28,6 @@ public:
         int goodsNo = 1;
         int goodsName = 2;
         int amount = 5;
-        int remark = -1;
         int afterLast = 0; // Enter past the cell before this one goes to the next line
     };
     struct Host {
@@ -77,7 +78,10 @@ private:
     void goodsNoTyped(int row, const QString &text);
     void goodsNameTyped(int row, const QString &text);
     void lookupByColumn(int row, GoodsFilter::Column column, const QString &text);
-    void barcodeArrived();
+    void barcodeArrived(const QString &code);
+    bool isKnownBarcode(const QString &code) const;
+    // Characters a burst held back, typed after all: into the focused control, as keys.
+    void giveBack(const QString &characters, QWidget *typedInto);
     void enterPressed(const QModelIndex &current);
     int lineForScan(int row);
 
@@ -90,4 +94,7 @@ private:
     int m_pickedGoodsId = 0;
     bool m_handOver = false;
     bool m_jumpToAmount = false;
+    bool m_givingBack = false;
+    QPointer<QWidget> m_heldIn;  // where the held characters were typed
+    QTimer m_burstEnd;           // a burst without Enter was fast typing: give its keys back
 };

@@ -13,17 +13,25 @@ GridHoverPanel::GridHoverPanel(GridView *grid, QWidget *panel, const Placement &
     , m_grid(grid)
     , m_panel(panel)
     , m_placement(placement)
+    , m_viewport(grid->viewport())
     , m_fill(std::move(fill))
 {
     m_panel->hide();
     m_grid->setMouseTracking(true);
-    m_grid->viewport()->setMouseTracking(true);
-    m_grid->viewport()->installEventFilter(this);
+    m_viewport->setMouseTracking(true);
+    m_viewport->installEventFilter(this);
+}
+
+GridHoverPanel::~GridHoverPanel()
+{
+    if (m_viewport)
+        m_viewport->removeEventFilter(this);
 }
 
 bool GridHoverPanel::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_grid->viewport()) {
+    // Compared by the pointer kept: asking a grid half-way through its destructor is no longer safe.
+    if (m_viewport && watched == m_viewport) {
         if (event->type() == QEvent::MouseMove)
             hoverAt(static_cast<QMouseEvent *>(event)->position().toPoint());
         else if (event->type() == QEvent::Leave && m_placement.otherColumnForgets)

@@ -2,12 +2,13 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 
 class GridView;
-class QWidget;
 
 // Shows a panel beside a grid row while the mouse is over one column of that row: filled once per
 // row, hidden over other columns and past the rows, never moving the grid's current row. The
@@ -26,6 +27,7 @@ public:
     };
     // fill: loads the panel for a row of the grid's model; the number of lines it shows.
     GridHoverPanel(GridView *grid, QWidget *panel, const Placement &placement, std::function<int(int row)> fill);
+    ~GridHoverPanel() override;
 
     // What the panel does for the mouse over that grid cell (viewport position).
     void hoverAt(const QPoint &viewportPos);
@@ -40,6 +42,9 @@ private:
     GridView *m_grid;
     QWidget *m_panel;
     Placement m_placement;
+    // The grid's viewport outlives this filter's use of the grid: it is destroyed as the grid's
+    // child, after the grid has stopped being a grid.
+    QPointer<QWidget> m_viewport;
     std::function<int(int row)> m_fill;
     int m_row = -1;
 };

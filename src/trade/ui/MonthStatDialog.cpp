@@ -47,7 +47,8 @@ void MonthStatDialog::runStatistic(const QDate &begin, const QDate &end)
         labels << month.month;
         values << month.money;
     }
-    m_pane->show(SalesStatistics::toTable(got.value()), chartData(chartTitle(got.value()), labels, values));
+    m_pane->show(SalesStatistics::toTable(got.value()),
+                 chartData(chartTitle(got.value()), SalesStatistics::monthLabels(labels), values));
 }
 
 void MonthStatDialog::showRow(int row)

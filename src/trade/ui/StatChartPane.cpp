@@ -6,9 +6,11 @@
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QRadioButton>
 #include <QSplitter>
+#include <QStyle>
 #include <QVBoxLayout>
 
 StatChartPane::StatChartPane(QWidget *parent, const QList<GridColumn> &columns, const QString &captionField,
@@ -35,7 +37,7 @@ StatChartPane::StatChartPane(QWidget *parent, const QList<GridColumn> &columns, 
     kinds->addButton(m_bar);
     kinds->addButton(m_pie);
 
-    auto *left = new QWidget(this);
+    auto *left = m_left = new QWidget(this);
     auto *leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->addWidget(m_grid, 1);
@@ -72,6 +74,19 @@ StatChartPane::StatChartPane(QWidget *parent, const QList<GridColumn> &columns, 
         if (m_chart)
             m_chart->setKind(kind());
     });
+    fitGridWidth();
+}
+
+void StatChartPane::fitGridWidth()
+{
+    int width = 2 * m_grid->frameWidth() + m_grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_grid);
+    if (m_grid->verticalHeader()->isVisible())
+        width += m_grid->verticalHeader()->sizeHint().width();
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        if (!m_grid->isColumnHidden(column))
+            width += qMax(m_grid->columnWidth(column), m_grid->horizontalHeader()->sectionSizeHint(column));
+    }
+    m_left->setMinimumWidth(qMax(m_left->minimumWidth(), width));
 }
 
 void StatChartPane::show(const SalesStatistics::Table &table, const Chart::Data &chart)
@@ -81,6 +96,7 @@ void StatChartPane::show(const SalesStatistics::Table &table, const Chart::Data 
     if (m_model->rowCount() > 0)
         m_grid->selectRecordRow(0);
     m_footer->refresh();
+    fitGridWidth();
     m_count->setText(QStringLiteral("记录数：") + QString::number(m_model->rowCount()));
     if (m_chart) {
         m_chart->setData(chart);

@@ -35,6 +35,10 @@ public:
     QImage chartImage() const;
 
 private:
+    // The grid as wide as its columns: the splitter would cut the last one.
+    void fitGridWidth();
+
+    QWidget *m_left;
     RecordTableModel *m_model;
     GridView *m_grid;
     GridFooter *m_footer;

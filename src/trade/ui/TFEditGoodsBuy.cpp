@@ -33,6 +33,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -82,7 +83,7 @@ TFEditGoodsBuy::TFEditGoodsBuy(QWidget *owner)
     rules.exactNamesListed = true;
     m_entry = new GoodsEntry(this, DBGE_Slave, KeyBurstDetector::Variant::purchase(),
                              {PurchaseLinesModel::GoodsNo, PurchaseLinesModel::GoodsName, PurchaseLinesModel::Amount,
-                              PurchaseLinesModel::Remark, PurchaseLinesModel::Spacer},
+                              PurchaseLinesModel::Spacer},
                              host, rules);
     m_model->setEditHandler([this](int row, int column, const QString &text) { cellEdited(row, column, text); });
     // Every key of this window passes the scanner check first, also those of the grid's editors.
@@ -195,6 +196,19 @@ void TFEditGoodsBuy::buildWindow()
     connect(DBE_PayDate, &QLineEdit::textChanged, this, [this](const QString &text) { lblIsPay->setText(PurchaseDraft::payLabel(text)); });
     connect(m_rules, &QButtonGroup::idClicked, this, [this](int rule) { setCostStyle(PurchaseDraft::ruleOf(rule)); });
     connect(DBGE_Slave, &QWidget::customContextMenuRequested, this, &TFEditGoodsBuy::gridMenu);
+
+    // Opens wide enough for every column: price, cost and amount are what a purchase is about.
+    QHeaderView *columns = DBGE_Slave->horizontalHeader();
+    columns->resizeSections(QHeaderView::ResizeToContents);
+    const int nameWidth = DBGE_Slave->fontMetrics().horizontalAdvance(QStringLiteral("产品名称产品名称"));
+    DBGE_Slave->setColumnWidth(PurchaseLinesModel::GoodsName, qMax(columns->sectionSize(PurchaseLinesModel::GoodsName), nameWidth));
+    DBGE_Slave->setColumnWidth(PurchaseLinesModel::Spacer, 0);
+    columns->setStretchLastSection(true);
+    int gridWidth = 2 * DBGE_Slave->frameWidth() + DBGE_Slave->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
+    for (int column = 0; column < PurchaseLinesModel::Spacer; ++column)
+        gridWidth += columns->sectionSize(column);
+    const QMargins margins = layout->contentsMargins();
+    resize(qMax(sizeHint().width(), gridWidth + margins.left() + margins.right()), sizeHint().height());
 }
 
 bool TFEditGoodsBuy::isNewBuy() const

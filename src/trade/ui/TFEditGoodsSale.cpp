@@ -135,8 +135,7 @@ TFEditGoodsSale::TFEditGoodsSale(QWidget *owner)
         return existing;
     };
     m_entry = new GoodsEntry(this, DBGE_Slave, KeyBurstDetector::Variant::sale(),
-                             {SaleLinesModel::GoodsNo, SaleLinesModel::GoodsName, SaleLinesModel::Amount, SaleLinesModel::Remark,
-                              SaleLinesModel::LastPrice},
+                             {SaleLinesModel::GoodsNo, SaleLinesModel::GoodsName, SaleLinesModel::Amount, SaleLinesModel::LastPrice},
                              host, GoodsEntry::Rules());
     loadPickLists();
     m_model->setEditHandler([this](int row, int column, const QString &text) { cellEdited(row, column, text); });

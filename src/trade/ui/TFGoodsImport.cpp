@@ -147,6 +147,11 @@ void TFGoodsImport::showSheet()
     DBGE_list->setColumnCount(m_sheet.columnCount());
     DBGE_list->setRowCount(int(m_sheet.rows.size()));
     DBGE_list->setHorizontalHeaderLabels(m_sheet.titles);
+    // Numbered as the sheet numbers its rows, the numbers the error list speaks of.
+    QStringList numbers;
+    for (int row = 0; row < m_sheet.rows.size(); ++row)
+        numbers << (row < m_sheet.rowNumbers.size() ? QString::number(m_sheet.rowNumbers.at(row)) : QString());
+    DBGE_list->setVerticalHeaderLabels(numbers);
     for (int row = 0; row < m_sheet.rows.size(); ++row) {
         for (int column = 0; column < m_sheet.columnCount(); ++column)
             DBGE_list->setItem(row, column, new QTableWidgetItem(m_sheet.rows.at(row).value(column)));

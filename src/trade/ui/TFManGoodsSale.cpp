@@ -235,7 +235,7 @@ void TFManGoodsSale::buildWindow()
     BB_setPay = FormKit::button(this, "BB_setPay", QStringLiteral("设为已收款(&G)"));
     BB_delete = FormKit::button(this, "BB_delete", QStringLiteral("删除(&D)"));
     BB_print = FormKit::button(this, "BB_print", QStringLiteral("打印(&P)"));
-    BB_express = FormKit::button(this, "BB_express", QStringLiteral("打印快递单(&P)"));
+    BB_express = FormKit::button(this, "BB_express", QStringLiteral("打印快递单(&K)"));
     BB_export = FormKit::button(this, "BB_export", QStringLiteral("导出(&E)"));
     BB_close = FormKit::button(this, "BB_close", QStringLiteral("关闭(&X)"));
     auto *buttons = new QHBoxLayout;

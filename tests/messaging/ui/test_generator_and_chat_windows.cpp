@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QtTest>
@@ -225,8 +226,25 @@ private slots:
         QFile file(chosen + QStringLiteral(".txt"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("13905320000\r\n13905320001\r\n"));
+        QCOMPARE(child<QLineEdit>(&window, "E_recCount")->text(), QStringLiteral("2"));
         trigger(&window, "N_clear");
         QVERIFY(generated(&window).isEmpty());
+        QCOMPARE(child<QLineEdit>(&window, "E_recCount")->text(), QStringLiteral("0"));
+    }
+
+    // Named as the tools list names it, its buttons whole, closed by Esc.
+    void chatWindowShowsWholeAndEscCloses()
+    {
+        QPointer<TFQuickChat> chat = openChat();
+        QCOMPARE(chat->windowTitle(), QStringLiteral("网络客服辅助工具"));
+        for (QToolButton *button : chat->findChildren<QToolButton *>()) {
+            if (!button->text().isEmpty() && button->isVisibleTo(chat))
+                QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
+        }
+        chat->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(chat));
+        QTest::keyClick(child<QPlainTextEdit>(chat, "cxmInfo"), Qt::Key_Escape);
+        QTRY_VERIFY(!chat);
     }
 
     void chatSettingsAreMadeAndKept()

@@ -1,3 +1,4 @@
+#include "core/ui/CategoryTreeKit.h"
 #include "core/ui/CoreCommands.h"
 #include "customers/ui/CustomerCommands.h"
 #include "messaging/ui/MessagingCommands.h"
@@ -82,7 +83,6 @@ void chooseNode(TFManSmsLib *library, int classId)
     auto *tree = child<QTreeWidget>(library, "TV_ClassLevel");
     QTreeWidgetItem *item = node(library, classId);
     tree->setCurrentItem(item);
-    emit tree->itemClicked(item, 0);
 }
 
 // A double click on the row of the grid that shows that text.
@@ -363,6 +363,36 @@ private slots:
         QCOMPARE(Prompt::lastText(), QStringLiteral("保存完成！"));
         QCOMPARE(shownTexts(library), QStringList({u"早安"_qs, u"good night"_qs}));
         QCOMPARE(Sql::value(db(), QStringLiteral("SELECT count(*) FROM S_Sms WHERE ClassId = ?"), {classId}).value().toInt(), 2);
+    }
+
+    // Arrow keys in the tree choose the category as a click does: the grid and 新增 follow it.
+    void theListFollowsACategoryChosenByKeys()
+    {
+        const int greetings = addCategory(QStringLiteral("问候"));
+        const int offers = addCategory(QStringLiteral("促销"));
+        addTemplate(greetings, QStringLiteral("早安"));
+        addTemplate(offers, QStringLiteral("八折"));
+        TFManSmsLib library;
+        library.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&library));
+        auto *tree = child<QTreeWidget>(&library, "TV_ClassLevel");
+        tree->setFocus();
+        QCOMPARE(tree->currentItem(), tree->topLevelItem(0));
+        QTest::keyClick(tree, Qt::Key_Down);
+        const int first = CategoryTreeKit::idOf(tree->currentItem());
+        QVERIFY(first == greetings || first == offers);
+        QCOMPARE(library.chosenClassId(), first);
+        QCOMPARE(shownTexts(library), QStringList{first == greetings ? QStringLiteral("早安") : QStringLiteral("八折")});
+        QTest::keyClick(tree, Qt::Key_Down);
+        const int second = first == greetings ? offers : greetings;
+        QCOMPARE(library.chosenClassId(), second);
+        QCOMPARE(shownTexts(library), QStringList{second == greetings ? QStringLiteral("早安") : QStringLiteral("八折")});
+        WindowDriver<TFEditSmsLib> editor([&](TFEditSmsLib *window) {
+            QCOMPARE(child<QComboBox>(window, "dblkcbbClassId")->currentData().toInt(), second);
+            window->close();
+        });
+        clickButton(&library, "BB_append");
+        QTRY_COMPARE(editor.seen(), 1);
     }
 
     void categoryEditorWarnsOfANameButSavesIt()

@@ -251,17 +251,28 @@ private slots:
                  (QStringList{u("乙"), u("丁")}));
     }
 
-    // Esc asks, then the window closes whatever the answer; Yes clears only the rows shown.
-    void escapeClearsTheResultOnYes_data()
+    // Esc closes and never asks; 清除全部 asks and on Yes clears only the rows shown. The button
+    // closes the window after it, the popup item leaves it open.
+    void escapeClosesAndClearingAsks_data()
     {
+        QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("yes");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("open");
         QTest::addColumn<QStringList>("left");
-        QTest::newRow("no") << false << QStringList{u("甲"), u("乙"), u("丙")};
-        QTest::newRow("yes") << true << QStringList{u("乙")};
+        const QStringList all{u("甲"), u("乙"), u("丙")};
+        QTest::newRow("Esc") << QStringLiteral("esc") << true << false << false << all;
+        QTest::newRow("popup, No") << QStringLiteral("N_clear") << false << true << true << all;
+        QTest::newRow("popup, Yes") << QStringLiteral("N_clear") << true << true << true << QStringList{u("乙")};
+        QTest::newRow("button, No") << QStringLiteral("BB_clear") << false << true << false << all;
+        QTest::newRow("button, Yes") << QStringLiteral("BB_clear") << true << true << false << QStringList{u("乙")};
     }
-    void escapeClearsTheResultOnYes()
+    void escapeClosesAndClearingAsks()
     {
+        QFETCH(QString, how);
         QFETCH(bool, yes);
+        QFETCH(bool, asked);
+        QFETCH(bool, open);
         QFETCH(QStringList, left);
         logRow("甲", "13800000001", "是", "2026-12-10 08:00:00");
         logRow("乙", "13800000002", "否", "2026-12-10 09:00:00");
@@ -272,11 +283,18 @@ private slots:
         window.queryNumber(QStringLiteral("13800000001"));
         QCOMPARE(names(window.listModel()), (QStringList{u("丙"), u("甲")}));
         Prompt::clearHistory();
-        Prompt::setNextAnswer(yes ? Prompt::Yes : Prompt::No);
-        QTest::keyClick(&window, Qt::Key_Escape);
-        QCOMPARE(Prompt::history().size(), 1);
-        QCOMPARE(Prompt::lastText(), u("确定要清空所有的日志吗？"));
-        QVERIFY(!window.isVisible());
+        if (asked)
+            Prompt::setNextAnswer(yes ? Prompt::Yes : Prompt::No);
+        if (how == QLatin1String("esc"))
+            QTest::keyClick(window.grid(), Qt::Key_Escape);
+        else if (how == QLatin1String("N_clear"))
+            action(&window, "N_clear")->trigger();
+        else
+            clickButton(&window, "BB_clear");
+        QCOMPARE(Prompt::history().size(), asked ? 1 : 0);
+        if (asked)
+            QCOMPARE(Prompt::lastText(), u("确定要清空所有的日志吗？"));
+        QCOMPARE(window.isVisible(), open);
         QCOMPARE(tableNames(QStringLiteral("SELECT CustomName FROM S_smsLog ORDER BY SmsLogID")), left);
     }
 

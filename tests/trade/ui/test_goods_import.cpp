@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QWheelEvent>
 #include <QtTest>
 
@@ -140,6 +141,10 @@ private slots:
         QVERIFY(writeWorkbook(m_fixture->file(name), sheetJson(prices)));
         TFGoodsImport window;
         run(window, m_fixture->file(name));
+        // The preview numbers its rows as the sheet and the fault list do.
+        auto *preview = window.findChild<QTableWidget *>(QStringLiteral("DBGE_list"));
+        QCOMPARE(preview->verticalHeaderItem(0)->text(), QStringLiteral("2"));
+        QCOMPARE(preview->verticalHeaderItem(9)->text(), QStringLiteral("11"));
         QCOMPARE(window.result(), 0);
         QCOMPARE(goodsCount(), 0);
         QCOMPARE(Prompt::lastText(), QStringLiteral("EXCEL数据有错误！请检查。"));

@@ -22,6 +22,7 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QTableView>
+#include <QToolButton>
 #include <QtTest>
 
 #include <memory>
@@ -89,6 +90,23 @@ class TestPurchaseEditor : public QObject
         if (enter) {
             m_ticks += gapMs;
             QTest::keyClick(target, Qt::Key_Return);
+        }
+    }
+
+    // Keys into whatever has the focus, as a keyboard or a scanner types them, gapMs apart by
+    // the scanner's clock; the window gets on between them.
+    void typeAtFocus(TFEditGoodsBuy &editor, const QString &keys, int gapMs)
+    {
+        editor.scanner().setTickSource([this] { return m_ticks; });
+        for (QChar c : keys) {
+            m_ticks += gapMs;
+            QWidget *focus = QApplication::focusWidget();
+            QVERIFY(focus);
+            if (c == u'\r')
+                QTest::keyClick(focus, Qt::Key_Return);
+            else
+                QTest::keyClick(focus, c.toLatin1());
+            QCoreApplication::processEvents();
         }
     }
 
@@ -163,6 +181,76 @@ private slots:
         QTRY_COMPARE(cell(editor, 0, C::GoodsName), u"绿茶"_qs);
         QTRY_COMPARE(grid->currentIndex().column(), int(C::Amount));
         QCoreApplication::processEvents(); // nothing queued moves it on
+        QCOMPARE(grid->currentIndex().column(), int(C::Amount));
+    }
+
+    // A number and a quantity typed onto the cells 10 ms apart, as fast as a scanner: no key is
+    // lost, the number finds its goods and the quantity lands in 入库数量.
+    void keysAtScannerSpeedReachTheCells()
+    {
+        addGoods(u"A1"_qs, u"绿茶"_qs, u"LC"_qs, u"6901"_qs);
+        TFEditGoodsBuy editor;
+        startWith(editor);
+        editor.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        // A lookup gone wrong would open the picker: it is closed, and counted.
+        WindowDriver<TFManGoodsLib> picker([](TFManGoodsLib *window) { window->reject(); });
+        QTableView *grid = editor.grid();
+        grid->setFocus();
+        grid->setCurrentIndex(editor.linesModel()->index(0, C::GoodsNo));
+        grid->edit(grid->currentIndex());
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != grid);
+        typeAtFocus(editor, u"A1\r12\r"_qs, 10);
+        QTRY_COMPARE(cell(editor, 0, C::GoodsName), u"绿茶"_qs);
+        QTRY_COMPARE(cell(editor, 0, C::Amount), u"12.00"_qs);
+        QCOMPARE(promptTexts(), QStringList());
+        QCOMPARE(picker.seen(), 0);
+
+        // Typed fast without an Enter: the keys reach the cell once the burst is over.
+        m_ticks += 1000;
+        grid->setCurrentIndex(editor.linesModel()->index(0, C::Remark));
+        typeAtFocus(editor, u"abc"_qs, 10);
+        QTRY_COMPARE(qobject_cast<QLineEdit *>(QApplication::focusWidget())->text(), u"abc"_qs);
+    }
+
+    // A barcode scanned into a remark being written: the goods get a line, the remark keeps
+    // only what was typed.
+    void aScanIsNoRemark()
+    {
+        addGoods(u"A1"_qs, u"绿茶"_qs, u"LC"_qs, u"6901"_qs);
+        TFEditGoodsBuy editor;
+        startWith(editor);
+        editor.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        editor.editCell(0, C::GoodsNo, u"A1"_qs);
+        QTRY_COMPARE(cell(editor, 0, C::GoodsName), u"绿茶"_qs);
+        QTableView *grid = editor.grid();
+        grid->setFocus();
+        grid->setCurrentIndex(editor.linesModel()->index(0, C::Remark));
+        typeAtFocus(editor, u"xy"_qs, 200);
+        m_ticks += 1000;
+        typeAtFocus(editor, u"6901\r"_qs, 10);
+        QTRY_COMPARE(editor.draft().lines.size(), 2);
+        QTRY_VERIFY(editor.draft().lines[1].hasGoods());
+        QCOMPARE(cell(editor, 0, C::Remark), u"xy"_qs);
+    }
+
+    // The ellipsis of 货号 opens the picker; the picked goods fill the line.
+    void theGoodsCellsHaveAnEllipsis()
+    {
+        addGoods(u"A1"_qs, u"绿茶"_qs, u"LC"_qs, u"6901"_qs);
+        TFEditGoodsBuy editor;
+        startWith(editor);
+        QTableView *grid = editor.grid();
+        for (int column : {int(C::GoodsName), int(C::GoodsNo)}) {
+            grid->setCurrentIndex(editor.linesModel()->index(0, column));
+            grid->edit(grid->currentIndex());
+            QTRY_VERIFY(grid->findChild<QToolButton *>(u"pickGoods"_qs));
+        }
+        WindowDriver<TFManGoodsLib> picker(pickFirst);
+        grid->findChild<QToolButton *>(u"pickGoods"_qs)->click();
+        QTRY_COMPARE(picker.seen(), 1);
+        QTRY_COMPARE(cell(editor, 0, C::GoodsName), u"绿茶"_qs);
         QCOMPARE(grid->currentIndex().column(), int(C::Amount));
     }
 
