@@ -283,7 +283,7 @@ void MailSender::Run::countFailure(const QString &text)
 
 void MailSender::Run::databaseFailed(const QString &error)
 {
-    emit q->logged(error);
+    emit q->logged(Database::errorText(error));
     m_databaseFailed = true;
 }
 
