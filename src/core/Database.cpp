@@ -29,6 +29,7 @@ QSet<QString> openNames;
 Database::BusyWait busyWait; // only read and written on busyWaitThread
 std::atomic<QThread *> busyWaitThread = nullptr;
 QHash<sqlite3 *, int> busyTimeouts; // of the open connections
+std::atomic<int> busyTimeoutOverride = 0; // tests' shorter wait, for connections open already too
 
 QString threadConnectionName()
 {
@@ -38,7 +39,8 @@ QString threadConnectionName()
 // SQLite's own waiting, with the interface told while it lasts.
 int waitForLock(void *timeout, int attempt)
 {
-    const qint64 limit = qint64(reinterpret_cast<quintptr>(timeout));
+    const int shortened = busyTimeoutOverride.load();
+    const qint64 limit = shortened > 0 ? shortened : qint64(reinterpret_cast<quintptr>(timeout));
     thread_local QElapsedTimer waited;
     if (attempt == 0)
         waited.start();
@@ -311,7 +313,14 @@ bool Database::markShared(QSqlDatabase db, QString *error)
 
 int Database::busyTimeout(Journal journal)
 {
+    if (const int ms = busyTimeoutOverride.load(); ms > 0)
+        return ms;
     return journal == Journal::Rollback ? sharedBusyTimeoutMs : busyTimeoutMs;
+}
+
+void Database::setBusyTimeoutOverride(int ms)
+{
+    busyTimeoutOverride = ms;
 }
 
 int Database::busyTimeoutOf(const QSqlDatabase &db)
@@ -330,6 +339,16 @@ bool Database::isLockedError(const QString &error)
 {
     return error.contains(QLatin1String("database is locked"), Qt::CaseInsensitive)
            || error.contains(QLatin1String("database table is locked"), Qt::CaseInsensitive);
+}
+
+QString Database::errorText(const QString &error)
+{
+    return isLockedError(error) ? lockedText() : error;
+}
+
+QString Database::lockedText()
+{
+    return QStringLiteral("数据库正被另一个工作站锁定（它正在保存数据），等待后仍未释放。\r\n请稍后再试。");
 }
 
 sqlite3 *Database::sqliteHandle(const QSqlDatabase &db)

@@ -63,6 +63,8 @@ public:
     static constexpr int busyTimeoutMs = 5000;
     static constexpr int sharedBusyTimeoutMs = 15000;
     static int busyTimeout(Journal journal);
+    // Tests shorten every wait to ms; 0 restores the times above.
+    static void setBusyTimeoutOverride(int ms);
     static int busyTimeoutOf(const QSqlDatabase &db); // 0 for a connection not opened here
 
     // Called on the thread that set it, again and again, while that thread's connection waits
@@ -76,6 +78,10 @@ public:
 
     // SQLite's answer when another connection kept the lock past the wait.
     static bool isLockedError(const QString &error);
+    // What the user reads of a failed statement: another station's lock in words, any other
+    // error as SQLite gave it.
+    static QString errorText(const QString &error);
+    static QString lockedText();
 };
 
 // Closes the worker thread's connection when the worker's run ends.

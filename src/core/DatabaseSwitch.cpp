@@ -8,6 +8,7 @@
 #include "common/AppPaths.h"
 #include "common/PickList.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -16,6 +17,19 @@ namespace DatabaseSwitch {
 QString localDatabasePath()
 {
     return AppPaths::file(TDM_ADOConn::databaseFileName());
+}
+
+QString sharedInUse()
+{
+    return PickList::load(AppPaths::file(inUseFileName())).value(0).trimmed();
+}
+
+bool setSharedInUse(const QString &path)
+{
+    const QString file = AppPaths::file(inUseFileName());
+    if (path.isEmpty())
+        return !QFile::exists(file) || QFile::remove(file);
+    return PickList::save(file, {path});
 }
 
 bool autoOpenAtStart()
@@ -49,14 +63,20 @@ Choice testOpen(const QString &path)
     if (opened) {
         // An empty or foreign SQLite file opens too, but no one could log in to it.
         QSqlDatabase db = QSqlDatabase::database(name, false);
-        const bool hasUserTable = !Sql::value(db, QStringLiteral("SELECT count(*) FROM S_User")).isFailed();
-        // A read-only file opens as well; the program could not save anything in it.
-        if (hasUserTable && Sql::exec(db, QStringLiteral("BEGIN IMMEDIATE"))) {
+        const auto users = Sql::value(db, QStringLiteral("SELECT count(*) FROM S_User"));
+        // A read-only file opens as well; the program could not save anything in it. Another
+        // station's save may hold the write lock past the wait: the file is sound all the same.
+        const SqlResult write = users.isFailed() ? SqlResult() : Sql::exec(db, QStringLiteral("BEGIN IMMEDIATE"));
+        if (write) {
             Sql::exec(db, QStringLiteral("ROLLBACK"));
             choice = Choice::Ok;
+        } else if (Database::isLockedError(users.isFailed() ? users.error() : write.error)) {
+            choice = Choice::Locked;
         }
     } else if (opened.heldInWal) {
         choice = Choice::HeldInWal;
+    } else if (Database::isLockedError(opened.error)) {
+        choice = Choice::Locked;
     }
     Database::closeNamed(name);
     return choice;
@@ -77,6 +97,14 @@ QString computerOf(const QString &path)
 bool testOpenDB(const QString &path)
 {
     return testOpen(path) == Choice::Ok;
+}
+
+QString databaseFileOf(const QString &path)
+{
+    const QString chosen = path.trimmed();
+    if (!chosen.isEmpty() && QFileInfo(chosen).isDir())
+        return QDir(chosen).filePath(TDM_ADOConn::databaseFileName());
+    return chosen;
 }
 
 Choice checkChoice(const QString &path)
@@ -101,6 +129,7 @@ QString choiceText(Choice choice, const QString &path)
         return QStringLiteral("该文件不存在，请浏览找到正确的文件。\r\n如果是局域网共享文件，请确保能正常访问该文件夹。");
     case Choice::NotDatabase:
         return QStringLiteral("该文件不是有效的数据库。\r\n如果是局域网共享文件，请确保共享文件夹有写权限。");
+    case Choice::Locked: return Database::lockedText();
     case Choice::HeldInWal: {
         const QString computer = computerOf(path);
         const QString where = computer.isEmpty() ? QStringLiteral("共享该文件夹的电脑")

@@ -9,8 +9,15 @@ namespace DatabaseSwitch {
 
 inline QString historyFileName() { return QStringLiteral("ListDB.ini"); }
 inline QString autoOpenFlagName() { return QStringLiteral("ChangDBFlag.ini"); }
+inline QString inUseFileName() { return QStringLiteral("CurDB.ini"); }
 
 QString localDatabasePath(); // the program folder's RovirUVU.mdb
+
+// CurDB.ini: the shared database the program was on when it stopped (after a restore into it,
+// say), which the next start opens again; empty for the program folder's own.
+QString sharedInUse();
+// Empty forgets it; false when the file could not be written or removed.
+bool setSharedInUse(const QString &path);
 
 // ChangDBFlag.ini: open the switch dialog at every start.
 bool autoOpenAtStart();
@@ -22,9 +29,12 @@ bool setAutoOpenAtStart(bool on);
 bool testOpenDB(const QString &path);
 
 // The checks of a chosen file, in order. HeldInWal: a program keeps the file open in WAL mode
-// (the PC that holds the folder, running on it alone), so no station can share it.
-enum class Choice { Ok, Empty, Archive, Missing, NotDatabase, HeldInWal };
+// (the PC that holds the folder, running on it alone), so no station can share it. Locked:
+// another station's save kept the write lock past the wait.
+enum class Choice { Ok, Empty, Archive, Missing, NotDatabase, HeldInWal, Locked };
 Choice checkChoice(const QString &path);
+// The database a typed path names: a folder stands for its RovirUVU.mdb.
+QString databaseFileOf(const QString &path);
 QString choiceText(Choice choice, const QString &path = {});
 
 // Puts the program's connection on path (rollback journal) and marks the file shared, so every

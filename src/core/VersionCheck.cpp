@@ -166,7 +166,8 @@ void VersionCheck::start()
     m_stopped = false;
     m_published.clear();
     emit lineAdded(QString());
-    emit lineAdded(QStringLiteral("已连接，正在检测程序版本......"));
+    // Nothing has answered yet: whether the server can be reached is what the check finds out.
+    emit lineAdded(QStringLiteral("正在连接服务器，检测程序版本......"));
     emit lineAdded(QStringLiteral("目前本机程序版本：") + getVersion());
 
     QString base = getUpdateUrl();

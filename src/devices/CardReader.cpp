@@ -12,6 +12,7 @@
 
 #include <QElapsedTimer>
 #include <QIODevice>
+#include <QScopeGuard>
 #include <QSqlRecord>
 
 #include <utility>
@@ -109,6 +110,7 @@ bool CardReader::isPortOpen() const
 void CardReader::closeCardPort()
 {
     m_ready = false;
+    m_portTried = false;
     m_port->close();
     m_reply.clear();
     m_idle.clear();
@@ -118,6 +120,7 @@ void CardReader::closeCardPort()
 void CardReader::openCardPort(const QString &setting)
 {
     closeCardPort();
+    const auto tried = qScopeGuard([this] { m_portTried = true; });
     m_portStatus.clear();
     m_portReport.clear();
     if (setting.isEmpty() || setting == QStringLiteral("关闭")) {

@@ -83,6 +83,8 @@ public:
     static Fetched<CardBlocks::Balance> storedBalance(QSqlDatabase db, int customId);
 
     bool isCardReaderReady() const { return m_ready; }
+    // The port was opened, or found not set or not to be opened, since the last restart.
+    bool isCardPortTried() const { return m_portTried; }
     void setCardBusy(int busy) { m_busy = busy != 0; }
     bool cardBusy() const { return m_busy; }
     void cardBeep(int pattern);
@@ -114,6 +116,7 @@ private:
     QIODevice *m_port;
     QString m_portStatus, m_portReport;
     bool m_ready = false;
+    bool m_portTried = false;
     bool m_busy = false;
     // The reply of the command that waits, and bytes that arrive while none waits.
     QByteArray m_reply, m_idle, m_lastReply;

@@ -318,7 +318,7 @@ int MailSender::Run::numberOf(int emailWaitId)
 
 void MailSender::Run::databaseFailed(const QString &error)
 {
-    emit q->logged(error);
+    emit q->logged(Database::errorText(error));
     m_databaseFailed = true;
 }
 

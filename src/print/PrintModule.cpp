@@ -1,6 +1,7 @@
 // The print module: QtPrintSupport behind Print::Kit, opened through Print::kit() when something
 // is first printed.
 #include "core/ui/PrintKit.h"
+#include "print/PdfToUnicode.h"
 
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -9,6 +10,19 @@
 
 namespace {
 
+// A printer whose PDF, once written, reads back as the characters printed: the painter has
+// closed the file before the printer goes.
+class Printer : public QPrinter
+{
+public:
+    using QPrinter::QPrinter;
+    ~Printer() override
+    {
+        if (outputFormat() == QPrinter::PdfFormat && !outputFileName().isEmpty())
+            PdfToUnicode::mendFile(outputFileName());
+    }
+};
+
 class QtKit : public Print::Kit
 {
 public:
@@ -16,7 +30,7 @@ public:
 
     std::unique_ptr<QPagedPaintDevice> printer(const Print::Job &job) override
     {
-        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        auto printer = std::make_unique<Printer>(QPrinter::HighResolution);
         if (job.pdfPath.isEmpty()) {
             printer->setPrinterName(job.printerName);
         } else {
@@ -31,7 +45,7 @@ public:
     void preview(QWidget *parent, const QString &title, const Print::PrinterStep &setUp,
                  const Print::PrinterStep &paint) override
     {
-        QPrinter printer(QPrinter::HighResolution);
+        Printer printer(QPrinter::HighResolution);
         setUp(&printer);
         QPrintPreviewDialog dialog(&printer, parent);
         dialog.setWindowTitle(title);

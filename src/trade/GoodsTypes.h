@@ -31,5 +31,9 @@ DeleteOutcome remove(QSqlDatabase db, int goodsTypeId, QString *error = nullptr)
 
 QString listStatement();
 inline QString hasGoodsText() { return QStringLiteral("该商品类别下已经录入商品，不能删除！"); }
+inline QString noneYetText()
+{
+    return QStringLiteral("还没有商品类别。\r\n请先在“商品信息”窗口点“管理商品类别”添加商品类别。");
+}
 
 } // namespace GoodsTypes

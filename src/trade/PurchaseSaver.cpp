@@ -4,6 +4,7 @@
 #include "common/Money.h"
 #include "common/TypedNumber.h"
 #include "core/DataEvents.h"
+#include "core/Database.h"
 #include "core/RecordNumbers.h"
 #include "trade/SaleNumbers.h"
 
@@ -146,7 +147,7 @@ Saved save(QSqlDatabase db, const PurchaseDraft &draft, const QDate &day)
 
 QString failureText(const QString &error)
 {
-    return QStringLiteral("无法保存。\n\r\n\r") + error;
+    return QStringLiteral("无法保存。\n\r\n\r") + Database::errorText(error);
 }
 
 SqlResult addToBuyMoney(QSqlDatabase db, const QString &buyNo, const QString &format, const Decimal &amount)

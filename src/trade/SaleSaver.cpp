@@ -274,7 +274,7 @@ QString failureText(const QString &error)
     if (Database::isLockedError(error))
         return QStringLiteral("另一台电脑正在使用数据库，这张销售单暂时无法保存。\r\n"
                               "销售单仍保留在窗口中，请稍后再点“保存”。");
-    return QStringLiteral("无法保存。\n\r\n\r") + error;
+    return QStringLiteral("无法保存。\n\r\n\r") + Database::errorText(error);
 }
 
 } // namespace SaleSaver

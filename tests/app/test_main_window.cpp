@@ -1,4 +1,5 @@
 #include "common/AppPaths.h"
+#include "core/BackupArchive.h"
 #include "common/Clock.h"
 #include "core/DataEvents.h"
 #include "core/Database.h"
@@ -6,6 +7,7 @@
 #include "core/Sql.h"
 #include "core/TDM_ADOConn.h"
 #include "app/MainBlock.h"
+#include "core/ui/FileDialog.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/ShellOpen.h"
 #include "core/ui/TFEditComapny.h"
@@ -357,6 +359,69 @@ private slots:
         QCOMPARE(label(window, "lblTodayCustom")->text(), QStringLiteral("今天新增客户（0）"));
         qInstallMessageHandler(previousHandler);
         QCOMPARE(connectionsInUse, QStringList());
+    }
+
+    // After a restore into the shared file the program asks to be started again: the next start
+    // is on that shared file, with its mark in the caption; a shared file that is gone is said,
+    // and that start stays on the program's own.
+    void theNextStartOpensTheSharedFileInUse()
+    {
+        QVERIFY(QFile::copy(QStringLiteral(TAVOLI_PROGRAM_DIR "/RovirUVU.emp"), m_folder->file(QStringLiteral("RovirUVU.emp"))));
+        const QString shared = m_folder->file(QStringLiteral("shared.mdb"));
+        QVERIFY(QFile::copy(QStringLiteral(TAVOLI_PROGRAM_DIR "/RovirUVU.emp"), shared));
+        QVERIFY(QFile(shared).setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(QDir().mkpath(m_folder->file(QStringLiteral("Data"))));
+        WindowDriver<TFLogin> login(pressing("BB_OK"));
+        const auto restart = [] {
+            QTRY_VERIFY(!WindowRegistry::exists(QStringLiteral("TFLogo")));
+            Database::closeAll();
+            DM_ADOConn().reset();
+        };
+        QString local, caption;
+        {
+            MainBlock block({QStringLiteral("tavoli")});
+            QVERIFY(block.start());
+            auto *window = qobject_cast<TFMainFrm *>(block.mainWindow());
+            QVERIFY(window);
+            local = Database::filePath();
+            caption = window->windowTitle();
+            WindowDriver<TFSelectDB> chooser([&](TFSelectDB *dialog, int) {
+                child<QLineEdit>(dialog, "edtFileName")->setText(shared);
+                clickButton(dialog, "btnOK");
+            });
+            action(window, "N_ChangeDB")->trigger();
+            QCOMPARE(Database::filePath(), shared);
+            const QString archive = m_folder->file(QStringLiteral("shared-backup"));
+            QVERIFY(BackupArchive::writeBackup(archive, shared, m_folder->file(QStringLiteral("Data"))));
+            Prompt::setNextAnswer(Prompt::Yes);
+            FileDialog::setNextFileName(archive);
+            action(window, "N_restoreDB")->trigger();
+            QCOMPARE(Prompt::lastText(), QStringLiteral("恢复数据库完成。请重新运行软件。"));
+            QTRY_VERIFY(window->closedForGood());
+        }
+        restart();
+        {
+            MainBlock block({QStringLiteral("tavoli")});
+            QVERIFY(block.start());
+            auto *window = qobject_cast<TFMainFrm *>(block.mainWindow());
+            QCOMPARE(Database::filePath(), shared);
+            QCOMPARE(Database::journal(), Database::Journal::Rollback);
+            QCOMPARE(window->currentDbPath(), shared);
+            QCOMPARE(window->windowTitle(), caption + QStringLiteral("[共享数据库]"));
+        }
+        restart();
+        QVERIFY(QFile::remove(shared));
+        Prompt::clearHistory();
+        {
+            MainBlock block({QStringLiteral("tavoli")});
+            QVERIFY(block.start());
+            auto *window = qobject_cast<TFMainFrm *>(block.mainWindow());
+            QCOMPARE(Database::filePath(), local);
+            QCOMPARE(window->windowTitle(), caption);
+            QVERIFY(!Prompt::history().isEmpty());
+            QVERIFY2(Prompt::history().first().text.startsWith(QStringLiteral("无法打开上次使用的共享数据库：") + QDir::toNativeSeparators(shared)),
+                     qPrintable(Prompt::history().first().text));
+        }
     }
 
     void countersFromAnyThread()

@@ -2,9 +2,11 @@
 #include "core/DatabaseSwitch.h"
 #include "core/Sql.h"
 
+#include "LockHolder.h"
 #include "SchemaFixture.h"
 #include "TestSupport.h"
 
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QtTest>
 
@@ -74,6 +76,46 @@ private slots:
         QCOMPARE(Database::filePath(), live);
         QCOMPARE(journalMode(), QStringLiteral("wal"));
         QVERIFY(!QSqlDatabase::contains(QStringLiteral("tavoli-test-open")));
+    }
+
+    // The dialog's hint speaks of the folder: the folder stands for its RovirUVU.mdb.
+    void aFolderStandsForItsDatabase()
+    {
+        TempProgramFolder folder;
+        QVERIFY(Database::open(databaseFromTemplate(folder)));
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("共享")));
+        const QString shared = sharedDatabase(folder, QStringLiteral("共享/RovirUVU.mdb"));
+        const QString chosen = DatabaseSwitch::databaseFileOf(QStringLiteral(" ") + folder.file(QStringLiteral("共享")) + QStringLiteral(" "));
+        QCOMPARE(QFileInfo(chosen).canonicalFilePath(), QFileInfo(shared).canonicalFilePath());
+        QCOMPARE(int(DatabaseSwitch::checkChoice(chosen)), int(DatabaseSwitch::Choice::Ok));
+        QCOMPARE(DatabaseSwitch::databaseFileOf(shared), shared);
+        // A folder without the file is a missing file, said as such.
+        const QString empty = DatabaseSwitch::databaseFileOf(folder.path() + QStringLiteral("/"));
+        QVERIFY(empty.endsWith(QStringLiteral("/RovirUVU.mdb")));
+        QCOMPARE(int(DatabaseSwitch::checkChoice(empty)), int(DatabaseSwitch::Choice::Missing));
+    }
+
+    // Another station's save that keeps the write lock past the wait is named as such, not
+    // taken for a file that is no database.
+    void anotherStationsLockIsNamed()
+    {
+        TempProgramFolder folder;
+        QVERIFY(Database::open(databaseFromTemplate(folder)));
+        const QString shared = sharedDatabase(folder, QStringLiteral("shared.mdb"));
+        Database::setBusyTimeoutOverride(200);
+        const auto restore = qScopeGuard([] { Database::setBusyTimeoutOverride(0); });
+        {
+            LockHolder other(shared, Database::Journal::Rollback, 4000);
+            QTRY_VERIFY(other.held() || other.done());
+            QVERIFY(other.held());
+            QCOMPARE(int(DatabaseSwitch::checkChoice(shared)), int(DatabaseSwitch::Choice::Locked));
+        }
+        QCOMPARE(DatabaseSwitch::choiceText(DatabaseSwitch::Choice::Locked, shared), Database::lockedText());
+        QVERIFY(Database::lockedText().contains(QStringLiteral("另一个工作站锁定")));
+        QCOMPARE(Database::errorText(QStringLiteral("database is locked Unable to fetch row")), Database::lockedText());
+        QCOMPARE(Database::errorText(QStringLiteral("disk I/O error")), QStringLiteral("disk I/O error"));
+        // Once the other station has saved, the file is a sound choice again.
+        QCOMPARE(int(DatabaseSwitch::checkChoice(shared)), int(DatabaseSwitch::Choice::Ok));
     }
 
     void testOpenLeavesASharedConnectionAlone()

@@ -151,7 +151,7 @@ private slots:
         QCOMPARE(finished.first().first().value<VersionCheck::Outcome>(), outcome);
         QCOMPARE(server.paths(), QList<QByteArray>{"/upd/ver.ini"});
         QCOMPARE(lines.count(), 3);
-        QCOMPARE(lines.at(1).first().toString(), QStringLiteral("已连接，正在检测程序版本......"));
+        QCOMPARE(lines.at(1).first().toString(), QStringLiteral("正在连接服务器，检测程序版本......"));
         QCOMPARE(lines.at(2).first().toString(), QStringLiteral("目前本机程序版本：3.4.3"));
         QVERIFY(!QFile::exists(folder.file(QStringLiteral("localver.ini"))));
     }

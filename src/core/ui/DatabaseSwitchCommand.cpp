@@ -7,6 +7,7 @@
 #include "core/MainWindowTexts.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QWidget>
 
 DatabaseSwitchCommand::DatabaseSwitchCommand(QWidget *mainWindow)
@@ -24,6 +25,7 @@ void DatabaseSwitchCommand::setMark(const QString &mark)
 void DatabaseSwitchCommand::setCurrent(const QString &path)
 {
     m_current = path;
+    DatabaseSwitch::setSharedInUse(path);
     emit currentDbPathChanged(m_current);
 }
 
@@ -43,7 +45,30 @@ void DatabaseSwitchCommand::run()
     });
     if (dialog->exec() != QDialog::Accepted)
         return;
+    switchTo(m_selected);
+}
 
+void DatabaseSwitchCommand::openSharedInUse()
+{
+    const QString path = DatabaseSwitch::sharedInUse();
+    if (path.isEmpty())
+        return;
+    const DatabaseSwitch::Choice choice = DatabaseSwitch::checkChoice(path);
+    if (choice != DatabaseSwitch::Choice::Ok) {
+        Prompt::warn(m_mainWindow,
+                     QStringLiteral("无法打开上次使用的共享数据库：") + QDir::toNativeSeparators(path) + QStringLiteral("\r\n")
+                         + DatabaseSwitch::choiceText(choice, path) + QStringLiteral("\r\n系统将正常运行在本地数据库系统中。"),
+                     QStringLiteral("提示"));
+        return;
+    }
+    setSelectedDB(path);
+    emit selectedDBChanged(path);
+    switchTo(path);
+}
+
+void DatabaseSwitchCommand::switchTo(const QString &path)
+{
+    m_selected = path;
     // The program folder's own file is the local database again, not a shared one.
     const bool local = DatabaseSwitch::isLocalDatabase(m_selected);
     if (!(local ? DatabaseSwitch::connectLocal() : DatabaseSwitch::connectShared(m_selected))) {

@@ -24,6 +24,9 @@ public:
     static QString loginCaption() { return QStringLiteral("共享数据库用户登录"); }
 
     void run();
+    // At start: back on the shared database the program was on when it stopped, with its login;
+    // when it cannot be opened, the user is told why and the program stays on its own.
+    void openSharedInUse();
 
 signals:
     // The caption is to be rebuilt with the current mark.
@@ -38,6 +41,7 @@ private:
     void setMark(const QString &mark);
     void setCurrent(const QString &path);
     void backToLocal();
+    void switchTo(const QString &path);
 
     QPointer<QWidget> m_mainWindow;
     QString m_selected;

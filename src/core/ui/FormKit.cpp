@@ -6,8 +6,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 
 namespace FormKit {
@@ -41,6 +43,54 @@ QCheckBox *checkBox(QWidget *parent, QAnyStringView name, const QString &text)
 QComboBox *comboBox(QWidget *parent, QAnyStringView name)
 {
     return named(new QComboBox(parent), name);
+}
+
+namespace {
+
+class EmptyListNote : public QObject
+{
+public:
+    EmptyListNote(QComboBox *combo, const QString &text)
+        : QObject(combo)
+        , m_combo(combo)
+        , m_text(text)
+    {
+        combo->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_combo || m_combo->count() > 0 || !opensList(event))
+            return false;
+        Prompt::info(m_combo->window(), m_text);
+        return true;
+    }
+
+private:
+    // What QComboBox takes for "show the list": a click (on the arrow, when it is editable),
+    // F4, Alt+Up/Down, and Space on a list that takes no typing.
+    bool opensList(QEvent *event) const
+    {
+        if (event->type() == QEvent::MouseButtonPress)
+            return static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool alt = key->modifiers() & Qt::AltModifier;
+        return key->key() == Qt::Key_F4 || (alt && (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up))
+               || (key->key() == Qt::Key_Space && !m_combo->isEditable());
+    }
+
+    QComboBox *m_combo;
+    QString m_text;
+};
+
+} // namespace
+
+void explainWhenEmpty(QComboBox *combo, const QString &text)
+{
+    new EmptyListNote(combo, text);
 }
 
 QMenu *menu(QWidget *parent, QAnyStringView name)

@@ -25,6 +25,9 @@ QPushButton *button(QWidget *parent, QAnyStringView name, const QString &text);
 QLineEdit *edit(QWidget *parent, QAnyStringView name);
 QCheckBox *checkBox(QWidget *parent, QAnyStringView name, const QString &text);
 QComboBox *comboBox(QWidget *parent, QAnyStringView name);
+// Opening the list of an empty drop-down says text (what to set up first) instead of doing
+// nothing, so the Esc meant for the list closes the message, not the window.
+void explainWhenEmpty(QComboBox *combo, const QString &text);
 // A context menu, and an item added to it.
 QMenu *menu(QWidget *parent, QAnyStringView name);
 QAction *action(QMenu *menu, QAnyStringView name, const QString &text);

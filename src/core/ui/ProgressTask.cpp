@@ -58,6 +58,7 @@ private:
 void run(QWidget *parent, const QString &title, const std::function<void(ProgressSink &progress)> &work)
 {
     TfrmShowProgress dialog(parent);
+    dialog.setWindowTitle(title);
     dialog.setTitle(title);
     dialog.setCancelEnabled(true);
     dialog.setWindowModality(Qt::ApplicationModal);

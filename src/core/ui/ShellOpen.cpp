@@ -1,6 +1,10 @@
 #include "ShellOpen.h"
 
+#include "Prompt.h"
+
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 
 namespace ShellOpen {
 
@@ -23,6 +27,17 @@ State &state()
 bool openFile(const QString &path)
 {
     return openUrl(QUrl::fromLocalFile(path));
+}
+
+bool openOrTell(QWidget *parent, const QString &path, const QString &lead)
+{
+    if (openFile(path))
+        return true;
+    const QFileInfo file(path);
+    Prompt::info(parent, lead + QStringLiteral("\n文件：") + file.fileName() + QStringLiteral("\n文件夹：")
+                             + QDir::toNativeSeparators(file.absolutePath())
+                             + QStringLiteral("\n\n本机没有能打开该文件的程序，请到该文件夹中查看。"));
+    return false;
 }
 
 bool openUrl(const QUrl &url)

@@ -4,12 +4,17 @@
 #include <QString>
 #include <QUrl>
 
+class QWidget;
+
 // Opens a file or a link with the desktop's program for it. Tests switch on recording:
 // nothing opens, and each target is kept to be read back.
 namespace ShellOpen {
 
 bool openFile(const QString &path);
 bool openUrl(const QUrl &url);
+// A file the program just wrote: opened, or, when the desktop has no program for it, the user
+// is told where it is, its name and its folder, after the lead line.
+bool openOrTell(QWidget *parent, const QString &path, const QString &lead);
 
 // Test seam; opens says what a recorded open answers (false: no program for it).
 void setRecording(bool on, bool opens = true);

@@ -3,6 +3,7 @@
 #include "FormKit.h"
 #include "PasswordEcho.h"
 #include "Prompt.h"
+#include "core/Database.h"
 #include "core/TDM_ADOConn.h"
 #include "core/UserAccounts.h"
 
@@ -66,7 +67,7 @@ void TFChangePass::BB_OKClick()
     }
     const SqlResult saved = UserAccounts::changePassword(userId, change);
     if (!saved) {
-        Prompt::error(this, QStringLiteral("无法保存数据信息。") + QLatin1Char('\n') + saved.error);
+        Prompt::error(this, QStringLiteral("无法保存数据信息。") + QLatin1Char('\n') + Database::errorText(saved.error));
         return;
     }
     DM_ADOConn().setUserName(change.userName.trimmed());

@@ -194,9 +194,12 @@ TFMainFrm::TFMainFrm(QWidget *parent)
     buildMenus();
     buildTray();
 
-    // A shared installation opens its shared database before anything is read.
+    // A shared installation opens its shared database before anything is read: chosen again, or
+    // the one the program was on when it stopped.
     if (DatabaseSwitch::autoOpenAtStart())
         N_ChangeDBClick();
+    else
+        m_databaseSwitch->openSharedInUse();
 
     const auto company = CompanyStore::load(Database::connection());
     setBanner(company.value().companyName);

@@ -101,7 +101,7 @@ void TFSelectDB::chkAutoOpenClick(bool checked)
 
 void TFSelectDB::btnOKClick()
 {
-    const QString path = edtFileName->text().trimmed();
+    const QString path = DatabaseSwitch::databaseFileOf(edtFileName->text());
     const DatabaseSwitch::Choice choice = DatabaseSwitch::checkChoice(path);
     if (choice != DatabaseSwitch::Choice::Ok) {
         Prompt::warn(this, DatabaseSwitch::choiceText(choice, path), QStringLiteral("提示"));

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TFSelectDownDate::TFSelectDownDate(QWidget *parent)
+TFSelectDownDate::TFSelectDownDate(QWidget *parent, const QString &dateLabel)
     : QDialog(parent)
     , m_begin(new OptionalDateEdit(this))
     , m_end(new OptionalDateEdit(this))
@@ -30,7 +30,7 @@ TFSelectDownDate::TFSelectDownDate(QWidget *parent)
     connect(quick, &DateRangeButtons::applied, m_ok, &QPushButton::click);
 
     auto *dates = new QHBoxLayout;
-    dates->addWidget(new QLabel(QStringLiteral("销售日期自"), this));
+    dates->addWidget(new QLabel(dateLabel, this));
     dates->addWidget(m_begin);
     dates->addWidget(new QLabel(QStringLiteral("至"), this));
     dates->addWidget(m_end);
@@ -53,9 +53,9 @@ QDate TFSelectDownDate::endDate() const
     return m_end->value();
 }
 
-bool TFSelectDownDate::ask(QWidget *parent, QDate *begin, QDate *end)
+bool TFSelectDownDate::ask(QWidget *parent, QDate *begin, QDate *end, const QString &dateLabel)
 {
-    TFSelectDownDate dialog(parent);
+    TFSelectDownDate dialog(parent, dateLabel);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     *begin = dialog.beginDate();

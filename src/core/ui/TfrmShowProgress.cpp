@@ -17,6 +17,9 @@ TfrmShowProgress::TfrmShowProgress(QWidget *parent)
     , m_bar(new QProgressBar(this))
     , m_cancel(FormKit::button(this, "Bcancel", QStringLiteral("取消")))
 {
+    // Without a caption of its own the window manager shows the program's name ("TVCRM").
+    if (parent)
+        setWindowTitle(parent->window()->windowTitle());
     m_title->setObjectName(QStringLiteral("STtitle"));
     m_prompt->setObjectName(QStringLiteral("STprompt"));
     m_bar->setObjectName(QStringLiteral("PB_status"));

@@ -20,7 +20,7 @@ void report(QWidget *owner, const QString &faults)
     Prompt::warn(owner, QStringLiteral("EXCEL数据有错误！请检查。"), QStringLiteral("警告"));
     // A list that could not be written (a full disk, a read-only folder) is not opened stale.
     if (written)
-        ShellOpen::openFile(path);
+        ShellOpen::openOrTell(owner, path, QStringLiteral("错误信息已写入文件。"));
     else
         Prompt::error(owner, QStringLiteral("无法写入错误信息文件：") + QDir::toNativeSeparators(path));
 }

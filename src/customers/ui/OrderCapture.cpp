@@ -84,10 +84,9 @@ void capturePageText(QWidget *main)
         return;
     }
     if (d.receiverName.isEmpty() && d.receiverMobile.isEmpty() && d.receiverTel.isEmpty()) {
-        Prompt::warn(main, htmlLayout
-                               ? QStringLiteral("没有发现收货人信息，如果不是销售虚拟商品，请确定您正在使用的浏览器在IE内核兼容模式下运行。")
-                               : QStringLiteral("没有发现收货人信息，如果不是销售虚拟商品，请确定您正在使用的浏览器在IE内核兼容模式下运行，"
-                                                "非IE浏览器请点“收货和物流信息”标签，再按CTRL+F2操作。"));
+        // The order is read from what was copied in the browser, whichever browser it is.
+        Prompt::warn(main, QStringLiteral("没有发现收货人信息。如果不是销售虚拟商品，请在浏览器中点开订单的“收货和物流信息”标签，"
+                                          "全选并复制页面（CTRL+A、CTRL+C），再按CTRL+F2操作。"));
         return;
     }
     if (openKnown(d.receiverName, d.receiverMobile, d.receiverTel))

@@ -200,7 +200,7 @@ void TFBatchEdit::btnBB_SaveClick()
     const CustomerBatchEdit::Outcome outcome = m_edits.save(Database::connection());
     if (!outcome.ok) {
         const QString reason = outcome.refusals.isEmpty() ? outcome.error : outcome.refusals.join(QLatin1Char('\n'));
-        Prompt::error(this, QStringLiteral("无法保存。\n\r\n\r") + reason);
+        Prompt::error(this, QStringLiteral("无法保存。\n\r\n\r") + Database::errorText(reason));
         return;
     }
     m_edits.clear();

@@ -1082,7 +1082,7 @@ bool TFEditPerson::savePerson()
 
     const CustomerEditorSave::Outcome outcome = m_record.save(categoryText(), &m_cardLog, this);
     if (!outcome.ok) {
-        Prompt::error(this, QStringLiteral("无法保存人员信息。\n\r\n\r") + outcome.error);
+        Prompt::error(this, QStringLiteral("无法保存人员信息。\n\r\n\r") + Database::errorText(outcome.error));
         return false;
     }
     showRecord();
@@ -1324,7 +1324,7 @@ void TFEditPerson::logOutgoingCall(const QString &dialText)
     const auto &log = CustomerOpeners::instance().logCall;
     QString error;
     if (log && !log(m_record.customId(), dialText, QStringLiteral("手机去电"), error))
-        Prompt::warn(this, QStringLiteral("无法保存去电记录。\n\r\n\r") + error);
+        Prompt::warn(this, QStringLiteral("无法保存去电记录。\n\r\n\r") + Database::errorText(error));
 }
 
 void TFEditPerson::lblCustomTypeClick()

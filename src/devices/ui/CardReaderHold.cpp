@@ -6,6 +6,7 @@
 
 namespace {
 const QString notReadyText = QStringLiteral("设备初始化没有完成，请关闭窗口稍后操作。");
+const QString notSetUpText = QStringLiteral("会员卡设备没有正确设置。\r\n请在“系统设置”菜单的“通讯设置”中选择会员卡端口。");
 } // namespace
 
 CardReaderHold::CardReaderHold(CardReader *reader)
@@ -21,10 +22,14 @@ CardReaderHold::CardReaderHold(CardReader *reader)
 
 QString CardReaderHold::check()
 {
-    if (!m_reader || !m_reader->isCardReaderReady())
+    if (!m_reader)
         return notReadyText;
-    if (!m_reader->isPortOpen())
-        return QStringLiteral("会员卡设备没有正确设置。");
+    // Waiting helps only while the ports are being opened; a port not set or not to be opened
+    // is the settings' to mend.
+    if (!m_reader->isCardReaderReady() && !m_reader->isCardPortTried())
+        return notReadyText;
+    if (!m_reader->isCardReaderReady() || !m_reader->isPortOpen())
+        return notSetUpText;
     QString error;
     m_reader->sendCardCommand(QStringLiteral("0115"), 2, error);
     return {};

@@ -173,7 +173,7 @@ void TFManPB::BB_editClick()
         return;
     const SqlResult stored = PhoneBook::updateRow(Database::connection(), id, m_changedNumber, m_changedName);
     if (!stored)
-        Prompt::error(this, QStringLiteral("无法保存。") + QStringLiteral("\r\n\r\n") + stored.error);
+        Prompt::error(this, QStringLiteral("无法保存。") + QStringLiteral("\r\n\r\n") + Database::errorText(stored.error));
     reload();
 }
 
@@ -249,7 +249,7 @@ void TFManPB::SB_saveAllClick()
         saved = PhoneBook::saveAllToCustomers(Database::connection(), m_nodeId.toInt(), Clock::today());
     }
     if (!saved.ok) {
-        Prompt::error(this, QStringLiteral("无法保存。") + QStringLiteral("\r\n\r\n") + saved.error);
+        Prompt::error(this, QStringLiteral("无法保存。") + QStringLiteral("\r\n\r\n") + Database::errorText(saved.error));
         return;
     }
     Prompt::info(this, QStringLiteral("一共操作") + QString::number(saved.saved + saved.repeats) + QStringLiteral("条记录，其中：\r\n保存")

@@ -407,7 +407,7 @@ void TFSearchTel::N_DownWifiCallsClick()
     }
     QDate begin, end;
     QString where;
-    if (TFSelectDownDate::ask(this, &begin, &end))
+    if (TFSelectDownDate::ask(this, &begin, &end, TFSelectDownDate::callsLabel()))
         where = PhoneLink::whereCondition(PhoneLink::Session::CallList, begin, end);
     QString error;
     Net::Kit *kit = Net::kit(&error);

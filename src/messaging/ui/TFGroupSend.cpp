@@ -480,7 +480,7 @@ void TFGroupSend::BB_SaveClick()
         moved = SmsQueue(Database::connection()).moveStaged(text, type, chkNick->isChecked());
     }
     if (!moved) {
-        Prompt::error(this, QStringLiteral("无法保存。\r\n\r\n") + moved.error);
+        Prompt::error(this, QStringLiteral("无法保存。\r\n\r\n") + Database::errorText(moved.error));
         openStaged();
         return;
     }

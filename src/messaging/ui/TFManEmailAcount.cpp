@@ -148,7 +148,7 @@ void TFManEmailAcount::done(int)
         const MailPause pause{StrDef2->value(), StrDef3->value()};
         const SqlResult saved = MailAccounts::savePause(Database::connection(), pause);
         if (!saved)
-            Prompt::error(this, QStringLiteral("无法保存。\n\n") + saved.error);
+            Prompt::error(this, QStringLiteral("无法保存。\n\n") + Database::errorText(saved.error));
         m_pauseChanged = false;
     }
     QDialog::done(m_changed ? 1 : 2);

@@ -241,7 +241,7 @@ void TFSendOneSms::BB_SaveClick()
         WaitCursor wait;
         const SqlResult queued = SmsQueue(Database::connection()).queueNumbers(text, numbers);
         if (!queued) {
-            Prompt::error(this, QStringLiteral("无法保存。\r\n\r\n") + queued.error);
+            Prompt::error(this, QStringLiteral("无法保存。\r\n\r\n") + Database::errorText(queued.error));
             return;
         }
     }

@@ -8,7 +8,10 @@
 #include "trade/PurchaseBill.h"
 #include "trade/SaleBill.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 #include <functional>
 
@@ -133,12 +136,28 @@ void editTemplate(QWidget *parent, const QString &templateName)
     const QString path = reportOf(parent, templateName);
     if (path.isEmpty())
         return;
-    Prompt::info(parent, QStringLiteral("默认的打印纸宽度和高度分别为24厘米和14厘米（标准打印纸尺寸）。\r\n"
-                                        "如果您使用的打印纸张的尺寸、页边距与默认的不同，可使用该功能。\r\n"
-                                        "操作方法：文件菜单->页面设置，进行相应的调整，设置完毕后保存\r\n"
-                                        "退出即可生效。"));
-    if (!ShellOpen::openFile(path))
-        Prompt::warn(parent, printerTrouble + QStringLiteral("无法打开文件：") + path, QStringLiteral("提示"));
+    QString error;
+    const auto report = ReportTemplate::load(path, &error);
+    if (!report) {
+        Prompt::warn(parent, printerTrouble + error, QStringLiteral("提示"));
+        return;
+    }
+    // There is no report designer here: the template is an HTML file that a text editor changes,
+    // and a browser (the desktop's program for .html) would only show it.
+    Prompt::info(parent, templateNote(path, report->pageSizeMm()));
+    ShellOpen::openFile(QFileInfo(path).absolutePath());
+}
+
+QString templateNote(const QString &path, const QSizeF &pageMm)
+{
+    const auto number = [](double value) { return QString::number(value, 'f', 1).remove(QRegularExpression(QStringLiteral("\\.0$"))); };
+    const QFileInfo file(path);
+    return QStringLiteral("打印模板是HTML文件，请用文本编辑器（不要用浏览器）打开修改：\r\n"
+                          "文件：%1\r\n文件夹：%2\r\n\r\n"
+                          "纸张宽度和高度分别为%3厘米和%4厘米，由文件开头的 <meta name=\"page-size\" content=\"%5x%6\"> "
+                          "设定（宽x高，单位毫米）。\r\n保存文件后再打印即生效。")
+        .arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath()), number(pageMm.width() / 10),
+             number(pageMm.height() / 10), number(pageMm.width()), number(pageMm.height()));
 }
 
 } // namespace SaleBillPrinter

@@ -2,6 +2,7 @@
 
 #include "core/ui/ReportPrinter.h"
 
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 
@@ -24,7 +25,9 @@ bool printPurchase(QWidget *parent, const QString &buyNo, ReportPrinter::Mode mo
 // The purchase list's batch: every order in BuyBill.rmf, without a dialog, as printSales.
 void printPurchases(QWidget *parent, const QStringList &buyNos);
 
-// 打印设置: the paper note, then the report file opened for editing.
+// 打印设置: where the report file is, how to change it and its paper size; then its folder opens.
 void editTemplate(QWidget *parent, const QString &templateName);
+// That note for the file at path with the page it prints on.
+QString templateNote(const QString &path, const QSizeF &pageMm);
 
 } // namespace SaleBillPrinter

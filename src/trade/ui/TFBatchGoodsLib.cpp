@@ -146,7 +146,7 @@ void TFBatchGoodsLib::btnBB_SaveClick()
         Prompt::warn(this, saved.text);
         break;
     case GoodsBatchModel::SaveResult::Outcome::Failed:
-        Prompt::error(this, QStringLiteral("无法保存。\n\r\n\r") + saved.text);
+        Prompt::error(this, QStringLiteral("无法保存。\n\r\n\r") + Database::errorText(saved.text));
         break;
     }
 }

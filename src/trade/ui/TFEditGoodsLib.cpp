@@ -10,6 +10,7 @@
 #include "core/TDM_ADOConn.h"
 #include "core/ui/FileDialog.h"
 #include "core/ui/FormKit.h"
+#include "trade/GoodsTypes.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/RightsApplier.h"
 #include "core/ui/ShellOpen.h"
@@ -110,6 +111,7 @@ void TFEditGoodsLib::buildForm()
     auto *left = new QFormLayout;
     auto *right = new QFormLayout;
     DBLookupComboBox1 = FormKit::row(left, QStringLiteral("所属类别："), FormKit::comboBox(this, "DBLookupComboBox1"));
+    FormKit::explainWhenEmpty(DBLookupComboBox1, GoodsTypes::noneYetText());
     dbedtGoodsNo = FormKit::row(left, QStringLiteral("货号："), bound("dbedtGoodsNo", QStringLiteral("GoodsNo"), Kind::Text));
     DBE_GoosName = FormKit::row(left, QStringLiteral("产品名称："), bound("DBE_GoosName", QStringLiteral("GoodsName"), Kind::Text));
     DBEdit1 = FormKit::row(left, QStringLiteral("拼音简称："), bound("DBEdit1", QStringLiteral("GOODSPY"), Kind::Text));

@@ -34,6 +34,7 @@ TFEditPayoutList::TFEditPayoutList(QWidget *parent)
     cbbPayoutName->setEditable(true);
     cbbPayoutName->setInsertPolicy(QComboBox::NoInsert);
     cbbPayoutName->lineEdit()->setMaxLength(100);
+    FormKit::explainWhenEmpty(cbbPayoutName, QStringLiteral("还没有支出项目。\r\n请先点右边的“支出项目”按钮添加支出项目，也可以直接输入项目名称。"));
     btnPayoutName = FormKit::button(this, "btnPayoutName", QStringLiteral("支出项目"));
     btnPayoutName->setAutoDefault(false);
     auto *itemRow = new QHBoxLayout;

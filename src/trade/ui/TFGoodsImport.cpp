@@ -7,6 +7,7 @@
 #include "core/ui/WaitCursor.h"
 #include "core/ui/WorkbookChoice.h"
 #include "customers/ui/ImportFaults.h"
+#include "core/ui/FormKit.h"
 #include "trade/GoodsTypes.h"
 
 #include <QComboBox>
@@ -34,6 +35,7 @@ TFGoodsImport::TFGoodsImport(QWidget *parent)
     for (const GoodsType &type : types.value())
         DBLTV_cat->addItem(type.typeName, type.goodsTypeId);
     DBLTV_cat->setCurrentIndex(-1);
+    FormKit::explainWhenEmpty(DBLTV_cat, GoodsTypes::noneYetText());
 }
 
 void TFGoodsImport::buildControls()

@@ -782,7 +782,7 @@ void TFManGoodsLib::N_DoGoosPyClick()
     const Fetched<int> filled = GoodsCatalogue::fillMissingPinyin(Database::connection());
     QApplication::restoreOverrideCursor();
     if (filled.isFailed()) {
-        Prompt::error(this, QStringLiteral("无法保存。\r\n\r\n") + filled.error());
+        Prompt::error(this, QStringLiteral("无法保存。\r\n\r\n") + Database::errorText(filled.error()));
         return;
     }
     reloadList();

@@ -510,7 +510,7 @@ void TFManGoodsSale::BB_setPayClick()
         return;
     const auto outcome = SaleBook::markPaid(Database::connection(), currentSaleNo(), owed, Clock::today());
     if (outcome.result == SaleBook::Outcome::Result::Failed) {
-        Prompt::error(this, QStringLiteral("无法保存。") + crlf2 + outcome.error);
+        Prompt::error(this, QStringLiteral("无法保存。") + crlf2 + Database::errorText(outcome.error));
         return;
     }
     m_resultCode = Changed;

@@ -312,7 +312,7 @@ void TFModiSaleDetail::BB_saveClick()
                                              : SavedSaleLines::saveChangedLine(Database::connection(), m_lineId, line, Clock::today());
     lock();
     if (!saved) {
-        Prompt::error(this, QStringLiteral("无法保存。") + crlf2 + saved.error);
+        Prompt::error(this, QStringLiteral("无法保存。") + crlf2 + Database::errorText(saved.error));
         return;
     }
     m_savedLineId = saved.lineId;

@@ -5,6 +5,7 @@
 #include "TFSearchGoodsSale.h"
 #include "core/Database.h"
 #include "core/DocxWriter.h"
+#include "core/ui/FileDialog.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/GridPrinter.h"
 #include "core/ui/GridView.h"
@@ -147,7 +148,16 @@ void TFStatSaleMonth::pickGoods()
         query();
 }
 
-QString TFStatSaleMonth::writeDocument(const QList<QImage> &charts)
+QString TFStatSaleMonth::chooseDocument()
+{
+    // Word opened a new document that the user saved where he liked: so does this one.
+    const QString suggested = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                                  .filePath(QStringLiteral("月份销售统计图_%1.docx")
+                                                .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"))));
+    return FileDialog::getSaveFileName(this, QStringLiteral("导出到Word"), suggested, QStringLiteral("Word文档(*.docx)"));
+}
+
+QString TFStatSaleMonth::writeDocument(const QList<QImage> &charts, const QString &path)
 {
     DocxWriter document;
     for (const QImage &chart : charts) {
@@ -157,22 +167,19 @@ QString TFStatSaleMonth::writeDocument(const QList<QImage> &charts)
         chart.save(&buffer, "PNG");
         document.addPicture(png, chart.size());
     }
-    // Word opened a new document here; a file of our own goes where temporary files go.
-    const QString path = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
-                             .filePath(QStringLiteral("月份销售统计图_%1.docx")
-                                           .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"))));
     QString error;
     if (!document.write(path, &error)) {
         Prompt::error(this, error);
         return {};
     }
-    ShellOpen::openFile(path);
+    ShellOpen::openOrTell(this, path, QStringLiteral("统计图已导出到Word文档。"));
     return path;
 }
 
 QString TFStatSaleMonth::exportChart()
 {
-    return writeDocument({m_pane->chartImage()});
+    const QString path = chooseDocument();
+    return path.isEmpty() ? QString() : writeDocument({m_pane->chartImage()}, path);
 }
 
 QString TFStatSaleMonth::exportAllGoods()
@@ -186,6 +193,9 @@ QString TFStatSaleMonth::exportAllGoods()
         Prompt::info(this, QStringLiteral("没有产品"));
         return {};
     }
+    const QString path = chooseDocument();
+    if (path.isEmpty())
+        return {};
     QList<QImage> charts;
     {
         TfrmShowProgress progress(this);
@@ -207,5 +217,5 @@ QString TFStatSaleMonth::exportAllGoods()
             return {};
         charts << m_pane->chartImage();
     }
-    return writeDocument(charts);
+    return writeDocument(charts, path);
 }

@@ -39,7 +39,9 @@ protected:
 private:
     void pickGoods();
     void setGoods(const SalesStatistics::GoodsFilter &goods);
-    QString writeDocument(const QList<QImage> &charts);
+    // The document's file as the user chose it, empty when cancelled.
+    QString chooseDocument();
+    QString writeDocument(const QList<QImage> &charts, const QString &path);
 
     QLineEdit *edtGoodsName;
     QLineEdit *edtGoodsNo;

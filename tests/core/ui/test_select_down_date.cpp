@@ -4,6 +4,7 @@
 
 #include "WindowDriver.h"
 
+#include <QLabel>
 #include <QtTest>
 
 class TestSelectDownDate : public QObject
@@ -37,6 +38,10 @@ private slots:
             QCOMPARE(dialog->windowTitle(), QStringLiteral("请选择日期"));
             QVERIFY(child<OptionalDateEdit>(dialog, "DE_Begin")->isEmpty());
             QVERIFY(child<OptionalDateEdit>(dialog, "DE_End")->isEmpty());
+            QStringList labels;
+            for (const QLabel *label : dialog->findChildren<QLabel *>())
+                labels << label->text();
+            QVERIFY(labels.contains(QStringLiteral("短信日期自")));
             clickButton(dialog, name.constData());
         });
         QDate gotBegin, gotEnd;

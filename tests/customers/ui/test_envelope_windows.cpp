@@ -24,15 +24,14 @@
 
 namespace {
 
-// Text as printed. Some CJK fonts map a glyph back to its Kangxi radical (⼩ for 小) in the PDF:
-// compatibility normalisation reads them as the characters they stand for.
+// Text as printed.
 QString pdfText(const QString &pdf)
 {
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     if (!text.waitForFinished(30000))
         return {};
-    return QString::fromUtf8(text.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    return QString::fromUtf8(text.readAllStandardOutput());
 }
 
 // The box of the word on the first page, in millimetres.
@@ -48,7 +47,7 @@ QRectF wordBox(const QString &pdf, const QString &word)
         "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
     const double mm = 25.4 / 72.0;
     for (const QRegularExpressionMatch &m : pattern.globalMatch(html)) {
-        if (m.captured(5).normalized(QString::NormalizationForm_KC) == word)
+        if (m.captured(5) == word)
             return QRectF(QPointF(m.captured(1).toDouble() * mm, m.captured(2).toDouble() * mm),
                           QPointF(m.captured(3).toDouble() * mm, m.captured(4).toDouble() * mm));
     }

@@ -108,6 +108,8 @@ private slots:
     void rechargeTotalsFromText();
 
     void firstRechargeRegistersCard();
+    void rechargeSaysWhatTheReaderLacks_data();
+    void rechargeSaysWhatTheReaderLacks();
     void otherCustomersCardRefused();
     void negativeRechargeLogsSix();
     void sub1YuanTotalRefusedBeforeQuestion();
@@ -220,6 +222,32 @@ void TestCardWindows::openSaveMoney(TFSaveMoney &window, int id, const QString &
                          QStringLiteral("A001"));
     QVERIFY(m_rig->reader->cardBusy());
     QVERIFY(child<QPushButton>(&window, "btnCheck")->isEnabled());
+}
+
+void TestCardWindows::rechargeSaysWhatTheReaderLacks_data()
+{
+    QTest::addColumn<QString>("port"); // "-": the ports were never opened
+    QTest::addColumn<QString>("message");
+    const QString notSetUp = QStringLiteral("会员卡设备没有正确设置。\r\n请在“系统设置”菜单的“通讯设置”中选择会员卡端口。");
+    QTest::newRow("no port set") << QString() << notSetUp;
+    QTest::newRow("port closed in the settings") << QStringLiteral("关闭") << notSetUp;
+    QTest::newRow("port that does not open") << QStringLiteral("COM9") << notSetUp;
+    QTest::newRow("ports still opening") << QStringLiteral("-") << QStringLiteral("设备初始化没有完成，请关闭窗口稍后操作。");
+}
+
+void TestCardWindows::rechargeSaysWhatTheReaderLacks()
+{
+    QFETCH(QString, port);
+    QFETCH(QString, message);
+    ComPortMap::setDevicePath(9, m_folder->file(QStringLiteral("no-such-tty")));
+    if (port != QLatin1String("-"))
+        m_rig->reader->openCardPort(port);
+    const int id = addCustomer(QString(), saleMode, 0, 0);
+    TFSaveMoney window(nullptr, m_rig->reader.get());
+    window.setCustomCard(id, 0, 0, QString(), QString(), QStringLiteral("会员"), QStringLiteral("13800000000"),
+                         QStringLiteral("A001"));
+    QCOMPARE(Prompt::lastText(), message);
+    QVERIFY(!child<QPushButton>(&window, "btnCheck")->isEnabled());
 }
 
 void TestCardWindows::firstRechargeRegistersCard()

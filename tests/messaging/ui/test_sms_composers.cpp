@@ -3,6 +3,7 @@
 #include "devices/ui/DeviceCommands.h"
 #include "messaging/ui/MessagingCommands.h"
 #include "core/RecordTableModel.h"
+#include "core/Database.h"
 #include "core/Sql.h"
 #include "core/ui/CommandOpeners.h"
 #include "core/ui/GridView.h"
@@ -16,6 +17,7 @@
 #include "messaging/ui/TFGroupSend.h"
 #include "messaging/ui/TFSendOneSms.h"
 
+#include "LockHolder.h"
 #include "OutboxRows.h"
 #include "SchemaFixture.h"
 #include "WindowFixture.h"
@@ -28,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QSqlRecord>
 #include <QTextCursor>
@@ -208,6 +211,23 @@ private slots:
         QVERIFY(Prompt::lastText().startsWith(QStringLiteral("无法保存。")));
         QVERIFY(composer.isVisible());
         QCOMPARE(sqlCount(QStringLiteral("SELECT count(*) FROM Ready_sms")), 0);
+    }
+
+    // Another station holds the write lock past the wait: the message names it in words.
+    void anotherStationsLockIsNamed()
+    {
+        Database::setBusyTimeoutOverride(200);
+        const auto restore = qScopeGuard([] { Database::setBusyTimeoutOverride(0); });
+        LockHolder other(Database::filePath(), Database::journal(), 4000);
+        QTRY_VERIFY(other.held() || other.done());
+        QVERIFY(other.held());
+        TFSendOneSms composer;
+        child<QLineEdit>(&composer, "E_num")->setText(QStringLiteral("13812345678"));
+        child<QPlainTextEdit>(&composer, "M_sms")->setPlainText(QStringLiteral("hi"));
+        composer.show();
+        save(&composer);
+        QCOMPARE(Prompt::lastText(), QStringLiteral("无法保存。\r\n\r\n") + Database::lockedText());
+        QVERIFY(composer.isVisible());
     }
 
     void numberBoxTakesOnlyNumberKeys()

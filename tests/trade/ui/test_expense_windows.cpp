@@ -199,8 +199,7 @@ private slots:
         QProcess text;
         text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
         QVERIFY(text.waitForFinished(30000));
-        // The CJK font's glyphs read back as radicals; NFKC makes them characters again.
-        const QString printed = QString::fromUtf8(text.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+        const QString printed = QString::fromUtf8(text.readAllStandardOutput());
         QVERIFY2(printed.contains(QStringLiteral("2026-12-01至2026-12-31支出费用列表")), qPrintable(printed));
         QVERIFY(printed.contains(QStringLiteral("100.00")));
         QVERIFY(!printed.contains(QStringLiteral("7.25")));
@@ -246,6 +245,28 @@ private slots:
         QCOMPARE(items(QStringLiteral("新项目")), 1);
         editor.reject();
         QCOMPARE(editor.result(), int(TFEditPayoutList::Unchanged));
+    }
+
+    // Opening an empty item list says what to set up first, whichever way it is opened, and the
+    // window stays.
+    void anEmptyItemListSaysWhatToSetUpFirst()
+    {
+        QVERIFY(Sql::exec(QStringLiteral("DELETE FROM S_PayoutType")));
+        TFEditPayoutList editor;
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        auto *list = child<QComboBox>(&editor, "cbbPayoutName");
+        QCOMPARE(list->count(), 0);
+        const QString note = QStringLiteral("还没有支出项目。\r\n请先点右边的“支出项目”按钮添加支出项目，也可以直接输入项目名称。");
+        QTest::mouseClick(list, Qt::LeftButton, {}, QPoint(list->width() - 4, list->height() / 2));
+        QCOMPARE(promptTexts(), QStringList{note});
+        QTest::keyClick(list, Qt::Key_Down, Qt::AltModifier);
+        QTest::keyClick(list, Qt::Key_F4);
+        QCOMPARE(promptTexts(), QStringList(3, note));
+        QVERIFY(editor.isVisible());
+        // Typing a name is still possible.
+        QTest::keyClicks(list, QStringLiteral("房租"));
+        QCOMPARE(list->currentText(), QStringLiteral("房租"));
     }
 
     void feesThroughTheSaleEditor()

@@ -155,6 +155,21 @@ private slots:
         QCOMPARE(QString::fromUtf8(file.readAll()), QStringLiteral("第2行：\r\n零售单价不是数字:abc\r\n"));
     }
 
+    // A desktop with no program for the list: the message says where it is.
+    void aFaultListNoProgramOpensIsShownWhereItIs()
+    {
+        ShellOpen::setRecording(true, false);
+        QVERIFY(writeWorkbook(m_fixture->file(u"错.xlsx"_qs), sheetJson({QStringLiteral("\"abc\"")})));
+        TFGoodsImport window;
+        run(window, m_fixture->file(u"错.xlsx"_qs));
+        QCOMPARE(goodsCount(), 0);
+        const QString path = AppPaths::file(QStringLiteral("ErrorInfo.txt"));
+        QVERIFY(QFile::exists(path));
+        QVERIFY2(Prompt::lastText().startsWith(QStringLiteral("错误信息已写入文件。\n文件：ErrorInfo.txt\n文件夹：")
+                                               + QDir::toNativeSeparators(QFileInfo(path).absolutePath())),
+                 qPrintable(Prompt::lastText()));
+    }
+
     // A fault list that cannot be written is said, not opened stale.
     void anUnwritableFaultListIsSaid()
     {

@@ -41,7 +41,7 @@ QRectF wordBox(const QString &pdf, const QString &word)
         "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
     const double mm = 25.4 / 72.0;
     for (const QRegularExpressionMatch &m : pattern.globalMatch(html)) {
-        if (m.captured(5).normalized(QString::NormalizationForm_KC) == word)
+        if (m.captured(5) == word)
             return QRectF(QPointF(m.captured(1).toDouble() * mm, m.captured(2).toDouble() * mm),
                           QPointF(m.captured(3).toDouble() * mm, m.captured(4).toDouble() * mm));
     }

@@ -378,6 +378,7 @@ private slots:
         clickButton(&editor, "btnPrintOK");
         QVERIFY2(Prompt::history().isEmpty(), qPrintable(Prompt::lastText()));
         const QString text = pdfText(pdf);
+        QVERIFY2(text.contains(QStringLiteral("入库单")), qPrintable(text));
         QVERIFY2(printed(text, QStringLiteral("水厂")), qPrintable(text));
         QVERIFY(printed(text, QStringLiteral("商品A1")));
         QVERIFY(printed(text, QStringLiteral("商品A2")));

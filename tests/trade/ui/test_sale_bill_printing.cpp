@@ -7,6 +7,7 @@
 #include "core/CompanyData.h"
 #include "core/RecordTableModel.h"
 #include "core/ui/GridPrinter.h"
+#include "trade/ui/SaleBillPrinter.h"
 #include "trade/ui/SaleLinesModel.h"
 #include "trade/ui/TFEditGoodsSale.h"
 #include "trade/ui/TFManGoodsSale.h"
@@ -99,7 +100,7 @@ private slots:
         const QString text = pdfText(m_pdf);
         QVERIFY2(printed(text, QStringLiteral("东方茶行")), qPrintable(text));
         QVERIFY2(printed(text, QStringLiteral("地址：长安街1号")), qPrintable(text));
-        QVERIFY(QRegularExpression(folded(QStringLiteral("电话：010-1234\\s+传真：010-5678")))
+        QVERIFY(QRegularExpression(QStringLiteral("电话：010-1234\\s+传真：010-5678"))
                     .match(text)
                     .hasMatch());
         QVERIFY(printed(text, QStringLiteral("（人民币大写）：") + moneyToChinese(1234.50)));
@@ -108,6 +109,38 @@ private slots:
         QVERIFY(printed(text, QStringLiteral("1200.00")));
         QVERIFY(printed(text, QStringLiteral("34.50")));
         QVERIFY(printed(text, QStringLiteral("1234.50")));
+    }
+
+    // Each shipped style: its title as typed (not radicals that look alike), and a unit price
+    // with the decimals stored.
+    void everyStyleReadsBackAsPrinted_data()
+    {
+        QTest::addColumn<QString>("bill");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("pricePrinted");
+        QTest::newRow("SaleBill") << "SaleBill.rmf" << "送货单" << true;
+        QTest::newRow("SaleBill2") << "SaleBill2.rmf" << "销售单" << true;
+        QTest::newRow("SaleBill3") << "SaleBill3.rmf" << "销售合同清单" << true;
+        QTest::newRow("SaleBill4") << "SaleBill4.rmf" << "出库单" << false;
+        QTest::newRow("SmallBill") << "SmallBill.rmf" << "销售小票" << false;
+        QTest::newRow("SmallBill2") << "SmallBill2.rmf" << "销售小票" << true;
+    }
+    void everyStyleReadsBackAsPrinted()
+    {
+        QFETCH(QString, bill);
+        QFETCH(QString, title);
+        QFETCH(bool, pricePrinted);
+        QVERIFY(m_rows->sale(SaleRows::Sale::of(QStringLiteral("202612090005"), QStringLiteral("2026-12-09 00:00:00"), 1, 12.34, 0)));
+        QVERIFY(m_rows->line(QStringLiteral("202612090005"), 7, 100, 0.1234, 12.34, 100));
+        QVERIFY(SaleBillPrinter::printSale(nullptr, QStringLiteral("202612090005"), bill, ReportPrinter::Mode::Print));
+        const QString text = pdfText(m_pdf);
+        QVERIFY2(text.contains(title), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("东方茶行")));
+        QCOMPARE(text.contains(QStringLiteral("0.1234")), pricePrinted);
+        QVERIFY(text.contains(QStringLiteral("12.34")));
+        // Nothing of the CJK radicals blocks: every character reads back as the one typed.
+        for (const QChar c : text)
+            QVERIFY2(c.unicode() < 0x2E80 || c.unicode() > 0x2FDF, qPrintable(text));
     }
 
     void printingNeedsASavedSale()

@@ -302,8 +302,7 @@ private slots:
         QProcess text;
         text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
         QVERIFY(text.waitForFinished(30000));
-        // The CJK font's glyphs read back as radicals ("⾄"); NFKC makes them characters again.
-        const QString printed = QString::fromUtf8(text.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+        const QString printed = QString::fromUtf8(text.readAllStandardOutput());
         QVERIFY2(printed.contains(QStringLiteral("2026-12-01至2026-12-31销售单列表")), qPrintable(printed));
         QVERIFY(printed.contains(QStringLiteral("30.50"))); // the unpaid sale of the month
         QVERIFY(!printed.contains(QStringLiteral("2025-1"))); // last year's is not listed

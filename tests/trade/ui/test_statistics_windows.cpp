@@ -8,6 +8,7 @@
 #include "core/ui/GridPrinter.h"
 #include "core/ui/GridView.h"
 #include "core/ui/OptionalDateEdit.h"
+#include "core/ui/FileDialog.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/ShellOpen.h"
 #include "core/ui/TFStatWin.h"
@@ -85,7 +86,7 @@ QString pdfText(const QString &pdf)
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     if (!text.waitForFinished(30000))
         return {};
-    return QString::fromUtf8(text.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    return QString::fromUtf8(text.readAllStandardOutput());
 }
 
 } // namespace
@@ -375,8 +376,10 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QSize size = window.pane()->chart()->widget()->size();
+        const QString chosen = m_fixture->file(QStringLiteral("图表.docx"));
+        FileDialog::setNextFileName(chosen);
         const QString path = window.exportAllGoods();
-        QVERIFY(!path.isEmpty());
+        QCOMPARE(path, chosen);
         QCOMPARE(ShellOpen::opened(), QList<QUrl>{QUrl::fromLocalFile(path)});
         QVERIFY(window.goodsName()->text().isEmpty());
 
@@ -389,10 +392,21 @@ private slots:
                  QStringList(4, picture));
         QFile::remove(path);
 
-        // One chart alone.
+        // One chart alone, on a desktop with no program for it: the message says where it went.
+        ShellOpen::setRecording(true, false);
+        FileDialog::setNextFileName(chosen);
         const QString one = window.exportChart();
         QVERIFY(QFileInfo(one).size() > 0);
+        QVERIFY2(Prompt::lastText().contains(QStringLiteral("文件：图表.docx\n文件夹：") + QDir::toNativeSeparators(m_fixture->path())),
+                 qPrintable(Prompt::lastText()));
         QFile::remove(one);
+        ShellOpen::setRecording(true);
+
+        // Cancelled: no file.
+        Prompt::clearHistory();
+        FileDialog::setNextFileName(QString());
+        QVERIFY(window.exportChart().isEmpty());
+        QVERIFY(!QFile::exists(chosen));
 
         // No goods: told so, no file.
         exec(QStringLiteral("DELETE FROM S_GoodsLib"));
