@@ -80,13 +80,14 @@ StatChartPane::StatChartPane(QWidget *parent, const QList<GridColumn> &columns, 
 void StatChartPane::fitGridWidth()
 {
     int width = 2 * m_grid->frameWidth() + m_grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_grid);
-    if (m_grid->verticalHeader()->isVisible())
-        width += m_grid->verticalHeader()->sizeHint().width();
+    // Room for row numbers of four digits, so that the chart keeps its size as rows come.
+    if (!m_grid->verticalHeader()->isHidden())
+        width += m_grid->verticalHeader()->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 12;
     for (int column = 0; column < m_model->columnCount(); ++column) {
         if (!m_grid->isColumnHidden(column))
             width += qMax(m_grid->columnWidth(column), m_grid->horizontalHeader()->sectionSizeHint(column));
     }
-    m_left->setMinimumWidth(qMax(m_left->minimumWidth(), width));
+    m_left->setMinimumWidth(width);
 }
 
 void StatChartPane::show(const SalesStatistics::Table &table, const Chart::Data &chart)
@@ -96,7 +97,6 @@ void StatChartPane::show(const SalesStatistics::Table &table, const Chart::Data 
     if (m_model->rowCount() > 0)
         m_grid->selectRecordRow(0);
     m_footer->refresh();
-    fitGridWidth();
     m_count->setText(QStringLiteral("记录数：") + QString::number(m_model->rowCount()));
     if (m_chart) {
         m_chart->setData(chart);

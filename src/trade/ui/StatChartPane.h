@@ -35,7 +35,7 @@ public:
     QImage chartImage() const;
 
 private:
-    // The grid as wide as its columns: the splitter would cut the last one.
+    // The grid as wide as its columns: the splitter cut the last one.
     void fitGridWidth();
 
     QWidget *m_left;
