@@ -90,7 +90,8 @@ private slots:
         QCOMPARE(int(DatabaseSwitch::checkChoice(chosen)), int(DatabaseSwitch::Choice::Ok));
         QCOMPARE(DatabaseSwitch::databaseFileOf(shared), shared);
         // A folder without the file is a missing file, said as such.
-        const QString empty = DatabaseSwitch::databaseFileOf(folder.path() + QStringLiteral("/"));
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("空")));
+        const QString empty = DatabaseSwitch::databaseFileOf(folder.file(QStringLiteral("空/")));
         QVERIFY(empty.endsWith(QStringLiteral("/RovirUVU.mdb")));
         QCOMPARE(int(DatabaseSwitch::checkChoice(empty)), int(DatabaseSwitch::Choice::Missing));
     }

@@ -265,8 +265,8 @@ private slots:
         QCOMPARE(promptTexts(), QStringList(3, note));
         QVERIFY(editor.isVisible());
         // Typing a name is still possible.
-        QTest::keyClicks(list, QStringLiteral("房租"));
-        QCOMPARE(list->currentText(), QStringLiteral("房租"));
+        QTest::keyClicks(list, QStringLiteral("rent"));
+        QCOMPARE(list->currentText(), QStringLiteral("rent"));
     }
 
     void feesThroughTheSaleEditor()
