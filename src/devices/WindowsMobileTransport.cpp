@@ -1,5 +1,7 @@
 #include "devices/WindowsMobileTransport.h"
 
+#include "devices/SubmitParts.h"
+
 #include "common/AppPaths.h"
 #include "common/Gbk.h"
 #include "devices/AtSession.h"
@@ -103,18 +105,18 @@ std::optional<QString> WindowsMobileTransport::resultError(const QString &result
     return QString();
 }
 
-bool WindowsMobileTransport::sendViaAgent(const QByteArray &base64, const QString &number, QString &error,
-                                          const QString &storageFolder, const std::function<void(const QString &)> &log)
+PartFate WindowsMobileTransport::sendViaAgent(const QByteArray &base64, const QString &number, QString &error,
+                                              const QString &storageFolder, const std::function<void(const QString &)> &log)
 {
     // The last message's result would be read as this one's if this agent writes none.
     const QString onPhone = phoneFile(storageFolder, resultFile());
     if (m_api->fileExists(onPhone) && !m_api->deleteFile(onPhone)) {
         error = QStringLiteral("Error Code:001");
-        return false;
+        return PartFate::Refused;
     }
     if (!m_api->createProcess(QLatin1Char('\\') + agentFile(), agentCommandLine(storageFolder, number, base64))) {
         error = QStringLiteral("Error Code:004");
-        return false;
+        return PartFate::Refused;
     }
     AtSession::pause(TimingProfile::agentStart);
     bool appeared = false;
@@ -132,18 +134,19 @@ bool WindowsMobileTransport::sendViaAgent(const QByteArray &base64, const QStrin
         if (!m_api->copyFileFromDevice(onPc, onPhone, log))
             error = QStringLiteral("Error code:008");
     }
+    // The agent ran: without its verdict the message may have left.
     QFile copy(onPc);
     if (!copy.open(QIODevice::ReadOnly))
-        return false;
+        return PartFate::Unknown;
     const QString result = Gbk::decodeUtf8OrGbk(copy.readAll());
     if (m_showResult)
         m_showResult(result);
     const std::optional<QString> failure = resultError(result);
     if (!failure)
-        return true;
+        return PartFate::Sent;
     if (!failure->isEmpty() || error.isEmpty())
         error = *failure;
-    return false;
+    return PartFate::Refused;
 }
 
 SmsTransport::Result WindowsMobileTransport::submit(const QString &number, const QString &text, const SubmitJournal &journal,
@@ -158,10 +161,12 @@ SmsTransport::Result WindowsMobileTransport::submit(const QString &number, const
     if (!journal.claim() || !journal.submitted())
         return Result::NotSent;
     QString error;
-    if (sendViaAgent(bytes.toBase64(), number, error, m_storage, log)) {
-        log(QStringLiteral("完成."));
-        return Result::Sent;
+    const PartFate fate = sendViaAgent(bytes.toBase64(), number, error, m_storage, log);
+    if (fate == PartFate::Refused) {
+        log(QStringLiteral("错误.") + error);
+        return Result::Failed;
     }
-    log(QStringLiteral("错误.") + error);
-    return Result::Failed;
+    SubmitParts row(1, journal, log);
+    row.record(1, fate);
+    return row.result();
 }

@@ -2,6 +2,7 @@
 
 #include "devices/RemoteDeviceApi.h"
 #include "devices/SmsTransport.h"
+#include "devices/SubmitParts.h"
 
 #include <memory>
 
@@ -29,8 +30,9 @@ public:
 
     bool prepareWindowsMobile(QString &error, QString &storageFolder);
     QString findStorageFolder();
-    bool sendViaAgent(const QByteArray &base64, const QString &number, QString &error, const QString &storageFolder,
-                      const std::function<void(const QString &)> &log);
+    // Sent or Refused by the agent's result file; Unknown when the agent ran and left none to read.
+    PartFate sendViaAgent(const QByteArray &base64, const QString &number, QString &error, const QString &storageFolder,
+                          const std::function<void(const QString &)> &log);
     // The agent's command line: storage folder, number and text, each in double quotes.
     static QString agentCommandLine(const QString &storageFolder, const QString &number, const QByteArray &base64);
     // The agent's verdict in its result file: nullopt when sent, else the reason (maybe empty).

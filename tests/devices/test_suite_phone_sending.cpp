@@ -146,7 +146,9 @@ void TestSuitePhoneSending::windowsMobileSends()
     QStringList results;
     run(WindowsMobileTransport::phoneType(), true, &results);
 
-    QCOMPARE(loggedResults(), (QStringList{QStringLiteral("是"), QStringLiteral("否"), QStringLiteral("否"), QStringLiteral("否")}));
+    // The third agent ran and left no result: the message may have left.
+    const QString unknown = OutboxRepository::unknownResultText();
+    QCOMPARE(loggedResults(), (QStringList{QStringLiteral("是"), QStringLiteral("否"), unknown, QStringLiteral("否")}));
     QCOMPARE(waitingSms(), 0);
     const QStringList runs = phoneLines(QStringLiteral("agent.log"));
     QCOMPARE(runs.size(), 3); // a text GBK cannot carry never reaches the phone
@@ -158,9 +160,10 @@ void TestSuitePhoneSending::windowsMobileSends()
     // Each result file the PC read, as it was, for the hub's memo.
     QCOMPARE(results, (QStringList{QStringLiteral("<Result>\r\n<OkFlag>1</OkFlag>\r\n</Result>\r\n"),
                                    QStringLiteral("<Result>\r\n<ErrorInfo>信号 弱\"</ErrorInfo>\r\n<OkFlag>0</OkFlag>\r\n</Result>\r\n")}));
-    // No result for the third: it fails, and the second's result is not read for it.
-    QCOMPARE(m_lines.filter(QStringLiteral("错误.")).mid(1),
-             (QStringList{QStringLiteral("错误."), QStringLiteral("错误.") + WindowsMobileTransport::notGbkText()}));
+    // No result for the third, and the second's result is not read for it.
+    QCOMPARE(m_lines.filter(QStringLiteral("错误.")),
+             (QStringList{QStringLiteral("错误.信号 弱\""), QStringLiteral("错误.") + WindowsMobileTransport::notGbkText()}));
+    QVERIFY(m_lines.contains(unknown + QLatin1Char('.')));
     // The agent went to the phone once, whole.
     QCOMPARE(QFile(m_phone + QStringLiteral("/TAgent.exe")).size(), QFile(m_folder->file(QStringLiteral("TAgent.exe"))).size());
     QVERIFY(!QFile::exists(m_phone + QStringLiteral("/Storage Card/result.lst")));
