@@ -200,9 +200,8 @@ private slots:
         QCOMPARE(m_rows->number(QStringLiteral("SELECT SaleAmount FROM S_GoodsLib")), 0.0);
     }
 
-    // Random sales saved, changed line by line and deleted again leave no trace. Returns keep
-    // their (negative) points when changed and are never added to a saved sale: no negative
-    // points are moved by a change or an added line, which negativePointsMoveOnlyWhenSaved shows.
+    // Random sales saved, changed line by line and deleted again leave no trace; returns added to
+    // a saved sale are in negativePointsMoveAsTheyAreBooked.
     void saveChangeDeleteReturnsEverything()
     {
         QVERIFY(m_rows->goods(1, QStringLiteral("G1"), 500, 0, 1.005, 3.333, 1, 3));
@@ -271,11 +270,13 @@ private slots:
         }
     }
 
-    // A return saved with the sale takes its points; the line window never moves negative points:
-    // an added return takes none, and re-saving a return line leaves the customer as it is.
-    void negativePointsMoveOnlyWhenSaved()
+    // A return takes its points whichever way it comes: saved with the sale, added later or
+    // deleted again, and a re-save that changes only the remark moves nothing.
+    void negativePointsMoveAsTheyAreBooked()
     {
         QVERIFY(m_rows->goods(1, QStringLiteral("G1"), 500, 0, 10, 6, 2, 2));
+        const double nowBefore = m_rows->number(QStringLiteral("SELECT NowPoint FROM S_CustomInfo"));
+        const double totalBefore = m_rows->number(QStringLiteral("SELECT totalPoint FROM S_CustomInfo"));
         SaleDraft draft;
         QVERIFY(draftOf({{1, u"3"_qs, u"10"_qs, u""_qs}, {1, u"-1"_qs, u"10"_qs, u""_qs}}, draft));
         QCOMPARE(draft.lines[1].points, dec("-2"));
@@ -291,10 +292,13 @@ private slots:
             QCOMPARE(m_rows->number(QStringLiteral("SELECT totalPoint FROM S_CustomInfo")), 124.0);
         }
         QVERIFY(SavedSaleLines::saveAddedLine(m_db, line, today).ok);
-        QCOMPARE(m_rows->number(QStringLiteral("SELECT NowPoint FROM S_CustomInfo")), 54.0);
-        // Deleting the saved return gives back the 2 points its save took.
+        QCOMPARE(m_rows->number(QStringLiteral("SELECT NowPoint FROM S_CustomInfo")), 52.0);
         QVERIFY(SavedSaleLines::deleteLine(m_db, returnLine, today).ok);
-        QCOMPARE(m_rows->number(QStringLiteral("SELECT NowPoint FROM S_CustomInfo")), 56.0);
+        QCOMPARE(m_rows->number(QStringLiteral("SELECT NowPoint FROM S_CustomInfo")), 54.0);
+        // Whatever the edits, deleting the sale leaves the customer where it was.
+        QVERIFY(SaleBook::deleteSale(m_db, saved.saleNo).ok());
+        QCOMPARE(m_rows->number(QStringLiteral("SELECT NowPoint FROM S_CustomInfo")), nowBefore);
+        QCOMPARE(m_rows->number(QStringLiteral("SELECT totalPoint FROM S_CustomInfo")), totalBefore);
     }
 
     // 99999.9999 × 99999.9999 × 0.8765 is more money than a line can hold.

@@ -15,7 +15,6 @@
 #include "core/ui/ShellOpen.h"
 #include "customers/ContactHistory.h"
 #include "customers/ScheduleStore.h"
-#include "customers/ui/DropDownComboBox.h"
 #include "customers/ui/TFCustomHistory.h"
 #include "customers/ui/TFEditHis.h"
 #include "customers/ui/TFEditPerson.h"
@@ -619,7 +618,7 @@ private slots:
         QVERIFY(Sql::exec(QStringLiteral("UPDATE S_CustomInfo SET NodeId = ? WHERE CustomName = ?"), {sub, QStringLiteral("丙")}));
         TFCustomHistory window;
         window.show();
-        auto *chooser = child<DropDownComboBox>(&window, "DBLTV_cat");
+        auto *chooser = child<QComboBox>(&window, "DBLTV_cat");
         QCOMPARE(chooser->currentIndex(), -1);
         QCOMPARE(chooser->placeholderText(), QStringLiteral("请选择目录"));
         window.chooseCategory(sub);

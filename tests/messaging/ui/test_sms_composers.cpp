@@ -241,9 +241,9 @@ private slots:
         QCOMPARE(numbers->text(), QStringLiteral("138;+861.9#"));
         QTest::keyClick(numbers, Qt::Key_Backspace);
         QCOMPARE(numbers->text(), QStringLiteral("138;+861.9"));
-        QTest::keyClick(numbers, Qt::Key_A, Qt::ControlModifier); // no select-all either
+        QTest::keyClick(numbers, Qt::Key_A, Qt::ControlModifier); // shortcuts get through
         QTest::keyClick(numbers, Qt::Key_5);
-        QCOMPARE(numbers->text(), QStringLiteral("138;+861.95"));
+        QCOMPARE(numbers->text(), QStringLiteral("5"));
     }
 
     void thePickerAppendsOnlyWhatItHandsBackThisTime()
