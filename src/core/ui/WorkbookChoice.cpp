@@ -1,5 +1,6 @@
 #include "WorkbookChoice.h"
 
+#include "Prompt.h"
 #include "WorkbookOpenFlow.h"
 
 #include <QComboBox>
@@ -64,4 +65,12 @@ void WorkbookChoice::forget()
     m_sheet.clear();
     m_taken = false;
     m_clear();
+}
+
+WorkbookChoice::Failed WorkbookChoice::warnCannotOpen(QWidget *window)
+{
+    return [window](const QString &reason) {
+        Prompt::warn(window, QStringLiteral("打开Excel文件失败。\n\r请确定该Excel文件是否有效，并检查工作表名是否为sheet1")
+                                 + QStringLiteral("\r\n\r\n") + reason);
+    };
 }

@@ -33,6 +33,9 @@ public:
     // sheets: the window's sheet box, filled here only.
     WorkbookChoice(QWidget *window, QComboBox *sheets, Take take, Failed failed, Clear clear);
 
+    // The template and goods imports' warning for a workbook they cannot read, with the reason.
+    static Failed warnCannotOpen(QWidget *window);
+
     // The open dialog, then open(); nothing changes when the user cancels.
     void chooseFile();
     // Lists the file's sheets and reads the first.

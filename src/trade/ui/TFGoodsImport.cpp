@@ -94,11 +94,7 @@ void TFGoodsImport::buildControls()
 
     m_workbook = new WorkbookChoice(
         this, cbbSheetName, [this](const WorkbookChoice::Cells &cells) { return takeSheet(cells); },
-        [this](const QString &failure) {
-            Prompt::warn(this, QStringLiteral("打开Excel文件失败。\n\r请确定该Excel文件是否有效，并检查工作表名是否为sheet1")
-                                   + QStringLiteral("\r\n\r\n") + failure);
-        },
-        [this] { clearSheet(); });
+        WorkbookChoice::warnCannotOpen(this), [this] { clearSheet(); });
     connect(SB_Excel, &QPushButton::clicked, m_workbook, &WorkbookChoice::chooseFile);
     connect(btnBeginImport, &QPushButton::clicked, this, &TFGoodsImport::btnBeginImportClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
