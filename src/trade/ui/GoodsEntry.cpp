@@ -389,6 +389,13 @@ bool GoodsEntry::filterKey(QObject *watched, QKeyEvent *key)
         && (m_grid->currentIndex().flags() & Qt::ItemIsEditable))
         return false;
 
+    // A key its receiver ignored travels on to the parents, the same event: count it once.
+    if (key == m_lastFed && key->timestamp() == m_lastFedTime && m_lastFedAt && widget != m_lastFedAt
+        && widget->isAncestorOf(m_lastFedAt))
+        return false;
+    m_lastFed = key;
+    m_lastFedTime = key->timestamp();
+    m_lastFedAt = widget;
     const KeyBurstDetector::Action action = m_scanner.feed(typed);
     giveBack(m_scanner.takeReleased(), m_heldIn);
     if (!m_scanner.heldBack().isEmpty()) {

@@ -96,5 +96,9 @@ private:
     bool m_jumpToAmount = false;
     bool m_givingBack = false;
     QPointer<QWidget> m_heldIn;  // where the held characters were typed
+    // The key event last counted and where: its travel on to the parents is not counted again.
+    const QKeyEvent *m_lastFed = nullptr;
+    quint64 m_lastFedTime = 0;
+    QPointer<QWidget> m_lastFedAt;
     QTimer m_burstEnd;           // a burst without Enter was fast typing: give its keys back
 };

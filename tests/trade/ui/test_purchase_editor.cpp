@@ -213,6 +213,26 @@ private slots:
         QTRY_COMPARE(qobject_cast<QLineEdit *>(QApplication::focusWidget())->text(), u"abc"_qs);
     }
 
+    // The same onto a cell not yet being edited: the first key opens it and none is lost.
+    void keysAtScannerSpeedOpenTheCell()
+    {
+        addGoods(u"A1"_qs, u"绿茶"_qs, u"LC"_qs, u"6901"_qs);
+        TFEditGoodsBuy editor;
+        startWith(editor);
+        editor.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        WindowDriver<TFManGoodsLib> picker([](TFManGoodsLib *window) { window->reject(); });
+        QTableView *grid = editor.grid();
+        grid->setFocus();
+        grid->setCurrentIndex(editor.linesModel()->index(0, C::GoodsNo));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(grid));
+        typeAtFocus(editor, u"A1\r7\r"_qs, 10);
+        QTRY_COMPARE(cell(editor, 0, C::GoodsName), u"绿茶"_qs);
+        QTRY_COMPARE(cell(editor, 0, C::Amount), u"7.00"_qs);
+        QCOMPARE(promptTexts(), QStringList());
+        QCOMPARE(picker.seen(), 0);
+    }
+
     // A barcode scanned into a remark being written: the goods get a line, the remark keeps
     // only what was typed.
     void aScanIsNoRemark()
