@@ -376,7 +376,10 @@ void TestWifiSending::sixthPhoneStandsInForOneThatFails()
     QVERIFY(runToEnd());
 
     QCOMPARE(m_user.offered.size(), 6);
-    QVERIFY(m_lines.filter(QStringLiteral("Socket number Error.")).isEmpty());
+    // The phones are offered in the order they answered: the silent one is turned away as a
+    // sixth only when five had connected before it was tried.
+    for (const QString &line : m_lines.filter(QStringLiteral("Socket number Error.")))
+        QVERIFY2(line.contains(QStringLiteral("Phone1")), qPrintable(line));
     QSet<QString> senders;
     for (const LogRow &row : logRows()) {
         QCOMPARE(row.isOk, QStringLiteral("是"));
