@@ -185,9 +185,17 @@ private slots:
     }
 
     // A number and a quantity typed onto the cells 10 ms apart, as fast as a scanner: no key is
-    // lost, the number finds its goods and the quantity lands in 入库数量.
+    // lost, the number finds its goods and the quantity lands in 入库数量, whether the cell was
+    // already being edited or the first key opens it.
+    void keysAtScannerSpeedReachTheCells_data()
+    {
+        QTest::addColumn<bool>("editing");
+        QTest::newRow("cell being edited") << true;
+        QTest::newRow("first key opens the cell") << false;
+    }
     void keysAtScannerSpeedReachTheCells()
     {
+        QFETCH(bool, editing);
         addGoods(u"A1"_qs, u"绿茶"_qs, u"LC"_qs, u"6901"_qs);
         TFEditGoodsBuy editor;
         startWith(editor);
@@ -198,8 +206,12 @@ private slots:
         QTableView *grid = editor.grid();
         grid->setFocus();
         grid->setCurrentIndex(editor.linesModel()->index(0, C::GoodsNo));
-        grid->edit(grid->currentIndex());
-        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != grid);
+        if (editing) {
+            grid->edit(grid->currentIndex());
+            QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != grid);
+        } else {
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(grid));
+        }
         typeAtFocus(editor, u"A1\r12\r"_qs, 10);
         QTRY_COMPARE(cell(editor, 0, C::GoodsName), u"绿茶"_qs);
         QTRY_COMPARE(cell(editor, 0, C::Amount), u"12.00"_qs);
@@ -211,26 +223,6 @@ private slots:
         grid->setCurrentIndex(editor.linesModel()->index(0, C::Remark));
         typeAtFocus(editor, u"abc"_qs, 10);
         QTRY_COMPARE(qobject_cast<QLineEdit *>(QApplication::focusWidget())->text(), u"abc"_qs);
-    }
-
-    // The same onto a cell not yet being edited: the first key opens it and none is lost.
-    void keysAtScannerSpeedOpenTheCell()
-    {
-        addGoods(u"A1"_qs, u"绿茶"_qs, u"LC"_qs, u"6901"_qs);
-        TFEditGoodsBuy editor;
-        startWith(editor);
-        editor.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&editor));
-        WindowDriver<TFManGoodsLib> picker([](TFManGoodsLib *window) { window->reject(); });
-        QTableView *grid = editor.grid();
-        grid->setFocus();
-        grid->setCurrentIndex(editor.linesModel()->index(0, C::GoodsNo));
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(grid));
-        typeAtFocus(editor, u"A1\r7\r"_qs, 10);
-        QTRY_COMPARE(cell(editor, 0, C::GoodsName), u"绿茶"_qs);
-        QTRY_COMPARE(cell(editor, 0, C::Amount), u"7.00"_qs);
-        QCOMPARE(promptTexts(), QStringList());
-        QCOMPARE(picker.seen(), 0);
     }
 
     // A barcode scanned into a remark being written: the goods get a line, the remark keeps
