@@ -145,9 +145,10 @@ private slots:
             QCOMPARE(MailService::instance(), &service);
         }
         QCOMPARE(MailService::instance(), nullptr);
-        // Every mail the peer took left the queue for the sent list, and no other did.
-        const int sent = int(m_peer->messages().size());
-        QCOMPARE(Sql::value(db(), QStringLiteral("SELECT count(*) FROM S_EmailResult")).value().toInt(), sent);
+        // Every mail the peer took left the queue for the sent list, and no other did. The peer
+        // notes a mail in its record a moment after it answered for it: wait for the record.
+        const int sent = Sql::value(db(), QStringLiteral("SELECT count(*) FROM S_EmailResult")).value().toInt();
+        QTRY_COMPARE_WITH_TIMEOUT(int(m_peer->messages().size()), sent, 10000);
         QCOMPARE(Sql::value(db(), QStringLiteral("SELECT count(*) FROM S_EmailWait")).value().toInt(), 4 - sent);
     }
 };
