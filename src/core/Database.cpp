@@ -1,6 +1,7 @@
 #include "Database.h"
 
 #include "DatabaseHealth.h"
+#include "SqlSums.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -130,6 +131,7 @@ Outcome openOnce(const QString &name, const QString &path, Database::Journal jou
 {
     if (QSqlDatabase::contains(name))
         QSqlDatabase::removeDatabase(name);
+    Sql::installExactSums();
     Outcome outcome = Outcome::Failed;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);

@@ -9,11 +9,16 @@ namespace Sql {
 // nearest the exact decimal sum. SQLite's own sum() adds binary doubles: 1053.62 + 1083.485 comes
 // back as 2137.1049999…, a cent short once rounded. Whole units stay exact up to 2^53 of them
 // (9 billion at six places). Null for no rows, as sum() is.
+//
+// The two aggregates, exact_units(x) and exact_sum(x), are SQLite functions of our own, added to
+// every connection the process opens: written in SQL (sum of CAST(round(x * 1e6) AS INTEGER))
+// they cost a statistic half again the time of a plain sum on a large book.
+void installExactSums();
 
 // The sum in whole units, for a grouping that is summed again (exactFromUnits).
 inline QString exactUnits(const QString &expression)
 {
-    return QStringLiteral("sum(CAST(round((%1) * 1000000) AS INTEGER))").arg(expression);
+    return QStringLiteral("exact_units(%1)").arg(expression);
 }
 
 // Units back to the number they count.
@@ -24,7 +29,7 @@ inline QString exactFromUnits(const QString &units)
 
 inline QString exactSum(const QString &expression)
 {
-    return exactFromUnits(exactUnits(expression));
+    return QStringLiteral("exact_sum(%1)").arg(expression);
 }
 
 } // namespace Sql

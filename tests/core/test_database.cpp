@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 
 #include <QCryptographicHash>
+#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QThread>
@@ -312,6 +313,59 @@ private slots:
         QVERIFY(workerName != mainName);
         QVERIFY2(!QSqlDatabase::contains(workerName), "the worker's connection outlived its run");
         QCOMPARE(Sql::scalar(QStringLiteral("SELECT name FROM t")).toString(), QStringLiteral("from worker"));
+    }
+
+    // exact_sum and exact_units stand for sum(CAST(round(x * 1000000) AS INTEGER)) on every
+    // connection, worker threads' included, and agree with it value for value.
+    void exactSumsAddStoredDecimals()
+    {
+        TempProgramFolder folder;
+        QVERIFY(Database::open(makeDatabase(folder, QStringLiteral("db.mdb"))));
+        QVERIFY(Sql::exec(QStringLiteral("CREATE TABLE v (g INTEGER, x)")));
+        const QList<std::pair<int, QVariant>> values{
+            {1, 1053.62}, {1, 1083.485},                       // 2137.1049999… in binary
+            {2, -1.005}, {2, -2.005}, {2, QVariant()},         // halves away from zero; null skipped
+            {3, 3}, {3, QStringLiteral("2.5")},                // whole numbers and text
+            {4, QVariant()},                                   // nothing to add: null
+            {5, qint64(9000000000000)}, {5, qint64(9000000000000)}}; // past 2^63 units
+        for (const auto &[group, value] : values)
+            QVERIFY(Sql::exec(QStringLiteral("INSERT INTO v VALUES (?, ?)"), {group, value}));
+        QRandomGenerator random(84);
+        for (int i = 0; i < 2000; ++i)
+            QVERIFY(Sql::exec(QStringLiteral("INSERT INTO v VALUES (6, ?)"), {(random.bounded(2000000) - 1000000) / 1000.0}));
+
+        const auto sums = [](QSqlDatabase db) {
+            return Sql::select(db, QStringLiteral("SELECT g, exact_sum(x), exact_units(x), "
+                                                  "sum(CAST(round(x * 1000000) AS INTEGER)) / 1000000.0 "
+                                                  "FROM v WHERE g <> 5 GROUP BY g ORDER BY g"));
+        };
+        const auto rows = sums(Database::connection());
+        QVERIFY2(rows.isFound(), qPrintable(rows.error()));
+        QCOMPARE(rows.value().size(), 5);
+        for (const QSqlRecord &row : rows.value()) {
+            QCOMPARE(row.value(1).isNull(), row.value(3).isNull());
+            QCOMPARE(row.value(1).toDouble(), row.value(3).toDouble());
+            QCOMPARE(row.value(2).toLongLong() / 1000000.0, row.value(3).toDouble());
+        }
+        QCOMPARE(rows.value().at(0).value(1).toDouble(), 2137.105);
+        QCOMPARE(rows.value().at(1).value(2).toLongLong(), -3010000);
+        QCOMPARE(rows.value().at(2).value(1).toDouble(), 5.5);
+        QVERIFY(rows.value().at(3).value(1).isNull());
+
+        const auto tooLarge = Sql::value(Database::connection(), QStringLiteral("SELECT exact_sum(x) FROM v WHERE g = 5"));
+        QVERIFY(tooLarge.isFailed());
+
+        bool workerSummed = false;
+        QThread *worker = QThread::create([&] {
+            ThreadConnection connection;
+            const auto there = sums(connection.db());
+            workerSummed = there.isFound() && there.value().size() == 5
+                           && there.value().at(0).value(1).toDouble() == 2137.105;
+        });
+        worker->start();
+        QVERIFY(worker->wait(10000));
+        delete worker;
+        QVERIFY(workerSummed);
     }
 
     void separateConnectionLeavesTheLiveOneAlone()
