@@ -114,10 +114,13 @@ bool downloadFromBridge(PhoneSuiteBridge &bridge, const QString &path, ProgressS
         [&] { return readBridgePhoneBook(bridge, path, progress, cancellable); }, notices);
 }
 
-bool convertPhoneBookFile(QString &problem)
+bool convertPhoneBookFile(QString &problem, QString *setAside)
 {
     QString error;
-    const std::optional<ExchangeFile::Element> document = ExchangeFile::load(AppPaths::file(exchangeFileName()), error);
+    QStringList aside;
+    const std::optional<ExchangeFile::Element> document = ExchangeFile::load(AppPaths::file(exchangeFileName()), error, &aside);
+    if (setAside && !aside.isEmpty())
+        *setAside = ExchangeFile::setAsideText(aside);
     if (!document) {
         problem = QStringLiteral("Fail:") + error;
         return false;

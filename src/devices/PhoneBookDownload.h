@@ -28,8 +28,9 @@ bool downloadFromBridge(PhoneSuiteBridge &bridge, const QString &path, ProgressS
                         QStringList &notices);
 
 // tdownpb.xml of the program folder as pbclientxml.xml; false with the box's text in problem
-// ("数据格式有误！", "没有数据！", "Fail:" and the reader's error).
-bool convertPhoneBookFile(QString &problem);
+// ("数据格式有误！", "没有数据！", "Fail:" and the reader's error). Records the file holds that
+// could not be read are named in setAside's box, the others converted.
+bool convertPhoneBookFile(QString &problem, QString *setAside = nullptr);
 
 // The phone types of the download window, by their index there.
 enum Kind { GenericPhone = 0, SuiteBridge = 1, WindowsMobile = 2, WindowsMobileSim = 3, AndroidUsb = 4, AndroidWifi = 5 };

@@ -7,6 +7,7 @@
 #include "common/PhoneLink.h"
 #include "common/XmlText.h"
 #include "devices/AtSession.h"
+#include "devices/ExchangeFile.h"
 #include "devices/PhoneLinkStream.h"
 #include "devices/TimingProfile.h"
 #include "devices/WifiLink.h"
@@ -385,6 +386,7 @@ bool PhoneExchange::downloadPhoneLinkRecords(Use use, const QString &file, const
                                              const QString &host, QString &code, QString &detail)
 {
     m_records = 0;
+    m_setAside.clear();
     if (!connectPhoneLink(port, host, code, detail))
         return false;
     const bool messages = use == Use::Messages;
@@ -421,6 +423,8 @@ bool PhoneExchange::downloadPhoneLinkRecords(Use use, const QString &file, const
         m_progress->start(count);
     const QString root = messages ? QStringLiteral("downloadsms") : QStringLiteral("downloadpb");
     const QString record = messages ? QStringLiteral("smsrec") : QStringLiteral("pbrec");
+    const QString opening = QStringLiteral("\t<") + record + QLatin1Char('>');
+    const QString closing = QStringLiteral("\t</") + record + QLatin1Char('>');
     QStringList lines{QStringLiteral("<?xml version=\"1.0\" encoding=\"GB2312\"?>"), QLatin1Char('<') + root + QLatin1Char('>')};
     bool ok = true;
     while (count > 0) {
@@ -441,15 +445,17 @@ bool PhoneExchange::downloadPhoneLinkRecords(Use use, const QString &file, const
         const QString text = PhoneLink::urlDecode(*line);
         if (text == QLatin1String("bye"))
             break;
-        lines << QStringLiteral("\t<") + record + QLatin1Char('>');
-        // The app sends its record as XML already; a name holding a control character must
-        // not make the file unreadable for every other record.
-        if (messages && !text.contains(QLatin1String("</smsinfo>")))
-            tell(text);
-        else
-            lines << XmlText::allowedOnly(text);
-        lines << QStringLiteral("\t</") + record + QLatin1Char('>');
         ++m_records;
+        // The app sends its record as XML it does not escape: each is checked alone, so a name
+        // holding "&" is mended and a record beyond mending is named, never the whole file lost.
+        if (messages && !text.contains(QLatin1String("</smsinfo>"))) {
+            tell(text);
+            lines << opening << closing;
+        } else if (const std::optional<QString> mended = XmlText::mendContent(text)) {
+            lines << opening << *mended << closing;
+        } else {
+            m_setAside << ExchangeFile::recordLabel(m_records, text);
+        }
         if (m_progress) {
             m_progress->stepTo(m_records);
             m_progress->setPrompt(title + QLatin1Char(' ') + QString::number(m_records) + QLatin1Char('/') + QString::number(count));
@@ -489,6 +495,7 @@ void PhoneExchange::sendPhoneLinkQuit(bool encoded)
 bool PhoneExchange::requestWifiPhone(WifiPhones &phones, Use use, const QString &firstLineText, const QString &file,
                                      QString &code, QString &detail, QString &message)
 {
+    m_setAside.clear();
     const int command = wifiCommand(use);
     prompt(QStringLiteral("正在与手机握手，请稍候......"));
     if (m_progress)
@@ -618,6 +625,8 @@ bool PhoneExchange::downloadOverUsb(Use use, const QString &file, QStringList &w
                                              QStringLiteral("127.0.0.1"), code, detail);
     QString ignored;
     uninstallAndroidApp(app.package, ignored);
+    if (!m_setAside.isEmpty())
+        warnings << ExchangeFile::setAsideText(m_setAside);
     if (!ok)
         warnings << QStringLiteral("下载失败：") + code + QStringLiteral("\r\n") + detail;
     return ok;
@@ -627,7 +636,10 @@ bool PhoneExchange::downloadOverWifi(WifiPhones &phones, Use use, const QString 
                                      QStringList &warnings)
 {
     QString code, detail, message;
-    if (requestWifiPhone(phones, use, firstLineText, file, code, detail, message))
+    const bool ok = requestWifiPhone(phones, use, firstLineText, file, code, detail, message);
+    if (!m_setAside.isEmpty())
+        warnings << ExchangeFile::setAsideText(m_setAside);
+    if (ok)
         return true;
     if (!message.isEmpty())
         warnings << message;

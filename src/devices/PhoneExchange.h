@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -92,6 +93,9 @@ public:
     void sendPhoneLinkQuit(bool encoded);
     // Records of the last download, the cancelled one included.
     int recordsRead() const { return m_records; }
+    // The records of the last download that were not well-formed and could not be mended, as
+    // the user is told of them; the others are in the file.
+    const QStringList &setAside() const { return m_setAside; }
 
     // Asks the Wi-Fi phones for the use's data and reads it into file. A refusal, silence or no
     // phone end with their text in message; a failed dialogue with code and detail; a cancel
@@ -133,4 +137,5 @@ private:
     std::unique_ptr<Net::Stream> m_stream;
     std::function<void(const QString &)> m_tell;
     int m_records = 0;
+    QStringList m_setAside;
 };

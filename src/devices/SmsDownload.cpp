@@ -20,7 +20,11 @@ const QString insertError = QStringLiteral("insert error:\n\r");
 
 std::optional<ExchangeFile::Element> recordsOf(const QString &path, QLatin1String top, FileRead &read)
 {
-    return ExchangeFile::records(path, top, read.problem);
+    QStringList setAside;
+    std::optional<ExchangeFile::Element> document = ExchangeFile::records(path, top, read.problem, &setAside);
+    if (!setAside.isEmpty())
+        read.notices << ExchangeFile::setAsideText(setAside);
+    return document;
 }
 
 void addMessage(FileRead &read, const QString &number, const QString &time, const QString &text)

@@ -4,6 +4,7 @@
 
 #include "common/AppPaths.h"
 #include "common/Gbk.h"
+#include "common/XmlText.h"
 #include "devices/AtSession.h"
 #include "devices/TimingProfile.h"
 
@@ -138,7 +139,8 @@ PartFate WindowsMobileTransport::sendViaAgent(const QByteArray &base64, const QS
     QFile copy(onPc);
     if (!copy.open(QIODevice::ReadOnly))
         return PartFate::Unknown;
-    const QString result = Gbk::decodeUtf8OrGbk(copy.readAll());
+    // The agent writes in the phone's code page: GBK text may be valid UTF-8 as well.
+    const QString result = XmlText::decodeDocument(copy.readAll());
     if (m_showResult)
         m_showResult(result);
     const std::optional<QString> failure = resultError(result);

@@ -173,6 +173,8 @@ private:
     // The simulated Wi-Fi phone on 127.0.0.2 and a hub that finds it.
     std::unique_ptr<PhoneExchange::WifiPhones> startWifiPhone(const QStringList &arguments);
     void installAgent(const QString &name);
+    // A phone with a storage card, the agent in the program folder and the book it hands over.
+    void placeAgentBook(const QString &agent, const QString &book, const QByteArray &content);
     QList<QStringList> adbCalls() const { return ::adbCalls(m_folder->file(QStringLiteral("adb.log"))); }
     QString tdownpb() const { return m_folder->file(PhoneBookDownload::exchangeFileName()); }
 
@@ -362,6 +364,16 @@ void TestPhoneBookExchange::installAgent(const QString &name)
     m_folder->write(name, peer.readAll());
 }
 
+void TestPhoneBookExchange::placeAgentBook(const QString &agent, const QString &book, const QByteArray &content)
+{
+    usePhoneFolder();
+    QVERIFY(QDir(m_phone).mkpath(QStringLiteral("存储卡")));
+    installAgent(agent);
+    QFile onPhone(m_phone + QLatin1Char('/') + book);
+    QVERIFY(onPhone.open(QIODevice::WriteOnly));
+    onPhone.write(content);
+}
+
 void TestPhoneBookExchange::agentsLeaveTheirBook_data()
 {
     QTest::addColumn<bool>("simOnly");
@@ -376,14 +388,8 @@ void TestPhoneBookExchange::agentsLeaveTheirBook()
     QFETCH(bool, simOnly);
     QFETCH(QString, agent);
     QFETCH(QString, book);
-    usePhoneFolder();
-    QVERIFY(QDir(m_phone).mkpath(QStringLiteral("存储卡")));
-    installAgent(agent);
     const QByteArray written = appBook({QStringLiteral("<customname>王五</customname><worktel>057155551234</worktel>")});
-    QFile onPhone(m_phone + QLatin1Char('/') + book);
-    QVERIFY(onPhone.open(QIODevice::WriteOnly));
-    onPhone.write(written);
-    onPhone.close();
+    placeAgentBook(agent, book, written);
     PhoneExchange exchange(nullptr);
     const PhoneBookDownload::PathRun run = PhoneBookDownload::runWindowsMobile(exchange, simOnly);
     QCOMPARE(run.warnings, QStringList());
@@ -441,45 +447,91 @@ void TestPhoneBookExchange::usbAppMissingIsNamed()
 
 void TestPhoneBookExchange::oneBadNameKeepsTheBook_data()
 {
-    QTest::addColumn<bool>("usb"); // the Android app over USB, else the suite bridge
-    QTest::newRow("USB app") << true;
-    QTest::newRow("bridge") << false;
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QStringList>("names"); // of the twenty contacts, in the phone's order
+    QTest::addColumn<QStringList>("filed"); // their names as the import window gets them
+    QTest::addColumn<QString>("named");     // how the one set aside is told of, when one is
+
+    QStringList plain;
+    for (int i = 1; i <= 20; ++i)
+        plain << QStringLiteral("客户%1").arg(i);
+    // The seventh's name holding a vertical tab and a NUL.
+    QStringList controls = plain;
+    controls[6] = QStringLiteral("王") + QChar(0x0B) + QStringLiteral("五") + QChar(0);
+    QStringList controlsFiled = plain;
+    controlsFiled[6] = QStringLiteral("王五");
+    QTest::newRow("control characters, USB app") << "usb" << controls << controlsFiled << QString();
+    QTest::newRow("control characters, bridge") << "bridge" << controls << controlsFiled << QString();
+
+    // A bare "&" and "<" are mended; a name that reads as a tag cannot be told from the record's
+    // own elements, so that record is set aside and named.
+    QStringList markup = plain;
+    markup[2] = QStringLiteral("AT&T 营业厅");
+    markup[7] = QStringLiteral("1<2 小店");
+    markup[11] = QStringLiteral("<VIP>王五");
+    QStringList markupFiled = markup;
+    markupFiled.removeAt(11);
+    const QString twelfth = QStringLiteral("以下记录格式有误，没有读入：\r\n第12条：<customname><VIP>王五</customname>");
+    QTest::newRow("markup, USB app") << "usb" << markup << markupFiled << twelfth;
+    QTest::newRow("markup, Wi-Fi phone") << "wifi" << markup << markupFiled << twelfth;
+    QTest::newRow("markup, Windows Mobile agent") << "agent" << markup << markupFiled << twelfth;
+    // The bridge's texts are escaped as they are written.
+    QTest::newRow("markup, bridge") << "bridge" << markup << markup << QString();
 }
 
 void TestPhoneBookExchange::oneBadNameKeepsTheBook()
 {
-    QFETCH(bool, usb);
-    // Twenty contacts, the seventh's name holding a vertical tab and a NUL.
-    const auto nameOf = [](int i) {
-        return i == 7 ? QStringLiteral("王") + QChar(0x0B) + QStringLiteral("五") + QChar(0) : QStringLiteral("客户%1").arg(i);
-    };
-    const auto numberOf = [](int i) { return QStringLiteral("139000000%1").arg(i, 2, 10, QLatin1Char('0')); };
+    QFETCH(QString, path);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, filed);
+    QFETCH(QString, named);
+    const auto numberOf = [](qsizetype i) { return QStringLiteral("139000000%1").arg(i + 1, 2, 10, QLatin1Char('0')); };
+    QStringList records;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        records << QStringLiteral("<customname>%1</customname><mobileno>%2</mobileno>").arg(names.at(i), numberOf(i));
+
     PhoneBookDownload::PathRun run;
-    if (usb) {
-        QStringList records;
-        for (int i = 1; i <= 20; ++i)
-            records << QStringLiteral("<customname>%1</customname><mobileno>%2</mobileno>").arg(nameOf(i), numberOf(i));
+    if (path == QLatin1String("usb")) {
         startApp(records);
         PhoneExchange exchange(nullptr);
         run = PhoneBookDownload::runUsb(exchange);
+    } else if (path == QLatin1String("wifi")) {
+        m_folder->write(QStringLiteral("records.txt"), records.join(QLatin1Char('\n')).toUtf8() + "\n");
+        const auto phones = startWifiPhone({QStringLiteral("--records"), m_folder->file(QStringLiteral("records.txt"))});
+        PhoneExchange exchange(nullptr);
+        run = PhoneBookDownload::runWifi(exchange, *phones);
+    } else if (path == QLatin1String("agent")) {
+        placeAgentBook(QStringLiteral("TAgentPB.exe"), QStringLiteral("phonebook.xml"), appBook(records));
+        PhoneExchange exchange(nullptr);
+        run = PhoneBookDownload::runWindowsMobile(exchange, false);
     } else {
         usePhoneFolder();
         QList<Bridge::ContactRecord> contacts;
-        for (int i = 1; i <= 20; ++i)
-            contacts << contact({text(Bridge::FamilyName, nameOf(i)), text(Bridge::Mobile, numberOf(i))});
+        for (qsizetype i = 0; i < names.size(); ++i)
+            contacts << contact({text(Bridge::FamilyName, names.at(i)), text(Bridge::Mobile, numberOf(i))});
         setPhoneBook(contacts);
         SilentProgress progress;
         run = PhoneBookDownload::runBridge(&progress);
     }
-    QCOMPARE(run.warnings, QStringList());
     QVERIFY(run.read);
-    QString problem;
-    QVERIFY2(PhoneBookDownload::convertPhoneBookFile(problem), qPrintable(problem));
+    QString problem, setAside;
+    QVERIFY2(PhoneBookDownload::convertPhoneBookFile(problem, &setAside), qPrintable(problem));
+    // Named where the records arrive, or, for a file the phone wrote itself, where it is read.
+    const QStringList told = run.warnings + (setAside.isEmpty() ? QStringList() : QStringList{setAside});
+    if (named.isEmpty()) {
+        QCOMPARE(told, QStringList());
+    } else {
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.at(0).startsWith(named), qPrintable(told.at(0)));
+        QCOMPARE(told.at(0).count(QStringLiteral("条：")), 1);
+    }
     const std::optional<Rows> rows = PhoneBookPacket::load(m_folder->file(PhoneBookDownload::packetFileName()));
     QVERIFY(rows);
-    QCOMPARE(rows->size(), 20);
-    QCOMPARE(rows->at(6).at(PhoneBookPacket::CustomName), QStringLiteral("王五"));
-    QCOMPARE(rows->at(19).at(PhoneBookPacket::MobileNo), numberOf(20));
+    QStringList got;
+    for (const Row &row : *rows)
+        got << row.at(PhoneBookPacket::CustomName);
+    QCOMPARE(got, filed);
+    QCOMPARE(rows->last().at(PhoneBookPacket::MobileNo), numberOf(19));
 }
 
 std::unique_ptr<PhoneExchange::WifiPhones> TestPhoneBookExchange::startWifiPhone(const QStringList &arguments)
@@ -532,6 +584,12 @@ void TestPhoneBookExchange::convert_data()
     QTest::newRow("missing elements read empty, others skipped")
         << appBook({QStringLiteral("<customname>赵六</customname><unknown>x</unknown>")}) << QString()
         << Rows{customer({{QStringLiteral("customname"), QStringLiteral("赵六")}})};
+    // 营业 in GBK is D3AA D2B5, valid UTF-8 as well: the declaration decides.
+    QTest::newRow("GBK that is valid UTF-8") << appBook({QStringLiteral("<customname>营业</customname>")}) << QString()
+                                             << Rows{customer({{QStringLiteral("customname"), QStringLiteral("营业")}})};
+    QTest::newRow("declared UTF-8")
+        << QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><downloadpb><pbrec><customname>营业厅</customname></pbrec></downloadpb>").toUtf8()
+        << QString() << Rows{customer({{QStringLiteral("customname"), QStringLiteral("营业厅")}})};
     QTest::newRow("other records skipped")
         << Gbk::encode(declaration + QStringLiteral("\r\n<downloadpb>\r\n<note>x</note>\r\n<pbrec><email>a@b.cn</email></pbrec>\r\n</downloadpb>\r\n"))
         << QString() << Rows{customer({{QStringLiteral("email"), QStringLiteral("a@b.cn")}})};

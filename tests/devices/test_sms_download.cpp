@@ -234,6 +234,11 @@ void TestSmsDownload::unreadableFiles_data()
     QTest::newRow("not XML") << QByteArray("<downloadsms>\r\n<smsrec>") << "*" << QStringList() << 0;
     QTest::newRow("text not Base64") << appFile(row({"<mobileno>10086</mobileno><smsinfo>@@@</smsinfo><smstime>2024-03-05 09:00:00</smstime>"}))
                                      << "" << row({"Base64数据无效!"}) << 1;
+    QTest::newRow("a record beyond mending among good ones")
+        << appFile(row({appRecord(QStringLiteral("10086"), QStringLiteral("一"), QStringLiteral("2024-03-05 09:00:00")),
+                        "<mobileno>10010</mobileno><smstime>x",
+                        appRecord(QStringLiteral("10086"), QStringLiteral("AT&T"), QStringLiteral("2024-03-05 09:01:00"))}))
+        << "" << row({"以下记录格式有误，没有读入：\r\n第2条：<mobileno>10010</mobileno><smstime>x"}) << 2;
     QTest::newRow("record the app could not send") << appFile(row({""})) << "" << QStringList() << 0;
 }
 

@@ -48,12 +48,14 @@ void TFDownFlexPB::download(int index)
         Prompt::warn(this, warning);
     if (!run.read)
         return;
-    QString problem;
+    QString problem, setAside;
     bool converted;
     {
         WaitCursor busy;
-        converted = PhoneBookDownload::convertPhoneBookFile(problem);
+        converted = PhoneBookDownload::convertPhoneBookFile(problem, &setAside);
     }
+    if (!setAside.isEmpty())
+        Prompt::warn(this, setAside);
     if (!converted) {
         Prompt::warn(this, problem);
         return;
