@@ -516,12 +516,14 @@ void TestPhoneBookExchange::oneBadNameKeepsTheBook()
     QVERIFY(run.read);
     QString problem, setAside;
     QVERIFY2(PhoneBookDownload::convertPhoneBookFile(problem, &setAside), qPrintable(problem));
-    // Named where the records arrive, or, for a file the phone wrote itself, where it is read.
+    // Named where the records arrive, so the file holds only good ones; a file the phone's agent
+    // wrote itself is mended where it is read.
     const QStringList told = run.warnings + (setAside.isEmpty() ? QStringList() : QStringList{setAside});
     if (named.isEmpty()) {
         QCOMPARE(told, QStringList());
     } else {
         QCOMPARE(told.size(), 1);
+        QCOMPARE(setAside.isEmpty(), path != QLatin1String("agent"));
         QVERIFY2(told.at(0).startsWith(named), qPrintable(told.at(0)));
         QCOMPARE(told.at(0).count(QStringLiteral("条：")), 1);
     }
