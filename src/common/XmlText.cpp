@@ -147,7 +147,10 @@ void writeTextElement(QXmlStreamWriter &xml, const QString &name, const QString 
 
 QHash<QString, QString> readSettings(const QByteArray &bytes, const QString &root, const QString &node)
 {
-    QString text = Gbk::decodeUtf8OrGbk(bytes);
+    // A declared file is read as it declares; only a hand-made one without a declaration is
+    // taken as UTF-8 where it can be, as our other settings files are.
+    const bool declared = QStringConverter::encodingForData(bytes, u'<') || !declaredEncoding(bytes).isEmpty();
+    QString text = declared ? decodeDocument(bytes) : Gbk::decodeUtf8OrGbk(bytes);
     const qsizetype declarationEnd = text.startsWith(QLatin1String("<?xml")) ? text.indexOf(QLatin1String("?>")) : -1;
     if (declarationEnd >= 0)
         text = text.mid(declarationEnd + 2);

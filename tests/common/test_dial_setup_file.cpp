@@ -64,6 +64,14 @@ private slots:
         QTest::newRow("gbk, missing elements empty") << declaration + Gbk::encode(fullBody) << full;
         QTest::newRow("comment before the root") << declaration + Gbk::encode(u"<!-- x -->"_qs + fullBody) << full;
         QTest::newRow("utf-8 text") << fullBody.toUtf8() << full;
+        // D3AA D2B5 is GBK for 营业 and valid UTF-8 as well: the declaration decides.
+        DialSetup shop;
+        shop.defaultMobile = u"营业"_qs;
+        QTest::newRow("gbk that is also utf-8")
+            << declaration + Gbk::encode(u"<拨号设置><MyNode><默认拨号手机>营业</默认拨号手机></MyNode></拨号设置>"_qs)
+            << shop;
+        QTest::newRow("declared utf-8")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + fullBody.toUtf8() << full;
 
         DialSetup areaOnly;
         areaOnly.localAreaCode = u"0571"_qs;
