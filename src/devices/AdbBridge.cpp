@@ -26,14 +26,21 @@ bool AdbBridge::matchesPattern(const QString &pattern, const QString &text)
     return expression.isValid() && expression.match(text).hasMatch();
 }
 
-bool AdbBridge::adbStartApp(const App &app, QString &errorCode)
+bool AdbBridge::appPresent(const App &app, QString &errorCode)
 {
     // The apps are not shipped with the program: the user puts them beside it.
     const QString apk = QDir::toNativeSeparators(AppPaths::file(app.apkFile));
-    if (!QFileInfo(apk).isFile()) {
-        errorCode = missingAppText(apk);
+    if (QFileInfo(apk).isFile())
+        return true;
+    errorCode = missingAppText(apk);
+    return false;
+}
+
+bool AdbBridge::adbStartApp(const App &app, QString &errorCode)
+{
+    if (!appPresent(app, errorCode))
         return false;
-    }
+    const QString apk = QDir::toNativeSeparators(AppPaths::file(app.apkFile));
     const QString devices = run({QStringLiteral("devices")});
     if (!matchesPattern(QStringLiteral("List of devices attached\r*\n*.+device"), devices)) {
         errorCode = QStringLiteral("请检查手机数据线是否正常连接，USB调试模式是否已打开。\r\n错误信息：\r\n") + devices

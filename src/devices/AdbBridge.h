@@ -33,6 +33,8 @@ public:
     // missing in the program folder is named before adb is asked anything.
     bool adbStartApp(const App &app, QString &errorCode);
     static QString missingAppText(const QString &path) { return QStringLiteral("程序文件夹中缺少手机端程序：") + path; }
+    // False with missingAppText in errorCode when the app's file is not in the program folder.
+    static bool appPresent(const App &app, QString &errorCode);
     // True when adb said "Success"; its output otherwise, for errorCode.
     bool adbUninstall(const QString &package, QString &errorCode);
 

@@ -41,6 +41,11 @@ bool AndroidUsbTransport::connectUsbPort(int port, QString &errorCode, QString &
 bool AndroidUsbTransport::prepare(const std::function<void(const QString &)> &)
 {
     QString code, message;
+    // Without the app's file nothing was put on the phone: adb is not asked even to remove it.
+    if (!AdbBridge::appPresent(AdbBridge::smsSending(), code)) {
+        m_startFailure = QStringLiteral("初始化出错:") + code;
+        return false;
+    }
     if (prepareAndroidUsb(code, message))
         return true;
     m_stream.reset();

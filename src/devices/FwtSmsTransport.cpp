@@ -11,7 +11,9 @@
 #include <QThread>
 
 FwtSmsTransport::FwtSmsTransport(PhonePort &port, const std::atomic<bool> *cancel)
-    : m_port(port), m_cancel(cancel)
+    : m_port(port)
+    , m_cancel(cancel)
+    , m_line(port, TimingProfile::fwtAnswer, &FwtSmsTransport::answerCount, cancel)
 {
 }
 
@@ -30,6 +32,8 @@ std::unique_ptr<FwtSmsTransport> FwtSmsTransport::open(DeviceHub &hub)
             host->warn(DeviceHub::runBusyText());
         return nullptr;
     }
+    // The terminal's echo of a submit would come back among its answers.
+    hub.isOKMobile("ATE0\r");
     auto transport = std::make_unique<FwtSmsTransport>(hub.phonePort());
     transport->m_lease = std::move(lease);
     return transport;
@@ -63,23 +67,39 @@ std::optional<FwtSmsTransport::Answer> FwtSmsTransport::judge(const QByteArray &
     return ok ? Answer::Ok : Answer::Unknown;
 }
 
+qsizetype FwtSmsTransport::answerCount(const QByteArray &text)
+{
+    qsizetype count = 0;
+    bool afterOk = false;
+    for (const QByteArray &raw : text.split('\n')) {
+        const QByteArray line = raw.trimmed().toUpper();
+        if (line.isEmpty())
+            continue;
+        const bool error = line == "ERROR" || line.startsWith("+CMS ERROR") || line.startsWith("+CME ERROR");
+        if (line == "OK" || (error && !(afterOk && line == "ERROR")))
+            ++count;
+        afterOk = line == "OK";
+    }
+    return count;
+}
+
+void FwtSmsTransport::logStray(const QByteArray &text)
+{
+    if (const QString line = strayLine(text); m_log && !line.isEmpty())
+        m_log(line);
+}
+
 PartFate FwtSmsTransport::sendFwtMessage(const QString &number, const QString &text, const SubmitJournal &journal)
 {
     if (number.size() < 3)
         return PartFate::Refused;
     AtSession::pause(TimingProfile::fwtSubmitPause, m_cancel);
-    if (m_unsettled) {
-        // A late answer to the last message must not be read as this one's.
-        AtSession session(m_port, m_cancel);
-        QByteArray stray;
-        const bool clean = session.settle(&stray);
-        if (const QString line = strayLine(stray); m_log && !line.isEmpty())
-            m_log(line);
-        if (!clean)
-            return m_port.isOpen() ? PartFate::Silent : PartFate::LostUnsent;
-        m_unsettled = false;
-    }
-    m_port.clearBuffer();
+    // A late answer to the last message first, then a line a fault left unknown.
+    QByteArray stray;
+    const bool ready = m_line.ready(&stray);
+    logStray(stray + m_port.takeBuffer());
+    if (!ready)
+        return m_port.isOpen() ? PartFate::Silent : PartFate::LostUnsent;
     if (journal.submitted && !journal.submitted())
         return PartFate::NotSent;
     if (!m_port.write(submitCommand(number, text)))
@@ -93,12 +113,20 @@ PartFate FwtSmsTransport::sendFwtMessage(const QString &number, const QString &t
     for (;;) {
         const bool over = clock.elapsed() > limit || (m_cancel && m_cancel->load());
         if (const std::optional<Answer> answer = judge(m_port.buffer(), over)) {
-            // A reply ending in ERROR may still be on its way: the rest must not meet the next row.
+            if (*answer == Answer::Unknown) {
+                // It may have gone out: its answer, should it still come, is waited for
+                // before the next message.
+                m_line.owe(m_port.takeBuffer());
+                return PartFate::Unknown;
+            }
             m_port.clearBuffer();
             if (*answer == Answer::Ok)
                 return PartFate::Sent;
-            m_unsettled = true;
-            return *answer == Answer::Failed ? PartFate::Refused : PartFate::Unknown;
+            // A reply ending in ERROR may still be on its way: the rest must not meet the next row.
+            QByteArray rest;
+            m_line.settle(&rest);
+            logStray(rest);
+            return PartFate::Refused;
         }
         if (!m_port.isOpen())
             return PartFate::Lost;

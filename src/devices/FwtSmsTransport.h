@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/OwedAnswers.h"
 #include "devices/SmsTransport.h"
 #include "devices/SubmitParts.h"
 
@@ -37,6 +38,9 @@ public:
     // The terminal's verdict on what it sent back so far; nullopt while it may still answer.
     // timedOut: the wait is over, so "OK" alone counts.
     static std::optional<Answer> judge(const QByteArray &reply, bool timedOut);
+    // The whole answers in a text: each OK or error line, a bare ERROR straight after an OK
+    // counting with it.
+    static qsizetype answerCount(const QByteArray &text);
     static QByteArray submitCommand(const QString &number, const QString &text);
 
     static QString notConnectedText()
@@ -45,10 +49,11 @@ public:
     }
 
 private:
+    void logStray(const QByteArray &text);
+
     PhonePort &m_port;
     const std::atomic<bool> *m_cancel;
     std::unique_ptr<PortLease> m_lease;
     std::function<void(const QString &)> m_log;
-    // A submit went wrong: the next waits until the line is quiet and clean.
-    bool m_unsettled = false;
+    OwedAnswers m_line;
 };

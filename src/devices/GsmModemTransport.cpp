@@ -11,6 +11,8 @@
 #include <QRandomGenerator>
 #include <QThread>
 
+#include <algorithm>
+
 namespace {
 
 constexpr char ctrlZ = '\x1A';
@@ -53,7 +55,10 @@ QList<GsmModemTransport::MessageAnswer> GsmModemTransport::messageAnswers(const 
 }
 
 GsmModemTransport::GsmModemTransport(PhonePort &port, Modes modes, const std::atomic<bool> *cancel)
-    : m_port(port), m_modes(modes), m_cancel(cancel)
+    : m_port(port)
+    , m_modes(modes)
+    , m_cancel(cancel)
+    , m_line(port, TimingProfile::cmgsAnswer, [](const QByteArray &text) { return messageAnswers(text).size(); }, cancel)
 {
 }
 
@@ -114,6 +119,8 @@ PartFate GsmModemTransport::sendMessage(const QString &number, const QString &te
     const std::optional<SubmitPdu> pdu = EncodeSubmitPdu(param, reference, total, part);
     if (!pdu)
         return PartFate::Refused;
+    if (const std::optional<PartFate> early = claimLine(journal))
+        return *early;
     return submitBody("at+cmgs=" + QByteArray::number(pdu->length) + "\r", pdu->pdu.toLatin1(),
                       TimingProfile::afterPrompt, journal);
 }
@@ -124,6 +131,15 @@ PartFate GsmModemTransport::sendTextMode(const QString &number, const QString &t
     QByteArray quotedNumber;
     QByteArray body;
     const bool wide = HasWideChar(text);
+    if (wide && !m_modes.ucs2Charset) {
+        // Without UCS2 the phone sends bytes as GSM characters: the recipient would get garbage.
+        if (m_log)
+            m_log(noChineseText());
+        return PartFate::Refused;
+    }
+    // Before any command: a late answer must not meet the coding's OK.
+    if (const std::optional<PartFate> early = claimLine(journal))
+        return *early;
     if (m_modes.ucs2Charset) {
         // The phone keeps the last coding: set it before every text, or a plain text after a
         // Chinese one would go out as UCS2.
@@ -133,11 +149,6 @@ PartFate GsmModemTransport::sendTextMode(const QString &number, const QString &t
             return PartFate::LostUnsent;
         quotedNumber = EncodeUcs2Hex(number).toLatin1();
         body = EncodeUcs2Hex(text).toLatin1();
-    } else if (wide) {
-        // Without UCS2 the phone sends bytes as GSM characters: the recipient would get garbage.
-        if (m_log)
-            m_log(noChineseText());
-        return PartFate::Refused;
     } else {
         quotedNumber = number.toLatin1();
         body = text.toUtf8();
@@ -145,21 +156,29 @@ PartFate GsmModemTransport::sendTextMode(const QString &number, const QString &t
     return submitBody("at+cmgs=\"" + quotedNumber + "\"," + type + "\r", body, TimingProfile::afterTextPrompt, journal);
 }
 
-PartFate GsmModemTransport::submitBody(const QByteArray &command, const QByteArray &body, int afterPromptMs,
-                                       const SubmitJournal &journal)
+std::optional<PartFate> GsmModemTransport::claimLine(const SubmitJournal &journal)
 {
     if (journal.claim && !journal.claim())
         return PartFate::NotSent;
-    // After a fault nothing goes out until the line is quiet and clean.
-    if (m_unsettled && !resync())
+    // An earlier message's late answer first, then a line a fault left unknown.
+    QByteArray stray;
+    const bool ready = m_line.ready(&stray);
+    logStray(stray);
+    if (!ready)
         return m_port.isOpen() ? PartFate::Silent : PartFate::LostUnsent;
+    return std::nullopt;
+}
+
+PartFate GsmModemTransport::submitBody(const QByteArray &command, const QByteArray &body, int afterPromptMs,
+                                       const SubmitJournal &journal)
+{
     // Whatever came since belongs to no message of this submit.
     logStray(m_port.takeBuffer());
     if (!m_port.write(command))
         return PartFate::LostUnsent;
 
-    // The prompt. Nothing of ours is out yet: a "+CMGS:" answer, or an error while an earlier
-    // answer is owed, belongs to an earlier message.
+    // The prompt. Nothing is owed now: an error refuses this command, and an accepted answer
+    // is a message's that was given up.
     {
         const int step = TimingProfile::scaled(TimingProfile::cmgsPrompt.stepMs);
         const int limit = TimingProfile::scaled(TimingProfile::cmgsPrompt.limitMs);
@@ -170,40 +189,27 @@ PartFate GsmModemTransport::submitBody(const QByteArray &command, const QByteArr
             QThread::msleep(quint64(step));
             if (!m_port.isOpen())
                 return PartFate::LostUnsent;
-            const QList<MessageAnswer> answers = messageAnswers(m_port.buffer());
-            if (!answers.isEmpty()) {
-                const QByteArray came = m_port.takeBuffer();
-                int owed = m_lateAnswers;
-                bool refused = false;
-                for (const MessageAnswer &answer : messageAnswers(came)) {
-                    if (answer.ok || owed > 0) {
-                        owed = qMax(0, owed - 1);
-                    } else {
-                        refused = true;
-                        break;
-                    }
-                }
-                if (refused) {
-                    // The command itself was refused; the modem may still prompt, and ESC ends that.
-                    m_unsettled = true;
-                    resync();
-                    return m_port.isOpen() ? PartFate::Refused : PartFate::LostUnsent;
-                }
-                logStray(came);
-                prompted = came.contains('>');
-                continue;
-            }
-            if (AtSession::finalResult(m_port.buffer()) == AtSession::Final::Error) {
-                m_unsettled = true;
+            const QByteArray reply = m_port.buffer();
+            const QList<MessageAnswer> answers = messageAnswers(reply);
+            const bool refused = std::any_of(answers.cbegin(), answers.cend(), [](const MessageAnswer &a) { return !a.ok; });
+            if (refused || AtSession::finalResult(reply) == AtSession::Final::Error) {
+                // The refusal is this command's, no stray; the modem may still prompt, and ESC ends that.
+                m_port.clearBuffer();
                 resync();
                 return m_port.isOpen() ? PartFate::Refused : PartFate::LostUnsent;
             }
-            if (m_port.buffer().contains('>')) {
+            if (!answers.isEmpty()) {
+                const QByteArray came = m_port.takeBuffer();
+                const qsizetype end = messageAnswers(came).last().end;
+                logStray(came.left(end));
+                prompted = came.indexOf('>', end) >= 0;
+                continue;
+            }
+            if (reply.contains('>')) {
                 m_port.clearBuffer();
                 prompted = true;
             } else if (clock.elapsed() >= limit || (m_cancel && m_cancel->load())) {
                 // Nothing went out; the modem may still prompt later, and ESC cancels that.
-                m_unsettled = true;
                 resync();
                 return m_port.isOpen() ? PartFate::Refused : PartFate::LostUnsent;
             }
@@ -214,78 +220,55 @@ PartFate GsmModemTransport::submitBody(const QByteArray &command, const QByteArr
     logStray(m_port.takeBuffer());
     if (journal.submitted && !journal.submitted()) {
         // Nothing of the message went out: cancel the prompt.
-        m_unsettled = true;
         resync();
         return PartFate::NotSent;
     }
     if (!m_port.write(body + ctrlZ))
         return PartFate::LostUnsent;
 
-    // The answer. With earlier answers owed, ours is the one after them: the line must fall
-    // quiet before the last answer counts, for ours may follow a late one.
-    const int owed = m_lateAnswers;
+    // The answer: the first that comes is ours, for nothing else is owed.
     const int step = TimingProfile::scaled(TimingProfile::cmgsAnswer.stepMs);
     const int limit = TimingProfile::scaled(TimingProfile::cmgsAnswer.limitMs);
-    const int quiet = TimingProfile::scaled(TimingProfile::lateAnswerQuiet);
-    QElapsedTimer clock, still;
+    QElapsedTimer clock;
     clock.start();
-    still.start();
-    qsizetype seen = 0;
     for (;;) {
         QThread::msleep(quint64(step));
         const QByteArray reply = withoutEcho(m_port.buffer(), body);
-        if (reply.size() != seen) {
-            seen = reply.size();
-            still.start();
-        }
         const QList<MessageAnswer> answers = messageAnswers(reply);
-        if (!answers.isEmpty() && (owed == 0 || still.elapsed() >= quiet)) {
+        if (!answers.isEmpty()) {
             m_port.clearBuffer();
-            if (answers.size() > owed + 1) {
+            if (answers.size() > 1) {
                 // More answers than messages out: which is ours cannot be told.
                 logStray(reply);
-                m_lateAnswers = 0;
-                m_unsettled = true;
                 resync();
                 return m_port.isOpen() ? PartFate::Unknown : PartFate::Lost;
             }
-            if (answers.size() > 1)
-                logStray(reply.left(answers.at(answers.size() - 2).end));
-            // Answers still owed are given up: the line has had its say.
-            m_lateAnswers = 0;
-            if (answers.last().ok)
+            if (answers.first().ok)
                 return PartFate::Sent;
-            m_unsettled = true;
             resync();
             return m_port.isOpen() ? PartFate::Refused : PartFate::Lost;
         }
         if (!m_port.isOpen())
             return PartFate::Lost;
         if (clock.elapsed() >= limit || (m_cancel && m_cancel->load())) {
-            // The message may have gone out; its answer, should it come, is for nobody.
-            logStray(withoutEcho(m_port.takeBuffer(), body));
-            ++m_lateAnswers;
-            m_unsettled = true;
-            resync();
-            return m_port.isOpen() ? PartFate::Unknown : PartFate::Lost;
+            // The message may have gone out; its answer, should it still come, is waited for
+            // before the next message.
+            m_line.owe(withoutEcho(m_port.takeBuffer(), body));
+            return PartFate::Unknown;
         }
     }
 }
 
 void GsmModemTransport::logStray(const QByteArray &text)
 {
-    m_lateAnswers = qMax(0, m_lateAnswers - int(messageAnswers(text).size()));
     if (const QString line = strayLine(text); m_log && !line.isEmpty())
         m_log(line);
 }
 
 bool GsmModemTransport::resync()
 {
-    AtSession session(m_port, m_cancel);
     QByteArray stray;
-    const bool clean = session.settle(&stray);
+    const bool clean = m_line.settle(&stray);
     logStray(stray);
-    if (clean)
-        m_unsettled = false;
     return clean;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/OwedAnswers.h"
 #include "devices/SmsTransport.h"
 #include "devices/SubmitParts.h"
 
@@ -8,6 +9,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 class DeviceHub;
 class PhonePort;
@@ -49,13 +51,15 @@ private:
     PartFate sendMessage(const QString &number, const QString &text, int reference, int total, int part,
                          const SubmitJournal &journal);
     PartFate sendTextMode(const QString &number, const QString &text, const SubmitJournal &journal);
+    // The journal's claim, then the line made ready for a message: nullopt when it may go.
+    std::optional<PartFate> claimLine(const SubmitJournal &journal);
     // Writes the submit command, waits for ">", then writes the body and waits for the answer.
     PartFate submitBody(const QByteArray &command, const QByteArray &body, int afterPromptMs, const SubmitJournal &journal);
-    // After a fault in a submit the modem may still be in the prompt or answer late: ESC, wait
-    // until the line has been quiet a while, and ask "AT" until a clean OK. False while the
-    // modem keeps sending or does not answer.
+    // After a fault in a submit the modem may still be in the prompt: ESC, wait until the line
+    // has been quiet a while, and ask "AT" until a clean OK. False while the modem keeps
+    // sending or does not answer.
     bool resync();
-    // Logs what came outside a submit of ours; the answers in it pay off answers still owed.
+    // Logs what came outside a submit of ours.
     void logStray(const QByteArray &text);
 
     PhonePort &m_port;
@@ -63,8 +67,5 @@ private:
     const std::atomic<bool> *m_cancel;
     std::unique_ptr<PortLease> m_lease;
     std::function<void(const QString &)> m_log;
-    // A submit went wrong and the line has not yet been found quiet and clean.
-    bool m_unsettled = false;
-    // Messages that went out whose answers never came: the next answers may be theirs.
-    int m_lateAnswers = 0;
+    OwedAnswers m_line;
 };

@@ -44,6 +44,10 @@ std::optional<QByteArray> readLine(Net::Stream &stream, int limitMs, QString &er
 
 PartFate sendSms(Net::Stream &stream, const QString &number, const QString &text, int afterWriteMs, QString &reason)
 {
+    // A socket learns that the phone closed only inside a wait: look before the line goes,
+    // or it goes into a dead connection and its row is taken for one that may have left.
+    if (stream.isConnected())
+        stream.waitForReadyRead(0);
     if (!stream.isConnected()) {
         reason = stream.errorString();
         return PartFate::LostUnsent;

@@ -208,7 +208,7 @@ void TestAndroidUsbSending::failedStartLeavesTheOutboxIdle_data()
     QTest::addColumn<QJsonObject>("script");
     QTest::addColumn<bool>("appListening");
     QTest::addColumn<QString>("message"); // what the user is shown; a prefix when it ends with "…"
-    QTest::addColumn<int>("steps");       // adb calls of the start before the uninstall
+    QTest::addColumn<int>("steps");       // adb calls of the start before the uninstall; -1: no app file, no adb call
 
     QTest::newRow("no device line")
         << QJsonObject{{QStringLiteral("devices"), QStringLiteral("List of devices attached\n\n")}} << true
@@ -225,6 +225,8 @@ void TestAndroidUsbSending::failedStartLeavesTheOutboxIdle_data()
         << QJsonObject{{QStringLiteral("forward"), QStringLiteral("error: no devices/emulators found\n")}} << true
         << QStringLiteral("初始化出错:ErrorCode:003") << 5;
     QTest::newRow("nobody listening") << QJsonObject{} << false << QStringLiteral("连接出错：\r\n…:ErrorCode:202") << 5;
+    QTest::newRow("app file missing") << QJsonObject{} << true
+                                      << QStringLiteral("初始化出错:程序文件夹中缺少手机端程序：…/TSendMySms.apk") << -1;
 }
 
 void TestAndroidUsbSending::failedStartLeavesTheOutboxIdle()
@@ -234,6 +236,8 @@ void TestAndroidUsbSending::failedStartLeavesTheOutboxIdle()
     QFETCH(QString, message);
     QFETCH(int, steps);
     scriptAdb(script);
+    if (steps < 0)
+        QVERIFY(QFile::remove(m_program + QStringLiteral("/TSendMySms.apk")));
     if (appListening)
         startApp(QString());
     queue(2);
@@ -249,7 +253,7 @@ void TestAndroidUsbSending::failedStartLeavesTheOutboxIdle()
     }
     QCOMPARE(waitingSms(), 2);
     QVERIFY(loggedResults().isEmpty());
-    QCOMPARE(adbCalls(), startCalls().mid(0, steps) + uninstallCall());
+    QCOMPARE(adbCalls(), steps < 0 ? Calls() : startCalls().mid(0, steps) + uninstallCall());
     if (appListening)
         QVERIFY(m_app->log().filter(QStringLiteral("sms ")).isEmpty());
 }

@@ -28,6 +28,8 @@ private slots:
 
     void judge_data();
     void judge();
+    void answerCount_data();
+    void answerCount();
     void submitCommand();
     void pacing_data();
     void pacing();
@@ -37,6 +39,7 @@ private slots:
     void answers();
     void partsNoteTellsWhatLeft_data();
     void partsNoteTellsWhatLeft();
+    void lateAnswerIsNotTheNextRows();
     void noTerminalLeavesTheOutboxIdle();
 
 private:
@@ -129,6 +132,23 @@ void TestFwtSending::judge_data()
     QTest::newRow("OKAY is no OK") << QByteArray("\r\n+CMS: 5\r\nOKAY\r\n") << false << -1;
     QTest::newRow("NOK after the limit") << QByteArray("\r\nNOK\r\n") << true << int(A::Unknown);
     QTest::newRow("nothing after the limit") << QByteArray() << true << int(A::Unknown);
+}
+
+void TestFwtSending::answerCount_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("count");
+    QTest::newRow("+CMS: and OK") << QByteArray("\r\n+CMS: 5\r\n\r\nOK\r\n") << 1;
+    QTest::newRow("ERROR after an OK is its answer's") << QByteArray("\r\n+CMS: 5\r\nOK\r\nERROR\r\n") << 1;
+    QTest::newRow("two answers") << QByteArray("\r\n+CMS: 5\r\n\r\nOK\r\n\r\n+CMS ERROR: 500\r\n") << 2;
+    QTest::newRow("OKAY and an echo are none") << QByteArray("AT+CMGS=139,0041\r\r\nOKAY\r\n") << 0;
+}
+
+void TestFwtSending::answerCount()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, count);
+    QCOMPARE(FwtSmsTransport::answerCount(text), qsizetype(count));
 }
 
 void TestFwtSending::judge()
@@ -273,6 +293,26 @@ void TestFwtSending::partsNoteTellsWhatLeft()
     QCOMPARE(loggedTexts().value(0), (note + text).left(200));
     // Each part reached the terminal once; the next row was not taken for a late answer.
     QCOMPARE(submits().size(), 3);
+}
+
+void TestFwtSending::lateAnswerIsNotTheNextRows()
+{
+    // The terminal answers the first row after the wait, takes its time over the others, and
+    // echoes what it gets until told not to.
+    const int answerTime = TimingProfile::scaled(TimingProfile::fwtAnswer.limitMs);
+    startTerminal({QStringLiteral("--echo"), QStringLiteral("--submit-fault"), QStringLiteral("1:lagtimed"), QStringLiteral("--submit-fault"),
+                   QStringLiteral("2:cms"), QStringLiteral("--late"), QString::number(answerTime * 7 / 5), QStringLiteral("--answer-delay"),
+                   QString::number(answerTime / 2)});
+    queue(QStringLiteral("13900000001"), QStringLiteral("一"));
+    queue(QStringLiteral("13900000002"), QStringLiteral("二"));
+    queue(QStringLiteral("13900000003"), QStringLiteral("三"));
+    QVERIFY(run());
+    QCOMPARE(loggedResults(), (QStringList{OutboxRepository::unknownResultText(), QStringLiteral("否"), QStringLiteral("是")}));
+    QCOMPARE(submits().size(), 3);
+    // The late answer is logged as the first row's, and no echo of a command with it.
+    const QStringList stray = m_lines.filter(FwtSmsTransport::strayAnswerText());
+    QVERIFY2(stray.contains(FwtSmsTransport::strayAnswerText() + QStringLiteral("+CMS: 1 OK")), qPrintable(stray.join(QLatin1Char('\n'))));
+    QVERIFY2(stray.filter(QStringLiteral("AT+CMGS")).isEmpty(), qPrintable(stray.join(QLatin1Char('\n'))));
 }
 
 void TestFwtSending::noTerminalLeavesTheOutboxIdle()

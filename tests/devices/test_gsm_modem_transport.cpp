@@ -243,15 +243,23 @@ void TestGsmModemTransport::faults_data()
     QTest::newRow("late answer not credited to a refused row")
         << fault(QStringLiteral("1:late")) + fault(QStringLiteral("2:cms")) + QStringList{QStringLiteral("--late"), QStringLiteral("1600")}
         << unknown + QStringLiteral("否是") << 0 << 3 << true << QString() << QString();
-    // The modem answers AT at once while a late answer is still coming: the late answer
-    // arrives inside the next submit and is logged as stray, never taken for that row's.
+    // The modem holds the first answer past the wait for it: once given up, an answer is the
+    // next row's. A refusal in the prompt wait leaves that row unsent ("否"); two answers
+    // after its message leave it unknown, for which is its own cannot be told.
     const QString stray = GsmModemTransport::strayAnswerText();
     QTest::newRow("late refusal during the next prompt wait")
-        << fault(QStringLiteral("1:lagprompt")) << unknown + QStringLiteral("是是") << 0 << 3 << true << QString()
-        << stray + QStringLiteral("+CMS ERROR: 500");
-    QTest::newRow("late +CMGS ahead of the next row's refusal")
-        << fault(QStringLiteral("1:lagbody")) + fault(QStringLiteral("2:cms")) << unknown + QStringLiteral("否是") << 0 << 3 << true
-        << QString() << stray + QStringLiteral("+CMGS: 1 OK");
+        << fault(QStringLiteral("1:lagprompt")) << unknown + QStringLiteral("否是") << 0 << 2 << true << QString() << QString();
+    QTest::newRow("late +CMGS together with the next row's refusal")
+        << fault(QStringLiteral("1:lagbody")) + fault(QStringLiteral("2:cms")) << unknown + unknown + QStringLiteral("是") << 0 << 3
+        << true << QString() << stray + QStringLiteral("+CMGS: 1 OK +CMS ERROR: 500");
+    // The modem answers the first message after the wait, yet every command at once, and takes
+    // its time over the rest: the late answer is waited for before the next row goes.
+    const int answerTime = TimingProfile::scaled(TimingProfile::cmgsAnswer.limitMs);
+    const QStringList slowModem{QStringLiteral("--late"), QString::number(answerTime * 7 / 5), QStringLiteral("--answer-delay"),
+                                QString::number(answerTime / 2)};
+    QTest::newRow("late answer while commands are answered")
+        << fault(QStringLiteral("1:lagtimed")) + fault(QStringLiteral("2:cms")) + slowModem << unknown + QStringLiteral("否是") << 0 << 3
+        << true << QString() << stray + QStringLiteral("+CMGS: 1 OK");
     // The line dropped after the message went out: its row is unknown, not "否".
     QTest::newRow("peer closed mid-send") << fault(QStringLiteral("2:close")) << QStringLiteral("是") + unknown << 1 << 2 << false
                                           << SenderCycle::deviceLostText() << QString();
@@ -360,8 +368,9 @@ void TestGsmModemTransport::textModeWhenPduRefused()
 
 void TestGsmModemTransport::textModeEchoAndChinese()
 {
-    // Text mode, no UCS2, and the modem echoes every byte it gets, the message body included.
-    startModem({QStringLiteral("--no-pdu"), QStringLiteral("--no-ucs2"), QStringLiteral("--echo")});
+    // Text mode, no UCS2, and the modem echoes every byte it gets, the message body included,
+    // whatever ATE0 says.
+    startModem({QStringLiteral("--no-pdu"), QStringLiteral("--no-ucs2"), QStringLiteral("--stuck-echo")});
     const QStringList texts{QStringLiteral("ERROR in line 1"), QStringLiteral("no error here"), QStringLiteral("Terrorist movie tonight?"),
                             QStringLiteral("two lines\r\nERROR"), QStringLiteral("你好")};
     for (int i = 0; i < texts.size(); ++i)
@@ -375,6 +384,9 @@ void TestGsmModemTransport::textModeEchoAndChinese()
     for (int i = 0; i < sent.size(); ++i)
         QCOMPARE(sent.at(i).value(QStringLiteral("body")).toString(), texts.at(i));
     QVERIFY(m_lines.contains(GsmModemTransport::noChineseText()));
+    // The echo is neither an answer nor stray.
+    QVERIFY2(m_lines.filter(GsmModemTransport::strayAnswerText()).isEmpty(),
+             qPrintable(m_lines.filter(GsmModemTransport::strayAnswerText()).join(QLatin1Char('\n'))));
 }
 
 void TestGsmModemTransport::textNeverEndsTheBody()

@@ -61,6 +61,7 @@ private slots:
 
     void twoPhonesTakeTurns();
     void aDroppedPhoneLeavesTheRest();
+    void aPhoneThatClosedAfterItsOkTakesNoRow();
     void aRefusalKeepsThePhone();
     void quitErrorStillClosesTheOthers();
     void nothingStarts_data();
@@ -221,6 +222,26 @@ void TestWifiSending::aDroppedPhoneLeavesTheRest()
     QVERIFY(!m_lines.filter(QStringLiteral("与手机PhoneA通讯出现了问题，已禁止该手机发送。传输失败:")).isEmpty());
     QVERIFY(!m_lines.filter(QRegularExpression(QStringLiteral("^发送结果未知\\.传输失败:.*:404$"))).isEmpty());
     QTRY_COMPARE(b->logged(QStringLiteral("quit")).size(), 1);
+}
+
+void TestWifiSending::aPhoneThatClosedAfterItsOkTakesNoRow()
+{
+    // PhoneA answers its first row and closes the session at once: its next row goes to PhoneB,
+    // never into the dead connection.
+    auto a = startPhone(phoneA, QStringLiteral("PhoneA"), {QStringLiteral("--replies"), QStringLiteral("okdrop")});
+    auto b = startPhone(phoneB, QStringLiteral("PhoneB"));
+    startService();
+    queue({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
+    QVERIFY(runToEnd());
+
+    const QList<LogRow> rows = logRows();
+    QCOMPARE(rows.size(), 4);
+    QCOMPARE(waiting(), 0);
+    for (const LogRow &row : rows)
+        QCOMPARE(row.isOk, QStringLiteral("是"));
+    QCOMPARE(a->logged(QStringLiteral("sms ")).size(), 1);
+    QCOMPARE(b->logged(QStringLiteral("sms ")).size(), 3);
+    QVERIFY(!m_lines.filter(QStringLiteral("与手机PhoneA通讯出现了问题，已禁止该手机发送。")).isEmpty());
 }
 
 void TestWifiSending::aRefusalKeepsThePhone()

@@ -7,8 +7,8 @@ Reads commands ending with CR and answers each with the modem's final result lin
   fake_modem.py PORT [--fault silent|garbage|split|cme|close] [--csca plain|ucs2|empty|7bit]
                 [--delay MS [--slow COMMAND]] [--log FILE]
                 [--events FILE] [--clcc LINE] [--submits FILE] [--no-pdu] [--submit-fault N:KIND ...] [--late MS]
-                [--sms FILE] [--no-counts] [--book FILE] [--no-ucs2] [--echo] [--in-prompt] [--fwt]
-                [--dial-error]
+                [--sms FILE] [--no-counts] [--book FILE] [--no-ucs2] [--echo] [--stuck-echo] [--in-prompt]
+                [--fwt] [--answer-delay MS] [--dial-error]
 
 The dial commands (ATDT...;, AT+CALLOUT=, AT+CDV, AT^CRMD) and the hang-up ATH0 answer OK, or
 ERROR with --dial-error.
@@ -19,7 +19,8 @@ them (peer_events.py); --clcc is the line that answers AT+CLCC (none by default)
 --delay holds every answer back, or with --slow only the answer to that command.
 
 --echo echoes every command line and every message body byte as it arrives (ATE1); ATE0
-turns the echo off and ATE1 on, as on a real modem.
+turns the echo off and ATE1 on, as on a real modem. --stuck-echo echoes the same way and
+answers ATE0 with OK, yet keeps echoing, as some modems do.
 --in-prompt starts as a modem that a killed program left after the ">" prompt: everything up to
 Ctrl-Z is a message body, until ESC cancels it.
 
@@ -39,13 +40,18 @@ that arrives is appended to --submits as one JSON line before any answer goes ba
   lagprompt the answer (+CMS ERROR: 500) is held back, other commands are answered meanwhile,
             and it goes out when the next AT+CMGS comes, just before that one's prompt
   lagbody   the answer (+CMGS: n and OK) is held back, other commands are answered meanwhile,
-            and it goes out when the next message has arrived, just before that one's answer
+            and it goes out when the next message has arrived, in one write with that one's answer
+  lagtimed  the answer (+CMGS: n and OK) goes out --late ms after the message; other commands
+            and messages are answered meanwhile
+--answer-delay holds every other answer to a message back that long, other commands being
+answered meanwhile, as a modem waiting for the network does.
 
 --fwt plays a fixed wireless terminal: AT+CMGS=number,hex (the number unquoted, the text as
 UCS2 hex, the line ending CR LF) sends at once. It is recorded in --submits as
 {"mode": "fwt", "number": n, "text": t} and answered "+CMS: n" and "OK"; --submit-fault kinds
 for it: okonly ("OK" alone), error ("+CMS: n", "OK" and "ERROR"), erroronly ("ERROR"),
-silent (nothing).
+cms ("+CMS ERROR: 500"), silent (nothing), lagtimed ("+CMS: n" and "OK" --late ms later,
+other commands answered meanwhile); --answer-delay applies as for a modem.
 
 The character set follows AT+CSCS ("GSM" at the start; --no-ucs2 refuses "UCS2"). Under UCS2
 numbers and texts of the text-mode listing, and phone-book names, go as UCS2 hex.
@@ -263,6 +269,8 @@ def main():
     ap.add_argument("--book", default="")
     ap.add_argument("--no-ucs2", action="store_true")
     ap.add_argument("--echo", action="store_true")
+    ap.add_argument("--stuck-echo", action="store_true")
+    ap.add_argument("--answer-delay", type=int, default=0)
     ap.add_argument("--in-prompt", action="store_true")
     ap.add_argument("--fwt", action="store_true")
     ap.add_argument("--dial-error", action="store_true")
@@ -289,9 +297,17 @@ def main():
     reference = 0
     # a held-back answer: (when it goes out, its text)
     held = None
+    # answers that go out at their time: [(monotonic time, text)]
+    timed = []
+    if args.stuck_echo:
+        args.echo = True
+
+    # what goes out in one write with the next answer
+    lead = [""]
 
     def send(data):
-        os.write(fd, data.encode("latin-1"))
+        os.write(fd, (lead[0] + data).encode("latin-1"))
+        lead[0] = ""
 
     def answer(lines, ok=True):
         body = "".join("\r\n%s\r\n" % line for line in lines)
@@ -302,10 +318,23 @@ def main():
         else:
             send(body + ("\r\nOK\r\n" if ok else "\r\nERROR\r\n"))
 
+    def send_at(delay_ms, text):
+        if delay_ms <= 0:
+            send(text)
+        else:
+            timed.append((time.monotonic() + delay_ms / 1000.0, text))
+
+    def send_due():
+        now = time.monotonic()
+        for item in sorted(timed):
+            if item[0] <= now:
+                timed.remove(item)
+                send(item[1])
+
     events = EventFile(args.events)
     while True:
         try:
-            chunk = read_or_send(fd, events)
+            chunk = read_or_send(fd, events, send_due)
         except OSError:
             return 0
         if not chunk:
@@ -347,7 +376,7 @@ def main():
                     with open(args.submits, "a") as out:
                         out.write(json.dumps(record) + "\n")
                 if held and held[0] == "body":
-                    send(held[1])
+                    lead[0] = held[1]
                     held = None
                 if fault == "lagprompt":
                     held = ("prompt", "\r\n+CMS ERROR: 500\r\n")
@@ -365,10 +394,16 @@ def main():
                     continue
                 if fault == "late":
                     wait_sending(fd, events, args.late / 1000.0)
-                if fault == "cms":
-                    send("\r\n+CMS ERROR: 500\r\n")
+                if fault == "lagtimed":
+                    reference = (reference + 1) % 256
+                    send_at(args.late, "\r\n+CMGS: %d\r\n\r\nOK\r\n" % reference)
+                elif fault == "cms":
+                    send_at(args.answer_delay, "\r\n+CMS ERROR: 500\r\n")
                 elif fault == "garbage":
                     send("\r\n+CMGS: 12NOK\r\nOKAY\r\n")
+                elif args.answer_delay:
+                    reference = (reference + 1) % 256
+                    send_at(args.answer_delay, "\r\n+CMGS: %d\r\n\r\nOK\r\n" % reference)
                 else:
                     reference = (reference + 1) % 256
                     answer(["+CMGS: %d" % reference])
@@ -459,7 +494,7 @@ def main():
             elif upper.startswith("AT+CSMP="):
                 answer([])
             elif upper in ("ATE0", "ATE1"):
-                args.echo = upper == "ATE1"
+                args.echo = upper == "ATE1" or args.stuck_echo
                 answer([])
             elif upper.startswith("AT+CMGS=") and args.fwt:
                 cmgs_count += 1
@@ -472,13 +507,17 @@ def main():
                 kind = submit_faults.get(str(cmgs_count), submit_faults.get("*", ""))
                 reference = (reference + 1) % 256
                 if kind == "okonly":
-                    send("\r\nOK\r\n")
+                    send_at(args.answer_delay, "\r\nOK\r\n")
                 elif kind == "error":
-                    send("\r\n+CMS: %d\r\n\r\nOK\r\n\r\nERROR\r\n" % reference)
+                    send_at(args.answer_delay, "\r\n+CMS: %d\r\n\r\nOK\r\n\r\nERROR\r\n" % reference)
                 elif kind == "erroronly":
-                    send("\r\nERROR\r\n")
+                    send_at(args.answer_delay, "\r\nERROR\r\n")
+                elif kind == "cms":
+                    send_at(args.answer_delay, "\r\n+CMS ERROR: 500\r\n")
+                elif kind == "lagtimed":
+                    send_at(args.late, "\r\n+CMS: %d\r\n\r\nOK\r\n" % reference)
                 elif kind != "silent":
-                    send("\r\n+CMS: %d\r\n\r\nOK\r\n" % reference)
+                    send_at(args.answer_delay, "\r\n+CMS: %d\r\n\r\nOK\r\n" % reference)
             elif upper.startswith("AT+CMGS="):
                 cmgs_count += 1
                 value = command[8:]

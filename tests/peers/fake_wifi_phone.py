@@ -26,7 +26,8 @@ it is, encrypted).
 after the first of an SMS or calendar session is logged as it came ("line
 <line>"); an SMS line is also logged URL-decoded as "sms <line>" (a calendar line as "cal
 <line>") and answered by the next entry of --replies (OK when they run out): a reply
-line, "drop" to close the connection without one, or "silent" to keep it open without one.
+line, "drop" to close the connection without one, "okdrop" to answer OK and close it at
+once, or "silent" to keep it open without one.
 "<quit>quit</quit>" (plain or encoded)
 is logged "quit", answered "bye" and the session closed (--quit drop: closed without an
 answer; --quit ok: answered "OK" and kept open). A session the PC closes is logged "closed".
@@ -192,7 +193,10 @@ class Phone:
             return True
         self.log(state[3] + " " + decoded)
         reply = self.replies.pop(0) if self.replies else "OK"
-        if reply == "drop":
+        if reply in ("drop", "okdrop"):
+            if reply == "okdrop":
+                conn.sendall(b"OK\r\n")
+                self.log("dropped")
             self.close(conn)
             return False
         if reply != "silent":

@@ -26,11 +26,14 @@ class EventFile:
         return [codecs.decode(line, "unicode_escape").encode("latin-1") for line in lines if line]
 
 
-def read_or_send(fd, events):
-    """Waits for the program's bytes, sending the test's events meanwhile; b"" when the line closed."""
+def read_or_send(fd, events, tick=None):
+    """Waits for the program's bytes, sending the test's events meanwhile; b"" when the line closed.
+    tick, when given, is called every 50 ms or so while nothing comes."""
     while True:
         for event in events.new_events():
             os.write(fd, event)
+        if tick:
+            tick()
         ready, _, _ = select.select([fd], [], [], 0.05)
         if ready:
             return os.read(fd, 256)
