@@ -1,9 +1,11 @@
 #include "MainBlock.h"
 
 #include "AppCommands.h"
+#include "core/DatabaseSwitch.h"
 #include "core/SingleInstance.h"
 #include "core/TDM_ADOConn.h"
 #include "core/ui/BackupCommands.h"
+#include "core/ui/DatabaseSwitchCommand.h"
 #include "core/ui/LockWaitCursor.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/ShowHook.h"
@@ -212,14 +214,22 @@ bool MainBlock::start()
         }
     });
 
-    auto *login = new TFLogin(m_arguments);
-    // Timed start-ups end at the painted login: nothing after it is wanted.
-    if (qEnvironmentVariableIsSet("TAVOLI_QUIT_AT_LOGIN"))
-        login->installEventFilter(new CloseAfterFirstPaint(login));
-    else
-        new AfterFirstPaint(login, [this] { buildMainWindow(); });
     QApplication::restoreOverrideCursor();
-    const bool loggedIn = login->exec() == QDialog::Accepted;
+    bool loggedIn = false;
+    // A start that goes back to a shared file opens it while the main window is built, with
+    // that file's own login: the one login asked. Only when it fails is the program folder's
+    // database logged in to, after the user was told.
+    if (DatabaseSwitch::autoOpenAtStart() || !DatabaseSwitch::sharedInUse().isEmpty())
+        loggedIn = buildMainWindow()->databaseSwitch()->loggedIn();
+    if (!loggedIn) {
+        auto *login = new TFLogin(m_arguments);
+        // Timed start-ups end at the painted login: nothing after it is wanted.
+        if (qEnvironmentVariableIsSet("TAVOLI_QUIT_AT_LOGIN"))
+            login->installEventFilter(new CloseAfterFirstPaint(login));
+        else
+            new AfterFirstPaint(login, [this] { buildMainWindow(); });
+        loggedIn = login->exec() == QDialog::Accepted;
+    }
     DM_ADOConn().waitForRegistry();
     if (!loggedIn) {
         splash->close();

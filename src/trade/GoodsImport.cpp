@@ -3,6 +3,7 @@
 #include "core/DataEvents.h"
 #include "core/ProgressSink.h"
 #include "core/Sql.h"
+#include "trade/GoodsTypes.h"
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -142,14 +143,16 @@ Sheet sheetOf(const QList<QStringList> &cells, const QList<int> &rowNumbers)
     return sheet;
 }
 
-Refusal checkStart(bool sheetOpen, const Sheet &sheet, bool categoryChosen, const QList<Field> &fields)
+Refusal checkStart(bool sheetOpen, const Sheet &sheet, bool categoryChosen, const QList<Field> &fields, bool categoriesListed)
 {
     if (!sheetOpen)
         return {QStringLiteral("请选择要导入的Excel文件！")};
     if (sheet.rows.isEmpty() || sheet.titles.isEmpty())
         return {noDataMessage()};
-    if (!categoryChosen)
-        return {QStringLiteral("请选择要导入的目录！"), true};
+    if (!categoryChosen) {
+        const QString text = QStringLiteral("请选择要导入的目录！");
+        return {categoriesListed ? text : text + QStringLiteral("\r\n") + GoodsTypes::noneYetText(), true};
+    }
     for (const Field &field : fields) {
         if (field.required && !isMapped(field))
             return {QStringLiteral("Excel文件必须有") + field.label + QStringLiteral("列。")};

@@ -46,7 +46,9 @@ struct Refusal {
     QString text;
     bool focusCategory = false;
 };
-Refusal checkStart(bool sheetOpen, const Sheet &sheet, bool categoryChosen, const QList<Field> &fields);
+// With no category to choose from, the refusal also says how to make one.
+Refusal checkStart(bool sheetOpen, const Sheet &sheet, bool categoryChosen, const QList<Field> &fields,
+                   bool categoriesListed = true);
 using CustomerImport::columnCountQuestion;
 using CustomerImport::confirmQuestion;
 using CustomerImport::noDataMessage;

@@ -20,4 +20,15 @@ inline Decimal stored(const QVariant &value, int places = quantityPlaces)
     return Decimal::fromStored(value, places).value_or(Decimal());
 }
 
+// A stored price as a box shows it: at least places decimals, and every decimal it was stored
+// with (to pricePlaces), so an amount worked out from what is shown is the one stored.
+inline QString storedPriceText(const QVariant &value, int places)
+{
+    const Decimal price = stored(value, pricePlaces);
+    const QString shortest = price.shortestText();
+    const int dot = int(shortest.indexOf(QLatin1Char('.')));
+    const int storedPlaces = dot < 0 ? 0 : int(shortest.size()) - dot - 1;
+    return price.toText(storedPlaces > places ? storedPlaces : places);
+}
+
 } // namespace SaleNumbers

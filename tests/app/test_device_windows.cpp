@@ -292,6 +292,29 @@ private slots:
         QCOMPARE(DeviceService::activeHub(), &m_devices->hub());
     }
 
+    // Esc hides the outbox as its close does, from the list or the log; no row goes.
+    void escapeHidesTheOutboxAndKeepsItsRows()
+    {
+        QVERIFY(Sql::insert(Database::connection(), QStringLiteral("Ready_sms"),
+                            {{QStringLiteral("SmsInfo"), QStringLiteral("hello")}, {QStringLiteral("MobileNo"), QStringLiteral("13900000001")},
+                             {QStringLiteral("MobileType"), QStringLiteral("移动")}, {QStringLiteral("WhoSend"), QStringLiteral("默认")}}));
+        std::unique_ptr<TFSmsState> window(serviceAndWindow(false));
+        const auto shownBefore = Prompt::history().size();
+        for (QWidget *focus : {static_cast<QWidget *>(window->DBGE_wait), static_cast<QWidget *>(window->M_result)}) {
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+            QApplication::setActiveWindow(window.get());
+            QTRY_COMPARE(QApplication::activeWindow(), window.get());
+            focus->setFocus();
+            window->DBGE_wait->selectRecordRow(0);
+            QTest::keyClick(focus, Qt::Key_Escape);
+            QTRY_VERIFY(!window->isVisible());
+            QCOMPARE(TFSmsState::instance(), window.get());
+            QCOMPARE(Sql::value(Database::connection(), QStringLiteral("SELECT count(*) FROM Ready_sms")).value().toInt(), 1);
+        }
+        QCOMPARE(Prompt::history().size(), shownBefore);
+    }
+
     void loginStartsTheHub()
     {
         startModem();

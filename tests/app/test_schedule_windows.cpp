@@ -431,6 +431,24 @@ private slots:
         QCOMPARE(Prompt::lastText(), u"ErrorCode = 0002"_s);
     }
 
+    // Esc hides the schedule as its close does, from the calendar or a view; no event goes.
+    void escapeHidesTheScheduleAndKeepsItsEvents()
+    {
+        QVERIFY(addBirthday() > 0);
+        TFMySch schedule;
+        for (const char *name : {"VpCal_main", "VpDV_main"}) {
+            schedule.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&schedule));
+            QApplication::setActiveWindow(&schedule);
+            QTRY_COMPARE(QApplication::activeWindow(), &schedule);
+            QWidget *focus = child<QWidget>(&schedule, name);
+            focus->setFocus();
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : focus, Qt::Key_Escape);
+            QTRY_VERIFY(!schedule.isVisible());
+            QCOMPARE(countEvents(Database::connection()), 1);
+        }
+    }
+
     void doubleClickEditsAndAdds()
     {
         const int id = addBirthday();

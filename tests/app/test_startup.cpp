@@ -2,11 +2,13 @@
 #include "core/AppIdentity.h"
 #include "core/Database.h"
 #include "core/DatabaseHealth.h"
+#include "core/DatabaseSwitch.h"
 #include "core/SingleInstance.h"
 #include "core/TDM_ADOConn.h"
 #include "core/ui/FileDialog.h"
 #include "app/MainBlock.h"
 #include "core/ui/TFLogin.h"
+#include "core/ui/TFMainFrm.h"
 #include "core/ui/Prompt.h"
 
 #include "SchemaFixture.h"
@@ -142,6 +144,48 @@ private slots:
         Prompt::info(window, QStringLiteral("保存完成！"));
         Prompt::setRecording(true);
         QCOMPARE(boxTitle, QStringLiteral("提示"));
+    }
+
+    // The start after a restore into a shared file opens that file with its own login, the only
+    // login on screen; a cancelled one leaves the program on its own database with its login.
+    void aRestartOnASharedFileAsksOneLogin_data()
+    {
+        QTest::addColumn<bool>("sharedLoginCancelled");
+        QTest::addColumn<QStringList>("logins");
+        QTest::newRow("logged in") << false << QStringList{QStringLiteral("共享数据库用户登录")};
+        QTest::newRow("cancelled") << true << QStringList{QStringLiteral("共享数据库用户登录"), QStringLiteral("系统登录")};
+    }
+    void aRestartOnASharedFileAsksOneLogin()
+    {
+        QFETCH(bool, sharedLoginCancelled);
+        QFETCH(QStringList, logins);
+        TempProgramFolder folder;
+        QVERIFY(!databaseFromTemplate(folder).isEmpty());
+        const QString shared = folder.file(QStringLiteral("shared.mdb"));
+        QVERIFY(QFile::copy(QStringLiteral(TAVOLI_PROGRAM_DIR "/RovirUVU.emp"), shared));
+        QFile(shared).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        QVERIFY(DatabaseSwitch::setSharedInUse(shared));
+
+        MainBlock block;
+        QStringList captions;
+        int mostAtOnce = 0;
+        WindowDriver<TFLogin> login([&](TFLogin *dialog, int index) {
+            captions << dialog->windowTitle();
+            int open = 0;
+            for (QWidget *window : QApplication::topLevelWidgets())
+                open += qobject_cast<TFLogin *>(window) && window->isVisible();
+            mostAtOnce = qMax(mostAtOnce, open);
+            clickButton(dialog, sharedLoginCancelled && index == 0 ? "BB_exit" : "BB_OK");
+        });
+        QVERIFY(block.start());
+        QCOMPARE(captions, logins);
+        QCOMPARE(mostAtOnce, 1);
+        auto *window = qobject_cast<TFMainFrm *>(block.mainWindow());
+        QVERIFY(window && window->isVisible());
+        QCOMPARE(Database::filePath(), sharedLoginCancelled ? folder.file(QStringLiteral("RovirUVU.mdb")) : shared);
+        QCOMPARE(window->currentDbPath(), sharedLoginCancelled ? QString() : shared);
+        QCOMPARE(window->windowTitle().endsWith(QStringLiteral("[共享数据库]")), !sharedLoginCancelled);
+        QVERIFY(!window->getUserName().isEmpty());
     }
 
     void daysWithoutContactBecomeAnInteger_data()

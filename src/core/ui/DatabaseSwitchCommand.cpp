@@ -68,6 +68,7 @@ void DatabaseSwitchCommand::openSharedInUse()
 
 void DatabaseSwitchCommand::switchTo(const QString &path)
 {
+    m_loggedIn = false;
     m_selected = path;
     // The program folder's own file is the local database again, not a shared one.
     const bool local = DatabaseSwitch::isLocalDatabase(m_selected);
@@ -99,6 +100,7 @@ void DatabaseSwitchCommand::switchTo(const QString &path)
     }
     setMark(mark);
     setCurrent(local ? QString() : m_selected);
+    m_loggedIn = true;
     emit switched();
     Prompt::info(m_mainWindow, QStringLiteral("切换数据库完成。"), QStringLiteral("提示"));
 }

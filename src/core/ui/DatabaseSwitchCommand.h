@@ -22,6 +22,9 @@ public:
     QString sharedMark() const { return m_mark; }
 
     static QString loginCaption() { return QStringLiteral("共享数据库用户登录"); }
+    // The last switch ended with a login on the database it chose: at start, that login is
+    // the program's login.
+    bool loggedIn() const { return m_loggedIn; }
 
     void run();
     // At start: back on the shared database the program was on when it stopped, with its login;
@@ -47,4 +50,5 @@ private:
     QString m_selected;
     QString m_current;
     QString m_mark;
+    bool m_loggedIn = false;
 };

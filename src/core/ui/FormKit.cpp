@@ -7,10 +7,12 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QShortcut>
 
 namespace FormKit {
 
@@ -56,15 +58,28 @@ public:
         , m_text(text)
     {
         combo->installEventFilter(this);
+        if (combo->lineEdit())
+            combo->lineEdit()->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched != m_combo || m_combo->count() > 0 || !opensList(event))
+        // Only keys and clicks count; other events also come while the drop-down is destroyed.
+        const bool input = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress;
+        if (!input || m_combo->count() > 0)
             return false;
-        Prompt::info(m_combo->window(), m_text);
-        return true;
+        if (watched == m_combo && opensList(event)) {
+            Prompt::info(m_combo->window(), m_text);
+            return true;
+        }
+        // The text part of an empty list is not silent either; said once, so a name can still be typed.
+        if (watched == m_combo->lineEdit() && !m_toldInText && event->type() == QEvent::MouseButtonPress
+            && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+            m_toldInText = true;
+            Prompt::info(m_combo->window(), m_text);
+        }
+        return false;
     }
 
 private:
@@ -84,6 +99,7 @@ private:
 
     QComboBox *m_combo;
     QString m_text;
+    bool m_toldInText = false;
 };
 
 } // namespace
@@ -91,6 +107,29 @@ private:
 void explainWhenEmpty(QComboBox *combo, const QString &text)
 {
     new EmptyListNote(combo, text);
+}
+
+QLabel *emptyListHint(QComboBox *combo, const QString &text)
+{
+    auto *label = new QLabel(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), combo->parentWidget());
+    label->setObjectName(combo->objectName() + QStringLiteral("Hint"));
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: #606060;"));
+    const auto follow = [combo, label] { label->setVisible(combo->count() == 0); };
+    QAbstractItemModel *items = combo->model();
+    QObject::connect(items, &QAbstractItemModel::rowsInserted, label, follow);
+    QObject::connect(items, &QAbstractItemModel::rowsRemoved, label, follow);
+    QObject::connect(items, &QAbstractItemModel::modelReset, label, follow);
+    follow();
+    return label;
+}
+
+void escapeCloses(QWidget *window)
+{
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+    escape->setObjectName(QStringLiteral("escapeCloses"));
+    escape->setContext(Qt::WindowShortcut);
+    QObject::connect(escape, &QShortcut::activated, window, &QWidget::close);
 }
 
 QMenu *menu(QWidget *parent, QAnyStringView name)

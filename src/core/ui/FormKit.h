@@ -11,6 +11,7 @@
 class QCheckBox;
 class QComboBox;
 class QHBoxLayout;
+class QLabel;
 class QLineEdit;
 class QAction;
 class QMenu;
@@ -28,6 +29,12 @@ QComboBox *comboBox(QWidget *parent, QAnyStringView name);
 // Opening the list of an empty drop-down says text (what to set up first) instead of doing
 // nothing, so the Esc meant for the list closes the message, not the window.
 void explainWhenEmpty(QComboBox *combo, const QString &text);
+// Under the drop-down's row: text, shown while the list is empty. Clicking into the text part of
+// an empty editable drop-down also says it, once, and the click still places the cursor.
+QLabel *emptyListHint(QComboBox *combo, const QString &text);
+// Esc closes a window that is no dialog, as it closes every dialog; a control that takes Esc
+// itself (an open list, a cell being edited) keeps it.
+void escapeCloses(QWidget *window);
 // A context menu, and an item added to it.
 QMenu *menu(QWidget *parent, QAnyStringView name);
 QAction *action(QMenu *menu, QAnyStringView name, const QString &text);

@@ -42,6 +42,8 @@ TFMySch::TFMySch()
     setObjectName(QStringLiteral("TFMySch"));
     setWindowTitle(caption());
     resize(900, 620);
+    // Esc only hides it, as its close does.
+    FormKit::escapeCloses(this);
 
     auto *layout = new QHBoxLayout(this);
     auto *left = new QVBoxLayout;

@@ -68,6 +68,8 @@ TFSmsState::TFSmsState(DeviceService &service, QWidget *parent)
     setWindowTitle(QStringLiteral("待发箱"));
     resize(807, 576);
     buildControls();
+    // Esc only hides it, as its close does: nothing in the outbox is touched.
+    FormKit::escapeCloses(this);
     for (const QString &line : m_service.logHistory())
         M_result->appendPlainText(line);
     m_resultPanel->setText(m_service.hub().statusLine());

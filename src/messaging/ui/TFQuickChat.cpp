@@ -20,7 +20,6 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
-#include <QShortcut>
 #include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
@@ -220,8 +219,7 @@ void TFQuickChat::buildControls()
     layout->addWidget(tools);
     layout->addWidget(split, 1);
     resize(260, 480);
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, &QWidget::close);
+    FormKit::escapeCloses(this);
 
     connect(DBTreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         storePhrase();

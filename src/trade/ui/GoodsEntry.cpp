@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
@@ -92,6 +93,14 @@ GoodsEntry::GoodsEntry(QDialog *window, QTableView *grid, KeyBurstDetector::Vari
     auto *goodsCells = new GoodsCellDelegate(this, [this] { pickForCell(); });
     m_grid->setItemDelegateForColumn(m_columns.goodsNo, goodsCells);
     m_grid->setItemDelegateForColumn(m_columns.goodsName, goodsCells);
+}
+
+int GoodsEntry::goodsNoColumnWidth(const QTableView *grid)
+{
+    // The editor is as high as a row and its ellipsis square; the line edit keeps 2 px each
+    // side, the cursor and the grid line take one more each.
+    const int button = grid->verticalHeader()->defaultSectionSize();
+    return grid->fontMetrics().horizontalAdvance(QString(13, QLatin1Char('0'))) + button + 2 * 2 + 4;
 }
 
 int GoodsEntry::currentRow() const

@@ -51,6 +51,9 @@ public:
 
     GoodsEntry(QDialog *window, QTableView *grid, KeyBurstDetector::Variant variant, Columns columns, Host host, Rules rules);
 
+    // A 货号 column wide enough for its editor to show a 13-digit barcode beside the ellipsis.
+    static int goodsNoColumnWidth(const QTableView *grid);
+
     KeyBurstDetector &scanner() { return m_scanner; }
     // A goods being handed over from the picker or a scan: cell changes are not lookups.
     bool isHandingOver() const { return m_handOver; }

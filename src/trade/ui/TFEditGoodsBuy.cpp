@@ -12,6 +12,7 @@
 #include "core/RecordNumbers.h"
 #include "core/Session.h"
 #include "core/ui/FormKit.h"
+#include "core/ui/GridColumnFit.h"
 #include "core/ui/Prompt.h"
 #include "trade/ProviderBook.h"
 #include "trade/PurchaseBill.h"
@@ -197,16 +198,20 @@ void TFEditGoodsBuy::buildWindow()
     connect(m_rules, &QButtonGroup::idClicked, this, [this](int rule) { setCostStyle(PurchaseDraft::ruleOf(rule)); });
     connect(DBGE_Slave, &QWidget::customContextMenuRequested, this, &TFEditGoodsBuy::gridMenu);
 
-    // Opens wide enough for every column: price, cost and amount are what a purchase is about.
+    // Opens wide enough for every column: price, cost and amount are what a purchase is about,
+    // and a scanned barcode must be seen in 货号 beside its ellipsis before Enter takes it.
     QHeaderView *columns = DBGE_Slave->horizontalHeader();
     columns->resizeSections(QHeaderView::ResizeToContents);
+    QList<int> widths;
+    for (int column = 0; column < PurchaseLinesModel::ColumnCount; ++column)
+        widths << columns->sectionSize(column);
+    widths[PurchaseLinesModel::GoodsNo] = qMax(widths[PurchaseLinesModel::GoodsNo], GoodsEntry::goodsNoColumnWidth(DBGE_Slave));
     const int nameWidth = DBGE_Slave->fontMetrics().horizontalAdvance(QStringLiteral("产品名称产品名称"));
-    DBGE_Slave->setColumnWidth(PurchaseLinesModel::GoodsName, qMax(columns->sectionSize(PurchaseLinesModel::GoodsName), nameWidth));
-    DBGE_Slave->setColumnWidth(PurchaseLinesModel::Spacer, 0);
-    columns->setStretchLastSection(true);
-    int gridWidth = 2 * DBGE_Slave->frameWidth() + DBGE_Slave->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
-    for (int column = 0; column < PurchaseLinesModel::Spacer; ++column)
-        gridWidth += columns->sectionSize(column);
+    widths[PurchaseLinesModel::GoodsName] = qMax(widths[PurchaseLinesModel::GoodsName], nameWidth);
+    widths[PurchaseLinesModel::Spacer] = 0;
+    auto *fit = new GridColumnFit(DBGE_Slave, widths);
+    const int gridWidth = fit->totalWidth() + 2 * DBGE_Slave->frameWidth()
+                          + DBGE_Slave->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
     const QMargins margins = layout->contentsMargins();
     resize(qMax(sizeHint().width(), gridWidth + margins.left() + margins.right()), sizeHint().height());
 }

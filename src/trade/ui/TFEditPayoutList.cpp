@@ -34,13 +34,15 @@ TFEditPayoutList::TFEditPayoutList(QWidget *parent)
     cbbPayoutName->setEditable(true);
     cbbPayoutName->setInsertPolicy(QComboBox::NoInsert);
     cbbPayoutName->lineEdit()->setMaxLength(100);
-    FormKit::explainWhenEmpty(cbbPayoutName, QStringLiteral("还没有支出项目。\r\n请先点右边的“支出项目”按钮添加支出项目，也可以直接输入项目名称。"));
+    const QString noItemsYet = QStringLiteral("还没有支出项目。\r\n请先点右边的“支出项目”按钮添加支出项目，也可以直接输入项目名称。");
+    FormKit::explainWhenEmpty(cbbPayoutName, noItemsYet);
     btnPayoutName = FormKit::button(this, "btnPayoutName", QStringLiteral("支出项目"));
     btnPayoutName->setAutoDefault(false);
     auto *itemRow = new QHBoxLayout;
     itemRow->addWidget(cbbPayoutName, 1);
     itemRow->addWidget(btnPayoutName);
     form->addRow(QStringLiteral("支出项目"), itemRow);
+    form->addRow(QString(), FormKit::emptyListHint(cbbPayoutName, noItemsYet));
     DBE_PayoutMoney = FormKit::row(form, QStringLiteral("支出金额"), new CardNumberEdit(this, "DBE_PayoutMoney", 2));
     DBM_Memo = new QPlainTextEdit(this);
     DBM_Memo->setObjectName(QStringLiteral("DBM_Memo"));
@@ -95,6 +97,7 @@ bool TFEditPayoutList::EditState(const QString &payoutListId)
     showExpense();
     BB_append->hide();
     m_editing = true;
+    m_shown = shownTexts();
     return true;
 }
 
@@ -105,6 +108,7 @@ void TFEditPayoutList::BB_appendClick()
     m_expense.saleNo = m_saleNo;
     showExpense();
     m_editing = true;
+    m_shown = shownTexts();
     DE_PayoutDate->setFocus();
 }
 
@@ -124,15 +128,15 @@ void TFEditPayoutList::btnPayoutNameClick()
         loadItems();
 }
 
-void TFEditPayoutList::BB_SaveClick()
+bool TFEditPayoutList::BB_SaveClick()
 {
     if (!m_editing)
-        return;
+        return false;
     const QString name = cbbPayoutName->currentText();
     if (name.isEmpty()) {
         Prompt::warn(this, QStringLiteral("请选择支出项目。"));
         cbbPayoutName->setFocus();
-        return;
+        return false;
     }
     QSqlDatabase db = Database::connection();
     const ExpenseBook::Amount money = ExpenseBook::parseAmount(DBE_PayoutMoney->plainText());
@@ -144,9 +148,11 @@ void TFEditPayoutList::BB_SaveClick()
     // A stored state outside the two entries stays as it was unless one is picked.
     if (cbbPayState->currentIndex() >= 0)
         expense.state = cbbPayState->currentText();
-    if (money.valid && ExpenseBook::saveExpense(db, expense)) {
+    const bool saved = money.valid && ExpenseBook::saveExpense(db, expense);
+    if (saved) {
         m_expense = expense;
         m_resultCode = Saved;
+        m_shown = shownTexts();
         Prompt::info(this, QStringLiteral("保存完成！"));
     } else {
         Prompt::error(this, BookWindowKit::saveFailedText());
@@ -157,6 +163,31 @@ void TFEditPayoutList::BB_SaveClick()
         if (added.isFailed())
             Prompt::error(this, added.error());
     }
+    return saved;
+}
+
+QStringList TFEditPayoutList::shownTexts() const
+{
+    return {DE_PayoutDate->date().toString(Qt::ISODate), cbbPayoutName->currentText(), DBE_PayoutMoney->plainText(),
+            DBM_Memo->toPlainText(), QString::number(cbbPayState->currentIndex())};
+}
+
+void TFEditPayoutList::reject()
+{
+    // Esc, 关闭 and the title bar's close all come here: typed figures are not dropped unasked.
+    if (m_editing && shownTexts() != m_shown) {
+        switch (Prompt::ask(this, QStringLiteral("支出资料已经被修改，是否保存？"), Prompt::defaultCaption(), Prompt::YesNoCancel)) {
+        case Prompt::Yes:
+            if (!BB_SaveClick())
+                return;
+            break;
+        case Prompt::No:
+            break;
+        default:
+            return;
+        }
+    }
+    QDialog::reject();
 }
 
 void TFEditPayoutList::done(int)

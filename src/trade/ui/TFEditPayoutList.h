@@ -29,13 +29,17 @@ public:
 
 public slots:
     void done(int result) override;
+    // Asks first when the boxes hold what was not saved.
+    void reject() override;
 
 private:
     void loadItems();
     void BB_appendClick();
     void btnPayoutNameClick();
-    void BB_SaveClick();
+    // True when the expense was stored.
+    bool BB_SaveClick();
     void showExpense();
+    QStringList shownTexts() const;
 
     QDateEdit *DE_PayoutDate;
     QComboBox *cbbPayoutName;
@@ -49,6 +53,7 @@ private:
 
     QString m_saleNo;
     QStringList m_items;
+    QStringList m_shown; // the boxes as last filled or saved
     ExpenseBook::Expense m_expense;
     bool m_editing = false;
     int m_resultCode = Unchanged;

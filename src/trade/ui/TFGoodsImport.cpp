@@ -172,7 +172,8 @@ void TFGoodsImport::showMapping()
 
 void TFGoodsImport::btnBeginImportClick()
 {
-    const Refusal refusal = checkStart(m_workbook->hasSheet(), m_sheet, DBLTV_cat->currentIndex() >= 0, m_fields);
+    const Refusal refusal = checkStart(m_workbook->hasSheet(), m_sheet, DBLTV_cat->currentIndex() >= 0, m_fields,
+                                       DBLTV_cat->count() > 0);
     if (!refusal.text.isEmpty()) {
         Prompt::warn(this, refusal.text);
         if (refusal.focusCategory)

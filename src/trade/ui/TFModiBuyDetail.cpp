@@ -116,7 +116,9 @@ bool TFModiBuyDetail::editLine(const QString &buySlaveId)
     DBEdit1->setText(r.value(QStringLiteral("GoodsSize")).toString());
     dbedtGoodsUnit->setText(r.value(QStringLiteral("GoodsUnit")).toString());
     DBNE_Amount->setText(stored(r.value(QStringLiteral("BuySlaveAmount"))).shortestText());
-    DBNE_price->setText(numberText(r.value(QStringLiteral("BuySlavePrice")), SaleDraft::decimalsOf(m_priceFormat)));
+    // A price stored finer than its format shows all of it: the money worked out here is then
+    // the money the save stores.
+    DBNE_price->setText(SaleNumbers::storedPriceText(r.value(QStringLiteral("BuySlavePrice")), SaleDraft::decimalsOf(m_priceFormat)));
     DBNumberEditEh1->setText(numberText(r.value(QStringLiteral("BuyNowPrice")), 2));
     DBNumberEditEh4->setText(numberText(r.value(QStringLiteral("BuySlaveMoney")), 2));
     DBE_Remark->setText(r.value(QStringLiteral("BuySlaveRemark")).toString());

@@ -13,10 +13,12 @@
 #include "customers/ui/CustomerCommands.h"
 #include "trade/ui/TFEditGoodsSale.h"
 #include "trade/ui/TFEditIncomeList.h"
+#include "trade/ui/TFEditPayoutName.h"
 #include "trade/ui/TFEditPayoutList.h"
 #include "trade/ui/TFEditRecieveList.h"
 #include "trade/ui/TFManIncomeList.h"
 #include "trade/ui/TFManPayoutList.h"
+#include "trade/ui/TFManPayoutName.h"
 #include "trade/ui/TFRecieveList.h"
 #include "trade/ui/TFSalePay.h"
 #include "trade/ui/TradeCommands.h"
@@ -26,6 +28,7 @@
 #include "WindowFixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -243,6 +246,7 @@ private slots:
         enterExpense(&editor, QStringLiteral("新项目"), QStringLiteral("1"));
         QCOMPARE(promptTexts(), QStringList(2, QStringLiteral("无法保存。\n\r\n\r保存出错。")));
         QCOMPARE(items(QStringLiteral("新项目")), 1);
+        Prompt::setNextAnswer(Prompt::No);
         editor.reject();
         QCOMPARE(editor.result(), int(TFEditPayoutList::Unchanged));
     }
@@ -264,9 +268,84 @@ private slots:
         QTest::keyClick(list, Qt::Key_F4);
         QCOMPARE(promptTexts(), QStringList(3, note));
         QVERIFY(editor.isVisible());
-        // Typing a name is still possible.
-        QTest::keyClicks(list, QStringLiteral("rent"));
+        // The note stands under the list while it is empty; a click into the text part says it
+        // once, and typing a name is still possible.
+        auto *hint = child<QLabel>(&editor, "cbbPayoutNameHint");
+        QVERIFY(hint->isVisible());
+        QCOMPARE(hint->text(), QString(note).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        for (int click = 0; click < 2; ++click)
+            QTest::mouseClick(list->lineEdit(), Qt::LeftButton, {}, QPoint(4, list->lineEdit()->height() / 2));
+        QCOMPARE(promptTexts(), QStringList(4, note));
+        QTest::keyClicks(list->lineEdit(), QStringLiteral("rent"));
         QCOMPARE(list->currentText(), QStringLiteral("rent"));
+
+        // An item made in the item list takes the note away.
+        WindowDriver<TFManPayoutName> items([](TFManPayoutName *window) {
+            WindowDriver<TFEditPayoutName> item([](TFEditPayoutName *editor) {
+                child<QLineEdit>(editor, "DBE_PayoutName")->setText(QStringLiteral("房租"));
+                clickButton(editor, "BB_Save");
+                editor->close();
+            });
+            clickButton(window, "BB_append");
+            window->close();
+        });
+        clickButton(&editor, "btnPayoutName");
+        QCOMPARE(list->count(), 1);
+        QVERIFY(!hint->isVisible());
+    }
+
+    // Typed figures are not dropped unasked: Cancel keeps the window, Yes saves and closes, No
+    // closes without a row; a window with nothing typed, or all saved, closes without a question.
+    void escapeAsksBeforeDroppingTypedFigures_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("cancel") << int(Prompt::Cancel) << false << 0;
+        QTest::newRow("yes") << int(Prompt::Yes) << true << 1;
+        QTest::newRow("no") << int(Prompt::No) << true << 0;
+    }
+    void escapeAsksBeforeDroppingTypedFigures()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, closed);
+        QFETCH(int, rows);
+        const QString question = QStringLiteral("支出资料已经被修改，是否保存？");
+        const auto expenses = [this] { return count(QStringLiteral("SELECT count(*) FROM S_PayoutList WHERE SaleNo IS NULL OR SaleNo = ''")); };
+        {
+            TFEditPayoutList untouched;
+            untouched.startNew();
+            untouched.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&untouched));
+            QTest::keyClick(&untouched, Qt::Key_Escape);
+            QVERIFY(!untouched.isVisible());
+            QVERIFY(promptTexts().isEmpty());
+        }
+        TFEditPayoutList editor;
+        editor.startNew();
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        child<QComboBox>(&editor, "cbbPayoutName")->setEditText(QStringLiteral("运费"));
+        auto *money = child<CardNumberEdit>(&editor, "DBE_PayoutMoney");
+        money->setFocus();
+        QTest::keyClicks(money, QStringLiteral("200"));
+        Prompt::setNextAnswer(Prompt::Answer(answer));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(promptTexts().value(0), question);
+        QCOMPARE(!editor.isVisible(), closed);
+        QCOMPARE(expenses(), rows);
+        if (rows == 1) {
+            QCOMPARE(m_rows->number(QStringLiteral("SELECT PayoutMoney FROM S_PayoutList WHERE PayoutName = '运费'")), 200.0);
+            QCOMPARE(editor.result(), int(TFEditPayoutList::Saved));
+        }
+        if (!closed) {
+            // Saved, the window closes without asking again.
+            clickButton(&editor, "BB_Save");
+            Prompt::clearHistory();
+            clickButton(&editor, "BB_exit");
+            QVERIFY(!editor.isVisible());
+            QVERIFY(promptTexts().isEmpty());
+        }
     }
 
     void feesThroughTheSaleEditor()

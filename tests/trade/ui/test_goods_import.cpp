@@ -1,3 +1,4 @@
+#include "trade/GoodsTypes.h"
 #include "trade/ui/TFGoodsImport.h"
 
 #include "common/AppPaths.h"
@@ -180,6 +181,18 @@ private slots:
         QCOMPARE(goodsCount(), 0);
         QVERIFY(ShellOpen::opened().isEmpty());
         QVERIFY(Prompt::lastText().startsWith(QStringLiteral("无法写入错误信息文件：")));
+    }
+
+    // Without any goods category the refusal says where to make one.
+    void noCategoryYetSaysHowToMakeOne()
+    {
+        QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM S_GoodsType")));
+        QVERIFY(writeWorkbook(m_fixture->file(u"商品.xlsx"_qs), R"([["商品", [["货号", "产品名称", "单位", "零售单价"], ["G1", "可乐", "罐", 3]]]])"));
+        TFGoodsImport window;
+        window.openFile(m_fixture->file(u"商品.xlsx"_qs));
+        window.findChild<QPushButton *>(QStringLiteral("btnBeginImport"))->click();
+        QCOMPARE(Prompt::lastText(), QStringLiteral("请选择要导入的目录！\r\n") + GoodsTypes::noneYetText());
+        QCOMPARE(goodsCount(), 0);
     }
 
     void refusesBeforeAsking()

@@ -266,6 +266,63 @@ private slots:
         QCOMPARE(grid->currentIndex().column(), int(C::Amount));
     }
 
+    // At the size it opens with, at 558 × 514 and maximised, the 货号 editor shows a whole
+    // 13-digit barcode beside its ellipsis; the columns take the window's width as it grows.
+    void goodsNumberCellShowsAWholeBarcode_data()
+    {
+        QTest::addColumn<QSize>("size"); // empty: as it opens; (-1, -1): maximised
+        QTest::newRow("opening size") << QSize();
+        QTest::newRow("558 x 514") << QSize(558, 514);
+        QTest::newRow("maximised") << QSize(-1, -1);
+    }
+    void goodsNumberCellShowsAWholeBarcode()
+    {
+        QFETCH(QSize, size);
+        TFEditGoodsBuy editor;
+        editor.newBuy();
+        QTableView *grid = editor.grid();
+        int openingWidth = 0;
+        for (int column = 0; column < C::ColumnCount; ++column)
+            openingWidth += grid->columnWidth(column);
+        if (size == QSize(-1, -1)) {
+            editor.showMaximized();
+        } else {
+            if (size.isValid())
+                editor.resize(size);
+            editor.show();
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        if (size == QSize(-1, -1)) {
+            QTRY_VERIFY(editor.isMaximized());
+            QTRY_VERIFY(grid->viewport()->width() > openingWidth);
+        }
+        // The columns end at the grid's edge, or run past it where the window is too narrow.
+        int shown = 0;
+        for (int column = 0; column < C::ColumnCount; ++column)
+            shown += grid->columnWidth(column);
+        QTRY_VERIFY(shown >= grid->viewport()->width());
+        if (size == QSize(-1, -1))
+            QCOMPARE(shown, grid->viewport()->width());
+
+        grid->setCurrentIndex(editor.linesModel()->index(0, C::GoodsNo));
+        grid->edit(grid->currentIndex());
+        QToolButton *ellipsis = nullptr;
+        QTRY_VERIFY((ellipsis = grid->findChild<QToolButton *>(u"pickGoods"_qs)) && ellipsis->isVisible());
+        auto *cell = qobject_cast<QLineEdit *>(ellipsis->parentWidget());
+        QVERIFY(cell);
+        const QString code = u"6901234567892"_qs;
+        cell->setText(code);
+        cell->end(false);
+        // QLineEdit keeps 2 px each side of its text; the ellipsis holds the right margin.
+        const int textRoom = cell->contentsRect().width() - cell->textMargins().left() - cell->textMargins().right() - 2 * 2;
+        QVERIFY2(textRoom >= cell->fontMetrics().horizontalAdvance(code),
+                 qPrintable(u"%1 px for %2 px"_qs.arg(textRoom).arg(cell->fontMetrics().horizontalAdvance(code))));
+        // Nothing scrolled out: the first digit is at the left, the last ends left of the ellipsis.
+        QCOMPARE(cell->cursorPositionAt(QPoint(cell->textMargins().left() + 3, cell->height() / 2)), 0);
+        QCOMPARE(cell->cursorPositionAt(QPoint(ellipsis->geometry().left() - 1, cell->height() / 2)), code.size());
+        QVERIFY(ellipsis->geometry().right() < cell->width());
+    }
+
     void unknownNumberOpensThePickerOnAllGoods()
     {
         addGoods(u"A1"_qs, u"绿茶"_qs, u"LC"_qs, u"6901"_qs);

@@ -245,7 +245,7 @@ private slots:
     }
 
     // Only what the user changed is written: a remark leaves price, cost and money as stored
-    // (the boxes show them to fewer places); text that is no number is refused by its field;
+    // (the cost box shows it to fewer places); text that is no number is refused by its field;
     // full-width digits count; an emptied cost leaves the goods' cost.
     void lineDialogWritesOnlyWhatChanged()
     {
@@ -261,7 +261,7 @@ private slots:
             TFModiBuyDetail window;
             QVERIFY(window.editLine(QString::number(lineId)));
             showActive(&window);
-            QCOMPARE(box(&window, "DBNE_price")->text(), QStringLiteral("1.26"));
+            QCOMPARE(box(&window, "DBNE_price")->text(), QStringLiteral("1.255"));
             box(&window, "DBE_Remark")->setText(QStringLiteral("只改备注"));
             clickButton(&window, "btnSave");
             QCOMPARE(Prompt::lastText(), QStringLiteral("保存完成！"));
@@ -302,6 +302,40 @@ private slots:
         QCOMPARE(goods("GoodsStock", 1), -70.0);
         QCOMPARE(goods("BuyNowPrice", 1), 1.2345);
         QCOMPARE(goods("LastPrice", 1), 1.3);
+    }
+
+    // A price stored finer than the order's "0.00" shows every stored decimal, so the money shown
+    // for a new amount is the money stored, rounded half away from zero.
+    void lineDialogShowsTheMoneyItStores_data()
+    {
+        QTest::addColumn<double>("price");
+        QTest::addColumn<QString>("shownPrice");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("money");
+        QTest::newRow("200 at 1.255") << 1.255 << QStringLiteral("1.255") << QStringLiteral("200") << QStringLiteral("251.00");
+        QTest::newRow("3 at 1.255") << 1.255 << QStringLiteral("1.255") << QStringLiteral("3") << QStringLiteral("3.77");
+        QTest::newRow("3 at 1.2549") << 1.2549 << QStringLiteral("1.2549") << QStringLiteral("3") << QStringLiteral("3.76");
+        QTest::newRow("a price of its format") << 8.1 << QStringLiteral("8.10") << QStringLiteral("3") << QStringLiteral("24.30");
+    }
+    void lineDialogShowsTheMoneyItStores()
+    {
+        QFETCH(double, price);
+        QFETCH(QString, shownPrice);
+        QFETCH(QString, amount);
+        QFETCH(QString, money);
+        QVERIFY(m_rows->purchase(QStringLiteral("B4"), QStringLiteral("2026-12-03 00:00:00"), 1, 125.5));
+        const int lineId = m_rows->purchaseLine(QStringLiteral("B4"), 1, 100, price);
+        TFModiBuyDetail window;
+        QVERIFY(window.editLine(QString::number(lineId)));
+        showActive(&window);
+        QCOMPARE(box(&window, "DBNE_price")->text(), shownPrice);
+        type(&window, "DBNE_Amount", amount);
+        QCOMPARE(box(&window, "DBNumberEditEh4")->text(), money);
+        clickButton(&window, "btnSave");
+        QCOMPARE(Prompt::lastText(), QStringLiteral("保存完成！"));
+        const double stored = m_rows->number(QStringLiteral("SELECT BuySlaveMoney FROM S_BuySlave WHERE BuySlaveID = ?"), {lineId});
+        QCOMPARE(Decimal::fromReal(stored, 6), Decimal::parse(money).value());
+        QCOMPARE(m_rows->number(QStringLiteral("SELECT BuySlavePrice FROM S_BuySlave WHERE BuySlaveID = ?"), {lineId}), price);
     }
 
     void lineDialogTypedNumberAndFinePrices()

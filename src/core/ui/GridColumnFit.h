@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+class QTableView;
+
+// Columns that fill their grid: each keeps at least its own width, and what the grid has
+// beyond their sum is shared out in proportion to them, so the columns grow with the window
+// and never shrink below what they must show. A column of width 0 stays hidden.
+class GridColumnFit : public QObject
+{
+public:
+    GridColumnFit(QTableView *grid, const QList<int> &widths);
+
+    // The columns' own widths added up: the grid's width where nothing is stretched.
+    int totalWidth() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void apply();
+
+    QPointer<QTableView> m_grid;
+    QList<int> m_widths;
+};
