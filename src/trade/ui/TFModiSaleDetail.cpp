@@ -140,7 +140,8 @@ bool TFModiSaleDetail::editLine(const QString &saleSlaveId)
     edtSize->setText(r.value(QStringLiteral("StrDef1")).toString());
     setPriceDecimals(r.value(QStringLiteral("IntDef1")));
     DBNE_Amount->setText(stored(r.value(QStringLiteral("SaleSlaveAmount"))).shortestText());
-    DBNE_price->setText(numberText(r.value(QStringLiteral("SaleSlavePrice")), SaleDraft::decimalsOf(m_priceFormat)));
+    // A price stored finer than its format shows all of it, so changing only the amount keeps it.
+    DBNE_price->setText(SaleNumbers::storedPriceText(r.value(QStringLiteral("SaleSlavePrice")), SaleDraft::decimalsOf(m_priceFormat)));
     const QVariant discount = r.value(QStringLiteral("SaleSlaveDisCount"));
     edtDiscount->setText(discount.isNull() || stored(discount).isZero() ? QString() : stored(discount).shortestText());
     DBE_Money->setText(numberText(r.value(QStringLiteral("SaleSlaveMoney"))));

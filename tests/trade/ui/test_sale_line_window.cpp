@@ -79,6 +79,23 @@ private slots:
         QCOMPARE(window.result(), int(TFModiSaleDetail::Stored));
     }
 
+    // A price stored finer than the goods' format is shown whole and kept: changing only the
+    // amount gives the money shown, and the price stays as it was stored.
+    void aFinePriceIsShownAndKept()
+    {
+        const int lineId = m_rows->line(saleNo, 7, 2, 1.255, 2.51, 2);
+        TFModiSaleDetail window;
+        QVERIFY(window.editLine(QString::number(lineId)));
+        window.show();
+        QCOMPARE(box(&window, "DBNE_price")->text(), QStringLiteral("1.255"));
+        type(&window, "DBNE_Amount", QStringLiteral("200"));
+        QCOMPARE(box(&window, "DBE_Money")->text(), QStringLiteral("251.00"));
+        clickButton(&window, "BB_save");
+        QCOMPARE(Prompt::lastText(), QStringLiteral("保存完成！"));
+        QCOMPARE(m_rows->number(QStringLiteral("SELECT SaleSlavePrice FROM S_SaleSlave WHERE SaleSlaveID = ?"), {lineId}), 1.255);
+        QCOMPARE(m_rows->number(QStringLiteral("SELECT SaleSlaveMoney FROM S_SaleSlave WHERE SaleSlaveID = ?"), {lineId}), 251.0);
+    }
+
     void moneyTooLargeIsRefused()
     {
         TFModiSaleDetail window;
