@@ -272,7 +272,8 @@ private slots:
     }
 
     // Another station holds the write lock past the busy time-out just as the server accepts
-    // the second mail: the record fails, the run stops saying so and counts only the first, and
+    // the second mail: the record fails, the run stops saying so in words (the lock, not
+    // SQLite's text) and counts only the first, the third mail it had claimed waits again, and
     // the next run lists the second as of unknown result instead of sending it again.
     void aRecordBlockedByAnotherStationStopsTheRun()
     {
@@ -288,6 +289,8 @@ private slots:
         }
         const QString log = lines.join(QLatin1Char('\n'));
         QVERIFY2(lines.contains(MailSender::recordFailedText()), qPrintable(log));
+        QVERIFY2(log.contains(Database::lockedText().split(QStringLiteral("\r\n")).first()), qPrintable(log));
+        QVERIFY2(!log.contains(QLatin1String("database is locked"), Qt::CaseInsensitive), qPrintable(log));
         QVERIFY2(lines.contains(QStringLiteral("发送终止。")), qPrintable(log));
         QVERIFY2(lines.contains(QStringLiteral("#title 共成功发送1封邮件。")), qPrintable(log));
         QCOMPARE(journalState(2), MailJournal::submittedState());
