@@ -25,8 +25,8 @@ struct MailClaim {
 // transaction before its envelope goes out, marks it sending on the disk while the envelope goes
 // out, marks it submitted just before the final "." of the message, and the row leaves the
 // journal when its outcome is recorded. On a connection that carries mail after mail, the
-// success of one mail is recorded in the write of the next one's sending mark and the next one
-// is claimed in the write of the submitted mark: two writes a mail, each with every mark. A claimed row is skipped by every other station, so two
+// success of one mail is recorded in the write of the next one's sending mark, and the next
+// mail is claimed in the write of the submitted mark: two writes a mail, every mark kept. A claimed row is skipped by every other station, so two
 // stations on one queue never send the same mail. A submitted row that a kill or a failed record
 // left behind is never sent again by itself; nor is a sending one after a power cut, which may
 // have lost the submitted mark written after it without waiting for the disk.

@@ -114,7 +114,12 @@ private:
     Prep build(qsizetype row, int emailWaitId, Prepared *out, QString *error);
     // Whether the pass after the current mail sends over the same connection.
     bool nextGoesOnThisConnection() const;
+    // Whether a mail follows the current one without a pause, over this connection or the next.
+    bool nextGoesWithoutPause() const;
     void releaseNext();
+    // Over a reconnection only the claim of the mail that goes next is kept: its message is
+    // written again for the account used then.
+    void keepOnlyTheNextClaim();
     // The mail the server took last, recorded alone: no sending mark of a next mail carries it.
     // False (m_recordError set) when the record failed.
     bool flushRecord();
@@ -460,7 +465,7 @@ MailSender::Run::Pass MailSender::Run::sendCurrent()
             return false;
         // The next mail on this connection is claimed in the same write.
         QList<int> candidates;
-        if (!m_next && !m_ahead && nextGoesOnThisConnection())
+        if (!m_next && !m_ahead && nextGoesWithoutPause())
             candidates = m_queue.mid(m_row + 1);
         qsizetype claimed = -1;
         const SqlResult marked = journal.markSubmitted(emailWaitId, candidates, &claimed);
@@ -475,7 +480,7 @@ MailSender::Run::Pass MailSender::Run::sendCurrent()
     };
     // The server takes its time over the end of a message: the next mail gets ready meanwhile.
     const auto whileAnswered = [this] {
-        if (m_next || !m_ahead)
+        if (m_next || !m_ahead || !nextGoesOnThisConnection())
             return;
         const Claimed ahead = *std::exchange(m_ahead, std::nullopt);
         Prepared next;
@@ -617,11 +622,25 @@ MailSender::Run::Prep MailSender::Run::build(qsizetype row, int emailWaitId, Pre
 
 bool MailSender::Run::nextGoesOnThisConnection() const
 {
-    if (m_reconnect || stopped() || m_sent + 1 >= m_total || m_row + 1 >= m_queue.size())
+    return !m_reconnect && nextGoesWithoutPause() && !(m_limit > 0 && m_onConnection + 1 >= m_limit);
+}
+
+bool MailSender::Run::nextGoesWithoutPause() const
+{
+    if (stopped() || m_sent + 1 >= m_total || m_row + 1 >= m_queue.size())
         return false;
-    if (m_pauseSetting.afterMails > 0 && m_pauseSetting.minutes > 0 && m_passes + 1 > m_pauseSetting.afterMails)
-        return false;
-    return !(m_limit > 0 && m_onConnection + 1 >= m_limit);
+    return !(m_pauseSetting.afterMails > 0 && m_pauseSetting.minutes > 0 && m_passes + 1 > m_pauseSetting.afterMails);
+}
+
+void MailSender::Run::keepOnlyTheNextClaim()
+{
+    if (m_next) {
+        m_ahead = Claimed{m_next->row, m_next->emailWaitId};
+        m_next.reset();
+    }
+    // A claim the run has gone past is let go.
+    if (m_ahead && m_ahead->row < m_row)
+        releaseNext();
 }
 
 void MailSender::Run::releaseNext()
@@ -837,10 +856,9 @@ void MailSender::Run::execute()
             break;
         Pass pass = Pass::Next;
         if (m_reconnect) {
-            // Nor over a reconnection, which may wait, or go to another account.
             if (!flushRecord())
                 break;
-            releaseNext();
+            keepOnlyTheNextClaim();
             pass = connect();
         } else {
             ++m_onConnection;

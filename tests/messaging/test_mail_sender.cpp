@@ -559,7 +559,8 @@ private slots:
 
     // On a shared file each write transaction costs several waits for the disk: a mail costs two,
     // the success of one going with the sending mark of the next and the next one's claim with
-    // the submitted mark. Only a connection's first claim and last record go alone.
+    // the submitted mark (over a reconnection too). Only the run's first claim and each
+    // connection's last record go alone.
     void aMailCostsTwoWriteTransactions_data()
     {
         QTest::addColumn<QString>("limit");
@@ -596,7 +597,7 @@ private slots:
         QCOMPARE(Sql::scalar(db(), QStringLiteral("SELECT count(*) FROM Mail_journal")).toInt(), 0);
         QCOMPARE(Sql::scalar(db(), QStringLiteral("SELECT count(*) FROM S_EmailResult WHERE isOk = ?"), {QStringLiteral("成功")}).toInt(),
                  mails);
-        QVERIFY2(writes <= 2 * mails + 2 * connections, qPrintable(QStringLiteral("%1 write transactions").arg(writes)));
+        QVERIFY2(writes <= 2 * mails + connections + 1, qPrintable(QStringLiteral("%1 write transactions").arg(writes)));
     }
 
     // A claim found in the journal at the start of a run: another station's live claim is passed
