@@ -804,6 +804,8 @@ private slots:
         for (int i = 0; i < 13; ++i)
             QVERIFY(Sql::exec(QStringLiteral("INSERT INTO S_SaleMaster (SaleNo, SaleDate) VALUES (?, ?)"),
                               {QStringLiteral("S%1").arg(i), QStringLiteral("2024-05-01 00:00:00")}));
+        QVERIFY(Sql::exec(QStringLiteral("INSERT INTO S_EmailResult (isOk, SendDate) VALUES (?, ?)"),
+                          {MailQueue::unknownResultText(), QStringLiteral("2024-05-02 09:01:00")}));
         QVERIFY(loginWith({}));
         TFMainFrm window;
         window.setUserName(QStringLiteral("admin"));
