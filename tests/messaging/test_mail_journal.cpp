@@ -306,23 +306,27 @@ private slots:
         verifyEachMailOnce(3, QStringLiteral("blocked record"));
     }
 
-    // A sender killed at a random moment and started again. TAVOLI_KILL_TRIALS sets the number
-    // of trials (the long run sets many).
+    // A sender killed at a random moment and started again, on a local file and on a shared one
+    // by turns. TAVOLI_KILL_TRIALS sets the number of trials (the long run sets many).
     void randomKills_data()
     {
         QTest::addColumn<quint32>("seed");
-        const int trials = qEnvironmentVariableIsSet("TAVOLI_KILL_TRIALS") ? qEnvironmentVariableIntValue("TAVOLI_KILL_TRIALS") : 3;
+        QTest::addColumn<QString>("journalMode");
+        const int trials = qEnvironmentVariableIsSet("TAVOLI_KILL_TRIALS") ? qEnvironmentVariableIntValue("TAVOLI_KILL_TRIALS") : 4;
         for (int i = 0; i < trials; ++i) {
             const quint32 seed = QRandomGenerator::global()->generate();
-            QTest::addRow("trial %d seed %u", i + 1, seed) << seed;
+            const bool shared = i % 2 == 1;
+            QTest::addRow("trial %d seed %u%s", i + 1, seed, shared ? " shared file" : "")
+                << seed << (shared ? QStringLiteral("rollback") : QStringLiteral("wal"));
         }
     }
 
     void randomKills()
     {
         QFETCH(quint32, seed);
+        QFETCH(QString, journalMode);
         constexpr int mails = 6;
-        prepare(mails);
+        prepare(mails, {}, journalMode);
         QRandomGenerator random(seed);
         auto runner = startRunner();
         QVERIFY(runner);
