@@ -11,7 +11,9 @@
 // round trips. The fdatasync time of the database's disk is printed beside the rates, and the
 // write transactions a mail cost (every commit of every connection of the process; target: at
 // most two a mail).
-//   bench_mail_send [mails] [small|all] [folder]   (small: only the small mails; folder: where
+//   bench_mail_send [mails] [small|shared|all] [folder]   (small: only the small mails; shared:
+//   only those on the shared file, without the anchor, for counting its disk waits with
+//   strace -f -c -e trace=fdatasync,fsync; folder: where
 //   the database lives, on the disk to measure; a temporary folder by default)
 #include "common/AppPaths.h"
 #include "core/Database.h"
@@ -296,7 +298,8 @@ int main(int argc, char *argv[])
         }
         out.flush();
     };
-    if (argc <= 2 || qstrcmp(argv[2], "small") != 0) {
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    if (only != QLatin1String("small") && only != QLatin1String("shared")) {
         out << "20 KB mails, one connection\n";
         const double large = sendOurs(dir, QString(), out);
         report(QStringLiteral("20 KB mails, one connection"), large, sendAnchor(dir, messageFiles, 0, out));
@@ -308,6 +311,8 @@ int main(int argc, char *argv[])
     // Then the same on a shared file, against the anchor's times on the local one.
     QHash<QString, double> anchors;
     for (const bool shared : {false, true}) {
+        if (!shared && only == QLatin1String("shared"))
+            continue;
         if (shared) {
             queue.reset();
             Database::closeAll();
