@@ -531,7 +531,8 @@ MailSender::Run::Pass MailSender::Run::sendCurrent()
     }
 
     emit q->progressChanged(1, 1);
-    // The RSET of the next pass goes first: the next mail is read while the server answers it.
+    // The RSET of the next pass goes first: the next sending mark, which carries this success,
+    // is on its way to the disk while the server answers it.
     const bool goesOn = nextGoesOnThisConnection();
     if (goesOn) {
         bool refused = false;
