@@ -3,11 +3,17 @@
 //    limit here);
 //  - 500 small mails (about 1 KB) over one connection, and over connections of 5 mails, where
 //    the client's own cost shows.
+//  - the small mails again on a shared file (rollback journal, as a shop's stations open it),
+//    where every write transaction costs several fdatasyncs.
 // The yardstick is Python's smtplib sending the same messages the same way to a peer started
 // the same way (anchor.py). Target: at least half the anchor's rate where the disk's fdatasync
 // takes under 0.5 ms; on a slower disk no more than one fdatasync a mail beyond the server's
-// round trips. The fdatasync time of the database's disk is printed beside the rates.
-//   bench_mail_send [mails] [small|all] [folder]   (small: only the small mails; folder: where
+// round trips. The fdatasync time of the database's disk is printed beside the rates, and the
+// write transactions a mail cost (every commit of every connection of the process; target: at
+// most two a mail).
+//   bench_mail_send [mails] [small|shared|all] [folder]   (small: only the small mails; shared:
+//   only those on the shared file, without the anchor, for counting its disk waits with
+//   strace -f -c -e trace=fdatasync,fsync; folder: where
 //   the database lives, on the disk to measure; a temporary folder by default)
 #include "common/AppPaths.h"
 #include "core/Database.h"
@@ -24,6 +30,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -31,6 +39,8 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextStream>
+
+#include "../../tests/support/WriteTransactions.h"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -173,13 +183,17 @@ double sendOurs(const QDir &dir, const QString &limit, QTextStream &out)
     QObject::connect(&sender, &MailSender::runFinished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     QObject::connect(&sender, &MailSender::mailFailed, &loop,
                      [&out](int, const QString &text) { out << "failed: " << text << "\n"; }, Qt::QueuedConnection);
+    const long long writesBefore = WriteTransactions::sofar();
     QElapsedTimer timer;
     timer.start();
     sender.start();
     loop.exec();
     const double seconds = timer.nsecsElapsed() / 1e9;
     sender.waitForThread(-1);
-    out << "  ours:   " << peer.messages() << " mails in " << seconds << " s, " << peer.messages() / seconds << " mails/s\n";
+    const long long writes = WriteTransactions::sofar() - writesBefore;
+    const int sent = peer.messages();
+    out << "  ours:   " << sent << " mails in " << seconds << " s, " << sent / seconds << " mails/s, " << writes
+        << " write transactions, " << QString::number(sent > 0 ? double(writes) / sent : 0, 'f', 2) << " a mail\n";
     return seconds;
 }
 
@@ -205,6 +219,7 @@ double sendAnchor(const QDir &dir, const QStringList &files, int perConnection, 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    WriteTransactions::countFromNowOn();
     const int mails = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 500;
     QTextStream out(stdout);
 
@@ -251,7 +266,7 @@ int main(int argc, char *argv[])
     }
     QDir().mkpath(dir.filePath(QStringLiteral("eml")));
     QStringList messageFiles;
-    MailQueue queue(Database::connection());
+    auto queue = std::make_optional<MailQueue>(Database::connection());
     for (int i = 0; i < mails; ++i) {
         const QString plain = chineseText(4 * 1024, i);
         const QString html = QStringLiteral("<HTML><BODY><P>") + QString(plain).replace(QStringLiteral("\r\n"), QStringLiteral("</P><P>"))
@@ -262,7 +277,7 @@ int main(int argc, char *argv[])
         mail.body = {html, html, plain, html};
         mail.attachments.append({attachment, QStringLiteral("price-list.bin")});
         qsizetype size = 0;
-        const auto path = queueWithCopy(queue, mail, dir.filePath(QStringLiteral("eml/%1.eml").arg(i)), &size);
+        const auto path = queueWithCopy(*queue, mail, dir.filePath(QStringLiteral("eml/%1.eml").arg(i)), &size);
         if (!path) {
             out << "queueing failed\n";
             return 1;
@@ -283,40 +298,64 @@ int main(int argc, char *argv[])
         }
         out.flush();
     };
-    if (argc <= 2 || qstrcmp(argv[2], "small") != 0) {
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    if (only != QLatin1String("small") && only != QLatin1String("shared")) {
         out << "20 KB mails, one connection\n";
         const double large = sendOurs(dir, QString(), out);
         report(QStringLiteral("20 KB mails, one connection"), large, sendAnchor(dir, messageFiles, 0, out));
     } else {
-        queue.clearQueue();
+        queue->clearQueue();
     }
 
     // Small mails: the client's cost per mail and per connection, not the server's, is measured.
-    QStringList smallFiles;
-    for (const QString &limit : {QString(), QStringLiteral("5")}) {
-        smallFiles.clear();
-        for (int i = 0; i < mails; ++i) {
-            SingleMail mail;
-            mail.sendTo = QStringLiteral("customer@customer.test");
-            mail.subject = QStringLiteral("会员日通知%1").arg(i + 1);
-            const QString plain = chineseText(220, i);
-            const QString html = QStringLiteral("<HTML><BODY>") + plain + QStringLiteral("</BODY></HTML>");
-            mail.body = {html, html, plain, html};
-            qsizetype size = 0;
-            const auto path = queueWithCopy(queue, mail, dir.filePath(QStringLiteral("eml/small%1.eml").arg(i)), &size);
-            if (!path) {
-                out << "queueing failed\n";
+    // Then the same on a shared file, against the anchor's times on the local one.
+    QHash<QString, double> anchors;
+    for (const bool shared : {false, true}) {
+        if (!shared && only == QLatin1String("shared"))
+            continue;
+        if (shared) {
+            queue.reset();
+            Database::closeAll();
+            const QString sharedFile = dir.filePath(QStringLiteral("shared/RovirUVU.mdb"));
+            QDir().mkpath(QFileInfo(sharedFile).path());
+            if (!QFile::copy(QStringLiteral(TAVOLI_PROGRAM_DIR "/RovirUVU.emp"), sharedFile)
+                || !Database::open(sharedFile, Database::Journal::Rollback) || !SchemaUpgrade::run(Database::connection()).ok) {
+                out << "no shared database from the template\n";
                 return 1;
             }
-            smallFiles << *path;
-            if (i == 0 && limit.isEmpty())
-                out << "small message size: " << size << " bytes\n";
+            QFile(sharedFile).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+            out << "shared file (rollback journal): "
+                << Sql::scalar(Database::connection(), QStringLiteral("PRAGMA journal_mode")).toString() << "\n";
         }
-        const QString what = limit.isEmpty() ? QStringLiteral("small mails, one connection")
-                                             : QStringLiteral("small mails, %1 per connection").arg(limit);
-        out << what << "\n";
-        const double ours = sendOurs(dir, limit, out);
-        report(what, ours, sendAnchor(dir, smallFiles, limit.toInt(), out));
+        MailQueue smallQueue(Database::connection());
+        for (const QString &limit : {QString(), QStringLiteral("5")}) {
+            QStringList smallFiles;
+            for (int i = 0; i < mails; ++i) {
+                SingleMail mail;
+                mail.sendTo = QStringLiteral("customer@customer.test");
+                mail.subject = QStringLiteral("会员日通知%1").arg(i + 1);
+                const QString plain = chineseText(220, i);
+                const QString html = QStringLiteral("<HTML><BODY>") + plain + QStringLiteral("</BODY></HTML>");
+                mail.body = {html, html, plain, html};
+                qsizetype size = 0;
+                const auto path = queueWithCopy(smallQueue, mail, dir.filePath(QStringLiteral("eml/small%1.eml").arg(i)), &size);
+                if (!path) {
+                    out << "queueing failed\n";
+                    return 1;
+                }
+                smallFiles << *path;
+                if (i == 0 && limit.isEmpty() && !shared)
+                    out << "small message size: " << size << " bytes\n";
+            }
+            const QString what = (limit.isEmpty() ? QStringLiteral("small mails, one connection")
+                                                  : QStringLiteral("small mails, %1 per connection").arg(limit))
+                + (shared ? QStringLiteral(", shared file") : QString());
+            out << what << "\n";
+            const double ours = sendOurs(dir, limit, out);
+            if (!shared)
+                anchors.insert(limit, sendAnchor(dir, smallFiles, limit.toInt(), out));
+            report(what, ours, anchors.value(limit));
+        }
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "messaging/MailJournal.h"
 
 #include "common/Clock.h"
+#include "core/DataEvents.h"
 #include "core/SyncedWrite.h"
 #include "messaging/MailQueue.h"
 
@@ -68,14 +69,30 @@ MailJournal::MailJournal(QSqlDatabase db, const QString &station)
 
 MailJournal::Claim MailJournal::claim(int emailWaitId, QString *error)
 {
+    SqlTransaction tx(m_db);
+    if (!tx.isActive()) {
+        if (error)
+            *error = tx.error();
+        return Claim::Failed;
+    }
+    const Claim claimed = claimWithin(emailWaitId, error);
+    if (claimed != Claim::Taken)
+        return claimed;
+    if (!tx.commit()) {
+        if (error)
+            *error = tx.error();
+        return Claim::Failed;
+    }
+    return Claim::Taken;
+}
+
+MailJournal::Claim MailJournal::claimWithin(int emailWaitId, QString *error)
+{
     const auto fail = [error](const QString &text) {
         if (error)
             *error = text;
         return Claim::Failed;
     };
-    SqlTransaction tx(m_db);
-    if (!tx.isActive())
-        return fail(tx.error());
     const auto held = Sql::value(m_db, QStringLiteral("SELECT count(*) FROM Mail_journal WHERE EmailWaitID = ?"), {emailWaitId});
     if (held.isFailed())
         return fail(held.error());
@@ -92,8 +109,6 @@ MailJournal::Claim MailJournal::claim(int emailWaitId, QString *error)
                                       {emailWaitId, claimedState(), m_station, DbValue::dateTime(Clock::now())});
     if (!taken)
         return fail(taken.error);
-    if (!tx.commit())
-        return fail(tx.error());
     return Claim::Taken;
 }
 
@@ -108,23 +123,71 @@ SqlResult heldOrNot(SqlResult marked)
 
 } // namespace
 
-SyncedWrite::Pending MailJournal::markSending(SyncedWrite::Writer &writer, int emailWaitId)
+MailJournal::SendingWrite MailJournal::markSending(SyncedWrite::Writer &writer, int emailWaitId, int recordBefore)
 {
+    SendingWrite write;
     const QVariantList args{sendingState(), thisBoot(), DbValue::dateTime(Clock::now()), emailWaitId, m_station};
-    return writer.submit([args](QSqlDatabase db) {
-        return heldOrNot(writeAlone(db,
-                                    QStringLiteral("UPDATE Mail_journal SET JournalState = ?, BootId = ?, StateTime = ? "
-                                                   "WHERE EmailWaitID = ? AND Station = ?"),
-                                    args));
+    write.pending = writer.submit([args, recordBefore, recordError = write.recordError](QSqlDatabase db) {
+        const QString markSql = QStringLiteral("UPDATE Mail_journal SET JournalState = ?, BootId = ?, StateTime = ? "
+                                               "WHERE EmailWaitID = ? AND Station = ?");
+        if (recordBefore == 0)
+            return heldOrNot(writeAlone(db, markSql, args));
+        SqlTransaction tx(db);
+        if (!tx.isActive()) {
+            *recordError = tx.error();
+            return SqlResult::failure(tx.error());
+        }
+        const SqlResult recorded = MailQueue(db).recordSentMail(recordBefore, QStringLiteral("成功"));
+        if (!recorded) {
+            *recordError = recorded.error;
+            return recorded;
+        }
+        const SqlResult marked = heldOrNot(Sql::exec(db, markSql, args));
+        if (!tx.commit()) {
+            *recordError = tx.error();
+            return SqlResult::failure(tx.error());
+        }
+        emit DataEvents::instance()->mailQueueChanged();
+        return marked;
     });
+    return write;
 }
 
-SqlResult MailJournal::markSubmitted(int emailWaitId)
+SqlResult MailJournal::markSubmitted(int emailWaitId, const QList<int> &claimNext, qsizetype *claimed)
 {
-    return heldOrNot(writeAlone(m_db,
-                                QStringLiteral("UPDATE Mail_journal SET JournalState = ?, StateTime = ? "
-                                               "WHERE EmailWaitID = ? AND Station = ?"),
-                                {submittedState(), DbValue::dateTime(Clock::now()), emailWaitId, m_station}));
+    if (claimed)
+        *claimed = -1;
+    SqlTransaction tx(m_db);
+    if (!tx.isActive())
+        return SqlResult::failure(tx.error());
+    const SqlResult marked = heldOrNot(Sql::exec(m_db,
+                                                 QStringLiteral("UPDATE Mail_journal SET JournalState = ?, StateTime = ? "
+                                                                "WHERE EmailWaitID = ? AND Station = ?"),
+                                                 {submittedState(), DbValue::dateTime(Clock::now()), emailWaitId, m_station}));
+    if (!marked)
+        return marked;
+    if (!claimNext.isEmpty() && Sql::exec(m_db, QStringLiteral("SAVEPOINT claimNext")).ok) {
+        qsizetype taken = -1;
+        for (qsizetype i = 0; i < claimNext.size(); ++i) {
+            const Claim claim = claimWithin(claimNext[i], nullptr);
+            if (claim == Claim::Taken)
+                taken = i;
+            if (claim == Claim::Taken || claim == Claim::Failed)
+                break;
+        }
+        // The mark must not go for want of the next claim: that one is made again on its own.
+        if (taken < 0)
+            Sql::exec(m_db, QStringLiteral("ROLLBACK TO claimNext"));
+        Sql::exec(m_db, QStringLiteral("RELEASE claimNext"));
+        if (claimed)
+            *claimed = taken;
+    }
+    if (!tx.commit()) {
+        if (claimed)
+            *claimed = -1;
+        return SqlResult::failure(tx.error());
+    }
+    return marked;
 }
 
 SqlResult MailJournal::release(int emailWaitId)

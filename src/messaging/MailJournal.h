@@ -8,6 +8,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <memory>
+
 // A queue row some station is sending, as the journal holds it.
 struct MailClaim {
     int emailWaitId = 0;
@@ -22,7 +24,9 @@ struct MailClaim {
 // The mail queue's send journal (Mail_journal): a station claims a queue row in a write
 // transaction before its envelope goes out, marks it sending on the disk while the envelope goes
 // out, marks it submitted just before the final "." of the message, and the row leaves the
-// journal when its outcome is recorded. A claimed row is skipped by every other station, so two
+// journal when its outcome is recorded. On a connection that carries mail after mail, the
+// success of one mail is recorded in the write of the next one's sending mark, and the next
+// mail is claimed in the write of the submitted mark: two writes a mail, every mark kept. A claimed row is skipped by every other station, so two
 // stations on one queue never send the same mail. A submitted row that a kill or a failed record
 // left behind is never sent again by itself; nor is a sending one after a power cut, which may
 // have lost the submitted mark written after it without waiting for the disk.
@@ -52,14 +56,26 @@ public:
         Failed
     };
     Claim claim(int emailWaitId, QString *error = nullptr);
+
+    // The sending mark on its way to the disk, and the record of the mail before it that went
+    // in the same write.
+    struct SendingWrite {
+        SyncedWrite::Pending pending;
+        // Set once pending was waited for: the record failed, and with it the whole write.
+        std::shared_ptr<QString> recordError = std::make_shared<QString>();
+    };
     // Written through to the disk by writer while the caller talks to the server; the message
     // must not be finished before the wait says it arrived. Fails when this station no longer
-    // holds the row (a station that took it for dead let it go).
-    SyncedWrite::Pending markSending(SyncedWrite::Writer &writer, int emailWaitId);
+    // holds the row (a station that took it for dead let it go). recordBefore (0: none) is a
+    // mail of this station whose success goes into the same write (MailQueue::recordSentMail);
+    // it stays recorded when only the mark fails.
+    SendingWrite markSending(SyncedWrite::Writer &writer, int emailWaitId, int recordBefore = 0);
     // Just before the final ".": committed without waiting for the disk (a kill keeps it; a
     // power cut is told by the boot of the sending mark). Fails as markSending does: then the
-    // message must not be finished.
-    SqlResult markSubmitted(int emailWaitId);
+    // message must not be finished. In the same write it claims the first free row of
+    // claimNext: its index there in *claimed, -1 when none was free (or the claim failed,
+    // which leaves the mark written).
+    SqlResult markSubmitted(int emailWaitId, const QList<int> &claimNext = {}, qsizetype *claimed = nullptr);
     // Nothing went out: the row waits again.
     SqlResult release(int emailWaitId);
 
@@ -89,6 +105,8 @@ public:
     static QString unknownAdvice();
 
 private:
+    // Inside a write transaction the caller holds.
+    Claim claimWithin(int emailWaitId, QString *error);
 
     QSqlDatabase m_db;
     QString m_station;

@@ -6,6 +6,8 @@
 
 #include <QSqlRecord>
 
+#include <optional>
+
 namespace {
 
 SqlResult insertAttachments(QSqlDatabase db, int serialNo, const QList<MailAttachment> &attachments)
@@ -257,9 +259,14 @@ SqlResult MailQueue::recordSentMail(int emailWaitId, const QString &outcome)
     if (outcome != QStringLiteral("成功"))
         return SqlResult::success();
     // One transaction: a result row without the queue row's removal would send the mail again.
-    SqlTransaction tx(m_db);
-    if (!tx.isActive())
-        return SqlResult::failure(tx.error());
+    // Inside one the caller holds, it is a step of the caller's write, which then tells the change.
+    const bool joined = SqlTransaction::isOpen(m_db);
+    std::optional<SqlTransaction> tx;
+    if (!joined) {
+        tx.emplace(m_db);
+        if (!tx->isActive())
+            return SqlResult::failure(tx->error());
+    }
     const auto row = Sql::value(m_db, QStringLiteral("SELECT CustomId FROM S_EmailWait WHERE EmailWaitID = ?"), {emailWaitId});
     if (row.isFailed())
         return SqlResult::failure(row.error());
@@ -278,10 +285,10 @@ SqlResult MailQueue::recordSentMail(int emailWaitId, const QString &outcome)
         if (result)
             result = moveToSent(m_db, emailWaitId, outcome);
     }
-    if (!result)
+    if (!result || joined)
         return result;
-    if (!tx.commit())
-        return SqlResult::failure(tx.error());
+    if (!tx->commit())
+        return SqlResult::failure(tx->error());
     if (row.isFound())
         announce();
     return result;

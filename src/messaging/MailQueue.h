@@ -124,7 +124,8 @@ public:
 
     // After a successful send: the customer's LastEmailDate and alarmDate become today, the
     // result row is written and the queue row leaves with its journal entry, all or nothing.
-    // Any outcome but "成功" records nothing.
+    // Any outcome but "成功" records nothing. Inside a transaction the caller holds it joins
+    // that one, and the caller tells the change once it committed.
     SqlResult recordSentMail(int emailWaitId, const QString &outcome);
     // The mail may have gone out but its success was never recorded: it moves to the sent list
     // as unknownResultText(), stamps no customer and is never sent again by itself. Only while

@@ -110,15 +110,29 @@ private:
     // Claims the first free mail from *row on, reads it and writes it for the current account;
     // anything but Ready leaves it unclaimed. Gone and Unwritable leave *row on that mail.
     Prep prepare(qsizetype *row, Prepared *out, QString *error);
+    // The same for a mail this station claimed already.
+    Prep build(qsizetype row, int emailWaitId, Prepared *out, QString *error);
     // Whether the pass after the current mail sends over the same connection.
     bool nextGoesOnThisConnection() const;
+    // Whether a mail follows the current one without a pause, over this connection or the next.
+    bool nextGoesWithoutPause() const;
     void releaseNext();
+    // Over a reconnection only the claim of the mail that goes next is kept: its message is
+    // written again for the account used then.
+    void keepOnlyTheNextClaim();
+    // The mail the server took last, recorded alone: no sending mark of a next mail carries it.
+    // False (m_recordError set) when the record failed.
+    bool flushRecord();
+    // Its success is in the sent list: the log says so.
+    void confirmSent(int number, bool alone);
     // Nothing of the mail went out: it waits for the next run.
     void giveBack(int emailWaitId);
     // The mail may have gone out and its outcome is lost: it leaves the queue as of unknown result.
     Pass settleUnknown(MailJournal &journal, int number, int emailWaitId, const QString &error);
     // The outcome of a mail that went out could not be written: the run stops.
     Pass recordFailed(const QString &error);
+    // The same for the success of a mail the server took (counted as sent when it did).
+    void successNotRecorded();
     // Settles what dead stations left in the journal and logs what other stations hold.
     bool recoverJournal();
     // number: the mail's "第N封" in this run.
@@ -153,6 +167,19 @@ private:
     MailPause m_pauseSetting;
     // The next mail, made ready while the server took the one before.
     std::optional<Prepared> m_next;
+    // The next mail, claimed with the submitted mark of the one before and not read yet.
+    struct Claimed {
+        qsizetype row = 0;
+        int emailWaitId = 0;
+    };
+    std::optional<Claimed> m_ahead;
+    // Taken by the server, and recorded with the sending mark of the next mail on the connection.
+    struct Unrecorded {
+        int emailWaitId = 0;
+        int number = 0;
+    };
+    std::optional<Unrecorded> m_unrecorded;
+    QString m_recordError; // the success of a mail the server took could not be recorded
     QHash<int, int> m_numbers; // EmailWaitID -> "第N封"
     // The sending marks' writes through to the disk, one after the other.
     std::unique_ptr<SyncedWrite::Writer> m_writer;
@@ -265,7 +292,7 @@ void MailSender::Run::rememberTlsFromStart(MailAccount &account)
     if (kept)
         account.tlsFirstServer = server;
     else
-        emit q->logged(kept.error);
+        emit q->logged(Database::errorText(kept.error));
 }
 
 bool MailSender::Run::loginFailed(const MailAccount &account)
@@ -336,7 +363,18 @@ MailSender::Run::Pass MailSender::Run::sendCurrent()
         m_row = current.row;
     } else {
         QString error;
-        switch (prepare(&m_row, &current, &error)) {
+        Prep prep = Prep::Ready;
+        if (m_ahead) {
+            const Claimed ahead = *std::exchange(m_ahead, std::nullopt);
+            m_row = ahead.row;
+            prep = build(ahead.row, ahead.emailWaitId, &current, &error);
+        } else {
+            prep = prepare(&m_row, &current, &error);
+        }
+        // No sending mark follows now to carry the last success.
+        if (prep != Prep::Ready && !flushRecord())
+            return Pass::Leave;
+        switch (prep) {
         case Prep::Ready:
             break;
         case Prep::NoMore:
@@ -360,15 +398,29 @@ MailSender::Run::Pass MailSender::Run::sendCurrent()
     const MimeMessage &message = current.message;
     emit q->resultChanged(QStringLiteral("正在发送第%1封邮件(共%2封)...").arg(number).arg(m_total));
     MailJournal journal(m_db);
-    MailQueue queue(m_db);
     const MailAccount &account = m_accounts[m_account];
 
     // The sending mark reaches the disk on the writer thread while RSET, MAIL, RCPT and DATA are
-    // answered. Only the submitted mark, written just before the final ".", makes the mail one
-    // that may have left: a kill before it leaves the mail to be sent again by the next start.
-    SyncedWrite::Pending sending = journal.markSending(*m_writer, emailWaitId);
+    // answered, and with it the success of the mail before. Only the submitted mark, written just
+    // before the final ".", makes the mail one that may have left: a kill before it leaves the
+    // mail to be sent again by the next start.
+    std::optional<Unrecorded> carried = std::exchange(m_unrecorded, std::nullopt);
+    MailJournal::SendingWrite sending = journal.markSending(*m_writer, emailWaitId, carried ? carried->emailWaitId : 0);
+    const auto settleSending = [&](QString *markError) {
+        const bool written = sending.pending.wait(markError);
+        if (carried) {
+            if (sending.recordError->isEmpty()) {
+                confirmSent(carried->number, false);
+            } else {
+                m_recordError = *sending.recordError;
+                successNotRecorded();
+            }
+            carried.reset();
+        }
+        return written;
+    };
     const auto giveBack = [&] {
-        sending.wait(nullptr);
+        settleSending(nullptr);
         Run::giveBack(emailWaitId);
     };
 
@@ -409,24 +461,31 @@ MailSender::Run::Pass MailSender::Run::sendCurrent()
         return true;
     };
     const auto beforeEnd = [&] {
-        if (!sending.wait(&markError))
+        if (!settleSending(&markError))
             return false;
-        const SqlResult marked = journal.markSubmitted(emailWaitId);
+        // The next mail on this connection is claimed in the same write.
+        QList<int> candidates;
+        if (!m_next && !m_ahead && nextGoesWithoutPause())
+            candidates = m_queue.mid(m_row + 1);
+        qsizetype claimed = -1;
+        const SqlResult marked = journal.markSubmitted(emailWaitId, candidates, &claimed);
         if (!marked) {
             markError = marked.error;
             return false;
         }
+        if (claimed >= 0)
+            m_ahead = Claimed{m_row + 1 + claimed, candidates[claimed]};
         submitted = true;
         return true;
     };
     // The server takes its time over the end of a message: the next mail gets ready meanwhile.
     const auto whileAnswered = [this] {
-        if (m_next || !nextGoesOnThisConnection())
+        if (m_next || !m_ahead || !nextGoesOnThisConnection())
             return;
-        qsizetype row = m_row + 1;
+        const Claimed ahead = *std::exchange(m_ahead, std::nullopt);
         Prepared next;
         QString ignored;
-        if (prepare(&row, &next, &ignored) == Prep::Ready)
+        if (build(ahead.row, ahead.emailWaitId, &next, &ignored) == Prep::Ready)
             m_next = std::move(next);
     };
     const auto outcome = m_session.sendMessage(message.text, &answer, beforePiece, beforeEnd, whileAnswered);
@@ -436,6 +495,8 @@ MailSender::Run::Pass MailSender::Run::sendCurrent()
     case SmtpSession::DataOutcome::Sent:
         break;
     case SmtpSession::DataOutcome::Stopped:
+        if (!m_recordError.isEmpty())
+            return Pass::Leave;
         if (!markError.isEmpty()) {
             databaseFailed(markError);
             return Pass::Leave;
@@ -470,22 +531,21 @@ MailSender::Run::Pass MailSender::Run::sendCurrent()
     }
 
     emit q->progressChanged(1, 1);
-    // The RSET of the next pass goes first: the outcome is written while the server answers it.
-    if (nextGoesOnThisConnection()) {
+    // The RSET of the next pass goes first: the next sending mark, which carries this success,
+    // is on its way to the disk while the server answers it.
+    const bool goesOn = nextGoesOnThisConnection();
+    if (goesOn) {
         bool refused = false;
         QString error;
         m_session.beginReset(&refused, &error);
     }
-    const SqlResult recorded = queue.recordSentMail(emailWaitId, QStringLiteral("成功"));
-    if (!recorded)
-        return recordFailed(recorded.error);
-    const QString done = QStringLiteral("第%1封邮件发送成功。").arg(number);
-    emit q->logged(done);
-    emit q->resultChanged(done);
-    emit q->animationShown(false);
-    // The mail went out: it counts even when the run stops here.
+    // The mail went out: it counts even when the run stops here. Its success is written with the
+    // next mail's sending mark, or alone when no mail follows on this connection.
     ++m_sent;
     ++m_row;
+    m_unrecorded = Unrecorded{emailWaitId, number};
+    if ((!goesOn || stopped()) && !flushRecord())
+        return Pass::Leave;
     if (stopped())
         return Pass::Leave;
     return Pass::Next;
@@ -508,6 +568,11 @@ MailSender::Run::Prep MailSender::Run::prepare(qsizetype *row, Prepared *out, QS
             return Prep::DatabaseFailed;
         ++*row;
     }
+    return build(*row, emailWaitId, out, error);
+}
+
+MailSender::Run::Prep MailSender::Run::build(qsizetype row, int emailWaitId, Prepared *out, QString *error)
+{
     const auto giveBack = [&] { Run::giveBack(emailWaitId); };
 
     // Read again now: the user may have edited the mail since the run began.
@@ -552,32 +617,80 @@ MailSender::Run::Prep MailSender::Run::prepare(qsizetype *row, Prepared *out, QS
         *error = message.error;
         return Prep::Unwritable;
     }
-    *out = Prepared{*row, emailWaitId, std::move(mail), std::move(message)};
+    *out = Prepared{row, emailWaitId, std::move(mail), std::move(message)};
     return Prep::Ready;
 }
 
 bool MailSender::Run::nextGoesOnThisConnection() const
 {
-    if (m_reconnect || stopped() || m_sent + 1 >= m_total || m_row + 1 >= m_queue.size())
+    return !m_reconnect && nextGoesWithoutPause() && !(m_limit > 0 && m_onConnection + 1 >= m_limit);
+}
+
+bool MailSender::Run::nextGoesWithoutPause() const
+{
+    if (stopped() || m_sent + 1 >= m_total || m_row + 1 >= m_queue.size())
         return false;
-    if (m_pauseSetting.afterMails > 0 && m_pauseSetting.minutes > 0 && m_passes + 1 > m_pauseSetting.afterMails)
-        return false;
-    return !(m_limit > 0 && m_onConnection + 1 >= m_limit);
+    return !(m_pauseSetting.afterMails > 0 && m_pauseSetting.minutes > 0 && m_passes + 1 > m_pauseSetting.afterMails);
+}
+
+void MailSender::Run::keepOnlyTheNextClaim()
+{
+    if (m_next) {
+        m_ahead = Claimed{m_next->row, m_next->emailWaitId};
+        m_next.reset();
+    }
+    // A claim the run has gone past is let go.
+    if (m_ahead && m_ahead->row < m_row)
+        releaseNext();
 }
 
 void MailSender::Run::releaseNext()
 {
-    if (!m_next)
-        return;
-    giveBack(m_next->emailWaitId);
+    if (m_next)
+        giveBack(m_next->emailWaitId);
+    if (m_ahead)
+        giveBack(m_ahead->emailWaitId);
     m_next.reset();
+    m_ahead.reset();
+}
+
+bool MailSender::Run::flushRecord()
+{
+    if (!m_unrecorded)
+        return m_recordError.isEmpty();
+    const Unrecorded mail = *std::exchange(m_unrecorded, std::nullopt);
+    const SqlResult recorded = MailQueue(m_db).recordSentMail(mail.emailWaitId, QStringLiteral("成功"));
+    if (!recorded) {
+        m_recordError = recorded.error;
+        successNotRecorded();
+        return false;
+    }
+    confirmSent(mail.number, true);
+    return true;
+}
+
+void MailSender::Run::confirmSent(int number, bool alone)
+{
+    const QString done = QStringLiteral("第%1封邮件发送成功。").arg(number);
+    emit q->logged(done);
+    // Otherwise the window already tells of the next mail.
+    if (alone) {
+        emit q->resultChanged(done);
+        emit q->animationShown(false);
+    }
+}
+
+void MailSender::Run::successNotRecorded()
+{
+    // Counted when the server took it; the next run lists it as of unknown result.
+    --m_sent;
 }
 
 void MailSender::Run::giveBack(int emailWaitId)
 {
     const SqlResult released = MailJournal(m_db).release(emailWaitId);
     if (!released)
-        emit q->logged(released.error);
+        emit q->logged(Database::errorText(released.error));
 }
 
 MailSender::Run::Pass MailSender::Run::settleUnknown(MailJournal &journal, int number, int emailWaitId,
@@ -629,6 +742,8 @@ bool MailSender::Run::recoverJournal()
 
 void MailSender::Run::endOfRun()
 {
+    if (!flushRecord())
+        recordFailed(m_recordError);
     // A mail made ready but not sent waits for the next run.
     releaseNext();
     const bool wasStopped = stopped() || m_databaseFailed;
@@ -726,13 +841,15 @@ void MailSender::Run::execute()
     emit q->progressTextShown(true);
     emit q->stopEnabled(true);
     emit q->startEnabled(false);
-    while (m_sent < m_total) {
+    while (m_sent < m_total && m_recordError.isEmpty()) {
         emit q->progressChanged(0, 1);
         if (m_row >= m_queue.size())
             break;
         ++m_passes;
         if (setting.afterMails > 0 && setting.minutes > 0 && m_passes > setting.afterMails) {
-            // No claim is held over a pause.
+            // No claim is held over a pause, nor a success unrecorded.
+            if (!flushRecord())
+                break;
             releaseNext();
             pause(setting.minutes);
         }
@@ -740,8 +857,9 @@ void MailSender::Run::execute()
             break;
         Pass pass = Pass::Next;
         if (m_reconnect) {
-            // Nor over a reconnection, which may wait, or go to another account.
-            releaseNext();
+            if (!flushRecord())
+                break;
+            keepOnlyTheNextClaim();
             pass = connect();
         } else {
             ++m_onConnection;
@@ -757,6 +875,8 @@ void MailSender::Run::execute()
             bool refused = false;
             QString error;
             if (!m_session.resetPending() && !m_session.beginReset(&refused, &error)) {
+                if (!flushRecord())
+                    break;
                 emit q->logged(QStringLiteral("error rest"));
                 m_reconnect = true;
                 m_refused = refused;
@@ -775,7 +895,7 @@ namespace {
 QString firstMissing(const Fetched<QStringList> &files, const QString &text)
 {
     if (files.isFailed())
-        return files.error();
+        return Database::errorText(files.error());
     for (const QString &file : files.value()) {
         if (!QFileInfo::exists(file))
             return text + QLatin1Char('\n') + file;

@@ -16,6 +16,7 @@
 #include "core/ui/TFSelectDB.h"
 #include "core/ui/WindowRegistry.h"
 #include "core/ui/myImage1.h"
+#include "messaging/MailQueue.h"
 #include "messaging/SmsQueue.h"
 #include "messaging/ui/TFAlreadyEmail.h"
 #include "messaging/ui/TFWaitEmail.h"
@@ -476,6 +477,27 @@ private slots:
         QCOMPARE(label(&window, "lblTotal2")->text(), QStringLiteral("发送邮件0封，发送短信1条。"));
     }
 
+    // A mail that may have left without a confirmation is not counted as sent, and the dashboard
+    // says so in plain sight, not only in a tooltip.
+    void mailsOfUnknownResultShowOnTheDashboard()
+    {
+        QVERIFY(start());
+        QVERIFY(Sql::exec(QStringLiteral("INSERT INTO S_EmailResult (isOk, SendDate) VALUES (?, ?), (?, ?)"),
+                          {QStringLiteral("成功"), QStringLiteral("2024-05-02 09:00:00"), MailQueue::unknownResultText(),
+                           QStringLiteral("2024-05-02 09:01:00")}));
+        TFMainFrm window;
+        window.show();
+        QLabel *unknown = label(&window, "lblUnknownEmail");
+        QVERIFY(unknown);
+        QCOMPARE(label(&window, "lblTotal2")->text(), QStringLiteral("发送邮件1封，发送短信0条。"));
+        QVERIFY(unknown->isVisible());
+        QCOMPARE(unknown->text(), QStringLiteral("另有1封邮件发送结果未知（可能已发出），未计入发送邮件数。"));
+
+        QVERIFY(Sql::exec(QStringLiteral("DELETE FROM S_EmailResult WHERE isOk <> ?"), {QStringLiteral("成功")}));
+        window.statTotal();
+        QVERIFY(!unknown->isVisible());
+    }
+
     void rewardIconsFollowTheMonthsSales()
     {
         QVERIFY(start());
@@ -782,6 +804,8 @@ private slots:
         for (int i = 0; i < 13; ++i)
             QVERIFY(Sql::exec(QStringLiteral("INSERT INTO S_SaleMaster (SaleNo, SaleDate) VALUES (?, ?)"),
                               {QStringLiteral("S%1").arg(i), QStringLiteral("2024-05-01 00:00:00")}));
+        QVERIFY(Sql::exec(QStringLiteral("INSERT INTO S_EmailResult (isOk, SendDate) VALUES (?, ?)"),
+                          {MailQueue::unknownResultText(), QStringLiteral("2024-05-02 09:01:00")}));
         QVERIFY(loginWith({}));
         TFMainFrm window;
         window.setUserName(QStringLiteral("admin"));

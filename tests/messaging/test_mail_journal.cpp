@@ -272,7 +272,8 @@ private slots:
     }
 
     // Another station holds the write lock past the busy time-out just as the server accepts
-    // the second mail: the record fails, the run stops saying so and counts only the first, and
+    // the second mail: the record fails, the run stops saying so in words (the lock, not
+    // SQLite's text) and counts only the first, the third mail it had claimed waits again, and
     // the next run lists the second as of unknown result instead of sending it again.
     void aRecordBlockedByAnotherStationStopsTheRun()
     {
@@ -288,6 +289,8 @@ private slots:
         }
         const QString log = lines.join(QLatin1Char('\n'));
         QVERIFY2(lines.contains(MailSender::recordFailedText()), qPrintable(log));
+        QVERIFY2(log.contains(Database::lockedText().split(QStringLiteral("\r\n")).first()), qPrintable(log));
+        QVERIFY2(!log.contains(QLatin1String("database is locked"), Qt::CaseInsensitive), qPrintable(log));
         QVERIFY2(lines.contains(QStringLiteral("发送终止。")), qPrintable(log));
         QVERIFY2(lines.contains(QStringLiteral("#title 共成功发送1封邮件。")), qPrintable(log));
         QCOMPARE(journalState(2), MailJournal::submittedState());
@@ -303,23 +306,27 @@ private slots:
         verifyEachMailOnce(3, QStringLiteral("blocked record"));
     }
 
-    // A sender killed at a random moment and started again. TAVOLI_KILL_TRIALS sets the number
-    // of trials (the long run sets many).
+    // A sender killed at a random moment and started again, on a local file and on a shared one
+    // by turns. TAVOLI_KILL_TRIALS sets the number of trials (the long run sets many).
     void randomKills_data()
     {
         QTest::addColumn<quint32>("seed");
-        const int trials = qEnvironmentVariableIsSet("TAVOLI_KILL_TRIALS") ? qEnvironmentVariableIntValue("TAVOLI_KILL_TRIALS") : 3;
+        QTest::addColumn<QString>("journalMode");
+        const int trials = qEnvironmentVariableIsSet("TAVOLI_KILL_TRIALS") ? qEnvironmentVariableIntValue("TAVOLI_KILL_TRIALS") : 4;
         for (int i = 0; i < trials; ++i) {
             const quint32 seed = QRandomGenerator::global()->generate();
-            QTest::addRow("trial %d seed %u", i + 1, seed) << seed;
+            const bool shared = i % 2 == 1;
+            QTest::addRow("trial %d seed %u%s", i + 1, seed, shared ? " shared file" : "")
+                << seed << (shared ? QStringLiteral("rollback") : QStringLiteral("wal"));
         }
     }
 
     void randomKills()
     {
         QFETCH(quint32, seed);
+        QFETCH(QString, journalMode);
         constexpr int mails = 6;
-        prepare(mails);
+        prepare(mails, {}, journalMode);
         QRandomGenerator random(seed);
         auto runner = startRunner();
         QVERIFY(runner);

@@ -12,6 +12,7 @@
 #include "SchemaFixture.h"
 #include "SmtpPeer.h"
 #include "TestSupport.h"
+#include "WriteTransactions.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -173,6 +174,7 @@ private slots:
         // The pause step, the waits between connections and the socket time-outs (1 s, which a
         // loaded machine still meets).
         TimingProfile::setScale(0.1);
+        WriteTransactions::countFromNowOn();
     }
 
     void init()
@@ -553,6 +555,49 @@ private slots:
         QCOMPARE(sent.size(), 2);
         QCOMPARE(sent.at(0).value(1).toString(), MailQueue::unknownResultText());
         QCOMPARE(sent.at(1).value(1).toString(), QStringLiteral("成功"));
+    }
+
+    // On a shared file each write transaction costs several waits for the disk: a mail costs two,
+    // the success of one going with the sending mark of the next and the next one's claim with
+    // the submitted mark (over a reconnection too). Only the run's first claim and each
+    // connection's last record go alone.
+    void aMailCostsTwoWriteTransactions_data()
+    {
+        QTest::addColumn<QString>("limit");
+        QTest::addColumn<int>("connections");
+        QTest::newRow("one connection") << QString() << 1;
+        QTest::newRow("three mails a connection") << QStringLiteral("3") << 2;
+    }
+
+    void aMailCostsTwoWriteTransactions()
+    {
+        QFETCH(QString, limit);
+        QFETCH(int, connections);
+        const QString path = m_db.databaseName();
+        m_db = QSqlDatabase();
+        Database::closeAll();
+        QVERIFY(Database::open(path, Database::Journal::Rollback));
+        m_db = Database::connection();
+        constexpr int mails = 6;
+        startPeer({QStringLiteral("a:pa")});
+        addAccount(QStringLiteral("a"), QStringLiteral("pa"), limit);
+        queueMails(mails);
+        MailSender sender;
+        RunRecord record;
+        watch(sender, record, this);
+        const long long before = WriteTransactions::sofar();
+        runOnce(sender, record);
+        const long long writes = WriteTransactions::sofar() - before;
+
+        QCOMPARE(record.title, QStringLiteral("共成功发送6封邮件。"));
+        QCOMPARE(m_peer->connections(), connections);
+        for (int i = 1; i <= mails; ++i)
+            QVERIFY2(record.log.contains(QStringLiteral("第%1封邮件发送成功。").arg(i)), qPrintable(record.log.join(QLatin1Char('\n'))));
+        QVERIFY(queueIds().isEmpty());
+        QCOMPARE(Sql::scalar(db(), QStringLiteral("SELECT count(*) FROM Mail_journal")).toInt(), 0);
+        QCOMPARE(Sql::scalar(db(), QStringLiteral("SELECT count(*) FROM S_EmailResult WHERE isOk = ?"), {QStringLiteral("成功")}).toInt(),
+                 mails);
+        QVERIFY2(writes <= 2 * mails + connections + 1, qPrintable(QStringLiteral("%1 write transactions").arg(writes)));
     }
 
     // A claim found in the journal at the start of a run: another station's live claim is passed

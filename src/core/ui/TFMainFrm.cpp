@@ -55,6 +55,7 @@ namespace {
 const QColor counterColour(Qt::yellow);
 const QColor topLabelColour(Qt::white);
 const QColor hoverColour(0x80, 0x00, 0x00); // maroon
+const QColor unknownEmailColour(0xff, 0xa0, 0x40); // orange: a warning on the dark dashboard
 
 // The window's backdrop behind banner, launcher and dashboard.
 class MainPanel : public QWidget
@@ -356,11 +357,16 @@ void TFMainFrm::buildDashboard(QWidget *central)
 
     lblTotal1 = makeLabel(central, "lblTotal1", QString(), topLabelColour);
     lblTotal2 = makeLabel(central, "lblTotal2", QString(), topLabelColour);
+    // Mails that may have left without a confirmation are not counted as sent: the owner has to
+    // see them to decide whether to send them again.
+    lblUnknownEmail = makeLabel(central, "lblUnknownEmail", QString(), unknownEmailColour);
+    lblUnknownEmail->hide();
     auto *totals = new QHBoxLayout;
     totals->addWidget(lblTotal1);
     totals->addWidget(lblTotal2);
     totals->addStretch();
     box->addLayout(totals);
+    box->addWidget(lblUnknownEmail);
 
     auto *rewards = new QHBoxLayout;
     rewards->setSpacing(2);
@@ -713,7 +719,10 @@ void TFMainFrm::statTotal()
         return showCountFailure(totals.error());
     lblTotal1->setText(DashboardCounters::totalLine1(totals.value()));
     lblTotal2->setText(DashboardCounters::totalLine2(totals.value()));
-    lblTotal2->setToolTip(DashboardCounters::unknownEmailsHint(totals.value()));
+    const QString unknown = DashboardCounters::unknownEmailsHint(totals.value());
+    lblTotal2->setToolTip(unknown);
+    lblUnknownEmail->setText(unknown);
+    lblUnknownEmail->setVisible(!unknown.isEmpty());
 }
 
 void TFMainFrm::statEmail()

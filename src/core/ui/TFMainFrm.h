@@ -211,6 +211,7 @@ private:
     QLabel *lblTodayCall;
     QLabel *lblTotal1;
     QLabel *lblTotal2;
+    QLabel *lblUnknownEmail; // mails of unknown result, shown only while there are any
     QLabel *lblGuerdon;
     QLabel *imgMoney;
     QLabel *imgDiamond;
