@@ -245,7 +245,7 @@ QString ReportTemplate::formatValue(const QVariant &value, const QString &format
         return value.toString();
     }
     // "0" digits always shown, "#" digits only when not zero: 0.## shows 2, 2.5 and 2.25.
-    static const QRegularExpression number(QStringLiteral("^(#,##)?0(?:\\.(0*)(#*))?$"));
+    static const QRegularExpression number(QRegularExpression::anchoredPattern(QStringLiteral("(#,##)?0(?:\\.(0*)(#*))?")));
     const QRegularExpressionMatch numeric = number.match(format);
     if (numeric.hasMatch()) {
         const int fixed = int(numeric.capturedLength(2));

@@ -19,9 +19,19 @@ QString localDatabasePath()
     return AppPaths::file(TDM_ADOConn::databaseFileName());
 }
 
+// The path as it was written: blanks at either end and line breaks belong to a file's name, so
+// nothing is trimmed or split; only the one line end written after it goes.
 QString sharedInUse()
 {
-    return PickList::load(AppPaths::file(inUseFileName())).value(0).trimmed();
+    QFile file(PickList::resolve(AppPaths::file(inUseFileName())));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = file.readAll();
+    if (bytes.endsWith("\r\n"))
+        bytes.chop(2);
+    else if (bytes.endsWith('\n'))
+        bytes.chop(1);
+    return QString::fromUtf8(bytes); // drops the mark the writer puts before a path that starts with one
 }
 
 bool setSharedInUse(const QString &path)
@@ -109,7 +119,11 @@ QString databaseFileOf(const QString &path)
 
 Choice checkChoice(const QString &path)
 {
-    const QString file = path.trimmed();
+    return checkFile(path.trimmed());
+}
+
+Choice checkFile(const QString &file)
+{
     if (file.isEmpty())
         return Choice::Empty;
     if (BackupArchive::isArchiveFile(file))
@@ -167,7 +181,7 @@ bool connectLocal()
 
 bool isLocalDatabase(const QString &path)
 {
-    const QFileInfo chosen(path.trimmed());
+    const QFileInfo chosen(path);
     const QFileInfo local(localDatabasePath());
     if (chosen.exists() && local.exists())
         return chosen.canonicalFilePath() == local.canonicalFilePath();

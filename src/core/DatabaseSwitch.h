@@ -14,7 +14,8 @@ inline QString inUseFileName() { return QStringLiteral("CurDB.ini"); }
 QString localDatabasePath(); // the program folder's RovirUVU.mdb
 
 // CurDB.ini: the shared database the program was on when it stopped (after a restore into it,
-// say), which the next start opens again; empty for the program folder's own.
+// say), which the next start opens again; empty for the program folder's own. The path comes
+// back exactly as it was stored, blanks and line breaks in it included.
 QString sharedInUse();
 // Empty forgets it; false when the file could not be written or removed.
 bool setSharedInUse(const QString &path);
@@ -32,7 +33,10 @@ bool testOpenDB(const QString &path);
 // (the PC that holds the folder, running on it alone), so no station can share it. Locked:
 // another station's save kept the write lock past the wait.
 enum class Choice { Ok, Empty, Archive, Missing, NotDatabase, HeldInWal, Locked };
+// A typed path, trimmed first.
 Choice checkChoice(const QString &path);
+// A stored path, taken as it is.
+Choice checkFile(const QString &path);
 // The database a typed path names: a folder stands for its RovirUVU.mdb.
 QString databaseFileOf(const QString &path);
 QString choiceText(Choice choice, const QString &path = {});

@@ -702,7 +702,7 @@ QString declaredType(QSqlDatabase db, const QString &table, const QString &colum
 int declaredLength(QSqlDatabase db, const QString &table, const QString &column)
 {
     const QString type = declaredType(db, table, column).toUpper();
-    static const QRegularExpression sized(QStringLiteral("^(?:VAR)?CHAR\\s*\\((\\d+)\\)$"));
+    static const QRegularExpression sized(QRegularExpression::anchoredPattern(QStringLiteral("(?:VAR)?CHAR\\s*\\((\\d+)\\)")));
     const QRegularExpressionMatch match = sized.match(type);
     if (match.hasMatch())
         return match.captured(1).toInt();

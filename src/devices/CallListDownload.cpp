@@ -17,9 +17,10 @@ namespace {
 constexpr int repeatSeconds = 68;
 constexpr int readLimit = 30000;
 
+// The whole text: "$" alone would also match before a final line feed.
 bool matches(const QString &text, const char *expression)
 {
-    return QRegularExpression(QString::fromLatin1(expression)).match(text).hasMatch();
+    return QRegularExpression(QRegularExpression::anchoredPattern(QString::fromLatin1(expression))).match(text).hasMatch();
 }
 
 } // namespace

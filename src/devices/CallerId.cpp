@@ -23,9 +23,10 @@ QRegularExpression pattern(const QString &text)
     return QRegularExpression(text, QRegularExpression::DotMatchesEverythingOption);
 }
 
+// "$" alone would also match before a final line feed.
 bool matchesWhole(const QString &text, const QString &expression)
 {
-    return pattern(expression).match(text).hasMatch();
+    return pattern(QRegularExpression::anchoredPattern(expression)).match(text).hasMatch();
 }
 
 } // namespace

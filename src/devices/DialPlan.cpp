@@ -23,7 +23,7 @@ QStringList customerNumbers(const QString &contactTel, const QString &mobileNo, 
 
 DialStrings prepareDial(const QString &number, const QString &customerAreaCode, const DialSetup &setup)
 {
-    static const QRegularExpression mobileNumber(QStringLiteral("^1(3|5|8)\\d{9}$"));
+    static const QRegularExpression mobileNumber(QRegularExpression::anchoredPattern(QStringLiteral("1(3|5|8)\\d{9}")));
     const QString local = setup.localAreaCode.trimmed();
     const QString outside = setup.landlineOutside.trimmed();
     const QString landlineLong = setup.landlineLong.trimmed();
@@ -35,24 +35,6 @@ DialStrings prepareDial(const QString &number, const QString &customerAreaCode, 
     if (mobileNumber.match(number).hasMatch())
         return {outside + landlineLong + u'0' + number, mobileLong.isEmpty() ? number : mobileLong + u'0' + number};
     return {outside + landlineLong + area + number, mobileLong + area + number};
-}
-
-bool isDialable(const QString &text)
-{
-    for (const QChar c : text) {
-        if (!(c >= u'0' && c <= u'9') && c != u',' && c != u'*' && c != u'#')
-            return false;
-    }
-    return true;
-}
-
-QString dialStringProblem(const QString &text)
-{
-    if (text.isEmpty())
-        return noNumberText();
-    if (!isDialable(text))
-        return notDialableText();
-    return {};
 }
 
 } // namespace DialPlan

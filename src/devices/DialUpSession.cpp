@@ -1,8 +1,8 @@
 #include "devices/DialUpSession.h"
 
+#include "common/DialString.h"
 #include "devices/AtSession.h"
 #include "devices/DeviceHub.h"
-#include "devices/DialPlan.h"
 #include "devices/PhonePort.h"
 #include "devices/WifiLink.h"
 
@@ -15,7 +15,7 @@ const QString wifiPhoneType = QStringLiteral("安卓(Wifi)");
 DialUpSession::Landline DialUpSession::dialLandline(const QString &number, bool handsetLifted)
 {
     Landline out;
-    if (const QString problem = DialPlan::dialStringProblem(number); !problem.isEmpty()) {
+    if (const QString problem = DialString::problem(number); !problem.isEmpty()) {
         out.lines << problem;
         return out;
     }
@@ -69,7 +69,7 @@ DialUpSession::Mobile DialUpSession::dialMobile(const QString &number, const QSt
                                                 const DialSetup &setup, const QString &wifiPhone)
 {
     Mobile out;
-    if (const QString problem = DialPlan::dialStringProblem(number); !problem.isEmpty()) {
+    if (const QString problem = DialString::problem(number); !problem.isEmpty()) {
         out.lines << problem;
         return out;
     }

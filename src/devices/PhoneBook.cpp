@@ -98,7 +98,7 @@ std::optional<Entry> parseEntry(const QByteArray &reply, bool ucs2, bool utf8Fir
 
 std::optional<QByteArray> writeCommand(int position, const QString &number, const QString &name, bool ucs2)
 {
-    static const QRegularExpression dialString(QStringLiteral("^[0-9+*#]+$"));
+    static const QRegularExpression dialString(QRegularExpression::anchoredPattern(QStringLiteral("[0-9+*#]+")));
     // A CR would end the command inside the name; other control characters no phone stores.
     const bool control = std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
     // Under UCS2 the name goes as hex, so a quote in it is only a character.

@@ -170,7 +170,7 @@ std::optional<AtSession::Final> takeFinal(QList<QByteArray> &lines)
 // may be empty and unquoted; a zone may be missing.
 const QString headerTail = QStringLiteral(
     "\"[^\"]*\",\"([^\"]+)\",(?:\"[^\"]*\"|[^,\"]*),\"(\\d{2})/(\\d{2})/(\\d{2}),(\\d{2}):(\\d{2}):(\\d{2})(?:[+-]\\d{1,2})?\""
-    "(?:,.*)?$");
+    "(?:,.*)?\\z");
 
 // Number and time of a header's tail captures (from group first on); false for an impossible time.
 bool readHeader(const QRegularExpressionMatch &m, int first, bool ucs2, ListedMessage &message)
@@ -201,7 +201,8 @@ QString textOf(const QByteArray &raw, bool ucs2)
 // A part of a long message in text mode comes as hex of its user data, header first.
 bool looksLikeHexPart(const QList<QByteArray> &data)
 {
-    static const QRegularExpression hexPart(QStringLiteral("^(?:050003|060804)(?:[0-9A-Fa-f]{2})+$"));
+    static const QRegularExpression hexPart(
+        QRegularExpression::anchoredPattern(QStringLiteral("(?:050003|060804)(?:[0-9A-Fa-f]{2})+")));
     return data.size() == 1 && hexPart.match(QString::fromLatin1(data.first())).hasMatch();
 }
 
@@ -217,7 +218,7 @@ TextListing parseTextListing(const QByteArray &reply, bool ucs2, std::optional<i
 {
     static const QRegularExpression header(QStringLiteral("^\\+CMGL:\\s*(\\d+),") + headerTail,
                                            QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression listedIndex(QStringLiteral("^\\+CMGL:\\s*(\\d{1,9})\\s*(?:,|$)"),
+    static const QRegularExpression listedIndex(QStringLiteral("^\\+CMGL:\\s*(\\d{1,9})\\s*(?:,|\\z)"),
                                                 QRegularExpression::CaseInsensitiveOption);
     TextListing out;
     QList<QByteArray> lines = wholeLines(reply);

@@ -31,7 +31,7 @@ QString nowText()
 // "+" and digits only: anything else would go raw into the submit command.
 bool isSendableNumber(const QString &number)
 {
-    static const QRegularExpression pattern(QStringLiteral("^\\+?[0-9]{3,}$"));
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("\\+?[0-9]{3,}")));
     return pattern.match(number).hasMatch();
 }
 

@@ -36,7 +36,8 @@ std::optional<QString> decode(const QString &captured)
 
 bool isValidEntry(const QString &entry)
 {
-    return entry.size() == 14 && entry.startsWith(QLatin1String("+86"));
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("\\+86[0-9]{11}")));
+    return pattern.match(entry).hasMatch();
 }
 
 } // namespace SmsCentre

@@ -17,7 +17,7 @@ std::optional<QString> capture(const QByteArray &reply);
 // "+". nullopt when it is none of these (the caller logs "Error SC:").
 std::optional<QString> decode(const QString &captured);
 
-// A manual entry: "+86" and 11 more characters, 14 in all.
+// A manual entry: "+86" and 11 digits, nothing after them: it goes into AT+CSCA as it is.
 bool isValidEntry(const QString &entry);
 
 } // namespace SmsCentre

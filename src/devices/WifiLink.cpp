@@ -2,6 +2,7 @@
 
 #include "common/AppPaths.h"
 #include "common/DesCipher.h"
+#include "common/DialString.h"
 #include "devices/AtSession.h"
 #include "devices/TimingProfile.h"
 
@@ -283,6 +284,11 @@ void WifiLink::showPhoneStatus()
 
 bool WifiLink::dialByPhone(const QString &equip, const QString &number, QString &error)
 {
+    // The number travels inside the command's markup: what is no dial string stays here.
+    if (const QString problem = DialString::problem(number); !problem.isEmpty()) {
+        error = problem;
+        return false;
+    }
     const QString address = phoneAddress(equip);
     if (address.isEmpty()) {
         error = QStringLiteral("没有找到该手机：") + error;
@@ -312,7 +318,7 @@ bool WifiLink::dialByPhone(const QString &equip, const QString &number, QString 
 bool WifiLink::sendDialRequest(const QString &equip, const QString &number)
 {
     const QString address = phoneAddress(equip);
-    if (address.isEmpty())
+    if (address.isEmpty() || !DialString::problem(number).isEmpty())
         return false;
     m_dialResult = 0;
     m_dialError.clear();

@@ -1,6 +1,7 @@
 #include "messaging/MailAccounts.h"
 
-#include <QRegularExpression>
+#include "messaging/MailAddresses.h"
+
 #include <QSqlRecord>
 
 #include <optional>
@@ -168,8 +169,7 @@ void fillFromAddress(MailAccount &account)
 
 bool isValidEmail(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[\\w-]+(\\.[\\w-]+)*@[\\w-]+(\\.[\\w-]+)+$"));
-    return text.isEmpty() || pattern.match(text).hasMatch();
+    return text.isEmpty() || MailAddresses::isValidAddress(text);
 }
 
 QList<AccountCheck> checks(const MailAccount &account)

@@ -130,17 +130,19 @@ QByteArray utf8Words(const QString &text)
 }
 
 // A header line folded before blanks to keep lines at 78 where the words allow; nothing when
-// a word is too long for any line a server takes.
+// a word is too long for any line a server takes. A fold goes before the last blank of a run,
+// so no continuation line is blanks alone.
 std::optional<QByteArray> foldedAscii(const QByteArray &field, const QByteArray &value)
 {
     const QByteArray line = field + value;
     constexpr qsizetype wanted = 78;
     constexpr qsizetype limit = 998;
+    const auto isBlank = [&line](qsizetype i) { return line.at(i) == ' ' || line.at(i) == '\t'; };
     QByteArray out;
     qsizetype lineStart = 0; // in line
     qsizetype lastBlank = -1;
     for (qsizetype i = 0; i < line.size(); ++i) {
-        if ((line.at(i) == ' ' || line.at(i) == '\t') && i > lineStart && i > field.size())
+        if (isBlank(i) && i > lineStart && i > field.size() && i + 1 < line.size() && !isBlank(i + 1))
             lastBlank = i;
         if (i - lineStart >= wanted && lastBlank > lineStart) {
             out += line.mid(lineStart, lastBlank - lineStart) + crlf;
@@ -170,22 +172,22 @@ bool looksEncoded(const QString &text)
     return text.contains(QStringLiteral("=?")) && text.contains(QStringLiteral("?="));
 }
 
-QByteArray displayName(const QString &name)
-{
-    if (isAscii(name) && !looksEncoded(name))
-        return quoted(name);
-    if (const auto gb2312 = strictGb2312(name))
-        return gbkWords(*gb2312);
-    return utf8Words(name);
-}
-
-QByteArray mailbox(const QString &name, const QString &address)
+// A From or Reply-To line, its display name folded as a subject is: a Latin name in quotes
+// before its blanks (a reader's unfolding gives it back whole), one with a word too long for a
+// line as encoded words, like every other name.
+QByteArray mailboxLine(const QByteArray &field, const QString &name, const QString &address)
 {
     const QString oneLine = singleLine(name);
-    const QByteArray bare = MimeWriter::withoutControls(address).toUtf8();
+    const QByteArray angle = '<' + MimeWriter::withoutControls(address).toUtf8() + '>';
     if (oneLine.isEmpty())
-        return '<' + bare + '>';
-    return displayName(oneLine) + " <" + bare + '>';
+        return field + angle;
+    if (isAscii(oneLine) && !looksEncoded(oneLine)) {
+        if (const auto folded = foldedAscii(field, quoted(oneLine) + ' ' + angle))
+            return *folded;
+    } else if (const auto gb2312 = strictGb2312(oneLine)) {
+        return field + gbkWords(*gb2312) + ' ' + angle;
+    }
+    return field + utf8Words(oneLine) + ' ' + angle;
 }
 
 // Lead bytes are only known by walking from the start: trail bytes reach 0x81 and above too.
@@ -444,8 +446,8 @@ MimeMessage build(const MailContent &mail, Layout layout)
     header << "Message-ID: <" + MimeWriter::newMessageId().toUtf8() + '>';
     const QString replyTo = mail.replyTo.trimmed();
     if (!replyTo.isEmpty())
-        header << "Reply-To: " + mailbox(mail.senderName, replyTo);
-    header << "From: " + mailbox(mail.senderName, mail.senderAddress.trimmed());
+        header << mailboxLine("Reply-To: ", mail.senderName, replyTo);
+    header << mailboxLine("From: ", mail.senderName, mail.senderAddress.trimmed());
     header << MimeWriter::buildToCcHeader(mail.recipients, mail.copies);
     header << MimeWriter::encodeSubject(mail.subject);
     header << "Date: " + rfc2822Date(Clock::now());

@@ -242,6 +242,39 @@ private slots:
         QVERIFY(!DatabaseSwitch::autoOpenAtStart());
         QVERIFY(DatabaseSwitch::setAutoOpenAtStart(false));
     }
+
+    // The next start opens the file CurDB.ini names: the very one, whatever its name holds.
+    void inUseRoundTrips_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("plain") << QStringLiteral("/srv/shop/RovirUVU.mdb");
+        QTest::newRow("blanks at both ends") << QStringLiteral("  /srv/shop/RovirUVU.mdb  ");
+        QTest::newRow("tab at the end") << QStringLiteral("/srv/shop/RovirUVU.mdb\t");
+        QTest::newRow("line break inside") << QStringLiteral("/srv/shop\n2/RovirUVU.mdb");
+        QTest::newRow("CR LF at the end") << QStringLiteral("/srv/shop/RovirUVU.mdb\r\n");
+        QTest::newRow("LF at the end") << QStringLiteral("/srv/shop/RovirUVU.mdb\n");
+        QTest::newRow("Windows share") << QStringLiteral("\\\\门店PC\\共享\\RovirUVU.mdb");
+        QTest::newRow("non-ASCII") << QStringLiteral("/srv/门店数据/客户资料 2026.mdb");
+        QTest::newRow("byte-order mark first") << (QChar(0xFEFF) + QStringLiteral("/srv/x.mdb"));
+    }
+    void inUseRoundTrips()
+    {
+        QFETCH(QString, path);
+        TempProgramFolder folder;
+        QVERIFY(DatabaseSwitch::setSharedInUse(path));
+        QCOMPARE(DatabaseSwitch::sharedInUse(), path);
+        QVERIFY(DatabaseSwitch::setSharedInUse(QString()));
+        QVERIFY(!QFile::exists(folder.file(QStringLiteral("CurDB.ini"))));
+        QCOMPARE(DatabaseSwitch::sharedInUse(), QString());
+    }
+
+    // What earlier versions wrote, one path and CR LF, reads as it did.
+    void inUseOfEarlierVersions()
+    {
+        TempProgramFolder folder;
+        folder.write(QStringLiteral("CurDB.ini"), QStringLiteral("/srv/门店/RovirUVU.mdb\r\n").toUtf8());
+        QCOMPARE(DatabaseSwitch::sharedInUse(), QStringLiteral("/srv/门店/RovirUVU.mdb"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDatabaseSwitch)

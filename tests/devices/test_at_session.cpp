@@ -177,6 +177,8 @@ void TestAtSession::manualEntry_data()
     QTest::newRow("without plus") << QStringLiteral("8613800532500") << false;
     QTest::newRow("short") << QStringLiteral("+8613800532") << false;
     QTest::newRow("other country") << QStringLiteral("+4413800532500") << false;
+    QTest::newRow("CR in the last place") << QStringLiteral("+861380053250\r") << false;
+    QTest::newRow("letter inside") << QStringLiteral("+86138005325O0") << false;
 }
 
 void TestAtSession::manualEntry()

@@ -174,6 +174,8 @@ void TestCallListDownload::classifyNumber_data()
     QTest::newRow("4-digit area code") << u"057188881234"_s << 3 << u"0571"_s << u"88881234"_s << u""_s;
     QTest::newRow("3-digit area code") << u"01066661234"_s << 3 << u"010"_s << u"66661234"_s << u""_s;
     QTest::newRow("unknown area code") << u"02066661234"_s << 1 << u""_s << u"02066661234"_s << u""_s;
+    // Twelve characters, the last a line feed: no mobile number cut from it.
+    QTest::newRow("mobile and a line feed") << u"13912345678\n"_s << 1 << u""_s << u"13912345678\n"_s << u""_s;
     QTest::newRow("8 digits") << u"88881234"_s << 1 << u""_s << u"88881234"_s << u""_s;
     QTest::newRow("country code, landline by last 12") << u"+86057188881234"_s << 3 << u"0571"_s << u"88881234"_s << u""_s;
 }

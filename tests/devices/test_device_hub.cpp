@@ -316,6 +316,10 @@ void TestDeviceHub::emptySmsCentreAsksTheUser_data()
     QTest::addColumn<bool>("linked");
     QTest::newRow("valid entry") << QStringLiteral("+8613800532500") << true;
     QTest::newRow("short entry") << QStringLiteral("+8613800532") << false;
+    // Fourteen characters, the last a line end or a blank: nothing of it reaches the phone.
+    QTest::newRow("CR last") << QStringLiteral("+861380053250\r") << false;
+    QTest::newRow("LF last") << QStringLiteral("+861380053250\n") << false;
+    QTest::newRow("blank last") << QStringLiteral("+861380053250 ") << false;
 }
 
 void TestDeviceHub::emptySmsCentreAsksTheUser()

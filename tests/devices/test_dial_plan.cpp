@@ -1,3 +1,4 @@
+#include "common/DialString.h"
 #include "devices/DialPlan.h"
 
 #include <QtTest>
@@ -81,13 +82,15 @@ private slots:
         QTest::newRow("digits and pauses") << u"9,,62345678#*"_qs << QString();
         QTest::newRow("hyphen") << u"010-6234"_qs << u"拨打的号码只能为数字，逗号，*，#"_qs;
         QTest::newRow("blank inside") << u"010 6234"_qs << u"拨打的号码只能为数字，逗号，*，#"_qs;
+        QTest::newRow("line feed after the digits") << u"62345678\n"_qs << u"拨打的号码只能为数字，逗号，*，#"_qs;
+        QTest::newRow("CR after the digits") << u"62345678\r"_qs << u"拨打的号码只能为数字，逗号，*，#"_qs;
         QTest::newRow("full-width digit") << u"０10"_qs << u"拨打的号码只能为数字，逗号，*，#"_qs;
     }
     void dialStringProblem()
     {
         QFETCH(QString, text);
         QFETCH(QString, problem);
-        QCOMPARE(DialPlan::dialStringProblem(text), problem);
+        QCOMPARE(DialString::problem(text), problem);
     }
 };
 

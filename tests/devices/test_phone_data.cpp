@@ -767,6 +767,11 @@ void TestPhoneData::writeNum_data()
                                                      << QStringLiteral("Li") << true << QStringList{QStringLiteral("AT+CPBW=3")};
     QTest::newRow("letters in the number") << false << QStringLiteral("edit") << QStringLiteral("138-0013") << QStringLiteral("Li")
                                            << false << QStringList();
+    // Nothing after the digits may reach the command, a final line feed included.
+    for (const char *tail : {"\n", "\r", " ", "\r\nAT+CPBW=1"})
+        QTest::addRow("number ending %s", QByteArray(tail).toPercentEncoding().constData())
+            << false << QStringLiteral("edit") << QStringLiteral("13800138000") + QLatin1String(tail) << QStringLiteral("Li")
+            << false << QStringList();
     QTest::newRow("quote in the name") << false << QStringLiteral("edit") << QStringLiteral("138") << QStringLiteral("a\"b")
                                        << false << QStringList();
     // A CR would end the command early and make the rest a command of its own.

@@ -359,10 +359,18 @@ void TestSenderCycle::unsendableRowsFailWithoutTheTransport()
     queueRow(QStringLiteral("139\r+CMGS"), QStringLiteral("text"));
     queueRow(QStringLiteral("12"), QStringLiteral("text"));
     queueRow(QStringLiteral("+8613900002222"), QStringLiteral("text"));
+    // Whatever follows the digits would follow them into the submit command. A good row after
+    // each keeps the run from pausing for errors in a row.
+    QStringList expected{QStringLiteral("否"), QStringLiteral("否"), QStringLiteral("否"), QStringLiteral("是")};
+    for (const char *tail : {"\n", "\r", " ", "\t", "\n+CMGS"}) {
+        queueRow(QStringLiteral("13900003333") + QLatin1String(tail), QStringLiteral("text"));
+        queueRow(QStringLiteral("+8613900002222"), QStringLiteral("text"));
+        expected << QStringLiteral("否") << QStringLiteral("是");
+    }
     auto cycle = makeCycle(paced(QStringLiteral("0"), QStringLiteral("51")));
     QVERIFY(runToEnd(*cycle));
-    QCOMPARE(logged(), (QStringList{QStringLiteral("否"), QStringLiteral("否"), QStringLiteral("否"), QStringLiteral("是")}));
-    QCOMPARE(m_script->numbers, QStringList{QStringLiteral("+8613900002222")});
+    QCOMPARE(logged(), expected);
+    QCOMPARE(m_script->numbers, QStringList(6, QStringLiteral("+8613900002222")));
 }
 
 void TestSenderCycle::rowQueuedDuringRunIsSent()

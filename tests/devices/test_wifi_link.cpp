@@ -1,3 +1,4 @@
+#include "common/DialString.h"
 #include "devices/DeviceHub.h"
 #include "devices/TimingProfile.h"
 #include "devices/WifiLink.h"
@@ -44,6 +45,8 @@ private slots:
     void nothingGoesOutWithoutPhones();
     void dialByPhone_data();
     void dialByPhone();
+    void noDialStringLeaves_data();
+    void noDialStringLeaves();
     void ringPopsTheCaller();
     void readyAndRefused();
     void goodbyeAndHistory();
@@ -241,6 +244,34 @@ void TestWifiLink::dialByPhone()
     QCOMPARE(hub->wifi().dialByPhone(QStringLiteral("PhoneA"), QStringLiteral("13800000001"), reason), ok);
     QCOMPARE(reason, error);
     QVERIFY(received(*a, QStringLiteral("<SCMD=5/><RAND=k1/><MSG=13800000001/>")));
+}
+
+void TestWifiLink::noDialStringLeaves_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::newRow("line feed after the digits") << QStringLiteral("13800000001\n");
+    QTest::newRow("CR after the digits") << QStringLiteral("13800000001\r");
+    QTest::newRow("blank after the digits") << QStringLiteral("13800000001 ");
+    QTest::newRow("markup") << QStringLiteral("1/><SCMD=4");
+    QTest::newRow("empty") << QString();
+}
+
+void TestWifiLink::noDialStringLeaves()
+{
+    QFETCH(QString, number);
+    auto a = startPhone(phoneA, QStringLiteral("PhoneA"), QStringLiteral("k1"), {QStringLiteral("--dial"), QStringLiteral("answer")});
+    auto hub = makeHub(QStringLiteral("k1"), {phoneA});
+    hub->wifi().findPhones();
+    QTRY_VERIFY(hub->wifi().isPhoneLinked());
+    QString reason;
+    QVERIFY(!hub->wifi().dialByPhone(QStringLiteral("PhoneA"), number, reason));
+    QCOMPARE(reason, DialString::problem(number));
+    QVERIFY(!reason.isEmpty());
+    QVERIFY(!hub->wifi().sendDialRequest(QStringLiteral("PhoneA"), number));
+    // A good number after them is the first dial request the phone sees.
+    QVERIFY(hub->wifi().sendDialRequest(QStringLiteral("PhoneA"), QStringLiteral("10086")));
+    QTRY_VERIFY(received(*a, QStringLiteral("<SCMD=5/>")));
+    QCOMPARE(a->logged(QStringLiteral("udp <SCMD=5/>")), QStringList{QStringLiteral("udp <SCMD=5/><RAND=k1/><MSG=10086/>")});
 }
 
 void TestWifiLink::ringPopsTheCaller()

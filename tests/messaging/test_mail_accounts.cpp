@@ -97,6 +97,9 @@ private slots:
         QTest::newRow("empty address") << "" << "sales" << "" << "x" << QStringList{noAddress};
         QTest::newRow("address without domain dot") << "sales@shop" << "sales" << "" << "x" << QStringList{verify};
         QTest::newRow("bad reply address") << "sales@shop.cn" << "sales" << "re ply@shop" << "x" << QStringList{verify};
+        QTest::newRow("address ending in a line feed") << "sales@shop.cn\n" << "sales" << "" << "x" << QStringList{verify};
+        QTest::newRow("reply address ending in a line feed")
+            << "sales@shop.cn" << "sales" << "back@shop.cn\n" << "x" << QStringList{verify};
         QTest::newRow("good reply address") << "sales@shop.cn" << "sales" << "re-ply_1@shop.cn" << "x" << QStringList();
         QTest::newRow("empty password") << "sales@shop.cn" << "sales" << "" << "" << QStringList{noPassword};
         QTest::newRow("all wrong, in order")

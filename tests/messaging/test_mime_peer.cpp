@@ -286,6 +286,46 @@ private slots:
         QCOMPARE(leaves[0][QStringLiteral("text")].toString(), mail.plainText);
         checkFile(leaves[2], attachment, QStringLiteral("attachment"));
     }
+
+    // A sender name of any length: header lines a server takes, and the name read back whole.
+    void longSenderName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("blanksBetweenWords"); // a reader keeps blanks between encoded words
+        QString shop = QStringLiteral("Golden \"Harvest\" Trading, Shop No.5  ").repeated(40).left(1190);
+        QTest::newRow("Latin, 1,190 characters with blanks") << shop << false;
+        QTest::newRow("Latin, 1,190 characters without a blank") << QString(1190, QLatin1Char('x')) << true;
+        QTest::newRow("Chinese, 600 characters") << QStringLiteral("金色丰收贸易商行").repeated(75) << true;
+    }
+    void longSenderName()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, blanksBetweenWords);
+        MailContent mail;
+        mail.senderAddress = QStringLiteral("shop@example.cn");
+        mail.senderName = name;
+        mail.replyTo = QStringLiteral("back@example.cn");
+        mail.recipients = QStringLiteral("a@x.cn");
+        mail.subject = QStringLiteral("Hello");
+        mail.plainText = QStringLiteral("text");
+        mail.htmlText = QStringLiteral("<p>text</p>");
+        const MimeMessage message = MimeWriter::buildAlternative(mail);
+        QVERIFY2(message.isValid(), qPrintable(message.error));
+        const QByteArray head = message.text.left(message.text.indexOf("\r\n\r\n"));
+        for (const QByteArray &line : head.split('\n'))
+            QVERIFY2(line.size() <= 999, line.left(80).constData()); // 998 and its CR
+        const QJsonObject read = readBack(message.text);
+        QVERIFY(!read.isEmpty());
+        QCOMPARE(read[QStringLiteral("address_defects")].toArray(), QJsonArray());
+        for (const char *field : {"from", "reply_to"}) {
+            const QJsonObject mailbox = read[QLatin1String(field)].toArray().first().toObject();
+            QString readName = mailbox[QStringLiteral("name")].toString();
+            if (blanksBetweenWords)
+                readName.remove(QLatin1Char(' '));
+            QCOMPARE(readName, name);
+        }
+        QCOMPARE(read[QStringLiteral("from")].toArray().first()[QStringLiteral("address")].toString(), mail.senderAddress);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestMimePeer)

@@ -53,7 +53,7 @@ void DatabaseSwitchCommand::openSharedInUse()
     const QString path = DatabaseSwitch::sharedInUse();
     if (path.isEmpty())
         return;
-    const DatabaseSwitch::Choice choice = DatabaseSwitch::checkChoice(path);
+    const DatabaseSwitch::Choice choice = DatabaseSwitch::checkFile(path);
     if (choice != DatabaseSwitch::Choice::Ok) {
         Prompt::warn(m_mainWindow,
                      QStringLiteral("无法打开上次使用的共享数据库：") + QDir::toNativeSeparators(path) + QStringLiteral("\r\n")

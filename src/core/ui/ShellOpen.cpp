@@ -49,6 +49,22 @@ bool openUrl(const QUrl &url)
     return QDesktopServices::openUrl(url);
 }
 
+bool isWebLink(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+}
+
+bool openWebLink(QWidget *parent, const QUrl &url, const QString &field)
+{
+    if (!isWebLink(url)) {
+        Prompt::warn(parent, QStringLiteral("%1中的地址“%2”不是以http或https开头的网址，不能打开。")
+                                 .arg(field, url.toDisplayString()));
+        return false;
+    }
+    return openUrl(url);
+}
+
 void setRecording(bool on, bool opens)
 {
     state().recording = on;

@@ -145,6 +145,14 @@ void EditorLinks::open(const QUrl &url)
     ShellOpen::openUrl(url);
 }
 
+void EditorLinks::openWeb(const QUrl &url, const QString &field)
+{
+    if (url.isEmpty())
+        return;
+    ContactHistoryTabs::toNormalWindow(m_editor);
+    ShellOpen::openWebLink(m_editor, url, field);
+}
+
 bool EditorLinks::eventFilter(QObject *watched, QEvent *event)
 {
     const auto text = [this](const char *name) {
@@ -157,7 +165,7 @@ bool EditorLinks::eventFilter(QObject *watched, QEvent *event)
         else if (watched == ST_MSN)
             open(CustomerActivity::msnLink(text("DBE_MSN")));
         else if (watched == ST_web)
-            open(CustomerActivity::webLink(text("DBE_web")));
+            openWeb(CustomerActivity::webLink(text("DBE_web")), QStringLiteral("主页"));
         else if (watched == lbltaobao)
             open(CustomerActivity::shopChatLink(text("DBE_taobao"), setting("Links/ShopChatPage")));
         else if (watched == imgPhoto && m_photoPath)
@@ -167,7 +175,7 @@ bool EditorLinks::eventFilter(QObject *watched, QEvent *event)
             field && field->objectName().startsWith(QLatin1String("DB_MyField"))) {
             const QUrl link = CustomerActivity::fieldLink(field->text());
             if (!link.isEmpty())
-                ShellOpen::openUrl(link);
+                ShellOpen::openWebLink(m_editor, link, QStringLiteral("自定义字段"));
         }
     }
     return QObject::eventFilter(watched, event);

@@ -26,6 +26,7 @@ protected:
 private:
     QLabel *linkLabel(const char *fieldName, const char *labelName);
     void open(const QUrl &url);
+    void openWeb(const QUrl &url, const QString &field);
     void browsePhoto();
 
     QDialog *m_editor;

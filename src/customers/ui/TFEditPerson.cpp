@@ -25,6 +25,7 @@
 #include "common/Clock.h"
 #include "common/Gbk.h"
 #include "common/Decimal.h"
+#include "common/DialString.h"
 #include "common/LunarCalendar.h"
 #include "common/PhoneText.h"
 #include "common/PickList.h"
@@ -1299,6 +1300,11 @@ void TFEditPerson::dialThroughPhone(bool telephone)
     }
     const DialSetup setup = readDialSetup();
     const QString dialText = PhoneDialing::buildDialNumber(number, areaCode, setup);
+    // The dialling window's check: the mobile box is taken as typed.
+    if (const QString problem = DialString::problem(dialText); !problem.isEmpty()) {
+        Prompt::warn(this, problem);
+        return;
+    }
     const QString phone = PhoneDialing::chooseDialPhone(setup.defaultMobile, WifiPhoneAccess::online());
     if (phone.isEmpty()) {
         Prompt::warn(this, QStringLiteral("没有手机Wifi连接，不能拨号。"));

@@ -2,6 +2,7 @@
 
 #include "CallRecordPanel.h"
 #include "common/AppPaths.h"
+#include "common/DialString.h"
 #include "core/Database.h"
 #include "core/NoticeHook.h"
 #include "core/TDM_ADOConn.h"
@@ -242,7 +243,7 @@ void TFDialUp::prepareDial(const QString &number)
 
 bool TFDialUp::isDialable(const QString &text)
 {
-    return DialPlan::isDialable(text);
+    return DialString::isDialable(text);
 }
 
 DialSetup TFDialUp::readSetup() const
@@ -298,8 +299,8 @@ void TFDialUp::btnDialTelClick()
     if (m_hub) {
         result = DialUpSession(*m_hub).dialLandline(number, m_handsetLifted);
     } else {
-        result.lines << (DialPlan::dialStringProblem(number).isEmpty() ? QStringLiteral("请将专用猫和座机并联后连接至电脑。")
-                                                                      : DialPlan::dialStringProblem(number));
+        result.lines << (DialString::problem(number).isEmpty() ? QStringLiteral("请将专用猫和座机并联后连接至电脑。")
+                                                                      : DialString::problem(number));
     }
     for (const QString &line : std::as_const(result.lines))
         memo(line);
@@ -324,8 +325,8 @@ void TFDialUp::btnDialMobileClick()
     if (m_hub)
         result = DialUpSession(*m_hub).dialMobile(number, DM_ADOConn().getPhoneType(), readSetup(), cbbWifiList->currentText());
     else
-        result.lines << (DialPlan::dialStringProblem(number).isEmpty() ? QStringLiteral("您没有连接手机。")
-                                                                      : DialPlan::dialStringProblem(number));
+        result.lines << (DialString::problem(number).isEmpty() ? QStringLiteral("您没有连接手机。")
+                                                                      : DialString::problem(number));
     for (const QString &line : std::as_const(result.lines))
         memo(line);
     btnOffHook->setEnabled(result.canHangUp);

@@ -1,4 +1,5 @@
 #include "core/Database.h"
+#include "core/DatabaseSwitch.h"
 #include "core/Sql.h"
 #include "core/TDM_ADOConn.h"
 #include "core/ui/DatabaseSwitchCommand.h"
@@ -216,6 +217,32 @@ private slots:
         QCOMPARE(Database::filePath(), local);
         QVERIFY(!window.windowTitle().contains(QStringLiteral("[共享数据库]")));
         QVERIFY(Prompt::history().isEmpty());
+    }
+
+    // A start opens the shared file the program was on by its exact name: trimmed, or cut at
+    // its line break, the name would be another file's.
+    void startOpensTheFileInUseByItsExactName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("other"); // the file the name would become if changed
+        QTest::newRow("blanks at both ends") << QStringLiteral(" 共享.mdb ") << QStringLiteral(" 共享.mdb");
+        QTest::newRow("line break") << QStringLiteral("共享\n二.mdb") << QStringLiteral("共享");
+    }
+    void startOpensTheFileInUseByItsExactName()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, other);
+        QVERIFY(start());
+        const QString shared = copyOfTemplate(name);
+        copyOfTemplate(other);
+        QVERIFY(DatabaseSwitch::setSharedInUse(shared));
+        WindowDriver<TFLogin> login([](TFLogin *dialog, int) { clickButton(dialog, "BB_OK"); });
+        TFMainFrm window;
+        QCOMPARE(login.seen(), 1);
+        QCOMPARE(Prompt::lastText(), QStringLiteral("切换数据库完成。"));
+        QCOMPARE(Database::filePath(), shared);
+        QCOMPARE(window.currentDbPath(), shared);
+        QCOMPARE(DatabaseSwitch::sharedInUse(), shared);
     }
 };
 

@@ -493,6 +493,46 @@ private slots:
                  QStringLiteral("tencent://message/?uin=10001&Site=客户关系管理系统&Menu=yes"));
     }
 
+    // The home page goes to the desktop only as a web address: another scheme could start a
+    // program. An ordinary address opens as it did.
+    void webAddress_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("opened"); // empty: refused
+        QTest::addColumn<QString>("named");  // the address the refusal names
+        QTest::newRow("http") << "http://shop.example.cn/a?b=1" << "http://shop.example.cn/a?b=1" << "";
+        QTest::newRow("https") << "https://shop.example.cn/" << "https://shop.example.cn/" << "";
+        QTest::newRow("upper-case scheme") << "HTTP://shop.example.cn/" << "http://shop.example.cn/" << "";
+        QTest::newRow("bare www") << " www.shop.example.cn " << "http://www.shop.example.cn" << "";
+        QTest::newRow("file") << "file:///usr/bin/xterm" << "" << "file:///usr/bin/xterm";
+        QTest::newRow("local path") << "/usr/bin/xterm" << "" << "file:///usr/bin/xterm";
+        QTest::newRow("javascript") << "javascript:alert(1)" << "" << "javascript:alert(1)";
+        QTest::newRow("a program's own scheme") << "shoptool://run?x=1" << "" << "shoptool://run?x=1";
+        QTest::newRow("http without a host") << "http://" << "" << "http://";
+    }
+    void webAddress()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, opened);
+        QFETCH(QString, named);
+        TFEditPerson editor;
+        QVERIFY(editor.EditState(QString::number(addCustomer({{QStringLiteral("customweb"), typed}}))));
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        Prompt::clearHistory();
+        ShellOpen::setRecording(true);
+        ShellOpen::clear();
+        QTest::mouseClick(child<QLabel>(&editor, "ST_web"), Qt::LeftButton);
+        ShellOpen::setRecording(false);
+        if (opened.isEmpty()) {
+            QVERIFY(ShellOpen::opened().isEmpty());
+            QCOMPARE(promptTexts(), QStringList{QStringLiteral("主页中的地址“%1”不是以http或https开头的网址，不能打开。").arg(named)});
+        } else {
+            QCOMPARE(ShellOpen::opened(), QList<QUrl>{QUrl(opened)});
+            QCOMPARE(promptTexts(), QStringList());
+        }
+    }
+
     void noPresenceRequest_data()
     {
         QTest::addColumn<bool>("allowed");

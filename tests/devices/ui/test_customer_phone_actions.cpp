@@ -444,6 +444,14 @@ void TestCustomerPhoneActions::editorDialRefusals_data()
                                      << QStringLiteral("没有手机Wifi连接，不能拨号。");
     QTest::newRow("another phone type") << QStringLiteral("常规") << true << QStringLiteral("lblTel") << tel << mobile
                                         << QStringLiteral("安卓Wifi连接才可以直接拨号。");
+    // The mobile box goes to the phone as typed, inside the command's markup.
+    const QString notDialable = QStringLiteral("拨打的号码只能为数字，逗号，*，#");
+    QTest::newRow("markup in the mobile") << wifi << true << QStringLiteral("lblMobileNo") << tel
+                                          << QStringLiteral("139/><MSG=110") << notDialable;
+    QTest::newRow("line break in the mobile") << wifi << true << QStringLiteral("lblMobileNo") << tel
+                                              << QStringLiteral("139\n12345678") << notDialable;
+    QTest::newRow("hyphen in the mobile") << wifi << true << QStringLiteral("lblMobileNo") << tel
+                                          << QStringLiteral("139-1234-5678") << notDialable;
 }
 
 void TestCustomerPhoneActions::editorDialRefusals()
