@@ -70,7 +70,9 @@ MailPreview::MailPreview(QWidget *parent)
     layout->addWidget(cxMemo1);
 
     connect(SB_Attach, &QToolButton::clicked, this, &MailPreview::SB_AttachClick);
-    connect(WebBrowser1, &QTextBrowser::anchorClicked, this, [](const QUrl &url) { ShellOpen::openUrl(url); });
+    // A mail's links come from whoever wrote it: only web addresses go to the desktop.
+    connect(WebBrowser1, &QTextBrowser::anchorClicked, this,
+            [this](const QUrl &url) { ShellOpen::openWebLink(this, url, QStringLiteral("邮件")); });
 }
 
 void MailPreview::clear()
