@@ -30,6 +30,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -464,6 +466,27 @@ private slots:
             QCOMPARE(drawn.axisLabels, months);
             QVERIFY2(labelsApart(drawn, QRectF(QPointF(0, 0), size)), qPrintable(boxesText(drawn)));
         }
+    }
+
+    // The Word export's file dialog opens in the documents folder, which a new account may not
+    // have yet, rather than in the working folder.
+    void wordExportOffersTheDocumentsFolder()
+    {
+        TFStatSaleMonth window;
+        QTemporaryDir home;
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", home.path().toLocal8Bit());
+        const auto restoreHome = qScopeGuard([&] { qputenv("HOME", oldHome); });
+        const QString documents = QDir(home.path()).filePath(QStringLiteral("Documents"));
+        QString offered;
+        FileDialog::setRecording(false);
+        WindowDriver<QFileDialog> dialog([&](QFileDialog *files) {
+            offered = files->directory().absolutePath();
+            files->reject();
+        });
+        QVERIFY(window.exportChart().isEmpty());
+        QCOMPARE(dialog.seen(), 1);
+        QCOMPARE(offered, documents);
     }
 
     void goodsSalesWithChampionsAndSummary()
