@@ -33,6 +33,19 @@ inline QSizeF pdfPageMm(const QString &pdf)
     return {size.captured(1).toDouble() * mmPerPoint, size.captured(2).toDouble() * mmPerPoint};
 }
 
+// Empty when the PDF's first page is paperMm (within half a millimetre), else what it is.
+inline QString paperDifference(const QString &pdf, const QSizeF &paperMm)
+{
+    const QSizeF page = pdfPageMm(pdf);
+    if (qAbs(page.width() - paperMm.width()) < 0.5 && qAbs(page.height() - paperMm.height()) < 0.5)
+        return {};
+    return QStringLiteral("printed on %1 x %2 mm, not %3 x %4 mm")
+        .arg(page.width())
+        .arg(page.height())
+        .arg(paperMm.width())
+        .arg(paperMm.height());
+}
+
 // How often each character other than white space occurs in text.
 inline QHash<QChar, int> characterCounts(const QString &text)
 {

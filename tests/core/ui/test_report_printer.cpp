@@ -93,9 +93,8 @@ private slots:
         GridPrinter::setPdfOutput(pdf);
         QVERIFY2(ReportPrinter::print(nullptr, *report, data, ReportPrinter::Mode::Print, name, &error), qPrintable(error));
 
-        const QSizeF page = pdfPageMm(pdf);
-        QVERIFY2(qAbs(page.width() - report->pageSizeMm().width()) < 0.5 && qAbs(page.height() - report->pageSizeMm().height()) < 0.5,
-                 qPrintable(QStringLiteral("%1 x %2 mm").arg(page.width()).arg(page.height())));
+        const QString paper = paperDifference(pdf, report->pageSizeMm());
+        QVERIFY2(paper.isEmpty(), qPrintable(paper));
         const QString typed = typedText(*report, data);
         QVERIFY(typed.contains(QStringLiteral("户")));
         const QString text = pdfText(pdf);
@@ -134,9 +133,8 @@ private slots:
         QVERIFY2(ReportPrinter::print(nullptr, *report, data, ReportPrinter::Mode::PrintWithDialog, name, &error),
                  qPrintable(error));
         QCOMPARE(dialog.seen(), 1);
-        const QSizeF page = pdfPageMm(pdf);
-        QVERIFY2(qAbs(page.width() - report->pageSizeMm().width()) < 0.5 && qAbs(page.height() - report->pageSizeMm().height()) < 0.5,
-                 qPrintable(QStringLiteral("%1 x %2 mm").arg(page.width()).arg(page.height())));
+        const QString paper = paperDifference(pdf, report->pageSizeMm());
+        QVERIFY2(paper.isEmpty(), qPrintable(paper));
         const QString difference = readBackDifference(typedText(*report, data), pdfText(pdf));
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }

@@ -386,9 +386,8 @@ private slots:
         QVERIFY(printed(text, QStringLiteral("20.00")));
         QVERIFY2(printed(text, QStringLiteral("（人民币大写）：") + moneyToChinese(1234.50)), qPrintable(text));
         // On the template's paper, 24 × 14 cm.
-        const QSizeF page = pdfPageMm(pdf);
-        QVERIFY2(qAbs(page.width() - 240) < 0.5 && qAbs(page.height() - 140) < 0.5,
-                 qPrintable(QStringLiteral("%1 x %2 mm").arg(page.width()).arg(page.height())));
+        const QString paper = paperDifference(pdf, QSizeF(240, 140));
+        QVERIFY2(paper.isEmpty(), qPrintable(paper));
     }
 
     // An order entered and saved in the editor prints each goods' 规格型号.

@@ -143,9 +143,8 @@ private slots:
         const auto report = ReportTemplate::load(
             m_fixture->file(QStringLiteral("Report/") + QFileInfo(bill).completeBaseName() + QStringLiteral(".html")));
         QVERIFY(report);
-        const QSizeF page = pdfPageMm(m_pdf);
-        QVERIFY2(qAbs(page.width() - report->pageSizeMm().width()) < 0.5 && qAbs(page.height() - report->pageSizeMm().height()) < 0.5,
-                 qPrintable(QStringLiteral("%1 x %2 mm").arg(page.width()).arg(page.height())));
+        const QString paper = paperDifference(m_pdf, report->pageSizeMm());
+        QVERIFY2(paper.isEmpty(), qPrintable(paper));
         // Nothing of the CJK radicals blocks: every character reads back as the one typed.
         for (const QChar c : text)
             QVERIFY2(c.unicode() < 0x2E80 || c.unicode() > 0x2FDF, qPrintable(text));
