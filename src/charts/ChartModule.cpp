@@ -18,6 +18,9 @@
 #include <QGraphicsSimpleTextItem>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 const QColor barColor(Qt::red);
@@ -40,10 +43,13 @@ public:
         m_pie = new QPieSeries;
         m_chart->addSeries(m_bars);
         m_chart->addSeries(m_pie);
-        // Only the labels of the bars: no axis line, grid or value axis.
+        // The bars' places without anything drawn: the labels under them are our own items too,
+        // since the axis cuts a label wider than its room to "10..." and does not make room for
+        // one standing upright.
         m_categories = new QBarCategoryAxis;
         m_categories->setLineVisible(false);
         m_categories->setGridLineVisible(false);
+        m_categories->setLabelsVisible(false);
         m_chart->addAxis(m_categories, Qt::AlignBottom);
         m_bars->attachAxis(m_categories);
         // The bars' heights need a value range; its axis is never drawn.
@@ -63,6 +69,7 @@ public:
         m_lineValues->setLabelFormat(QStringLiteral("%.0f"));
         m_chart->addAxis(m_lineValues, Qt::AlignLeft);
         m_line->attachAxis(m_lineValues);
+        m_margins = m_chart->margins();
         QObject::connect(m_chart, &QChart::plotAreaChanged, m_chart, [this] {
             fitLabels();
             placeMarks();
@@ -82,6 +89,10 @@ public:
         m_bars->append(set);
         m_categories->clear();
         m_categories->append(data.labels);
+        qDeleteAll(m_labels);
+        m_labels.clear();
+        for (const QString &text : data.labels)
+            m_labels.append(new QGraphicsSimpleTextItem(text, m_chart));
         fitLabels();
         double low = 0;
         double high = 0;
@@ -142,6 +153,9 @@ public:
         m_lineValues->setVisible(kind == Chart::Kind::Line);
         for (QGraphicsSimpleTextItem *mark : m_marks)
             mark->setVisible(kind == Chart::Kind::Bar && !mark->text().isEmpty());
+        for (QGraphicsSimpleTextItem *label : m_labels)
+            label->setVisible(kind == Chart::Kind::Bar);
+        fitLabels();
     }
 
     const Chart::Data &data() const { return m_data; }
@@ -181,24 +195,66 @@ public:
             if (axis->isVisible() && (axis->isLineVisible() || axis->isGridLineVisible()))
                 ++out.axes;
         }
+        for (const QGraphicsSimpleTextItem *label : m_labels) {
+            if (label->isVisible()) {
+                out.axisLabels << label->text();
+                out.axisLabelBoxes << label->sceneBoundingRect();
+            }
+        }
         return out;
     }
 
 private:
-    // A label wider than its bar is cut to "20…": such labels stand upright instead.
+    // Each label under its bar, level while it fits the bar's width, else upright, in a smaller
+    // type where even that does not fit; the chart keeps room for them under its plot.
     void fitLabels()
     {
-        const qsizetype count = m_categories->count();
-        if (count == 0 || !m_chart->plotArea().isValid())
+        const qsizetype count = m_labels.size();
+        const QRectF plot = m_chart->plotArea();
+        if (count == 0 || !plot.isValid() || m_kind != Chart::Kind::Bar) {
+            if (m_chart->margins() != m_margins)
+                m_chart->setMargins(m_margins);
             return;
-        const QFontMetricsF metrics(m_categories->labelsFont());
-        qreal widest = 0;
-        for (const QString &label : m_categories->categories())
-            widest = qMax(widest, metrics.horizontalAdvance(label));
-        const bool upright = widest + 4 > m_chart->plotArea().width() / qreal(count);
-        const int angle = upright ? -90 : 0;
-        if (m_categories->labelsAngle() != angle)
-            m_categories->setLabelsAngle(angle);
+        }
+        const qreal room = plot.width() / qreal(count) - 2;
+        QFont font = m_categories->labelsFont();
+        bool upright = false;
+        for (;;) {
+            const QFontMetricsF metrics(font);
+            qreal widest = 0;
+            for (const QGraphicsSimpleTextItem *label : m_labels)
+                widest = qMax(widest, metrics.horizontalAdvance(label->text()));
+            upright = widest > room;
+            if (!upright || metrics.height() <= room || font.pointSizeF() <= 5)
+                break;
+            font.setPointSizeF(font.pointSizeF() - 0.5);
+        }
+        qreal depth = 0;
+        for (QGraphicsSimpleTextItem *label : m_labels) {
+            label->setFont(font);
+            label->setRotation(upright ? -90 : 0);
+            const QRectF box = label->boundingRect();
+            depth = qMax(depth, upright ? box.width() : box.height());
+        }
+        QMargins margins = m_margins;
+        margins.setBottom(qMax(m_margins.bottom(), int(std::ceil(depth)) + 6));
+        if (m_chart->margins() != margins)
+            m_chart->setMargins(margins); // lays the chart out again, and this runs once more
+        placeLabels();
+    }
+
+    void placeLabels()
+    {
+        const qreal top = m_chart->plotArea().bottom() + 4;
+        for (qsizetype i = 0; i < m_labels.size(); ++i) {
+            QGraphicsSimpleTextItem *label = m_labels.at(i);
+            const qreal centre = m_chart->mapToPosition(QPointF(double(i), 0), m_bars).x();
+            const QRectF box = label->boundingRect();
+            if (label->rotation() == 0)
+                label->setPos(centre - box.width() / 2, top);
+            else
+                label->setPos(centre - box.height() / 2, top + box.width());
+        }
     }
 
     // Each mark centred above its bar (below one under zero).
@@ -216,6 +272,8 @@ private:
 
     QChart *m_chart;
     QList<QGraphicsSimpleTextItem *> m_marks;
+    QList<QGraphicsSimpleTextItem *> m_labels;
+    QMargins m_margins;
     QBarSeries *m_bars;
     QBarCategoryAxis *m_categories;
     QValueAxis *m_values;
@@ -227,7 +285,7 @@ private:
     Chart::Kind m_kind = Chart::Kind::Bar;
 };
 
-QImage drawn(const Chart::Data &data, Chart::Kind kind, const QSize &size)
+QImage drawn(const Chart::Data &data, Chart::Kind kind, const QSize &size, Chart::Shown *shown = nullptr)
 {
     QChartView view;
     view.setAttribute(Qt::WA_DontShowOnScreen);
@@ -237,8 +295,15 @@ QImage drawn(const Chart::Data &data, Chart::Kind kind, const QSize &size)
     picture.setKind(kind);
     // Laid out at the size wanted without showing a window: the scene alone is drawn.
     const QRectF area(QPointF(0, 0), QSizeF(size));
+    // Labels that stand upright change the axis's height, which lays the chart out once more:
+    // on screen the event loop does that, here it is done until nothing changes.
     view.chart()->setGeometry(area);
-    view.chart()->layout()->activate();
+    for (int pass = 0; pass < 4; ++pass) {
+        const QRectF plot = view.chart()->plotArea();
+        view.chart()->layout()->activate();
+        if (pass > 0 && view.chart()->plotArea() == plot)
+            break;
+    }
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::white);
     {
@@ -246,6 +311,8 @@ QImage drawn(const Chart::Data &data, Chart::Kind kind, const QSize &size)
         painter.setRenderHint(QPainter::Antialiasing);
         view.scene()->render(&painter, area, area);
     }
+    if (shown)
+        *shown = picture.shown();
     return image;
 }
 
@@ -279,7 +346,10 @@ class QtKit : public Chart::Kit
 {
 public:
     Chart::View *create(QWidget *parent) override { return new ChartView(parent); }
-    QImage render(const Chart::Data &data, Chart::Kind kind, const QSize &size) override { return drawn(data, kind, size); }
+    QImage render(const Chart::Data &data, Chart::Kind kind, const QSize &size, Chart::Shown *shown) override
+    {
+        return drawn(data, kind, size, shown);
+    }
 };
 
 } // namespace

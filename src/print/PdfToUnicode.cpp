@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
 
 namespace PdfToUnicode {
@@ -40,22 +41,35 @@ bool isHex(char c)
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
-// Rewrites a 4-digit hex string <XXXX> starting at open (the '<') when it names a radical.
-bool mendTarget(QByteArray &pdf, qsizetype open)
+char16_t readAs(char16_t codePoint, const ReadBack &readBack)
+{
+    return readBack.value(codePoint, ideographOf(codePoint));
+}
+
+// The code point of a 4-digit hex string <XXXX> starting at open (the '<'), if it is one.
+std::optional<char16_t> codeAt(const QByteArray &pdf, qsizetype open)
 {
     if (open + 5 >= pdf.size() || pdf.at(open + 5) != '>')
-        return false;
+        return std::nullopt;
     for (int i = 1; i <= 4; ++i) {
         if (!isHex(pdf.at(open + i)))
-            return false;
+            return std::nullopt;
     }
-    bool ok = false;
-    const auto codePoint = char16_t(pdf.mid(open + 1, 4).toUInt(&ok, 16));
-    const char16_t ideograph = ideographOf(codePoint);
-    if (!ok || ideograph == codePoint)
+    return char16_t(pdf.mid(open + 1, 4).toUInt(nullptr, 16));
+}
+
+void writeCode(QByteArray &pdf, qsizetype open, char16_t codePoint)
+{
+    pdf.replace(open + 1, 4, QByteArray::number(uint(codePoint), 16).toUpper().rightJustified(4, '0'));
+}
+
+// Rewrites the hex string at open when it names a stand-in.
+bool mendTarget(QByteArray &pdf, qsizetype open, const ReadBack &readBack)
+{
+    const std::optional<char16_t> codePoint = codeAt(pdf, open);
+    if (!codePoint || readAs(*codePoint, readBack) == *codePoint)
         return false;
-    const QByteArray hex = QByteArray::number(uint(ideograph), 16).toUpper().rightJustified(4, '0');
-    pdf.replace(open + 1, 4, hex);
+    writeCode(pdf, open, readAs(*codePoint, readBack));
     return true;
 }
 
@@ -83,18 +97,38 @@ QList<Token> tokens(const QByteArray &pdf, qsizetype from, qsizetype to)
 }
 
 // bfchar: pairs of <code> <target>.
-bool mendChars(QByteArray &pdf, qsizetype from, qsizetype to)
+bool mendChars(QByteArray &pdf, qsizetype from, qsizetype to, const ReadBack &readBack)
 {
     bool changed = false;
     const QList<Token> list = tokens(pdf, from, to);
     for (qsizetype i = 1; i < list.size(); i += 2)
-        changed |= list.at(i).kind == '<' && mendTarget(pdf, list.at(i).at);
+        changed |= list.at(i).kind == '<' && mendTarget(pdf, list.at(i).at, readBack);
     return changed;
 }
 
+// A counted range keeps its one target: it is mended only when the characters it stands for
+// still run on from the first of them.
+bool mendCounted(QByteArray &pdf, qsizetype first, qsizetype last, qsizetype target, const ReadBack &readBack)
+{
+    const std::optional<char16_t> from = codeAt(pdf, first);
+    const std::optional<char16_t> to = codeAt(pdf, last);
+    const std::optional<char16_t> start = codeAt(pdf, target);
+    if (!from || !to || !start || *to < *from || *start + (*to - *from) > 0xFFFF)
+        return false;
+    const char16_t mended = readAs(*start, readBack);
+    if (mended == *start)
+        return false;
+    for (int k = 1; k <= *to - *from; ++k) {
+        if (readAs(char16_t(*start + k), readBack) != mended + k)
+            return false;
+    }
+    writeCode(pdf, target, mended);
+    return true;
+}
+
 // bfrange: <first> <last> then [<target> ...] for each code, or one <target> counted up from
-// first; a counted range is mended only when it holds one code.
-bool mendRanges(QByteArray &pdf, qsizetype from, qsizetype to)
+// first.
+bool mendRanges(QByteArray &pdf, qsizetype from, qsizetype to, const ReadBack &readBack)
 {
     bool changed = false;
     const QList<Token> list = tokens(pdf, from, to);
@@ -106,30 +140,27 @@ bool mendRanges(QByteArray &pdf, qsizetype from, qsizetype to)
         if (target.kind == '[') {
             i += 3;
             while (i < list.size() && list.at(i).kind == '<')
-                changed |= mendTarget(pdf, list.at(i++).at);
+                changed |= mendTarget(pdf, list.at(i++).at, readBack);
             ++i; // ']'
             continue;
         }
         if (target.kind != '<')
             return changed;
-        const QByteArray firstCode = pdf.mid(first.at, last.at - first.at).trimmed();
-        const QByteArray lastCode = pdf.mid(last.at, target.at - last.at).trimmed();
-        if (firstCode == lastCode)
-            changed |= mendTarget(pdf, target.at);
+        changed |= mendCounted(pdf, first.at, last.at, target.at, readBack);
         i += 3;
     }
     return changed;
 }
 
 bool mendSections(QByteArray &pdf, qsizetype from, qsizetype to, const QByteArray &begin, const QByteArray &end,
-                  bool (*mendSection)(QByteArray &, qsizetype, qsizetype))
+                  bool (*mendSection)(QByteArray &, qsizetype, qsizetype, const ReadBack &), const ReadBack &readBack)
 {
     bool changed = false;
     for (qsizetype at = pdf.indexOf(begin, from); at >= 0 && at < to; at = pdf.indexOf(begin, at + 1)) {
         const qsizetype stop = pdf.indexOf(end, at);
         if (stop < 0 || stop > to)
             break;
-        changed |= mendSection(pdf, at + begin.size(), stop);
+        changed |= mendSection(pdf, at + begin.size(), stop, readBack);
     }
     return changed;
 }
@@ -147,27 +178,27 @@ char16_t ideographOf(char16_t codePoint)
     return found != std::end(equivalents) && found->first == codePoint ? found->second : codePoint;
 }
 
-bool mend(QByteArray &pdf)
+bool mend(QByteArray &pdf, const ReadBack &readBack)
 {
     bool changed = false;
     for (qsizetype at = pdf.indexOf("begincmap"); at >= 0; at = pdf.indexOf("begincmap", at + 1)) {
         const qsizetype stop = pdf.indexOf("endcmap", at);
         if (stop < 0)
             break;
-        changed |= mendSections(pdf, at, stop, "beginbfchar", "endbfchar", mendChars);
-        changed |= mendSections(pdf, at, stop, "beginbfrange", "endbfrange", mendRanges);
+        changed |= mendSections(pdf, at, stop, "beginbfchar", "endbfchar", mendChars, readBack);
+        changed |= mendSections(pdf, at, stop, "beginbfrange", "endbfrange", mendRanges, readBack);
     }
     return changed;
 }
 
-bool mendFile(const QString &path)
+bool mendFile(const QString &path, const ReadBack &readBack)
 {
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly))
         return false;
     QByteArray pdf = in.readAll();
     in.close();
-    if (!mend(pdf))
+    if (!mend(pdf, readBack))
         return true;
     QSaveFile out(path);
     return out.open(QIODevice::WriteOnly) && out.write(pdf) == pdf.size() && out.commit();

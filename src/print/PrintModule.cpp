@@ -15,12 +15,15 @@ namespace {
 class Printer : public QPrinter
 {
 public:
-    using QPrinter::QPrinter;
+    explicit Printer(const Print::ReadBack &readBack) : QPrinter(QPrinter::HighResolution), m_readBack(readBack) {}
     ~Printer() override
     {
         if (outputFormat() == QPrinter::PdfFormat && !outputFileName().isEmpty())
-            PdfToUnicode::mendFile(outputFileName());
+            PdfToUnicode::mendFile(outputFileName(), m_readBack);
     }
+
+private:
+    Print::ReadBack m_readBack;
 };
 
 class QtKit : public Print::Kit
@@ -30,7 +33,7 @@ public:
 
     std::unique_ptr<QPagedPaintDevice> printer(const Print::Job &job) override
     {
-        auto printer = std::make_unique<Printer>(QPrinter::HighResolution);
+        auto printer = std::make_unique<Printer>(job.readBack);
         if (job.pdfPath.isEmpty()) {
             printer->setPrinterName(job.printerName);
         } else {
@@ -42,10 +45,10 @@ public:
         return printer;
     }
 
-    void preview(QWidget *parent, const QString &title, const Print::PrinterStep &setUp,
-                 const Print::PrinterStep &paint) override
+    void preview(QWidget *parent, const QString &title, const Print::PrinterStep &setUp, const Print::PrinterStep &paint,
+                 const Print::ReadBack &readBack) override
     {
-        Printer printer(QPrinter::HighResolution);
+        Printer printer(readBack);
         setUp(&printer);
         QPrintPreviewDialog dialog(&printer, parent);
         dialog.setWindowTitle(title);

@@ -2,7 +2,10 @@
 
 #include "core/ui/Prompt.h"
 
+#include <QHash>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSizeF>
 #include <QString>
 
 // What a printout written as PDF says, through pdftotext.
@@ -13,6 +16,69 @@ inline QString pdfText(const QString &pdf)
     if (!text.waitForFinished(30000))
         return {};
     return QString::fromUtf8(text.readAllStandardOutput());
+}
+
+// The first page's size in millimetres, as pdfinfo reads it; empty when it cannot.
+inline QSizeF pdfPageMm(const QString &pdf)
+{
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    if (!info.waitForFinished(30000))
+        return {};
+    const QRegularExpressionMatch size = QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts"))
+                                             .match(QString::fromUtf8(info.readAllStandardOutput()));
+    if (!size.hasMatch())
+        return {};
+    const double mmPerPoint = 25.4 / 72;
+    return {size.captured(1).toDouble() * mmPerPoint, size.captured(2).toDouble() * mmPerPoint};
+}
+
+// Empty when the PDF's first page is paperMm (within half a millimetre), else what it is.
+inline QString paperDifference(const QString &pdf, const QSizeF &paperMm)
+{
+    const QSizeF page = pdfPageMm(pdf);
+    if (qAbs(page.width() - paperMm.width()) < 0.5 && qAbs(page.height() - paperMm.height()) < 0.5)
+        return {};
+    return QStringLiteral("printed on %1 x %2 mm, not %3 x %4 mm")
+        .arg(page.width())
+        .arg(page.height())
+        .arg(paperMm.width())
+        .arg(paperMm.height());
+}
+
+// How often each character other than white space occurs in text.
+inline QHash<QChar, int> characterCounts(const QString &text)
+{
+    QHash<QChar, int> counts;
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            ++counts[c];
+    }
+    return counts;
+}
+
+// The characters that differ in count between what was typed and what reads back, as
+// "户 typed 2, read 0"; empty when every character reads back as typed.
+inline QString readBackDifference(const QString &typed, const QString &readBack)
+{
+    const QHash<QChar, int> want = characterCounts(typed);
+    const QHash<QChar, int> got = characterCounts(readBack);
+    QString out;
+    auto tell = [&](QChar c) {
+        if (want.value(c) != got.value(c))
+            out += QStringLiteral("%1 (U+%2) typed %3, read %4\n")
+                       .arg(c)
+                       .arg(c.unicode(), 4, 16, QLatin1Char('0'))
+                       .arg(want.value(c))
+                       .arg(got.value(c));
+    };
+    for (auto it = want.cbegin(); it != want.cend(); ++it)
+        tell(it.key());
+    for (auto it = got.cbegin(); it != got.cend(); ++it) {
+        if (!want.contains(it.key()))
+            tell(it.key());
+    }
+    return out;
 }
 
 inline bool printed(const QString &text, const QString &expected)

@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QImage>
 #include <QList>
+#include <QRectF>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -11,7 +12,6 @@
 #include <optional>
 
 class QPainter;
-class QRectF;
 class QWidget;
 
 // Statistic charts on Qt Charts, in a module beside the program (libtavoli_charts.so) opened the
@@ -57,6 +57,8 @@ struct Shown {
     QColor titleColor;
     bool legendVisible = false;
     int axes = 0;
+    QStringList axisLabels;       // the labels drawn under the bars, left to right
+    QList<QRectF> axisLabelBoxes; // where each is drawn
 };
 
 // A chart on screen; the widget belongs to the parent it was made for, and this view with it.
@@ -77,8 +79,9 @@ class Kit
 public:
     virtual ~Kit() = default;
     virtual View *create(QWidget *parent) = 0;
-    // A chart drawn on white without a window, for export and printing.
-    virtual QImage render(const Data &data, Kind kind, const QSize &size) = 0;
+    // A chart drawn on white without a window, for export and printing; shown, when given, gets
+    // what it holds as drawn.
+    virtual QImage render(const Data &data, Kind kind, const QSize &size, Shown *shown = nullptr) = 0;
 };
 
 // The loaded module, or nullptr with the reason in error.

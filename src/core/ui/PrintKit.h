@@ -1,16 +1,21 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 #include <functional>
 #include <memory>
 
 class QPagedPaintDevice;
+class QTextDocument;
 class QWidget;
 
 // Printers and the print preview, in a module beside the program (libtavoli_print.so) opened
 // the first time something is printed: QtPrintSupport then stays out of every start.
 namespace Print {
+
+// Code points a written PDF names in place of the characters printed, and those characters.
+using ReadBack = QHash<char16_t, char16_t>;
 
 // Where a job goes; the page itself is set on the printer through QPagedPaintDevice.
 struct Job {
@@ -18,6 +23,7 @@ struct Job {
     QString pdfPath;     // a PDF file instead of a printer
     QString docName;
     bool fullPage = false; // origin at the paper's corner rather than the printable area's
+    ReadBack readBack;     // how a PDF of the job is to read back
 };
 
 using PrinterStep = std::function<void(QPagedPaintDevice *)>;
@@ -31,14 +37,22 @@ public:
     // A high-resolution printer set up for the job; the job ends when it is deleted.
     virtual std::unique_ptr<QPagedPaintDevice> printer(const Job &job) = 0;
     // The modal print preview of a high-resolution printer made ready by setUp; paint draws the
-    // pages onto the printer it is given, as often as the preview asks.
-    virtual void preview(QWidget *parent, const QString &title, const PrinterStep &setUp, const PrinterStep &paint) = 0;
+    // pages onto the printer it is given, as often as the preview asks. A PDF printed from it
+    // reads back as readBack says.
+    virtual void preview(QWidget *parent, const QString &title, const PrinterStep &setUp, const PrinterStep &paint,
+                         const ReadBack &readBack = {}) = 0;
     // The print dialog on a printer this kit made; false when the user cancels it.
     virtual bool choosePrinter(QWidget *parent, QPagedPaintDevice *printer) = 0;
 };
 
 // The loaded module, or nullptr with the reason in error.
 Kit *kit(QString *error = nullptr);
+
+// How a PDF of the document must read back. The PDF writer names a glyph by the lowest
+// code point its font draws with it, and CJK fonts draw a radical ("⼾", U+2F3E) with the glyph
+// of an ideograph ("户"): each such code point, where the document does not show it, stands for
+// the character shown with that glyph.
+ReadBack readBackOf(const QTextDocument &document);
 
 // The module's file beside the program, and the one function it exports: Kit *tavoliPrintKit().
 inline constexpr const char *moduleName = "libtavoli_print.so";

@@ -16,23 +16,28 @@ namespace {
 
 constexpr double marginMm = 5;
 
-void setUp(QPagedPaintDevice *printer, const QSizeF &pageMm)
+QPageLayout layoutOf(const QSizeF &pageMm)
 {
-    printer->setPageLayout(QPageLayout(QPageSize(pageMm, QPageSize::Millimeter), QPageLayout::Portrait,
-                                       QMarginsF(marginMm, marginMm, marginMm, marginMm), QPageLayout::Millimeter));
+    return QPageLayout(QPageSize(pageMm, QPageSize::Millimeter), QPageLayout::Portrait,
+                       QMarginsF(marginMm, marginMm, marginMm, marginMm), QPageLayout::Millimeter);
 }
 
-void paint(QPagedPaintDevice *printer, const QString &html)
+// A page size of its own keeps QTextDocument from adding its 2 cm margins and page numbers; it is
+// laid out at the screen's resolution and scaled onto the printer's page.
+void fitTo(QTextDocument &document, const QPageLayout &layout)
 {
-    QTextDocument document;
-    document.setDocumentMargin(0);
-    document.setHtml(html);
-    // A page size of its own keeps QTextDocument from adding its 2 cm margins and page numbers;
-    // it is laid out at the screen's resolution and scaled onto the printer's page.
     const QScreen *screen = QGuiApplication::primaryScreen();
     const double dpi = screen ? screen->logicalDotsPerInchX() : 96;
-    const QRectF area = printer->pageLayout().paintRect(QPageLayout::Inch);
+    const QRectF area = layout.paintRect(QPageLayout::Inch);
     document.setPageSize(QSizeF(area.width() * dpi, area.height() * dpi));
+}
+
+// The template's page is set again at every print: the print dialog puts the paper of the printer
+// it chose (US Letter for a PDF file) onto the page, and a bill goes on the paper of its template.
+void paint(QPagedPaintDevice *printer, QTextDocument &document, const QSizeF &pageMm)
+{
+    printer->setPageLayout(layoutOf(pageMm));
+    fitTo(document, printer->pageLayout());
     document.print(printer);
 }
 
@@ -48,15 +53,18 @@ bool print(QWidget *parent, const ReportTemplate &report, const ReportTemplate::
             *error = reason;
         return false;
     }
-    const QString html = report.render(data);
     const QSizeF pageMm = report.pageSizeMm();
+    QTextDocument document;
+    document.setDocumentMargin(0);
+    document.setHtml(report.render(data));
     Print::Job job;
     job.docName = title;
     job.pdfPath = GridPrinter::pdfOutput();
+    job.readBack = Print::readBackOf(document);
     if (job.pdfPath.isEmpty() && mode == Mode::Preview) {
         printing->preview(
-            parent, title, [&](QPagedPaintDevice *printer) { setUp(printer, pageMm); },
-            [&](QPagedPaintDevice *printer) { paint(printer, html); });
+            parent, title, [&](QPagedPaintDevice *printer) { printer->setPageLayout(layoutOf(pageMm)); },
+            [&](QPagedPaintDevice *printer) { paint(printer, document, pageMm); }, job.readBack);
         return true;
     }
     if (job.pdfPath.isEmpty()) {
@@ -68,10 +76,10 @@ bool print(QWidget *parent, const ReportTemplate &report, const ReportTemplate::
         }
     }
     const std::unique_ptr<QPagedPaintDevice> printer = printing->printer(job);
-    setUp(printer.get(), pageMm);
+    printer->setPageLayout(layoutOf(pageMm));
     if (job.pdfPath.isEmpty() && mode == Mode::PrintWithDialog && !printing->choosePrinter(parent, printer.get()))
         return true;
-    paint(printer.get(), html);
+    paint(printer.get(), document, pageMm);
     if (!job.pdfPath.isEmpty() && QFileInfo(job.pdfPath).size() == 0) {
         if (error)
             *error = QStringLiteral("无法写入文件：") + job.pdfPath;

@@ -150,9 +150,12 @@ void TFStatSaleMonth::pickGoods()
 
 QString TFStatSaleMonth::chooseDocument()
 {
-    // Word opened a new document that the user saved where he liked: so does this one.
-    const QString suggested = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-                                  .filePath(QStringLiteral("月份销售统计图_%1.docx")
+    // Word opened a new document that the user saved where he liked: so does this one. A new
+    // account may have no documents folder yet, and the dialog would open in the working folder
+    // (the program's) instead.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QDir().mkpath(documents);
+    const QString suggested = QDir(documents).filePath(QStringLiteral("月份销售统计图_%1.docx")
                                                 .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"))));
     return FileDialog::getSaveFileName(this, QStringLiteral("导出到Word"), suggested, QStringLiteral("Word文档(*.docx)"));
 }

@@ -419,6 +419,9 @@ private slots:
         QVERIFY(printed(text, QStringLiteral("75.00")));
         QVERIFY(printed(text, QStringLiteral("20.00")));
         QVERIFY2(printed(text, QStringLiteral("（人民币大写）：") + moneyToChinese(1234.50)), qPrintable(text));
+        // On the template's paper, 24 × 14 cm.
+        const QString paper = paperDifference(pdf, QSizeF(240, 140));
+        QVERIFY2(paper.isEmpty(), qPrintable(paper));
     }
 
     // An order entered and saved in the editor prints each goods' 规格型号.

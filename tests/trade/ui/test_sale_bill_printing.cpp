@@ -4,6 +4,7 @@
 #include "messaging/ui/MessagingCommands.h"
 #include "trade/ui/TradeCommands.h"
 #include "common/Money.h"
+#include "common/ReportTemplate.h"
 #include "core/CompanyData.h"
 #include "core/RecordTableModel.h"
 #include "core/ui/GridPrinter.h"
@@ -111,8 +112,8 @@ private slots:
         QVERIFY(printed(text, QStringLiteral("1234.50")));
     }
 
-    // Each shipped style: its title as typed (not radicals that look alike), and a unit price
-    // with the decimals stored.
+    // Each shipped style: on its template's paper, its title and 客户 as typed (not radicals or
+    // traditional forms that look alike), and a unit price with the decimals stored.
     void everyStyleReadsBackAsPrinted_data()
     {
         QTest::addColumn<QString>("bill");
@@ -138,6 +139,12 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("东方茶行")));
         QCOMPARE(text.contains(QStringLiteral("0.1234")), pricePrinted);
         QVERIFY(text.contains(QStringLiteral("12.34")));
+        QVERIFY2(text.contains(QStringLiteral("客户：")), qPrintable(text));
+        const auto report = ReportTemplate::load(
+            m_fixture->file(QStringLiteral("Report/") + QFileInfo(bill).completeBaseName() + QStringLiteral(".html")));
+        QVERIFY(report);
+        const QString paper = paperDifference(m_pdf, report->pageSizeMm());
+        QVERIFY2(paper.isEmpty(), qPrintable(paper));
         // Nothing of the CJK radicals blocks: every character reads back as the one typed.
         for (const QChar c : text)
             QVERIFY2(c.unicode() < 0x2E80 || c.unicode() > 0x2FDF, qPrintable(text));

@@ -30,6 +30,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -78,6 +80,25 @@ bool drawn(const QImage &image)
         }
     }
     return false;
+}
+
+// Each label of the bars inside the picture and clear of the others.
+bool labelsApart(const Chart::Shown &chart, const QRectF &picture)
+{
+    for (qsizetype i = 0; i < chart.axisLabelBoxes.size(); ++i) {
+        const QRectF box = chart.axisLabelBoxes.at(i);
+        if (!picture.contains(box) || (i > 0 && chart.axisLabelBoxes.at(i - 1).intersects(box)))
+            return false;
+    }
+    return true;
+}
+
+QString boxesText(const Chart::Shown &chart)
+{
+    QStringList out;
+    for (const QRectF &box : chart.axisLabelBoxes)
+        out << QStringLiteral("%1,%2 %3x%4").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height());
+    return out.join(QLatin1Char(' '));
 }
 
 QString pdfText(const QString &pdf)
@@ -414,6 +435,58 @@ private slots:
         QVERIFY(window.exportAllGoods().isEmpty());
         QCOMPARE(promptTexts(), texts({"没有产品"}));
         QVERIFY(ShellOpen::opened().isEmpty());
+    }
+
+    // The months of a year under their bars, whole and apart, at the window's opening size and in
+    // the pictures of the Word export, down to the chart's smallest size.
+    void monthLabelsWholeOnScreenAndInTheExport()
+    {
+        goods(1, QStringLiteral("A1"), QStringLiteral("茶杯"), QString());
+        sale(QStringLiteral("S1"), QStringLiteral("2026-10-03 00:00:00"));
+        line(QStringLiteral("S1"), 1, 1, 10, 1);
+        QStringList months;
+        for (int month = 1; month <= 12; ++month)
+            months << QString::number(month) + QStringLiteral("月");
+
+        TFStatSaleMonth window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        Chart::View *chart = window.pane()->chart();
+        QCOMPARE(chart->shown().barLabels, months);
+        QTRY_COMPARE(chart->shown().axisLabels, months);
+        QTRY_VERIFY2(labelsApart(chart->shown(), QRectF(QPointF(0, 0), chart->widget()->size())),
+                     qPrintable(boxesText(chart->shown())));
+        for (const QSize &size : {chart->widget()->size(), QSize(320, 220), QSize(1200, 500)}) {
+            Chart::Data data;
+            data.labels = months;
+            data.barValues = QList<std::optional<double>>(12, 1234.5);
+            data.pieValues = QList<double>(12, 1234.5);
+            Chart::Shown drawn;
+            QVERIFY(!Chart::kit()->render(data, Chart::Kind::Bar, size, &drawn).isNull());
+            QCOMPARE(drawn.axisLabels, months);
+            QVERIFY2(labelsApart(drawn, QRectF(QPointF(0, 0), size)), qPrintable(boxesText(drawn)));
+        }
+    }
+
+    // The Word export's file dialog opens in the documents folder, which a new account may not
+    // have yet, rather than in the working folder.
+    void wordExportOffersTheDocumentsFolder()
+    {
+        TFStatSaleMonth window;
+        QTemporaryDir home;
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", home.path().toLocal8Bit());
+        const auto restoreHome = qScopeGuard([&] { qputenv("HOME", oldHome); });
+        const QString documents = QDir(home.path()).filePath(QStringLiteral("Documents"));
+        QString offered;
+        FileDialog::setRecording(false);
+        WindowDriver<QFileDialog> dialog([&](QFileDialog *files) {
+            offered = files->directory().absolutePath();
+            files->reject();
+        });
+        QVERIFY(window.exportChart().isEmpty());
+        QCOMPARE(dialog.seen(), 1);
+        QCOMPARE(offered, documents);
     }
 
     void goodsSalesWithChampionsAndSummary()
