@@ -227,8 +227,8 @@ private slots:
         runCapped(qint64(64) << 20, [path] { return refusedPastTheBound(path); });
     }
 
-    // 1000 long cells in one row, within the bound: the customer import's blank-row test looks
-    // at each cell instead of joining them (65 MB), and every fault quotes a cell's beginning.
+    // 1000 long cells in one row, just within the bound: each import checks them in little
+    // more than the one text, and every fault quotes a cell's beginning.
     void longTextsWithinTheBoundQuoted_data()
     {
         QTest::addColumn<int>("import");
