@@ -3,6 +3,7 @@
 #include "common/AppPaths.h"
 
 #include "TestSupport.h"
+#include "WorkbookCells.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,20 +16,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-// Writes a workbook with openpyxl or xlwt (see the script for the cell forms).
-bool writeWorkbook(const QString &path, const QByteArray &json, const QStringList &flags = {})
-{
-    QProcess python;
-    const QString kind = WorkbookReader::isXlsx(path) ? QStringLiteral("xlsx") : QStringLiteral("xls");
-    python.start(systemPython(), QStringList{QStringLiteral(TAVOLI_PEERS_DIR "/workbooks/write_workbook.py"), kind,
-                                             path, QString::fromUtf8(json)} + flags);
-    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
-        qWarning() << python.readAllStandardError();
-        return false;
-    }
-    return true;
-}
 
 // Damaged and crafted workbooks, each with what reading it gives.
 const QString reproducers = QStringLiteral(TAVOLI_TESTS_DIR "/core/workbooks");
@@ -58,21 +45,6 @@ QList<Reproducer> reproducerTable()
         {"date-styled 1e300", u"huge-date-serial.xlsx"_qs, QString()},
         {"cells A1, A2 and XFD1048576", u"far-corner.xlsx"_qs, QString()},
     };
-}
-
-// A workbook of cells all showing one long text (see the script for the flags).
-bool writeLongTexts(const QString &path, int rows, int columns, int length, const QStringList &flags = {})
-{
-    QProcess python;
-    python.start(systemPython(), QStringList{QStringLiteral(TAVOLI_PEERS_DIR "/workbooks/long_texts.py"),
-                                             QStringLiteral("xlsx"), path, QString::number(rows),
-                                             QString::number(columns), QString::number(length)}
-                                     + flags);
-    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
-        qWarning() << python.readAllStandardError();
-        return false;
-    }
-    return true;
 }
 
 qint64 peakMemoryMiB()

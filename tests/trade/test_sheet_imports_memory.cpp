@@ -9,11 +9,10 @@
 #include "messaging/SmsTemplateImport.h"
 #include "trade/GoodsImport.h"
 
-#include "TestSupport.h"
+#include "WorkbookCells.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -48,22 +47,6 @@ constexpr int longLength = 32767;
 QString longText()
 {
     return (QStringLiteral("长") + QString(9, u'x')).repeated(longLength / 10) + QString(longLength % 10, u'长');
-}
-
-bool writeLongTexts(const QString &path, int rows, int columns, bool titles)
-{
-    const QString kind = WorkbookReader::isXlsx(path) ? QStringLiteral("xlsx") : QStringLiteral("xls");
-    QStringList arguments{QStringLiteral(TAVOLI_PEERS_DIR "/workbooks/long_texts.py"), kind, path,
-                          QString::number(rows), QString::number(columns), QString::number(longLength)};
-    if (titles)
-        arguments << QStringLiteral("--titles");
-    QProcess python;
-    python.start(systemPython(), arguments);
-    if (!python.waitForFinished(120000) || python.exitCode() != 0) {
-        qWarning() << python.readAllStandardError();
-        return false;
-    }
-    return true;
 }
 
 // Runs step in a child whose address space may grow by headroom; passes when it returns 0.
@@ -223,7 +206,7 @@ private slots:
         QFETCH(QString, file);
         const QString path = m_dir.filePath(file);
         if (!QFile::exists(path))
-            QVERIFY(writeLongTexts(path, 200, 200, false));
+            QVERIFY(writeLongTexts(path, 200, 200, longLength));
         runCapped(qint64(64) << 20, [path] { return refusedPastTheBound(path); });
     }
 
@@ -241,7 +224,7 @@ private slots:
         QFETCH(int, import);
         const QString path = m_dir.filePath(QStringLiteral("wide.xlsx"));
         if (!QFile::exists(path))
-            QVERIFY(writeLongTexts(path, 1, 1000, true));
+            QVERIFY(writeLongTexts(path, 1, 1000, longLength, {QStringLiteral("--titles")}));
         runCapped(qint64(48) << 20, [path, import] { return longTextsQuoted(path, Import(import)); });
     }
 

@@ -11,6 +11,8 @@ With --cdata (.xlsx) the long text is written as a CDATA section with a "<" in p
 import sys
 import zipfile
 
+from sheet_xml import column_name, escape
+
 kind, path = sys.argv[1], sys.argv[2]
 rows, columns, length = (int(a) for a in sys.argv[3:6])
 titled = '--titles' in sys.argv[6:]
@@ -22,19 +24,6 @@ sheet = '长文字'
 def titles():
     first = ['短信内容', '产品名称', '备注']
     return (first + ['列%d' % (c + 1) for c in range(len(first), columns)])[:columns]
-
-
-def column_name(index):
-    name = ''
-    index += 1
-    while index:
-        index, rest = divmod(index - 1, 26)
-        name = chr(65 + rest) + name
-    return name
-
-
-def escape(value):
-    return value.replace('&', '&amp;').replace('<', '&lt;').replace('>', '&gt;')
 
 
 def quoted(value):
