@@ -701,8 +701,9 @@ private:
             *error = QStringLiteral("读取超时，文件可能已损坏。");
             return false;
         }
+        const int timeLimitMs = deadline.isForever() ? -1 : int(std::max<qint64>(1, deadline.remainingTime()));
         const HelperProcess::Run run = HelperProcess::run(QLatin1String(WorkbookReader::xlsReaderName), arguments,
-                                                          int(std::max<qint64>(1, deadline.remainingTime())));
+                                                          timeLimitMs);
         switch (run.status) {
         case HelperProcess::Run::Finished:
             *output = run.output;

@@ -81,6 +81,7 @@ int refusedPastTheBound(const QString &path)
     if (reader.readSheet(QStringLiteral("长文字"), &cells, &numbers))
         return 2;
     const QString error = reader.error();
+    qInfo().noquote() << error;
     if (!error.startsWith(QStringLiteral("Excel文件打开失败：") + QDir::toNativeSeparators(path)))
         return 3;
     if (!error.contains(QStringLiteral("工作表“长文字”：工作表的文字太多")))
@@ -189,24 +190,24 @@ private slots:
     }
 
     // 40000 cells showing one 32767-character text: a 1.3-billion-character sheet in a file of
-    // a few hundred kilobytes. Each import, through the reader, refuses it by name, having held
-    // little more than the one text.
+    // a few hundred kilobytes. The reader all three imports read through refuses it by name,
+    // having held little more than the one text.
     void sharedLongTextRefused_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::addColumn<int>("import");
-        QTest::newRow("customers") << QStringLiteral("long.xlsx") << int(Import::Customers);
-        QTest::newRow("SMS templates") << QStringLiteral("long.xlsx") << int(Import::SmsTemplates);
-        QTest::newRow("goods") << QStringLiteral("long.xlsx") << int(Import::Goods);
-        // The reader program counts the sheet before it writes it, and writes none of it.
-        QTest::newRow("goods, .xls") << QStringLiteral("long.xls") << int(Import::Goods);
+        QTest::addColumn<int>("length");
+        QTest::newRow("xlsx") << QStringLiteral("long.xlsx") << longLength;
+        // The reader program counts the sheet before it writes it, and writes none of it. The
+        // text stays within one record of the old format: freexl misreads longer ones at times.
+        QTest::newRow("xls") << QStringLiteral("long.xls") << 4000;
     }
     void sharedLongTextRefused()
     {
         QFETCH(QString, file);
+        QFETCH(int, length);
         const QString path = m_dir.filePath(file);
         if (!QFile::exists(path))
-            QVERIFY(writeLongTexts(path, 200, 200, longLength));
+            QVERIFY(writeLongTexts(path, 200, 200, length));
         runCapped(qint64(64) << 20, [path] { return refusedPastTheBound(path); });
     }
 

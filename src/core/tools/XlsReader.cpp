@@ -119,17 +119,25 @@ int main(int argc, char **argv)
             return fail("unreadable sheet");
         if (rowCount > maxRows || columnCount > maxColumns)
             return fail("sheet beyond Excel's limits");
-        // Counted as the program counts them: cells that show a text, and the text of text cells.
-        qint64 cells = 0;
-        qint64 text = 0;
-        for (unsigned int row = 0; row < rowCount; ++row) {
+        const auto rowCells = [&](unsigned int row) {
+            QJsonArray line{int(row)};
             for (unsigned short column = 0; column < columnCount; ++column) {
                 FreeXL_CellValue value;
                 if (freexl_get_cell_value(book, row, column, &value) != FREEXL_OK)
                     continue;
                 const QJsonArray cell = cellOf(column, value);
-                if (cell.isEmpty())
-                    continue;
+                if (!cell.isEmpty())
+                    line.append(cell);
+            }
+            return line;
+        };
+        // Counted as the program counts them: cells that show a text, and the text of text cells.
+        qint64 cells = 0;
+        qint64 text = 0;
+        for (unsigned int row = 0; row < rowCount; ++row) {
+            const QJsonArray line = rowCells(row);
+            for (qsizetype c = 1; c < line.size(); ++c) {
+                const QJsonArray cell = line.at(c).toArray();
                 const QJsonValue shown = cell.at(2);
                 if (!shown.isString() || !shown.toString().isEmpty())
                     ++cells;
@@ -144,15 +152,7 @@ int main(int argc, char **argv)
             }
         }
         for (unsigned int row = 0; row < rowCount; ++row) {
-            QJsonArray line{int(row)};
-            for (unsigned short column = 0; column < columnCount; ++column) {
-                FreeXL_CellValue value;
-                if (freexl_get_cell_value(book, row, column, &value) != FREEXL_OK)
-                    continue;
-                const QJsonArray cell = cellOf(column, value);
-                if (!cell.isEmpty())
-                    line.append(cell);
-            }
+            const QJsonArray line = rowCells(row);
             if (line.size() > 1) {
                 writeLine(QJsonDocument(line));
                 ++written;
