@@ -16,29 +16,33 @@ struct Total {
     bool overflowed;
 };
 
-// round(x * 1000000) cast to an integer, as SQLite itself computes it: half away from zero, a
-// value past 2^52 already whole, a value past the integer range held at its end.
-std::int64_t unitsOf(sqlite3_value *value)
+// round(x * 1000000) as SQLite itself computes it: half away from zero, a value past 2^52
+// already whole. False for a value past the integer range: one such value makes the sum as
+// wrong as a running total past it would.
+bool unitsOf(sqlite3_value *value, std::int64_t *units)
 {
     double scaled;
     if (sqlite3_value_numeric_type(value) == SQLITE_INTEGER) {
-        std::int64_t units;
-        if (!__builtin_mul_overflow(sqlite3_value_int64(value), unitsPerOne, &units))
-            return units;
+        if (!__builtin_mul_overflow(sqlite3_value_int64(value), unitsPerOne, units))
+            return true;
         scaled = double(sqlite3_value_int64(value)) * double(unitsPerOne);
     } else {
         scaled = sqlite3_value_double(value) * double(unitsPerOne);
     }
-    if (std::isnan(scaled))
-        return 0;
+    if (std::isnan(scaled)) {
+        *units = 0;
+        return true;
+    }
     constexpr double whole = 4503599627370496.0; // 2^52
-    if (scaled > -whole && scaled < whole)
-        return std::int64_t(scaled + (scaled < 0 ? -0.5 : 0.5));
-    if (scaled >= 9223372036854775807.0)
-        return INT64_MAX;
-    if (scaled <= -9223372036854775808.0)
-        return INT64_MIN;
-    return std::int64_t(scaled);
+    if (scaled > -whole && scaled < whole) {
+        *units = std::int64_t(scaled + (scaled < 0 ? -0.5 : 0.5));
+        return true;
+    }
+    // 2^63 itself is out of range; -2^63 is the smallest integer.
+    if (scaled >= 9223372036854775808.0 || scaled < -9223372036854775808.0)
+        return false;
+    *units = std::int64_t(scaled);
+    return true;
 }
 
 void addStep(sqlite3_context *context, int, sqlite3_value **values)
@@ -49,7 +53,8 @@ void addStep(sqlite3_context *context, int, sqlite3_value **values)
     if (!total)
         return;
     total->any = true;
-    if (__builtin_add_overflow(total->units, unitsOf(values[0]), &total->units))
+    std::int64_t units = 0;
+    if (!unitsOf(values[0], &units) || __builtin_add_overflow(total->units, units, &total->units))
         total->overflowed = true;
 }
 

@@ -4,6 +4,7 @@
 #include "ZipLibrary.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -15,6 +16,7 @@
 #include <QXmlStreamReader>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -23,6 +25,7 @@ constexpr int maxRows = 1048576;
 constexpr int maxColumns = 16384;
 // Far beyond any customer list, far below what would exhaust the machine.
 constexpr qint64 maxCells = WorkbookReader::maxCells;
+constexpr qint64 maxTextLength = WorkbookReader::maxTextLength;
 
 QString failedOpen(const QString &file, const QString &reason)
 {
@@ -43,6 +46,16 @@ QString beyondLimits(const QString &reference)
     return QStringLiteral("单元格%1超出了Excel的范围（最多1048576行，列到XFD为止）。").arg(reference);
 }
 
+QString tooMuchText()
+{
+    return QStringLiteral("工作表的文字太多，超过了可以读取的%1个字符。").arg(maxTextLength);
+}
+
+QString tooManyCells(qint64 rows, qint64 columns)
+{
+    return QStringLiteral("工作表太大（%1行×%2列），超过了可以读取的%3个单元格。").arg(rows).arg(columns).arg(maxCells);
+}
+
 // Cells gathered by position, kept sparse; laid out from the first used row and column, rows
 // that hold no text left out.
 class CellGrid
@@ -57,9 +70,16 @@ public:
         }
         if (text.isEmpty())
             return true;
+        // Counted before it is kept: a shared text costs nothing to keep, but every import
+        // works on each cell that shows it.
+        m_text += text.size();
+        if (m_text > maxTextLength) {
+            *error = tooMuchText();
+            return false;
+        }
         QString &cell = m_rows[row][column];
         if (cell.isNull() && ++m_count > maxCells) {
-            *error = tooBig(m_count, 1);
+            *error = tooManyCells(m_count, 1);
             return false;
         }
         cell = text;
@@ -77,7 +97,7 @@ public:
             return true;
         const int width = m_maxColumn - m_minColumn + 1;
         if (qint64(m_rows.size()) * width > maxCells) {
-            *error = tooBig(m_rows.size(), width);
+            *error = tooManyCells(m_rows.size(), width);
             return false;
         }
         result->reserve(m_rows.size());
@@ -93,13 +113,9 @@ public:
     }
 
 private:
-    static QString tooBig(qint64 rows, qint64 columns)
-    {
-        return QStringLiteral("工作表太大（%1行×%2列），超过了可以读取的%3个单元格。").arg(rows).arg(columns).arg(maxCells);
-    }
-
     QMap<int, QMap<int, QString>> m_rows;
     qint64 m_count = 0;
+    qint64 m_text = 0;
     int m_minColumn = maxColumns, m_maxColumn = -1;
 };
 
@@ -171,15 +187,90 @@ struct WorkbookReader::Backend
 {
     virtual ~Backend() = default;
     virtual bool read(int index, QList<QStringList> *rows, QList<int> *rowNumbers, QString *error) = 0;
+    // When the opening or the sheet under way must have ended.
+    QDeadlineTimer deadline;
 };
 
 namespace {
 
-// One part of an .xlsx archive as a sequential device.
+// QXmlStreamReader hands over a text, a tag or a comment only whole, however long it is in the
+// file. No token of a workbook's XML needs more than this (a cell holds at most 32767
+// characters), so a longer one is refused before the reader holds it.
+constexpr qint64 maxTokenBytes = qint64(1) << 20;
+// The workbook, its relations and its styles only name sheets and formats: a few kilobytes.
+constexpr qint64 maxSmallPartBytes = qint64(1) << 26;
+
+// Follows the XML bytes as they stream by and measures each token from the markup that starts
+// it: a comment, a CDATA section or a declaration runs to its own end, '<' inside it included.
+class TokenGuard
+{
+public:
+    // False once a token is longer than maxTokenBytes.
+    bool feed(const char *data, qint64 size)
+    {
+        const char *at = data;
+        const char *const end = data + size;
+        while (at < end) {
+            if (m_state == State::Plain) {
+                const auto *open = static_cast<const char *>(std::memchr(at, '<', size_t(end - at)));
+                m_length += (open ? open : end) - at;
+                if (m_length > maxTokenBytes)
+                    return false;
+                if (!open)
+                    break;
+                m_length = 1;
+                m_state = State::AfterOpen;
+                at = open + 1;
+                continue;
+            }
+            const char c = *at++;
+            if (++m_length > maxTokenBytes)
+                return false;
+            switch (m_state) {
+            case State::AfterOpen:
+                m_state = c == '!' ? State::AfterBang : State::Plain;
+                break;
+            case State::AfterBang:
+                m_state = c == '[' ? State::Cdata : c == '-' ? State::Comment : State::Declaration;
+                break;
+            case State::Cdata:
+            case State::Comment: {
+                const char closing = m_state == State::Cdata ? ']' : '-';
+                if (c == '>' && m_last == closing && m_beforeLast == closing)
+                    m_state = State::Plain;
+                break;
+            }
+            case State::Declaration:
+                if (c == '>')
+                    m_state = State::Plain;
+                break;
+            case State::Plain:
+                break;
+            }
+            m_beforeLast = m_last;
+            m_last = c;
+        }
+        return true;
+    }
+
+private:
+    enum class State { Plain, AfterOpen, AfterBang, Cdata, Comment, Declaration };
+    State m_state = State::Plain;
+    qint64 m_length = 0;
+    char m_last = 0, m_beforeLast = 0;
+};
+
+// One part of an .xlsx archive as a sequential device. It ends early, with fault() set, at the
+// deadline, at a token too long to hold and past maxBytes (when not negative).
 class ZipEntry : public QIODevice
 {
 public:
-    ZipEntry(zip_t *zip, qint64 index) : m_zip(zip), m_index(index) {}
+    enum class Fault { None, TimedOut, TokenTooLong, TooBig };
+
+    ZipEntry(zip_t *zip, qint64 index, QDeadlineTimer deadline, qint64 maxBytes)
+        : m_zip(zip), m_index(index), m_deadline(deadline), m_maxBytes(maxBytes)
+    {
+    }
     ~ZipEntry() override
     {
         if (m_file)
@@ -201,20 +292,42 @@ public:
     }
     bool isSequential() const override { return true; }
 
+    Fault fault() const { return m_fault; }
+
 protected:
     qint64 readData(char *data, qint64 size) override
     {
-        if (!m_file)
+        if (!m_file || m_fault != Fault::None)
             return -1;
+        if (m_deadline.hasExpired()) {
+            m_fault = Fault::TimedOut;
+            return -1;
+        }
         const zip_int64_t got = ZipLibrary::get().fread(m_file, data, zip_uint64_t(size));
-        return got < 0 ? -1 : qint64(got);
+        if (got < 0)
+            return -1;
+        m_bytes += got;
+        if (m_maxBytes >= 0 && m_bytes > m_maxBytes) {
+            m_fault = Fault::TooBig;
+            return -1;
+        }
+        if (!m_guard.feed(data, got)) {
+            m_fault = Fault::TokenTooLong;
+            return -1;
+        }
+        return qint64(got);
     }
     qint64 writeData(const char *, qint64) override { return -1; }
 
 private:
     zip_t *m_zip;
     qint64 m_index;
+    QDeadlineTimer m_deadline;
+    qint64 m_maxBytes;
+    qint64 m_bytes = 0;
+    TokenGuard m_guard;
     zip_file_t *m_file = nullptr;
+    Fault m_fault = Fault::None;
 };
 
 class XlsxBackend : public WorkbookReader::Backend
@@ -251,10 +364,7 @@ public:
             *error = QStringLiteral("xl/workbook.xml missing");
             return false;
         }
-        if (!readWorkbook(error))
-            return false;
-        readStyles();
-        if (!readSharedStrings(error))
+        if (!readWorkbook(error) || !readStyles(error) || !readSharedStrings(error))
             return false;
         for (const Sheet &sheet : std::as_const(m_sheets))
             names->append(sheet.name);
@@ -282,12 +392,13 @@ public:
                 bool ok = false;
                 const qint64 r = number.toLongLong(&ok);
                 if (ok && r < 1) {
-                    *error = QStringLiteral("第%1行不存在。").arg(number);
+                    *error = QStringLiteral("第%1行不存在。").arg(WorkbookReader::quote(number.toString()));
                     return false;
                 }
                 row = ok ? int(std::min<qint64>(r - 1, maxRows)) : row + 1;
                 if (row >= maxRows) {
-                    *error = beyondLimits(QStringLiteral("所在的第%1行").arg(ok ? number.toString() : QString::number(row + 1)));
+                    *error = beyondLimits(QStringLiteral("所在的第%1行").arg(ok ? WorkbookReader::quote(number.toString())
+                                                                               : QString::number(row + 1)));
                     return false;
                 }
                 column = -1;
@@ -300,7 +411,7 @@ public:
                     case Reference::Valid:
                         break;
                     case Reference::Malformed:
-                        *error = QStringLiteral("单元格引用“%1”无效。").arg(reference);
+                        *error = QStringLiteral("单元格引用“%1”无效。").arg(WorkbookReader::quote(reference.toString()));
                         return false;
                     case Reference::Beyond:
                         *error = beyondLimits(reference.left(20).toString());
@@ -314,7 +425,7 @@ public:
             }
         }
         if (xml.hasError()) {
-            *error = xml.errorString();
+            *error = faultText(path, *sheet, xml);
             return false;
         }
         return grid.rows(rows, rowNumbers, error);
@@ -330,7 +441,8 @@ private:
     {
         // Relationship ids to part paths.
         QHash<QString, QString> targets;
-        const auto relations = part(QStringLiteral("xl/_rels/workbook.xml.rels"));
+        const QString relationsPath = QStringLiteral("xl/_rels/workbook.xml.rels");
+        const auto relations = part(relationsPath, maxSmallPartBytes);
         QXmlStreamReader rels(relations.get());
         while (!rels.atEnd()) {
             rels.readNext();
@@ -340,7 +452,12 @@ private:
                 targets.insert(rels.attributes().value(QLatin1String("Id")).toString(), target);
             }
         }
-        const auto workbook = part(QStringLiteral("xl/workbook.xml"));
+        if (relations->fault() != ZipEntry::Fault::None) {
+            *error = faultText(relationsPath, *relations, rels);
+            return false;
+        }
+        const QString workbookPath = QStringLiteral("xl/workbook.xml");
+        const auto workbook = part(workbookPath, maxSmallPartBytes);
         QXmlStreamReader xml(workbook.get());
         while (!xml.atEnd()) {
             xml.readNext();
@@ -359,16 +476,18 @@ private:
             }
         }
         if (xml.hasError()) {
-            *error = xml.errorString();
+            *error = faultText(workbookPath, *workbook, xml);
             return false;
         }
         return true;
     }
 
-    void readStyles()
+    // A damaged style part costs only the date formats; a part past the bound stops the opening.
+    bool readStyles(QString *error)
     {
         QHash<int, QString> customFormats;
-        const auto styles = part(QStringLiteral("xl/styles.xml"));
+        const QString stylesPath = QStringLiteral("xl/styles.xml");
+        const auto styles = part(stylesPath, maxSmallPartBytes);
         QXmlStreamReader xml(styles.get());
         bool inCellXfs = false;
         while (!xml.atEnd()) {
@@ -387,12 +506,19 @@ private:
                 inCellXfs = false;
             }
         }
+        if (styles->fault() != ZipEntry::Fault::None) {
+            *error = faultText(stylesPath, *styles, xml);
+            return false;
+        }
+        return true;
     }
 
     bool readSharedStrings(QString *error)
     {
-        const auto strings = part(QStringLiteral("xl/sharedStrings.xml"));
+        const QString stringsPath = QStringLiteral("xl/sharedStrings.xml");
+        const auto strings = part(stringsPath);
         QXmlStreamReader xml(strings.get());
+        qint64 text = 0;
         while (!xml.atEnd()) {
             xml.readNext();
             if (xml.isStartElement() && xml.name() == u"si") {
@@ -401,18 +527,44 @@ private:
                     return false;
                 }
                 m_strings.append(readRichText(xml));
+                text += m_strings.last().size();
+                if (text > maxTextLength) {
+                    *error = QStringLiteral("共享文字超过%1个字符，无法读取。").arg(maxTextLength);
+                    return false;
+                }
             }
+        }
+        // A damaged string part reads as far as it goes, as before; only a bound stops it.
+        if (strings->fault() != ZipEntry::Fault::None) {
+            *error = faultText(stringsPath, *strings, xml);
+            return false;
         }
         return true;
     }
 
     // The part streamed from the archive, so its size in the archive costs no memory; a
-    // missing part reads as empty.
-    std::unique_ptr<ZipEntry> part(const QString &name) const
+    // missing part reads as empty. Sheets and shared texts are bounded by what they bring;
+    // the parts that only name sheets and formats by their size.
+    std::unique_ptr<ZipEntry> part(const QString &name, qint64 maxBytes = -1) const
     {
-        auto device = std::make_unique<ZipEntry>(m_zip, m_entries.value(name, -1));
+        auto device = std::make_unique<ZipEntry>(m_zip, m_entries.value(name, -1), deadline, maxBytes);
         device->open(QIODevice::ReadOnly);
         return device;
+    }
+
+    static QString faultText(const QString &path, const ZipEntry &part, const QXmlStreamReader &xml)
+    {
+        switch (part.fault()) {
+        case ZipEntry::Fault::None:
+            break;
+        case ZipEntry::Fault::TimedOut:
+            return QStringLiteral("读取超时，文件可能已损坏。");
+        case ZipEntry::Fault::TokenTooLong:
+            return QStringLiteral("%1中有一段超过%2字节的内容，文件可能已损坏。").arg(path).arg(maxTokenBytes);
+        case ZipEntry::Fault::TooBig:
+            return QStringLiteral("%1超过%2字节，文件可能已损坏。").arg(path).arg(maxSmallPartBytes);
+        }
+        return xml.errorString();
     }
 
     QString cellText(QXmlStreamReader &xml, const QXmlStreamAttributes &attributes)
@@ -468,13 +620,6 @@ private:
     bool m_date1904 = false;
 };
 
-int &xlsTimeLimitMs()
-{
-    // A full sheet of the old format reads in a few seconds; a damaged file may loop for ever.
-    static int limit = 60000;
-    return limit;
-}
-
 // .xls through the reader program: freexl crashes on some damaged files.
 class XlsBackend : public WorkbookReader::Backend
 {
@@ -503,6 +648,19 @@ public:
         if (!runReader({m_file, QString::number(index)}, &output, error))
             return false;
         QList<QByteArray> lines = output.split('\n');
+        output.clear();
+        if (lines.size() == 3 && lines.last().isEmpty() && isEnd(lines.at(1), 0)) {
+            // A sheet the reader program counted past the bound and did not write.
+            const QJsonObject end = QJsonDocument::fromJson(lines.at(1)).object();
+            if (end.value(QLatin1String("text")).toInteger() > maxTextLength) {
+                *error = tooMuchText();
+                return false;
+            }
+            if (end.value(QLatin1String("cells")).toInteger() > maxCells) {
+                *error = tooManyCells(end.value(QLatin1String("cells")).toInteger(), 1);
+                return false;
+            }
+        }
         if (lines.size() < 3 || !lines.last().isEmpty() || !isEnd(lines.at(lines.size() - 2), lines.size() - 3)) {
             *error = garbled();
             return false;
@@ -535,10 +693,17 @@ private:
         return end.contains(QLatin1String("end")) && end.value(QLatin1String("end")).toInteger(-1) == rows;
     }
 
-    static bool runReader(const QStringList &arguments, QByteArray *output, QString *error)
+    // The reader program writes no sheet past the bound on cells or text, so its output stays
+    // within the bound too.
+    bool runReader(const QStringList &arguments, QByteArray *output, QString *error) const
     {
+        if (deadline.hasExpired()) {
+            *error = QStringLiteral("读取超时，文件可能已损坏。");
+            return false;
+        }
+        const int timeLimitMs = deadline.isForever() ? -1 : int(std::max<qint64>(1, deadline.remainingTime()));
         const HelperProcess::Run run = HelperProcess::run(QLatin1String(WorkbookReader::xlsReaderName), arguments,
-                                                          xlsTimeLimitMs());
+                                                          timeLimitMs);
         switch (run.status) {
         case HelperProcess::Run::Finished:
             *output = run.output;
@@ -588,14 +753,27 @@ private:
 
 } // namespace
 
+namespace {
+
+int &readTimeLimit()
+{
+    // A full sheet reads in a few seconds; a damaged file may loop for ever.
+    static int limit = 60000;
+    return limit;
+}
+
+} // namespace
+
 WorkbookReader::WorkbookReader(const QString &file)
 {
     if (isXlsx(file)) {
         auto backend = std::make_unique<XlsxBackend>();
+        backend->deadline = QDeadlineTimer(readTimeLimit());
         m_open = backend->open(file, &m_sheetNames, &m_error);
         m_backend = std::move(backend);
     } else {
         auto backend = std::make_unique<XlsBackend>();
+        backend->deadline = QDeadlineTimer(readTimeLimit());
         m_open = backend->open(file, &m_sheetNames, &m_error);
         m_backend = std::move(backend);
     }
@@ -625,9 +803,13 @@ bool WorkbookReader::readSheet(const QString &name, QList<QStringList> *rows, QL
         m_error = failedOpen(m_file, QStringLiteral("没有工作表“%1”。").arg(name));
         return false;
     }
+    m_backend->deadline = QDeadlineTimer(readTimeLimit());
     if (m_backend->read(index, rows, rowNumbers, &m_error))
         return true;
-    m_error = failedOpen(m_file, m_error);
+    rows->clear();
+    if (rowNumbers)
+        rowNumbers->clear();
+    m_error = failedOpen(m_file, QStringLiteral("工作表“%1”：").arg(quote(name)) + m_error);
     return false;
 }
 
@@ -665,14 +847,23 @@ QString WorkbookReader::serialDateText(double serial, bool date1904)
            + QTime(0, 0).addSecs(int(seconds)).toString(QStringLiteral("H:mm:ss"));
 }
 
-int WorkbookReader::xlsReadTimeLimitMs()
+int WorkbookReader::readTimeLimitMs()
 {
-    return xlsTimeLimitMs();
+    return readTimeLimit();
 }
 
-void WorkbookReader::setXlsReadTimeLimitMs(int ms)
+void WorkbookReader::setReadTimeLimitMs(int ms)
 {
-    xlsTimeLimitMs() = ms;
+    readTimeLimit() = ms;
+}
+
+QString WorkbookReader::quote(const QString &cell)
+{
+    if (cell.size() <= quoteLength)
+        return cell;
+    // Never half a surrogate pair.
+    const qsizetype length = cell.at(quoteLength - 1).isHighSurrogate() ? quoteLength - 1 : quoteLength;
+    return cell.left(length) + u'…';
 }
 
 bool WorkbookReader::isDateFormat(int numFmtId, const QString &formatCode)

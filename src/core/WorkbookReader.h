@@ -11,8 +11,8 @@
 // libzip, loaded on first use. A sheet comes back as the rows that hold any text, from its first
 // used column to its last: numbers as the shortest decimal without exponent, dates as "yyyy-M-d"
 // (" H:mm:ss" when a time is set), missing cells as empty texts, every row as wide as the widest.
-// Cells beyond Excel's limits (1048576 rows, column XFD) and sheets too big to lay out are
-// refused. error() texts name the file.
+// Cells beyond Excel's limits (1048576 rows, column XFD) and sheets past the one bound on cells,
+// text and time are refused. error() texts name the file, and the sheet when one was read.
 class WorkbookReader
 {
 public:
@@ -32,14 +32,22 @@ public:
 
     static bool isXlsx(const QString &file);
 
-    // The one bound on what any import lays out: rows that hold text times the width from the
-    // first to the last used column. The imports work from these rows alone, so a sheet within
-    // it fits in memory whatever its far cells are, and a sheet beyond it is refused as too big.
+    // The one bound on what any reader of sheets takes in, so whatever a sheet's far cells or
+    // shared texts are, a sheet within it fits in memory and one beyond it is refused early:
+    // rows that hold text times the width from the first to the last used column;
     static constexpr qint64 maxCells = qint64(1) << 22;
+    // the text of its cells, counted cell by cell (a shared text as often as cells show it);
+    static constexpr qint64 maxTextLength = qint64(1) << 25;
+    // and the time an opening or a sheet may take (a damaged .xls may loop for ever).
+    static int readTimeLimitMs();
+    static void setReadTimeLimitMs(int ms);
 
     static constexpr const char *xlsReaderName = "tavoli_xlsread";
-    static int xlsReadTimeLimitMs();
-    static void setXlsReadTimeLimitMs(int ms);
+
+    // A cell as a fault text quotes it: its first quoteLength characters, then "…", so a list
+    // of faults stays a list however long the cells are.
+    static constexpr int quoteLength = 50;
+    static QString quote(const QString &cell);
 
     // Cell text helpers, shared by both formats.
     static QString numberText(double value);

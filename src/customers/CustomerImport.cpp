@@ -6,6 +6,7 @@
 #include "core/DataEvents.h"
 #include "core/Schema.h"
 #include "core/Sql.h"
+#include "core/WorkbookReader.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -229,17 +230,22 @@ QDateTime parseDateTime(const QString &text)
 
 QString tooLongLine(const QString &title, const QString &text)
 {
-    return title + QStringLiteral("超过长度：") + text;
+    return WorkbookReader::quote(title) + QStringLiteral("超过长度：") + WorkbookReader::quote(text);
 }
 
 QString notNumberLine(const QString &title, const QString &text)
 {
-    return title + QStringLiteral("不是数字:") + text;
+    return WorkbookReader::quote(title) + QStringLiteral("不是数字:") + WorkbookReader::quote(text);
+}
+
+QString tooBigLine(const QString &title, const QString &text)
+{
+    return WorkbookReader::quote(title) + QStringLiteral("数字太大了:") + WorkbookReader::quote(text);
 }
 
 QString badDateLine(const QString &title, const QString &text)
 {
-    return title + QStringLiteral("日期格式错误:") + text;
+    return WorkbookReader::quote(title) + QStringLiteral("日期格式错误:") + WorkbookReader::quote(text);
 }
 
 void addFaultLine(QString &faults, const QString &line)
@@ -327,19 +333,26 @@ Loaded loadSheet(const QList<QStringList> &cells)
                          + QStringLiteral("请检查您的Excel文件，或者将列选中复制到一新建的Excel文件。");
         return loaded;
     }
-    for (int column = 0; column < titles.size(); ++column) {
-        if (titles.indexOf(titles.at(column)) != column) {
-            loaded.message = QStringLiteral("Excel文件中有重复的标题：") + titles.at(column);
+    QSet<QString> seen;
+    seen.reserve(titles.size());
+    for (const QString &title : std::as_const(titles)) {
+        if (seen.contains(title)) {
+            loaded.message = QStringLiteral("Excel文件中有重复的标题：") + WorkbookReader::quote(title);
             return loaded;
         }
+        seen.insert(title);
     }
     Sheet sheet;
     sheet.titles = titles;
+    // A row whose cells joined would trim to nothing: each cell looked at where it is.
+    const auto blank = [](const QString &cell) {
+        return std::all_of(cell.begin(), cell.end(), [](QChar c) { return c.isSpace(); });
+    };
     for (int row = 1; row < cells.size(); ++row) {
         QStringList values = cells.at(row).mid(0, titles.size());
         while (values.size() < titles.size())
             values.append(QString());
-        if (values.join(QString()).trimmed().isEmpty())
+        if (std::all_of(values.cbegin(), values.cend(), blank))
             continue;
         sheet.rows.append(values);
     }
@@ -432,7 +445,7 @@ Checked checkRows(const QList<Field> &fields, Sheet &sheet)
                 if (text.isEmpty())
                     break;
                 if (Gbk::byteLength(text) > 8) {
-                    fault = field.sheetTitle + QStringLiteral("数字太大了:") + text;
+                    fault = tooBigLine(field.sheetTitle, text);
                 } else {
                     bool ok = false;
                     text.toDouble(&ok);

@@ -31,9 +31,11 @@ struct Field {
 // The entry of an unmapped field.
 QString noTitle();
 
-// Cell checks every workbook import shares; each fault line starts with the sheet's title.
+// Cell checks every workbook import shares; each fault line starts with the sheet's title. Title
+// and text are quoted as WorkbookReader::quote cuts them.
 QString tooLongLine(const QString &title, const QString &text);
 QString notNumberLine(const QString &title, const QString &text);
+QString tooBigLine(const QString &title, const QString &text);
 QString badDateLine(const QString &title, const QString &text);
 // A later field's line goes before the earlier ones.
 void addFaultLine(QString &faults, const QString &line);

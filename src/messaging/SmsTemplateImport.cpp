@@ -1,5 +1,7 @@
 #include "SmsTemplateImport.h"
 
+#include "customers/CustomerImport.h"
+
 #include <algorithm>
 
 namespace SmsTemplateImport {
@@ -51,8 +53,8 @@ Checked check(const Sheet &sheet, int column)
             continue;
         ++withText;
         if (text.size() > maxLength) {
-            checked.faults += QStringLiteral("第") + QString::number(sheet.rowNumbers.at(row)) + QStringLiteral("行：") + title
-                              + QStringLiteral("超过长度：") + text + QStringLiteral("\r\n");
+            checked.faults += QStringLiteral("第") + QString::number(sheet.rowNumbers.at(row)) + QStringLiteral("行：")
+                              + CustomerImport::tooLongLine(title, text) + QStringLiteral("\r\n");
             continue;
         }
         checked.texts << text;

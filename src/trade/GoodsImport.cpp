@@ -1,4 +1,5 @@
 #include "trade/GoodsImport.h"
+#include "trade/GoodsRules.h"
 #include "common/Decimal.h"
 #include "core/DataEvents.h"
 #include "core/ProgressSink.h"
@@ -45,8 +46,15 @@ QString faultOf(const Field &field, const QString &text)
     switch (field.type) {
     case FieldType::Text:
         return text.size() > field.length ? CustomerImport::tooLongLine(field.sheetTitle, text) : QString();
-    case FieldType::Number:
-        return text.isEmpty() || number(text) ? QString() : CustomerImport::notNumberLine(field.sheetTitle, text);
+    case FieldType::Number: {
+        if (text.isEmpty())
+            return {};
+        const auto value = number(text);
+        if (!value)
+            return CustomerImport::notNumberLine(field.sheetTitle, text);
+        // The goods editor's limits: a barcode in a price column is no price.
+        return GoodsRules::withinLimits(*value) ? QString() : CustomerImport::tooBigLine(field.sheetTitle, text);
+    }
     case FieldType::Date:
         return text.isEmpty() || CustomerImport::parseDateTime(text).isValid()
                    ? QString()

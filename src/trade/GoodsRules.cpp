@@ -11,6 +11,27 @@ Problem refusal(const char *field, const QString &text)
     return {{QString::fromLatin1(field), text}, false};
 }
 
+// The editor's number fields that hold a price or a quantity, as it labels them.
+struct LimitedField {
+    const char *column;
+    const char *control;
+    const char *label;
+};
+const LimitedField limitedFields[] = {
+    {"GoodsPrice", "DBE_price", "默认零售价"},
+    {"RealDef1", "DBNumberEditEh1", "默认批发价"},
+    {"LastPrice", "DBE_LastPrice", "进货单价"},
+    {"BuyNowPrice", "DBE_BuyNowPrice", "成本单价"},
+    {"GoodsStock", "DBE_stockNum", "目前库存"},
+    {"GoodsPoint", "DBNumberEditEh2", "每件送积分"},
+    {"riskyStock", "DBNumberEditEh4", "预警库存数"},
+};
+
+QString tooBigText()
+{
+    return QStringLiteral("数字太大了，整数部分最多%1位！").arg(maxWholeDigits);
+}
+
 Decimal readOrZero(const QString &text)
 {
     const auto parsed = Decimal::parse(text);
@@ -28,6 +49,13 @@ std::optional<Decimal> priceOf(const QVariant &stored)
     if (!ok)
         return std::nullopt;
     return Decimal::fromReal(value, storedPricePlaces);
+}
+
+bool withinLimits(const Decimal &value)
+{
+    static const Decimal bound = Decimal::fromInt(1000000000);
+    static_assert(maxWholeDigits == 9);
+    return value.isValid() && value > -bound && value < bound;
 }
 
 bool costMissing(const GoodsRow &row)
@@ -67,6 +95,11 @@ std::optional<Problem> check(const GoodsRow &row, bool missingCostAccepted)
     const auto price = priceOf(row.value(QStringLiteral("GoodsPrice")));
     if (!price)
         return refusal("DBE_price", QStringLiteral("请填写零售单价！"));
+    for (const LimitedField &field : limitedFields) {
+        const auto value = priceOf(row.value(QString::fromLatin1(field.column)));
+        if (value && !withinLimits(*value))
+            return refusal(field.control, QString::fromUtf8(field.label) + tooBigText());
+    }
     if (costMissing(row) && !missingCostAccepted)
         return Problem{{QStringLiteral("DBE_BuyNowPrice"),
                         QStringLiteral("您没有填写成本单价，利润统计数据将不准确，返回检查吗？")},

@@ -29,6 +29,11 @@ QString numberFormat(int decimals);
 // Stock × purchase price to cents; an empty or unreadable value counts 0.
 Decimal stockValue(const QString &stock, const QString &purchasePrice);
 
+// Prices and quantities keep at most nine whole digits, either sign: beyond anything a shop
+// sells, and a book of them stays far inside what the statistics' exact sums can add.
+constexpr int maxWholeDigits = 9;
+bool withinLimits(const Decimal &value);
+
 struct Problem {
     FieldProblem problem;
     // A question rather than a refusal: the missing cost, answered Yes (back to the field) or
@@ -36,8 +41,9 @@ struct Problem {
     bool isQuestion = false;
 };
 
-// The checks of a save, in order: name, unit, retail price (0 is a price), the missing cost,
-// a cost above the retail price (an equal one is accepted).
+// The checks of a save, in order: name, unit, retail price (0 is a price), prices and
+// quantities within the limits, the missing cost, a cost above the retail price (an equal one
+// is accepted).
 std::optional<Problem> check(const GoodsRow &row, bool missingCostAccepted);
 
 } // namespace GoodsRules

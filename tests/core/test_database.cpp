@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 
 namespace {
 
@@ -366,6 +367,39 @@ private slots:
         QVERIFY(worker->wait(10000));
         delete worker;
         QVERIFY(workerSummed);
+    }
+
+    // A single value past 2^63 units fails the sum as a running total past it does: a figure
+    // held at the end of the range would be shown as if it were the total.
+    void exactSumsRefuseAValueOutOfRange_data()
+    {
+        QTest::addColumn<QVariantList>("values");
+        QTest::newRow("1e13") << QVariantList{1e13};
+        QTest::newRow("-1e13") << QVariantList{-1e13};
+        QTest::newRow("whole 10^13") << QVariantList{qint64(10000000000000)};
+        QTest::newRow("13-digit barcode beside prices") << QVariantList{12.5, 6901234567890123.0, 3.0};
+        QTest::newRow("infinity") << QVariantList{std::numeric_limits<double>::infinity()};
+    }
+    void exactSumsRefuseAValueOutOfRange()
+    {
+        QFETCH(QVariantList, values);
+        TempProgramFolder folder;
+        QVERIFY(Database::open(makeDatabase(folder, QStringLiteral("db.mdb"))));
+        QVERIFY(Sql::exec(QStringLiteral("CREATE TABLE v (x)")));
+        for (const QVariant &value : values)
+            QVERIFY(Sql::exec(QStringLiteral("INSERT INTO v VALUES (?)"), {value}));
+        for (const char *aggregate : {"exact_sum", "exact_units"}) {
+            const auto sum = Sql::value(Database::connection(),
+                                        QStringLiteral("SELECT %1(x) FROM v").arg(QLatin1String(aggregate)));
+            QVERIFY2(sum.isFailed(), aggregate);
+            QVERIFY2(sum.error().contains(QStringLiteral("integer overflow")), qPrintable(sum.error()));
+        }
+        // The last units inside the range still add up.
+        QVERIFY(Sql::exec(QStringLiteral("DELETE FROM v")));
+        QVERIFY(Sql::exec(QStringLiteral("INSERT INTO v VALUES (?)"), {qint64(9223372036854)}));
+        const auto edge = Sql::value(Database::connection(), QStringLiteral("SELECT exact_units(x) FROM v"));
+        QVERIFY2(edge.isFound(), qPrintable(edge.error()));
+        QCOMPARE(edge.value().toLongLong(), qint64(9223372036854000000));
     }
 
     void separateConnectionLeavesTheLiveOneAlone()

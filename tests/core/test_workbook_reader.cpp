@@ -3,6 +3,7 @@
 #include "common/AppPaths.h"
 
 #include "TestSupport.h"
+#include "WorkbookCells.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,20 +16,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-// Writes a workbook with openpyxl or xlwt (see the script for the cell forms).
-bool writeWorkbook(const QString &path, const QByteArray &json, const QStringList &flags = {})
-{
-    QProcess python;
-    const QString kind = WorkbookReader::isXlsx(path) ? QStringLiteral("xlsx") : QStringLiteral("xls");
-    python.start(systemPython(), QStringList{QStringLiteral(TAVOLI_PEERS_DIR "/workbooks/write_workbook.py"), kind,
-                                             path, QString::fromUtf8(json)} + flags);
-    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
-        qWarning() << python.readAllStandardError();
-        return false;
-    }
-    return true;
-}
 
 // Damaged and crafted workbooks, each with what reading it gives.
 const QString reproducers = QStringLiteral(TAVOLI_TESTS_DIR "/core/workbooks");
@@ -306,11 +293,11 @@ private slots:
             QVERIFY(reader.setPermissions(reader.permissions() | QFileDevice::ExeOwner));
         }
         AppPaths::setHelperFolder(folder.path());
-        const int limit = WorkbookReader::xlsReadTimeLimitMs();
-        WorkbookReader::setXlsReadTimeLimitMs(1000);
+        const int limit = WorkbookReader::readTimeLimitMs();
+        WorkbookReader::setReadTimeLimitMs(1000);
         const auto restore = qScopeGuard([limit] {
             AppPaths::setHelperFolder(QStringLiteral(TAVOLI_PROGRAM_DIR));
-            WorkbookReader::setXlsReadTimeLimitMs(limit);
+            WorkbookReader::setReadTimeLimitMs(limit);
         });
         WorkbookReader reader(path("common.xls"));
         QVERIFY(!reader.isOpen());
@@ -336,6 +323,82 @@ private slots:
         QFETCH(double, serial);
         QFETCH(QString, text);
         QCOMPARE(WorkbookReader::serialDateText(serial, false), text);
+    }
+
+    // QXmlStreamReader holds a text or a comment whole before it hands it over: a part with one
+    // longer than any cell can hold is refused before it is held, '<' in a CDATA section or not.
+    void overlongTokenIsRefused_data()
+    {
+        QTest::addColumn<QStringList>("flags");
+        QTest::newRow("text") << QStringList();
+        QTest::newRow("CDATA full of '<'") << QStringList{u"--cdata"_qs};
+    }
+    void overlongTokenIsRefused()
+    {
+        QFETCH(QStringList, flags);
+        const QString file = path(u"token%1.xlsx"_qs.arg(flags.size()));
+        QVERIFY(writeLongTexts(file, 1, 1, 2000000, flags));
+        WorkbookReader reader(file);
+        QVERIFY(!reader.isOpen());
+        QVERIFY2(reader.error().contains(u"xl/sharedStrings.xml中有一段超过1048576字节的内容"_qs), qPrintable(reader.error()));
+    }
+
+    // The longest text a cell holds reads whole, as a shared text and in CDATA.
+    void longestCellReads_data()
+    {
+        QTest::addColumn<QStringList>("flags");
+        QTest::addColumn<QChar>("filler");
+        QTest::newRow("text") << QStringList() << QChar(u'x');
+        QTest::newRow("CDATA") << QStringList{u"--cdata"_qs} << QChar(u'<');
+    }
+    void longestCellReads()
+    {
+        QFETCH(QStringList, flags);
+        QFETCH(QChar, filler);
+        const QString file = path(u"longest%1.xlsx"_qs.arg(flags.size()));
+        QVERIFY(writeLongTexts(file, 2, 3, 32767, flags));
+        WorkbookReader reader(file);
+        QList<QStringList> rows;
+        QVERIFY2(reader.readSheet(u"长文字"_qs, &rows), qPrintable(reader.error()));
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(1).size(), 3);
+        const QString text = (u"长"_qs + QString(9, filler)).repeated(3276) + QString(7, u'长');
+        QCOMPARE(rows.at(1).at(2), text);
+    }
+
+    // The time bound holds for both formats: a deadline already passed refuses any opening.
+    void timeBoundCoversBothFormats_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("xlsx") << u"common.xlsx"_qs;
+        QTest::newRow("xls") << u"common.xls"_qs;
+    }
+    void timeBoundCoversBothFormats()
+    {
+        QFETCH(QString, file);
+        const int limit = WorkbookReader::readTimeLimitMs();
+        WorkbookReader::setReadTimeLimitMs(0);
+        const auto restore = qScopeGuard([limit] { WorkbookReader::setReadTimeLimitMs(limit); });
+        WorkbookReader reader(path(file));
+        QVERIFY(!reader.isOpen());
+        QVERIFY2(reader.error().contains(u"读取超时，文件可能已损坏。"_qs), qPrintable(reader.error()));
+    }
+
+    void quote_data()
+    {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("quoted");
+        const QString fifty = QString(50, u'甲');
+        QTest::newRow("short") << u"张三"_qs << u"张三"_qs;
+        QTest::newRow("50 characters") << fifty << fifty;
+        QTest::newRow("51 characters") << fifty + u'乙' << fifty + u'…';
+        QTest::newRow("a pair across the cut") << QString(49, u'a') + u"😀b"_qs << QString(49, u'a') + u'…';
+    }
+    void quote()
+    {
+        QFETCH(QString, cell);
+        QFETCH(QString, quoted);
+        QCOMPARE(WorkbookReader::quote(cell), quoted);
     }
 
     void unknownSheetIsRefused()

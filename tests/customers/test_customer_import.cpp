@@ -115,7 +115,12 @@ private slots:
                                       << u"存在空标题：2 4 \r\n请检查您的Excel文件，或者将列选中复制到一新建的Excel文件。"_qs;
         QTest::newRow("equal titles") << QList<QStringList>{{u"姓名"_qs, u"电话"_qs, u"姓名 "_qs}, {u"a"_qs, u"b"_qs, u"c"_qs}}
                                       << u"Excel文件中有重复的标题：姓名"_qs;
+        const QString longTitle(60, u'题');
+        QTest::newRow("equal long titles, quoted") << QList<QStringList>{{longTitle, u"电话"_qs, longTitle}, {u"a"_qs, u"b"_qs, u"c"_qs}}
+                                                   << u"Excel文件中有重复的标题："_qs + longTitle.left(50) + u'…';
         QTest::newRow("no data") << QList<QStringList>{{u"姓名"_qs}, {u"  "_qs}} << u"该Excel文件没有数据。"_qs;
+        QTest::newRow("only blanks of every kind") << QList<QStringList>{{u"姓名"_qs, u"电话"_qs}, {u" \t"_qs, u"\r\n\u3000"_qs}}
+                                                   << u"该Excel文件没有数据。"_qs;
         QTest::newRow("nothing") << QList<QStringList>{} << u"该Excel文件没有数据。"_qs;
     }
     void loadingRefusesBadTitles()
@@ -146,6 +151,10 @@ private slots:
         QTest::newRow("nine digits") << u"fee"_qs << u"123456789"_qs << u"标题数字太大了:123456789"_qs;
         QTest::newRow("letter") << u"fee"_qs << u"12a"_qs << u"标题不是数字:12a"_qs;
         QTest::newRow("bad date") << u"CustomBirth"_qs << u"2001-13-40"_qs << u"标题日期格式错误:2001-13-40"_qs;
+        // A fault quotes a cell's first 50 characters.
+        const QString memo(4001, u'备');
+        QTest::newRow("memo too long, quoted") << u"CustomMemo"_qs << memo << u"标题超过长度："_qs + memo.left(50) + u'…';
+        QTest::newRow("long number text, quoted") << u"fee"_qs << QString(60, u'9') << u"标题数字太大了:"_qs + QString(50, u'9') + u'…';
     }
     void checkPassListsFaults()
     {

@@ -35,6 +35,8 @@ private slots:
 
         const QString longest(maxLength, QChar(0x597D));
         const QString tooLong(maxLength + 1, QChar(0x597D));
+        // A fault quotes the first 50 characters of a cell.
+        const QString quoted = QString(50, QChar(0x597D)) + u'…';
         QTest::newRow("gaps count as empty rows")
             << QList<QStringList>{texts({"短信内容"}), texts({" 一 "}), texts({"二"}), texts({"\t"})} << QList<int>{1, 3, 5, 6} << 0 << 5
             << texts({"一", "二"}) << 3 << QString();
@@ -44,7 +46,7 @@ private slots:
         QTest::newRow("200 characters fit, 201 are named by sheet row")
             << QList<QStringList>{texts({"短信内容"}), {longest}, {tooLong}, {tooLong + u' '}} << QList<int>{2, 3, 9, 10} << 0 << 8
             << QStringList{longest} << 5
-            << (u"第9行：短信内容超过长度："_qs + tooLong + u"\r\n第10行：短信内容超过长度："_qs + tooLong + u"\r\n"_qs);
+            << (u"第9行：短信内容超过长度："_qs + quoted + u"\r\n第10行：短信内容超过长度："_qs + quoted + u"\r\n"_qs);
         QTest::newRow("untitled column") << QList<QStringList>{texts({"甲", ""}), texts({"x", "y"})} << QList<int>{1, 2} << 1 << 1
                                          << texts({"y"}) << 0 << QString();
     }

@@ -20,17 +20,34 @@ inline QJsonArray readWorkbook(const QString &path)
     return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
 }
 
-// Writes a workbook with tests/peers/workbooks/write_workbook.py: .xlsx through openpyxl, any
-// other name as .xls through xlwt (see the script for the cell forms).
-inline bool writeWorkbook(const QString &path, const QByteArray &json)
+// Runs one of the scripts in tests/peers/workbooks that write a workbook at path: .xlsx for
+// that name, .xls for any other.
+inline bool runWorkbookWriter(const char *script, const QString &path, const QStringList &arguments)
 {
     QProcess python;
-    python.start(systemPython(), {QStringLiteral(TAVOLI_PEERS_DIR "/workbooks/write_workbook.py"),
-                                  path.endsWith(QLatin1String(".xlsx")) ? QStringLiteral("xlsx") : QStringLiteral("xls"), path,
-                                  QString::fromUtf8(json)});
-    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
+    python.start(systemPython(), QStringList{QStringLiteral(TAVOLI_PEERS_DIR "/workbooks/") + QLatin1String(script),
+                                             path.endsWith(QLatin1String(".xlsx")) ? QStringLiteral("xlsx")
+                                                                                    : QStringLiteral("xls"),
+                                             path}
+                                     + arguments);
+    if (!python.waitForFinished(120000) || python.exitCode() != 0) {
         qWarning() << python.readAllStandardError();
         return false;
     }
     return true;
+}
+
+// Writes a workbook with write_workbook.py: .xlsx through openpyxl, .xls through xlwt (see the
+// script for the cell forms and flags).
+inline bool writeWorkbook(const QString &path, const QByteArray &json, const QStringList &flags = {})
+{
+    return runWorkbookWriter("write_workbook.py", path, QStringList{QString::fromUtf8(json)} + flags);
+}
+
+// Writes a sheet "长文字" of rows x columns cells all showing one text of length characters with
+// long_texts.py (see the script for the flags).
+inline bool writeLongTexts(const QString &path, int rows, int columns, int length, const QStringList &flags = {})
+{
+    return runWorkbookWriter("long_texts.py", path,
+                             QStringList{QString::number(rows), QString::number(columns), QString::number(length)} + flags);
 }

@@ -58,6 +58,27 @@ private slots:
                                             << false;
         QTest::newRow("accepted missing cost against a negative price")
             << goods("-1", "-") << true << "DBE_BuyNowPrice" << costTooHigh << false;
+
+        // Nine whole digits, either sign, for every price and quantity.
+        const auto with = [](const char *column, const QVariant &value) {
+            GoodsRow row = goods("5", "3");
+            row[QString::fromLatin1(column)] = value;
+            return row;
+        };
+        const QString tooBig = QStringLiteral("数字太大了，整数部分最多9位！");
+        QTest::newRow("13-digit barcode as the price") << goods("6901234567890", "3") << false << "DBE_price"
+                                                       << u"默认零售价"_qs + tooBig << false;
+        QTest::newRow("largest price") << goods("999999999.99", "3") << false << "" << "" << false;
+        QTest::newRow("stock of ten digits") << with("GoodsStock", 1e9) << false << "DBE_stockNum"
+                                             << u"目前库存"_qs + tooBig << false;
+        QTest::newRow("stock below minus nine digits") << with("GoodsStock", -1e9) << false << "DBE_stockNum"
+                                                       << u"目前库存"_qs + tooBig << false;
+        QTest::newRow("wholesale price") << with("RealDef1", 1e13) << false << "DBNumberEditEh1"
+                                         << u"默认批发价"_qs + tooBig << false;
+        QTest::newRow("warning level") << with("riskyStock", 1e300) << false << "DBNumberEditEh4"
+                                       << u"预警库存数"_qs + tooBig << false;
+        QTest::newRow("before the missing cost is asked") << goods("1e10", "-") << false << "DBE_price"
+                                                          << u"默认零售价"_qs + tooBig << false;
     }
     void check()
     {

@@ -1,6 +1,7 @@
-// The three workbook imports over a sheet whose only far cell is XFD1048576: each reads and
-// checks it in a child process whose address space is capped, so laying out the empty rows or
-// columns between would end the child instead of passing.
+// The three workbook imports over sheets made to cost memory: one whose only far cell is
+// XFD1048576, and ones whose cells all show one long shared text. Each import reads and checks
+// the sheet in a child process whose address space is capped, so laying out the empty rows or
+// columns between, or copying the long text cell by cell, would end the child instead of passing.
 
 #include "core/ProgressSink.h"
 #include "core/WorkbookReader.h"
@@ -8,11 +9,15 @@
 #include "messaging/SmsTemplateImport.h"
 #include "trade/GoodsImport.h"
 
+#include "WorkbookCells.h"
+
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
+#include <functional>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -36,6 +41,94 @@ qint64 mappedBytes()
 }
 
 enum class Import { Customers, SmsTemplates, Goods };
+
+// The text long_texts.py fills its cells with: the longest a cell holds.
+constexpr int longLength = 32767;
+QString longText()
+{
+    return (QStringLiteral("长") + QString(9, u'x')).repeated(longLength / 10) + QString(longLength % 10, u'长');
+}
+
+// Runs step in a child whose address space may grow by headroom; passes when it returns 0.
+void runCapped(qint64 headroom, const std::function<int()> &step)
+{
+    const qint64 mapped = mappedBytes();
+    QVERIFY(mapped > 0);
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        const rlim_t cap = rlim_t(mapped + headroom);
+        const rlimit limit{cap, cap};
+        // A crash ends the child as it is, without the test library's stack dump.
+        for (const int sig : {SIGSEGV, SIGABRT, SIGBUS})
+            std::signal(sig, SIG_DFL);
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(9);
+        _exit(step());
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY2(WIFEXITED(status), qPrintable(QStringLiteral("signal %1").arg(WTERMSIG(status))));
+    QCOMPARE(WEXITSTATUS(status), 0);
+}
+
+// 0 when the sheet past the reader's bound was refused with a message naming file and sheet.
+int refusedPastTheBound(const QString &path)
+{
+    WorkbookReader reader(path);
+    QList<QStringList> cells;
+    QList<int> numbers;
+    if (reader.readSheet(QStringLiteral("长文字"), &cells, &numbers))
+        return 2;
+    const QString error = reader.error();
+    qInfo().noquote() << error;
+    if (!error.startsWith(QStringLiteral("Excel文件打开失败：") + QDir::toNativeSeparators(path)))
+        return 3;
+    if (!error.contains(QStringLiteral("工作表“长文字”：工作表的文字太多")))
+        return 4;
+    return cells.isEmpty() && numbers.isEmpty() ? 0 : 5;
+}
+
+// 0 when the import took a sheet of long texts within the bound, quoting them in its faults.
+int longTextsQuoted(const QString &path, Import import)
+{
+    WorkbookReader reader(path);
+    QList<QStringList> cells;
+    QList<int> numbers;
+    if (!reader.readSheet(QStringLiteral("长文字"), &cells, &numbers))
+        return 2;
+    const QString quoted = longText().left(WorkbookReader::quoteLength) + u'…';
+    switch (import) {
+    case Import::Customers: {
+        CustomerImport::Loaded loaded = CustomerImport::loadSheet(cells);
+        if (!loaded.ok() || loaded.sheet.rows.size() != 1)
+            return 3;
+        CustomerImport::Field memo;
+        memo.column = QStringLiteral("CustomMemo");
+        memo.length = 4000;
+        memo.sheetTitle = QStringLiteral("备注");
+        const CustomerImport::Checked checked = CustomerImport::checkRows({memo}, loaded.sheet);
+        return checked.faults == QStringLiteral("第2行：\r\n备注超过长度：") + quoted + QStringLiteral("\r\n") ? 0 : 4;
+    }
+    case Import::SmsTemplates: {
+        const SmsTemplateImport::Sheet sheet = SmsTemplateImport::fromCells(cells, numbers);
+        const SmsTemplateImport::Checked checked = SmsTemplateImport::check(sheet, 0);
+        return checked.faults == QStringLiteral("第2行：短信内容超过长度：") + quoted + QStringLiteral("\r\n") ? 0 : 3;
+    }
+    case Import::Goods: {
+        GoodsImport::Sheet sheet = GoodsImport::sheetOf(cells, numbers);
+        QList<GoodsImport::Field> fields = GoodsImport::fieldTable();
+        GoodsImport::mapAutomatically(fields, sheet.titles);
+        SilentProgress progress;
+        const QString faults = GoodsImport::checkRows(fields, sheet, progress).faults;
+        return faults == QStringLiteral("第2行：\r\n备注超过长度：") + quoted + QStringLiteral("\r\n产品名称超过长度：")
+                             + quoted + QStringLiteral("\r\n")
+                   ? 0
+                   : 3;
+    }
+    }
+    return 1;
+}
 
 // 0 when the import took the sheet as it should; any other code names the step that went wrong.
 int runImport(Import import)
@@ -91,27 +184,53 @@ private slots:
     {
         QFETCH(int, import);
         QVERIFY(QFile::exists(farCorner));
-        const qint64 mapped = mappedBytes();
-        QVERIFY(mapped > 0);
-        const pid_t child = fork();
-        QVERIFY(child >= 0);
-        if (child == 0) {
-            // 256 MiB more than the process holds: the sheet's cells need a few, the 1048573
-            // empty rows laid out 16384 cells wide would need gigabytes.
-            const rlim_t cap = rlim_t(mapped) + (rlim_t(256) << 20);
-            const rlimit limit{cap, cap};
-            // A crash ends the child as it is, without the test library's stack dump.
-            for (const int sig : {SIGSEGV, SIGABRT, SIGBUS})
-                std::signal(sig, SIG_DFL);
-            if (setrlimit(RLIMIT_AS, &limit) != 0)
-                _exit(9);
-            _exit(runImport(Import(import)));
-        }
-        int status = 0;
-        QCOMPARE(waitpid(child, &status, 0), child);
-        QVERIFY2(WIFEXITED(status), qPrintable(QStringLiteral("signal %1").arg(WTERMSIG(status))));
-        QCOMPARE(WEXITSTATUS(status), 0);
+        // 256 MiB more than the process holds: the sheet's cells need a few, the 1048573 empty
+        // rows laid out 16384 cells wide would need gigabytes.
+        runCapped(qint64(256) << 20, [import] { return runImport(Import(import)); });
     }
+
+    // 40000 cells showing one 32767-character text: a 1.3-billion-character sheet in a file of
+    // a few hundred kilobytes. The reader all three imports read through refuses it by name,
+    // having held little more than the one text.
+    void sharedLongTextRefused_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("length");
+        QTest::newRow("xlsx") << QStringLiteral("long.xlsx") << longLength;
+        // The reader program counts the sheet before it writes it, and writes none of it. The
+        // text stays within one record of the old format: freexl misreads longer ones at times.
+        QTest::newRow("xls") << QStringLiteral("long.xls") << 4000;
+    }
+    void sharedLongTextRefused()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, length);
+        const QString path = m_dir.filePath(file);
+        if (!QFile::exists(path))
+            QVERIFY(writeLongTexts(path, 200, 200, length));
+        runCapped(qint64(64) << 20, [path] { return refusedPastTheBound(path); });
+    }
+
+    // 1000 long cells in one row, just within the bound: each import checks them in little
+    // more than the one text, and every fault quotes a cell's beginning.
+    void longTextsWithinTheBoundQuoted_data()
+    {
+        QTest::addColumn<int>("import");
+        QTest::newRow("customers") << int(Import::Customers);
+        QTest::newRow("SMS templates") << int(Import::SmsTemplates);
+        QTest::newRow("goods") << int(Import::Goods);
+    }
+    void longTextsWithinTheBoundQuoted()
+    {
+        QFETCH(int, import);
+        const QString path = m_dir.filePath(QStringLiteral("wide.xlsx"));
+        if (!QFile::exists(path))
+            QVERIFY(writeLongTexts(path, 1, 1000, longLength, {QStringLiteral("--titles")}));
+        runCapped(qint64(48) << 20, [path, import] { return longTextsQuoted(path, Import(import)); });
+    }
+
+private:
+    QTemporaryDir m_dir;
 };
 
 QTEST_GUILESS_MAIN(TestSheetImportsMemory)

@@ -7,7 +7,11 @@
 // Output: {"sheets":[name,...]}; with a sheet index, then one line per row holding any cell:
 // [row, [column, kind, value], ...] (zero-based); then {"end":rows}. Kinds: "n" number, "t" text,
 // "d" date "yyyy-MM-dd", "dt" date and time "yyyy-MM-dd HH:mm:ss", "tm" time "HH:mm:ss".
-// Exit status 0 only after the end line; otherwise the last line on stderr says why.
+// Exit status 0 only after the end line; otherwise the last line on stderr says why. A sheet
+// past the reader's bound on cells or text is counted first and not written: its end line
+// {"end":0,"cells":n,"text":n} says so, and the program refuses it without holding any of it.
+
+#include "core/WorkbookReader.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -115,7 +119,7 @@ int main(int argc, char **argv)
             return fail("unreadable sheet");
         if (rowCount > maxRows || columnCount > maxColumns)
             return fail("sheet beyond Excel's limits");
-        for (unsigned int row = 0; row < rowCount; ++row) {
+        const auto rowCells = [&](unsigned int row) {
             QJsonArray line{int(row)};
             for (unsigned short column = 0; column < columnCount; ++column) {
                 FreeXL_CellValue value;
@@ -125,6 +129,30 @@ int main(int argc, char **argv)
                 if (!cell.isEmpty())
                     line.append(cell);
             }
+            return line;
+        };
+        // Counted as the program counts them: cells that show a text, and the text of text cells.
+        qint64 cells = 0;
+        qint64 text = 0;
+        for (unsigned int row = 0; row < rowCount; ++row) {
+            const QJsonArray line = rowCells(row);
+            for (qsizetype c = 1; c < line.size(); ++c) {
+                const QJsonArray cell = line.at(c).toArray();
+                const QJsonValue shown = cell.at(2);
+                if (!shown.isString() || !shown.toString().isEmpty())
+                    ++cells;
+                if (cell.at(1).toString() == u"t")
+                    text += shown.toString().size();
+            }
+            if (cells > WorkbookReader::maxCells || text > WorkbookReader::maxTextLength) {
+                writeLine(QJsonDocument(QJsonObject{{QStringLiteral("end"), 0}, {QStringLiteral("cells"), cells},
+                                                    {QStringLiteral("text"), text}}));
+                freexl_close(book);
+                return std::fflush(stdout) == 0 ? 0 : 1;
+            }
+        }
+        for (unsigned int row = 0; row < rowCount; ++row) {
+            const QJsonArray line = rowCells(row);
             if (line.size() > 1) {
                 writeLine(QJsonDocument(line));
                 ++written;

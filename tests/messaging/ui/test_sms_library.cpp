@@ -205,7 +205,7 @@ private slots:
         QCOMPARE(Prompt::history().last().caption, QStringLiteral("警告"));
         const QString report = AppPaths::file(TFSmsImport::faultFileName());
         QCOMPARE(QString::fromUtf8(m_fixture->read(TFSmsImport::faultFileName())),
-                 QStringLiteral("第5行：短信内容超过长度：") + tooLong + QStringLiteral("\r\n"));
+                 QStringLiteral("第5行：短信内容超过长度：") + tooLong.left(50) + u'…' + QStringLiteral("\r\n"));
         QCOMPARE(ShellOpen::opened().value(0).toLocalFile(), report);
         QVERIFY(storedTexts().isEmpty());
     }

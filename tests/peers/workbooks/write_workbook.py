@@ -16,6 +16,8 @@ import re
 import sys
 import zipfile
 
+from sheet_xml import column_name, escape
+
 kind, path, spec = sys.argv[1], sys.argv[2], json.loads(sys.argv[3])
 date1904 = '--1904' in sys.argv[4:]
 
@@ -24,19 +26,6 @@ def parse_date(text):
     if ' ' in text:
         return datetime.datetime.strptime(text, '%Y-%m-%d %H:%M:%S')
     return datetime.datetime.strptime(text, '%Y-%m-%d').date()
-
-
-def column_name(index):
-    name = ''
-    index += 1
-    while index:
-        index, rest = divmod(index - 1, 26)
-        name = chr(65 + rest) + name
-    return name
-
-
-def escape(text):
-    return text.replace('&', '&amp;').replace('<', '&lt;').replace('>', '&gt;')
 
 
 def write_xlsx():

@@ -201,6 +201,8 @@ private slots:
         QTest::newRow("empty price refused") << "" << "3" << "请填写零售单价！" << "DBE_price";
         QTest::newRow("equal cost") << "5.00" << "5.00" << "" << "";
         QTest::newRow("cost a cent above") << "5.00" << "5.01" << "成本单价不能大于零售价。" << "DBE_BuyNowPrice";
+        QTest::newRow("13-digit barcode as the price") << "6901234567890" << "3"
+                                                       << "默认零售价数字太大了，整数部分最多9位！" << "DBE_price";
     }
     void checksShowTheirTextAndField()
     {
