@@ -1,6 +1,7 @@
 #include "GoodsBatchModel.h"
 
 #include "GoodsCatalogue.h"
+#include "GoodsRules.h"
 #include "core/RecordTableModel.h"
 #include "core/Sql.h"
 
@@ -102,6 +103,18 @@ GoodsBatchModel::SaveResult GoodsBatchModel::save(QSqlDatabase db)
 {
     using Outcome = SaveResult::Outcome;
     const auto failed = [](const QString &text) { return SaveResult{Outcome::Failed, text}; };
+    // The editor's limits hold here too: a barcode typed into a price column is refused, not stored.
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        const Row &row = m_rows.at(i);
+        for (const GridColumn &column : m_columns) {
+            const QString key = column.field.toLower();
+            if (column.readOnly || !column.isNumeric() || (!row.isNew() && row.current.value(key) == row.loaded.value(key)))
+                continue;
+            const auto value = GoodsRules::priceOf(row.current.value(key));
+            if (value && !GoodsRules::withinLimits(*value))
+                return {Outcome::Refused, QStringLiteral("第%1行：").arg(i + 1) + column.title + GoodsRules::tooBigText()};
+        }
+    }
     SqlTransaction transaction(db);
     if (!transaction.isActive())
         return failed(transaction.error());

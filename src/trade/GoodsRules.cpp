@@ -27,11 +27,6 @@ const LimitedField limitedFields[] = {
     {"riskyStock", "DBNumberEditEh4", "预警库存数"},
 };
 
-QString tooBigText()
-{
-    return QStringLiteral("数字太大了，整数部分最多%1位！").arg(maxWholeDigits);
-}
-
 Decimal readOrZero(const QString &text)
 {
     const auto parsed = Decimal::parse(text);
@@ -49,6 +44,11 @@ std::optional<Decimal> priceOf(const QVariant &stored)
     if (!ok)
         return std::nullopt;
     return Decimal::fromReal(value, storedPricePlaces);
+}
+
+QString tooBigText()
+{
+    return QStringLiteral("数字太大了，整数部分最多%1位！").arg(maxWholeDigits);
 }
 
 bool withinLimits(const Decimal &value)

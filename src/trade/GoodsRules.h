@@ -33,6 +33,8 @@ Decimal stockValue(const QString &stock, const QString &purchasePrice);
 // sells, and a book of them stays far inside what the statistics' exact sums can add.
 constexpr int maxWholeDigits = 9;
 bool withinLimits(const Decimal &value);
+// "数字太大了，整数部分最多9位！", after the field's name.
+QString tooBigText();
 
 struct Problem {
     FieldProblem problem;

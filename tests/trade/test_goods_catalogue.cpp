@@ -323,17 +323,21 @@ private slots:
     {
         QTest::addColumn<bool>("deleteSold");
         QTest::addColumn<bool>("addWithoutCategory");
+        QTest::addColumn<bool>("barcodeAsPrice");
         QTest::addColumn<int>("outcome");
         QTest::addColumn<QString>("text");
         using O = GoodsBatchModel::SaveResult::Outcome;
-        QTest::newRow("deleting a sold goods") << true << false << int(O::Refused)
+        QTest::newRow("deleting a sold goods") << true << false << false << int(O::Refused)
                                              << QStringLiteral("红茶 已经有销售记录，不能删除！");
-        QTest::newRow("a new row without category") << false << true << int(O::Failed) << QString();
+        QTest::newRow("a new row without category") << false << true << false << int(O::Failed) << QString();
+        QTest::newRow("a barcode typed as a price") << false << false << true << int(O::Refused)
+                                                  << QStringLiteral("第2行：零售单价数字太大了，整数部分最多9位！");
     }
     void batchIsAllOrNothing()
     {
         QFETCH(bool, deleteSold);
         QFETCH(bool, addWithoutCategory);
+        QFETCH(bool, barcodeAsPrice);
         QFETCH(int, outcome);
         QFETCH(QString, text);
         addSaleLine(2);
@@ -349,6 +353,8 @@ private slots:
             QVERIFY(model.insertRows(0, 1));
             QVERIFY(model.setData(model.index(0, 1), QStringLiteral("新品")));
         }
+        if (barcodeAsPrice)
+            QVERIFY(model.setData(model.index(1, 4), QStringLiteral("6901234567890")));
         const GoodsBatchModel::SaveResult saved = model.save(m_db);
         QCOMPARE(int(saved.outcome), outcome);
         if (!text.isEmpty())

@@ -121,6 +121,14 @@ private slots:
         menu->hide();
         QCOMPARE(ShellOpen::opened(), QList<QUrl>{QUrl::fromLocalFile(m_folder->file(QStringLiteral("报价.xls")))});
 
+        // A link in a mail opens only as a web address: a file or a program's scheme starts nothing.
+        ShellOpen::clear();
+        auto *body = child<QTextBrowser>(&list, "WebBrowser1");
+        emit body->anchorClicked(QUrl(QStringLiteral("file:///usr/bin/xterm")));
+        QCOMPARE(Prompt::lastText(), QStringLiteral("邮件中的地址“file:///usr/bin/xterm”不是以http或https开头的网址，不能打开。"));
+        emit body->anchorClicked(QUrl(QStringLiteral("https://shop.example.cn/a")));
+        QCOMPARE(ShellOpen::opened(), QList<QUrl>{QUrl(QStringLiteral("https://shop.example.cn/a"))});
+
         grid->setCurrentIndex(grid->model()->index(1, 1));
         QCOMPARE(child<QLabel>(&list, "cxlbSentTo")->text(), QStringLiteral("b@x.cn"));
         QVERIFY(!attach->isVisible());
