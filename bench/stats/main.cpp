@@ -29,6 +29,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -64,7 +65,9 @@ double anchorMs(const QString &file, const QStringList &statements)
             sum += each.at(run * per + i);
         perRun << sum;
     }
-    return BenchSupport::median(perRun);
+    // Its timer counts whole milliseconds: a statement quicker than that reads 0, so it is
+    // taken as one, not as no anchor.
+    return perRun.isEmpty() ? 0 : std::max(1.0, BenchSupport::median(perRun));
 }
 
 double measuredMs(const std::function<bool()> &step)
