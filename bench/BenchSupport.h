@@ -60,14 +60,19 @@ inline double median(QList<double> values)
     return values.isEmpty() ? 0 : values.at(values.size() / 2);
 }
 
-// A target of 0 prints the ratio alone.
-inline void report(const char *what, double measured, double anchor, double target)
+// A target of 0 prints the ratio alone. False when the line misses its target: over it, or not
+// measured (a failed step or no anchor).
+inline bool report(const char *what, double measured, double anchor, double target)
 {
     const double ratio = anchor > 0 ? measured / anchor : 0;
-    const QString verdict = target <= 0       ? QString()
-                            : ratio <= target ? QStringLiteral("ok")
-                                              : QStringLiteral("OVER %1x").arg(target);
+    const bool measuredBoth = measured >= 0 && anchor > 0;
+    const bool within = target <= 0 || (measuredBoth && ratio <= target);
+    const QString verdict = target <= 0    ? QString()
+                            : !measuredBoth ? QStringLiteral("NOT MEASURED")
+                            : within        ? QStringLiteral("ok")
+                                            : QStringLiteral("OVER %1x").arg(target);
     std::printf("%-34s %10.1f %10.1f %8.2f  %s\n", what, measured, anchor, ratio, qPrintable(verdict));
+    return within;
 }
 
 } // namespace BenchSupport

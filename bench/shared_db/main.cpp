@@ -3,7 +3,9 @@
 //   2. the same sales split over several stations saving at once;
 //   3. the same again while one more station reopens the whole customer list in a loop.
 // Reported: saves per second, the longest single save (its wait for the lock included) and the
-// failures, whose target is 0.
+// failures, whose target is 0; and, while the list is read, the longest save against one read of
+// the whole list with no save waiting: a save waits for a slice of the read, not for all of it,
+// so the target is under half. The exit status is not 0 when a target is missed.
 //
 //   shared_db_bench [customers [sales per station [stations]]]    default 200000, 300, 4
 //   shared_db_bench --saver FILE SALES    one saving station (started by the bench)
@@ -147,6 +149,7 @@ struct RunResult {
     double perSecond = 0;
     int lists = 0;
     qint64 longestList = 0;
+    qint64 firstList = 0; // read before any save started
 };
 
 RunResult run(const QString &path, int stations, int salesEach, bool withLister)
@@ -182,7 +185,8 @@ RunResult run(const QString &path, int stations, int salesEach, bool withLister)
         for (const QByteArray &line : list->readAllStandardOutput().split('\n')) {
             const QList<QByteArray> words = line.split(' ');
             if (words.size() >= 3 && words.at(0) == "list") {
-                ++result.lists;
+                if (++result.lists == 1)
+                    result.firstList = words.at(2).toLongLong();
                 result.longestList = std::max(result.longestList, words.at(2).toLongLong());
             }
         }
@@ -237,5 +241,9 @@ int main(int argc, char **argv)
     std::printf("ratio of saves/s, %d stations to the anchor: %.2f; with the list: %.2f\n", stations,
                 alone.perSecond > 0 ? together.perSecond / alone.perSecond : 0,
                 alone.perSecond > 0 ? listing.perSecond / alone.perSecond : 0);
-    return together.failed + listing.failed + alone.failed == 0 ? 0 : 2;
+    const bool sliced = listing.firstList > 0 && listing.longest * 2 < listing.firstList;
+    std::printf("longest save while the list is read %lld ms, one whole read alone %lld ms: %.2f of it (target under 0.5) %s\n",
+                listing.longest, listing.firstList,
+                listing.firstList > 0 ? double(listing.longest) / double(listing.firstList) : 0.0, sliced ? "ok" : "OVER");
+    return together.failed + listing.failed + alone.failed == 0 && sliced ? 0 : 2;
 }

@@ -1,14 +1,14 @@
 // The sales statistics over a trade book of 1,000,000 sale lines (2023 to 2025, 10,000 goods,
-// 20,000 customers), for 2025 and for all dates: each through its logic into a grid's model,
-// against its anchor, the same figures from the sqlite3 program on the same file with a plain
-// statement (.timer on, warm, median of five), the faster of its plan through the date index
-// and its plan without it. Target: each within 1.5x its anchor. Two books: one whose sales were
-// entered in date order, and one whose sale dates are shuffled against the order of entry
-// (imported or back-dated sales). Then the
-// customer statistic's hover (one customer's period and goods totals), inside a mouse move:
-// within 1.5x its anchor and under 16 ms. The sale detail query's rows, at its opening and for
-// one month, are read into a grid's model against sqlite3 writing the same rows (to /dev/null),
-// within 2x.
+// 20,000 customers), for 2025, for July 2023 to 2025 (most of the book) and for all dates: each
+// through its logic into a grid's model, against its anchor, the same figures from the sqlite3
+// program on the same file with a plain statement (.timer on, warm, median of five), the faster
+// of its plan through the date index and its plan without it. Target: each within 1.5x its
+// anchor. Two books: one whose sales were entered in date order, and one whose sale dates are
+// shuffled against the order of entry (imported or back-dated sales). Then the customer
+// statistic's hover (one customer's period and goods totals), inside a mouse move: within 1.5x
+// its anchor and under 16 ms. The sale detail query's rows, at its opening and for one month, are
+// read into a grid's model against sqlite3 writing the same rows (to /dev/null), within 2x. The
+// exit status is not 0 when any line misses its target, so a run is a check.
 //
 //   stats_bench [book file]   without a file, both books of the default size are written first
 
@@ -29,6 +29,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -64,7 +65,9 @@ double anchorMs(const QString &file, const QStringList &statements)
             sum += each.at(run * per + i);
         perRun << sum;
     }
-    return BenchSupport::median(perRun);
+    // Its timer counts whole milliseconds: a statement quicker than that reads 0, so it is
+    // taken as one, not as no anchor.
+    return perRun.isEmpty() ? 0 : std::max(1.0, BenchSupport::median(perRun));
 }
 
 double measuredMs(const std::function<bool()> &step)
@@ -167,7 +170,7 @@ int main(int argc, char **argv)
             return 1;
         }
         QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        return runBook(path);
+        return runBook(path) > 0 ? 1 : 0;
     }
     int failed = 0;
     for (const bool shuffled : {false, true}) {
@@ -181,7 +184,7 @@ int main(int argc, char **argv)
         failed += runBook(path);
         QFile::remove(path);
     }
-    return failed;
+    return failed > 0 ? 1 : 0;
 }
 
 namespace {
@@ -198,6 +201,7 @@ int runBook(const QString &path)
         return 1;
 
     std::printf("%-34s %10s %10s %8s\n", "statistic", "ms", "sqlite3 ms", "ratio");
+    int over = 0;
     BenchSupport::report("bare scan of the line money", 0,
                          anchorMs(path, {QStringLiteral("SELECT sum(SaleSlaveMoney) FROM S_SaleSlave;")}), 0);
 
@@ -206,6 +210,7 @@ int runBook(const QString &path)
         SalesStatistics::Period period;
     };
     const Case cases[] = {{"2025", {QDate(2025, 1, 1), QDate(2025, 12, 31)}},
+                          {"7/2023 to 2025", {QDate(2023, 7, 1), QDate(2025, 12, 31)}},
                           {"all dates", {QDate(), QDate()}}};
     RecordTableModel model;
     for (const Case &c : cases) {
@@ -220,8 +225,8 @@ int runBook(const QString &path)
         };
 
         const auto line = [&](const char *what, double measured, double anchor) {
-            BenchSupport::report(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(what), QLatin1String(c.name))), measured,
-                                 anchor, target);
+            over += !BenchSupport::report(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(what), QLatin1String(c.name))),
+                                          measured, anchor, target);
         };
 
         line("profit summary", measuredMs([&] { return SalesStatistics::profit(db, period, false).isFound(); }),
@@ -311,7 +316,9 @@ int runBook(const QString &path)
                            .arg(customId)
                            .arg(range("+S_SaleMaster.SaleDate", period));
         line("hover of one customer", hover, anchorMs(path, hoverAnchor));
-        std::printf("%-34s %s\n", "  hover under 16 ms", hover >= 0 && hover < 16 ? "yes" : "NO");
+        const bool quickHover = hover >= 0 && hover < 16;
+        over += !quickHover;
+        std::printf("%-34s %s\n", "  hover under 16 ms", quickHover ? "yes" : "NO");
     }
 
     SaleLineQuery::Filter june;
@@ -329,12 +336,14 @@ int runBook(const QString &path)
         // One timed statement per run: the dot commands around it are not timed.
         const double anchor = anchorMs(path, {QStringLiteral(".output /dev/null\n") + inlined(statement)
                                               + QStringLiteral(";\n.output stdout")});
-        BenchSupport::report(qPrintable(QStringLiteral("%1 (%2 rows)").arg(QLatin1String(name)).arg(rows)), measured, anchor,
-                             rowsTarget);
+        over += !BenchSupport::report(qPrintable(QStringLiteral("%1 (%2 rows)").arg(QLatin1String(name)).arg(rows)), measured,
+                                      anchor, rowsTarget);
     }
     db = QSqlDatabase();
     Database::closeAll();
-    return 0;
+    if (over > 0)
+        std::printf("%d line(s) missed the target\n", over);
+    return over;
 }
 
 } // namespace

@@ -77,9 +77,11 @@ CardReader::~CardReader()
 {
     if (!m_ready || !m_port->isOpen())
         return;
-    // No event loop here: "0115" goes out and its answer is awaited on the port alone.
+    // No event loop here: "0115" goes out and its answer is awaited on the port alone, which
+    // the reading slot would otherwise take before the wait below sees it.
+    disconnect(m_port, &QIODevice::readyRead, this, &CardReader::onReadyRead);
     m_port->write(commandBytes(QStringLiteral("0115")));
-    const int limit = TimingProfile::scaled(TimingProfile::cardReply.limitMs);
+    const int limit = TimingProfile::scaledLimit(TimingProfile::cardReply.limitMs);
     m_port->waitForBytesWritten(limit);
     QElapsedTimer clock;
     clock.start();
@@ -228,7 +230,7 @@ bool CardReader::sendCardCommand(const QString &hex, int minimum, QString &error
     m_port->write(commandBytes(hex));
 
     const auto complete = [this] { return m_reply.size() > 1 && m_reply.size() > quint8(m_reply.at(0)); };
-    const int limit = TimingProfile::scaled(TimingProfile::cardReply.limitMs);
+    const int limit = TimingProfile::scaledLimit(TimingProfile::cardReply.limitMs);
     QElapsedTimer clock;
     clock.start();
     for (;;) {

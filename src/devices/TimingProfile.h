@@ -10,6 +10,12 @@ int scaled(int ms);
 double scale();
 void setScale(double factor);
 
+// The limit of a wait for a peer's answer, at a scale of its own when one is set, else at the
+// scale of the pauses: a test keeps its pauses short and still lets a peer on a busy machine
+// answer late, and a test of a silent peer sets it back to wait the silence out quickly.
+int scaledLimit(int ms);
+void setLimitScale(double factor); // 0: the scale of the pauses
+
 // One AT wait: poll the receive buffer every stepMs until limitMs have passed (unscaled).
 struct Wait {
     int stepMs;

@@ -89,6 +89,63 @@ Fetched<QList<MonthTotal>> monthly(QSqlDatabase db, const QString &sql, const Qu
     return Fetched<QList<MonthTotal>>::found(onMonths(begin, end, rows.value()));
 }
 
+// How often the next sale in date order lies on another page of the table than the one before,
+// over the whole range: probes at days spread evenly over it, each reading a short run of sales
+// in date order. A book entered in date order has almost no jump anywhere; one of imported or
+// back-dated sales jumps at almost every sale, and a book that became so later (an import after
+// years of sales entered by hand) only in the part it got then, which the range's first sales
+// alone would not show.
+Fetched<double> jumpRateOfRange(QSqlDatabase db, const QDate &begin, const QDate &end)
+{
+    constexpr int probes = 16;
+    constexpr int run = 16;
+    constexpr qint64 rowsPerPage = 16;
+    const auto endDay = [&](const char *order) -> Fetched<QDate> {
+        const auto day = Sql::value(db, QStringLiteral("SELECT SaleDate FROM S_SaleMaster WHERE SaleDate IS NOT NULL "
+                                                       "ORDER BY SaleDate %1 LIMIT 1").arg(QLatin1String(order)));
+        if (day.isFailed())
+            return Fetched<QDate>::failed(day.error());
+        return Fetched<QDate>::found(DbValue::toDate(day.value()));
+    };
+    QDate first = begin;
+    QDate last = end;
+    for (auto [day, order] : {std::pair{&first, "ASC"}, std::pair{&last, "DESC"}}) {
+        if (day->isValid())
+            continue;
+        const auto found = endDay(order);
+        if (found.isFailed())
+            return Fetched<double>::failed(found.error());
+        *day = found.value();
+    }
+    if (!first.isValid() || !last.isValid() || last < first)
+        return Fetched<double>::found(0.0);
+    const qint64 days = first.daysTo(last) + 1;
+    int steps = 0;
+    int jumps = 0;
+    QDate probed;
+    for (int i = 0; i < probes; ++i) {
+        const QDate day = first.addDays(days * i / probes);
+        if (day == probed)
+            continue; // a range of fewer days than probes
+        probed = day;
+        QueryConditions from;
+        from.dayRange(QStringLiteral("SaleDate"), day, end);
+        const auto rows = Sql::select(db, QStringLiteral("SELECT rowid FROM S_SaleMaster") + from.where()
+                                              + QStringLiteral(" ORDER BY SaleDate, rowid LIMIT %1").arg(run + 1),
+                                      from.args);
+        if (rows.isFailed())
+            return Fetched<double>::failed(rows.error());
+        const QList<QSqlRecord> &found = rows.value();
+        for (qsizetype j = 1; j < found.size(); ++j) {
+            ++steps;
+            jumps += std::abs(found.at(j).value(0).toLongLong() - found.at(j - 1).value(0).toLongLong()) > rowsPerPage;
+        }
+    }
+    return Fetched<double>::found(steps > 0 ? double(jumps) / double(steps) : 0.0);
+}
+
+} // namespace
+
 // The sale date as the statistics of sale lines test it: through the date index, or with a
 // unary + that leaves the index aside so the lines are read in the order of the file. The index
 // reads only the range's sales, but each sale's lines where the sale was entered: when the dates
@@ -111,24 +168,19 @@ Fetched<QString> saleDateForLines(QSqlDatabase db, const QDate &begin, const QDa
     const double all = book.value().value(1).toDouble();
     if (inRange <= 0 || all <= 0)
         return Fetched<QString>::found(indexed);
-    // How often the next sale of the range, in date order, lies on another page of the table.
-    constexpr int sampled = 256;
-    constexpr qint64 rowsPerPage = 16;
-    const auto first = Sql::select(db, QStringLiteral("SELECT rowid FROM S_SaleMaster") + range.where()
-                                           + QStringLiteral(" ORDER BY SaleDate, rowid LIMIT %1").arg(sampled),
-                                   range.args);
-    if (first.isFailed())
-        return Fetched<QString>::failed(first.error());
-    int jumps = 0;
-    for (int i = 1; i < first.value().size(); ++i)
-        jumps += std::abs(first.value().at(i).value(0).toLongLong() - first.value().at(i - 1).value(0).toLongLong()) > rowsPerPage;
-    const double jumpRate = first.value().size() > 1 ? double(jumps) / double(first.value().size() - 1) : 0.0;
-    // Measured on a book of a million lines: the walk costs about 7 units a sale in the order of
-    // entry and 15 when every sale is a jump; the pass costs about 5 a sale of the whole book.
-    const double walk = inRange * (7.0 + 8.0 * jumpRate);
+    const auto jumpRate = jumpRateOfRange(db, begin, end);
+    if (jumpRate.isFailed())
+        return Fetched<QString>::failed(jumpRate.error());
+    // Measured on books of a million lines: the pass costs about 5 units a sale of the whole
+    // book; the walk about 4 a sale of the range when the next sale in date order is on the same
+    // page, and 15 when it is on another. So in date order the walk wins at any range, and where
+    // every sale jumps the pass wins past a third of the book.
+    const double walk = inRange * (4.0 + 11.0 * jumpRate.value());
     const double pass = all * 5.0;
     return Fetched<QString>::found(walk > pass ? QStringLiteral("+S_SaleMaster.SaleDate") : indexed);
 }
+
+namespace {
 
 QueryConditions goodsConditions(const GoodsFilter &goods)
 {

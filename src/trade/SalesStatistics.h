@@ -31,6 +31,11 @@ struct Table {
     QList<QVariantList> rows;
 };
 
+// The sale date as the statistics of sale lines test a range with: "S_SaleMaster.SaleDate" to
+// read the range's sales through the date index, "+S_SaleMaster.SaleDate" to pass once over the
+// whole book, whichever is faster for how the range's sales lie in the table.
+Fetched<QString> saleDateForLines(QSqlDatabase db, const QDate &begin, const QDate &end);
+
 // ---- Profit summary
 
 struct Profit {

@@ -27,6 +27,10 @@ const QString serialA = QStringLiteral("1A2B3C4D");
 const QString zeros32(32, QLatin1Char('0'));
 const QDateTime fixedNow(QDate(2026, 12, 12), QTime(10, 20, 30));
 const QString fixedStamp = QStringLiteral("261212102030") + QString(20, QLatin1Char('0'));
+// How long a wait for the peer may take on a busy machine, and the reader's reply limit scaled
+// to match (10 s).
+constexpr int patienceMs = 30000;
+constexpr double patientLimits = 10;
 
 // The windows in front of the reader: messages kept, the editor and picker recorded.
 class CardUser : public CardReaderHost
@@ -66,7 +70,14 @@ class TestCardReader : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { TimingProfile::setScale(0.25); }
+    // Short pauses, but a reader on a busy machine may answer late: only the silent one is
+    // waited out at the short scale.
+    void initTestCase()
+    {
+        TimingProfile::setScale(0.25);
+        TimingProfile::setLimitScale(patientLimits);
+    }
+    void cleanupTestCase() { TimingProfile::setLimitScale(0); }
     void init();
     void cleanup();
 
@@ -107,7 +118,7 @@ private:
         QVERIFY(out.open(QIODevice::Append));
         out.write(line.toUtf8() + "\n");
         out.close();
-        QTRY_COMPARE(m_peer->log().count(taken), before + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_peer->log().count(taken), before + 1, patienceMs);
     }
     void putCard(const QString &serial, const QMap<int, QString> &blocks, const QJsonObject &keys = {})
     {
@@ -144,11 +155,17 @@ private:
     {
         return Sql::rows(Database::connection(), QStringLiteral("SELECT * FROM S_MoneyLog ORDER BY MoneyLogId"));
     }
-    // The reader opened on COM7, as the hub opens it.
+    // The reader opened on COM7, as the hub opens it, and armed: a card laid before the reader
+    // took the arming would never be reported.
     bool openReader()
     {
         m_reader->openCardPort(QStringLiteral("COM7"));
-        return m_reader->isCardReaderReady();
+        return m_reader->isCardReaderReady() && waitArmed(1);
+    }
+    // The reader has taken the arming command as often as this.
+    bool waitArmed(int times)
+    {
+        return QTest::qWaitFor([&] { return peerLog().count(QStringLiteral("021326")) >= times; }, patienceMs);
     }
     // A card window's hold: no swipes, detection stopped.
     void holdReader()
@@ -182,7 +199,7 @@ void TestCardReader::init()
     QVERIFY(Sql::exec(Database::connection(), QStringLiteral("DELETE FROM S_CustomInfo")));
     QVERIFY(Sql::exec(Database::connection(), QStringLiteral("DELETE FROM S_MoneyLog")));
     m_com7 = std::make_unique<PtyPair>(m_folder->path(), 7);
-    QTRY_VERIFY(m_com7->ready());
+    QTRY_VERIFY_WITH_TIMEOUT(m_com7->ready(), patienceMs);
     ComPortMap::setDevicePath(7, m_com7->path());
     ComPortMap::setDevicePath(8, m_folder->file(QStringLiteral("no-such-port")));
     putCard(serialA, {});
@@ -190,7 +207,7 @@ void TestCardReader::init()
                                           QStringList{QStringLiteral("--events"), m_folder->file(QStringLiteral("card-events")),
                                                       QStringLiteral("--card"), m_folder->file(QStringLiteral("card.json"))},
                                           m_folder->file(QStringLiteral("card.log")));
-    QTRY_VERIFY(m_peer->ready());
+    QTRY_VERIFY_WITH_TIMEOUT(m_peer->ready(), patienceMs);
     m_user = CardUser();
     m_reader = std::make_unique<CardReader>();
     m_reader->setHost(&m_user);
@@ -315,7 +332,7 @@ void TestCardReader::openPort()
     QCOMPARE(m_reader->portReport(), report);
     QCOMPARE(m_reader->isPortOpen(), ready);
     if (ready)
-        QTRY_COMPARE(peerLog(), (QStringList{QStringLiteral("020B16"), QStringLiteral("021326")}));
+        QTRY_COMPARE_WITH_TIMEOUT(peerLog(), (QStringList{QStringLiteral("020B16"), QStringLiteral("021326")}), patienceMs);
     else
         QCOMPARE(peerLog(), QStringList());
 }
@@ -353,11 +370,15 @@ void TestCardReader::replyStatus()
     for (const QString &event : events)
         sendEvent(event);
     QString got;
-    QCOMPARE(m_reader->sendCardCommand(command, minimum, got), ok);
+    if (events.contains(QStringLiteral("fault silent")))
+        TimingProfile::setLimitScale(0);
+    const bool answered = m_reader->sendCardCommand(command, minimum, got);
+    TimingProfile::setLimitScale(patientLimits);
+    QCOMPARE(answered, ok);
     QCOMPARE(got, error);
     // Whatever came before, the reader answers the next command normally.
     sendEvent(QStringLiteral("fault none"));
-    QTRY_VERIFY(m_reader->sendCardCommand(QStringLiteral("020B02"), 2, got));
+    QTRY_VERIFY_WITH_TIMEOUT(m_reader->sendCardCommand(QStringLiteral("020B02"), 2, got), patienceMs);
     QCOMPARE(got, QString());
 }
 
@@ -496,10 +517,10 @@ void TestCardReader::swipeDeducts()
     QVERIFY(openReader());
     QSignalSpy handled(m_reader.get(), &CardReader::swipeHandled);
     sendEvent(QStringLiteral("lay"));
-    QTRY_COMPARE(handled.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(handled.size(), 1, patienceMs);
     QCOMPARE(handled.first().first().toString(), serialA);
 
-    QCOMPARE(m_user.messages, messages);
+    QVERIFY2(m_user.messages == messages, qPrintable(m_user.messages.join(QStringLiteral(" | "))));
     QCOMPARE(m_user.opened, QList<int>{id});
     QCOMPARE(cardBlock(32), balance(newCents, newCount));
     QCOMPARE(cardBlock(36), cardBlock(32));
@@ -527,7 +548,7 @@ void TestCardReader::swipeDeducts()
     QCOMPARE(wire.contains(QStringLiteral("0906600BA1B2C3D4E5F6")), read);
     QCOMPARE(wire.count(QStringLiteral("020B09")), written ? 2 : 1);
     // Re-armed for the next card.
-    QTRY_COMPARE(peerLog().mid(peerLog().size() - 2), (QStringList{QStringLiteral("0101"), QStringLiteral("021326")}));
+    QTRY_COMPARE_WITH_TIMEOUT(peerLog().mid(peerLog().size() - 2), (QStringList{QStringLiteral("0101"), QStringLiteral("021326")}), patienceMs);
 }
 
 void TestCardReader::swipeOfUnknownCard()
@@ -536,10 +557,10 @@ void TestCardReader::swipeOfUnknownCard()
     QVERIFY(openReader());
     QSignalSpy handled(m_reader.get(), &CardReader::swipeHandled);
     sendEvent(QStringLiteral("lay"));
-    QTRY_COMPARE(handled.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(handled.size(), 1, patienceMs);
     QCOMPARE(m_user.messages, QStringList{QStringLiteral("数据库中不存在该卡！")});
     QVERIFY(m_user.opened.isEmpty());
-    QTRY_COMPARE(peerLog().mid(2), (QStringList{QStringLiteral("020B02"), QStringLiteral("020B02"), QStringLiteral("020B02"), QStringLiteral("0101"), QStringLiteral("021326")}));
+    QTRY_COMPARE_WITH_TIMEOUT(peerLog().mid(2), (QStringList{QStringLiteral("020B02"), QStringLiteral("020B02"), QStringLiteral("020B02"), QStringLiteral("0101"), QStringLiteral("021326")}), patienceMs);
 }
 
 void TestCardReader::swipeWhileEditorOpen()
@@ -549,10 +570,10 @@ void TestCardReader::swipeWhileEditorOpen()
     QVERIFY(openReader());
     QSignalSpy handled(m_reader.get(), &CardReader::swipeHandled);
     sendEvent(QStringLiteral("lay"));
-    QTRY_COMPARE(handled.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(handled.size(), 1, patienceMs);
     QCOMPARE(m_user.messages, QStringList{QStringLiteral("请先关闭客户详细资料窗口！")});
     QVERIFY(m_user.opened.isEmpty());
-    QTRY_COMPARE(peerLog().mid(2), (QStringList{QStringLiteral("020B02"), QStringLiteral("020B02"), QStringLiteral("020B02"), QStringLiteral("0101"), QStringLiteral("021326")}));
+    QTRY_COMPARE_WITH_TIMEOUT(peerLog().mid(2), (QStringList{QStringLiteral("020B02"), QStringLiteral("020B02"), QStringLiteral("020B02"), QStringLiteral("0101"), QStringLiteral("021326")}), patienceMs);
 }
 
 void TestCardReader::swipeOfSharedCard()
@@ -563,11 +584,11 @@ void TestCardReader::swipeOfSharedCard()
     QVERIFY(openReader());
     QSignalSpy handled(m_reader.get(), &CardReader::swipeHandled);
     sendEvent(QStringLiteral("lay"));
-    QTRY_COMPARE(handled.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(handled.size(), 1, patienceMs);
     QCOMPARE(m_user.picked, QList<CustomerFilter>{CustomerFilter::cardSerial(serialA)});
     QVERIFY(m_user.opened.isEmpty());
     QVERIFY(m_user.messages.isEmpty());
-    QTRY_COMPARE(peerLog().mid(2), (QStringList{QStringLiteral("020B09"), QStringLiteral("0101"), QStringLiteral("021326")}));
+    QTRY_COMPARE_WITH_TIMEOUT(peerLog().mid(2), (QStringList{QStringLiteral("020B09"), QStringLiteral("0101"), QStringLiteral("021326")}), patienceMs);
     // The picker's list is the lookup's: both holders of the card.
     const CustomerFilter filter = m_user.picked.first();
     QCOMPARE(Sql::rows(Database::connection(), filter.batchStatement(), filter.args()).size(), 2);
@@ -581,7 +602,7 @@ void TestCardReader::busyReaderIgnoresCard()
     QSignalSpy present(m_reader.get(), &CardReader::cardPresent);
     QSignalSpy handled(m_reader.get(), &CardReader::swipeHandled);
     sendEvent(QStringLiteral("lay"));
-    QTRY_COMPARE(present.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(present.size(), 1, patienceMs);
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     QCOMPARE(handled.size(), 0);
@@ -603,7 +624,7 @@ void TestCardReader::tornStampIsRepairedOnNextRead()
     QSignalSpy handled(m_reader.get(), &CardReader::swipeHandled);
     sendEvent(QStringLiteral("fault stamp"));
     sendEvent(QStringLiteral("lay"));
-    QTRY_COMPARE(handled.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(handled.size(), 1, patienceMs);
     // The balance went on the card, its backup did not.
     QCOMPARE(cardBlock(32), balance(1129, 5));
     QCOMPARE(cardBlock(36), old);
@@ -612,8 +633,9 @@ void TestCardReader::tornStampIsRepairedOnNextRead()
 
     sendEvent(QStringLiteral("fault none"));
     m_user.messages.clear();
+    QVERIFY(waitArmed(2)); // re-armed after the first swipe
     sendEvent(QStringLiteral("lay"));
-    QTRY_COMPARE(handled.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(handled.size(), 2, patienceMs);
     QCOMPARE(m_user.messages, (QStringList{QStringLiteral("8->9"), QStringLiteral("操作有误，请重新刷卡。")}));
     QCOMPARE(cardBlock(36), balance(1129, 5));
     QCOMPARE(cardBlock(32), balance(1129, 5));
@@ -669,7 +691,7 @@ void TestCardReader::cardDuringOperationWaitsForIt()
     QVERIFY(m_reader->readCard(dates, stamp, block, error));
     m_user.marker = true;
     QCOMPARE(block, stored);
-    QTRY_COMPARE(handled.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(handled.size(), 1, patienceMs);
     QCOMPARE(m_user.opened, QList<int>{id});
     QCOMPARE(m_user.markerAtOpen, QList<bool>{true});
     const QStringList wire = peerLog();
@@ -710,13 +732,13 @@ void TestCardReader::hubOpensAndReleasesReader()
     hub->setAddressProvider([] { return QList<quint32>{}; });
     QSignalSpy probed(hub.get(), &DeviceHub::probeFinished);
     hub->restartDevices();
-    QTRY_COMPARE(probed.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(probed.size(), 1, patienceMs);
     QVERIFY(hub->cardReader().isCardReaderReady());
     QVERIFY(hub->statusLine().endsWith(QStringLiteral(" 会员卡端口:COM7")));
     QVERIFY(hub->reportLine().endsWith(QStringLiteral("\r\n会员卡端口:COM7")));
-    QTRY_COMPARE(peerLog(), (QStringList{QStringLiteral("020B16"), QStringLiteral("021326")}));
+    QTRY_COMPARE_WITH_TIMEOUT(peerLog(), (QStringList{QStringLiteral("020B16"), QStringLiteral("021326")}), patienceMs);
     hub.reset();
-    QTRY_COMPARE(peerLog(), (QStringList{QStringLiteral("020B16"), QStringLiteral("021326"), QStringLiteral("0115")}));
+    QTRY_COMPARE_WITH_TIMEOUT(peerLog(), (QStringList{QStringLiteral("020B16"), QStringLiteral("021326"), QStringLiteral("0115")}), patienceMs);
 }
 
 QTEST_GUILESS_MAIN(TestCardReader)

@@ -8,6 +8,7 @@
 #include "SchemaFixture.h"
 #include "TestSupport.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include <memory>
@@ -83,6 +84,50 @@ private slots:
         Database::closeAll();
         DM_ADOConn().reset();
         m_folder.reset();
+    }
+
+    // The plan by how the range's sales lie in the table. Books of 2,000 sales over 2022 and 2023,
+    // in the order of entry: dates following it, drawn at random, or following it until a point
+    // and drawn at random within the rest of the time after it (sales imported after some
+    // entered by hand).
+    void planFollowsTheOrderOfTheDates_data()
+    {
+        QTest::addColumn<int>("orderedUntilDay"); // of the 730: later dates are shuffled
+        QTest::addColumn<QDate>("begin");
+        QTest::addColumn<QDate>("end");
+        QTest::addColumn<bool>("pass");
+        const QDate yearEnd(2023, 12, 31);
+        QTest::newRow("in date order, most of the book") << 730 << QDate(2022, 3, 1) << yearEnd << false;
+        QTest::newRow("in date order, all but a day") << 730 << QDate(2022, 1, 2) << QDate() << false;
+        QTest::newRow("shuffled, most of the book") << 0 << QDate(2022, 3, 1) << yearEnd << true;
+        QTest::newRow("shuffled, half of the book") << 0 << QDate(2023, 1, 1) << yearEnd << true;
+        QTest::newRow("shuffled, one month") << 0 << QDate(2023, 5, 1) << QDate(2023, 5, 31) << false;
+        // The range's first sales are in order; most of the rest are not.
+        QTest::newRow("shuffled after three months of the range") << 460 << QDate(2023, 1, 1) << yearEnd << true;
+    }
+    void planFollowsTheOrderOfTheDates()
+    {
+        QFETCH(int, orderedUntilDay);
+        QFETCH(QDate, begin);
+        QFETCH(QDate, end);
+        QFETCH(bool, pass);
+        const QDate first(2022, 1, 1);
+        constexpr int sales = 2000;
+        constexpr int days = 730;
+        QRandomGenerator random(7);
+        SqlTransaction fill(m_db);
+        for (int n = 0; n < sales; ++n) {
+            const int inOrder = n * days / sales;
+            const int day = inOrder < orderedUntilDay
+                                ? inOrder
+                                : orderedUntilDay + int(random.bounded(quint32(days - orderedUntilDay)));
+            exec(QStringLiteral("INSERT INTO S_SaleMaster (SaleNo, SaleDate, CustomID) VALUES (?, ?, 1)"),
+                 {QStringLiteral("S%1").arg(n, 5, 10, QLatin1Char('0')), DbValue::date(first.addDays(day))});
+        }
+        QVERIFY(fill.commit());
+        const auto term = saleDateForLines(m_db, begin, end);
+        QVERIFY2(term.isFound(), qPrintable(term.error()));
+        QCOMPARE(term.value(), pass ? QStringLiteral("+S_SaleMaster.SaleDate") : QStringLiteral("S_SaleMaster.SaleDate"));
     }
 
     // A paid sale with a return line, an unpaid one sold without a cost late on its day, an older

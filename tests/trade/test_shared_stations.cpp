@@ -10,11 +10,12 @@
 #include "StationProcess.h"
 #include "TestSupport.h"
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QtTest>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -232,7 +233,9 @@ private slots:
             QCOMPARE(station->ask(QStringLiteral("mode")), QStringLiteral("delete"));
     }
 
-    // Another station saves sales while this one reads a long customer list again and again.
+    // Another station saves sales while this one reads a long customer list again and again: the
+    // saves get in between the slices of one read, not only between reads. Each row carries the
+    // count of sales when its slice was read, so a read that a save got into shows two counts.
     void salesGetInDuringALongListRead()
     {
         const int customers = qEnvironmentVariableIsSet("TAVOLI_TEST_LIST_ROWS")
@@ -265,30 +268,38 @@ private slots:
         }
 
         RecordTableModel list;
-        const QString statement = CustomerFilter::all().listStatement();
-        QElapsedTimer timer;
-        timer.start();
+        const QString statement = QStringLiteral("SELECT list.*, (SELECT count(*) FROM S_SaleMaster) AS SalesSoFar FROM (%1) AS list")
+                                      .arg(CustomerFilter::all().listStatement());
         QVERIFY(list.load(db, statement));
-        const qint64 wholeRead = timer.elapsed();
         QCOMPARE(list.rowCount(), customers);
+        const int salesSoFar = list.fieldPosition(QStringLiteral("SalesSoFar"));
+        QVERIFY(salesSoFar >= 0);
 
         Station other(otherFolder.path(), shared);
         QCOMPARE(other.line(), QStringLiteral("ready"));
         other.send(QStringLiteral("sales 20 1 1"));
         int reads = 0;
+        int readsSavedInto = 0;
         while (!other.hasLine()) {
             const RecordTableModel::LoadResult loaded = list.load(db, statement);
             QVERIFY2(loaded, qPrintable(loaded.error));
+            QCOMPARE(list.rowCount(), customers);
             ++reads;
+            int fewest = std::numeric_limits<int>::max();
+            int most = 0;
+            for (int row = 0; row < customers; ++row) {
+                const int seen = list.value(row, salesSoFar).toInt();
+                fewest = std::min(fewest, seen);
+                most = std::max(most, seen);
+            }
+            readsSavedInto += fewest < most;
         }
         const QString result = other.line();
         QVERIFY2(result.startsWith(QStringLiteral("saved 20 failed 0 ")), qPrintable(result));
         QVERIFY(reads > 0);
-        // A save waits for a slice of the read, not for the whole of it.
-        const int longest = result.section(QLatin1Char(' '), 5, 5).toInt();
-        QVERIFY2(longest < wholeRead / 2, qPrintable(QStringLiteral("whole read %1 ms, %2").arg(wholeRead).arg(result)));
+        QVERIFY2(readsSavedInto > 0, qPrintable(QStringLiteral("%1 reads, none with a save inside").arg(reads)));
         QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT count(*) FROM S_SaleMaster")).toInt(), 20);
-        qInfo("whole read %lld ms, %d reads during the saves, %s", wholeRead, reads, qPrintable(result));
+        qInfo("%d reads during the saves, %d of them with a save inside", reads, readsSavedInto);
     }
 
     // Two stations receive goods at once: every order gets its own number, the stock has every

@@ -3,10 +3,13 @@
 #include "core/ui/OptionalDateEdit.h"
 #include "core/ui/Prompt.h"
 #include "customers/CardLogQueries.h"
+#include "core/ui/CommandOpeners.h"
+#include "customers/ui/CustomerCommands.h"
 #include "customers/ui/MemberLookup.h"
 #include "customers/ui/TFCardLogQuery.h"
 #include "customers/ui/TFEditPerson.h"
 #include "customers/ui/TFFeeStat.h"
+#include "customers/ui/TFInputCardSN.h"
 #include "customers/ui/TFSearchPerson.h"
 #include "customers/ui/TFStatCard.h"
 
@@ -88,6 +91,8 @@ private slots:
     void swipe();
     void sharedNumberOpensPicker();
     void unknownNumberStartsMember();
+    void numberDialog_data();
+    void numberDialog();
 
 private:
     void swipeKeys(QWidget *target, const QString &keys, int gapMs);
@@ -326,6 +331,59 @@ void TestMemberCards::unknownNumberStartsMember()
     QCOMPARE(title, QStringLiteral("添加客户"));
     QCOMPARE(number, QStringLiteral("77001"));
     QCOMPARE(page, QStringLiteral("TS_Card"));
+}
+
+// F6 and the menu item open the number dialog; its number, ended with Enter as a swipe ends it,
+// is looked up, and a dialog closed with Esc looks nothing up.
+void TestMemberCards::numberDialog_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("escape");
+    QTest::addColumn<QString>("editorOf"); // the customer whose editor opens, empty: none
+    QTest::addColumn<QString>("question"); // empty: none asked
+    const QString unknown = QStringLiteral("卡号：77001不存在。\n\r\n\r添加该卡号到新记录吗？");
+    QTest::newRow("F6, a member's number") << "kwqhotkeyF6" << "1234567890" << false << "甲" << "";
+    QTest::newRow("menu, a member's number") << "N_InputCardSN" << "B1" << false << "乙" << "";
+    QTest::newRow("number of no one") << "kwqhotkeyF6" << "77001" << false << "" << unknown;
+    QTest::newRow("nothing typed") << "kwqhotkeyF6" << "" << false << "" << "";
+    QTest::newRow("closed with Esc") << "N_InputCardSN" << "1234567890" << true << "" << "";
+}
+
+void TestMemberCards::numberDialog()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, typed);
+    QFETCH(bool, escape);
+    QFETCH(QString, editorOf);
+    QFETCH(QString, question);
+    CustomerCommands::registerCommands();
+    const CommandOpeners::Opener open = CommandOpeners::get(command);
+    QVERIFY(open);
+    QWidget main;
+    QString caption;
+    WindowDriver<TFInputCardSN> dialogs([&](TFInputCardSN *dialog) {
+        caption = dialog->windowTitle();
+        auto *edit = child<QLineEdit>(dialog, "edtCardSN");
+        QTest::keyClicks(edit, typed);
+        QTest::keyClick(escape ? static_cast<QWidget *>(dialog) : edit, escape ? Qt::Key_Escape : Qt::Key_Return);
+    });
+    QStringList editors;
+    WindowDriver<TFEditPerson> editing([&](TFEditPerson *editor) {
+        editors << editor->record().text(QStringLiteral("CustomName"));
+        editor->done(2);
+    });
+    if (!question.isEmpty())
+        Prompt::setNextAnswer(Prompt::No);
+    open(&main);
+    QCOMPARE(dialogs.seen(), 1);
+    QCOMPARE(caption, QStringLiteral("输入会员卡号"));
+    QCOMPARE(editors, editorOf.isEmpty() ? QStringList() : QStringList{editorOf});
+    QStringList asked;
+    for (const auto &shown : Prompt::history())
+        asked << shown.text;
+    QCOMPARE(asked, question.isEmpty() ? QStringList() : QStringList{question});
+    QCOMPARE(Prompt::pendingAnswers(), 0);
 }
 
 QTEST_MAIN(TestMemberCards)

@@ -98,7 +98,13 @@ class TestCardWindows : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { TimingProfile::setScale(0.25); }
+    // Short pauses, but a reader on a busy machine may answer late.
+    void initTestCase()
+    {
+        TimingProfile::setScale(0.25);
+        TimingProfile::setLimitScale(10);
+    }
+    void cleanupTestCase() { TimingProfile::setLimitScale(0); }
     void init();
     void cleanup();
 
