@@ -2,6 +2,10 @@
 #include "core/ui/GridPrinter.h"
 
 #include "PrintedText.h"
+#include "WindowDriver.h"
+
+#include <QAction>
+#include <QDialog>
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -16,23 +20,25 @@ class TestGridPrinter : public QObject
 private slots:
     void printedListReadsBack_data()
     {
+        QTest::addColumn<bool>("previewed");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("nameTitle");
         QTest::addColumn<QStringList>("names");
         const QString title = QStringLiteral("客户资料");
-        QTest::newRow("names and markup") << title << QStringLiteral("姓名")
+        QTest::newRow("names and markup") << false << title << QStringLiteral("姓名")
                                           << QStringList{QStringLiteral("张三"), QStringLiteral("A&B <Co>")};
         // CJK fonts draw these with the glyphs of radicals, which come first in the font.
-        QTest::newRow("glyphs shared with radicals")
-            << title << QStringLiteral("客户")
-            << QStringList{QStringLiteral("户"), QStringLiteral("入"), QStringLiteral("月"), QStringLiteral("日"),
-                           QStringLiteral("金"), QStringLiteral("方"), QStringLiteral("手"), QStringLiteral("文")};
+        const QStringList radicalGlyphs{QStringLiteral("户"), QStringLiteral("入"), QStringLiteral("月"), QStringLiteral("日"),
+                                        QStringLiteral("金"), QStringLiteral("方"), QStringLiteral("手"), QStringLiteral("文")};
+        QTest::newRow("glyphs shared with radicals") << false << title << QStringLiteral("客户") << radicalGlyphs;
+        QTest::newRow("printed from the preview") << true << title << QStringLiteral("客户") << radicalGlyphs;
         // Without their ideographs on the page, radicals read back as themselves.
-        QTest::newRow("radicals typed") << QStringLiteral("部首表") << QStringLiteral("部首")
+        QTest::newRow("radicals typed") << false << QStringLiteral("部首表") << QStringLiteral("部首")
                                         << QStringList{QStringLiteral("⼾"), QStringLiteral("⼊")};
     }
     void printedListReadsBack()
     {
+        QFETCH(bool, previewed);
         QFETCH(QString, title);
         QFETCH(QString, nameTitle);
         QFETCH(QStringList, names);
@@ -58,9 +64,26 @@ private slots:
 
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("list.pdf"));
-        GridPrinter::setPdfOutput(pdf);
-        GridPrinter::preview(nullptr, model, columns, title);
-        GridPrinter::setPdfOutput({});
+        if (previewed) {
+            // The preview's print button, then the PDF file in the print dialog.
+            WindowDriver<QDialog> dialogs([&](QDialog *window) {
+                if (window->inherits("QPrintPreviewDialog")) {
+                    for (QAction *action : window->findChildren<QAction *>()) {
+                        // Queued: the dialogs it opens are answered by this driver too.
+                        if (action->text() == QStringLiteral("Print"))
+                            QMetaObject::invokeMethod(action, &QAction::trigger, Qt::QueuedConnection);
+                    }
+                } else if (window->inherits("QPrintDialog")) {
+                    QVERIFY(printToFile(window, pdf));
+                }
+            });
+            GridPrinter::preview(nullptr, model, columns, title);
+            QCOMPARE(dialogs.seen(), 2);
+        } else {
+            GridPrinter::setPdfOutput(pdf);
+            GridPrinter::preview(nullptr, model, columns, title);
+            GridPrinter::setPdfOutput({});
+        }
 
         // One page, its number under it.
         const QString typed = QStringList{title, nameTitle, QStringLiteral("手机号码"),
