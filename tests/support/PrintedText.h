@@ -2,11 +2,28 @@
 
 #include "core/ui/Prompt.h"
 
+#include <QComboBox>
+#include <QDialog>
 #include <QHash>
+#include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSizeF>
 #include <QString>
+
+// Answers the print dialog: into the PDF file, the last entry after any printer the system has.
+// False when the dialog has no file name field.
+inline bool printToFile(QDialog *printDialog, const QString &pdf)
+{
+    if (auto *printers = printDialog->findChild<QComboBox *>(QStringLiteral("printers")))
+        printers->setCurrentIndex(printers->count() - 1);
+    auto *file = printDialog->findChild<QLineEdit *>(QStringLiteral("filename"));
+    if (!file)
+        return false;
+    file->setText(pdf);
+    printDialog->accept();
+    return true;
+}
 
 // What a printout written as PDF says, through pdftotext.
 inline QString pdfText(const QString &pdf)

@@ -42,7 +42,8 @@ bool printPreview(QWidget *parent, const QImage &chart, const QString &title, QS
         return false;
     const QString pdf = GridPrinter::pdfOutput();
     if (pdf.isEmpty()) {
-        printing->preview(parent, title, setUp, [&](QPagedPaintDevice *printer) { paint(printer, chart); });
+        // The chart is an image: its PDF holds no text to read back.
+        printing->preview(parent, title, setUp, [&](QPagedPaintDevice *printer) { paint(printer, chart); }, {});
         return true;
     }
     {

@@ -15,17 +15,15 @@ namespace {
 
 QString pdfTarget;
 
-void render(QPagedPaintDevice *printer, const RecordTableModel &model, const QList<GridColumn> &columns, const QString &title)
+// The pages as one document, title on top as the printed list shows it.
+void fill(QTextDocument &document, const RecordTableModel &model, const QList<GridColumn> &columns, const QString &title)
 {
-    QTextDocument document;
     QFont font = document.defaultFont();
     font.setPointSize(8);
     document.setDefaultFont(font);
     QString page = GridExporter::htmlPage(model, columns, title);
-    // The title above the table, as the printed list shows it.
     page.replace(QStringLiteral("<body>"), QStringLiteral("<body><h3>") + title.toHtmlEscaped() + QStringLiteral("</h3>"));
     document.setHtml(page);
-    document.print(printer);
 }
 
 void setUp(QPagedPaintDevice *printer)
@@ -49,7 +47,10 @@ void preview(QWidget *parent, const RecordTableModel &model, const QList<GridCol
         Prompt::error(parent, error);
         return;
     }
-    printing->preview(parent, title, setUp, [&](QPagedPaintDevice *target) { render(target, model, columns, title); });
+    QTextDocument document;
+    fill(document, model, columns, title);
+    printing->preview(
+        parent, title, setUp, [&](QPagedPaintDevice *target) { document.print(target); }, Print::readBackOf(document));
 }
 
 bool printToPdf(const RecordTableModel &model, const QList<GridColumn> &columns, const QString &title,
@@ -58,12 +59,15 @@ bool printToPdf(const RecordTableModel &model, const QList<GridColumn> &columns,
     Print::Kit *printing = Print::kit();
     if (!printing)
         return false;
+    QTextDocument document;
+    fill(document, model, columns, title);
     {
         Print::Job job;
         job.pdfPath = path;
+        job.readBack = Print::readBackOf(document);
         const std::unique_ptr<QPagedPaintDevice> printer = printing->printer(job);
         setUp(printer.get());
-        render(printer.get(), model, columns, title);
+        document.print(printer.get());
     }
     return QFileInfo(path).size() > 0;
 }

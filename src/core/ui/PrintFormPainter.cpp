@@ -76,6 +76,16 @@ bool paintPages(QPagedPaintDevice *printer, const PrintFormTemplate &form, const
     return painter.end();
 }
 
+Print::ReadBack readBackOf(const PrintFormTemplate &form, const QList<QHash<QString, QString>> &pages)
+{
+    QList<Print::Drawn> drawn;
+    for (const QHash<QString, QString> &values : pages) {
+        for (const PrintFormBox &box : form.boxes)
+            drawn.append({PrintFormTemplate::textOf(box, values), boxFont(box, 1)});
+    }
+    return Print::readBackOf(drawn);
+}
+
 } // namespace
 
 Outcome print(const PrintFormTemplate &form, const QList<QHash<QString, QString>> &pages, const QString &jobName)
@@ -92,6 +102,7 @@ Outcome print(const PrintFormTemplate &form, const QList<QHash<QString, QString>
     }
     job.docName = jobName;
     job.fullPage = true;
+    job.readBack = readBackOf(form, pages);
     const std::unique_ptr<QPagedPaintDevice> printer = printing->printer(job);
     setUp(printer.get(), form);
     return paintPages(printer.get(), form, pages) ? Outcome::Printed : Outcome::Failed;
@@ -107,7 +118,7 @@ Outcome preview(QWidget *parent, const PrintFormTemplate &form, const QList<QHas
         return Outcome::Failed;
     printing->preview(
         parent, title, [&](QPagedPaintDevice *printer) { setUp(printer, form); },
-        [&](QPagedPaintDevice *printer) { paintPages(printer, form, pages); });
+        [&](QPagedPaintDevice *printer) { paintPages(printer, form, pages); }, readBackOf(form, pages));
     return Outcome::Printed;
 }
 

@@ -3,7 +3,6 @@
 #include "common/HelperModule.h"
 
 #include <QGlyphRun>
-#include <QList>
 #include <QRawFont>
 #include <QSet>
 #include <QTextBlock>
@@ -45,26 +44,35 @@ QHash<quint32, char16_t> lowestCodePoints(const QRawFont &font)
 
 } // namespace
 
-ReadBack readBackOf(const QTextDocument &document)
+ReadBack readBackOf(const QList<Drawn> &drawn)
 {
-    // Each run of text laid out again on its own: the document's layout keeps no glyphs.
+    // The text of each font laid out once, each distinct piece once: the fonts that end up drawing
+    // it, fallbacks included, are what the PDF embeds.
     QSet<char16_t> shown;
+    QHash<QString, Drawn> byFont;
+    QSet<std::pair<QString, QString>> laid;
+    for (const Drawn &piece : drawn) {
+        const QString key = piece.font.key();
+        if (piece.text.isEmpty() || laid.contains({key, piece.text}))
+            continue;
+        laid.insert({key, piece.text});
+        for (const QChar c : piece.text)
+            shown.insert(c.unicode());
+        Drawn &same = byFont[key];
+        same.font = piece.font;
+        same.text += piece.text + u' ';
+    }
     QHash<QString, QRawFont> fonts;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QString text = it.fragment().text();
-            for (const QChar c : text)
-                shown.insert(c.unicode());
-            QTextLayout layout(text, it.fragment().charFormat().font());
-            layout.beginLayout();
-            while (layout.createLine().isValid()) {
-            }
-            layout.endLayout();
-            // One font file maps the same glyphs whatever its size.
-            for (const QGlyphRun &run : layout.glyphRuns()) {
-                const QRawFont font = run.rawFont();
-                fonts.insert(font.familyName() + u'\n' + font.styleName(), font);
-            }
+    for (const Drawn &piece : std::as_const(byFont)) {
+        QTextLayout layout(piece.text, piece.font);
+        layout.beginLayout();
+        while (layout.createLine().isValid()) {
+        }
+        layout.endLayout();
+        // One font file maps the same glyphs whatever its size.
+        for (const QGlyphRun &run : layout.glyphRuns()) {
+            const QRawFont font = run.rawFont();
+            fonts.insert(font.familyName() + u'\n' + font.styleName(), font);
         }
     }
     ReadBack readBack;
@@ -84,6 +92,17 @@ ReadBack readBackOf(const QTextDocument &document)
         }
     }
     return readBack;
+}
+
+ReadBack readBackOf(const QTextDocument &document)
+{
+    // The document's layout keeps no glyphs: its fragments are laid out again.
+    QList<Drawn> drawn;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            drawn.append({it.fragment().text(), it.fragment().charFormat().font().resolve(document.defaultFont())});
+    }
+    return readBackOf(drawn);
 }
 
 } // namespace Print

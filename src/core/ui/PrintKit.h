@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QFont>
 #include <QHash>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -40,7 +42,7 @@ public:
     // pages onto the printer it is given, as often as the preview asks. A PDF printed from it
     // reads back as readBack says.
     virtual void preview(QWidget *parent, const QString &title, const PrinterStep &setUp, const PrinterStep &paint,
-                         const ReadBack &readBack = {}) = 0;
+                         const ReadBack &readBack) = 0;
     // The print dialog on a printer this kit made; false when the user cancels it.
     virtual bool choosePrinter(QWidget *parent, QPagedPaintDevice *printer) = 0;
 };
@@ -48,10 +50,17 @@ public:
 // The loaded module, or nullptr with the reason in error.
 Kit *kit(QString *error = nullptr);
 
-// How a PDF of the document must read back. The PDF writer names a glyph by the lowest
-// code point its font draws with it, and CJK fonts draw a radical ("⼾", U+2F3E) with the glyph
-// of an ideograph ("户"): each such code point, where the document does not show it, stands for
-// the character shown with that glyph.
+// Text as a printout draws it: in the font it is drawn with, before any fallback.
+struct Drawn {
+    QString text;
+    QFont font;
+};
+
+// How a PDF of the printout drawing that text must read back. The PDF writer names a glyph by the
+// lowest code point its font draws with it, and CJK fonts draw a radical ("⼾", U+2F3E) with the
+// glyph of an ideograph ("户"): each such code point, where the printout does not show it, stands
+// for the character shown with that glyph.
+ReadBack readBackOf(const QList<Drawn> &drawn);
 ReadBack readBackOf(const QTextDocument &document);
 
 // The module's file beside the program, and the one function it exports: Kit *tavoliPrintKit().

@@ -1,27 +1,62 @@
 #include "core/RecordTableModel.h"
 #include "core/ui/GridPrinter.h"
 
-#include <QProcess>
+#include "PrintedText.h"
+#include "WindowDriver.h"
+
+#include <QAction>
+#include <QDialog>
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
-// Printed pages read back with pdftotext: the title, the column titles and the cells.
+// Printed pages read back with pdftotext: the title, the column titles and the cells, each
+// character as often as it was typed.
 class TestGridPrinter : public QObject
 {
     Q_OBJECT
 private slots:
+    void printedListReadsBack_data()
+    {
+        QTest::addColumn<bool>("previewed");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("nameTitle");
+        QTest::addColumn<QStringList>("names");
+        const QString title = QStringLiteral("客户资料");
+        QTest::newRow("names and markup") << false << title << QStringLiteral("姓名")
+                                          << QStringList{QStringLiteral("张三"), QStringLiteral("A&B <Co>")};
+        // CJK fonts draw these with the glyphs of radicals, which come first in the font.
+        const QStringList radicalGlyphs{QStringLiteral("户"), QStringLiteral("入"), QStringLiteral("月"), QStringLiteral("日"),
+                                        QStringLiteral("金"), QStringLiteral("方"), QStringLiteral("手"), QStringLiteral("文")};
+        QTest::newRow("glyphs shared with radicals") << false << title << QStringLiteral("客户") << radicalGlyphs;
+        QTest::newRow("printed from the preview") << true << title << QStringLiteral("客户") << radicalGlyphs;
+        // Without their ideographs on the page, radicals read back as themselves.
+        QTest::newRow("radicals typed") << false << QStringLiteral("部首表") << QStringLiteral("部首")
+                                        << QStringList{QStringLiteral("⼾"), QStringLiteral("⼊")};
+    }
     void printedListReadsBack()
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("print"));
+        QFETCH(bool, previewed);
+        QFETCH(QString, title);
+        QFETCH(QString, nameTitle);
+        QFETCH(QStringList, names);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QString::fromUtf8(QTest::currentDataTag()));
         db.setDatabaseName(QStringLiteral(":memory:"));
         QVERIFY(db.open());
         QSqlQuery q(db);
         QVERIFY(q.exec(QStringLiteral("CREATE TABLE c (CustomName TEXT, mobileNo TEXT, fee REAL)")));
-        QVERIFY(q.exec(QStringLiteral("INSERT INTO c VALUES ('张三', '13912345678', 12.5), ('A&B <Co>', '', NULL)")));
+        QVERIFY(q.prepare(QStringLiteral("INSERT INTO c VALUES (?, ?, ?)")));
+        for (const QString &name : names) {
+            const bool first = name == names.first();
+            q.addBindValue(name);
+            q.addBindValue(first ? QStringLiteral("13912345678") : QString());
+            q.addBindValue(first ? QVariant(12.5) : QVariant());
+            QVERIFY(q.exec());
+        }
         RecordTableModel model;
-        const QList<GridColumn> columns{GridColumn::text(QStringLiteral("CustomName"), QStringLiteral("姓名")),
+        const QList<GridColumn> columns{GridColumn::text(QStringLiteral("CustomName"), nameTitle),
                                         GridColumn::text(QStringLiteral("mobileNo"), QStringLiteral("手机号码")),
                                         GridColumn::money(QStringLiteral("fee"), QStringLiteral("费用"))};
         model.setColumns(columns);
@@ -29,17 +64,35 @@ private slots:
 
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("list.pdf"));
-        GridPrinter::setPdfOutput(pdf);
-        GridPrinter::preview(nullptr, model, columns, QStringLiteral("客户资料"));
-        GridPrinter::setPdfOutput({});
+        if (previewed) {
+            // The preview's print button, then the PDF file in the print dialog.
+            WindowDriver<QDialog> dialogs([&](QDialog *window) {
+                if (window->inherits("QPrintPreviewDialog")) {
+                    for (QAction *action : window->findChildren<QAction *>()) {
+                        // Queued: the dialogs it opens are answered by this driver too.
+                        if (action->text() == QStringLiteral("Print"))
+                            QMetaObject::invokeMethod(action, &QAction::trigger, Qt::QueuedConnection);
+                    }
+                } else if (window->inherits("QPrintDialog")) {
+                    QVERIFY(printToFile(window, pdf));
+                }
+            });
+            GridPrinter::preview(nullptr, model, columns, title);
+            QCOMPARE(dialogs.seen(), 2);
+        } else {
+            GridPrinter::setPdfOutput(pdf);
+            GridPrinter::preview(nullptr, model, columns, title);
+            GridPrinter::setPdfOutput({});
+        }
 
-        QProcess text;
-        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        QVERIFY(text.waitForFinished(30000));
-        const QString content = QString::fromUtf8(text.readAllStandardOutput());
-        for (const QString &expected : {QStringLiteral("客户资料"), QStringLiteral("姓名"), QStringLiteral("张三"),
-                                        QStringLiteral("13912345678"), QStringLiteral("12.50"), QStringLiteral("A&B <Co>")})
-            QVERIFY2(content.contains(expected), qPrintable(expected + QStringLiteral(" missing from:\n") + content));
+        // One page, its number under it.
+        const QString typed = QStringList{title, nameTitle, QStringLiteral("手机号码"),
+                                          QStringLiteral("费用"), names.join(u' '), QStringLiteral("13912345678 12.50"),
+                                          QStringLiteral("1")}
+                                  .join(u' ');
+        const QString content = pdfText(pdf);
+        const QString difference = readBackDifference(typed, content);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference + content));
     }
 };
 

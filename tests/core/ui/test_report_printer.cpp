@@ -5,10 +5,8 @@
 #include "PrintedText.h"
 #include "WindowDriver.h"
 
-#include <QComboBox>
 #include <QDialog>
 #include <QDir>
-#include <QLineEdit>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -118,15 +116,8 @@ private slots:
         QVERIFY(report);
         const QString pdf = m_dir.filePath(QStringLiteral("dialog-") + name + QStringLiteral(".pdf"));
         WindowDriver<QDialog> dialog([&](QDialog *window) {
-            if (!window->inherits("QPrintDialog"))
-                return;
-            // The PDF file is the last entry, after any printer the system has.
-            if (auto *printers = window->findChild<QComboBox *>(QStringLiteral("printers")))
-                printers->setCurrentIndex(printers->count() - 1);
-            auto *file = window->findChild<QLineEdit *>(QStringLiteral("filename"));
-            QVERIFY(file);
-            file->setText(pdf);
-            window->accept();
+            if (window->inherits("QPrintDialog"))
+                QVERIFY(printToFile(window, pdf));
         });
         const ReportTemplate::Data data = filled(*report);
         QString error;

@@ -11,6 +11,7 @@
 #include "customers/ui/TFPrintCover.h"
 #include "customers/ui/TFSearchPerson.h"
 
+#include "PrintedText.h"
 #include "SchemaFixture.h"
 #include "WindowFixture.h"
 
@@ -23,16 +24,6 @@
 #include <QtTest>
 
 namespace {
-
-// Text as printed.
-QString pdfText(const QString &pdf)
-{
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!text.waitForFinished(30000))
-        return {};
-    return QString::fromUtf8(text.readAllStandardOutput());
-}
 
 // The box of the word on the first page, in millimetres.
 QRectF wordBox(const QString &pdf, const QString &word)
@@ -139,18 +130,24 @@ private slots:
         QTest::addColumn<int>("salutation");
         QTest::addColumn<QString>("sex");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("miss") << 2 << QStringLiteral("女") << QStringLiteral("小姐");
-        QTest::newRow("mister") << 2 << QStringLiteral("男") << QStringLiteral("先生");
-        QTest::newRow("no sex: nothing") << 2 << QString() << QString();
-        QTest::newRow("position") << 1 << QStringLiteral("女") << QStringLiteral("总经理");
-        QTest::newRow("no salutation") << 0 << QStringLiteral("女") << QString();
+        QTest::addColumn<QString>("address");
+        const QString address = QStringLiteral("深圳市南山区科技园1号");
+        QTest::newRow("miss") << 2 << QStringLiteral("女") << QStringLiteral("小姐") << address;
+        QTest::newRow("mister") << 2 << QStringLiteral("男") << QStringLiteral("先生") << address;
+        QTest::newRow("no sex: nothing") << 2 << QString() << QString() << address;
+        QTest::newRow("position") << 1 << QStringLiteral("女") << QStringLiteral("总经理") << address;
+        QTest::newRow("no salutation") << 0 << QStringLiteral("女") << QString() << address;
+        // CJK fonts draw these with the glyphs of radicals, which come first in the font.
+        QTest::newRow("glyphs shared with radicals")
+            << 2 << QStringLiteral("女") << QStringLiteral("小姐") << QStringLiteral("客户入口月日金方手文路1号");
     }
     void printsOnePagePerQueuedCustomer()
     {
         QFETCH(int, salutation);
         QFETCH(QString, sex);
         QFETCH(QString, expected);
-        const int first = addCustomer(QStringLiteral("林晓"), sex, QStringLiteral("总经理"), QStringLiteral("深圳市南山区科技园1号"));
+        QFETCH(QString, address);
+        const int first = addCustomer(QStringLiteral("林晓"), sex, QStringLiteral("总经理"), address);
         const int second = addCustomer(QStringLiteral("王五"), QStringLiteral("男"), QString(), QStringLiteral("广州市天河路2号"));
         QVERIFY(CustomerSearch::queuePrintCover(db, {first, second}));
         TFPrintCover window;
@@ -160,8 +157,8 @@ private slots:
         QCOMPARE(pages.size(), 2);
         QString page = pages.at(0);
         page.remove(QRegularExpression(QStringLiteral("\\s")));
-        for (const QString &shown : {QStringLiteral("林晓") + expected, QStringLiteral("深圳市南山区科技园1号"),
-                                     QStringLiteral("林晓公司"), QStringLiteral("518000"), QStringLiteral("13912345678")})
+        for (const QString &shown : {QStringLiteral("林晓") + expected, address, QStringLiteral("林晓公司"),
+                                     QStringLiteral("518000"), QStringLiteral("手机：13912345678")})
             QVERIFY2(page.contains(shown), qPrintable(shown + QStringLiteral(" missing from:\n") + pages.at(0)));
         for (const QString &absent : {QStringLiteral("小姐"), QStringLiteral("先生"), QStringLiteral("总经理")}) {
             if (absent != expected)

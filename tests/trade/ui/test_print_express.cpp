@@ -12,6 +12,7 @@
 #include "customers/ui/TFSearchPerson.h"
 #include "core/Sql.h"
 
+#include "PrintedText.h"
 #include "SchemaFixture.h"
 #include "WindowFixture.h"
 
@@ -98,15 +99,24 @@ private slots:
             QVERIFY2(fields.contains(field), qPrintable(field));
     }
 
+    void recipientPrintsInItsBox_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("company");
+        QTest::newRow("plain") << QStringLiteral("西湖路1号") << QStringLiteral("西湖茶庄");
+        // CJK fonts draw these with the glyphs of radicals, which come first in the font.
+        QTest::newRow("glyphs shared with radicals") << QStringLiteral("入户月日路1号") << QStringLiteral("金方手文客户部");
+    }
     void recipientPrintsInItsBox()
     {
+        QFETCH(QString, address);
+        QFETCH(QString, company);
         TFPrintExpress window;
         auto *list = child<QComboBox>(&window, "CB_BillList");
         QCOMPARE(list->currentIndex(), -1);
         list->setCurrentIndex(list->findText(m_sample));
         window.setReceiver(QStringLiteral("王小明"), QStringLiteral("杭州"), QStringLiteral("浙江"), QStringLiteral("杭州"),
-                           QStringLiteral("西湖路1号"), QStringLiteral("西湖茶庄"), QStringLiteral("0571-1234"),
-                           QStringLiteral("13900000000"));
+                           address, company, QStringLiteral("0571-1234"), QStringLiteral("13900000000"));
         clickButton(&window, "bb_beginprepare");
         QVERIFY2(Prompt::history().isEmpty(), qPrintable(Prompt::lastText()));
         const auto form = PrintFormTemplate::load(Waybill::formPath(m_sample));
@@ -121,6 +131,9 @@ private slots:
         const QRectF area = QRectF(box.x, box.y, box.width, box.height).adjusted(-1, -1, 1, 1);
         QVERIFY2(area.contains(word), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(word.x()).arg(word.y()).arg(word.width()).arg(word.height())));
         QVERIFY(wordBox(m_pdf, QStringLiteral("13900000000")).isValid());
+        const QString text = pdfText(m_pdf);
+        const QString difference = readBackDifference(window.fieldTexts().join(u' '), text);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference + text));
     }
 
     void recipientTelephoneLength_data()
