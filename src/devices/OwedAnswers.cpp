@@ -42,9 +42,8 @@ OwedAnswers::OwedAnswers(PhonePort &port, TimingProfile::Wait answerWait, Parser
 
 void OwedAnswers::begin(const QString &mobileNo, const QString &text)
 {
+    flushGuesses(false);
     m_current = OwedMessage{mobileNo, text, std::nullopt, false};
-    m_doubt = false;
-    m_guesses.clear();
 }
 
 void OwedAnswers::wrote()
@@ -198,6 +197,8 @@ void OwedAnswers::waitOut()
 
 bool OwedAnswers::ready()
 {
+    // An answer guessed an earlier message's in a prompt that never came: nothing told whose.
+    flushGuesses(false);
     waitOut();
     if (!m_port.isOpen())
         return false;

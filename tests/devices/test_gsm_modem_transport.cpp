@@ -245,6 +245,9 @@ void TestGsmModemTransport::faults_data()
     QTest::newRow("answer after a silent message, told by its reference")
         << fault(QStringLiteral("2:silent")) << QStringLiteral("是") + unknown + QStringLiteral("是") << 0 << 3 << false << QString()
         << QString();
+    QTest::newRow("references wrapping past 255")
+        << fault(QStringLiteral("2:silent")) + QStringList{QStringLiteral("--first-reference"), QStringLiteral("255")}
+        << QStringLiteral("是") + unknown + QStringLiteral("是") << 0 << 3 << false << QString() << QString();
     // Nothing answers after the first message, not even AT: the other rows wait, and the
     // message says the modem, not the cable, is stuck.
     QTest::newRow("modem dead after the PDU") << fault(QStringLiteral("1:dead")) << unknown << 2 << 1 << true
