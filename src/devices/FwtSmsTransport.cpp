@@ -13,7 +13,7 @@
 FwtSmsTransport::FwtSmsTransport(PhonePort &port, const std::atomic<bool> *cancel)
     : m_port(port)
     , m_cancel(cancel)
-    , m_line(port, TimingProfile::fwtAnswer, &FwtSmsTransport::answerCount, cancel)
+    , m_line(port, TimingProfile::fwtAnswer, &FwtSmsTransport::answers, cancel)
 {
 }
 
@@ -32,6 +32,9 @@ std::unique_ptr<FwtSmsTransport> FwtSmsTransport::open(DeviceHub &hub)
             host->warn(DeviceHub::runBusyText());
         return nullptr;
     }
+    // An answer owed since the last run may have come meanwhile: ATE0 must not swallow it.
+    if (OwedLine &owed = hub.phonePort().owedLine(); !owed.owed.isEmpty())
+        owed.came += hub.phonePort().takeBuffer();
     // The terminal's echo of a submit would come back among its answers.
     hub.isOKMobile("ATE0\r");
     auto transport = std::make_unique<FwtSmsTransport>(hub.phonePort());
@@ -45,48 +48,53 @@ QByteArray FwtSmsTransport::submitCommand(const QString &number, const QString &
     return "AT+CMGS=" + number.toLatin1() + "," + EncodeUcs2Hex(text).toLatin1() + "\r\n";
 }
 
-std::optional<FwtSmsTransport::Answer> FwtSmsTransport::judge(const QByteArray &reply, bool timedOut)
+QList<LineAnswer> FwtSmsTransport::answers(const QByteArray &text)
 {
-    bool ok = false, error = false, stored = false;
-    for (const QByteArray &raw : reply.split('\n')) {
-        const QByteArray line = raw.trimmed().toUpper();
-        if (line == "OK")
-            ok = true;
-        else if (line == "ERROR" || line.startsWith("+CMS ERROR") || line.startsWith("+CME ERROR"))
-            error = true;
-        else if (line.startsWith("+CMS:"))
-            stored = true;
-    }
-    if (error)
-        return Answer::Failed;
-    if (stored && ok)
-        return Answer::Ok;
-    if (!timedOut)
-        return std::nullopt;
-    // Some terminals never say "+CMS:": their OK alone is the answer.
-    return ok ? Answer::Ok : Answer::Unknown;
-}
-
-qsizetype FwtSmsTransport::answerCount(const QByteArray &text)
-{
-    qsizetype count = 0;
+    QList<LineAnswer> found;
+    bool stored = false;
     bool afterOk = false;
-    for (const QByteArray &raw : text.split('\n')) {
-        const QByteArray line = raw.trimmed().toUpper();
+    AnswerLines::forEachEnded(text, [&](const QByteArray &line, qsizetype end) {
         if (line.isEmpty())
-            continue;
-        const bool error = line == "ERROR" || line.startsWith("+CMS ERROR") || line.startsWith("+CME ERROR");
-        if (line == "OK" || (error && !(afterOk && line == "ERROR")))
-            ++count;
+            return;
+        const bool error = AnswerLines::isError(line);
+        if (error && afterOk && line == "ERROR") {
+            // "+CMS:", OK and ERROR: the terminal took the message back.
+            found.last().ok = false;
+            found.last().end = end;
+        } else if (line == "OK" || error) {
+            LineAnswer answer;
+            answer.ok = !error;
+            answer.confirmed = !error && stored;
+            answer.end = end;
+            found.append(answer);
+            stored = false;
+        } else if (line.startsWith("+CMS:")) {
+            stored = true;
+        }
         afterOk = line == "OK";
-    }
-    return count;
+    });
+    return found;
 }
 
-void FwtSmsTransport::logStray(const QByteArray &text)
+std::optional<FwtSmsTransport::Answer> FwtSmsTransport::verdict(const LineAnswer &answer, bool timedOut)
 {
-    if (const QString line = strayLine(text); m_log && !line.isEmpty())
-        m_log(line);
+    if (!answer.ok)
+        return Answer::Failed;
+    // Some terminals never say "+CMS:": their OK alone is the answer.
+    if (answer.confirmed || timedOut)
+        return Answer::Ok;
+    return std::nullopt;
+}
+
+std::optional<FwtSmsTransport::Answer> FwtSmsTransport::judge(const QByteArray &reply, bool timedOut, int earlier)
+{
+    const QList<LineAnswer> found = answers(reply);
+    // More answers than messages out: which is this one's cannot be told.
+    if (found.size() > earlier + 1)
+        return Answer::Unknown;
+    if (found.size() == earlier + 1)
+        return verdict(found.last(), timedOut);
+    return timedOut ? std::optional(Answer::Unknown) : std::nullopt;
 }
 
 PartFate FwtSmsTransport::sendFwtMessage(const QString &number, const QString &text, const SubmitJournal &journal)
@@ -95,38 +103,56 @@ PartFate FwtSmsTransport::sendFwtMessage(const QString &number, const QString &t
         return PartFate::Refused;
     AtSession::pause(TimingProfile::fwtSubmitPause, m_cancel);
     // A late answer to the last message first, then a line a fault left unknown.
-    QByteArray stray;
-    const bool ready = m_line.ready(&stray);
-    logStray(stray + m_port.takeBuffer());
+    const bool ready = m_line.ready();
+    logStray(m_port.takeBuffer());
     if (!ready)
         return m_port.isOpen() ? PartFate::Silent : PartFate::LostUnsent;
     if (journal.submitted && !journal.submitted())
         return PartFate::NotSent;
     if (!m_port.write(submitCommand(number, text)))
         return PartFate::LostUnsent;
+    m_line.wrote();
     AtSession::pause(TimingProfile::fwtSubmitPause, m_cancel);
 
+    // Answers come in the order their commands went: an earlier message's that may still
+    // come goes to it, the next one is this message's.
     const int step = TimingProfile::scaled(TimingProfile::fwtAnswer.stepMs);
     const int limit = TimingProfile::scaled(TimingProfile::fwtAnswer.limitMs);
     QElapsedTimer clock;
     clock.start();
+    QByteArray reply;
+    qsizetype read = 0;
+    qsizetype used = 0;
+    int earlier = 0; // answers in reply that were earlier messages'
+    bool mine = false;
     for (;;) {
         const bool over = clock.elapsed() > limit || (m_cancel && m_cancel->load());
-        if (const std::optional<Answer> answer = judge(m_port.buffer(), over)) {
-            if (*answer == Answer::Unknown) {
-                // It may have gone out: its answer, should it still come, is waited for
-                // before the next message.
-                m_line.owe(m_port.takeBuffer());
+        reply += m_port.takeBuffer();
+        const QList<LineAnswer> found = answers(reply);
+        for (; read < found.size() && !mine; ++read) {
+            const LineAnswer &answer = found.at(read);
+            const QByteArray words = reply.mid(used, answer.end - used);
+            used = answer.end;
+            mine = m_line.take(answer, words) == OwedAnswers::Whose::Mine;
+            if (!mine)
+                ++earlier;
+        }
+        // Judged again each time: an OK alone may still be followed by its ERROR.
+        if (const std::optional<Answer> answer = judge(reply, over, earlier)) {
+            if (!mine) {
+                // It may have gone out: its answer, should it still come, is waited for before
+                // the next message.
+                m_line.owe(reply.mid(used));
                 return PartFate::Unknown;
             }
-            m_port.clearBuffer();
+            m_line.answered(found.at(earlier));
             if (*answer == Answer::Ok)
                 return PartFate::Sent;
             // A reply ending in ERROR may still be on its way: the rest must not meet the next row.
             QByteArray rest;
             m_line.settle(&rest);
-            logStray(rest);
-            return PartFate::Refused;
+            logStray(reply.mid(used) + rest);
+            return *answer == Answer::Failed ? PartFate::Refused : PartFate::Unknown;
         }
         if (!m_port.isOpen())
             return PartFate::Lost;
@@ -139,7 +165,8 @@ SmsTransport::Result FwtSmsTransport::submit(const QString &number, const QStrin
 {
     if (journal.claim && !journal.claim())
         return Result::NotSent;
-    m_log = log;
+    m_line.setLog(log);
+    m_line.begin(number, text);
     QStringList pieces;
     for (qsizetype at = 0; at < text.size(); at += partSize)
         pieces << text.mid(at, partSize);

@@ -35,12 +35,14 @@ public:
     enum class Answer { Ok, Failed, Unknown };
     // One submit command and its answer.
     PartFate sendFwtMessage(const QString &number, const QString &text, const SubmitJournal &journal);
-    // The terminal's verdict on what it sent back so far; nullopt while it may still answer.
-    // timedOut: the wait is over, so "OK" alone counts.
-    static std::optional<Answer> judge(const QByteArray &reply, bool timedOut);
-    // The whole answers in a text: each OK or error line, a bare ERROR straight after an OK
-    // counting with it.
-    static qsizetype answerCount(const QByteArray &text);
+    // The terminal's verdict on what it sent back so far, the first `earlier` answers being
+    // earlier messages'; nullopt while it may still answer. timedOut: the wait is over, so
+    // "OK" alone counts.
+    static std::optional<Answer> judge(const QByteArray &reply, bool timedOut, int earlier = 0);
+    // The whole answers in a text, in order: each OK or error line once its line has ended, a
+    // bare ERROR straight after an OK counting with it (and refusing).
+    static QList<LineAnswer> answers(const QByteArray &text);
+    static qsizetype answerCount(const QByteArray &text) { return answers(text).size(); }
     static QByteArray submitCommand(const QString &number, const QString &text);
 
     static QString notConnectedText()
@@ -49,11 +51,11 @@ public:
     }
 
 private:
-    void logStray(const QByteArray &text);
+    static std::optional<Answer> verdict(const LineAnswer &answer, bool timedOut);
+    void logStray(const QByteArray &text) { m_line.logStray(text); }
 
     PhonePort &m_port;
     const std::atomic<bool> *m_cancel;
     std::unique_ptr<PortLease> m_lease;
-    std::function<void(const QString &)> m_log;
     OwedAnswers m_line;
 };

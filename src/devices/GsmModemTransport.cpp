@@ -30,27 +30,28 @@ QByteArray withoutEcho(QByteArray reply, const QByteArray &body)
 
 } // namespace
 
-QList<GsmModemTransport::MessageAnswer> GsmModemTransport::messageAnswers(const QByteArray &reply)
+QList<LineAnswer> GsmModemTransport::messageAnswers(const QByteArray &reply)
 {
-    QList<MessageAnswer> answers;
-    bool accepted = false;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < reply.size(); ++i) {
-        const char c = reply.at(i);
-        if (c != '\r' && c != '\n')
-            continue;
-        const QByteArray line = reply.mid(start, i - start).trimmed().toUpper();
-        start = i + 1;
+    QList<LineAnswer> answers;
+    // After a "+CMGS:" line: its reference, or -1 when it carried none.
+    constexpr int none = -2;
+    int accepted = none;
+    AnswerLines::forEachEnded(reply, [&](const QByteArray &line, qsizetype end) {
         if (line.startsWith("+CMGS:")) {
-            accepted = true;
-        } else if (line == "OK" && accepted) {
-            answers.append({true, i + 1});
-            accepted = false;
-        } else if (line == "ERROR" || line.startsWith("+CMS ERROR") || line.startsWith("+CME ERROR")) {
-            answers.append({false, i + 1});
-            accepted = false;
+            bool numbered = false;
+            const int reference = line.mid(6).trimmed().toInt(&numbered);
+            accepted = numbered && reference >= 0 && reference <= 255 ? reference : -1;
+        } else if ((line == "OK" && accepted != none) || AnswerLines::isError(line)) {
+            LineAnswer answer;
+            answer.ok = line == "OK";
+            answer.confirmed = answer.ok;
+            if (answer.ok && accepted >= 0)
+                answer.reference = accepted;
+            answer.end = end;
+            answers.append(answer);
+            accepted = none;
         }
-    }
+    });
     return answers;
 }
 
@@ -58,7 +59,7 @@ GsmModemTransport::GsmModemTransport(PhonePort &port, Modes modes, const std::at
     : m_port(port)
     , m_modes(modes)
     , m_cancel(cancel)
-    , m_line(port, TimingProfile::cmgsAnswer, [](const QByteArray &text) { return messageAnswers(text).size(); }, cancel)
+    , m_line(port, TimingProfile::cmgsAnswer, &GsmModemTransport::messageAnswers, cancel)
 {
 }
 
@@ -66,6 +67,10 @@ GsmModemTransport::~GsmModemTransport() = default;
 
 std::unique_ptr<GsmModemTransport> GsmModemTransport::open(DeviceHub &hub)
 {
+    // An answer owed since the last run may have come meanwhile: the link's commands must not
+    // swallow it.
+    if (OwedLine &owed = hub.phonePort().owedLine(); !owed.owed.isEmpty())
+        owed.came += hub.phonePort().takeBuffer();
     if (!hub.LinkCom())
         return nullptr;
     AtSession::pause(TimingProfile::runSettle);
@@ -90,6 +95,8 @@ SmsTransport::Result GsmModemTransport::submit(const QString &number, const QStr
                                                const std::function<void(const QString &)> &log)
 {
     m_log = log;
+    m_line.setLog(log);
+    m_line.begin(number, text);
     const QStringList parts = SplitSmsParts(text);
     const QString count = QString::number(parts.size());
     const QString splitLine = HasWideChar(text) ? QStringLiteral("短信内容超过70汉字，需要分") + count + QStringLiteral("部分发送。")
@@ -161,10 +168,7 @@ std::optional<PartFate> GsmModemTransport::claimLine(const SubmitJournal &journa
     if (journal.claim && !journal.claim())
         return PartFate::NotSent;
     // An earlier message's late answer first, then a line a fault left unknown.
-    QByteArray stray;
-    const bool ready = m_line.ready(&stray);
-    logStray(stray);
-    if (!ready)
+    if (!m_line.ready())
         return m_port.isOpen() ? PartFate::Silent : PartFate::LostUnsent;
     return std::nullopt;
 }
@@ -177,38 +181,44 @@ PartFate GsmModemTransport::submitBody(const QByteArray &command, const QByteArr
     if (!m_port.write(command))
         return PartFate::LostUnsent;
 
-    // The prompt. Nothing is owed now: an error refuses this command, and an accepted answer
-    // is a message's that was given up.
+    // The prompt. An error refuses this command, unless an earlier message may still answer:
+    // answers come in the order their commands went, so one followed by the prompt is never
+    // this command's. An accepted answer is a message's that was given up.
     {
         const int step = TimingProfile::scaled(TimingProfile::cmgsPrompt.stepMs);
         const int limit = TimingProfile::scaled(TimingProfile::cmgsPrompt.limitMs);
         QElapsedTimer clock;
         clock.start();
-        bool prompted = false;
-        while (!prompted) {
+        QByteArray reply;
+        qsizetype read = 0;
+        qsizetype used = 0;
+        for (;;) {
             QThread::msleep(quint64(step));
             if (!m_port.isOpen())
                 return PartFate::LostUnsent;
-            const QByteArray reply = m_port.buffer();
-            const QList<MessageAnswer> answers = messageAnswers(reply);
-            const bool refused = std::any_of(answers.cbegin(), answers.cend(), [](const MessageAnswer &a) { return !a.ok; });
-            if (refused || AtSession::finalResult(reply) == AtSession::Final::Error) {
-                // The refusal is this command's, no stray; the modem may still prompt, and ESC ends that.
+            reply += m_port.takeBuffer();
+            const QList<LineAnswer> answers = messageAnswers(reply);
+            bool refused = false;
+            for (; read < answers.size() && !refused; ++read) {
+                const LineAnswer &answer = answers.at(read);
+                const QByteArray text = reply.mid(used, answer.end - used);
+                used = answer.end;
+                if (m_line.earlierMayAnswer())
+                    m_line.take(answer, text, false);
+                else if (answer.ok)
+                    logStray(text);
+                else
+                    refused = true;
+            }
+            if (refused || AtSession::finalResult(reply.mid(used)) == AtSession::Final::Error) {
+                // The modem may still prompt, and ESC ends that.
                 m_port.clearBuffer();
                 resync();
                 return m_port.isOpen() ? PartFate::Refused : PartFate::LostUnsent;
             }
-            if (!answers.isEmpty()) {
-                const QByteArray came = m_port.takeBuffer();
-                const qsizetype end = messageAnswers(came).last().end;
-                logStray(came.left(end));
-                prompted = came.indexOf('>', end) >= 0;
-                continue;
-            }
-            if (reply.contains('>')) {
-                m_port.clearBuffer();
-                prompted = true;
-            } else if (clock.elapsed() >= limit || (m_cancel && m_cancel->load())) {
+            if (reply.indexOf('>', used) >= 0)
+                break;
+            if (clock.elapsed() >= limit || (m_cancel && m_cancel->load())) {
                 // Nothing went out; the modem may still prompt later, and ESC cancels that.
                 resync();
                 return m_port.isOpen() ? PartFate::Refused : PartFate::LostUnsent;
@@ -225,25 +235,40 @@ PartFate GsmModemTransport::submitBody(const QByteArray &command, const QByteArr
     }
     if (!m_port.write(body + ctrlZ))
         return PartFate::LostUnsent;
+    m_line.wrote();
 
-    // The answer: the first that comes is ours, for nothing else is owed.
+    // The answer: an earlier message's that may still come goes to it, the next is ours.
     const int step = TimingProfile::scaled(TimingProfile::cmgsAnswer.stepMs);
     const int limit = TimingProfile::scaled(TimingProfile::cmgsAnswer.limitMs);
     QElapsedTimer clock;
     clock.start();
+    QByteArray raw;
+    qsizetype read = 0;
+    qsizetype used = 0;
     for (;;) {
         QThread::msleep(quint64(step));
-        const QByteArray reply = withoutEcho(m_port.buffer(), body);
-        const QList<MessageAnswer> answers = messageAnswers(reply);
-        if (!answers.isEmpty()) {
-            m_port.clearBuffer();
-            if (answers.size() > 1) {
+        raw += m_port.takeBuffer();
+        const QByteArray reply = withoutEcho(raw, body);
+        const QList<LineAnswer> answers = messageAnswers(reply);
+        std::optional<LineAnswer> mine;
+        qsizetype mineStart = 0;
+        for (; read < answers.size() && !mine; ++read) {
+            const LineAnswer &answer = answers.at(read);
+            const QByteArray text = reply.mid(used, answer.end - used);
+            mineStart = used;
+            used = answer.end;
+            if (m_line.take(answer, text) == OwedAnswers::Whose::Mine)
+                mine = answer;
+        }
+        if (mine) {
+            m_line.answered(*mine);
+            if (read < answers.size()) {
                 // More answers than messages out: which is ours cannot be told.
-                logStray(reply);
+                logStray(reply.mid(mineStart));
                 resync();
                 return m_port.isOpen() ? PartFate::Unknown : PartFate::Lost;
             }
-            if (answers.first().ok)
+            if (mine->ok)
                 return PartFate::Sent;
             resync();
             return m_port.isOpen() ? PartFate::Refused : PartFate::Lost;
@@ -253,16 +278,10 @@ PartFate GsmModemTransport::submitBody(const QByteArray &command, const QByteArr
         if (clock.elapsed() >= limit || (m_cancel && m_cancel->load())) {
             // The message may have gone out; its answer, should it still come, is waited for
             // before the next message.
-            m_line.owe(withoutEcho(m_port.takeBuffer(), body));
+            m_line.owe(reply.mid(used) + m_port.takeBuffer());
             return PartFate::Unknown;
         }
     }
-}
-
-void GsmModemTransport::logStray(const QByteArray &text)
-{
-    if (const QString line = strayLine(text); m_log && !line.isEmpty())
-        m_log(line);
 }
 
 bool GsmModemTransport::resync()

@@ -39,13 +39,10 @@ public:
 
     static QString noChineseText() { return QStringLiteral("手机不支持中文短信：当前字符集只能发送英文，此短信没有发送。"); }
 
-    // The answers to messages in a reply, in order: a "+CMGS:" line with its OK (true), or an
-    // error line (false), each with the offset just past it. Only lines whose end has come count.
-    struct MessageAnswer {
-        bool ok;
-        qsizetype end;
-    };
-    static QList<MessageAnswer> messageAnswers(const QByteArray &reply);
+    // The answers to messages in a reply, in order: a "+CMGS:" line with its OK (accepted, with
+    // the modem's message reference), or an error line (refused), each with the offset just
+    // past it. Only lines whose end has come count.
+    static QList<LineAnswer> messageAnswers(const QByteArray &reply);
 
 private:
     PartFate sendMessage(const QString &number, const QString &text, int reference, int total, int part,
@@ -60,7 +57,7 @@ private:
     // sending or does not answer.
     bool resync();
     // Logs what came outside a submit of ours.
-    void logStray(const QByteArray &text);
+    void logStray(const QByteArray &text) { m_line.logStray(text); }
 
     PhonePort &m_port;
     Modes m_modes;

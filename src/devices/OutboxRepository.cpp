@@ -322,6 +322,22 @@ OutboxRepository::Recovery OutboxRepository::recover()
     return recovery;
 }
 
+std::optional<OutboxRow> OutboxRepository::lastUnknown(const QDateTime &since) const
+{
+    const Fetched<QSqlRecord> last = Sql::record(
+        m_db, QStringLiteral("SELECT isOk, MobileNo, SmsInfo, CurTime FROM S_smsLog ORDER BY SmsLogID DESC LIMIT 1"));
+    if (!last || last.value().value(0).toString() != unknownResultText())
+        return std::nullopt;
+    const QDateTime logged = DbValue::toDateTime(last.value().value(3));
+    if (!logged.isValid() || logged < since)
+        return std::nullopt;
+    OutboxRow row;
+    row.mobileNo = last.value().value(1).toString();
+    row.smsInfo = last.value().value(2).toString();
+    row.curTime = logged;
+    return row;
+}
+
 SqlResult OutboxRepository::purgeDuplicates()
 {
     SqlTransaction tx(m_db);

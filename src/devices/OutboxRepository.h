@@ -88,6 +88,10 @@ public:
     };
     Recovery recover();
 
+    // The last row of the sent log when its result is unknown and it was logged at or after
+    // since: its answer may still be on its way.
+    std::optional<OutboxRow> lastUnknown(const QDateTime &since) const;
+
     // Exact duplicates (number and text): the newest stays, or the one in flight.
     SqlResult purgeDuplicates();
     // Rows whose number occurs again with a higher id (painted red).

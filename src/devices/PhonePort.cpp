@@ -33,6 +33,9 @@ bool PhonePort::open(const QString &device, int rate, QString *error)
 {
     {
         QMutexLocker lock(&m_stateLock);
+        // Another device owes nothing of what this one did.
+        if (!m_device.isEmpty() && device != m_device)
+            m_owed.clear();
         m_device = device;
         m_rate = rate;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "devices/OwedAnswers.h"
+
 #include <QByteArray>
 #include <QMutex>
 #include <QObject>
@@ -47,6 +49,10 @@ public:
     Holder leaseHolder() const;
     bool isLeased() const { return leaseHolder() != Holder::None; }
 
+    // What the device on this line still owes the program; kept while the port is closed and
+    // reopened on the same device, for the lease holder's use.
+    OwedLine &owedLine() { return m_owed; }
+
 signals:
     // Bytes were appended to the buffer (emitted on the port's thread).
     void received();
@@ -66,6 +72,7 @@ private:
     QString m_device;
     int m_rate = 0;
     Holder m_holder = Holder::None;
+    OwedLine m_owed;
 };
 
 // A lease held for the life of the object; test it before use.

@@ -56,12 +56,6 @@ public:
 
     // An answer that belongs to no message being sent, as the log shows it.
     static QString strayAnswerText() { return QStringLiteral("手机的迟到回应（不属于正在发送的短信，已忽略）："); }
-    // The log line of bytes that came outside a submit; empty when nothing but blanks came.
-    static QString strayLine(const QByteArray &text)
-    {
-        const QByteArray simplified = text.simplified();
-        return simplified.isEmpty() ? QString() : strayAnswerText() + QString::fromLatin1(simplified);
-    }
 
     // Submits text to number; progress lines go to log. The cycle has checked the number
     // ("+" and digits) and that the text is not empty.

@@ -40,6 +40,8 @@ private slots:
     void partsNoteTellsWhatLeft_data();
     void partsNoteTellsWhatLeft();
     void lateAnswerIsNotTheNextRows();
+    void lateAnswerAcrossRuns_data();
+    void lateAnswerAcrossRuns();
     void noTerminalLeavesTheOutboxIdle();
 
 private:
@@ -47,6 +49,8 @@ private:
     void queue(const QString &number, const QString &text);
     // A run through the service until it ends; false when it never started.
     bool run(const QString &interval = QStringLiteral("0"));
+    // The program's device service, started as at a program start; false when the probe never ended.
+    bool startService();
     QList<QJsonObject> submits() const { return modemSubmits(m_folder->file(QStringLiteral("submits.jsonl"))); }
 
     std::unique_ptr<TempProgramFolder> m_folder;
@@ -92,23 +96,21 @@ void TestFwtSending::queue(const QString &number, const QString &text)
                          {QStringLiteral("CustomName"), QStringLiteral("客户")}, {QStringLiteral("MobileType"), QStringLiteral("电信")}}));
 }
 
+bool TestFwtSending::startService()
+{
+    m_service.reset();
+    m_service = startPhoneService(m_lines);
+    if (!m_service)
+        return false;
+    m_service->setFixedWireless(true);
+    return true;
+}
+
 bool TestFwtSending::run(const QString &interval)
 {
-    m_service = std::make_unique<DeviceService>();
-    connect(m_service.get(), &DeviceService::logLine, this, [this](const QString &line) { m_lines << line; });
-    m_service->hub().setSettingsSource([] {
-        DeviceSettings s;
-        s.comPort = QStringLiteral("COM3");
-        s.comRate = 115200;
-        s.telPort = QStringLiteral("关闭");
-        return s;
-    });
-    QSignalSpy probed(&m_service->hub(), &DeviceHub::probeFinished);
-    m_service->restartDevices();
-    if (!probed.wait(30000))
+    if (!startService())
         return false;
     m_service->setPacing(unpaced(interval), false);
-    m_service->setFixedWireless(true);
     m_lines.clear();
     if (!runToEnd(*m_service))
         return false;
@@ -120,18 +122,29 @@ void TestFwtSending::judge_data()
 {
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<bool>("timedOut");
-    QTest::addColumn<int>("answer"); // -1 while it may still answer
+    QTest::addColumn<int>("earlier"); // answers earlier messages may still give first
+    QTest::addColumn<int>("answer");  // -1 while it may still answer
 
     using A = FwtSmsTransport::Answer;
-    QTest::newRow("+CMS: and OK") << QByteArray("\r\n+CMS: 5\r\n\r\nOK\r\n") << false << int(A::Ok);
-    QTest::newRow("+CMS:, OK and ERROR") << QByteArray("\r\n+CMS: 5\r\nOK\r\nERROR\r\n") << false << int(A::Failed);
-    QTest::newRow("ERROR alone") << QByteArray("\r\nERROR\r\n") << false << int(A::Failed);
-    QTest::newRow("+CMS ERROR") << QByteArray("\r\n+CMS ERROR: 500\r\n") << false << int(A::Failed);
-    QTest::newRow("OK alone waits") << QByteArray("\r\nOK\r\n") << false << -1;
-    QTest::newRow("OK alone after the limit") << QByteArray("\r\nOK\r\n") << true << int(A::Ok);
-    QTest::newRow("OKAY is no OK") << QByteArray("\r\n+CMS: 5\r\nOKAY\r\n") << false << -1;
-    QTest::newRow("NOK after the limit") << QByteArray("\r\nNOK\r\n") << true << int(A::Unknown);
-    QTest::newRow("nothing after the limit") << QByteArray() << true << int(A::Unknown);
+    QTest::newRow("+CMS: and OK") << QByteArray("\r\n+CMS: 5\r\n\r\nOK\r\n") << false << 0 << int(A::Ok);
+    QTest::newRow("+CMS:, OK and ERROR") << QByteArray("\r\n+CMS: 5\r\nOK\r\nERROR\r\n") << false << 0 << int(A::Failed);
+    QTest::newRow("ERROR alone") << QByteArray("\r\nERROR\r\n") << false << 0 << int(A::Failed);
+    QTest::newRow("+CMS ERROR") << QByteArray("\r\n+CMS ERROR: 500\r\n") << false << 0 << int(A::Failed);
+    QTest::newRow("OK alone waits") << QByteArray("\r\nOK\r\n") << false << 0 << -1;
+    QTest::newRow("OK alone after the limit") << QByteArray("\r\nOK\r\n") << true << 0 << int(A::Ok);
+    QTest::newRow("OKAY is no OK") << QByteArray("\r\n+CMS: 5\r\nOKAY\r\n") << false << 0 << -1;
+    QTest::newRow("OK whose line has not ended") << QByteArray("\r\n+CMS: 5\r\n\r\nOK") << false << 0 << -1;
+    QTest::newRow("NOK after the limit") << QByteArray("\r\nNOK\r\n") << true << 0 << int(A::Unknown);
+    QTest::newRow("nothing after the limit") << QByteArray() << true << 0 << int(A::Unknown);
+    // An earlier message's late refusal, then this one's own answer.
+    QTest::newRow("late error before this one's +CMS: and OK")
+        << QByteArray("\r\n+CMS ERROR: 500\r\n\r\n+CMS: 6\r\n\r\nOK\r\n") << false << 1 << int(A::Ok);
+    QTest::newRow("late +CMS: before this one's error")
+        << QByteArray("\r\n+CMS: 5\r\n\r\nOK\r\n\r\n+CMS ERROR: 500\r\n") << false << 1 << int(A::Failed);
+    QTest::newRow("late answer still to come") << QByteArray("\r\n+CMS ERROR: 500\r\n") << false << 1 << -1;
+    // Two answers where one was owed: which is this one's cannot be told.
+    QTest::newRow("two answers, none owed")
+        << QByteArray("\r\n+CMS ERROR: 500\r\n\r\n+CMS: 6\r\n\r\nOK\r\n") << false << 0 << int(A::Unknown);
 }
 
 void TestFwtSending::answerCount_data()
@@ -142,6 +155,7 @@ void TestFwtSending::answerCount_data()
     QTest::newRow("ERROR after an OK is its answer's") << QByteArray("\r\n+CMS: 5\r\nOK\r\nERROR\r\n") << 1;
     QTest::newRow("two answers") << QByteArray("\r\n+CMS: 5\r\n\r\nOK\r\n\r\n+CMS ERROR: 500\r\n") << 2;
     QTest::newRow("OKAY and an echo are none") << QByteArray("AT+CMGS=139,0041\r\r\nOKAY\r\n") << 0;
+    QTest::newRow("an OK whose line has not ended") << QByteArray("\r\n+CMS: 5\r\n\r\nOK") << 0;
 }
 
 void TestFwtSending::answerCount()
@@ -155,8 +169,9 @@ void TestFwtSending::judge()
 {
     QFETCH(QByteArray, reply);
     QFETCH(bool, timedOut);
+    QFETCH(int, earlier);
     QFETCH(int, answer);
-    const auto got = FwtSmsTransport::judge(reply, timedOut);
+    const auto got = FwtSmsTransport::judge(reply, timedOut, earlier);
     QCOMPARE(got ? int(*got) : -1, answer);
 }
 
@@ -235,11 +250,15 @@ void TestFwtSending::answers_data()
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("isOk");
     QTest::addColumn<bool>("afterLimit");
-    QTest::newRow("+CMS: and OK") << QString() << QStringLiteral("是") << false;
-    QTest::newRow("OK alone, after the limit") << QStringLiteral("okonly") << QStringLiteral("是") << true;
-    QTest::newRow("+CMS:, OK and ERROR") << QStringLiteral("error") << QStringLiteral("否") << false;
-    QTest::newRow("ERROR") << QStringLiteral("erroronly") << QStringLiteral("否") << false;
-    QTest::newRow("silent: result unknown") << QStringLiteral("silent") << QStringLiteral("发送结果未知") << true;
+    QTest::addColumn<QString>("next"); // the second row, which the terminal answers at once
+    QTest::newRow("+CMS: and OK") << QString() << QStringLiteral("是") << false << QStringLiteral("是");
+    QTest::newRow("OK alone, after the limit") << QStringLiteral("okonly") << QStringLiteral("是") << true << QStringLiteral("是");
+    QTest::newRow("+CMS:, OK and ERROR") << QStringLiteral("error") << QStringLiteral("否") << false << QStringLiteral("是");
+    QTest::newRow("ERROR") << QStringLiteral("erroronly") << QStringLiteral("否") << false << QStringLiteral("是");
+    // The first row's answer may still come while the second waits, and nothing tells the
+    // two apart: the second is unknown too, never credited with the first one's answer.
+    QTest::newRow("silent: result unknown") << QStringLiteral("silent") << QStringLiteral("发送结果未知") << true
+                                            << QStringLiteral("发送结果未知");
 }
 
 void TestFwtSending::answers()
@@ -247,14 +266,15 @@ void TestFwtSending::answers()
     QFETCH(QString, fault);
     QFETCH(QString, isOk);
     QFETCH(bool, afterLimit);
+    QFETCH(QString, next);
     startTerminal(fault.isEmpty() ? QStringList() : QStringList{QStringLiteral("--submit-fault"), QStringLiteral("1:") + fault});
     queue(QStringLiteral("13912345678"), QStringLiteral("你好"));
     queue(QStringLiteral("13912345679"), QStringLiteral("再见"));
     QElapsedTimer clock;
     clock.start();
     QVERIFY(run());
-    // Each row once; the second row answers normally.
-    QCOMPARE(loggedResults(), (QStringList{isOk, QStringLiteral("是")}));
+    // Each row once.
+    QCOMPARE(loggedResults(), (QStringList{isOk, next}));
     QCOMPARE(waitingSms(), 0);
     QCOMPARE(submits().size(), 2);
     const qint64 limit = TimingProfile::scaled(TimingProfile::fwtAnswer.limitMs);
@@ -268,15 +288,18 @@ void TestFwtSending::partsNoteTellsWhatLeft_data()
     QTest::addColumn<QString>("fault"); // of the second part
     QTest::addColumn<QString>("isOk");
     QTest::addColumn<QString>("note");  // ahead of the text in the sent log
+    QTest::addColumn<QString>("next");  // the row after it
     const QString unknown = OutboxRepository::unknownResultText();
-    // The terminal's parts are 70 characters whatever the text holds.
+    // The terminal's parts are 70 characters whatever the text holds. After a part whose
+    // answer never came, the next row's answer cannot be told from it.
     QTest::newRow("140 Chinese, part 2 unknown") << chineseText(140) << QStringLiteral("silent") << unknown
-                                                 << QStringLiteral("【共2部分，已发出第1部分】");
+                                                 << QStringLiteral("【共2部分，已发出第1部分】") << unknown;
     QTest::newRow("71 plain, part 2 unknown") << plainText(71) << QStringLiteral("silent") << unknown
-                                              << QStringLiteral("【共2部分，已发出第1部分】");
+                                              << QStringLiteral("【共2部分，已发出第1部分】") << unknown;
     QTest::newRow("71 plain, part 2 refused") << plainText(71) << QStringLiteral("erroronly") << QStringLiteral("否")
-                                              << QStringLiteral("【共2部分，已发出第1部分】");
-    QTest::newRow("140 Chinese, both sent") << chineseText(140) << QString() << QStringLiteral("是") << QString();
+                                              << QStringLiteral("【共2部分，已发出第1部分】") << QStringLiteral("是");
+    QTest::newRow("140 Chinese, both sent") << chineseText(140) << QString() << QStringLiteral("是") << QString()
+                                            << QStringLiteral("是");
 }
 
 void TestFwtSending::partsNoteTellsWhatLeft()
@@ -285,11 +308,12 @@ void TestFwtSending::partsNoteTellsWhatLeft()
     QFETCH(QString, fault);
     QFETCH(QString, isOk);
     QFETCH(QString, note);
+    QFETCH(QString, next);
     startTerminal(fault.isEmpty() ? QStringList() : QStringList{QStringLiteral("--submit-fault"), QStringLiteral("2:") + fault});
     queue(QStringLiteral("13912345678"), text);
     queue(QStringLiteral("13912345679"), QStringLiteral("再见"));
     QVERIFY(run());
-    QCOMPARE(loggedResults(), (QStringList{isOk, QStringLiteral("是")}));
+    QCOMPARE(loggedResults(), (QStringList{isOk, next}));
     QCOMPARE(loggedTexts().value(0), (note + text).left(200));
     // Each part reached the terminal once; the next row was not taken for a late answer.
     QCOMPARE(submits().size(), 3);
@@ -310,9 +334,43 @@ void TestFwtSending::lateAnswerIsNotTheNextRows()
     QCOMPARE(loggedResults(), (QStringList{OutboxRepository::unknownResultText(), QStringLiteral("否"), QStringLiteral("是")}));
     QCOMPARE(submits().size(), 3);
     // The late answer is logged as the first row's, and no echo of a command with it.
-    const QStringList stray = m_lines.filter(FwtSmsTransport::strayAnswerText());
-    QVERIFY2(stray.contains(FwtSmsTransport::strayAnswerText() + QStringLiteral("+CMS: 1 OK")), qPrintable(stray.join(QLatin1Char('\n'))));
+    const QStringList stray = m_lines.filter(QStringLiteral("手机的迟到回应"));
+    QVERIFY2(stray.contains(QStringLiteral("手机的迟到回应（属于发往13900000001的短信“一”，已忽略）：+CMS: 1 OK")),
+             qPrintable(stray.join(QLatin1Char('\n'))));
     QVERIFY2(stray.filter(QStringLiteral("AT+CMGS")).isEmpty(), qPrintable(stray.join(QLatin1Char('\n'))));
+}
+
+void TestFwtSending::lateAnswerAcrossRuns_data()
+{
+    QTest::addColumn<bool>("restart");
+    QTest::newRow("same program") << false;
+    QTest::newRow("program restarted between the runs") << true;
+}
+
+void TestFwtSending::lateAnswerAcrossRuns()
+{
+    // The last row of a run is answered only when the next run's first message went out; the
+    // owner queued two more and pressed send straight away.
+    QFETCH(bool, restart);
+    const int answerTime = TimingProfile::scaled(TimingProfile::fwtAnswer.limitMs);
+    startTerminal({QStringLiteral("--submit-fault"), QStringLiteral("1:lagnext"), QStringLiteral("--submit-fault"), QStringLiteral("2:cms"),
+                   QStringLiteral("--answer-delay"), QString::number(answerTime / 4)});
+    queue(QStringLiteral("13900000001"), QStringLiteral("一"));
+    QVERIFY(startService());
+    QVERIFY(runToEnd(*m_service));
+    QCOMPARE(loggedResults(), QStringList{OutboxRepository::unknownResultText()});
+
+    queue(QStringLiteral("13900000002"), QStringLiteral("二"));
+    queue(QStringLiteral("13900000003"), QStringLiteral("三"));
+    if (restart) {
+        m_service.reset();
+        QVERIFY(startService());
+    }
+    QVERIFY(runToEnd(*m_service));
+    QCOMPARE(loggedResults(), (QStringList{OutboxRepository::unknownResultText(), QStringLiteral("否"), QStringLiteral("是")}));
+    QCOMPARE(submits().size(), 3);
+    QVERIFY2(m_lines.contains(QStringLiteral("手机的迟到回应（属于发往13900000001的短信“一”，已忽略）：+CMS: 1 OK")),
+             qPrintable(m_lines.join(QLatin1Char('\n'))));
 }
 
 void TestFwtSending::noTerminalLeavesTheOutboxIdle()

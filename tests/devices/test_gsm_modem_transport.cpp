@@ -2,6 +2,7 @@
 #include "common/PduCodec.h"
 #include "devices/ComPortMap.h"
 #include "devices/DeviceHub.h"
+#include "devices/DeviceService.h"
 #include "devices/GsmModemTransport.h"
 #include "devices/OutboxRepository.h"
 #include "devices/PhonePort.h"
@@ -10,12 +11,19 @@
 
 #include "ModemRun.h"
 #include "SchemaFixture.h"
+#include "ServiceRun.h"
 
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
 
 #include <memory>
+
+// How the log names a late answer of the row sent to number with text.
+QString lateFor(const QString &number, const QString &text)
+{
+    return QStringLiteral("手机的迟到回应（属于发往") + number + QStringLiteral("的短信“") + text + QStringLiteral("”，已忽略）：");
+}
 
 class TestGsmModemTransport : public QObject
 {
@@ -34,6 +42,8 @@ private slots:
     void textModeEchoAndChinese();
     void modemLeftInThePrompt();
     void textNeverEndsTheBody();
+    void lateAnswerAcrossRuns_data();
+    void lateAnswerAcrossRuns();
 
 private:
     void startModem(const QStringList &arguments);
@@ -224,11 +234,20 @@ void TestGsmModemTransport::faults_data()
     QTest::newRow("+CMS ERROR after the prompt") << fault(QStringLiteral("1:cms")) << QStringLiteral("否是是") << 0 << 3 << true
                                                  << QString() << QString();
     QTest::newRow("no prompt") << fault(QStringLiteral("1:noprompt")) << QStringLiteral("否是是") << 0 << 2 << true << QString() << QString();
-    // The message went out and no answer came: it may have arrived.
-    QTest::newRow("silence after the PDU") << fault(QStringLiteral("1:silent")) << unknown + QStringLiteral("是是") << 0 << 3 << true
-                                           << QString() << QString();
-    QTest::newRow("garbage answer") << fault(QStringLiteral("1:garbage")) << unknown + QStringLiteral("是是") << 0 << 3 << true
+    // The message went out and no answer came: it may have arrived. Its answer may still come
+    // while the next row waits, and nothing tells the two apart before the modem's numbering
+    // was seen: the next row is unknown too, never credited with another's answer.
+    QTest::newRow("silence after the PDU") << fault(QStringLiteral("1:silent")) << unknown + unknown + QStringLiteral("是") << 0 << 3
+                                           << true << QString() << QString();
+    QTest::newRow("garbage answer") << fault(QStringLiteral("1:garbage")) << unknown + unknown + QStringLiteral("是") << 0 << 3 << true
                                     << QString() << QString();
+    // Once the modem's numbering was seen, the reference tells the next row's own answer apart.
+    QTest::newRow("answer after a silent message, told by its reference")
+        << fault(QStringLiteral("2:silent")) << QStringLiteral("是") + unknown + QStringLiteral("是") << 0 << 3 << false << QString()
+        << QString();
+    QTest::newRow("references wrapping past 255")
+        << fault(QStringLiteral("2:silent")) + QStringList{QStringLiteral("--first-reference"), QStringLiteral("255")}
+        << QStringLiteral("是") + unknown + QStringLiteral("是") << 0 << 3 << false << QString() << QString();
     // Nothing answers after the first message, not even AT: the other rows wait, and the
     // message says the modem, not the cable, is stuck.
     QTest::newRow("modem dead after the PDU") << fault(QStringLiteral("1:dead")) << unknown << 2 << 1 << true
@@ -243,15 +262,23 @@ void TestGsmModemTransport::faults_data()
     QTest::newRow("late answer not credited to a refused row")
         << fault(QStringLiteral("1:late")) + fault(QStringLiteral("2:cms")) + QStringList{QStringLiteral("--late"), QStringLiteral("1600")}
         << unknown + QStringLiteral("否是") << 0 << 3 << true << QString() << QString();
-    // The modem holds the first answer past the wait for it: once given up, an answer is the
-    // next row's. A refusal in the prompt wait leaves that row unsent ("否"); two answers
-    // after its message leave it unknown, for which is its own cannot be told.
-    const QString stray = GsmModemTransport::strayAnswerText();
+    // The modem holds the first answer past the wait for it: an answer that may be a given-up
+    // message's goes to it in turn, and the row after gets the answer that follows its own.
+    const QString lateOne = lateFor(QStringLiteral("13900000001"), QStringLiteral("one"));
     QTest::newRow("late refusal during the next prompt wait")
-        << fault(QStringLiteral("1:lagprompt")) << unknown + QStringLiteral("否是") << 0 << 2 << true << QString() << QString();
+        << fault(QStringLiteral("1:lagprompt")) << unknown + QStringLiteral("是是") << 0 << 3 << true << QString()
+        << lateOne + QStringLiteral("+CMS ERROR: 500");
     QTest::newRow("late +CMGS together with the next row's refusal")
-        << fault(QStringLiteral("1:lagbody")) + fault(QStringLiteral("2:cms")) << unknown + unknown + QStringLiteral("是") << 0 << 3
-        << true << QString() << stray + QStringLiteral("+CMGS: 1 OK +CMS ERROR: 500");
+        << fault(QStringLiteral("1:lagbody")) + fault(QStringLiteral("2:cms")) << unknown + QStringLiteral("否是") << 0 << 3
+        << true << QString() << lateOne + QStringLiteral("+CMGS: 1 OK");
+    // A stale reference in one write with the next row's own: each row its own answer.
+    const QString lateTwo = lateFor(QStringLiteral("13900000002"), QStringLiteral("two"));
+    QTest::newRow("stale reference beside the next row's own")
+        << fault(QStringLiteral("2:lagbody")) << QStringLiteral("是") + unknown + QStringLiteral("是") << 0 << 3 << false << QString()
+        << lateTwo + QStringLiteral("+CMGS: 2 OK");
+    QTest::newRow("late +CMGS ahead of the next row's refusal")
+        << fault(QStringLiteral("2:lagnext")) + fault(QStringLiteral("3:cms")) << QStringLiteral("是") + unknown + QStringLiteral("否")
+        << 0 << 3 << false << QString() << lateTwo + QStringLiteral("+CMGS: 2 OK");
     // The modem answers the first message after the wait, yet every command at once, and takes
     // its time over the rest: the late answer is waited for before the next row goes.
     const int answerTime = TimingProfile::scaled(TimingProfile::cmgsAnswer.limitMs);
@@ -259,7 +286,7 @@ void TestGsmModemTransport::faults_data()
                                 QString::number(answerTime / 2)};
     QTest::newRow("late answer while commands are answered")
         << fault(QStringLiteral("1:lagtimed")) + fault(QStringLiteral("2:cms")) + slowModem << unknown + QStringLiteral("否是") << 0 << 3
-        << true << QString() << stray + QStringLiteral("+CMGS: 1 OK");
+        << true << QString() << lateOne + QStringLiteral("+CMGS: 1 OK");
     // The line dropped after the message went out: its row is unknown, not "否".
     QTest::newRow("peer closed mid-send") << fault(QStringLiteral("2:close")) << QStringLiteral("是") + unknown << 1 << 2 << false
                                           << SenderCycle::deviceLostText() << QString();
@@ -293,10 +320,10 @@ void TestGsmModemTransport::faults()
     QCOMPARE(m_warnings.value(0), warning);
     // A late answer is shown for what it is, and each row of unknown result is named.
     if (modem.contains(QStringLiteral("1:late")))
-        QVERIFY(!m_lines.filter(GsmModemTransport::strayAnswerText() + QStringLiteral("+CMGS:")).isEmpty());
+        QVERIFY(m_lines.contains(lateFor(QStringLiteral("13900000001"), QStringLiteral("one")) + QStringLiteral("+CMGS: 1 OK")));
     if (!stray.isEmpty())
         QVERIFY2(std::any_of(m_lines.cbegin(), m_lines.cend(), [&](const QString &line) { return line.startsWith(stray); }),
-                 qPrintable(m_lines.filter(GsmModemTransport::strayAnswerText()).join(QLatin1Char('\n'))));
+                 qPrintable(m_lines.filter(QStringLiteral("手机的迟到回应")).join(QLatin1Char('\n'))));
     // The modem's echo of a message is never taken for a stray answer.
     QVERIFY(m_lines.filter(GsmModemTransport::strayAnswerText() + QStringLiteral("00")).isEmpty());
     QCOMPARE(m_lines.filter(QStringLiteral("发送结果未知，请查看")).size(), int(results.count(OutboxRepository::unknownResultText())));
@@ -415,6 +442,41 @@ void TestGsmModemTransport::modemLeftInThePrompt()
     const QStringList heard = m_modem->log();
     QCOMPARE(heard.value(0), QStringLiteral("#escape"));
     QVERIFY(m_warnings.isEmpty());
+}
+
+void TestGsmModemTransport::lateAnswerAcrossRuns_data()
+{
+    QTest::addColumn<bool>("restart");
+    QTest::newRow("same program") << false;
+    QTest::newRow("program restarted between the runs") << true;
+}
+
+void TestGsmModemTransport::lateAnswerAcrossRuns()
+{
+    // The last row of a run is answered only when the next run's first message went out; the
+    // owner queued two more and pressed send straight away.
+    QFETCH(bool, restart);
+    const int answerTime = TimingProfile::scaled(TimingProfile::cmgsAnswer.limitMs);
+    startModem({QStringLiteral("--submit-fault"), QStringLiteral("1:lagnext"), QStringLiteral("--submit-fault"), QStringLiteral("2:cms"),
+                QStringLiteral("--answer-delay"), QString::number(answerTime / 4)});
+    queueRow(QStringLiteral("13900000001"), QStringLiteral("one"));
+    std::unique_ptr<DeviceService> service = startPhoneService(m_lines);
+    QVERIFY(service);
+    QVERIFY(runToEnd(*service));
+    QCOMPARE(logged(), QStringList{OutboxRepository::unknownResultText()});
+
+    queueRow(QStringLiteral("13900000002"), QStringLiteral("two"));
+    queueRow(QStringLiteral("13900000003"), QStringLiteral("three"));
+    if (restart) {
+        service.reset();
+        service = startPhoneService(m_lines);
+        QVERIFY(service);
+    }
+    QVERIFY(runToEnd(*service));
+    QCOMPARE(logged(), (QStringList{OutboxRepository::unknownResultText(), QStringLiteral("否"), QStringLiteral("是")}));
+    QCOMPARE(submits().size(), 3);
+    QVERIFY2(m_lines.contains(lateFor(QStringLiteral("13900000001"), QStringLiteral("one")) + QStringLiteral("+CMGS: 1 OK")),
+             qPrintable(m_lines.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TestGsmModemTransport)

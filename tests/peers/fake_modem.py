@@ -43,6 +43,10 @@ that arrives is appended to --submits as one JSON line before any answer goes ba
             and it goes out when the next message has arrived, in one write with that one's answer
   lagtimed  the answer (+CMGS: n and OK) goes out --late ms after the message; other commands
             and messages are answered meanwhile
+  lagnext   the answer (+CMGS: n and OK) is held back, other commands are answered meanwhile,
+            and it goes out alone as soon as the next message has arrived, ahead of that one's
+Every message that arrives takes the next message reference (TP-MR), whatever becomes of it,
+1 for the first (--first-reference N for another), 255 wrapping to 0; "+CMGS: n" reports it.
 --answer-delay holds every other answer to a message back that long, other commands being
 answered meanwhile, as a modem waiting for the network does.
 
@@ -51,7 +55,8 @@ UCS2 hex, the line ending CR LF) sends at once. It is recorded in --submits as
 {"mode": "fwt", "number": n, "text": t} and answered "+CMS: n" and "OK"; --submit-fault kinds
 for it: okonly ("OK" alone), error ("+CMS: n", "OK" and "ERROR"), erroronly ("ERROR"),
 cms ("+CMS ERROR: 500"), silent (nothing), lagtimed ("+CMS: n" and "OK" --late ms later,
-other commands answered meanwhile); --answer-delay applies as for a modem.
+other commands answered meanwhile), lagnext ("+CMS: n" and "OK" held back until the next
+AT+CMGS has arrived, then sent at once); --answer-delay applies as for a modem.
 
 The character set follows AT+CSCS ("GSM" at the start; --no-ucs2 refuses "UCS2"). Under UCS2
 numbers and texts of the text-mode listing, and phone-book names, go as UCS2 hex.
@@ -262,6 +267,7 @@ def main():
     ap.add_argument("--no-pdu", action="store_true")
     ap.add_argument("--submit-fault", action="append", default=[])
     ap.add_argument("--late", type=int, default=0)
+    ap.add_argument("--first-reference", type=int, default=1)
     ap.add_argument("--events", default="")
     ap.add_argument("--clcc", default="")
     ap.add_argument("--sms", default="")
@@ -294,7 +300,8 @@ def main():
     body = b"" if args.in_prompt else None
     # what the current AT+CMGS announced
     submit = {"mode": "stale"} if args.in_prompt else None
-    reference = 0
+    # the message reference the last message took
+    reference = (args.first_reference - 1) % 256
     # a held-back answer: (when it goes out, its text)
     held = None
     # answers that go out at their time: [(monotonic time, text)]
@@ -372,18 +379,25 @@ def main():
                     body = None
                     continue
                 body = None
+                # The modem numbers every message it takes in turn, refused or not.
+                reference = (reference + 1) % 256
                 if args.submits:
                     with open(args.submits, "a") as out:
                         out.write(json.dumps(record) + "\n")
                 if held and held[0] == "body":
                     lead[0] = held[1]
                     held = None
+                if held and held[0] == "next":
+                    send(held[1])
+                    held = None
                 if fault == "lagprompt":
                     held = ("prompt", "\r\n+CMS ERROR: 500\r\n")
                     continue
                 if fault == "lagbody":
-                    reference = (reference + 1) % 256
                     held = ("body", "\r\n+CMGS: %d\r\n\r\nOK\r\n" % reference)
+                    continue
+                if fault == "lagnext":
+                    held = ("next", "\r\n+CMGS: %d\r\n\r\nOK\r\n" % reference)
                     continue
                 if fault == "close":
                     os.close(fd)
@@ -395,17 +409,14 @@ def main():
                 if fault == "late":
                     wait_sending(fd, events, args.late / 1000.0)
                 if fault == "lagtimed":
-                    reference = (reference + 1) % 256
                     send_at(args.late, "\r\n+CMGS: %d\r\n\r\nOK\r\n" % reference)
                 elif fault == "cms":
                     send_at(args.answer_delay, "\r\n+CMS ERROR: 500\r\n")
                 elif fault == "garbage":
                     send("\r\n+CMGS: 12NOK\r\nOKAY\r\n")
                 elif args.answer_delay:
-                    reference = (reference + 1) % 256
                     send_at(args.answer_delay, "\r\n+CMGS: %d\r\n\r\nOK\r\n" % reference)
                 else:
-                    reference = (reference + 1) % 256
                     answer(["+CMGS: %d" % reference])
                 continue
             if b"\r" not in pending:
@@ -506,7 +517,12 @@ def main():
                         out.write(json.dumps(record) + "\n")
                 kind = submit_faults.get(str(cmgs_count), submit_faults.get("*", ""))
                 reference = (reference + 1) % 256
-                if kind == "okonly":
+                if held and held[0] == "next":
+                    send(held[1])
+                    held = None
+                if kind == "lagnext":
+                    held = ("next", "\r\n+CMS: %d\r\n\r\nOK\r\n" % reference)
+                elif kind == "okonly":
                     send_at(args.answer_delay, "\r\nOK\r\n")
                 elif kind == "error":
                     send_at(args.answer_delay, "\r\n+CMS: %d\r\n\r\nOK\r\n\r\nERROR\r\n" % reference)
