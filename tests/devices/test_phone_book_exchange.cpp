@@ -604,6 +604,14 @@ void TestPhoneBookExchange::convert_data()
     QTest::newRow("declared UTF-8")
         << QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><downloadpb><pbrec><customname>营业厅</customname></pbrec></downloadpb>").toUtf8()
         << QString() << Rows{customer({{QStringLiteral("customname"), QStringLiteral("营业厅")}})};
+    // An agent stopped while writing, after a name holding the file's end tag: the records
+    // before the cut still count.
+    QTest::newRow("cut short after an end tag in a name")
+        << Gbk::encode(declaration + QStringLiteral("\r\n<downloadpb>\r\n\t<pbrec><customname>甲</downloadpb></customname></pbrec>\r\n"
+                                                    "\t<pbrec><customname>乙</customname></pbrec>\r\n\t<pbrec><customname>丙</cus"))
+        << QString()
+        << Rows{customer({{QStringLiteral("customname"), QStringLiteral("甲</downloadpb>")}}),
+                customer({{QStringLiteral("customname"), QStringLiteral("乙")}})};
     QTest::newRow("other records skipped")
         << Gbk::encode(declaration + QStringLiteral("\r\n<downloadpb>\r\n<note>x</note>\r\n<pbrec><email>a@b.cn</email></pbrec>\r\n</downloadpb>\r\n"))
         << QString() << Rows{customer({{QStringLiteral("email"), QStringLiteral("a@b.cn")}})};
