@@ -25,9 +25,8 @@ bool isDialable(const QString &text)
     return true;
 }
 
-QString problem(const QString &typed)
+QString problem(const QString &text)
 {
-    const QString text = dialText(typed);
     if (text.isEmpty())
         return noNumberText();
     if (!isDialable(text) || text == QLatin1String("+"))

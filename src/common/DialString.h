@@ -10,9 +10,9 @@ namespace DialString {
 QString dialText(const QString &typed);
 // Digits, ",", "*" and "#", with a "+" in front, to the last character: what a phone dials.
 bool isDialable(const QString &text);
-// Empty when the number, once its blanks and hyphens are dropped, may be dialled, else the
-// message that says why not.
-QString problem(const QString &typed);
+// Empty when the text may be dialled as it is (blanks and hyphens dropped first by dialText),
+// else the message that says why not.
+QString problem(const QString &text);
 
 // The number as a message or a log line shows it: a line break or another control character
 // written out ("\n", "\x1b"), so it cannot break the line or hide what follows.

@@ -102,7 +102,7 @@ private slots:
         QFETCH(QString, dialled);
         QFETCH(QString, problem);
         QCOMPARE(DialString::dialText(text), dialled);
-        QCOMPARE(DialString::problem(text), problem);
+        QCOMPARE(DialString::problem(dialled), problem);
     }
 
     void shownNumber_data()
