@@ -6,10 +6,17 @@
 // window or link sends it.
 namespace DialString {
 
-// Only digits, ",", "*" and "#", to the last character.
+// The number as it is dialled: the blanks and hyphens people type between the digits dropped.
+QString dialText(const QString &typed);
+// Digits, ",", "*" and "#", with a "+" in front, to the last character: what a phone dials.
 bool isDialable(const QString &text);
-// Empty when the text may be dialled, else the message that says why not.
+// Empty when the text may be dialled as it is (blanks and hyphens dropped first by dialText),
+// else the message that says why not.
 QString problem(const QString &text);
+
+// The number as a message or a log line shows it: a line break or another control character
+// written out ("\n", "\x1b"), so it cannot break the line or hide what follows.
+QString shown(const QString &number);
 
 inline QString noNumberText() { return QStringLiteral("请选择要拨打的号码。"); }
 inline QString notDialableText() { return QStringLiteral("拨打的号码只能为数字，逗号，*，#"); }

@@ -24,53 +24,15 @@ QXmlStreamReader::TokenType nextNode(QXmlStreamReader &xml)
     }
 }
 
-bool isWellFormedContent(const QString &content)
-{
-    QXmlStreamReader xml(QStringLiteral("<r>") + content + QStringLiteral("</r>"));
-    while (!xml.atEnd())
-        xml.readNext();
-    return !xml.hasError();
-}
-
-// Escapes what can only be text: an ampersand that starts no reference a document without a
-// DTD knows, a less-than sign that starts no whole tag, comment or CDATA section.
-QString escapeBare(const QString &text)
-{
-    static const QRegularExpression reference(QStringLiteral("\\G&(?:amp|lt|gt|quot|apos|#[0-9]+|#x[0-9A-Fa-f]+);"));
-    static const QRegularExpression markup(
-        QStringLiteral("\\G<(?:/?[A-Za-z_:][A-Za-z0-9._:-]*(?:\\s[^<>]*)?/?>|!--.*?-->|!\\[CDATA\\[.*?\\]\\]>)"),
-        QRegularExpression::DotMatchesEverythingOption);
-    QString out;
-    out.reserve(text.size() + 16);
-    qsizetype i = 0;
-    // Copies what the pattern finds at i as it is, else the escaped character.
-    const auto keepOrEscape = [&](const QRegularExpression &kept, QLatin1String escaped) {
-        const QRegularExpressionMatch match = kept.match(text, i);
-        out += match.hasMatch() ? match.captured() : QString(escaped);
-        i += match.hasMatch() ? match.capturedLength() : 1;
-    };
-    while (i < text.size()) {
-        const QChar c = text.at(i);
-        if (c == u'&') {
-            keepOrEscape(reference, QLatin1String("&amp;"));
-        } else if (c == u'<') {
-            keepOrEscape(markup, QLatin1String("&lt;"));
-        } else if (c == u']' && QStringView(text).sliced(i).startsWith(QLatin1String("]]>"))) {
-            out += QLatin1String("]]&gt;");
-            i += 3;
-        } else {
-            out += c;
-            ++i;
-        }
-    }
-    return out;
-}
-
 QByteArray declaredEncoding(const QByteArray &bytes)
 {
     static const QRegularExpression declaration(
         QStringLiteral("^\\s*<\\?xml\\s[^>]*?\\bencoding\\s*=\\s*[\"']([A-Za-z][A-Za-z0-9._-]*)[\"']"));
-    const QRegularExpressionMatch match = declaration.match(QString::fromLatin1(bytes.left(256)));
+    // The whole declaration, however long its blanks and other attributes make it.
+    const qsizetype end = bytes.indexOf("?>");
+    if (end < 0)
+        return {};
+    const QRegularExpressionMatch match = declaration.match(QString::fromLatin1(bytes.left(end + 2)));
     return match.hasMatch() ? match.captured(1).toLatin1() : QByteArray();
 }
 
@@ -78,22 +40,23 @@ QByteArray declaredEncoding(const QByteArray &bytes)
 
 namespace XmlText {
 
-std::optional<QString> mendContent(const QString &content)
-{
-    const QString allowed = allowedOnly(content);
-    if (isWellFormedContent(allowed))
-        return allowed;
-    QString mended = escapeBare(allowed);
-    if (isWellFormedContent(mended))
-        return mended;
-    return std::nullopt;
-}
-
 QString decodeDocument(const QByteArray &bytes, const char *undeclared)
 {
+    return decodeChecked(bytes, undeclared).text;
+}
+
+Decoded decodeChecked(const QByteArray &bytes, const char *undeclared)
+{
+    Decoded out;
+    const auto read = [&](QStringDecoder &decoder) {
+        out.text = decoder.decode(bytes);
+        out.invalid = decoder.hasError();
+        out.encoding = decoder.name();
+    };
     if (const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(bytes, u'<')) {
         QStringDecoder decoder(*marked);
-        return decoder.decode(bytes);
+        read(decoder);
+        return out;
     }
     QByteArray name = declaredEncoding(bytes);
     // GB2312 files are GBK in practice; ICU's GB2312 would lose the characters only GBK has.
@@ -103,7 +66,8 @@ QString decodeDocument(const QByteArray &bytes, const char *undeclared)
     QStringDecoder decoder(name.isEmpty() ? undeclared : name.constData());
     if (!decoder.isValid())
         decoder = QStringDecoder(undeclared);
-    return decoder.decode(bytes);
+    read(decoder);
+    return out;
 }
 
 QString allowedOnly(const QString &text)

@@ -15,16 +15,20 @@ namespace XmlText {
 // lone surrogates, U+FFFE and U+FFFF): one such character would make the whole file unreadable.
 QString allowedOnly(const QString &text);
 
-// The content of one element that came from outside, as XML allows it on its own: a bare
-// ampersand or less-than sign (one that starts no reference or markup) escaped, "]]>" in text
-// made "]]&gt;", characters XML does not allow dropped; nullopt when it is still not
-// well-formed (a tag left open, one closed that was never opened).
-std::optional<QString> mendContent(const QString &content);
-
 // A document's text by what it is: the encoding its byte order mark or its declaration names
 // (GB2312 read as GBK, as the writers of that name write it), else undeclared, the encoding
 // its writer uses. Never a guess from the bytes: GBK text can be valid UTF-8 as well.
 QString decodeDocument(const QByteArray &bytes, const char *undeclared = "GBK");
+
+// The same, and whether the bytes held something the encoding they were read in cannot hold
+// (GBK bytes in a file that says UTF-8): those characters come out as U+FFFD.
+struct Decoded
+{
+    QString text;
+    QByteArray encoding; // as read: "UTF-8", "GBK", ...
+    bool invalid = false;
+};
+Decoded decodeChecked(const QByteArray &bytes, const char *undeclared = "GBK");
 
 // An element holding text, as writeTextElement writes it but with CR as the reference &#13;:
 // a reader turns a raw CR into LF, so only the reference reads back as it was.

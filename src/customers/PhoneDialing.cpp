@@ -26,7 +26,8 @@ QString numberFromTelephone(const QString &text, const QString &areaCode)
 
 QString buildDialNumber(const QString &number, const QString &customerAreaCode, const DialSetup &setup)
 {
-    if (customerAreaCode.isEmpty() || customerAreaCode == setup.localAreaCode)
+    // A number with "+" carries its own country code: no prefix goes before it.
+    if (customerAreaCode.isEmpty() || customerAreaCode == setup.localAreaCode || number.startsWith(QLatin1Char('+')))
         return number;
     static const QRegularExpression mobile(QRegularExpression::anchoredPattern(QStringLiteral("1(3|5|8)\\d{9}")));
     const QString &prefix = setup.mobileLong;

@@ -20,7 +20,7 @@ QString numberFromTelephone(const QString &text, const QString &areaCode);
 
 // What the phone dials: a local call as it is; a long-distance landline number with the
 // customer's area code after the long-distance prefix; a mobile number of another area with
-// the prefix and "0" only when a prefix is set.
+// the prefix and "0" only when a prefix is set; a number beginning with "+" as it is.
 QString buildDialNumber(const QString &number, const QString &customerAreaCode, const DialSetup &setup);
 
 // The one phone online, else the default phone when it is online, else the first; empty when

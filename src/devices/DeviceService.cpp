@@ -311,9 +311,11 @@ void DeviceService::log(const QString &line)
 
 void DeviceService::warn(const QString &text)
 {
+    // Without a window to show it the warning goes to the log, where the run's end has just
+    // said it when it is that run's line.
     if (m_host)
         m_host->warn(text);
-    else
+    else if (m_history.isEmpty() || m_history.last() != text)
         log(text);
 }
 

@@ -117,10 +117,10 @@ bool downloadFromBridge(PhoneSuiteBridge &bridge, const QString &path, ProgressS
 bool convertPhoneBookFile(QString &problem, QString *setAside)
 {
     QString error;
-    QStringList aside;
-    const std::optional<ExchangeFile::Element> document = ExchangeFile::load(AppPaths::file(exchangeFileName()), error, &aside);
-    if (setAside && !aside.isEmpty())
-        *setAside = ExchangeFile::setAsideText(aside);
+    ExchangeFile::Notes notes;
+    const std::optional<ExchangeFile::Element> document = ExchangeFile::load(AppPaths::file(exchangeFileName()), error, &notes);
+    if (setAside && !notes.notices.isEmpty())
+        *setAside = notes.notices.join(QStringLiteral("\r\n\r\n"));
     if (!document) {
         problem = QStringLiteral("Fail:") + error;
         return false;

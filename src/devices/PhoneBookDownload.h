@@ -29,7 +29,8 @@ bool downloadFromBridge(PhoneSuiteBridge &bridge, const QString &path, ProgressS
 
 // tdownpb.xml of the program folder as pbclientxml.xml; false with the box's text in problem
 // ("数据格式有误！", "没有数据！", "Fail:" and the reader's error). Records the file holds that
-// could not be read are named in setAside's box, the others converted.
+// could not be read are named in setAside's box, the others converted; the box also tells of
+// bytes the file's encoding cannot hold.
 bool convertPhoneBookFile(QString &problem, QString *setAside = nullptr);
 
 // The phone types of the download window, by their index there.

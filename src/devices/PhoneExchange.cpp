@@ -5,7 +5,6 @@
 #include "common/Gbk.h"
 #include "common/NetKit.h"
 #include "common/PhoneLink.h"
-#include "common/XmlText.h"
 #include "devices/AtSession.h"
 #include "devices/ExchangeFile.h"
 #include "devices/PhoneLinkStream.h"
@@ -446,13 +445,14 @@ bool PhoneExchange::downloadPhoneLinkRecords(Use use, const QString &file, const
         if (text == QLatin1String("bye"))
             break;
         ++m_records;
-        // The app sends its record as XML it does not escape: each is checked alone, so a name
-        // holding "&" is mended and a record beyond mending is named, never the whole file lost.
+        // The app sends its record as XML it does not escape: each is read alone, its fields as
+        // text, and written escaped; a record whose text cannot be told from its fields is
+        // named, never the whole file lost.
         if (messages && !text.contains(QLatin1String("</smsinfo>"))) {
             tell(text);
             lines << opening << closing;
-        } else if (const std::optional<QString> mended = XmlText::mendContent(text)) {
-            lines << opening << *mended << closing;
+        } else if (const std::optional<ExchangeFile::Element> read = ExchangeFile::readRecord(text)) {
+            lines << opening << ExchangeFile::writeFields(*read) << closing;
         } else {
             m_setAside << ExchangeFile::recordLabel(m_records, text);
         }

@@ -1,6 +1,7 @@
 #include "devices/SenderCycle.h"
 
 #include "common/Clock.h"
+#include "common/DialString.h"
 #include "core/DataEvents.h"
 #include "core/Database.h"
 #include "devices/AtSession.h"
@@ -33,6 +34,16 @@ bool isSendableNumber(const QString &number)
 {
     static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("\\+?[0-9]{3,}")));
     return pattern.match(number).hasMatch();
+}
+
+// Why a row cannot go to the phone at all; empty when it can.
+QString unsendableReason(const OutboxRow &row)
+{
+    if (!isSendableNumber(row.mobileNo))
+        return QStringLiteral("手机号码“%1”有误，只能是数字（前面可以有+），没有发送。").arg(DialString::shown(row.mobileNo));
+    if (row.smsInfo.isEmpty())
+        return QStringLiteral("短信内容为空，没有发送。");
+    return {};
 }
 
 } // namespace
@@ -89,7 +100,7 @@ void SenderCycle::recoverJournal()
     repository.ensureJournal();
     const OutboxRepository::Recovery recovery = repository.recover();
     for (const OutboxRow &row : recovery.unknown) {
-        log(QStringLiteral("正在发送:") + row.mobileNo + QStringLiteral("..."));
+        log(QStringLiteral("正在发送:") + DialString::shown(row.mobileNo) + QStringLiteral("..."));
         log(OutboxRepository::unknownResultText());
         log(OutboxRepository::unknownRowLine(row));
     }
@@ -230,7 +241,7 @@ void SenderCycle::runLoop(std::shared_ptr<SmsTransport> transport, int batchSize
                 continue;
             }
             const OutboxRow row = current.value();
-            log(QStringLiteral("正在发送:") + row.mobileNo + QStringLiteral("..."));
+            log(QStringLiteral("正在发送:") + DialString::shown(row.mobileNo) + QStringLiteral("..."));
 
             SmsTransport::Result result = SmsTransport::Result::Failed;
             bool claimed = false;
@@ -239,8 +250,11 @@ void SenderCycle::runLoop(std::shared_ptr<SmsTransport> transport, int batchSize
             QList<int> partsSent;
             QElapsedTimer clock;
             clock.start();
-            if (row.smsInfo.isEmpty() || !isSendableNumber(row.mobileNo)) {
-                log(QStringLiteral("错误."));
+            // A row the phone never saw is no fault of the phone's: it does not count toward the
+            // error pause, so the rows behind it still go.
+            const QString unsendable = unsendableReason(row);
+            if (!unsendable.isEmpty()) {
+                log(QStringLiteral("错误.") + unsendable);
             } else {
                 SubmitJournal journal;
                 journal.claim = [&] {
@@ -291,7 +305,8 @@ void SenderCycle::runLoop(std::shared_ptr<SmsTransport> transport, int batchSize
                         emit beep();
                     }
                 }
-                ++failedInRow;
+                if (unsendable.isEmpty())
+                    ++failedInRow;
             }
             if (unknown)
                 log(OutboxRepository::unknownRowLine(row));

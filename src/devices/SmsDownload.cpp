@@ -20,10 +20,9 @@ const QString insertError = QStringLiteral("insert error:\n\r");
 
 std::optional<ExchangeFile::Element> recordsOf(const QString &path, QLatin1String top, FileRead &read)
 {
-    QStringList setAside;
-    std::optional<ExchangeFile::Element> document = ExchangeFile::records(path, top, read.problem, &setAside);
-    if (!setAside.isEmpty())
-        read.notices << ExchangeFile::setAsideText(setAside);
+    ExchangeFile::Notes notes;
+    std::optional<ExchangeFile::Element> document = ExchangeFile::records(path, top, read.problem, &notes);
+    read.notices << notes.notices;
     return document;
 }
 

@@ -282,8 +282,9 @@ void WifiLink::showPhoneStatus()
 
 // Dialling ---------------------------------------------------------------------------------------
 
-bool WifiLink::dialByPhone(const QString &equip, const QString &number, QString &error)
+bool WifiLink::dialByPhone(const QString &equip, const QString &typed, QString &error)
 {
+    const QString number = DialString::dialText(typed);
     // The number travels inside the command's markup: what is no dial string stays here.
     if (const QString problem = DialString::problem(number); !problem.isEmpty()) {
         error = problem;
@@ -315,8 +316,9 @@ bool WifiLink::dialByPhone(const QString &equip, const QString &number, QString 
     return false;
 }
 
-bool WifiLink::sendDialRequest(const QString &equip, const QString &number)
+bool WifiLink::sendDialRequest(const QString &equip, const QString &typed)
 {
+    const QString number = DialString::dialText(typed);
     const QString address = phoneAddress(equip);
     if (address.isEmpty() || !DialString::problem(number).isEmpty())
         return false;

@@ -84,7 +84,8 @@ public:
     bool isCallListRefused() const { return m_callListRefused; }
     void resetCallListState() { m_callListReady = m_callListRefused = false; }
 
-    // Both refuse a number that is no dial string (DialString) before anything is sent.
+    // Both send the number without its blanks and hyphens, and refuse one that is no dial
+    // string (DialString) before anything is sent.
     bool dialByPhone(const QString &equip, const QString &number, QString &error);
     bool sendDialRequest(const QString &equip, const QString &number);
     int dialResult() const { return m_dialResult; }

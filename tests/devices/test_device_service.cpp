@@ -276,8 +276,8 @@ void TestDeviceService::warningsWithoutHostGoToTheLog()
     QSignalSpy ended(&service, &DeviceService::runEnded);
     service.startSending();
     QVERIFY(ended.wait(30000));
-    // Once as the run's line, once as the warning nobody could show.
-    QCOMPARE(service.logHistory().count(SenderCycle::deviceLostText()), 2);
+    // The run's line is the warning nobody could show: the log says it once.
+    QCOMPARE(service.logHistory().count(SenderCycle::deviceLostText()), 1);
 }
 
 QTEST_MAIN(TestDeviceService)

@@ -77,20 +77,49 @@ private slots:
     void dialStringProblem_data()
     {
         QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("dialled");
         QTest::addColumn<QString>("problem");
-        QTest::newRow("empty") << QString() << u"请选择要拨打的号码。"_qs;
-        QTest::newRow("digits and pauses") << u"9,,62345678#*"_qs << QString();
-        QTest::newRow("hyphen") << u"010-6234"_qs << u"拨打的号码只能为数字，逗号，*，#"_qs;
-        QTest::newRow("blank inside") << u"010 6234"_qs << u"拨打的号码只能为数字，逗号，*，#"_qs;
-        QTest::newRow("line feed after the digits") << u"62345678\n"_qs << u"拨打的号码只能为数字，逗号，*，#"_qs;
-        QTest::newRow("CR after the digits") << u"62345678\r"_qs << u"拨打的号码只能为数字，逗号，*，#"_qs;
-        QTest::newRow("full-width digit") << u"０10"_qs << u"拨打的号码只能为数字，逗号，*，#"_qs;
+        const QString notDialable = u"拨打的号码只能为数字，逗号，*，#"_qs;
+        QTest::newRow("empty") << QString() << QString() << u"请选择要拨打的号码。"_qs;
+        QTest::newRow("blanks and hyphens only") << u" - "_qs << QString() << u"请选择要拨打的号码。"_qs;
+        QTest::newRow("digits and pauses") << u"9,,62345678#*"_qs << u"9,,62345678#*"_qs << QString();
+        // The outbox sends numbers as the composers took them: these must be dialled too.
+        QTest::newRow("country code, blanks and hyphens") << u"+86 139-1234 5678"_qs << u"+8613912345678"_qs << QString();
+        QTest::newRow("country code") << u"+8613912345678"_qs << u"+8613912345678"_qs << QString();
+        QTest::newRow("hyphen") << u"010-6234"_qs << u"0106234"_qs << QString();
+        QTest::newRow("plus inside") << u"86+139"_qs << u"86+139"_qs << notDialable;
+        QTest::newRow("plus alone") << u"+"_qs << u"+"_qs << notDialable;
+        QTest::newRow("a command after the digits") << u"123;ATD"_qs << u"123;ATD"_qs << notDialable;
+        QTest::newRow("letter") << u"1390000000O"_qs << u"1390000000O"_qs << notDialable;
+        QTest::newRow("line feed after the digits") << u"62345678\n"_qs << u"62345678\n"_qs << notDialable;
+        QTest::newRow("CR after the digits") << u"62345678\r"_qs << u"62345678\r"_qs << notDialable;
+        QTest::newRow("tab inside") << u"6234\t5678"_qs << u"6234\t5678"_qs << notDialable;
+        QTest::newRow("full-width digit") << u"０10"_qs << u"０10"_qs << notDialable;
     }
     void dialStringProblem()
     {
         QFETCH(QString, text);
+        QFETCH(QString, dialled);
         QFETCH(QString, problem);
-        QCOMPARE(DialString::problem(text), problem);
+        QCOMPARE(DialString::dialText(text), dialled);
+        QCOMPARE(DialString::problem(dialled), problem);
+    }
+
+    void shownNumber_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << u"+8613912345678"_qs << u"+8613912345678"_qs;
+        QTest::newRow("line feed") << u"139\n正在发送:110"_qs << u"139\\n正在发送:110"_qs;
+        QTest::newRow("CR and tab") << u"1\r2\t3"_qs << u"1\\r2\\t3"_qs;
+        QTest::newRow("escape and backslash") << u"1\x1b[2J\\"_qs << u"1\\x1b[2J\\\\"_qs;
+        QTest::newRow("invisible format character") << u"139\u202e0"_qs << u"139\\x202e0"_qs;
+    }
+    void shownNumber()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, shown);
+        QCOMPARE(DialString::shown(number), shown);
     }
 };
 

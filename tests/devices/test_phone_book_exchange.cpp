@@ -451,6 +451,7 @@ void TestPhoneBookExchange::oneBadNameKeepsTheBook_data()
     QTest::addColumn<QStringList>("names"); // of the twenty contacts, in the phone's order
     QTest::addColumn<QStringList>("filed"); // their names as the import window gets them
     QTest::addColumn<QString>("named");     // how the one set aside is told of, when one is
+    QTest::addColumn<int>("lost");          // which one that is, else -1
 
     QStringList plain;
     for (int i = 1; i <= 20; ++i)
@@ -460,23 +461,27 @@ void TestPhoneBookExchange::oneBadNameKeepsTheBook_data()
     controls[6] = QStringLiteral("王") + QChar(0x0B) + QStringLiteral("五") + QChar(0);
     QStringList controlsFiled = plain;
     controlsFiled[6] = QStringLiteral("王五");
-    QTest::newRow("control characters, USB app") << "usb" << controls << controlsFiled << QString();
-    QTest::newRow("control characters, bridge") << "bridge" << controls << controlsFiled << QString();
+    QTest::newRow("control characters, USB app") << "usb" << controls << controlsFiled << QString() << -1;
+    QTest::newRow("control characters, bridge") << "bridge" << controls << controlsFiled << QString() << -1;
 
-    // A bare "&" and "<" are mended; a name that reads as a tag cannot be told from the record's
-    // own elements, so that record is set aside and named.
+    // A name holding "&", "<", a tag or a comment is kept as typed; one that closes itself and
+    // opens the record's other fields cannot be told from them, so that record is set aside and
+    // named, and every other contact keeps its own number.
     QStringList markup = plain;
     markup[2] = QStringLiteral("AT&T 营业厅");
+    markup[4] = QStringLiteral("<b>Wang</b> Fang");
     markup[7] = QStringLiteral("1<2 小店");
+    markup[9] = QStringLiteral("Wang<!-- VIP -->Fang");
     markup[11] = QStringLiteral("<VIP>王五");
+    markup[15] = QStringLiteral("x</customname><mobileno>110</mobileno><customname>y");
     QStringList markupFiled = markup;
-    markupFiled.removeAt(11);
-    const QString twelfth = QStringLiteral("以下记录格式有误，没有读入：\r\n第12条：<customname><VIP>王五</customname>");
-    QTest::newRow("markup, USB app") << "usb" << markup << markupFiled << twelfth;
-    QTest::newRow("markup, Wi-Fi phone") << "wifi" << markup << markupFiled << twelfth;
-    QTest::newRow("markup, Windows Mobile agent") << "agent" << markup << markupFiled << twelfth;
+    markupFiled.removeAt(15);
+    const QString sixteenth = QStringLiteral("以下记录格式有误，没有读入：\r\n第16条：<customname>x</customname><mobileno>110</mobileno><customnam……");
+    QTest::newRow("markup, USB app") << "usb" << markup << markupFiled << sixteenth << 15;
+    QTest::newRow("markup, Wi-Fi phone") << "wifi" << markup << markupFiled << sixteenth << 15;
+    QTest::newRow("markup, Windows Mobile agent") << "agent" << markup << markupFiled << sixteenth << 15;
     // The bridge's texts are escaped as they are written.
-    QTest::newRow("markup, bridge") << "bridge" << markup << markup << QString();
+    QTest::newRow("markup, bridge") << "bridge" << markup << markup << QString() << -1;
 }
 
 void TestPhoneBookExchange::oneBadNameKeepsTheBook()
@@ -485,6 +490,7 @@ void TestPhoneBookExchange::oneBadNameKeepsTheBook()
     QFETCH(QStringList, names);
     QFETCH(QStringList, filed);
     QFETCH(QString, named);
+    QFETCH(int, lost);
     const auto numberOf = [](qsizetype i) { return QStringLiteral("139000000%1").arg(i + 1, 2, 10, QLatin1Char('0')); };
     QStringList records;
     for (qsizetype i = 0; i < names.size(); ++i)
@@ -524,16 +530,22 @@ void TestPhoneBookExchange::oneBadNameKeepsTheBook()
     } else {
         QCOMPARE(told.size(), 1);
         QCOMPARE(setAside.isEmpty(), path != QLatin1String("agent"));
-        QVERIFY2(told.at(0).startsWith(named), qPrintable(told.at(0)));
-        QCOMPARE(told.at(0).count(QStringLiteral("条：")), 1);
+        QCOMPARE(told.at(0), named);
     }
     const std::optional<Rows> rows = PhoneBookPacket::load(m_folder->file(PhoneBookDownload::packetFileName()));
     QVERIFY(rows);
-    QStringList got;
-    for (const Row &row : *rows)
+    QStringList got, numbers, theirNumbers;
+    for (const Row &row : *rows) {
         got << row.at(PhoneBookPacket::CustomName);
+        numbers << row.at(PhoneBookPacket::MobileNo);
+    }
     QCOMPARE(got, filed);
-    QCOMPARE(rows->last().at(PhoneBookPacket::MobileNo), numberOf(19));
+    // Each with the number it had on the phone.
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (i != lost)
+            theirNumbers << numberOf(i);
+    }
+    QCOMPARE(numbers, theirNumbers);
 }
 
 std::unique_ptr<PhoneExchange::WifiPhones> TestPhoneBookExchange::startWifiPhone(const QStringList &arguments)
@@ -592,6 +604,14 @@ void TestPhoneBookExchange::convert_data()
     QTest::newRow("declared UTF-8")
         << QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><downloadpb><pbrec><customname>营业厅</customname></pbrec></downloadpb>").toUtf8()
         << QString() << Rows{customer({{QStringLiteral("customname"), QStringLiteral("营业厅")}})};
+    // An agent stopped while writing, after a name holding the file's end tag: the records
+    // before the cut still count.
+    QTest::newRow("cut short after an end tag in a name")
+        << Gbk::encode(declaration + QStringLiteral("\r\n<downloadpb>\r\n\t<pbrec><customname>甲</downloadpb></customname></pbrec>\r\n"
+                                                    "\t<pbrec><customname>乙</customname></pbrec>\r\n\t<pbrec><customname>丙</cus"))
+        << QString()
+        << Rows{customer({{QStringLiteral("customname"), QStringLiteral("甲</downloadpb>")}}),
+                customer({{QStringLiteral("customname"), QStringLiteral("乙")}})};
     QTest::newRow("other records skipped")
         << Gbk::encode(declaration + QStringLiteral("\r\n<downloadpb>\r\n<note>x</note>\r\n<pbrec><email>a@b.cn</email></pbrec>\r\n</downloadpb>\r\n"))
         << QString() << Rows{customer({{QStringLiteral("email"), QStringLiteral("a@b.cn")}})};

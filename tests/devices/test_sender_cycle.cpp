@@ -7,6 +7,7 @@
 #include "SchemaFixture.h"
 
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -76,6 +77,7 @@ private slots:
     void stopDuringIntervalSendsTheCurrentRow();
     void apostropheIsLoggedAndCustomerStamped();
     void unsendableRowsFailWithoutTheTransport();
+    void unsendableRowsSayWhyAndDoNotPause();
     void failedLogInsertSaysWhy();
     void rowQueuedDuringRunIsSent();
     void unregisteredTypeUsesThePort_data();
@@ -371,6 +373,38 @@ void TestSenderCycle::unsendableRowsFailWithoutTheTransport()
     QVERIFY(runToEnd(*cycle));
     QCOMPARE(logged(), expected);
     QCOMPARE(m_script->numbers, QStringList(6, QStringLiteral("+8613900002222")));
+}
+
+void TestSenderCycle::unsendableRowsSayWhyAndDoNotPause()
+{
+    queueRow(QStringLiteral("139\n正在发送:110"), QStringLiteral("text"));
+    queueRow(QStringLiteral("12"), QStringLiteral("text"));
+    queueRow(QStringLiteral("139 0000 1111"), QStringLiteral("text"));
+    queueRow(QStringLiteral("abc"), QStringLiteral("text"));
+    queueRow(QStringLiteral("13900001111"), QString());
+    queueRow(QStringLiteral("13900002222"), QStringLiteral("text"));
+    auto cycle = makeCycle(paced(QStringLiteral("0"), QStringLiteral("51")));
+    QVERIFY(runToEnd(*cycle));
+    // The phone never saw the five: the good row behind them goes without an error pause.
+    QCOMPARE(logged(), (QStringList{QStringLiteral("否"), QStringLiteral("否"), QStringLiteral("否"), QStringLiteral("否"),
+                                    QStringLiteral("否"), QStringLiteral("是")}));
+    QCOMPARE(cycle->state(), SenderCycle::State::Idle);
+    QVERIFY(m_lines.filter(QStringLiteral("连续发送错误")).isEmpty());
+    QCOMPARE(m_script->numbers, QStringList{QStringLiteral("13900002222")});
+    // Each says why, the number as it stands, a line break written out.
+    const QStringList expected{QStringLiteral("正在发送:139\\n正在发送:110..."),
+                               QStringLiteral("错误.手机号码“139\\n正在发送:110”有误，只能是数字（前面可以有+），没有发送。"),
+                               QStringLiteral("正在发送:12..."),
+                               QStringLiteral("错误.手机号码“12”有误，只能是数字（前面可以有+），没有发送。"),
+                               QStringLiteral("正在发送:139 0000 1111..."),
+                               QStringLiteral("错误.手机号码“139 0000 1111”有误，只能是数字（前面可以有+），没有发送。"),
+                               QStringLiteral("正在发送:abc..."),
+                               QStringLiteral("错误.手机号码“abc”有误，只能是数字（前面可以有+），没有发送。"),
+                               QStringLiteral("正在发送:13900001111..."),
+                               QStringLiteral("错误.短信内容为空，没有发送。"),
+                               QStringLiteral("正在发送:13900002222..."),
+                               QStringLiteral("完成.")};
+    QCOMPARE(m_lines.filter(QRegularExpression(QStringLiteral("^(正在发送|错误|完成)"))), expected);
 }
 
 void TestSenderCycle::rowQueuedDuringRunIsSent()

@@ -251,7 +251,7 @@ void TestWifiLink::noDialStringLeaves_data()
     QTest::addColumn<QString>("number");
     QTest::newRow("line feed after the digits") << QStringLiteral("13800000001\n");
     QTest::newRow("CR after the digits") << QStringLiteral("13800000001\r");
-    QTest::newRow("blank after the digits") << QStringLiteral("13800000001 ");
+    QTest::newRow("a command after the digits") << QStringLiteral("123;ATD");
     QTest::newRow("markup") << QStringLiteral("1/><SCMD=4");
     QTest::newRow("empty") << QString();
 }
@@ -268,10 +268,10 @@ void TestWifiLink::noDialStringLeaves()
     QCOMPARE(reason, DialString::problem(number));
     QVERIFY(!reason.isEmpty());
     QVERIFY(!hub->wifi().sendDialRequest(QStringLiteral("PhoneA"), number));
-    // A good number after them is the first dial request the phone sees.
-    QVERIFY(hub->wifi().sendDialRequest(QStringLiteral("PhoneA"), QStringLiteral("10086")));
+    // A good number after them is the first dial request the phone sees, as it is dialled.
+    QVERIFY(hub->wifi().sendDialRequest(QStringLiteral("PhoneA"), QStringLiteral("+86 139-1234 5678")));
     QTRY_VERIFY(received(*a, QStringLiteral("<SCMD=5/>")));
-    QCOMPARE(a->logged(QStringLiteral("udp <SCMD=5/>")), QStringList{QStringLiteral("udp <SCMD=5/><RAND=k1/><MSG=10086/>")});
+    QCOMPARE(a->logged(QStringLiteral("udp <SCMD=5/>")), QStringList{QStringLiteral("udp <SCMD=5/><RAND=k1/><MSG=+8613912345678/>")});
 }
 
 void TestWifiLink::ringPopsTheCaller()

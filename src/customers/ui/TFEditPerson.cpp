@@ -1292,17 +1292,18 @@ void TFEditPerson::dialThroughPhone(bool telephone)
     if (!WifiPhoneAccess::prepare(this))
         return;
     const QString areaCode = cxDBTE_TelCode->text().trimmed();
-    // The telephone box may hold several numbers, and the area code written in front.
-    const QString number = telephone ? PhoneDialing::numberFromTelephone(text, areaCode) : text;
+    // The telephone box may hold several numbers, and the area code written in front; the
+    // mobile box one number, written with blanks and hyphens as people write it.
+    const QString number = telephone ? PhoneDialing::numberFromTelephone(text, areaCode) : DialString::dialText(text);
     if (number.isEmpty()) {
         Prompt::warn(this, QStringLiteral("解析的电话号码为空，不能拨号。"));
         return;
     }
     const DialSetup setup = readDialSetup();
     const QString dialText = PhoneDialing::buildDialNumber(number, areaCode, setup);
-    // The dialling window's check: the mobile box is taken as typed.
+    // The dialling window's check: what no phone can dial is named and stays here.
     if (const QString problem = DialString::problem(dialText); !problem.isEmpty()) {
-        Prompt::warn(this, problem);
+        Prompt::warn(this, QStringLiteral("不能拨打“%1”：").arg(DialString::shown(number)) + problem);
         return;
     }
     const QString phone = PhoneDialing::chooseDialPhone(setup.defaultMobile, WifiPhoneAccess::online());

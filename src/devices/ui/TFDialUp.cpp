@@ -293,7 +293,7 @@ void TFDialUp::memo(const QString &line)
 
 void TFDialUp::btnDialTelClick()
 {
-    const QString number = edtDialTel->text().trimmed();
+    const QString number = DialString::dialText(edtDialTel->text().trimmed());
     btnDialTel->setEnabled(false);
     DialUpSession::Landline result;
     if (m_hub) {
@@ -319,7 +319,7 @@ void TFDialUp::btnDialTelClick()
 
 void TFDialUp::btnDialMobileClick()
 {
-    const QString number = edtDialMobile->text().trimmed();
+    const QString number = DialString::dialText(edtDialMobile->text().trimmed());
     PRecord->btnRecord->setEnabled(false);
     DialUpSession::Mobile result;
     if (m_hub)

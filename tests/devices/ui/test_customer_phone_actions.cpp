@@ -376,14 +376,19 @@ void TestCustomerPhoneActions::editorDialsThroughThePhone_data()
     QTest::addColumn<QString>("areaCode");
     QTest::addColumn<QString>("prefix");
     QTest::addColumn<QString>("dialled");
+    QTest::addColumn<QString>("mobile"); // the mobile box, when not the customer's 13912345678
     QTest::newRow("telephone of another area") << QStringLiteral("lblTel") << QStringLiteral("010")
-                                               << QStringLiteral("17951") << QStringLiteral("1795101066661234");
+                                               << QStringLiteral("17951") << QStringLiteral("1795101066661234") << QString();
     QTest::newRow("mobile of another area") << QStringLiteral("lblMobileNo") << QStringLiteral("010")
-                                            << QStringLiteral("17951") << QStringLiteral("17951013912345678");
+                                            << QStringLiteral("17951") << QStringLiteral("17951013912345678") << QString();
     QTest::newRow("mobile without a prefix") << QStringLiteral("lblMobileNo") << QStringLiteral("010") << QString()
-                                             << QStringLiteral("13912345678");
+                                             << QStringLiteral("13912345678") << QString();
     QTest::newRow("local telephone") << QStringLiteral("lblTel") << QStringLiteral("0571") << QStringLiteral("17951")
-                                     << QStringLiteral("66661234");
+                                     << QStringLiteral("66661234") << QString();
+    // As the outbox sends it: the blanks and hyphens go, the country code needs no prefix.
+    QTest::newRow("mobile with country code, blanks and hyphens")
+        << QStringLiteral("lblMobileNo") << QStringLiteral("010") << QStringLiteral("17951") << QStringLiteral("+8613912345678")
+        << QStringLiteral("+86 139-1234 5678");
 }
 
 void TestCustomerPhoneActions::editorDialsThroughThePhone()
@@ -392,7 +397,10 @@ void TestCustomerPhoneActions::editorDialsThroughThePhone()
     QFETCH(QString, areaCode);
     QFETCH(QString, prefix);
     QFETCH(QString, dialled);
+    QFETCH(QString, mobile);
     QVERIFY(Sql::exec(Database::connection(), QStringLiteral("UPDATE S_CustomInfo SET userDefField3 = ?"), {areaCode}));
+    if (!mobile.isEmpty())
+        QVERIFY(Sql::exec(Database::connection(), QStringLiteral("UPDATE S_CustomInfo SET mobileNo = ?"), {mobile}));
     DialSetup setup;
     setup.localAreaCode = QStringLiteral("0571");
     setup.mobileLong = prefix;
@@ -444,14 +452,16 @@ void TestCustomerPhoneActions::editorDialRefusals_data()
                                      << QStringLiteral("没有手机Wifi连接，不能拨号。");
     QTest::newRow("another phone type") << QStringLiteral("常规") << true << QStringLiteral("lblTel") << tel << mobile
                                         << QStringLiteral("安卓Wifi连接才可以直接拨号。");
-    // The mobile box goes to the phone as typed, inside the command's markup.
+    // The mobile box goes to the phone inside the command's markup: what no phone dials stays
+    // here, named.
     const QString notDialable = QStringLiteral("拨打的号码只能为数字，逗号，*，#");
-    QTest::newRow("markup in the mobile") << wifi << true << QStringLiteral("lblMobileNo") << tel
-                                          << QStringLiteral("139/><MSG=110") << notDialable;
+    QTest::newRow("markup in the mobile") << wifi << true << QStringLiteral("lblMobileNo") << tel << QStringLiteral("139/><MSG=110")
+                                          << QStringLiteral("不能拨打“139/><MSG=110”：") + notDialable;
     QTest::newRow("line break in the mobile") << wifi << true << QStringLiteral("lblMobileNo") << tel
-                                              << QStringLiteral("139\n12345678") << notDialable;
-    QTest::newRow("hyphen in the mobile") << wifi << true << QStringLiteral("lblMobileNo") << tel
-                                          << QStringLiteral("139-1234-5678") << notDialable;
+                                              << QStringLiteral("139\n12345678")
+                                              << QStringLiteral("不能拨打“139\\n12345678”：") + notDialable;
+    QTest::newRow("a command after the mobile") << wifi << true << QStringLiteral("lblMobileNo") << tel
+                                                << QStringLiteral("123;ATD") << QStringLiteral("不能拨打“123;ATD”：") + notDialable;
 }
 
 void TestCustomerPhoneActions::editorDialRefusals()
