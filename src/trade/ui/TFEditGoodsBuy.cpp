@@ -200,18 +200,8 @@ void TFEditGoodsBuy::buildWindow()
 
     // Opens wide enough for every column: price, cost and amount are what a purchase is about,
     // and a scanned barcode must be seen in 货号 beside its ellipsis before Enter takes it.
-    QHeaderView *columns = DBGE_Slave->horizontalHeader();
-    columns->resizeSections(QHeaderView::ResizeToContents);
-    QList<int> widths;
-    for (int column = 0; column < PurchaseLinesModel::ColumnCount; ++column)
-        widths << columns->sectionSize(column);
-    widths[PurchaseLinesModel::GoodsNo] = qMax(widths[PurchaseLinesModel::GoodsNo], GoodsEntry::goodsNoColumnWidth(DBGE_Slave));
-    const int nameWidth = DBGE_Slave->fontMetrics().horizontalAdvance(QStringLiteral("产品名称产品名称"));
-    widths[PurchaseLinesModel::GoodsName] = qMax(widths[PurchaseLinesModel::GoodsName], nameWidth);
-    widths[PurchaseLinesModel::Spacer] = 0;
-    auto *fit = new GridColumnFit(DBGE_Slave, widths);
-    const int gridWidth = fit->totalWidth() + 2 * DBGE_Slave->frameWidth()
-                          + DBGE_Slave->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
+    const int gridWidth = GoodsEntry::fitColumns(DBGE_Slave, PurchaseLinesModel::GoodsNo, PurchaseLinesModel::GoodsName,
+                                                  PurchaseLinesModel::Spacer);
     const QMargins margins = layout->contentsMargins();
     resize(qMax(sizeHint().width(), gridWidth + margins.left() + margins.right()), sizeHint().height());
 }
