@@ -352,14 +352,19 @@ void TFEditGoodsBuy::cellEdited(int row, int column, const QString &text)
         m_entry->textTyped(row, column, text);
         return;
     case PurchaseLinesModel::Amount:
-        m_draft.setAmount(row, text);
-        break;
     case PurchaseLinesModel::Price:
-        m_draft.setPrice(row, text);
+    case PurchaseLinesModel::Cost: {
+        const QString refused = column == PurchaseLinesModel::Amount  ? m_draft.setAmount(row, text)
+                                : column == PurchaseLinesModel::Price ? m_draft.setPrice(row, text)
+                                                                      : m_draft.setCost(row, text);
+        if (!refused.isEmpty()) {
+            Prompt::warn(this, refused);
+            m_model->lineChanged(row);
+            m_entry->goToCell(row, column);
+            return;
+        }
         break;
-    case PurchaseLinesModel::Cost:
-        m_draft.setCost(row, text);
-        break;
+    }
     case PurchaseLinesModel::Remark:
         m_draft.setRemark(row, text);
         break;

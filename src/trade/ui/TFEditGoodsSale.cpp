@@ -143,8 +143,9 @@ TFEditGoodsSale::TFEditGoodsSale(QWidget *owner)
         const int existing = m_draft.lineOfGoods(goodsLibId);
         if (existing < 0)
             return -1;
-        if (m_draft.addOne(existing) == SaleDraft::Edit::TooLarge)
-            Prompt::warn(this, SaleDraft::tooLargeText());
+        const SaleDraft::Edit added = m_draft.addOne(existing);
+        if (added == SaleDraft::Edit::TooLarge || added == SaleDraft::Edit::BeyondLimits)
+            Prompt::warn(this, added == SaleDraft::Edit::TooLarge ? SaleDraft::tooLargeText() : m_draft.refusal());
         afterLineChange(existing);
         return existing;
     };
@@ -682,14 +683,18 @@ void TFEditGoodsSale::cellEdited(int row, int column, const QString &text)
     case SaleLinesModel::Amount:
     case SaleLinesModel::Price:
     case SaleLinesModel::Discount:
-    case SaleLinesModel::Money: {
-        const SaleDraft::Edit edit = column == SaleLinesModel::Amount  ? m_draft.setAmount(row, text)
-                                     : column == SaleLinesModel::Price ? m_draft.setPrice(row, text)
+    case SaleLinesModel::Money:
+    case SaleLinesModel::Points: {
+        const SaleDraft::Edit edit = column == SaleLinesModel::Amount     ? m_draft.setAmount(row, text)
+                                     : column == SaleLinesModel::Price    ? m_draft.setPrice(row, text)
                                      : column == SaleLinesModel::Discount ? m_draft.setDiscount(row, text)
-                                                                          : m_draft.setMoney(row, text);
-        if (edit == SaleDraft::Edit::DiscountRange || edit == SaleDraft::Edit::TooLarge) {
-            Prompt::warn(this, edit == SaleDraft::Edit::TooLarge ? SaleDraft::tooLargeText()
-                                                                 : QStringLiteral("折扣必须是0和1之间的小数！"));
+                                     : column == SaleLinesModel::Money    ? m_draft.setMoney(row, text)
+                                                                          : m_draft.setPoints(row, text);
+        if (edit == SaleDraft::Edit::DiscountRange || edit == SaleDraft::Edit::TooLarge
+            || edit == SaleDraft::Edit::BeyondLimits) {
+            Prompt::warn(this, edit == SaleDraft::Edit::TooLarge       ? SaleDraft::tooLargeText()
+                               : edit == SaleDraft::Edit::BeyondLimits ? m_draft.refusal()
+                                                                       : QStringLiteral("折扣必须是0和1之间的小数！"));
             m_model->lineChanged(row);
             goToCell(row, column);
             return;
@@ -698,9 +703,6 @@ void TFEditGoodsSale::cellEdited(int row, int column, const QString &text)
             Prompt::warn(this, QStringLiteral("根据您输入的金额计算的折扣已超出范围。\r\n\r\n折扣必须是0和1之间的小数。"));
         break;
     }
-    case SaleLinesModel::Points:
-        m_draft.setPoints(row, text);
-        break;
     case SaleLinesModel::Remark:
         m_draft.setRemark(row, text);
         break;
@@ -875,9 +877,13 @@ bool TFEditGoodsSale::saveSale(bool quiet)
         DBGE_Slave->setFocus(); // commits the cell being edited
     if (const auto refusal = SaleSaver::checkLines(m_draft)) {
         Prompt::warn(this, refusal->message);
-        const int column = refusal->cell == SaleSaver::LineRefusal::Cell::Price    ? SaleLinesModel::Price
-                           : refusal->cell == SaleSaver::LineRefusal::Cell::Amount ? SaleLinesModel::Amount
-                                                                                   : SaleLinesModel::GoodsNo;
+        using Cell = SaleSaver::LineRefusal::Cell;
+        const int column = refusal->cell == Cell::Price      ? SaleLinesModel::Price
+                           : refusal->cell == Cell::Amount   ? SaleLinesModel::Amount
+                           : refusal->cell == Cell::Discount ? SaleLinesModel::Discount
+                           : refusal->cell == Cell::Money    ? SaleLinesModel::Money
+                           : refusal->cell == Cell::Points   ? SaleLinesModel::Points
+                                                             : SaleLinesModel::GoodsNo;
         goToCell(refusal->row, column);
         return false;
     }

@@ -447,6 +447,43 @@ private slots:
         QCOMPARE(Sql::scalar(u"SELECT SaleMoney FROM S_SaleMaster"_qs).toDouble(), 1738.0);
     }
 
+    // A barcode typed into a figure of a line is refused by the column's name and the line keeps
+    // what it had; nothing of it is stored.
+    void barcodeAsAFigureIsRefused_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("message");
+        const QString tooBig = QStringLiteral("数字太大了，整数部分最多9位！");
+        QTest::newRow("price") << int(C::Price) << u"单价"_qs + tooBig;
+        QTest::newRow("amount") << int(C::Amount) << u"销售数量"_qs + tooBig;
+        QTest::newRow("money") << int(C::Money) << u"销售金额"_qs + tooBig;
+        QTest::newRow("points") << int(C::Points) << u"积分"_qs + tooBig;
+        QTest::newRow("discount") << int(C::Discount) << u"折扣必须是0和1之间的小数！"_qs;
+    }
+    void barcodeAsAFigureIsRefused()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, message);
+        addGoods(u"A1"_qs, u"绿茶"_qs, u"LC"_qs, u"6901"_qs, 12.5, 10.0);
+        const int customer = addCustomer(u"王丽"_qs);
+        TFEditGoodsSale editor;
+        startWith(editor, QString::number(customer));
+        editor.editCell(0, C::GoodsNo, u"A1"_qs);
+        QTRY_COMPARE(cell(editor, 0, C::GoodsName), u"绿茶"_qs);
+        Prompt::clearHistory();
+        editor.editCell(0, column, u"6901234567890"_qs);
+        QCOMPARE(promptTexts(), QStringList{message});
+        QCOMPARE(editor.grid()->currentIndex().column(), column);
+        QCOMPARE(cell(editor, 0, C::Amount), u"1.00"_qs);
+        QCOMPARE(cell(editor, 0, C::Price), u"12.50"_qs);
+        QCOMPARE(cell(editor, 0, C::Money), u"12.50"_qs);
+        QCOMPARE(cell(editor, 0, C::Points), u"1.00"_qs);
+        QVERIFY(editor.saveSale(true));
+        QCOMPARE(Sql::scalar(u"SELECT SaleSlavePrice * SaleSlaveAmount FROM S_SaleSlave"_qs).toDouble(), 12.5);
+        QCOMPARE(Sql::scalar(u"SELECT GoodsStock FROM S_GoodsLib"_qs).toDouble(), 9.0);
+        QCOMPARE(Sql::scalar(u"SELECT NowPoint FROM S_CustomInfo WHERE CustomId = ?"_qs, {customer}).toDouble(), 11.0);
+    }
+
     // At the size it opens with and maximised, the 货号 editor shows a whole 13-digit barcode
     // beside its ellipsis.
     void goodsNumberCellShowsAWholeBarcode_data()
