@@ -75,4 +75,11 @@ QString caption(Period period)
     return QString::fromUtf16(rowOf(period).caption);
 }
 
+QString periodText(const QString &beginText, const QString &endText)
+{
+    if (beginText.isEmpty())
+        return endText.isEmpty() ? QString() : QStringLiteral("至") + endText;
+    return beginText + (endText.isEmpty() ? QStringLiteral("起") : QStringLiteral("至") + endText);
+}
+
 } // namespace DateRanges

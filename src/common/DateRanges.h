@@ -38,6 +38,10 @@ Range range(Period period, const QDate &today);
 // From Clock's today.
 Range range(Period period);
 
+// A period as a title names it: "2025-01-01至2025-03-31", "2025-01-01起" or "至2025-03-31" with
+// one end open, empty with both, so no title hangs on a bare 至.
+QString periodText(const QString &beginText, const QString &endText);
+
 // The usual caption ("今天", "本周", "上周", "本月", "上月", "前月", "本年", "上年", "明天", "下周",
 // "下月"); windows that say 今年 or 去年 give their own.
 QString caption(Period period);

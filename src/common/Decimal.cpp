@@ -251,6 +251,14 @@ QString Decimal::shortestText() const
     return text;
 }
 
+QString Decimal::toTextKeeping(int places) const
+{
+    const QString shortest = shortestText();
+    const int dot = int(shortest.indexOf(QLatin1Char('.')));
+    const int own = dot < 0 ? 0 : int(shortest.size()) - dot - 1;
+    return toText(qMax(own, places));
+}
+
 QString Decimal::toText(int places) const
 {
     const Decimal r = rounded(places);

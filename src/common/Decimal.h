@@ -57,6 +57,9 @@ public:
     QString shortestText() const;
     // Fixed decimals, rounded half away from zero: toText(2) of 1.275 is "1.28".
     QString toText(int places) const;
+    // At least places decimals, and every decimal the value has: 1.255 to 2 is "1.255", 1.5 is
+    // "1.50". A stored price shown so gives back the money worked out from it.
+    QString toTextKeeping(int places) const;
 
 private:
     Decimal(qint64 units, int scale, bool valid = true) : m_units(units), m_scale(scale), m_valid(valid) {}

@@ -228,24 +228,29 @@ QDateTime parseDateTime(const QString &text)
     return {};
 }
 
+QString faultLine(const QString &title, const QString &fault, const QString &text)
+{
+    return WorkbookReader::quote(title) + fault + WorkbookReader::quote(text);
+}
+
 QString tooLongLine(const QString &title, const QString &text)
 {
-    return WorkbookReader::quote(title) + QStringLiteral("超过长度：") + WorkbookReader::quote(text);
+    return faultLine(title, QStringLiteral("超过长度："), text);
 }
 
 QString notNumberLine(const QString &title, const QString &text)
 {
-    return WorkbookReader::quote(title) + QStringLiteral("不是数字:") + WorkbookReader::quote(text);
+    return faultLine(title, QStringLiteral("不是数字:"), text);
 }
 
 QString tooBigLine(const QString &title, const QString &text)
 {
-    return WorkbookReader::quote(title) + QStringLiteral("数字太大了:") + WorkbookReader::quote(text);
+    return faultLine(title, QStringLiteral("数字太大了:"), text);
 }
 
 QString badDateLine(const QString &title, const QString &text)
 {
-    return WorkbookReader::quote(title) + QStringLiteral("日期格式错误:") + WorkbookReader::quote(text);
+    return faultLine(title, QStringLiteral("日期格式错误:"), text);
 }
 
 void addFaultLine(QString &faults, const QString &line)

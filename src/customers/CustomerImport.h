@@ -33,6 +33,8 @@ QString noTitle();
 
 // Cell checks every workbook import shares; each fault line starts with the sheet's title. Title
 // and text are quoted as WorkbookReader::quote cuts them.
+// title, the fault's words, then text.
+QString faultLine(const QString &title, const QString &fault, const QString &text);
 QString tooLongLine(const QString &title, const QString &text);
 QString notNumberLine(const QString &title, const QString &text);
 QString tooBigLine(const QString &title, const QString &text);

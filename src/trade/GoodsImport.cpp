@@ -35,25 +35,24 @@ QString cell(const Sheet &sheet, int row, int column)
     return column < 0 ? QString() : sheet.rows.at(row).value(column).trimmed();
 }
 
-// Sign, digits and one point, as a price is typed: no group separators, no exponent.
-std::optional<Decimal> number(const QString &text)
-{
-    return Decimal::parse(text);
-}
-
 QString faultOf(const Field &field, const QString &text)
 {
     switch (field.type) {
     case FieldType::Text:
         return text.size() > field.length ? CustomerImport::tooLongLine(field.sheetTitle, text) : QString();
     case FieldType::Number: {
-        if (text.isEmpty())
-            return {};
-        const auto value = number(text);
-        if (!value)
+        // Read and limited as the goods editor's rules read its figures: a barcode in a price
+        // column is no price, and gets the editor's reason.
+        switch (GoodsRules::readFigure(text).kind) {
+        case GoodsRules::Figure::Kind::NotNumber:
             return CustomerImport::notNumberLine(field.sheetTitle, text);
-        // The goods editor's limits: a barcode in a price column is no price.
-        return GoodsRules::withinLimits(*value) ? QString() : CustomerImport::tooBigLine(field.sheetTitle, text);
+        case GoodsRules::Figure::Kind::TooBig:
+            return CustomerImport::faultLine(field.sheetTitle, GoodsRules::tooBigReason() + QLatin1Char(':'), text);
+        case GoodsRules::Figure::Kind::Empty:
+        case GoodsRules::Figure::Kind::Within:
+            break;
+        }
+        return {};
     }
     case FieldType::Date:
         return text.isEmpty() || CustomerImport::parseDateTime(text).isValid()
@@ -69,7 +68,7 @@ QVariant stored(const Field &field, const QString &text)
         return {};
     switch (field.type) {
     case FieldType::Number:
-        return number(text)->toDouble();
+        return GoodsRules::readFigure(text).value.toDouble();
     case FieldType::Date:
         return DbValue::dateTime(CustomerImport::parseDateTime(text));
     case FieldType::Text:

@@ -1,5 +1,9 @@
 #include "GoodsRules.h"
 
+#include <QRegularExpression>
+
+#include <cmath>
+
 namespace GoodsRules {
 
 namespace {
@@ -46,9 +50,51 @@ std::optional<Decimal> priceOf(const QVariant &stored)
     return Decimal::fromReal(value, storedPricePlaces);
 }
 
+QString tooBigReason()
+{
+    return QStringLiteral("数字太大了，整数部分最多%1位").arg(maxWholeDigits);
+}
+
 QString tooBigText()
 {
-    return QStringLiteral("数字太大了，整数部分最多%1位！").arg(maxWholeDigits);
+    return tooBigReason() + QStringLiteral("！");
+}
+
+Figure readFigure(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return {};
+    Decimal value;
+    if (const auto exact = Decimal::parse(trimmed)) {
+        value = exact->rounded(storedPricePlaces);
+    } else {
+        bool ok = false;
+        const double read = trimmed.toDouble(&ok);
+        static const QRegularExpression numberShape(
+            QRegularExpression::anchoredPattern(QStringLiteral("[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?")));
+        if (ok && !std::isfinite(read)) // "nan" and "inf" are words
+            return {Figure::Kind::NotNumber, {}};
+        if (ok)
+            value = Decimal::fromReal(read, storedPricePlaces); // invalid past the limits' reach
+        else if (numberShape.match(trimmed).hasMatch())
+            return {Figure::Kind::TooBig, {}}; // a number past a double's range
+        else
+            return {Figure::Kind::NotNumber, {}};
+    }
+    if (!withinLimits(value))
+        return {Figure::Kind::TooBig, {}};
+    return {Figure::Kind::Within, value};
+}
+
+QString beyondLimits(const QString &label, const QString &typed)
+{
+    return readFigure(typed).kind == Figure::Kind::TooBig ? label + tooBigText() : QString();
+}
+
+QString beyondLimits(const QString &label, const std::optional<Decimal> &value)
+{
+    return value && !withinLimits(*value) ? label + tooBigText() : QString();
 }
 
 bool withinLimits(const Decimal &value)

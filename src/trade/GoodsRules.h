@@ -33,8 +33,23 @@ Decimal stockValue(const QString &stock, const QString &purchasePrice);
 // sells, and a book of them stays far inside what the statistics' exact sums can add.
 constexpr int maxWholeDigits = 9;
 bool withinLimits(const Decimal &value);
-// "数字太大了，整数部分最多9位！", after the field's name.
+// "数字太大了，整数部分最多9位": why a figure is refused, after the field's name.
+QString tooBigReason();
+// The reason as a message: "数字太大了，整数部分最多9位！".
 QString tooBigText();
+
+// A figure as these rules read a typed or imported text: the C locale's number, an exponent
+// included, so "1e10" is ten digits too many rather than no number.
+struct Figure {
+    enum class Kind { Empty, NotNumber, TooBig, Within };
+    Kind kind = Kind::Empty;
+    Decimal value; // for Within, to six decimals
+};
+Figure readFigure(const QString &text);
+// The one limit of the prices, quantities, discounts and points typed into the sale and purchase
+// windows and handed to their savers: label + tooBigText() when beyond it, else empty.
+QString beyondLimits(const QString &label, const QString &typed);
+QString beyondLimits(const QString &label, const std::optional<Decimal> &value);
 
 struct Problem {
     FieldProblem problem;

@@ -2,6 +2,7 @@
 
 #include "common/Money.h"
 #include "common/TypedNumber.h"
+#include "trade/GoodsRules.h"
 #include "trade/SaleDraft.h"
 #include "trade/SaleNumbers.h"
 
@@ -186,22 +187,46 @@ void PurchaseDraft::applyCostRule(PurchaseLine &line)
     }
 }
 
-void PurchaseDraft::setAmount(int row, const QString &text)
+QString PurchaseDraft::label(Figure figure)
 {
+    switch (figure) {
+    case Figure::Amount: return QStringLiteral("入库数量");
+    case Figure::Price: return QStringLiteral("进货单价");
+    case Figure::Cost: return QStringLiteral("成本单价");
+    }
+    return {};
+}
+
+QString PurchaseDraft::typedBeyondLimits(Figure figure, const QString &text)
+{
+    return GoodsRules::beyondLimits(label(figure), TypedNumber::ascii(text));
+}
+
+QString PurchaseDraft::setAmount(int row, const QString &text)
+{
+    if (QString refused = typedBeyondLimits(Figure::Amount, text); !refused.isEmpty())
+        return refused;
     lines[row].amount = parseAmount(text);
     applyCostRule(lines[row]);
+    return {};
 }
 
-void PurchaseDraft::setPrice(int row, const QString &text)
+QString PurchaseDraft::setPrice(int row, const QString &text)
 {
+    if (QString refused = typedBeyondLimits(Figure::Price, text); !refused.isEmpty())
+        return refused;
     lines[row].price = parsePrice(text);
     applyCostRule(lines[row]);
+    return {};
 }
 
-void PurchaseDraft::setCost(int row, const QString &text)
+QString PurchaseDraft::setCost(int row, const QString &text)
 {
+    if (QString refused = typedBeyondLimits(Figure::Cost, text); !refused.isEmpty())
+        return refused;
     lines[row].cost = parseCost(text);
     lines[row].costRule.reset();
+    return {};
 }
 
 void PurchaseDraft::setRemark(int row, const QString &text)

@@ -88,12 +88,19 @@ public:
     // Costs are kept to four decimals.
     static std::optional<Decimal> parseCost(const QString &text);
 
+    // The figures typed into a line, named as the grid titles them.
+    enum class Figure { Amount, Price, Cost };
+    static QString label(Figure figure);
+    // A typed text (full-width digits read as ASCII) past the goods' limits: its refusal, else empty.
+    static QString typedBeyondLimits(Figure figure, const QString &text);
+
     // The goods row copied into the line at its last purchase price, its stock and cost noted.
     void fillLine(int row, const QSqlRecord &goods);
-    // A new quantity or price: the money follows and the rule in force proposes the cost.
-    void setAmount(int row, const QString &text);
-    void setPrice(int row, const QString &text);
-    void setCost(int row, const QString &text);
+    // A new quantity or price: the money follows and the rule in force proposes the cost. A text
+    // past the goods' limits changes nothing and gives back its refusal; else empty.
+    QString setAmount(int row, const QString &text);
+    QString setPrice(int row, const QString &text);
+    QString setCost(int row, const QString &text);
     void setRemark(int row, const QString &text);
 
     int appendLine();

@@ -6,15 +6,33 @@
 #include "core/DataEvents.h"
 #include "core/Database.h"
 #include "core/RecordNumbers.h"
+#include "trade/GoodsRules.h"
 #include "trade/SaleNumbers.h"
 
 #include <QSqlRecord>
+
+#include <utility>
 
 namespace PurchaseSaver {
 
 namespace {
 
 using SaleNumbers::stored;
+
+// The first of a line's amount, price and cost past the goods' limits, with its refusal.
+std::optional<std::pair<PurchaseDraft::Figure, QString>> firstBeyondLimits(const std::optional<Decimal> &amount,
+                                                                           const std::optional<Decimal> &price,
+                                                                           const std::optional<Decimal> &cost)
+{
+    using Figure = PurchaseDraft::Figure;
+    for (const auto &[figure, value] : {std::pair{Figure::Amount, amount}, std::pair{Figure::Price, price},
+                                        std::pair{Figure::Cost, cost}}) {
+        const QString refused = GoodsRules::beyondLimits(PurchaseDraft::label(figure), value);
+        if (!refused.isEmpty())
+            return std::pair{figure, refused};
+    }
+    return std::nullopt;
+}
 
 QVariant valueOf(const std::optional<Decimal> &value)
 {
@@ -77,12 +95,31 @@ std::optional<Refusal> check(const PurchaseDraft &draft)
         if (!line.amount)
             return Refusal{row, Field::Amount, QStringLiteral("请填写入库数量！")};
     }
+    return checkLimits(draft);
+}
+
+std::optional<Refusal> checkLimits(const PurchaseDraft &draft)
+{
+    for (int row = 0; row < draft.lines.size(); ++row) {
+        const PurchaseLine &line = draft.lines[row];
+        if (const auto beyond = firstBeyondLimits(line.amount, line.price, line.cost)) {
+            using Field = Refusal::Field;
+            const Field field = beyond->first == PurchaseDraft::Figure::Amount  ? Field::Amount
+                                : beyond->first == PurchaseDraft::Figure::Price ? Field::Price
+                                                                                : Field::Cost;
+            return Refusal{row, field, beyond->second};
+        }
+    }
     return std::nullopt;
 }
 
 Saved save(QSqlDatabase db, const PurchaseDraft &draft, const QDate &day)
 {
     Saved saved;
+    if (const auto refusal = checkLimits(draft)) {
+        saved.error = refusal->message;
+        return saved;
+    }
     SqlTransaction tx(db);
     if (!tx.isActive()) {
         saved.error = tx.error();
@@ -234,10 +271,27 @@ LineSaved finishLine(QSqlDatabase db, SqlTransaction &tx, const SavedLine &line,
 
 const QString tooLargeText = QStringLiteral("入库金额太大，无法计算，请检查入库数量和单价！");
 
+LineSaved lineRefused(const QString &message)
+{
+    LineSaved saved;
+    saved.error = message;
+    return saved;
+}
+
 } // namespace
+
+std::optional<TextProblem> checkLimits(const SavedLine &line)
+{
+    const auto beyond = firstBeyondLimits(line.amount, line.price, line.cost);
+    if (!beyond)
+        return std::nullopt;
+    return TextProblem{TextProblem::Field(int(beyond->first)), beyond->second};
+}
 
 LineSaved saveAddedLine(QSqlDatabase db, const SavedLine &line)
 {
+    if (const auto problem = checkLimits(line))
+        return lineRefused(problem->message);
     SqlTransaction tx(db);
     if (!tx.isActive())
         return lineFailed(tx, tx.error());
@@ -262,6 +316,8 @@ LineSaved saveAddedLine(QSqlDatabase db, const SavedLine &line)
 
 LineSaved saveChangedLine(QSqlDatabase db, int buySlaveId, const SavedLine &line)
 {
+    if (const auto problem = checkLimits(line))
+        return lineRefused(problem->message);
     SqlTransaction tx(db);
     if (!tx.isActive())
         return lineFailed(tx, tx.error());
@@ -304,10 +360,12 @@ std::optional<TextProblem> checkLineTexts(const LineTexts &texts)
     using Field = TextProblem::Field;
     const std::pair<Field, const QString *> boxes[] = {{Field::Amount, &texts.amount}, {Field::Price, &texts.price},
                                                        {Field::Cost, &texts.cost}};
-    const QString names[] = {QStringLiteral("入库数量"), QStringLiteral("进货单价"), QStringLiteral("成本单价")};
     for (const auto &[field, text] : boxes) {
+        const auto figure = PurchaseDraft::Figure(int(field));
+        if (const QString refused = PurchaseDraft::typedBeyondLimits(figure, *text); !refused.isEmpty())
+            return TextProblem{field, refused};
         if (!text->trimmed().isEmpty() && !TypedNumber::parse(*text))
-            return TextProblem{field, names[int(field)] + QStringLiteral("不是数字，请检查！")};
+            return TextProblem{field, PurchaseDraft::label(figure) + QStringLiteral("不是数字，请检查！")};
     }
     return std::nullopt;
 }

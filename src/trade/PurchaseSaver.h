@@ -24,6 +24,8 @@ struct Refusal {
 
 // The checks in the order the editor makes them; a 0 is accepted in the number columns.
 std::optional<Refusal> check(const PurchaseDraft &draft);
+// The first amount, price or cost of a line past the goods' limits: save() refuses it too.
+std::optional<Refusal> checkLimits(const PurchaseDraft &draft);
 
 struct Saved {
     bool ok = false;
@@ -77,7 +79,10 @@ struct TextProblem {
     Field field = Field::Amount;
     QString message; // "入库数量不是数字，请检查！"
 };
+// A box past the goods' limits says so by name ("进货单价数字太大了，整数部分最多9位！") first.
 std::optional<TextProblem> checkLineTexts(const LineTexts &texts);
+// The given figures of a line within the goods' limits: the line saves refuse it otherwise.
+std::optional<TextProblem> checkLimits(const SavedLine &line);
 // What the dialog stores from its boxes as they were filled (shown) and as they are now: a new
 // line its amount, price and remark, and its cost only when typed over the goods' own; a changed
 // line only the boxes whose text changed. An emptied cost is no cost: the goods keep theirs.

@@ -223,6 +223,24 @@ Decimal SaleDraft::calcLineMoney(const QString &amount, const QString &price, co
     return roundMoney((roundMoney(d) * p * a).rounded(quantityPlaces));
 }
 
+QString SaleDraft::label(Figure figure)
+{
+    switch (figure) {
+    case Figure::Amount: return QStringLiteral("销售数量");
+    case Figure::Price: return QStringLiteral("单价");
+    case Figure::Discount: return QStringLiteral("折扣");
+    case Figure::Money: return QStringLiteral("销售金额");
+    case Figure::Points: return QStringLiteral("积分");
+    }
+    return {};
+}
+
+bool SaleDraft::beyondLimits(Figure figure, const QString &text)
+{
+    m_refusal = GoodsRules::beyondLimits(label(figure), text);
+    return !m_refusal.isEmpty();
+}
+
 // A line whose money or points no longer fit is refused whole, so no amount is ever kept empty.
 SaleDraft::Edit SaleDraft::commit(int row, const SaleLine &changed)
 {
@@ -235,6 +253,8 @@ SaleDraft::Edit SaleDraft::commit(int row, const SaleLine &changed)
 
 SaleDraft::Edit SaleDraft::setAmount(int row, const QString &text)
 {
+    if (beyondLimits(Figure::Amount, text))
+        return Edit::BeyondLimits;
     SaleLine line = lines[row];
     line.amount = parseCurrency(text);
     line.money = calcLineMoney(text, textOf(line.price), textOf(line.discount));
@@ -244,6 +264,8 @@ SaleDraft::Edit SaleDraft::setAmount(int row, const QString &text)
 
 SaleDraft::Edit SaleDraft::setPrice(int row, const QString &text)
 {
+    if (beyondLimits(Figure::Price, text))
+        return Edit::BeyondLimits;
     SaleLine line = lines[row];
     line.price = parsePrice(text);
     line.money = calcLineMoney(textOf(line.amount), text, textOf(line.discount));
@@ -264,6 +286,9 @@ SaleDraft::Edit SaleDraft::setDiscount(int row, const QString &text)
 
 SaleDraft::Edit SaleDraft::setMoney(int row, const QString &text)
 {
+    // A money typed over a line without amount or price is stored as typed: it is limited too.
+    if (beyondLimits(Figure::Money, text))
+        return Edit::BeyondLimits;
     SaleLine line = lines[row];
     const std::optional<Decimal> money = parseCurrency(text);
     if (!money)
@@ -290,11 +315,16 @@ SaleDraft::Edit SaleDraft::setMoney(int row, const QString &text)
     return commit(row, line);
 }
 
-void SaleDraft::setPoints(int row, const QString &text)
+SaleDraft::Edit SaleDraft::setPoints(int row, const QString &text)
 {
+    if (beyondLimits(Figure::Points, text))
+        return Edit::BeyondLimits;
     // The customer's points are kept to cents; the line keeps what it will move them by.
-    if (const auto points = parseCurrency(text))
-        lines[row].points = roundMoney(*points);
+    const auto points = parseCurrency(text);
+    if (!points)
+        return Edit::Unchanged;
+    lines[row].points = roundMoney(*points);
+    return Edit::Applied;
 }
 
 void SaleDraft::setRemark(int row, const QString &text)

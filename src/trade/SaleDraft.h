@@ -75,7 +75,14 @@ public:
         DiscountRange,    // "折扣必须是0和1之间的小数！": nothing changed
         MoneyDiscountRange, // the discount the typed money implies is out of range; the money stays
         TooLarge,         // the line's money or points would not fit: nothing changed
+        BeyondLimits,     // a figure past the goods' limits: nothing changed; refusal() names it
     };
+
+    // The figures a cashier types into a line, named as the grid titles them.
+    enum class Figure { Amount, Price, Discount, Money, Points };
+    static QString label(Figure figure);
+    // What the last edit refused as BeyondLimits: "单价数字太大了，整数部分最多9位！".
+    QString refusal() const { return m_refusal; }
 
     // Header.
     QString saleNo;
@@ -134,7 +141,7 @@ public:
     Edit setDiscount(int row, const QString &text);
     Edit setMoney(int row, const QString &text);
     // Typed points, kept to cents; unreadable text changes nothing.
-    void setPoints(int row, const QString &text);
+    Edit setPoints(int row, const QString &text);
     void setRemark(int row, const QString &text);
     // A repeated scan: one more piece on the line.
     Edit addOne(int row);
@@ -184,4 +191,8 @@ public:
 private:
     static std::optional<Decimal> parseTo(const QString &text, int places);
     Edit commit(int row, const SaleLine &changed);
+    // True, with the refusal kept, when the typed text is past the goods' limits.
+    bool beyondLimits(Figure figure, const QString &text);
+
+    QString m_refusal;
 };

@@ -24,11 +24,7 @@ inline Decimal stored(const QVariant &value, int places = quantityPlaces)
 // with (to pricePlaces), so an amount worked out from what is shown is the one stored.
 inline QString storedPriceText(const QVariant &value, int places)
 {
-    const Decimal price = stored(value, pricePlaces);
-    const QString shortest = price.shortestText();
-    const int dot = int(shortest.indexOf(QLatin1Char('.')));
-    const int storedPlaces = dot < 0 ? 0 : int(shortest.size()) - dot - 1;
-    return price.toText(storedPlaces > places ? storedPlaces : places);
+    return stored(value, pricePlaces).toTextKeeping(places);
 }
 
 } // namespace SaleNumbers

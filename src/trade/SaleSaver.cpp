@@ -7,6 +7,7 @@
 #include "common/PickList.h"
 #include "core/RecordNumbers.h"
 #include "common/Money.h"
+#include "trade/GoodsRules.h"
 #include "trade/SaleEffects.h"
 #include "trade/SaleNumbers.h"
 #include "trade/SaleTotals.h"
@@ -14,6 +15,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <tuple>
 
 namespace SaleSaver {
 
@@ -88,8 +90,29 @@ std::optional<LineRefusal> checkLines(const SaleDraft &draft)
         if (!fits(line))
             return LineRefusal{row, LineRefusal::Cell::Amount, SaleDraft::tooLargeText()};
     }
+    if (auto refusal = checkLimits(draft))
+        return refusal;
     if (!sums(draft).valid())
         return LineRefusal{0, LineRefusal::Cell::Amount, SaleDraft::tooLargeText()};
+    return std::nullopt;
+}
+
+std::optional<LineRefusal> checkLimits(const SaleDraft &draft)
+{
+    using Cell = LineRefusal::Cell;
+    using Figure = SaleDraft::Figure;
+    for (int row = 0; row < draft.lines.size(); ++row) {
+        const SaleLine &line = draft.lines[row];
+        const std::tuple<Figure, Cell, std::optional<Decimal>> figures[] = {
+            {Figure::Amount, Cell::Amount, line.amount},  {Figure::Price, Cell::Price, line.price},
+            {Figure::Discount, Cell::Discount, line.discount}, {Figure::Money, Cell::Money, line.money},
+            {Figure::Points, Cell::Points, line.points}};
+        for (const auto &[figure, cell, value] : figures) {
+            const QString refused = GoodsRules::beyondLimits(SaleDraft::label(figure), value);
+            if (!refused.isEmpty())
+                return LineRefusal{row, cell, refused};
+        }
+    }
     return std::nullopt;
 }
 
@@ -123,6 +146,10 @@ Saved save(QSqlDatabase db, const SaleDraft &draft)
     const Sums total = sums(draft);
     if (!total.valid() || !std::all_of(draft.lines.cbegin(), draft.lines.cend(), [](const SaleLine &line) { return fits(line); })) {
         saved.error = SaleDraft::tooLargeText();
+        return saved;
+    }
+    if (const auto refusal = checkLimits(draft)) {
+        saved.error = refusal->message;
         return saved;
     }
     const QDate today = Clock::today();

@@ -17,14 +17,17 @@ namespace SaleSaver {
 
 // A line that stops the save, and the cell the cursor goes to.
 struct LineRefusal {
-    enum class Cell { GoodsNo, Price, Amount };
+    enum class Cell { GoodsNo, Price, Amount, Discount, Money, Points };
     int row = -1;
     Cell cell = Cell::GoodsNo;
     QString message;
 };
 
-// "请添加销售商品！" without lines, else the first line without goods, price or quantity.
+// "请添加销售商品！" without lines, else the first line without goods, price or quantity, or with
+// a figure past the goods' limits (checkLimits).
 std::optional<LineRefusal> checkLines(const SaleDraft &draft);
+// The first figure of a line past the goods' limits, named by its column: save() refuses it too.
+std::optional<LineRefusal> checkLimits(const SaleDraft &draft);
 // One warning per line whose unit cost rounds to 0 ("<name> <size> 的成本单价没有填写，…"),
 // none when ProfitChk is set.
 QStringList costWarnings(const SaleDraft &draft);

@@ -1,5 +1,6 @@
 #include "SalesStatistics.h"
 
+#include "common/DateRanges.h"
 #include "QueryConditions.h"
 #include "core/SqlSums.h"
 
@@ -495,8 +496,9 @@ Champions champions(const QList<GoodsTotal> &goods)
 ReportTemplate::Data goodsSummary(const QList<GoodsTotal> &goods, const QString &beginText, const QString &endText)
 {
     ReportTemplate::Data data;
-    data.variables.insert(QStringLiteral("VarTitle"),
-                          QStringLiteral("商品销售汇总(日期：") + beginText + QStringLiteral("至") + endText + QLatin1Char(')'));
+    const QString period = DateRanges::periodText(beginText, endText);
+    data.variables.insert(QStringLiteral("VarTitle"), period.isEmpty() ? QStringLiteral("商品销售汇总")
+                                                                       : QStringLiteral("商品销售汇总(日期：") + period + QLatin1Char(')'));
     data.detailKey = QStringLiteral("GoodsName");
     QStringList names;
     for (const ReportTemplate::Row &row : reportRows(toTable(goods))) {
@@ -689,7 +691,7 @@ ReportTemplate::Data customerSummary(const QList<CustomerGoods> &goods, const QS
     data.variables.insert(QStringLiteral("CompanyAddress"), companyAddressLine);
     data.variables.insert(QStringLiteral("WHOSALE"), companyName);
     data.variables.insert(QStringLiteral("WHOBUY"), buyer);
-    data.variables.insert(QStringLiteral("WHENSALE"), beginText + QStringLiteral("至") + endText);
+    data.variables.insert(QStringLiteral("WHENSALE"), DateRanges::periodText(beginText, endText));
     data.detail = reportRows(toTable(goods));
     return data;
 }

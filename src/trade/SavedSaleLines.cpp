@@ -10,6 +10,7 @@
 #include "core/DataEvents.h"
 
 #include <QSqlRecord>
+#include <iterator>
 
 namespace SavedSaleLines {
 
@@ -133,6 +134,45 @@ Result changeLines(QSqlDatabase db, SqlTransaction &tx, const QString &saleNo, c
 
 } // namespace
 
+QString label(Box box)
+{
+    switch (box) {
+    case Box::Amount: return QStringLiteral("销售数量");
+    case Box::Price: return QStringLiteral("销售价");
+    case Box::Discount: return QStringLiteral("折扣");
+    case Box::Money: return QStringLiteral("销售金额");
+    case Box::Points: return QStringLiteral("积分");
+    }
+    return {};
+}
+
+namespace {
+
+constexpr Box boxes[] = {Box::Amount, Box::Price, Box::Discount, Box::Money, Box::Points};
+
+template<typename Figure>
+std::optional<LimitRefusal> firstBeyond(const QList<Figure> &figures)
+{
+    for (int i = 0; i < figures.size() && i < int(std::size(boxes)); ++i) {
+        const QString refused = GoodsRules::beyondLimits(label(boxes[i]), figures[i]);
+        if (!refused.isEmpty())
+            return LimitRefusal{boxes[i], refused};
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<LimitRefusal> checkLimits(const QStringList &typed)
+{
+    return firstBeyond(typed);
+}
+
+std::optional<LimitRefusal> checkLimits(const Line &line)
+{
+    return firstBeyond(QList<std::optional<Decimal>>{line.quantity, line.price, line.discount, line.money, line.points});
+}
+
 Decimal lineMoney(const QString &quantity, const QString &price, const QString &discount)
 {
     const Decimal q = SaleDraft::parseCurrency(quantity).value_or(Decimal());
@@ -240,6 +280,8 @@ Result saveAddedLine(QSqlDatabase db, const Line &line, const QDate &today)
 {
     if (!fits(line))
         return failed(SaleDraft::tooLargeText());
+    if (const auto refusal = checkLimits(line))
+        return failed(refusal->message);
     SqlTransaction tx(db);
     if (!tx.isActive())
         return failed(tx.error());
@@ -260,6 +302,8 @@ Result saveChangedLine(QSqlDatabase db, int lineId, const Line &line, const QDat
 {
     if (!fits(line))
         return failed(SaleDraft::tooLargeText());
+    if (const auto refusal = checkLimits(line))
+        return failed(refusal->message);
     SqlTransaction tx(db);
     if (!tx.isActive())
         return failed(tx.error());

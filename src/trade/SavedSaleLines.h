@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QSqlRecord>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <optional>
@@ -31,6 +32,18 @@ struct Line {
     Decimal unitCost; // S_SaleSlave.srefDef1
     QString priceFormat = QStringLiteral("0.00");
 };
+
+// The line window's figures, named as it labels them, each held to the goods' limits.
+enum class Box { Amount, Price, Discount, Money, Points };
+struct LimitRefusal {
+    Box box;
+    QString message; // "销售价数字太大了，整数部分最多9位！"
+};
+QString label(Box box);
+// The boxes' texts as typed, in the order amount, price, discount, money, points.
+std::optional<LimitRefusal> checkLimits(const QStringList &typed);
+// The line as it goes to be stored: the saves refuse it with the message too.
+std::optional<LimitRefusal> checkLimits(const Line &line);
 
 struct Result {
     bool ok = false;

@@ -62,6 +62,25 @@ private slots:
         QCOMPARE(DateRanges::caption(Period::LastYear), QStringLiteral("上年"));
         QCOMPARE(DateRanges::caption(Period::NextMonth), QStringLiteral("下月"));
     }
+
+    // A title never hangs on a bare 至.
+    void periodText_data()
+    {
+        QTest::addColumn<QString>("begin");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("both") << QStringLiteral("2026-03-01") << QStringLiteral("2026-03-31") << QStringLiteral("2026-03-01至2026-03-31");
+        QTest::newRow("from a day") << QStringLiteral("2026-03-01") << QString() << QStringLiteral("2026-03-01起");
+        QTest::newRow("up to a day") << QString() << QStringLiteral("2026-03-31") << QStringLiteral("至2026-03-31");
+        QTest::newRow("neither") << QString() << QString() << QString();
+    }
+    void periodText()
+    {
+        QFETCH(QString, begin);
+        QFETCH(QString, end);
+        QFETCH(QString, text);
+        QCOMPARE(DateRanges::periodText(begin, end), text);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDateRanges)

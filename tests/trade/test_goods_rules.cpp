@@ -96,6 +96,41 @@ private slots:
         }
     }
 
+    // Typed and imported figures read as the rules read a stored one: an exponent is a number,
+    // and a number past nine whole digits is too big however it is written.
+    void readFigure_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("value");
+        using K = GoodsRules::Figure::Kind;
+        QTest::newRow("empty") << u"  "_qs << int(K::Empty) << QString();
+        QTest::newRow("price") << u" 1.255 "_qs << int(K::Within) << u"1.255"_qs;
+        QTest::newRow("nine digits, six places") << u"-999999999.999999"_qs << int(K::Within) << u"-999999999.999999"_qs;
+        QTest::newRow("exponent within") << u"1e3"_qs << int(K::Within) << u"1000"_qs;
+        QTest::newRow("barcode") << u"6901234567890"_qs << int(K::TooBig) << QString();
+        QTest::newRow("ten digits") << u"1234567890"_qs << int(K::TooBig) << QString();
+        QTest::newRow("exponent past") << u"1e10"_qs << int(K::TooBig) << QString();
+        QTest::newRow("places round past") << u"999999999.9999999"_qs << int(K::TooBig) << QString();
+        QTest::newRow("more digits than any integer") << QString(30, u'9') << int(K::TooBig) << QString();
+        QTest::newRow("past a double") << u"1e400"_qs << int(K::TooBig) << QString();
+        QTest::newRow("group separator") << u"1,000"_qs << int(K::NotNumber) << QString();
+        QTest::newRow("word") << u"nan"_qs << int(K::NotNumber) << QString();
+        QTest::newRow("letters") << u"12abc"_qs << int(K::NotNumber) << QString();
+    }
+    void readFigure()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, kind);
+        QFETCH(QString, value);
+        const GoodsRules::Figure figure = GoodsRules::readFigure(text);
+        QCOMPARE(int(figure.kind), kind);
+        if (!value.isEmpty())
+            QCOMPARE(figure.value.shortestText(), value);
+        QCOMPARE(GoodsRules::beyondLimits(u"单价"_qs, text),
+                 kind == int(GoodsRules::Figure::Kind::TooBig) ? u"单价数字太大了，整数部分最多9位！"_qs : QString());
+    }
+
     void priceDecimals_data()
     {
         QTest::addColumn<QVariant>("intDef1");

@@ -204,6 +204,45 @@ private slots:
         QCOMPARE(buyMoney(QStringLiteral("B2")), 95.0);
     }
 
+    // A barcode typed as the price or the amount of a saved order's line, or as its cost, is
+    // refused by name; the goods keep their price, cost and stock, the order its total.
+    void lineFigurePastTheLimitsIsRefused_data()
+    {
+        QTest::addColumn<QString>("figure");
+        QTest::addColumn<bool>("adding");
+        QTest::addColumn<QString>("message");
+        const QString tooBig = QStringLiteral("数字太大了，整数部分最多9位！");
+        QTest::newRow("price, changed") << u"price"_qs << false << u"进货单价"_qs + tooBig;
+        QTest::newRow("amount, changed") << u"amount"_qs << false << u"入库数量"_qs + tooBig;
+        QTest::newRow("cost, changed") << u"cost"_qs << false << u"成本单价"_qs + tooBig;
+        QTest::newRow("price, added") << u"price"_qs << true << u"进货单价"_qs + tooBig;
+        QTest::newRow("amount, added") << u"amount"_qs << true << u"入库数量"_qs + tooBig;
+    }
+    void lineFigurePastTheLimitsIsRefused()
+    {
+        QFETCH(QString, figure);
+        QFETCH(bool, adding);
+        QFETCH(QString, message);
+        PurchaseSaver::SavedLine line;
+        line.buyNo = QStringLiteral("B2");
+        line.goodsLibId = 1;
+        line.amount = dec("10");
+        line.price = dec("7.5");
+        (figure == u"price" ? line.price : figure == u"amount" ? line.amount : line.cost) = dec("6901234567890");
+        const double lines = m_rows->number(QStringLiteral("SELECT count(*) FROM S_BuySlave"));
+        const double lastPrice = goods("LastPrice");
+        const double cost = goods("BuyNowPrice");
+        const auto saved = adding ? PurchaseSaver::saveAddedLine(m_db, line) : PurchaseSaver::saveChangedLine(m_db, m_teaLine, line);
+        QVERIFY(!saved.ok);
+        QCOMPARE(saved.error, message);
+        QCOMPARE(m_rows->number(QStringLiteral("SELECT count(*) FROM S_BuySlave")), lines);
+        QCOMPARE(goods("GoodsStock"), 20.0);
+        QCOMPARE(goods("LastPrice"), lastPrice);
+        QCOMPARE(goods("BuyNowPrice"), cost);
+        QCOMPARE(m_rows->number(QStringLiteral("SELECT BuySlavePrice FROM S_BuySlave WHERE BuySlaveID = ?"), {m_teaLine}), 7.5);
+        QCOMPARE(buyMoney(QStringLiteral("B2")), 95.0);
+    }
+
     void addedLineOfNothingChangesOnlyPrices()
     {
         PurchaseSaver::SavedLine line;

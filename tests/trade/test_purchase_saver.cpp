@@ -197,6 +197,59 @@ private slots:
         }
     }
 
+    // A barcode typed into a line's amount, price or cost changes nothing and is refused by the
+    // column's name; put there all the same, check() and save() refuse it, storing nothing.
+    void figuresPastTheLimits_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("message");
+        using F = PurchaseSaver::Refusal::Field;
+        const QString tooBig = QStringLiteral("数字太大了，整数部分最多9位！");
+        QTest::newRow("amount") << int(F::Amount) << u"入库数量"_qs + tooBig;
+        QTest::newRow("price") << int(F::Price) << u"进货单价"_qs + tooBig;
+        QTest::newRow("cost") << int(F::Cost) << u"成本单价"_qs + tooBig;
+    }
+    void figuresPastTheLimits()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, message);
+        using F = PurchaseSaver::Refusal::Field;
+        const QString barcode = u"6901234567890"_qs;
+        PurchaseDraft draft = draftOf(m_db, {{1, "3", "9", "8.5"}});
+        const PurchaseLine before = draft.lines[0];
+        const QString refused = F(column) == F::Amount  ? draft.setAmount(0, barcode)
+                                : F(column) == F::Price ? draft.setPrice(0, barcode)
+                                                        : draft.setCost(0, barcode);
+        QCOMPARE(refused, message);
+        QCOMPARE(draft.lines[0].amount, before.amount);
+        QCOMPARE(draft.lines[0].price, before.price);
+        QCOMPARE(draft.lines[0].cost, before.cost);
+        QCOMPARE(draft.lines[0].money, before.money);
+
+        (F(column) == F::Amount ? draft.lines[0].amount : F(column) == F::Price ? draft.lines[0].price : draft.lines[0].cost)
+            = *Decimal::parse(barcode);
+        const auto refusal = PurchaseSaver::check(draft);
+        QVERIFY(refusal);
+        QCOMPARE(refusal->message, message);
+        QCOMPARE(int(refusal->field), column);
+        QCOMPARE(refusal->row, 0);
+        const PurchaseSaver::Saved saved = PurchaseSaver::save(m_db, draft, QDate(2025, 3, 9));
+        QVERIFY(!saved);
+        QCOMPARE(saved.error, message);
+        QCOMPARE(number(m_db, u"SELECT count(*) FROM S_BuySlave"_qs), 0.0);
+        QCOMPARE(number(m_db, u"SELECT GoodsStock FROM S_GoodsLib WHERE GoodsLibId = 1"_qs), 10.0);
+        QCOMPARE(number(m_db, u"SELECT LastPrice FROM S_GoodsLib WHERE GoodsLibId = 1"_qs), 7.5);
+
+        // The line dialog's boxes say the same before anything is saved.
+        PurchaseSaver::LineTexts texts{u"1"_qs, u"2"_qs, u"3"_qs, QString()};
+        (F(column) == F::Amount ? texts.amount : F(column) == F::Price ? texts.price : texts.cost) = barcode;
+        const auto problem = PurchaseSaver::checkLineTexts(texts);
+        QVERIFY(problem);
+        QCOMPARE(problem->message, message);
+        using T = PurchaseSaver::TextProblem::Field;
+        QCOMPARE(problem->field, F(column) == F::Amount ? T::Amount : F(column) == F::Price ? T::Price : T::Cost);
+    }
+
     // Numbers of the day follow each other after orders of earlier days; a goods on two lines
     // gets both quantities and the later line's price and cost; a NULL stock ends at the quantity.
     void saveStoresTheWholeOrder()

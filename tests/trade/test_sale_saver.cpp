@@ -311,6 +311,48 @@ private slots:
         QCOMPARE(refusal->row, row);
     }
 
+    // A barcode in a line's price or amount: refused by the column's name, and save() refuses it
+    // whatever the window checked, with nothing stored and no points or stock moved.
+    void figuresPastTheLimits_data()
+    {
+        QTest::addColumn<QString>("figure");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("cell");
+        const QString tooBig = QStringLiteral("数字太大了，整数部分最多9位！");
+        QTest::newRow("price") << u"price"_qs << u"单价"_qs + tooBig << int(SaleSaver::LineRefusal::Cell::Price);
+        QTest::newRow("amount") << u"amount"_qs << u"销售数量"_qs + tooBig << int(SaleSaver::LineRefusal::Cell::Amount);
+        QTest::newRow("points") << u"points"_qs << u"积分"_qs + tooBig << int(SaleSaver::LineRefusal::Cell::Points);
+        QTest::newRow("money") << u"money"_qs << u"销售金额"_qs + tooBig << int(SaleSaver::LineRefusal::Cell::Money);
+    }
+    void figuresPastTheLimits()
+    {
+        QFETCH(QString, figure);
+        QFETCH(QString, message);
+        QFETCH(int, cell);
+        SaleDraft draft = draftOf(m_db, 1, {{1, "1", "10", nullptr}, {2, "1", "5", nullptr}}, false, QDate(2025, 3, 9));
+        const Decimal barcode = *Decimal::parse(u"6901234567890"_qs);
+        SaleLine &line = draft.lines[1];
+        if (figure == u"price")
+            line.price = barcode;
+        else if (figure == u"amount")
+            line.amount = barcode;
+        else if (figure == u"points")
+            line.points = *Decimal::parse(u"1234567890"_qs);
+        else
+            line.money = barcode;
+        const auto refusal = SaleSaver::checkLines(draft);
+        QVERIFY(refusal);
+        QCOMPARE(refusal->message, message);
+        QCOMPARE(refusal->row, 1);
+        QCOMPARE(int(refusal->cell), cell);
+        const SaleSaver::Saved saved = SaleSaver::save(m_db, draft);
+        QVERIFY(!saved.ok);
+        QCOMPARE(saved.error, message);
+        QCOMPARE(number(m_db, u"SELECT count(*) FROM S_SaleSlave"_qs), 0.0);
+        QCOMPARE(number(m_db, u"SELECT GoodsStock FROM S_GoodsLib WHERE GoodsLibId = 2"_qs), 50.0);
+        QCOMPARE(number(m_db, u"SELECT NowPoint FROM S_CustomInfo WHERE CustomId = 1"_qs), 10.0);
+    }
+
     void failedSaveChangesNothing()
     {
         SaleDraft draft = draftOf(m_db, 1, {{1, "1", "10", "3"}}, true, QDate(2025, 3, 9));

@@ -325,6 +325,8 @@ private slots:
             QStringLiteral("{{VarTitle}};{{#Master}}[{{GoodsName}}:{{#Detail}}{{GoodsNo}} {{BenMoney|0.00}},{{/Detail}}]{{/Master}}"));
         QCOMPARE(report.render(goodsSummary(got.value(), QStringLiteral("2026-03-01"), QStringLiteral("2026-03-31"))),
                  QStringLiteral("商品销售汇总(日期：2026-03-01至2026-03-31);[茶杯:A1 12.00,A2 40.00,][茶壶:B1 ,][茶盘:C1 5.00,]"));
+        // Without dates the title names no period.
+        QVERIFY(report.render(goodsSummary(got.value(), QString(), QString())).startsWith(QStringLiteral("商品销售汇总;")));
     }
 
     void fillMissingBuyPrices()

@@ -172,6 +172,48 @@ private slots:
         QCOMPARE(m_rows->value(QStringLiteral("SELECT SaleSlaveRemark FROM S_SaleSlave")).toString(), QStringLiteral("只改备注"));
     }
 
+    // A barcode typed as a figure is refused by its name, added or changed: nothing moves.
+    void figurePastTheLimitsIsRefused_data()
+    {
+        QTest::addColumn<QString>("figure");
+        QTest::addColumn<bool>("adding");
+        QTest::addColumn<QString>("message");
+        const QString tooBig = QStringLiteral("数字太大了，整数部分最多9位！");
+        QTest::newRow("barcode as the price, changed") << u"price"_qs << false << u"销售价"_qs + tooBig;
+        QTest::newRow("barcode as the amount, changed") << u"quantity"_qs << false << u"销售数量"_qs + tooBig;
+        QTest::newRow("barcode as the price, added") << u"price"_qs << true << u"销售价"_qs + tooBig;
+        QTest::newRow("barcode as the amount, added") << u"quantity"_qs << true << u"销售数量"_qs + tooBig;
+        QTest::newRow("ten digits of points") << u"points"_qs << false << u"积分"_qs + tooBig;
+        QTest::newRow("discount past nine digits") << u"discount"_qs << true << u"折扣"_qs + tooBig;
+    }
+    void figurePastTheLimitsIsRefused()
+    {
+        QFETCH(QString, figure);
+        QFETCH(bool, adding);
+        QFETCH(QString, message);
+        Line line = storedLine();
+        const Decimal barcode = dec("6901234567890");
+        if (figure == u"price")
+            line.price = barcode;
+        else if (figure == u"quantity")
+            line.quantity = barcode;
+        else if (figure == u"points")
+            line.points = dec("1234567890");
+        else
+            line.discount = barcode;
+        const int lines = m_rows->number(QStringLiteral("SELECT count(*) FROM S_SaleSlave"));
+        const auto saved = adding ? SavedSaleLines::saveAddedLine(m_db, line, today)
+                                  : SavedSaleLines::saveChangedLine(m_db, m_lineId, line, today);
+        QVERIFY(!saved.ok);
+        QCOMPARE(saved.error, message);
+        QCOMPARE(m_rows->number(QStringLiteral("SELECT count(*) FROM S_SaleSlave")), double(lines));
+        QCOMPARE(m_rows->number(QStringLiteral("SELECT SaleSlavePrice FROM S_SaleSlave")), 10.0);
+        QCOMPARE(m_rows->number(QStringLiteral("SELECT SaleSlaveAmount FROM S_SaleSlave")), 2.0);
+        QCOMPARE(goods("GoodsStock"), 10.0);
+        QCOMPARE(header("SaleMoney"), 20.0);
+        QCOMPARE(customer("NowPoint"), 20.0);
+    }
+
     void deletingTheOnlyLineOfAPaidSale()
     {
         const auto deleted = SavedSaleLines::deleteLine(m_db, m_lineId, today);

@@ -1,5 +1,6 @@
 #include "BookWindowKit.h"
 
+#include "common/DateRanges.h"
 #include "core/Database.h"
 #include "core/GridExporter.h"
 #include "core/RecordTableModel.h"
@@ -196,7 +197,7 @@ QString dayText(const OptionalDateEdit *box)
 
 QString periodTitle(const OptionalDateEdit *begin, const OptionalDateEdit *end, const QString &what)
 {
-    return dayText(begin) + QStringLiteral("至") + dayText(end) + what;
+    return DateRanges::periodText(dayText(begin), dayText(end)) + what;
 }
 
 void exportGrid(QWidget *parent, const GridView *grid)

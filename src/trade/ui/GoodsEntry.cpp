@@ -3,6 +3,7 @@
 #include "TFManGoodsLib.h"
 
 #include "core/Database.h"
+#include "core/ui/GridColumnFit.h"
 #include "core/ui/Prompt.h"
 #include "trade/SaleGoodsLookup.h"
 
@@ -11,6 +12,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolButton>
@@ -101,6 +103,22 @@ int GoodsEntry::goodsNoColumnWidth(const QTableView *grid)
     // side, the cursor and the grid line take one more each.
     const int button = grid->verticalHeader()->defaultSectionSize();
     return grid->fontMetrics().horizontalAdvance(QString(13, QLatin1Char('0'))) + button + 2 * 2 + 4;
+}
+
+int GoodsEntry::fitColumns(QTableView *grid, int goodsNoColumn, int goodsNameColumn, int spacerColumn)
+{
+    QHeaderView *columns = grid->horizontalHeader();
+    columns->resizeSections(QHeaderView::ResizeToContents);
+    QList<int> widths;
+    for (int column = 0; column < grid->model()->columnCount(); ++column)
+        widths << columns->sectionSize(column);
+    widths[goodsNoColumn] = qMax(widths[goodsNoColumn], goodsNoColumnWidth(grid));
+    const int nameWidth = grid->fontMetrics().horizontalAdvance(QStringLiteral("产品名称产品名称"));
+    widths[goodsNameColumn] = qMax(widths[goodsNameColumn], nameWidth);
+    if (spacerColumn >= 0)
+        widths[spacerColumn] = 0;
+    auto *fit = new GridColumnFit(grid, widths);
+    return fit->totalWidth() + 2 * grid->frameWidth() + grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
 }
 
 int GoodsEntry::currentRow() const

@@ -53,6 +53,10 @@ public:
 
     // A 货号 column wide enough for its editor to show a 13-digit barcode beside the ellipsis.
     static int goodsNoColumnWidth(const QTableView *grid);
+    // The order grid's columns as it opens: each as wide as its contents, 货号 goodsNoColumnWidth,
+    // 产品名称 eight characters, the spacer none; what the grid has beyond them is shared out as
+    // the window grows (GridColumnFit). Returns the grid's width at those sizes.
+    static int fitColumns(QTableView *grid, int goodsNoColumn, int goodsNameColumn, int spacerColumn = -1);
 
     KeyBurstDetector &scanner() { return m_scanner; }
     // A goods being handed over from the picker or a scan: cell changes are not lookups.

@@ -57,7 +57,8 @@ QString PurchaseLinesModel::text(int row, int column) const
     case Amount:
         return formatted(line.amount, m_amountFormat);
     case Price:
-        return formatted(line.price, m_draft->priceFormat);
+        // Every decimal the price has, so the money beside it is what the line shows.
+        return line.price ? line.price->toTextKeeping(SaleDraft::decimalsOf(m_draft->priceFormat)) : QString();
     case Cost:
         return formatted(line.cost, m_draft->priceFormat);
     case Money:

@@ -59,7 +59,8 @@ QString SaleLinesModel::text(int row, int column) const
     case Amount:
         return formatted(line.amount, m_draft->amountFormat());
     case Price:
-        return formatted(line.price, m_draft->priceFormat);
+        // Every decimal the price has, so the money beside it is what the line shows.
+        return line.price ? line.price->toTextKeeping(SaleDraft::decimalsOf(m_draft->priceFormat)) : QString();
     case Discount:
         return formatted(line.discount, QStringLiteral("0.00"));
     case Money:

@@ -87,6 +87,11 @@ QString StatChartDialog::endText() const
     return m_end.isValid() ? m_end.toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }
 
+QString StatChartDialog::periodText() const
+{
+    return DateRanges::periodText(beginText(), endText());
+}
+
 void StatChartDialog::BB_viewClick()
 {
     const int row = m_pane->grid()->currentRecordRow();

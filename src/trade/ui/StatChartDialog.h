@@ -49,6 +49,8 @@ protected:
     // The dates of the last run as typed, empty for an empty box.
     QString beginText() const;
     QString endText() const;
+    // The two dates as a title names them (DateRanges::periodText).
+    QString periodText() const;
 
     QHBoxLayout *filterRow() const { return m_filters; }
 

@@ -200,18 +200,8 @@ void TFEditGoodsBuy::buildWindow()
 
     // Opens wide enough for every column: price, cost and amount are what a purchase is about,
     // and a scanned barcode must be seen in 货号 beside its ellipsis before Enter takes it.
-    QHeaderView *columns = DBGE_Slave->horizontalHeader();
-    columns->resizeSections(QHeaderView::ResizeToContents);
-    QList<int> widths;
-    for (int column = 0; column < PurchaseLinesModel::ColumnCount; ++column)
-        widths << columns->sectionSize(column);
-    widths[PurchaseLinesModel::GoodsNo] = qMax(widths[PurchaseLinesModel::GoodsNo], GoodsEntry::goodsNoColumnWidth(DBGE_Slave));
-    const int nameWidth = DBGE_Slave->fontMetrics().horizontalAdvance(QStringLiteral("产品名称产品名称"));
-    widths[PurchaseLinesModel::GoodsName] = qMax(widths[PurchaseLinesModel::GoodsName], nameWidth);
-    widths[PurchaseLinesModel::Spacer] = 0;
-    auto *fit = new GridColumnFit(DBGE_Slave, widths);
-    const int gridWidth = fit->totalWidth() + 2 * DBGE_Slave->frameWidth()
-                          + DBGE_Slave->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
+    const int gridWidth = GoodsEntry::fitColumns(DBGE_Slave, PurchaseLinesModel::GoodsNo, PurchaseLinesModel::GoodsName,
+                                                  PurchaseLinesModel::Spacer);
     const QMargins margins = layout->contentsMargins();
     resize(qMax(sizeHint().width(), gridWidth + margins.left() + margins.right()), sizeHint().height());
 }
@@ -362,14 +352,19 @@ void TFEditGoodsBuy::cellEdited(int row, int column, const QString &text)
         m_entry->textTyped(row, column, text);
         return;
     case PurchaseLinesModel::Amount:
-        m_draft.setAmount(row, text);
-        break;
     case PurchaseLinesModel::Price:
-        m_draft.setPrice(row, text);
+    case PurchaseLinesModel::Cost: {
+        const QString refused = column == PurchaseLinesModel::Amount  ? m_draft.setAmount(row, text)
+                                : column == PurchaseLinesModel::Price ? m_draft.setPrice(row, text)
+                                                                      : m_draft.setCost(row, text);
+        if (!refused.isEmpty()) {
+            Prompt::warn(this, refused);
+            m_model->lineChanged(row);
+            m_entry->goToCell(row, column);
+            return;
+        }
         break;
-    case PurchaseLinesModel::Cost:
-        m_draft.setCost(row, text);
-        break;
+    }
     case PurchaseLinesModel::Remark:
         m_draft.setRemark(row, text);
         break;

@@ -89,10 +89,24 @@ QStringList comboItems(const QComboBox *combo)
     return items;
 }
 
+// A box that only shows a value is drawn grey, as the program's locked boxes are, so it does
+// not look like one to type into; unlocked again it is white.
+void setReadOnly(QLineEdit *edit, bool readOnly)
+{
+    edit->setReadOnly(readOnly);
+    if (!readOnly) {
+        edit->setPalette(QPalette()); // the inherited colours again
+        return;
+    }
+    QPalette colours = edit->palette();
+    colours.setColor(QPalette::Base, colours.color(QPalette::Button));
+    edit->setPalette(colours);
+}
+
 QLineEdit *readOnlyEdit(QWidget *parent, const char *name)
 {
     QLineEdit *edit = FormKit::edit(parent, name);
-    edit->setReadOnly(true);
+    setReadOnly(edit, true);
     return edit;
 }
 
@@ -129,8 +143,9 @@ TFEditGoodsSale::TFEditGoodsSale(QWidget *owner)
         const int existing = m_draft.lineOfGoods(goodsLibId);
         if (existing < 0)
             return -1;
-        if (m_draft.addOne(existing) == SaleDraft::Edit::TooLarge)
-            Prompt::warn(this, SaleDraft::tooLargeText());
+        const SaleDraft::Edit added = m_draft.addOne(existing);
+        if (added == SaleDraft::Edit::TooLarge || added == SaleDraft::Edit::BeyondLimits)
+            Prompt::warn(this, added == SaleDraft::Edit::TooLarge ? SaleDraft::tooLargeText() : m_draft.refusal());
         afterLineChange(existing);
         return existing;
     };
@@ -324,7 +339,10 @@ void TFEditGoodsSale::buildWindow()
             buttons->addWidget(b);
         layout->addLayout(buttons);
     }
-    resize(980, 620);
+    // A scanned or typed barcode is seen whole in 货号 beside its ellipsis, at every size.
+    const int gridWidth = GoodsEntry::fitColumns(DBGE_Slave, SaleLinesModel::GoodsNo, SaleLinesModel::GoodsName);
+    const QMargins margins = layout->contentsMargins();
+    resize(qMax(980, gridWidth + margins.left() + margins.right()), 620);
 
     connect(btnCustom, &QPushButton::clicked, this, &TFEditGoodsSale::customClick);
     connect(btnSelectCustom, &QPushButton::clicked, this, &TFEditGoodsSale::customClick);
@@ -375,11 +393,7 @@ void TFEditGoodsSale::buildWindow()
         showTotals();
     });
     connect(DBGE_Slave, &QWidget::customContextMenuRequested, this, &TFEditGoodsSale::gridMenu);
-    connect(c1, &QLineEdit::textChanged, this, [this](const QString &text) {
-        const Decimal paid = SaleDraft::parseCurrency(text).value_or(Decimal());
-        const Decimal due = SaleDraft::parseCurrency(c2->text()).value_or(Decimal());
-        c3->setText((paid - due).toText(2));
-    });
+    connect(c1, &QLineEdit::textChanged, this, &TFEditGoodsSale::showChange);
     DBGE_Slave->installEventFilter(this);
 }
 
@@ -459,7 +473,7 @@ void TFEditGoodsSale::setNewSaleMode(bool isNew)
     lockHeader(!isNew);
     rbRetail->setEnabled(isNew);
     rbWhole->setEnabled(isNew);
-    E_SendDate->setReadOnly(!isNew);
+    setReadOnly(E_SendDate, !isNew);
     btnRecieve->setEnabled(!isNew);
     if (!isNew) {
         SBPayout->show();
@@ -474,7 +488,7 @@ void TFEditGoodsSale::lockHeader(bool locked)
     for (QComboBox *combo : {cbbSend, cbbPay, cbbWhoSale})
         combo->setEnabled(!locked);
     for (QLineEdit *edit : {DBEdit2, E_InvoiceDate, E_ContractNo})
-        edit->setReadOnly(locked);
+        setReadOnly(edit, locked);
     for (QPushButton *b : {btnSendList, btnPayList, btnNameList})
         b->setEnabled(!locked);
 }
@@ -507,18 +521,22 @@ void TFEditGoodsSale::readHeader()
 
 void TFEditGoodsSale::showTotals()
 {
-    E_SaleMoney->setText(m_draft.total().toText(2));
+    Decimal saleMoney = m_draft.total();
     if (isNewSale()) {
         E_RecieveMoney->setText(m_draft.received().toText(2));
         E_NotRecieveMoney->setText(m_draft.notReceived().toText(2));
     } else {
         const auto payment = ExpenseBook::salePayment(Database::connection(), m_draft.saleNo);
         if (payment) {
-            E_SaleMoney->setText(payment.value().saleMoney.toText(2));
+            saleMoney = payment.value().saleMoney;
             E_RecieveMoney->setText(payment.value().received.toText(2));
             E_NotRecieveMoney->setText(payment.value().open.toText(2));
         }
     }
+    E_SaleMoney->setText(saleMoney.toText(2));
+    // The change calculator follows a saved sale whose lines were changed since.
+    if (!PHelpMoney->isHidden())
+        setDue(saleMoney);
     lblIsPay->setText(m_draft.sendDate.isValid() ? QStringLiteral("已完成") : QStringLiteral("未完成"));
     lblFooter->setText(QStringLiteral("总计  数量 %1  金额 %2  积分 %3")
                            .arg(m_draft.amountSum().toText(SaleDraft::decimalsOf(m_draft.amountFormat())),
@@ -665,14 +683,18 @@ void TFEditGoodsSale::cellEdited(int row, int column, const QString &text)
     case SaleLinesModel::Amount:
     case SaleLinesModel::Price:
     case SaleLinesModel::Discount:
-    case SaleLinesModel::Money: {
-        const SaleDraft::Edit edit = column == SaleLinesModel::Amount  ? m_draft.setAmount(row, text)
-                                     : column == SaleLinesModel::Price ? m_draft.setPrice(row, text)
+    case SaleLinesModel::Money:
+    case SaleLinesModel::Points: {
+        const SaleDraft::Edit edit = column == SaleLinesModel::Amount     ? m_draft.setAmount(row, text)
+                                     : column == SaleLinesModel::Price    ? m_draft.setPrice(row, text)
                                      : column == SaleLinesModel::Discount ? m_draft.setDiscount(row, text)
-                                                                          : m_draft.setMoney(row, text);
-        if (edit == SaleDraft::Edit::DiscountRange || edit == SaleDraft::Edit::TooLarge) {
-            Prompt::warn(this, edit == SaleDraft::Edit::TooLarge ? SaleDraft::tooLargeText()
-                                                                 : QStringLiteral("折扣必须是0和1之间的小数！"));
+                                     : column == SaleLinesModel::Money    ? m_draft.setMoney(row, text)
+                                                                          : m_draft.setPoints(row, text);
+        if (edit == SaleDraft::Edit::DiscountRange || edit == SaleDraft::Edit::TooLarge
+            || edit == SaleDraft::Edit::BeyondLimits) {
+            Prompt::warn(this, edit == SaleDraft::Edit::TooLarge       ? SaleDraft::tooLargeText()
+                               : edit == SaleDraft::Edit::BeyondLimits ? m_draft.refusal()
+                                                                       : QStringLiteral("折扣必须是0和1之间的小数！"));
             m_model->lineChanged(row);
             goToCell(row, column);
             return;
@@ -681,9 +703,6 @@ void TFEditGoodsSale::cellEdited(int row, int column, const QString &text)
             Prompt::warn(this, QStringLiteral("根据您输入的金额计算的折扣已超出范围。\r\n\r\n折扣必须是0和1之间的小数。"));
         break;
     }
-    case SaleLinesModel::Points:
-        m_draft.setPoints(row, text);
-        break;
     case SaleLinesModel::Remark:
         m_draft.setRemark(row, text);
         break;
@@ -858,9 +877,13 @@ bool TFEditGoodsSale::saveSale(bool quiet)
         DBGE_Slave->setFocus(); // commits the cell being edited
     if (const auto refusal = SaleSaver::checkLines(m_draft)) {
         Prompt::warn(this, refusal->message);
-        const int column = refusal->cell == SaleSaver::LineRefusal::Cell::Price    ? SaleLinesModel::Price
-                           : refusal->cell == SaleSaver::LineRefusal::Cell::Amount ? SaleLinesModel::Amount
-                                                                                   : SaleLinesModel::GoodsNo;
+        using Cell = SaleSaver::LineRefusal::Cell;
+        const int column = refusal->cell == Cell::Price      ? SaleLinesModel::Price
+                           : refusal->cell == Cell::Amount   ? SaleLinesModel::Amount
+                           : refusal->cell == Cell::Discount ? SaleLinesModel::Discount
+                           : refusal->cell == Cell::Money    ? SaleLinesModel::Money
+                           : refusal->cell == Cell::Points   ? SaleLinesModel::Points
+                                                             : SaleLinesModel::GoodsNo;
         goToCell(refusal->row, column);
         return false;
     }
@@ -899,9 +922,21 @@ void TFEditGoodsSale::showChangeCalculator(const Decimal &due)
         PHelpMoney->show();
         resize(width(), height() + 48);
     }
-    c2->setText(due.toText(2));
     c1->clear();
-    c3->setText((-due).toText(2));
+    setDue(due);
+}
+
+void TFEditGoodsSale::setDue(const Decimal &due)
+{
+    c2->setText(due.toText(2));
+    showChange();
+}
+
+void TFEditGoodsSale::showChange()
+{
+    const Decimal paid = SaleDraft::parseCurrency(c1->text()).value_or(Decimal());
+    const Decimal due = SaleDraft::parseCurrency(c2->text()).value_or(Decimal());
+    c3->setText((paid - due).toText(2));
 }
 
 void TFEditGoodsSale::btnModiClick()

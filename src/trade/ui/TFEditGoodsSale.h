@@ -107,6 +107,9 @@ private:
     void editSalespeople();
     void gridMenu(const QPoint &pos);
     void showChangeCalculator(const Decimal &due);
+    // 应收 of the change calculator, and 找零 from what was typed into 收款.
+    void setDue(const Decimal &due);
+    void showChange();
 
     SaleDraft m_draft;
     std::optional<SaleCustomer> m_customer;

@@ -287,6 +287,18 @@ void TFModiSaleDetail::BB_saveClick()
         DBNE_Amount->setFocus();
         return;
     }
+    if (const auto refusal = SavedSaleLines::checkLimits(
+            QStringList{DBNE_Amount->text(), DBNE_price->text(), edtDiscount->text(), DBE_Money->text(), DBE_Point->text()})) {
+        using Box = SavedSaleLines::Box;
+        QLineEdit *box = refusal->box == Box::Amount     ? DBNE_Amount
+                         : refusal->box == Box::Price    ? DBNE_price
+                         : refusal->box == Box::Discount ? edtDiscount
+                         : refusal->box == Box::Money    ? DBE_Money
+                                                         : DBE_Point;
+        box->setFocus();
+        Prompt::warn(this, refusal->message);
+        return;
+    }
     const QString moneyText = DBE_Money->text().trimmed();
     const auto money = moneyText.isEmpty() ? std::optional<Decimal>(Decimal()) : SaleDraft::parseCurrency(moneyText);
     if (!money || m_moneyTooLarge) {

@@ -40,7 +40,7 @@ TFStatPayout::TFStatPayout(QWidget *parent)
 
 QString TFStatPayout::title() const
 {
-    return beginText() + QStringLiteral("至") + endText() + QStringLiteral("支出项目统计");
+    return periodText() + QStringLiteral("支出项目统计");
 }
 
 void TFStatPayout::runStatistic(const QDate &begin, const QDate &end)

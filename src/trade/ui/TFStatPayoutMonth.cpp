@@ -28,7 +28,7 @@ TFStatPayoutMonth::TFStatPayoutMonth(QWidget *parent)
     addButtons({BB_print});
     connect(BB_print, &QPushButton::clicked, this, [this] {
         GridPrinter::preview(this, *m_pane->model(), m_pane->grid()->shownColumns(),
-                             beginText() + QStringLiteral("至") + endText() + QStringLiteral("月份支出统计"));
+                             periodText() + QStringLiteral("月份支出统计"));
     });
     pressPeriod(DateRanges::Period::ThisYear);
 }
@@ -41,7 +41,7 @@ Fetched<QList<SalesStatistics::MonthTotal>> TFStatPayoutMonth::readMonths(const 
 
 QString TFStatPayoutMonth::chartTitle(const QList<SalesStatistics::MonthTotal> &) const
 {
-    return beginText() + QStringLiteral("至") + endText() + m_item + QStringLiteral("月份支出统计图");
+    return periodText() + m_item + QStringLiteral("月份支出统计图");
 }
 
 void TFStatPayoutMonth::showMonth(const SalesStatistics::Period &month)

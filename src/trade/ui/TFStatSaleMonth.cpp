@@ -69,7 +69,7 @@ TFStatSaleMonth::TFStatSaleMonth(QWidget *parent)
     connect(N_wordAll, &QAction::triggered, this, &TFStatSaleMonth::exportAllGoods);
     connect(BB_print, &QPushButton::clicked, this, [this] {
         GridPrinter::preview(this, *m_pane->model(), m_pane->grid()->shownColumns(),
-                             m_goods.name + m_goods.number + m_goods.size + beginText() + QStringLiteral("至") + endText()
+                             m_goods.name + m_goods.number + m_goods.size + periodText()
                                  + QStringLiteral("月份销售统计"));
     });
     connect(BB_printChart, &QPushButton::clicked, this, [this] {
@@ -113,7 +113,7 @@ Fetched<QList<SalesStatistics::MonthTotal>> TFStatSaleMonth::readMonths(const QD
 
 QString TFStatSaleMonth::chartTitle(const QList<SalesStatistics::MonthTotal> &months) const
 {
-    return beginText() + QStringLiteral("至") + endText() + QLatin1Char(' ') + m_goods.name + m_goods.size
+    return periodText() + QLatin1Char(' ') + m_goods.name + m_goods.size
         + QStringLiteral("销售统计图 (总计：") + SalesStatistics::total(months).toText(2) + QStringLiteral("元)");
 }
 

@@ -287,17 +287,19 @@ private slots:
                                         << 0;
         QTest::newRow("group separator") << cells("a|G1|个|1,000|")
                                          << QStringLiteral("第7行：\r\n售价不是数字:1,000\r\n") << 0;
-        QTest::newRow("exponent") << cells("a|G1|个|1e3|") << QStringLiteral("第7行：\r\n售价不是数字:1e3\r\n") << 0;
+        QTest::newRow("exponent") << cells("a|G1|个|1e3|") << QString() << 0;
         QTest::newRow("bad date, two faults") << cells("a|G1|个|x|2024-13-01")
                                               << QStringLiteral("第7行：\r\n上架日期格式错误:2024-13-01\r\n售价不是数字:x\r\n") << 0;
         QTest::newRow("empty row with a fault") << cells("|||abc|")
                                                 << QStringLiteral("第7行：\r\n售价不是数字:abc\r\n") << 1;
         QTest::newRow("good") << cells("a|G1|个|-1.50|2024/3/5 9:30") << QString() << 0;
-        // The goods editor's limits: nine whole digits either way.
+        // The goods editor's limits, and its reason: nine whole digits either way.
         QTest::newRow("13-digit barcode as the price") << cells("a|G1|个|6901234567890|")
-                                                       << QStringLiteral("第7行：\r\n售价数字太大了:6901234567890\r\n") << 0;
+                                                       << QStringLiteral("第7行：\r\n售价数字太大了，整数部分最多9位:6901234567890\r\n") << 0;
         QTest::newRow("ten digits below zero") << cells("a|G1|个|-1000000000|")
-                                               << QStringLiteral("第7行：\r\n售价数字太大了:-1000000000\r\n") << 0;
+                                               << QStringLiteral("第7行：\r\n售价数字太大了，整数部分最多9位:-1000000000\r\n") << 0;
+        QTest::newRow("ten digits written with an exponent") << cells("a|G1|个|1e10|")
+                                                             << QStringLiteral("第7行：\r\n售价数字太大了，整数部分最多9位:1e10\r\n") << 0;
         QTest::newRow("nine digits and six places") << cells("a|G1|个|-999999999.999999|") << QString() << 0;
         QTest::newRow("a long price quoted") << QStringList{QStringLiteral("a"), QStringLiteral("G1"), QStringLiteral("个"), QString(60, u'x'), QString()}
                                              << QStringLiteral("第7行：\r\n售价不是数字:") + QString(50, u'x') + u'…'

@@ -166,6 +166,47 @@ private slots:
         QCOMPARE(Sql::scalar(u"SELECT StrDef2 FROM S_BuyMaster"_qs).toString(), u"2025-03-20 00:00:00"_qs);
     }
 
+    // A barcode typed into the amount, price or cost is refused by the column's name; the line
+    // keeps what it had and the order saves without it. A price of 1.255 shows as it is,
+    // beside the money worked out from it.
+    void barcodeAsAFigureIsRefused_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("message");
+        const QString tooBig = QStringLiteral("数字太大了，整数部分最多9位！");
+        QTest::newRow("amount") << int(C::Amount) << u"入库数量"_qs + tooBig;
+        QTest::newRow("price") << int(C::Price) << u"进货单价"_qs + tooBig;
+        QTest::newRow("cost") << int(C::Cost) << u"成本单价"_qs + tooBig;
+    }
+    void barcodeAsAFigureIsRefused()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, message);
+        addGoods(u"A1"_qs, u"绿茶"_qs, u"LC"_qs, u"6901"_qs);
+        TFEditGoodsBuy editor;
+        startWith(editor);
+        child<QComboBox>(&editor, "DBCB_PID")->setCurrentIndex(0);
+        editor.editCell(0, C::GoodsNo, u"A1"_qs);
+        QTRY_COMPARE(cell(editor, 0, C::GoodsName), u"绿茶"_qs);
+        editor.editCell(0, C::Amount, u"3"_qs);
+        editor.editCell(0, C::Price, u"1.255"_qs);
+        editor.editCell(0, C::Cost, u"1.2"_qs);
+        QCOMPARE(cell(editor, 0, C::Price), u"1.255"_qs);
+        QCOMPARE(cell(editor, 0, C::Money), u"3.77"_qs);
+        Prompt::clearHistory();
+        editor.editCell(0, column, u"6901234567890"_qs);
+        QCOMPARE(promptTexts(), QStringList{message});
+        QCOMPARE(editor.grid()->currentIndex().column(), column);
+        QCOMPARE(cell(editor, 0, C::Amount), u"3.00"_qs);
+        QCOMPARE(cell(editor, 0, C::Price), u"1.255"_qs);
+        QCOMPARE(cell(editor, 0, C::Cost), u"1.20"_qs);
+        QCOMPARE(cell(editor, 0, C::Money), u"3.77"_qs);
+        QVERIFY(editor.saveBuy());
+        QCOMPARE(Sql::scalar(u"SELECT GoodsStock FROM S_GoodsLib"_qs).toDouble(), 13.0);
+        QCOMPARE(Sql::scalar(u"SELECT LastPrice FROM S_GoodsLib"_qs).toDouble(), 1.255);
+        QCOMPARE(cell(editor, 0, C::Price), u"1.255"_qs); // the saved order shows it so too
+    }
+
     // Typed into the cell and committed with Enter, as a clerk does: the cursor skips 产品名称.
     void enterAfterANumberGoesToTheQuantity()
     {

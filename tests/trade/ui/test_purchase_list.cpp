@@ -304,6 +304,47 @@ private slots:
         QCOMPARE(goods("LastPrice", 1), 1.3);
     }
 
+    // A barcode typed into a box of a saved or an added line is refused by the box's name before
+    // anything is stored: the goods keep their price, cost and stock.
+    void lineDialogRefusesABarcode_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("adding");
+        QTest::addColumn<QString>("message");
+        const QString tooBig = QStringLiteral("数字太大了，整数部分最多9位！");
+        QTest::newRow("amount of a saved line") << u"DBNE_Amount"_qs << false << u"入库数量"_qs + tooBig;
+        QTest::newRow("price of a saved line") << u"DBNE_price"_qs << false << u"进货单价"_qs + tooBig;
+        QTest::newRow("cost of a saved line") << u"DBNumberEditEh1"_qs << false << u"成本单价"_qs + tooBig;
+        QTest::newRow("amount of an added line") << u"DBNE_Amount"_qs << true << u"入库数量"_qs + tooBig;
+        QTest::newRow("price of an added line") << u"DBNE_price"_qs << true << u"进货单价"_qs + tooBig;
+    }
+    void lineDialogRefusesABarcode()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, adding);
+        QFETCH(QString, message);
+        const QStringList before = m_rows->snapshot();
+        TFModiBuyDetail window;
+        if (adding) {
+            window.addLine(QStringLiteral("B3"));
+        } else {
+            const int lineId = m_rows->value(QStringLiteral("SELECT BuySlaveID FROM S_BuySlave WHERE BuyNo = 'B2' AND GoodsLibId = 1"))
+                                   .toInt();
+            QVERIFY(window.editLine(QString::number(lineId)));
+        }
+        showActive(&window);
+        if (adding) {
+            window.setPickedGoodsId(QStringLiteral("1"));
+            type(&window, "DBNE_Amount", QStringLiteral("3"));
+        }
+        type(&window, name.toLatin1().constData(), QStringLiteral("6901234567890"));
+        clickButton(&window, "btnSave");
+        QCOMPARE(Prompt::lastText(), message);
+        QCOMPARE(QApplication::focusWidget(), box(&window, name.toLatin1().constData()));
+        QVERIFY(child<QPushButton>(&window, "btnSave")->isEnabled());
+        QCOMPARE(m_rows->snapshot(), before);
+    }
+
     // A price stored finer than the order's "0.00" shows every stored decimal, so the money shown
     // for a new amount is the money stored, rounded half away from zero.
     void lineDialogShowsTheMoneyItStores_data()

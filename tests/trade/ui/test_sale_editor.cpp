@@ -24,9 +24,11 @@
 #include "trade/ui/TFCalDiscount.h"
 #include "trade/ui/TFEditGoodsSale.h"
 #include "trade/ui/TFManGoodsLib.h"
+#include "trade/ui/TFModiSaleDetail.h"
 #include "trade/ui/TFSaleList.h"
 
 #include "SchemaFixture.h"
+#include "TypedBoxes.h"
 #include "WindowFixture.h"
 
 #include <QFile>
@@ -36,6 +38,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QToolButton>
 #include <QtTest>
 
 #include <memory>
@@ -442,6 +445,150 @@ private slots:
         QVERIFY(!promptTexts().contains(u"销售金额计算出错，请核对！"_qs));
         QCOMPARE(child<QLineEdit>(&editor, "c2")->text(), u"1738.00"_qs);
         QCOMPARE(Sql::scalar(u"SELECT SaleMoney FROM S_SaleMaster"_qs).toDouble(), 1738.0);
+    }
+
+    // A barcode typed into a figure of a line is refused by the column's name and the line keeps
+    // what it had; nothing of it is stored.
+    void barcodeAsAFigureIsRefused_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("message");
+        const QString tooBig = QStringLiteral("数字太大了，整数部分最多9位！");
+        QTest::newRow("price") << int(C::Price) << u"单价"_qs + tooBig;
+        QTest::newRow("amount") << int(C::Amount) << u"销售数量"_qs + tooBig;
+        QTest::newRow("money") << int(C::Money) << u"销售金额"_qs + tooBig;
+        QTest::newRow("points") << int(C::Points) << u"积分"_qs + tooBig;
+        QTest::newRow("discount") << int(C::Discount) << u"折扣必须是0和1之间的小数！"_qs;
+    }
+    void barcodeAsAFigureIsRefused()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, message);
+        addGoods(u"A1"_qs, u"绿茶"_qs, u"LC"_qs, u"6901"_qs, 12.5, 10.0);
+        const int customer = addCustomer(u"王丽"_qs);
+        TFEditGoodsSale editor;
+        startWith(editor, QString::number(customer));
+        editor.editCell(0, C::GoodsNo, u"A1"_qs);
+        QTRY_COMPARE(cell(editor, 0, C::GoodsName), u"绿茶"_qs);
+        Prompt::clearHistory();
+        editor.editCell(0, column, u"6901234567890"_qs);
+        QCOMPARE(promptTexts(), QStringList{message});
+        QCOMPARE(editor.grid()->currentIndex().column(), column);
+        QCOMPARE(cell(editor, 0, C::Amount), u"1.00"_qs);
+        QCOMPARE(cell(editor, 0, C::Price), u"12.50"_qs);
+        QCOMPARE(cell(editor, 0, C::Money), u"12.50"_qs);
+        QCOMPARE(cell(editor, 0, C::Points), u"1.00"_qs);
+        QVERIFY(editor.saveSale(true));
+        QCOMPARE(Sql::scalar(u"SELECT SaleSlavePrice * SaleSlaveAmount FROM S_SaleSlave"_qs).toDouble(), 12.5);
+        QCOMPARE(Sql::scalar(u"SELECT GoodsStock FROM S_GoodsLib"_qs).toDouble(), 9.0);
+        QCOMPARE(Sql::scalar(u"SELECT NowPoint FROM S_CustomInfo WHERE CustomId = ?"_qs, {customer}).toDouble(), 11.0);
+    }
+
+    // At the size it opens with and maximised, the 货号 editor shows a whole 13-digit barcode
+    // beside its ellipsis.
+    void goodsNumberCellShowsAWholeBarcode_data()
+    {
+        QTest::addColumn<bool>("maximised");
+        QTest::newRow("opening size") << false;
+        QTest::newRow("maximised") << true;
+    }
+    void goodsNumberCellShowsAWholeBarcode()
+    {
+        QFETCH(bool, maximised);
+        TFEditGoodsSale editor;
+        editor.newSale(QString());
+        QTableView *grid = editor.grid();
+        if (maximised)
+            editor.showMaximized();
+        else
+            editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        if (maximised)
+            QTRY_VERIFY(editor.isMaximized());
+        int shown = 0;
+        for (int column = 0; column < C::ColumnCount; ++column)
+            shown += grid->columnWidth(column);
+        QTRY_VERIFY(shown >= grid->viewport()->width());
+
+        grid->setCurrentIndex(editor.linesModel()->index(0, C::GoodsNo));
+        grid->edit(grid->currentIndex());
+        QToolButton *ellipsis = nullptr;
+        QTRY_VERIFY((ellipsis = grid->findChild<QToolButton *>(u"pickGoods"_qs)) && ellipsis->isVisible());
+        auto *cell = qobject_cast<QLineEdit *>(ellipsis->parentWidget());
+        QVERIFY(cell);
+        const QString code = u"6901234567892"_qs;
+        cell->setText(code);
+        cell->end(false);
+        // QLineEdit keeps 2 px each side of its text; the ellipsis holds the right margin.
+        const int textRoom = cell->contentsRect().width() - cell->textMargins().left() - cell->textMargins().right() - 2 * 2;
+        QVERIFY2(textRoom >= cell->fontMetrics().horizontalAdvance(code),
+                 qPrintable(u"%1 px for %2 px"_qs.arg(textRoom).arg(cell->fontMetrics().horizontalAdvance(code))));
+        QCOMPARE(cell->cursorPositionAt(QPoint(cell->textMargins().left() + 3, cell->height() / 2)), 0);
+        QCOMPARE(cell->cursorPositionAt(QPoint(ellipsis->geometry().left() - 1, cell->height() / 2)), code.size());
+    }
+
+    // A price of 1.255 is shown as it is, beside the money worked out from it; once the sale is
+    // paid and saved, changing its line from 2 to 3 pieces moves the change calculator too.
+    void storedPriceShownWholeAndCalculatorFollowsALineChange()
+    {
+        addGoods(u"A1"_qs, u"绿茶"_qs, u"LC"_qs, u"6901"_qs, 50, 50);
+        addGoods(u"B2"_qs, u"糖"_qs, u"T"_qs, u"6902"_qs, 1.255, 1.255);
+        TFEditGoodsSale editor;
+        startWith(editor, QString::number(addCustomer(u"王丽"_qs)));
+        QLineEdit *contract = child<QLineEdit>(&editor, "E_ContractNo");
+        const QStringList codes{u"6901"_qs, u"6902"_qs};
+        for (int scan = 0; scan < codes.size(); ++scan) {
+            contract->setFocus();
+            m_ticks += 1000;
+            typeWithGaps(editor, contract, codes[scan], 10, true);
+            QTRY_COMPARE(editor.draft().lines.size(), scan + 1);
+            QTRY_VERIFY(editor.draft().lines[scan].hasGoods());
+        }
+        QCOMPARE(cell(editor, 1, C::GoodsName), u"糖"_qs);
+        editor.editCell(1, C::Amount, u"3"_qs);
+        QCOMPARE(cell(editor, 1, C::Price), u"1.255"_qs);
+        QCOMPARE(cell(editor, 1, C::Money), u"3.77"_qs);
+        editor.editCell(1, C::Amount, u"2"_qs);
+        QVERIFY(editor.saveSale(true));
+        QCOMPARE(cell(editor, 1, C::Price), u"1.255"_qs);
+        QCOMPARE(child<QLineEdit>(&editor, "c2")->text(), u"52.51"_qs);
+        child<QLineEdit>(&editor, "c1")->setText(u"60"_qs);
+        QCOMPARE(child<QLineEdit>(&editor, "c3")->text(), u"7.49"_qs);
+
+        editor.grid()->setCurrentIndex(editor.linesModel()->index(1, C::GoodsNo));
+        WindowDriver<TFModiSaleDetail> line([](TFModiSaleDetail *window) {
+            type(window, "DBNE_Amount", u"3"_qs);
+            clickButton(window, "BB_save");
+            window->close();
+        });
+        WindowDriver<QMenu> menu([](QMenu *shown) {
+            for (QAction *action : shown->actions()) {
+                if (action->text() == u"修改已销售商品"_qs) {
+                    shown->close();
+                    action->trigger();
+                }
+            }
+        });
+        emit editor.grid()->customContextMenuRequested(QPoint(5, 5));
+        QTRY_COMPARE(line.seen(), 1);
+        QTRY_COMPARE(child<QLineEdit>(&editor, "E_SaleMoney")->text(), u"53.77"_qs);
+        QCOMPARE(cell(editor, 1, C::Money), u"3.77"_qs);
+        QCOMPARE(cell(editor, 1, C::Price), u"1.255"_qs);
+        QCOMPARE(child<QLineEdit>(&editor, "c2")->text(), u"53.77"_qs);
+        QCOMPARE(child<QLineEdit>(&editor, "c3")->text(), u"6.23"_qs);
+    }
+
+    // The money boxes only show: they are drawn as locked boxes are, not as inputs.
+    void shownMoneyLooksReadOnly()
+    {
+        TFEditGoodsSale editor;
+        startWith(editor);
+        const QColor input = child<QLineEdit>(&editor, "E_ContractNo")->palette().color(QPalette::Base);
+        for (const char *name : {"E_SaleMoney", "E_RecieveMoney", "E_NotRecieveMoney"}) {
+            QLineEdit *shown = child<QLineEdit>(&editor, name);
+            QVERIFY2(shown->isReadOnly(), name);
+            QVERIFY2(shown->palette().color(QPalette::Base) != input, name);
+        }
     }
 
     void savedSaleHeaderChange()

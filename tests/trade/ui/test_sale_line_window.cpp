@@ -115,6 +115,43 @@ private slots:
         QCOMPARE(m_rows->snapshot(), before);
     }
 
+    // A barcode typed into the price or the amount, of a changed or an added line: refused by the
+    // box's name before anything is stored, and the window stays open to put it right.
+    void barcodeAsAFigureIsRefused_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<bool>("adding");
+        QTest::addColumn<QString>("message");
+        const QString tooBig = QStringLiteral("数字太大了，整数部分最多9位！");
+        QTest::newRow("price of a saved line") << u"DBNE_price"_qs << false << u"销售价"_qs + tooBig;
+        QTest::newRow("amount of a saved line") << u"DBNE_Amount"_qs << false << u"销售数量"_qs + tooBig;
+        QTest::newRow("price of an added line") << u"DBNE_price"_qs << true << u"销售价"_qs + tooBig;
+        QTest::newRow("amount of an added line") << u"DBNE_Amount"_qs << true << u"销售数量"_qs + tooBig;
+        QTest::newRow("points") << u"DBE_Point"_qs << false << u"积分"_qs + tooBig;
+    }
+    void barcodeAsAFigureIsRefused()
+    {
+        QFETCH(QString, box);
+        QFETCH(bool, adding);
+        QFETCH(QString, message);
+        const QStringList before = m_rows->snapshot();
+        TFModiSaleDetail window;
+        if (adding)
+            window.addLine(saleNo);
+        else
+            QVERIFY(window.editLine(QString::number(m_lineId)));
+        showActive(&window);
+        if (adding)
+            window.setPickedGoodsId(QStringLiteral("9"));
+        type(&window, box.toLatin1().constData(), QStringLiteral("6901234567890"));
+        Prompt::clearHistory();
+        clickButton(&window, "BB_save");
+        QCOMPARE(Prompt::lastText(), message);
+        QVERIFY(child<QPushButton>(&window, "BB_save")->isEnabled());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(::box(&window, box.toLatin1().constData())));
+        QCOMPARE(m_rows->snapshot(), before);
+    }
+
     void discountIsNotRoundedBeforeTheMoney()
     {
         TFModiSaleDetail window;

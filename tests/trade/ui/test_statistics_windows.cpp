@@ -508,6 +508,16 @@ private slots:
         QCOMPARE(child<QLabel>(&window, "lblSaleMoney")->text(), QStringLiteral("茶壶"));
         QCOMPARE(child<QLabel>(&window, "lblSaleNum")->text(), QStringLiteral("茶杯(大)"));
 
+        // Without dates the printed title is the statistic's alone, no bare 至 before it.
+        child<OptionalDateEdit>(&window, "DE_Begin")->clear();
+        child<OptionalDateEdit>(&window, "DE_End")->clear();
+        clickButton(&window, "btnStat");
+        GridPrinter::setPdfOutput(m_pdf);
+        clickButton(&window, "BB_print");
+        const QString titled = pdfText(m_pdf);
+        QVERIFY2(titled.contains(QStringLiteral("商品销售统计")) && !titled.contains(QStringLiteral("至商品销售统计")), qPrintable(titled));
+        QFile::remove(m_pdf);
+
         // Without the template: the message, nothing printed.
         GridPrinter::setPdfOutput(m_pdf);
         QVERIFY(!window.showSummary());
