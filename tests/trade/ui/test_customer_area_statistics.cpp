@@ -343,6 +343,42 @@ private slots:
         QCOMPARE(panel->model()->rowCount(), 3);
     }
 
+    // A line whose money no sum can hold: the statistic of the sales still reads, the panel says
+    // its figures could not be read and where to look, with no list and no 合计 under it.
+    void hoverPanelOverAnAmountPastAnySum()
+    {
+        customer(1, QStringLiteral("张三"), QStringLiteral("甲公司"), {}, {}, {});
+        QVERIFY(m_rows->goods(1, QStringLiteral("G1"), 0, 0));
+        sale(QStringLiteral("S1"), QStringLiteral("2026-02-03 00:00:00"), 1, 100, 100);
+        QVERIFY(m_rows->line(QStringLiteral("S1"), 1, 1, 10, 10, 0));
+        exec(QStringLiteral("UPDATE S_SaleSlave SET SaleSlaveMoney = 1e300"));
+
+        TFStatCustomSale window;
+        window.resize(1100, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(column(window.listModel(), "CustomName"), texts({"张三"}));
+        TfrmCustomSaleStat *panel = window.goodsPanel();
+        window.hoverAt(cellCentre(window.grid(), 0, "CustomCompany"));
+        QVERIFY(panel->isVisible());
+        auto *failure = child<QLabel>(panel, "lblFailure");
+        QVERIFY(failure->isVisible());
+        QCOMPARE(failure->text(), QStringLiteral("该客户的销售数据无法读取：保存的金额超出范围，无法合计（统计日期：全部）。"
+                                                 "请检查销售单S1的商品“商品G1”。"));
+        QVERIFY(!panel->grid()->isVisible());
+        QVERIFY(!panel->footer()->isVisible());
+        QCOMPARE(panel->model()->rowCount(), 0);
+        QVERIFY(promptTexts().isEmpty());
+
+        // Mended, the next statistic's hover shows the figures again.
+        exec(QStringLiteral("UPDATE S_SaleSlave SET SaleSlaveMoney = 10"));
+        clickButton(&window, "btnStat");
+        window.hoverAt(cellCentre(window.grid(), 0, "CustomCompany"));
+        QVERIFY(panel->grid()->isVisible());
+        QVERIFY(!failure->isVisible());
+        QCOMPARE(column(panel->model(), "mySumMoney"), texts({"10.00"}));
+    }
+
     void saleLinesWithTheirChart()
     {
         QVERIFY2(Chart::kit(), "the chart module");
