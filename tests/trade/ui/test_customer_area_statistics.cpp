@@ -130,16 +130,22 @@ private slots:
         sale(QStringLiteral("S5"), QStringLiteral("2026-03-05 00:00:00"), 3, 7, 0);
         sale(QStringLiteral("S6"), QStringLiteral("2025-05-05 00:00:00"), 4, 100, 0);
 
-        // The launcher presses 统计 before it shows the window: every sale.
-        TFStatWin launcher;
-        QVERIFY(child<QPushButton>(&launcher, "SpeedButton6")->isEnabled());
-        WindowDriver<TFSateAreaSale> opened([](TFSateAreaSale *window) {
-            QTRY_COMPARE_WITH_TIMEOUT(column(window->provinceModel(), "province"), texts({"浙江", "广东", ""}), 20000);
-            window->close();
-        });
-        clickButton(&launcher, "SpeedButton6");
-        QCOMPARE(opened.seen(), 1);
-        QVERIFY(promptTexts().isEmpty());
+        // The launcher presses 统计 before it shows the window: every sale. The driver goes with
+        // the launcher's window: alive, it would take the next window of its class, this test's
+        // own below, as soon as a busy machine let its timer run before 今年 was pressed.
+        {
+            TFStatWin launcher;
+            QVERIFY(child<QPushButton>(&launcher, "SpeedButton6")->isEnabled());
+            QStringList provinces;
+            WindowDriver<TFSateAreaSale> opened([&](TFSateAreaSale *window) {
+                provinces = column(window->provinceModel(), "province");
+                window->close();
+            });
+            clickButton(&launcher, "SpeedButton6");
+            QCOMPARE(opened.seen(), 1);
+            QCOMPARE(provinces, texts({"浙江", "广东", ""}));
+            QVERIFY(promptTexts().isEmpty());
+        }
 
         TFSateAreaSale window;
         window.resize(1000, 600);
