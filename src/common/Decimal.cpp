@@ -196,17 +196,19 @@ Decimal Decimal::operator*(const Decimal &other) const
 {
     if (!m_valid || !other.m_valid)
         return invalid();
-    Wide product = 0;
-    if (!__builtin_mul_overflow(m_units, other.m_units, &product))
-        return fromWide(product, m_scale + other.m_scale);
-    // Zeros that only fill decimals may still make room.
     int scale = m_scale;
     int otherScale = other.m_scale;
     const Wide a = withoutTrailingZeros(m_units, &scale);
     const Wide b = withoutTrailingZeros(other.m_units, &otherScale);
+    Wide product = 0;
     if (__builtin_mul_overflow(a, b, &product))
         return invalid();
-    return fromWide(product, scale + otherScale);
+    // A product alone keeps to 64-bit units, as a sale line's money did before sums needed more:
+    // the trade's lines are refused past them.
+    const Decimal out = fromWide(product, scale + otherScale);
+    if (!out.isValid() || out.m_units < std::numeric_limits<qint64>::min() || out.m_units > std::numeric_limits<qint64>::max())
+        return invalid();
+    return out;
 }
 
 Decimal Decimal::divided(const Decimal &divisor, int places) const

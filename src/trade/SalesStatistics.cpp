@@ -222,7 +222,9 @@ QString Profit::rateText() const
 {
     if (sales.signum() <= 0)
         return QStringLiteral("0");
-    return ((sales - cost + income - expenses) * Decimal::fromInt(100)).divided(sales, 2).shortestText()
+    // Rounded as a fraction to four places, then in percent: the same figure, and no product of
+    // a large sum.
+    return ((sales - cost + income - expenses).divided(sales, 4) * Decimal::fromInt(100)).shortestText()
         + QLatin1Char('%');
 }
 
