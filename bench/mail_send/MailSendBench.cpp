@@ -10,11 +10,12 @@
 // takes under 0.5 ms; on a slower disk no more than one fdatasync a mail beyond the server's
 // round trips. The fdatasync time of the database's disk is printed beside the rates, and the
 // write transactions a mail cost (every commit of every connection of the process; target: at
-// most two a mail).
+// most two a mail). The exit status is not 0 when a line misses its rate target or was not
+// measured, so a run is a check.
 //   bench_mail_send [mails] [small|shared|all] [folder]   (small: only the small mails; shared:
-//   only those on the shared file, without the anchor, for counting its disk waits with
-//   strace -f -c -e trace=fdatasync,fsync; folder: where
-//   the database lives, on the disk to measure; a temporary folder by default)
+//   only those on the shared file, each against the anchor sending the same mails, for counting
+//   its disk waits with strace -f -c -e trace=fdatasync,fsync; the anchor writes no file; folder:
+//   where the database lives, on the disk to measure; a temporary folder by default)
 #include "common/AppPaths.h"
 #include "core/Database.h"
 #include "core/SchemaUpgrade.h"
@@ -287,16 +288,27 @@ int main(int argc, char *argv[])
             out << "message size: " << size / 1024 << " KB\n";
     }
 
-    const auto report = [&out, syncMs, mails](const QString &what, double ours, double anchor) {
-        if (ours > 0 && anchor > 0) {
-            out << what << ": rate against the anchor: " << anchor / ours << ", fdatasync " << syncMs << " ms";
-            if (syncMs < 0.5)
-                out << " (target at least 0.5)\n";
-            else
-                out << " (target: per mail at most one fdatasync more than the anchor: " << (ours - anchor) * 1000 / mails
-                    << " ms more)\n";
+    int missed = 0;
+    const auto report = [&out, &missed, syncMs, mails](const QString &what, double ours, double anchor) {
+        bool within = false;
+        out << what << ": ";
+        if (ours <= 0 || anchor <= 0) {
+            out << "NOT MEASURED";
+        } else {
+            out << "rate against the anchor: " << anchor / ours << ", fdatasync " << syncMs << " ms";
+            const double moreMs = (ours - anchor) * 1000 / mails;
+            if (syncMs < 0.5) {
+                within = anchor / ours >= 0.5;
+                out << " (target at least 0.5)";
+            } else {
+                within = moreMs <= syncMs;
+                out << " (target: per mail at most one fdatasync more than the anchor: " << moreMs << " ms more)";
+            }
+            out << (within ? " ok" : " MISSED");
         }
+        out << "\n";
         out.flush();
+        missed += !within;
     };
     const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     if (only != QLatin1String("small") && only != QLatin1String("shared")) {
@@ -352,10 +364,14 @@ int main(int argc, char *argv[])
                 + (shared ? QStringLiteral(", shared file") : QString());
             out << what << "\n";
             const double ours = sendOurs(dir, limit, out);
-            if (!shared)
+            // The anchor sends over the network only: the same mails give the same time, on
+            // whichever file ours ran.
+            if (!anchors.contains(limit))
                 anchors.insert(limit, sendAnchor(dir, smallFiles, limit.toInt(), out));
             report(what, ours, anchors.value(limit));
         }
     }
-    return 0;
+    if (missed > 0)
+        out << missed << " line(s) missed the target\n";
+    return missed > 0 ? 1 : 0;
 }

@@ -1,7 +1,8 @@
 // The sales statistics over a trade book of 1,000,000 sale lines (2023 to 2025, 10,000 goods,
 // 20,000 customers), for 2025, for July 2023 to 2025 (most of the book) and for all dates: each
 // through its logic into a grid's model, against its anchor, the same figures from the sqlite3
-// program on the same file with a plain statement (.timer on, warm, median of five), the faster
+// program on the same file with a plain statement (.timer on, warm, median of five, a quick one
+// repeated in one timed line until the shell's millisecond count is fine enough), the faster
 // of its plan through the date index and its plan without it. Target: each within 1.5x its
 // anchor. Two books: one whose sales were entered in date order, and one whose sale dates are
 // shuffled against the order of entry (imported or back-dated sales). Then the customer
@@ -30,6 +31,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 
@@ -39,35 +41,53 @@ constexpr int runs = 5;
 constexpr double target = 1.5;
 constexpr double rowsTarget = 2.0;
 
-// The wall time of each run of the statements in sqlite3, after one warming run; statements
-// run as one timed group are summed.
-double anchorMs(const QString &file, const QStringList &statements)
+// The median wall time of one group of the statements in sqlite3, run `repeat` times over in one
+// timed line, after one warming run; -1 when sqlite3 failed. quiet: the rows go to /dev/null, as
+// the program's reading keeps them in memory only (the shell still writes its times out).
+double groupMs(const QString &file, const QStringList &statements, int repeat, bool quiet)
 {
+    // The shell times each line it runs as one: every statement of the group, repeat times.
+    QString group;
+    for (const QString &statement : statements)
+        group += QString(statement).replace(QLatin1Char('\n'), QLatin1Char(' ')) + QLatin1Char(' ');
+    const QString line = group.repeated(repeat) + QLatin1Char('\n');
     QString script = QStringLiteral(".timer on\n");
+    if (quiet)
+        script += QStringLiteral(".output /dev/null\n");
     for (int run = 0; run <= runs; ++run)
-        script += statements.join(QLatin1Char('\n')) + QLatin1Char('\n');
+        script += line;
     QProcess sqlite;
     sqlite.start(QStringLiteral("sqlite3"), {file});
     sqlite.write(script.toUtf8());
     sqlite.closeWriteChannel();
-    if (!sqlite.waitForFinished(600000))
-        return 0;
+    if (!sqlite.waitForFinished(-1) || sqlite.exitCode() != 0)
+        return -1;
     static const QRegularExpression timed(QStringLiteral("Run Time: real ([0-9.]+)"));
     QList<double> each;
     auto match = timed.globalMatch(QString::fromUtf8(sqlite.readAllStandardOutput()));
     while (match.hasNext())
         each << match.next().captured(1).toDouble() * 1000;
-    QList<double> perRun;
-    const int per = int(statements.size());
-    for (int run = 1; run <= runs && (run + 1) * per <= each.size(); ++run) {
-        double sum = 0;
-        for (int i = 0; i < per; ++i)
-            sum += each.at(run * per + i);
-        perRun << sum;
+    if (each.size() != runs + 1)
+        return -1;
+    each.removeFirst(); // the warming run
+    return BenchSupport::median(each);
+}
+
+// The wall time of one run of the statements in sqlite3, summed over the group; 0 when not
+// measured. Its timer counts whole milliseconds: a group quicker than 100 ms is run over and over
+// in one timed line until the count is long enough, and divided, so no anchor is rounded.
+double anchorMs(const QString &file, const QStringList &statements, bool quiet = false)
+{
+    constexpr int mostRepeats = 100000;
+    int repeat = 1;
+    for (;;) {
+        const double ms = groupMs(file, statements, repeat, quiet);
+        if (ms < 0)
+            return 0;
+        if (ms >= 100 || repeat >= mostRepeats)
+            return ms / repeat;
+        repeat = std::min(mostRepeats, repeat * (ms < 1 ? 200 : int(std::ceil(150 / ms))));
     }
-    // Its timer counts whole milliseconds: a statement quicker than that reads 0, so it is
-    // taken as one, not as no anchor.
-    return perRun.isEmpty() ? 0 : std::max(1.0, BenchSupport::median(perRun));
 }
 
 double measuredMs(const std::function<bool()> &step)
@@ -333,9 +353,7 @@ int runBook(const QString &path)
             rows = model.load(db, statement.sql, statement.args) ? model.rowCount() : -1;
             return rows >= 0;
         });
-        // One timed statement per run: the dot commands around it are not timed.
-        const double anchor = anchorMs(path, {QStringLiteral(".output /dev/null\n") + inlined(statement)
-                                              + QStringLiteral(";\n.output stdout")});
+        const double anchor = anchorMs(path, {inlined(statement) + QLatin1Char(';')}, true);
         over += !BenchSupport::report(qPrintable(QStringLiteral("%1 (%2 rows)").arg(QLatin1String(name)).arg(rows)), measured,
                                       anchor, rowsTarget);
     }

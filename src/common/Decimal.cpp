@@ -24,9 +24,26 @@ Wide absolute(Wide value)
     return value < 0 ? -value : value;
 }
 
-bool fitsInt64(Wide value)
+// At most 38 digits: a sum or a product past them is refused, never wrapped.
+bool fits(Wide value)
 {
-    return value >= std::numeric_limits<qint64>::min() && value <= std::numeric_limits<qint64>::max();
+    static const Wide limit = pow10(maxWideDigits);
+    return value > -limit && value < limit;
+}
+
+// units × 10^n; false when that does not fit.
+bool scaledUp(Wide units, int n, Wide *out)
+{
+    return n <= maxWideDigits && !__builtin_mul_overflow(units, pow10(n), out) && fits(*out);
+}
+
+Wide withoutTrailingZeros(Wide units, int *scale)
+{
+    while (*scale > 0 && units % 10 == 0) {
+        units /= 10;
+        --*scale;
+    }
+    return units;
 }
 
 // quotient of num / den, half away from zero; den is not 0.
@@ -34,7 +51,7 @@ Wide divideRounded(Wide num, Wide den)
 {
     Wide quotient = num / den;
     const Wide remainder = num % den;
-    if (2 * absolute(remainder) >= absolute(den))
+    if (absolute(remainder) >= absolute(den) - absolute(remainder))
         quotient += ((num < 0) != (den < 0)) ? -1 : 1;
     return quotient;
 }
@@ -81,13 +98,13 @@ Decimal Decimal::fromInt(qint64 value)
 // Trailing zeros go when the units do not fit otherwise; what still does not fit is invalid.
 Decimal Decimal::fromWide(Wide units, int scale)
 {
-    while ((!fitsInt64(units) || scale > maxScale) && scale > 0 && units % 10 == 0) {
+    while ((!fits(units) || scale > maxScale) && scale > 0 && units % 10 == 0) {
         units /= 10;
         --scale;
     }
-    if (!fitsInt64(units) || scale > maxScale)
+    if (!fits(units) || scale > maxScale)
         return invalid();
-    return Decimal(qint64(units), scale);
+    return Decimal(units, scale);
 }
 
 std::optional<Decimal> Decimal::parse(const QString &text)
@@ -154,14 +171,20 @@ Decimal Decimal::operator+(const Decimal &other) const
     if (!m_valid || !other.m_valid)
         return invalid();
     const int scale = std::max(m_scale, other.m_scale);
-    return fromWide(Wide(m_units) * pow10(scale - m_scale) + Wide(other.m_units) * pow10(scale - other.m_scale), scale);
+    Wide a = 0;
+    Wide b = 0;
+    Wide sum = 0;
+    if (!scaledUp(m_units, scale - m_scale, &a) || !scaledUp(other.m_units, scale - other.m_scale, &b)
+        || __builtin_add_overflow(a, b, &sum))
+        return invalid();
+    return fromWide(sum, scale);
 }
 
 Decimal Decimal::operator-() const
 {
     if (!m_valid)
         return invalid();
-    return fromWide(-Wide(m_units), m_scale);
+    return fromWide(-m_units, m_scale);
 }
 
 Decimal Decimal::operator-(const Decimal &other) const
@@ -173,7 +196,19 @@ Decimal Decimal::operator*(const Decimal &other) const
 {
     if (!m_valid || !other.m_valid)
         return invalid();
-    return fromWide(Wide(m_units) * Wide(other.m_units), m_scale + other.m_scale);
+    int scale = m_scale;
+    int otherScale = other.m_scale;
+    const Wide a = withoutTrailingZeros(m_units, &scale);
+    const Wide b = withoutTrailingZeros(other.m_units, &otherScale);
+    Wide product = 0;
+    if (__builtin_mul_overflow(a, b, &product))
+        return invalid();
+    // A product alone keeps to 64-bit units, as a sale line's money did before sums needed more:
+    // the trade's lines are refused past them.
+    const Decimal out = fromWide(product, scale + otherScale);
+    if (!out.isValid() || out.m_units < std::numeric_limits<qint64>::min() || out.m_units > std::numeric_limits<qint64>::max())
+        return invalid();
+    return out;
 }
 
 Decimal Decimal::divided(const Decimal &divisor, int places) const
@@ -187,8 +222,8 @@ Decimal Decimal::divided(const Decimal &divisor, int places) const
     if (exponent >= 0) {
         if (exponent > maxWideDigits || __builtin_mul_overflow(num, pow10(exponent), &num))
             return invalid();
-    } else {
-        den *= pow10(-exponent);
+    } else if (!scaledUp(den, -exponent, &den)) {
+        return invalid();
     }
     return fromWide(divideRounded(num, den), places);
 }
@@ -207,8 +242,13 @@ std::partial_ordering Decimal::operator<=>(const Decimal &other) const
     if (!m_valid || !other.m_valid)
         return std::partial_ordering::unordered;
     const int scale = std::max(m_scale, other.m_scale);
-    const Wide a = Wide(m_units) * pow10(scale - m_scale);
-    const Wide b = Wide(other.m_units) * pow10(scale - other.m_scale);
+    Wide a = 0;
+    Wide b = 0;
+    // A side that no longer fits once scaled is the larger in size.
+    if (!scaledUp(m_units, scale - m_scale, &a))
+        return m_units < 0 ? std::partial_ordering::less : std::partial_ordering::greater;
+    if (!scaledUp(other.m_units, scale - other.m_scale, &b))
+        return other.m_units < 0 ? std::partial_ordering::greater : std::partial_ordering::less;
     if (a < b)
         return std::partial_ordering::less;
     if (a > b)
@@ -223,8 +263,13 @@ bool Decimal::operator==(const Decimal &other) const
 
 QString Decimal::plainText() const
 {
-    const Wide magnitude = absolute(Wide(m_units));
-    QString digits = QString::number(quint64(magnitude)).rightJustified(m_scale + 1, QLatin1Char('0'));
+    Wide magnitude = absolute(m_units);
+    QString digits;
+    do {
+        digits.prepend(QLatin1Char(char('0' + int(magnitude % 10))));
+        magnitude /= 10;
+    } while (magnitude != 0);
+    digits = digits.rightJustified(m_scale + 1, QLatin1Char('0'));
     if (m_scale > 0)
         digits.insert(digits.size() - m_scale, QLatin1Char('.'));
     return m_units < 0 ? QLatin1Char('-') + digits : digits;

@@ -6,8 +6,8 @@
 #include <compare>
 #include <optional>
 
-// An exact decimal number for the money of the trade book: a 64-bit count of units of
-// 10^-scale. Text is read digit by digit, never through a binary float, so 2.30 - 0.30 is
+// An exact decimal number for the money of the trade book: a 128-bit count of units of
+// 10^-scale, up to 38 digits, so a sum of products of two 9-digit figures keeps its cents. Text is read digit by digit, never through a binary float, so 2.30 - 0.30 is
 // 2.00 and a stored cost compares equal to the one typed. Sums and products are exact (a
 // 6-decimal price times a 3-decimal quantity keeps its 9 decimals) until rounded() makes the
 // one rounding, half away from zero on the exact value.
@@ -62,12 +62,12 @@ public:
     QString toTextKeeping(int places) const;
 
 private:
-    Decimal(qint64 units, int scale, bool valid = true) : m_units(units), m_scale(scale), m_valid(valid) {}
+    Decimal(__int128 units, int scale, bool valid = true) : m_units(units), m_scale(scale), m_valid(valid) {}
     static Decimal invalid() { return Decimal(0, 0, false); }
     static Decimal fromWide(__int128 units, int scale);
     QString plainText() const;
 
-    qint64 m_units = 0;
+    __int128 m_units = 0;
     int m_scale = 0;
     bool m_valid = true;
 };

@@ -5,32 +5,57 @@
 namespace Sql {
 
 // Exact sums of money (or quantity) in SQL. Each value is taken as the decimal it was stored as
-// (to six places) and the values are added as whole units; the sum comes back as the double
-// nearest the exact decimal sum. SQLite's own sum() adds binary doubles: 1053.62 + 1083.485 comes
-// back as 2137.1049999…, a cent short once rounded. Whole units stay exact up to 2^53 of them
-// (9 billion at six places). Null for no rows, as sum() is. One value or a running sum past
-// 2^63 units fails the statement with "integer overflow", as sum() does: never a held figure.
+// (to six places) and the values are added as whole millionths in 128 bits. SQLite's own sum()
+// adds binary doubles: 1053.62 + 1083.485 comes back as 2137.1049999…, a cent short once rounded.
 //
-// The two aggregates, exact_units(x) and exact_sum(x), are SQLite functions of our own, added to
-// every connection the process opens: written in SQL (sum of CAST(round(x * 1e6) AS INTEGER))
-// they cost a statistic half again the time of a plain sum on a large book.
+// exact_sum(x) adds x; exact_sum(a, b) adds the products a × b, each worked from the two stored
+// decimals and rounded to millionths, so that a stock of 999,999,999.5 at 999,999,999.99 adds
+// up to the cent where a double product would not; exact_sum(x, a, b) adds x − a × b. A row
+// where a value is null adds nothing, as the SQL expression would be null. Null for no rows, as
+// sum() is. The sum comes back as the double nearest it when that double reads back as the same
+// decimal, else as its exact decimal text ("999999998000000001.5"), which Decimal reads whole.
+//
+// A value that cannot be summed — past 10^26, infinite, text that is no number — fails the
+// statement with exactSumRangeError(), never a held or skipped figure; so does a sum past the
+// 128-bit range, which only such values reach.
+//
+// The aggregates are SQLite functions of our own, added to every connection the process opens
+// (written in SQL they cost a statistic half again the time of a plain sum). exact_units(x) is
+// exact_sum in whole millionths. exact_summable(...) takes the arguments of exact_sum and is 1
+// when that row can be summed, to find the row that made a sum fail.
 void installExactSums();
 
-// The sum in whole units, for a grouping that is summed again (exactFromUnits).
+// The text of the sums' failure as the SQL driver passes it on.
+inline QString exactSumRangeError()
+{
+    return QStringLiteral("stored amount out of range");
+}
+inline bool isExactSumRangeError(const QString &error)
+{
+    return error.contains(exactSumRangeError());
+}
+
+// The sum in whole millionths.
 inline QString exactUnits(const QString &expression)
 {
     return QStringLiteral("exact_units(%1)").arg(expression);
 }
 
-// Units back to the number they count.
-inline QString exactFromUnits(const QString &units)
-{
-    return QStringLiteral("(%1 / 1000000.0)").arg(units);
-}
-
 inline QString exactSum(const QString &expression)
 {
     return QStringLiteral("exact_sum(%1)").arg(expression);
+}
+
+// The sum of a × b.
+inline QString exactSumOfProducts(const QString &a, const QString &b)
+{
+    return QStringLiteral("exact_sum(%1, %2)").arg(a, b);
+}
+
+// The sum of x − a × b.
+inline QString exactSumLessProducts(const QString &x, const QString &a, const QString &b)
+{
+    return QStringLiteral("exact_sum(%1, %2, %3)").arg(x, a, b);
 }
 
 } // namespace Sql

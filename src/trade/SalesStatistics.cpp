@@ -2,6 +2,7 @@
 
 #include "common/DateRanges.h"
 #include "QueryConditions.h"
+#include "UnsummableAmount.h"
 #include "core/SqlSums.h"
 
 #include <QHash>
@@ -44,6 +45,13 @@ Fetched<Decimal> sumQuery(QSqlDatabase db, const QString &sql, const QueryCondit
     return Fetched<Decimal>::found(sumOf(value.value()));
 }
 
+// A failed read of sums, in words when a stored amount could not be summed.
+template<typename T>
+Fetched<T> failedSums(QSqlDatabase db, const UnsummableAmount::Scope &scope, const QString &error)
+{
+    return Fetched<T>::failed(UnsummableAmount::explain(db, scope, error));
+}
+
 QList<ReportTemplate::Row> reportRows(const Table &table)
 {
     QList<ReportTemplate::Row> rows;
@@ -79,14 +87,14 @@ QList<MonthTotal> onMonths(const QDate &begin, const QDate &end, const QList<QSq
     return out;
 }
 
-Fetched<QList<MonthTotal>> monthly(QSqlDatabase db, const QString &sql, const QueryConditions &conditions,
-                                   const QDate &begin, const QDate &end)
+Fetched<QList<MonthTotal>> monthly(QSqlDatabase db, UnsummableAmount::Source source, const QString &sql,
+                                   const QueryConditions &conditions, const QDate &begin, const QDate &end)
 {
     if (!begin.isValid() || !end.isValid())
         return Fetched<QList<MonthTotal>>::found({});
     const auto rows = Sql::select(db, sql, conditions.args);
     if (rows.isFailed())
-        return Fetched<QList<MonthTotal>>::failed(rows.error());
+        return failedSums<QList<MonthTotal>>(db, {begin, end, source}, rows.error());
     return Fetched<QList<MonthTotal>>::found(onMonths(begin, end, rows.value()));
 }
 
@@ -215,13 +223,18 @@ QString Profit::rateText() const
 {
     if (sales.signum() <= 0)
         return QStringLiteral("0");
-    return ((sales - cost + income - expenses) * Decimal::fromInt(100)).divided(sales, 2).shortestText()
+    // Rounded as a fraction to four places, then in percent: the same figure, and no product of
+    // a large sum.
+    return ((sales - cost + income - expenses).divided(sales, 4) * Decimal::fromInt(100)).shortestText()
         + QLatin1Char('%');
 }
 
 Fetched<Profit> profit(QSqlDatabase db, const Period &period, bool paidSalesOnly)
 {
     Profit result;
+    using UnsummableAmount::Source;
+    const UnsummableAmount::Scope scope{period.begin, period.end,
+                                        Source::SaleLines | Source::Receipts | Source::Income | Source::Expenses | Source::GoodsStock};
     QueryConditions receipts;
     receipts.dayRange(QStringLiteral("RECIEVEDATE"), period.begin, period.end);
     QueryConditions sales;
@@ -240,30 +253,30 @@ Fetched<Profit> profit(QSqlDatabase db, const Period &period, bool paidSalesOnly
 
     const auto received = sumQuery(db, QStringLiteral("SELECT ") + Sql::exactSum(QStringLiteral("RECIEVEMONEY")) + QStringLiteral(" FROM S_RECIEVELIST"), receipts);
     if (received.isFailed())
-        return Fetched<Profit>::failed(received.error());
+        return failedSums<Profit>(db, scope, received.error());
     result.received = received.value();
 
-    const auto lines = Sql::record(db, QStringLiteral("SELECT ") + Sql::exactSum(QStringLiteral("S_SaleSlave.srefDef1 * S_SaleSlave.SaleSlaveAmount"))
+    const auto lines = Sql::record(db, QStringLiteral("SELECT ") + Sql::exactSumOfProducts(QStringLiteral("S_SaleSlave.srefDef1"), QStringLiteral("S_SaleSlave.SaleSlaveAmount"))
                                        + QStringLiteral(", ") + Sql::exactSum(QStringLiteral("S_SaleSlave.SaleSlaveMoney"))
                                        + QStringLiteral(" FROM S_SaleSlave, S_SaleMaster, S_GoodsLib")
                                            + sales.where(),
                                    sales.args);
     if (lines.isFailed())
-        return Fetched<Profit>::failed(lines.error());
+        return failedSums<Profit>(db, scope, lines.error());
     result.cost = sumOf(lines.value().value(0));
     result.sales = sumOf(lines.value().value(1));
 
     const auto in = sumQuery(db, QStringLiteral("SELECT ") + Sql::exactSum(QStringLiteral("IncomeMoney")) + QStringLiteral(" FROM S_IncomeList"), income);
     if (in.isFailed())
-        return Fetched<Profit>::failed(in.error());
+        return failedSums<Profit>(db, scope, in.error());
     result.income = in.value();
     const auto out = sumQuery(db, QStringLiteral("SELECT ") + Sql::exactSum(QStringLiteral("PayoutMoney")) + QStringLiteral(" FROM S_PayoutList"), expenses);
     if (out.isFailed())
-        return Fetched<Profit>::failed(out.error());
+        return failedSums<Profit>(db, scope, out.error());
     result.expenses = out.value();
-    const auto stock = sumQuery(db, QStringLiteral("SELECT ") + Sql::exactSum(QStringLiteral("GoodsStock * LastPrice")) + QStringLiteral(" FROM S_GoodsLib"), {});
+    const auto stock = sumQuery(db, QStringLiteral("SELECT ") + Sql::exactSumOfProducts(QStringLiteral("GoodsStock"), QStringLiteral("LastPrice")) + QStringLiteral(" FROM S_GoodsLib"), {});
     if (stock.isFailed())
-        return Fetched<Profit>::failed(stock.error());
+        return failedSums<Profit>(db, scope, stock.error());
     result.stock = stock.value();
     return Fetched<Profit>::found(result);
 }
@@ -278,7 +291,7 @@ Fetched<QList<ItemTotal>> expensesByItem(QSqlDatabase db, const Period &period)
                                           + conditions.where() + QStringLiteral(" GROUP BY PayoutName"),
                                   conditions.args);
     if (rows.isFailed())
-        return Fetched<QList<ItemTotal>>::failed(rows.error());
+        return failedSums<QList<ItemTotal>>(db, {period.begin, period.end, UnsummableAmount::Source::Expenses}, rows.error());
     QList<ItemTotal> items;
     for (const QSqlRecord &row : rows.value())
         items << ItemTotal{row.value(0).toString(), row.value(1).toInt(), sumOf(row.value(2))};
@@ -333,7 +346,7 @@ Fetched<QList<MonthTotal>> monthlyExpenses(QSqlDatabase db, const QDate &begin, 
     QueryConditions conditions;
     conditions.dayRange(QStringLiteral("PayoutDate"), begin, end);
     conditions.contains(QStringLiteral("PayoutName"), item);
-    return monthly(db,
+    return monthly(db, UnsummableAmount::Source::Expenses,
                    QStringLiteral("SELECT substr(PayoutDate, 1, 7) AS month, ") + Sql::exactSum(QStringLiteral("PayoutMoney")) + QStringLiteral(", count(*) FROM S_PayoutList")
                        + conditions.where() + QStringLiteral(" GROUP BY month"),
                    conditions, begin, end);
@@ -351,7 +364,7 @@ Fetched<QList<MonthTotal>> monthlySales(QSqlDatabase db, const QDate &begin, con
     const QueryConditions ofGoods = goodsConditions(goods);
     conditions.tests << ofGoods.tests;
     conditions.args << ofGoods.args;
-    return monthly(db,
+    return monthly(db, UnsummableAmount::Source::SaleLines,
                    QStringLiteral("SELECT substr(S_SaleMaster.SaleDate, 1, 7) AS month, ")
                        + Sql::exactSum(QStringLiteral("S_SaleSlave.SaleSlaveMoney"))
                        + QStringLiteral(", count(*) FROM S_SaleSlave JOIN S_SaleMaster ON S_SaleSlave.SaleNo = S_SaleMaster.SaleNo "
@@ -432,14 +445,14 @@ Fetched<QList<GoodsTotal>> goodsTotals(QSqlDatabase db, const Period &period)
                        "")
             + Sql::exactSum(QStringLiteral("SaleSlaveAmount")) + QStringLiteral(" AS saleNum, ")
             + Sql::exactSum(QStringLiteral("SaleSlaveMoney")) + QStringLiteral(" AS SaleSumMoney, ")
-            + Sql::exactSum(QStringLiteral("SaleSlaveMoney - srefDef1 * SaleSlaveAmount"))
+            + Sql::exactSumLessProducts(QStringLiteral("SaleSlaveMoney"), QStringLiteral("srefDef1"), QStringLiteral("SaleSlaveAmount"))
             + QStringLiteral(" AS BenMoney FROM S_SaleSlave JOIN S_SaleMaster ON S_SaleMaster.SaleNo = S_SaleSlave.SaleNo")
             + conditions.where()
             + QStringLiteral(" GROUP BY +S_SaleSlave.GoodsLibId) AS t JOIN S_GoodsLib ON S_GoodsLib.GoodsLibId = t.id "
                              "ORDER BY S_GoodsLib.GoodsLibId"),
         conditions.args);
     if (rows.isFailed())
-        return Fetched<QList<GoodsTotal>>::failed(rows.error());
+        return failedSums<QList<GoodsTotal>>(db, {period.begin, period.end, UnsummableAmount::Source::SaleLines}, rows.error());
     QList<GoodsTotal> goods;
     for (const QSqlRecord &row : rows.value()) {
         GoodsTotal total;
@@ -539,8 +552,8 @@ Fetched<QList<AreaTotal>> areaTotals(QSqlDatabase db, const Period &period, cons
     sales.dayRange(QStringLiteral("SaleDate"), period.begin, period.end);
     QVariantList args = sales.args;
     QString sql = QStringLiteral("SELECT coalesce(c.%1, '') COLLATE NOCASE AS area, count(*), sum(t.saleCount), %2 FROM ")
-                      .arg(areaColumn, Sql::exactFromUnits(QStringLiteral("sum(t.money)")))
-        + perCustomerSales(sales, QStringLiteral(", ") + Sql::exactUnits(QStringLiteral("SaleMoney")) + QStringLiteral(" AS money"))
+                      .arg(areaColumn, Sql::exactSum(QStringLiteral("t.money")))
+        + perCustomerSales(sales, QStringLiteral(", ") + Sql::exactSum(QStringLiteral("SaleMoney")) + QStringLiteral(" AS money"))
         + QStringLiteral(" JOIN S_CustomInfo AS c ON c.CustomId = t.id");
     if (province) {
         sql += QStringLiteral(" WHERE coalesce(c.CustomProvince, '') COLLATE NOCASE = ?");
@@ -548,7 +561,7 @@ Fetched<QList<AreaTotal>> areaTotals(QSqlDatabase db, const Period &period, cons
     }
     const auto rows = Sql::select(db, sql + QStringLiteral(" GROUP BY area"), args);
     if (rows.isFailed())
-        return Fetched<QList<AreaTotal>>::failed(rows.error());
+        return failedSums<QList<AreaTotal>>(db, {period.begin, period.end, UnsummableAmount::Source::Sales}, rows.error());
     return Fetched<QList<AreaTotal>>::found(areasByMoney(rows.value()));
 }
 
@@ -638,7 +651,8 @@ Fetched<QList<CustomerGoods>> customerGoods(QSqlDatabase db, int customId, const
     const Statement statement = customerGoodsStatement(customId, period);
     const auto rows = Sql::select(db, statement.sql, statement.args);
     if (rows.isFailed())
-        return Fetched<QList<CustomerGoods>>::failed(rows.error());
+        return failedSums<QList<CustomerGoods>>(db, {period.begin, period.end, UnsummableAmount::Source::SaleLines, customId},
+                                                rows.error());
     QList<CustomerGoods> goods;
     for (const QSqlRecord &row : rows.value())
         goods << CustomerGoods{row.value(0).toString(), row.value(1).toString(), row.value(2).toString(),
@@ -718,7 +732,8 @@ Fetched<QList<DayTotal>> dailyTotals(QSqlDatabase db, int customId, const Period
                                       + conditions.where() + QStringLiteral(" GROUP BY day ORDER BY day"),
                                   conditions.args);
     if (rows.isFailed())
-        return Fetched<QList<DayTotal>>::failed(rows.error());
+        return failedSums<QList<DayTotal>>(db, {period.begin, period.end, UnsummableAmount::Source::SaleLines, customId},
+                                           rows.error());
     QList<DayTotal> days;
     for (const QSqlRecord &row : rows.value())
         days << DayTotal{QDate::fromString(row.value(0).toString(), Qt::ISODate), sumOf(row.value(1)).rounded(0)};

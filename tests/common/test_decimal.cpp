@@ -42,7 +42,10 @@ private slots:
         QTest::newRow("inner blank") << "1 000" << false << "";
         QTest::newRow("letters") << "abc" << false << "";
         QTest::newRow("nineteen decimals") << "0.0000000000000000001" << false << "";
-        QTest::newRow("beyond 64 bits") << "99999999999999999999" << false << "";
+        QTest::newRow("past 64 bits") << "99999999999999999999.99" << true << "99999999999999999999.99";
+        QTest::newRow("38 digits") << "-99999999999999999999999999999999999999" << true
+                                    << "-99999999999999999999999999999999999999";
+        QTest::newRow("39 digits") << "999999999999999999999999999999999999999" << false << "";
     }
     void parse()
     {
@@ -99,6 +102,13 @@ private slots:
         QTest::newRow("divisor with decimals") << "17.60" << QChar(u'/') << "0.2" << 2 << "88.00";
         QTest::newRow("large through 128 bits") << "9000000000.123456" << QChar(u'/') << "0.000007" << 2
                                                   << "1285714285731922.29";
+        // Two 9-digit figures with cents, and their sums: past 64 bits, still to the cent.
+        QTest::newRow("sum past 64 bits") << "999999999980000000.01" << QChar(u'+') << "999999999980000000.01" << 2
+                                          << "1999999999960000000.02";
+        QTest::newRow("difference past 64 bits") << "-999999999980000000.01" << QChar(u'-') << "999999999980000000.01" << 2
+                                                 << "-1999999999960000000.02";
+        QTest::newRow("rate of a wide sum") << "1999999999960000000.02" << QChar(u'/') << "999999999980000000.01" << 2
+                                            << "2.00";
     }
     void arithmetic()
     {
@@ -188,12 +198,14 @@ private slots:
         QVERIFY(!Decimal::fromReal(qInf(), 2).isValid());
         QVERIFY(!Decimal::fromReal(1e300, 2).isValid());
         QVERIFY(!dec("1").divided(Decimal(), 2).isValid());
-        const Decimal big = dec("9000000000000000000");
+        const Decimal big = dec("90000000000000000000");
         const Decimal overflow = big * big;
         QVERIFY(!overflow.isValid());
         QVERIFY(!(overflow + dec("1")).isValid());
         QVERIFY(!(overflow == overflow));
         QVERIFY(overflow.shortestText().isEmpty());
+        QVERIFY(!(dec("999999999.99") * dec("999999999.99")).isValid()); // a product keeps to 64 bits
+        QVERIFY(!(dec("99999999999999999999999999999999999999") + dec("1")).isValid());
         // A product too wide for its decimals loses only zeros, never digits.
         QCOMPARE((dec("3000000000.00") * dec("2.000000000")).shortestText(), QStringLiteral("6000000000"));
     }

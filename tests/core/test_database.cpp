@@ -1,6 +1,8 @@
 #include "core/Database.h"
 #include "core/DatabaseHealth.h"
 #include "core/Sql.h"
+#include "core/SqlSums.h"
+#include "common/Decimal.h"
 
 #include "LockHolder.h"
 #include "TestSupport.h"
@@ -327,8 +329,7 @@ private slots:
             {1, 1053.62}, {1, 1083.485},                       // 2137.1049999… in binary
             {2, -1.005}, {2, -2.005}, {2, QVariant()},         // halves away from zero; null skipped
             {3, 3}, {3, QStringLiteral("2.5")},                // whole numbers and text
-            {4, QVariant()},                                   // nothing to add: null
-            {5, qint64(9000000000000)}, {5, qint64(9000000000000)}}; // past 2^63 units
+            {4, QVariant()}};                                  // nothing to add: null
         for (const auto &[group, value] : values)
             QVERIFY(Sql::exec(QStringLiteral("INSERT INTO v VALUES (?, ?)"), {group, value}));
         QRandomGenerator random(84);
@@ -338,7 +339,7 @@ private slots:
         const auto sums = [](QSqlDatabase db) {
             return Sql::select(db, QStringLiteral("SELECT g, exact_sum(x), exact_units(x), "
                                                   "sum(CAST(round(x * 1000000) AS INTEGER)) / 1000000.0 "
-                                                  "FROM v WHERE g <> 5 GROUP BY g ORDER BY g"));
+                                                  "FROM v GROUP BY g ORDER BY g"));
         };
         const auto rows = sums(Database::connection());
         QVERIFY2(rows.isFound(), qPrintable(rows.error()));
@@ -353,9 +354,6 @@ private slots:
         QCOMPARE(rows.value().at(2).value(1).toDouble(), 5.5);
         QVERIFY(rows.value().at(3).value(1).isNull());
 
-        const auto tooLarge = Sql::value(Database::connection(), QStringLiteral("SELECT exact_sum(x) FROM v WHERE g = 5"));
-        QVERIFY(tooLarge.isFailed());
-
         bool workerSummed = false;
         QThread *worker = QThread::create([&] {
             ThreadConnection connection;
@@ -369,16 +367,70 @@ private slots:
         QVERIFY(workerSummed);
     }
 
-    // A single value past 2^63 units fails the sum as a running total past it does: a figure
-    // held at the end of the range would be shown as if it were the total.
+    // Products of two 9-digit figures with cents, and sums of them, come back to the cent: as the
+    // nearest double while that reads back as the sum, else as the exact decimal text.
+    void exactSumsOfWideFigures_data()
+    {
+        QTest::addColumn<QString>("sum");
+        QTest::addColumn<QVariantList>("a");
+        QTest::addColumn<QVariantList>("b");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("asText");
+        QTest::newRow("9 x 9 whole digits") << "exact_sum(a, b)" << QVariantList{999999999} << QVariantList{999999999}
+                                            << "999999998000000001" << true;
+        QTest::newRow("9 x 9 digits, cents") << "exact_sum(a, b)" << QVariantList{999999999.99} << QVariantList{999999999.99}
+                                             << "999999999980000000.0001" << true;
+        QTest::newRow("stock x price of the issue") << "exact_sum(a, b)" << QVariantList{20000, 3.0}
+                                                    << QVariantList{690123456.0, 1.255} << "13802469120003.765" << true;
+        QTest::newRow("products of two rows") << "exact_sum(a, b)" << QVariantList{999999999.99, 999999999.99}
+                                              << QVariantList{999999999.99, -0.01} << "999999999970000000.0002" << true;
+        QTest::newRow("null factor adds nothing") << "exact_sum(a, b)" << QVariantList{12.5, QVariant()}
+                                                  << QVariantList{QVariant(), 3} << "" << false;
+        QTest::newRow("money less cost") << "exact_sum(a, a, b)" << QVariantList{999999999.99, 2.0}
+                                         << QVariantList{999999999.99, 1.5} << "-999999998980000001.0101" << true;
+        QTest::newRow("large doubles keep cents") << "exact_sum(a)" << QVariantList{99999999999999.99, 99999999999999.99}
+                                                  << QVariantList{0, 0} << "199999999999999.96" << true;
+        QTest::newRow("sums of sums as text") << "exact_sum(a)"
+                                              << QVariantList{QStringLiteral("999999999980000000.0001"),
+                                                              QStringLiteral("-999999999980000000.0002"), QStringLiteral(" 1e-4 ")}
+                                              << QVariantList{0, 0, 0} << "0" << false;
+        QTest::newRow("units past 64 bits") << "exact_units(a)" << QVariantList{999999999999999.5}
+                                            << QVariantList{0} << "999999999999999500000" << true;
+    }
+    void exactSumsOfWideFigures()
+    {
+        QFETCH(QString, sum);
+        QFETCH(QVariantList, a);
+        QFETCH(QVariantList, b);
+        QFETCH(QString, expected);
+        QFETCH(bool, asText);
+        TempProgramFolder folder;
+        QVERIFY(Database::open(makeDatabase(folder, QStringLiteral("db.mdb"))));
+        QVERIFY(Sql::exec(QStringLiteral("CREATE TABLE v (a, b)")));
+        for (int i = 0; i < a.size(); ++i)
+            QVERIFY(Sql::exec(QStringLiteral("INSERT INTO v VALUES (?, ?)"), {a.at(i), b.at(i)}));
+        const auto got = Sql::value(Database::connection(), QStringLiteral("SELECT %1 FROM v").arg(sum));
+        QVERIFY2(got.isFound(), qPrintable(got.error()));
+        if (expected.isEmpty()) {
+            QVERIFY(got.value().isNull());
+            return;
+        }
+        QCOMPARE(got.value().typeId() == QMetaType::QString, asText);
+        const auto read = Decimal::fromStored(got.value(), 6);
+        QVERIFY(read);
+        QCOMPARE(read->shortestText(), expected);
+    }
+
+    // A value no sum can hold fails the sum, never skipped or held at the end of the range, and
+    // exact_summable finds its row.
     void exactSumsRefuseAValueOutOfRange_data()
     {
         QTest::addColumn<QVariantList>("values");
-        QTest::newRow("1e13") << QVariantList{1e13};
-        QTest::newRow("-1e13") << QVariantList{-1e13};
-        QTest::newRow("whole 10^13") << QVariantList{qint64(10000000000000)};
-        QTest::newRow("13-digit barcode beside prices") << QVariantList{12.5, 6901234567890123.0, 3.0};
-        QTest::newRow("infinity") << QVariantList{std::numeric_limits<double>::infinity()};
+        QTest::newRow("1e27") << QVariantList{1e27};
+        QTest::newRow("-1e300") << QVariantList{-1e300};
+        QTest::newRow("infinity beside prices") << QVariantList{12.5, std::numeric_limits<double>::infinity(), 3.0};
+        QTest::newRow("text that is no number") << QVariantList{12.5, QStringLiteral("12,50")};
+        QTest::newRow("digits past any sum") << QVariantList{QStringLiteral("1").repeated(40)};
     }
     void exactSumsRefuseAValueOutOfRange()
     {
@@ -388,18 +440,20 @@ private slots:
         QVERIFY(Sql::exec(QStringLiteral("CREATE TABLE v (x)")));
         for (const QVariant &value : values)
             QVERIFY(Sql::exec(QStringLiteral("INSERT INTO v VALUES (?)"), {value}));
-        for (const char *aggregate : {"exact_sum", "exact_units"}) {
-            const auto sum = Sql::value(Database::connection(),
-                                        QStringLiteral("SELECT %1(x) FROM v").arg(QLatin1String(aggregate)));
-            QVERIFY2(sum.isFailed(), aggregate);
-            QVERIFY2(sum.error().contains(QStringLiteral("integer overflow")), qPrintable(sum.error()));
+        for (const char *sum : {"exact_sum(x)", "exact_units(x)", "exact_sum(x, 2)", "exact_sum(1, 2, x)"}) {
+            const auto got = Sql::value(Database::connection(), QStringLiteral("SELECT %1 FROM v").arg(QLatin1String(sum)));
+            QVERIFY2(got.isFailed(), sum);
+            QVERIFY2(Sql::isExactSumRangeError(got.error()), qPrintable(got.error()));
         }
-        // The last units inside the range still add up.
+        const auto bad = Sql::value(Database::connection(), QStringLiteral("SELECT count(*) FROM v WHERE NOT exact_summable(x)"));
+        QVERIFY(bad.isFound());
+        QCOMPARE(bad.value().toInt(), 1);
+        // The last figures inside the range still add up.
         QVERIFY(Sql::exec(QStringLiteral("DELETE FROM v")));
-        QVERIFY(Sql::exec(QStringLiteral("INSERT INTO v VALUES (?)"), {qint64(9223372036854)}));
-        const auto edge = Sql::value(Database::connection(), QStringLiteral("SELECT exact_units(x) FROM v"));
+        QVERIFY(Sql::exec(QStringLiteral("INSERT INTO v VALUES (?)"), {QStringLiteral("99999999999999999999999999.999999")}));
+        const auto edge = Sql::value(Database::connection(), QStringLiteral("SELECT exact_sum(x) FROM v"));
         QVERIFY2(edge.isFound(), qPrintable(edge.error()));
-        QCOMPARE(edge.value().toLongLong(), qint64(9223372036854000000));
+        QCOMPARE(edge.value().toString(), QStringLiteral("99999999999999999999999999.999999"));
     }
 
     void separateConnectionLeavesTheLiveOneAlone()

@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QSqlRecord>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -107,6 +108,8 @@ private slots:
     void cardDuringOperationWaitsForIt();
     void rechargeSavesSerialAndExpiry();
     void hubOpensAndReleasesReader();
+    void lateAnswerWithinTheReplyLimit();
+    void closingReadsTheStopAnswerItself();
 
 private:
     // An order to the reader, taken before this returns.
@@ -114,11 +117,14 @@ private:
     {
         const QString taken = QStringLiteral("event: ") + line;
         const qsizetype before = m_peer->log().count(taken);
-        QFile out(m_folder->file(QStringLiteral("card-events")));
-        QVERIFY(out.open(QIODevice::Append));
-        out.write(line.toUtf8() + "\n");
-        out.close();
+        QVERIFY(appendEvent(line));
         QTRY_COMPARE_WITH_TIMEOUT(m_peer->log().count(taken), before + 1, patienceMs);
+    }
+    // The order written, for the reader to take when it next looks.
+    bool appendEvent(const QString &line)
+    {
+        QFile out(m_folder->file(QStringLiteral("card-events")));
+        return out.open(QIODevice::Append) && out.write(line.toUtf8() + "\n") > 0;
     }
     void putCard(const QString &serial, const QMap<int, QString> &blocks, const QJsonObject &keys = {})
     {
@@ -742,4 +748,38 @@ void TestCardReader::hubOpensAndReleasesReader()
 }
 
 QTEST_GUILESS_MAIN(TestCardReader)
+
+// The reader busy for three times the reply limit the pauses' scale alone would give: its answer
+// still counts, since the wait for an answer has a scale of its own.
+void TestCardReader::lateAnswerWithinTheReplyLimit()
+{
+    QVERIFY(openReader());
+    sendEvent(QStringLiteral("fault hold"));
+    // Released from the wait's own event loop, once that shorter limit has passed.
+    bool released = false;
+    QTimer::singleShot(3 * TimingProfile::scaled(TimingProfile::cardReply.limitMs), this,
+                       [&] { released = appendEvent(QStringLiteral("release")); });
+    QString error;
+    QVERIFY2(m_reader->sendCardCommand(QStringLiteral("020B02"), 2, error), qPrintable(error));
+    QVERIFY(released);
+    QCOMPARE(error, QString());
+    QCOMPARE(peerLog().last(), QStringLiteral("020B02"));
+}
+
+// Closing, the reader awaits the answer to its stop on the port alone: were the reading slot to
+// take it, the wait would never see it and run to its limit. A card laid as that answer goes
+// out then reaches the slot: no card is reported from a closing reader.
+void TestCardReader::closingReadsTheStopAnswerItself()
+{
+    QVERIFY(openReader());
+    holdReader();
+    sendEvent(QStringLiteral("lay")); // not armed: the card lies there unreported
+    sendEvent(QStringLiteral("fault present"));
+    QSignalSpy present(m_reader.get(), &CardReader::cardPresent);
+    m_reader.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(m_peer->log().contains(QStringLiteral("present ") + serialA), patienceMs);
+    QCOMPARE(peerLog().mid(peerLog().size() - 2), (QStringList{QStringLiteral("0115"), QStringLiteral("0115")}));
+    QCOMPARE(present.size(), 0);
+}
+
 #include "test_card_reader.moc"

@@ -18,10 +18,11 @@ Packets: byte 1 = number of bytes that follow, byte 2 = command (requests) or st
 read when the card is laid, written back after every block write.
 --events: lines the test appends (peer_events.py), each one of
   lay | remove | fault silent | fault short | fault stamp | fault flood | fault present
-  | fault status N | fault none
+  | fault status N | fault hold | release | fault none
 ("short": reads and serial reads answer 01 01; "stamp": writing block 33 fails; "flood": the next
 reply is 300 bytes; "present": the next reply is followed at once by a card-present packet;
-"status N": the next reply is 01 N).
+"status N": the next reply is 01 N; "hold": the next reply waits for "release", a reader busy
+with something else).
 The log gets every request as hex, "present SERIAL" for a card-present packet, "event: LINE" once
 an event is taken, and "#ready".
 """
@@ -45,6 +46,7 @@ class Reader:
         self.armed = False
         self.faults = set()
         self.next_status = None
+        self.held = None
 
     def note(self, line):
         if self.log:
@@ -68,6 +70,10 @@ class Reader:
             self.faults.discard("present")
             self.note("present " + self.card["serial"].upper())
             packet += bytes([6, 0, 4]) + bytes.fromhex(self.card["serial"])
+        if "hold" in self.faults:
+            self.faults.discard("hold")
+            self.held = packet
+            return
         self.send(packet)
 
     # The card ------------------------------------------------------------------------------
@@ -99,6 +105,10 @@ class Reader:
                 self.armed = False
                 self.note("present " + self.card["serial"].upper())
                 self.send(bytes([6, 0, 4]) + bytes.fromhex(self.card["serial"]))
+        elif words[0] == "release":
+            if self.held is not None:
+                self.send(self.held)
+                self.held = None
         elif words[0] == "remove":
             self.card = None
             self.authed = set()

@@ -186,6 +186,93 @@ private slots:
         QCOMPARE(p.rateText(), rate);
     }
 
+    // Figures inside the editors' limits add up to the cent, past 64 bits: the stock value and the
+    // cost of a line of that many at that price.
+    void profitOfWideFigures_data()
+    {
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<double>("price");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("gross");
+        QTest::newRow("9 by 9 whole digits") << 999999999.0 << 999999999.0 << "999999998000000001.00" << "-999999997000000002.00";
+        QTest::newRow("20,000 by a 9-digit price") << 20000.0 << 690123456.0 << "13802469120000.00" << "-13801469120001.00";
+        QTest::newRow("half a cent, away from zero") << 999999999.5 << 999999999.99 << "999999999490000000.01"
+                                                     << "-999999998490000001.01";
+    }
+    void profitOfWideFigures()
+    {
+        QFETCH(double, quantity);
+        QFETCH(double, price);
+        QFETCH(QString, value);
+        QFETCH(QString, gross);
+        goods(1, QStringLiteral("A1"), QStringLiteral("茶杯"), QString(), quantity, price);
+        sale(QStringLiteral("S1"), QStringLiteral("2026-03-05 00:00:00"));
+        line(QStringLiteral("S1"), 1, quantity, 999999999, price);
+        const auto got = SalesStatistics::profit(m_db, {}, false);
+        QVERIFY2(got.isFound(), qPrintable(got.error()));
+        QCOMPARE(cents(got.value().stock), value);
+        QCOMPARE(cents(got.value().cost), value);
+        QCOMPARE(cents(got.value().sales), QStringLiteral("999999999.00"));
+        QCOMPARE(cents(got.value().grossProfit()), gross);
+    }
+
+    // A book holding an amount no sum can hold: each statistic says so, with its dates and where
+    // the amount is stored.
+    void unsummableAmountIsNamed_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("statistic");
+        QTest::addColumn<QString>("message");
+        const QString march = QStringLiteral("保存的金额超出范围，无法合计（统计日期：2026-03-01至2026-03-31）。");
+        const QString all = QStringLiteral("保存的金额超出范围，无法合计（统计日期：全部）。");
+        const QString lineMoney = QStringLiteral("UPDATE S_SaleSlave SET SaleSlaveMoney = 1e300");
+        QTest::newRow("line money 1e300: profit") << lineMoney << QStringLiteral("profit") << march + QStringLiteral("请检查销售单S1的商品“茶杯”。");
+        QTest::newRow("line money 1e300: goods") << lineMoney << QStringLiteral("goods") << march + QStringLiteral("请检查销售单S1的商品“茶杯”。");
+        QTest::newRow("line money 1e300: months") << lineMoney << QStringLiteral("months") << march + QStringLiteral("请检查销售单S1的商品“茶杯”。");
+        QTest::newRow("line money 1e300: customer's goods") << lineMoney << QStringLiteral("customer") << all + QStringLiteral("请检查销售单S1的商品“茶杯”。");
+        QTest::newRow("line quantity as text: goods") << QStringLiteral("UPDATE S_SaleSlave SET SaleSlaveAmount = '两个'") << QStringLiteral("goods")
+                                                       << march + QStringLiteral("请检查销售单S1的商品“茶杯”。");
+        QTest::newRow("infinite price in stock: profit") << QStringLiteral("UPDATE S_GoodsLib SET LastPrice = 1e999") << QStringLiteral("profit")
+                                                         << march + QStringLiteral("请检查商品“茶杯”（货号A1）的库存数量和进货单价。");
+        QTest::newRow("sale money as text: provinces") << QStringLiteral("UPDATE S_SaleMaster SET SaleMoney = 'abc'") << QStringLiteral("provinces")
+                                                       << march + QStringLiteral("请检查销售单S1。");
+        QTest::newRow("receipt 1e300: profit") << QStringLiteral("UPDATE S_RECIEVELIST SET RECIEVEMONEY = -1e300") << QStringLiteral("profit")
+                                               << march + QStringLiteral("请检查2026-03-05销售单S1的收款。");
+        QTest::newRow("income 1e300: profit") << QStringLiteral("UPDATE S_IncomeList SET IncomeMoney = 1e300") << QStringLiteral("profit")
+                                              << march + QStringLiteral("请检查2026-03-10的其它收入“房租”。");
+        QTest::newRow("expense as text: items") << QStringLiteral("UPDATE S_PayoutList SET PayoutMoney = 'x'") << QStringLiteral("expenses")
+                                                << all + QStringLiteral("请检查2026-03-11的支出“水电”。");
+    }
+    void unsummableAmountIsNamed()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, statistic);
+        QFETCH(QString, message);
+        goods(1, QStringLiteral("A1"), QStringLiteral("茶杯"), QString(), 10, 5);
+        sale(QStringLiteral("S1"), QStringLiteral("2026-03-05 00:00:00"));
+        line(QStringLiteral("S1"), 1, 2, 30, 6);
+        exec(QStringLiteral("INSERT INTO S_RECIEVELIST (SaleNo, RECIEVEDATE, RECIEVEMONEY) VALUES ('S1', '2026-03-05 00:00:00', 20)"));
+        exec(QStringLiteral("INSERT INTO S_IncomeList (IncomeDate, IncomeName, IncomeMoney) VALUES ('2026-03-10 00:00:00', '房租', 100)"));
+        exec(QStringLiteral("INSERT INTO S_PayoutList (PayoutDate, PayoutName, PayoutMoney) VALUES ('2026-03-11 00:00:00', '水电', 30)"));
+        exec(damage);
+
+        const Period march{QDate(2026, 3, 1), QDate(2026, 3, 31)};
+        QString error;
+        if (statistic == QLatin1String("profit"))
+            error = SalesStatistics::profit(m_db, march, false).error();
+        else if (statistic == QLatin1String("goods"))
+            error = SalesStatistics::goodsTotals(m_db, march).error();
+        else if (statistic == QLatin1String("months"))
+            error = SalesStatistics::monthlySales(m_db, march.begin, march.end, {}).error();
+        else if (statistic == QLatin1String("customer"))
+            error = SalesStatistics::customerGoods(m_db, 1, {}).error();
+        else if (statistic == QLatin1String("provinces"))
+            error = SalesStatistics::provinceTotals(m_db, march).error();
+        else
+            error = SalesStatistics::expensesByItem(m_db, {}).error();
+        QCOMPARE(error, message);
+    }
+
     // The months of a range, and the labels of their bars: short within one year.
     void months_data()
     {

@@ -30,6 +30,11 @@ HoverSheet::HoverSheet(QWidget *parent, const QList<GridColumn> &columns, const 
     m_grid->setPalette(info);
     m_footer = new GridFooter(m_grid, this);
     m_footer->setCaption(footerCaption, footerField);
+    m_failure = new QLabel(this);
+    m_failure->setObjectName(QStringLiteral("lblFailure"));
+    m_failure->setWordWrap(true);
+    m_failure->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_failure->hide();
 
     auto *labels = new QHBoxLayout;
     labels->addWidget(lblCustomShow);
@@ -41,12 +46,30 @@ HoverSheet::HoverSheet(QWidget *parent, const QList<GridColumn> &columns, const 
     layout->addLayout(labels);
     layout->addWidget(m_grid, 1);
     layout->addWidget(m_footer);
+    layout->addWidget(m_failure, 1);
 }
 
-int HoverSheet::load(const QString &sql, const QVariantList &args)
+int HoverSheet::load(const QString &sql, const QVariantList &args, QString *error)
 {
-    if (!m_model->load(sql, args))
+    const RecordTableModel::LoadResult loaded = m_model->load(sql, args);
+    if (!loaded)
         m_model->setRows({}, {});
     m_footer->refresh();
+    m_failure->hide();
+    m_grid->setVisible(loaded.ok);
+    m_footer->setVisible(loaded.ok);
+    if (!loaded) {
+        if (error)
+            *error = loaded.error;
+        return -1;
+    }
     return m_model->rowCount();
+}
+
+void HoverSheet::showFailure(const QString &text)
+{
+    m_grid->hide();
+    m_footer->hide();
+    m_failure->setText(text);
+    m_failure->show();
 }

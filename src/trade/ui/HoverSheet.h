@@ -25,11 +25,16 @@ public:
     GridView *grid() const { return m_grid; }
     GridFooter *footer() const { return m_footer; }
 
+    // In place of the grid and its sums: why they could not be read.
+    void showFailure(const QString &text);
+
 protected:
-    // Reads the rows of the statement; the number of rows (0 when the read failed).
-    int load(const QString &sql, const QVariantList &args);
+    // Reads the rows of the statement; the number of rows, or -1 with the error in *error when
+    // the read failed (the grid then shows nothing until showFailure or the next load).
+    int load(const QString &sql, const QVariantList &args, QString *error = nullptr);
 
 private:
+    QLabel *m_failure;
     GridView *m_grid;
     RecordTableModel *m_model;
     GridFooter *m_footer;

@@ -25,6 +25,7 @@
 #include "customers/ui/TFEditPerson.h"
 #include "customers/ui/TFSaveAsNode.h"
 #include "messaging/ui/TFGroupSend.h"
+#include "trade/UnsummableAmount.h"
 
 #include <QFile>
 #include <QLabel>
@@ -152,7 +153,8 @@ void TFStatCustomSale::reload()
     m_model->clearSort();
     const auto loaded = m_model->load(Database::connection(), totals.sql, totals.args);
     if (!loaded)
-        Prompt::error(this, loaded.error);
+        Prompt::error(this, UnsummableAmount::explain(Database::connection(),
+                                                      {m_kept.begin, m_kept.end, UnsummableAmount::Source::Sales}, loaded.error));
     m_hover->reset();
     m_footer->refresh();
     if (m_model->rowCount() > 0 && DBGE_list->currentRecordRow() < 0)
@@ -188,7 +190,8 @@ int TFStatCustomSale::fillPanel(int row)
                                                + m_model->value(row, QStringLiteral("CustomName")).toString());
     frmCustomSaleStat1->lblSaleDate->setText(
         SalesStatistics::hoverPeriodText(Database::connection(), customId, m_kept).valueOr(QString()));
-    return frmCustomSaleStat1->showLines(SalesStatistics::customerGoodsStatement(customId, m_kept));
+    return frmCustomSaleStat1->showLines(SalesStatistics::customerGoodsStatement(customId, m_kept),
+                                         {m_kept.begin, m_kept.end, UnsummableAmount::Source::SaleLines, customId});
 }
 
 void TFStatCustomSale::showSaleLines()

@@ -14,6 +14,7 @@
 #include "customers/CustomerSearch.h"
 #include "customers/ServiceSales.h"
 #include "messaging/ui/TFGroupSend.h"
+#include "trade/UnsummableAmount.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -103,7 +104,7 @@ void TFStatSale::BB_findClick()
     m_totals->clearSort();
     const auto loaded = m_totals->load(Database::connection(), statement.sql, statement.args);
     if (!loaded)
-        Prompt::error(this, loaded.error);
+        Prompt::error(this, UnsummableAmount::explain(Database::connection(), {DTP_begin->value(), DTP_end->value(), {}}, loaded.error));
     m_footer->refresh();
 }
 

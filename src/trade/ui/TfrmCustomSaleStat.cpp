@@ -1,6 +1,7 @@
 #include "TfrmCustomSaleStat.h"
 
 #include "RowNumberDelegate.h"
+#include "core/Database.h"
 #include "core/ui/GridView.h"
 
 namespace {
@@ -28,7 +29,13 @@ TfrmCustomSaleStat::TfrmCustomSaleStat(QWidget *parent)
     grid()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 }
 
-int TfrmCustomSaleStat::showLines(const SalesStatistics::Statement &goods)
+int TfrmCustomSaleStat::showLines(const SalesStatistics::Statement &goods, const UnsummableAmount::Scope &scope)
 {
-    return load(goods.sql, goods.args);
+    QString error;
+    const int rows = load(goods.sql, goods.args, &error);
+    if (rows >= 0)
+        return rows;
+    showFailure(QStringLiteral("该客户的销售数据无法读取：")
+                + UnsummableAmount::explain(Database::connection(), scope, error));
+    return 0;
 }

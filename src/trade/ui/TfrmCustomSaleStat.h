@@ -2,6 +2,7 @@
 
 #include "HoverSheet.h"
 #include "trade/SalesStatistics.h"
+#include "trade/UnsummableAmount.h"
 
 // One customer's goods totals under the customer and the period: the hover panel of the customer
 // sales statistic.
@@ -11,6 +12,7 @@ class TfrmCustomSaleStat : public HoverSheet
 public:
     explicit TfrmCustomSaleStat(QWidget *parent = nullptr);
 
-    // Reads the goods totals; the number of rows (0 when the read failed).
-    int showLines(const SalesStatistics::Statement &goods);
+    // Reads the goods totals of the customer and dates of scope; the number of rows. A failed
+    // read shows why in place of the figures and counts 0 rows.
+    int showLines(const SalesStatistics::Statement &goods, const UnsummableAmount::Scope &scope);
 };

@@ -4,6 +4,8 @@
 #include "core/ui/GridView.h"
 #include "trade/SaleBook.h"
 
+#include <algorithm>
+
 namespace {
 
 QList<GridColumn> lineColumns()
@@ -37,5 +39,9 @@ TfrmSaleDetail::TfrmSaleDetail(QWidget *parent)
 int TfrmSaleDetail::showSale(const QString &saleNo)
 {
     const SaleBook::Statement lines = SaleBook::linesStatement(saleNo);
-    return load(lines.sql, lines.args);
+    QString error;
+    const int rows = load(lines.sql, lines.args, &error);
+    if (rows < 0)
+        showFailure(QStringLiteral("销售明细无法读取：") + error);
+    return std::max(rows, 0);
 }

@@ -130,16 +130,22 @@ private slots:
         sale(QStringLiteral("S5"), QStringLiteral("2026-03-05 00:00:00"), 3, 7, 0);
         sale(QStringLiteral("S6"), QStringLiteral("2025-05-05 00:00:00"), 4, 100, 0);
 
-        // The launcher presses 统计 before it shows the window: every sale.
-        TFStatWin launcher;
-        QVERIFY(child<QPushButton>(&launcher, "SpeedButton6")->isEnabled());
-        WindowDriver<TFSateAreaSale> opened([](TFSateAreaSale *window) {
-            QTRY_COMPARE_WITH_TIMEOUT(column(window->provinceModel(), "province"), texts({"浙江", "广东", ""}), 20000);
-            window->close();
-        });
-        clickButton(&launcher, "SpeedButton6");
-        QCOMPARE(opened.seen(), 1);
-        QVERIFY(promptTexts().isEmpty());
+        // The launcher presses 统计 before it shows the window: every sale. The driver goes with
+        // the launcher's window: alive, it would take the next window of its class, this test's
+        // own below, as soon as a busy machine let its timer run before 今年 was pressed.
+        {
+            TFStatWin launcher;
+            QVERIFY(child<QPushButton>(&launcher, "SpeedButton6")->isEnabled());
+            QStringList provinces;
+            WindowDriver<TFSateAreaSale> opened([&](TFSateAreaSale *window) {
+                provinces = column(window->provinceModel(), "province");
+                window->close();
+            });
+            clickButton(&launcher, "SpeedButton6");
+            QCOMPARE(opened.seen(), 1);
+            QCOMPARE(provinces, texts({"浙江", "广东", ""}));
+            QVERIFY(promptTexts().isEmpty());
+        }
 
         TFSateAreaSale window;
         window.resize(1000, 600);
@@ -341,6 +347,42 @@ private slots:
         window.hoverAt(cellCentre(grid, 0, "CustomCompany"));
         QCOMPARE(panel->lblSaleDate->text(), QStringLiteral("销售日期：2026-01-01至2026-12-31"));
         QCOMPARE(panel->model()->rowCount(), 3);
+    }
+
+    // A line whose money no sum can hold: the statistic of the sales still reads, the panel says
+    // its figures could not be read and where to look, with no list and no 合计 under it.
+    void hoverPanelOverAnAmountPastAnySum()
+    {
+        customer(1, QStringLiteral("张三"), QStringLiteral("甲公司"), {}, {}, {});
+        QVERIFY(m_rows->goods(1, QStringLiteral("G1"), 0, 0));
+        sale(QStringLiteral("S1"), QStringLiteral("2026-02-03 00:00:00"), 1, 100, 100);
+        QVERIFY(m_rows->line(QStringLiteral("S1"), 1, 1, 10, 10, 0));
+        exec(QStringLiteral("UPDATE S_SaleSlave SET SaleSlaveMoney = 1e300"));
+
+        TFStatCustomSale window;
+        window.resize(1100, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(column(window.listModel(), "CustomName"), texts({"张三"}));
+        TfrmCustomSaleStat *panel = window.goodsPanel();
+        window.hoverAt(cellCentre(window.grid(), 0, "CustomCompany"));
+        QVERIFY(panel->isVisible());
+        auto *failure = child<QLabel>(panel, "lblFailure");
+        QVERIFY(failure->isVisible());
+        QCOMPARE(failure->text(), QStringLiteral("该客户的销售数据无法读取：保存的金额超出范围，无法合计（统计日期：全部）。"
+                                                 "请检查销售单S1的商品“商品G1”。"));
+        QVERIFY(!panel->grid()->isVisible());
+        QVERIFY(!panel->footer()->isVisible());
+        QCOMPARE(panel->model()->rowCount(), 0);
+        QVERIFY(promptTexts().isEmpty());
+
+        // Mended, the next statistic's hover shows the figures again.
+        exec(QStringLiteral("UPDATE S_SaleSlave SET SaleSlaveMoney = 10"));
+        clickButton(&window, "btnStat");
+        window.hoverAt(cellCentre(window.grid(), 0, "CustomCompany"));
+        QVERIFY(panel->grid()->isVisible());
+        QVERIFY(!failure->isVisible());
+        QCOMPARE(column(panel->model(), "mySumMoney"), texts({"10.00"}));
     }
 
     void saleLinesWithTheirChart()

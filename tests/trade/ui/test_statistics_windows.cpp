@@ -242,6 +242,22 @@ private slots:
         QCOMPARE(shown("edtPayout"), QStringLiteral("0.00"));
     }
 
+    // A stored amount past any sum: the statistic says in words where to look and shows no figure,
+    // never the driver's text.
+    void profitOverAnAmountPastAnySum()
+    {
+        goods(1, QStringLiteral("A1"), QStringLiteral("茶杯"), QString());
+        sale(QStringLiteral("S1"), QStringLiteral("2026-03-20 09:00:00"));
+        line(QStringLiteral("S1"), 1, 2, 50, 15);
+        exec(QStringLiteral("UPDATE S_SaleSlave SET srefDef1 = 1e300"));
+
+        TFGainStat window; // today, at creation
+        QCOMPARE(promptTexts(), texts({"保存的金额超出范围，无法合计（统计日期：2026-03-20至2026-03-20）。"
+                                       "请检查销售单S1的商品“茶杯”。"}));
+        for (const char *field : {"edtSaleMoney", "edtBuyMoney", "edtGrossProfit", "edtGainMoney", "edtStockMoney"})
+            QVERIFY2(child<QLineEdit>(&window, field)->text().isEmpty(), field);
+    }
+
     void expenseItemsChartAndDrillDown()
     {
         expense(QStringLiteral("2026-03-02 00:00:00"), QStringLiteral("水电"), 30);

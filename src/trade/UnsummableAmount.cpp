@@ -1,0 +1,133 @@
+#include "UnsummableAmount.h"
+
+#include "QueryConditions.h"
+#include "core/SqlSums.h"
+
+#include <QSqlRecord>
+
+namespace UnsummableAmount {
+
+namespace {
+
+QString periodText(const QDate &begin, const QDate &end)
+{
+    const QString from = begin.toString(Qt::ISODate);
+    const QString to = end.toString(Qt::ISODate);
+    if (begin.isValid() && end.isValid())
+        return from + QStringLiteral("至") + to;
+    if (begin.isValid())
+        return from + QStringLiteral("以后");
+    if (end.isValid())
+        return to + QStringLiteral("以前");
+    return QStringLiteral("全部");
+}
+
+QString quoted(const QVariant &name)
+{
+    return QStringLiteral("“") + name.toString() + QStringLiteral("”");
+}
+
+// The first row the query finds, or an empty record.
+QSqlRecord firstRow(QSqlDatabase db, const QString &sql, const QVariantList &args)
+{
+    const auto row = Sql::record(db, sql + QStringLiteral(" LIMIT 1"), args);
+    return row.isFound() ? row.value() : QSqlRecord();
+}
+
+QString salesWhere(const Scope &scope, const QString &notSummable, QVariantList *args)
+{
+    QueryConditions conditions;
+    conditions.dayRange(QStringLiteral("S_SaleMaster.SaleDate"), scope.begin, scope.end);
+    if (scope.customId != 0) {
+        conditions.tests << QStringLiteral("S_SaleMaster.CustomID = ?");
+        conditions.args << scope.customId;
+    }
+    conditions.add(QStringLiteral("NOT (") + notSummable + QLatin1Char(')'));
+    *args = conditions.args;
+    return conditions.where();
+}
+
+// Where in the book the amount lies, in the words of the message; empty when no single row holds it.
+QString whereStored(QSqlDatabase db, const Scope &scope)
+{
+    QVariantList args;
+    if (scope.sources & Source::SaleLines) {
+        const QString where = salesWhere(scope,
+                                         QStringLiteral("exact_summable(S_SaleSlave.SaleSlaveMoney) AND exact_summable(S_SaleSlave.SaleSlaveAmount) "
+                                                        "AND exact_summable(S_SaleSlave.SaleSlaveMoney, S_SaleSlave.srefDef1, S_SaleSlave.SaleSlaveAmount)"),
+                                         &args);
+        const QSqlRecord row = firstRow(db,
+                                        QStringLiteral("SELECT S_SaleMaster.SaleNo, S_GoodsLib.GoodsName FROM S_SaleSlave "
+                                                       "JOIN S_SaleMaster ON S_SaleMaster.SaleNo = S_SaleSlave.SaleNo "
+                                                       "LEFT JOIN S_GoodsLib ON S_GoodsLib.GoodsLibId = S_SaleSlave.GoodsLibId")
+                                            + where + QStringLiteral(" ORDER BY S_SaleMaster.SaleDate"),
+                                        args);
+        if (!row.isEmpty())
+            return QStringLiteral("销售单") + row.value(0).toString() + QStringLiteral("的商品") + quoted(row.value(1));
+    }
+    if (scope.sources & Source::Sales) {
+        const QString where = salesWhere(scope,
+                                         QStringLiteral("exact_summable(SaleMoney) AND exact_summable(mrefDef1) "
+                                                        "AND exact_summable(RECIEVEMONEY) AND exact_summable(NOTRECIEVEMONEY)"),
+                                         &args);
+        const QSqlRecord row = firstRow(db, QStringLiteral("SELECT SaleNo FROM S_SaleMaster") + where + QStringLiteral(" ORDER BY SaleDate"), args);
+        if (!row.isEmpty())
+            return QStringLiteral("销售单") + row.value(0).toString();
+    }
+    // Entries of their own dates: the day and what the entry is.
+    struct Entries {
+        Source source;
+        const char *sql;
+        const char *date;
+        const char *what;
+    };
+    static const Entries entries[] = {
+        {Source::Receipts, "SELECT RECIEVEDATE, SaleNo FROM S_RECIEVELIST", "RECIEVEDATE", "RECIEVEMONEY"},
+        {Source::Income, "SELECT IncomeDate, IncomeName FROM S_IncomeList", "IncomeDate", "IncomeMoney"},
+        {Source::Expenses, "SELECT PayoutDate, PayoutName FROM S_PayoutList", "PayoutDate", "PayoutMoney"},
+    };
+    for (const Entries &entry : entries) {
+        if (!(scope.sources & entry.source))
+            continue;
+        QueryConditions conditions;
+        conditions.dayRange(QLatin1String(entry.date), scope.begin, scope.end);
+        conditions.add(QStringLiteral("NOT exact_summable(%1)").arg(QLatin1String(entry.what)));
+        const QSqlRecord row = firstRow(db, QLatin1String(entry.sql) + conditions.where(), conditions.args);
+        if (row.isEmpty())
+            continue;
+        const QString day = row.value(0).toString().left(10);
+        switch (entry.source) {
+        case Source::Receipts:
+            return day + QStringLiteral("销售单") + row.value(1).toString() + QStringLiteral("的收款");
+        case Source::Income:
+            return day + QStringLiteral("的其它收入") + quoted(row.value(1));
+        default:
+            return day + QStringLiteral("的支出") + quoted(row.value(1));
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+QString explain(QSqlDatabase db, const Scope &scope, const QString &error)
+{
+    if (!Sql::isExactSumRangeError(error))
+        return error;
+    const QString head = QStringLiteral("保存的金额超出范围，无法合计（统计日期：") + periodText(scope.begin, scope.end)
+        + QStringLiteral("）。");
+    if (scope.sources & Source::GoodsStock) {
+        const QSqlRecord goods = firstRow(db, QStringLiteral("SELECT GoodsName, GoodsNo FROM S_GoodsLib "
+                                                             "WHERE NOT exact_summable(GoodsStock, LastPrice)"),
+                                          {});
+        if (!goods.isEmpty())
+            return head + QStringLiteral("请检查商品") + quoted(goods.value(0)) + QStringLiteral("（货号") + goods.value(1).toString()
+                + QStringLiteral("）的库存数量和进货单价。");
+    }
+    const QString where = whereStored(db, scope);
+    if (where.isEmpty())
+        return head + QStringLiteral("请检查这段日期内的销售和收支记录。");
+    return head + QStringLiteral("请检查") + where + QStringLiteral("。");
+}
+
+} // namespace UnsummableAmount
