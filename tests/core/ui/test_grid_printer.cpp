@@ -66,18 +66,7 @@ private slots:
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("list.pdf"));
         if (previewed) {
-            // The preview's print button, then the PDF file in the print dialog.
-            WindowDriver<QDialog> dialogs([&](QDialog *window) {
-                if (window->inherits("QPrintPreviewDialog")) {
-                    for (QAction *action : window->findChildren<QAction *>()) {
-                        // Queued: the dialogs it opens are answered by this driver too.
-                        if (action->text() == QStringLiteral("Print"))
-                            QMetaObject::invokeMethod(action, &QAction::trigger, Qt::QueuedConnection);
-                    }
-                } else if (window->inherits("QPrintDialog")) {
-                    QVERIFY(printToFile(window, pdf));
-                }
-            });
+            WindowDriver<QDialog> dialogs(printingFromThePreview(pdf));
             GridPrinter::preview(nullptr, model, columns, title);
             QCOMPARE(dialogs.seen(), 2);
         } else {
