@@ -76,7 +76,7 @@ QString stamp(const QDateTime &moment)
 
 QString diskArchiveName(const QString &userName, const QDate &day)
 {
-    return QStringLiteral("客户资料备份(") + userName + shortDate(day) + QLatin1Char(')');
+    return QStringLiteral("客户资料备份(") + userName + shortDate(day) + QStringLiteral(").zip");
 }
 
 QString mailArchivePath(const QString &userName, const QDate &day)

@@ -26,6 +26,7 @@ bool writeBackDirFile(const QString &folder);
 QString shortDate(const QDate &day); // "yyyy-M-d"
 QString stamp(const QDateTime &moment); // "yyyyMMddhhmmss"
 
+// The name the backup to disk proposes: a Zip archive, named so that it opens as one.
 QString diskArchiveName(const QString &userName, const QDate &day);
 QString mailArchivePath(const QString &userName, const QDate &day);
 QString scheduledArchivePath(const QString &userName, const QDateTime &moment);

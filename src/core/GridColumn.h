@@ -23,6 +23,7 @@ struct GridColumn {
     bool readOnly = true;
     bool summed = false; // the footer shows this column's sum
     int decimals = 2;    // for GridFormat::Number
+    bool rowNumber = false; // 序号: the row's position as shown, not a stored value
 
     static GridColumn text(const QString &field, const QString &title) { return {field, title}; }
     static GridColumn money(const QString &field, const QString &title) { return {field, title, GridFormat::Money}; }
@@ -30,6 +31,12 @@ struct GridColumn {
     static GridColumn date(const QString &field, const QString &title) { return {field, title, GridFormat::Date}; }
     static GridColumn dateTime(const QString &field, const QString &title) { return {field, title, GridFormat::DateTime}; }
     static GridColumn check(const QString &field, const QString &title) { return {field, title, GridFormat::Check}; }
+    static GridColumn rowNumbers(const QString &title)
+    {
+        GridColumn column{QStringLiteral("RecNo"), title};
+        column.rowNumber = true;
+        return column;
+    }
 
     GridColumn &centred() { alignment = Qt::AlignCenter; return *this; }
     GridColumn &withSum() { summed = true; return *this; }

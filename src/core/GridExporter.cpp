@@ -61,7 +61,7 @@ Result writeText(const RecordTableModel &model, const QList<GridColumn> &columns
             return cancelled();
         QStringList cells;
         for (const GridColumn &column : columns)
-            cells << flat(RecordTableModel::formatValue(model.value(row, column.field), column));
+            cells << flat(RecordTableModel::formatValue(model.valueOf(row, column), column));
         file.write(cells.join(QLatin1Char('\t')).toUtf8() + "\r\n");
     }
     if (!file.commit())
@@ -101,7 +101,7 @@ Result writeCsv(const RecordTableModel &model, const QList<GridColumn> &columns,
             return cancelled();
         QStringList cells;
         for (const GridColumn &column : columns)
-            cells << RecordTableModel::formatValue(model.value(row, column.field), column);
+            cells << RecordTableModel::formatValue(model.valueOf(row, column), column);
         line(cells);
     }
     if (!file.commit())
@@ -131,7 +131,7 @@ QString pageRow(const RecordTableModel &model, const QList<GridColumn> &columns,
     for (const GridColumn &column : columns) {
         const QString align = column.isNumeric() ? QStringLiteral(" align=\"right\"") : QString();
         line += QStringLiteral("<td") + align + QLatin1Char('>')
-                + htmlCell(RecordTableModel::formatValue(model.value(row, column.field), column)) + QStringLiteral("</td>");
+                + htmlCell(RecordTableModel::formatValue(model.valueOf(row, column), column)) + QStringLiteral("</td>");
     }
     return line + QStringLiteral("</tr>\r\n");
 }
@@ -204,7 +204,7 @@ Result writeWorkbook(const RecordTableModel &model, const QList<GridColumn> &col
         const lxw_row_t at = lxw_row_t(row + 1);
         for (int c = 0; c < columns.size(); ++c) {
             const GridColumn &column = columns.at(c);
-            const QVariant value = model.value(row, column.field);
+            const QVariant value = model.valueOf(row, column);
             if (value.isNull())
                 continue;
             const lxw_col_t col = lxw_col_t(c);

@@ -515,10 +515,19 @@ QString RecordTableModel::formatValue(const QVariant &value, const GridColumn &c
     return value.toString();
 }
 
+QVariant RecordTableModel::valueOf(int row, const GridColumn &column) const
+{
+    if (column.rowNumber)
+        return row >= 0 && row < m_rowCount ? QVariant(row + 1) : QVariant();
+    return value(row, column.field);
+}
+
 QString RecordTableModel::displayText(int row, int column) const
 {
     if (row < 0 || row >= m_rowCount || column < 0 || column >= m_columns.size())
         return {};
+    if (m_columns.at(column).rowNumber)
+        return QString::number(row + 1);
     const int f = m_columnField.at(column);
     return f < 0 ? QString() : formatValue(cell(storageRow(row), f), m_columns.at(column));
 }

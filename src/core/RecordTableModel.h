@@ -63,6 +63,9 @@ public:
     bool hasField(const QString &field) const { return fieldIndex(field) >= 0; }
     QStringList fieldNames() const { return m_fieldNames; }
 
+    // What a column shows in a row: the field's value, or the row's number for 序号.
+    QVariant valueOf(int row, const GridColumn &column) const;
+
     QVariant keyOf(int row) const;
     int rowOfKey(const QVariant &key) const; // -1 when not found
     // Takes one shown row out without reading again (the table row is gone already).

@@ -4,6 +4,7 @@
 #include <QSaveFile>
 
 #include <optional>
+#include <utility>
 
 namespace PdfToUnicode {
 
@@ -14,7 +15,7 @@ bool isHex(char c)
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
-char16_t readAs(char16_t codePoint, const ReadBack &readBack)
+char16_t readAs(char16_t codePoint, const FontReadBack &readBack)
 {
     return readBack.value(codePoint, codePoint);
 }
@@ -37,7 +38,7 @@ void writeCode(QByteArray &pdf, qsizetype open, char16_t codePoint)
 }
 
 // Rewrites the hex string at open when it names a stand-in.
-bool mendTarget(QByteArray &pdf, qsizetype open, const ReadBack &readBack)
+bool mendTarget(QByteArray &pdf, qsizetype open, const FontReadBack &readBack)
 {
     const std::optional<char16_t> codePoint = codeAt(pdf, open);
     if (!codePoint || readAs(*codePoint, readBack) == *codePoint)
@@ -70,7 +71,7 @@ QList<Token> tokens(const QByteArray &pdf, qsizetype from, qsizetype to)
 }
 
 // bfchar: pairs of <code> <target>.
-bool mendChars(QByteArray &pdf, qsizetype from, qsizetype to, const ReadBack &readBack)
+bool mendChars(QByteArray &pdf, qsizetype from, qsizetype to, const FontReadBack &readBack)
 {
     bool changed = false;
     const QList<Token> list = tokens(pdf, from, to);
@@ -81,7 +82,7 @@ bool mendChars(QByteArray &pdf, qsizetype from, qsizetype to, const ReadBack &re
 
 // A counted range keeps its one target: it is mended only when the characters it stands for
 // still run on from the first of them.
-bool mendCounted(QByteArray &pdf, qsizetype first, qsizetype last, qsizetype target, const ReadBack &readBack)
+bool mendCounted(QByteArray &pdf, qsizetype first, qsizetype last, qsizetype target, const FontReadBack &readBack)
 {
     const std::optional<char16_t> from = codeAt(pdf, first);
     const std::optional<char16_t> to = codeAt(pdf, last);
@@ -101,7 +102,7 @@ bool mendCounted(QByteArray &pdf, qsizetype first, qsizetype last, qsizetype tar
 
 // bfrange: <first> <last> then [<target> ...] for each code, or one <target> counted up from
 // first.
-bool mendRanges(QByteArray &pdf, qsizetype from, qsizetype to, const ReadBack &readBack)
+bool mendRanges(QByteArray &pdf, qsizetype from, qsizetype to, const FontReadBack &readBack)
 {
     bool changed = false;
     const QList<Token> list = tokens(pdf, from, to);
@@ -126,7 +127,8 @@ bool mendRanges(QByteArray &pdf, qsizetype from, qsizetype to, const ReadBack &r
 }
 
 bool mendSections(QByteArray &pdf, qsizetype from, qsizetype to, const QByteArray &begin, const QByteArray &end,
-                  bool (*mendSection)(QByteArray &, qsizetype, qsizetype, const ReadBack &), const ReadBack &readBack)
+                  bool (*mendSection)(QByteArray &, qsizetype, qsizetype, const FontReadBack &),
+                  const FontReadBack &readBack)
 {
     bool changed = false;
     for (qsizetype at = pdf.indexOf(begin, from); at >= 0 && at < to; at = pdf.indexOf(begin, at + 1)) {
@@ -138,17 +140,76 @@ bool mendSections(QByteArray &pdf, qsizetype from, qsizetype to, const QByteArra
     return changed;
 }
 
+// The object "number 0 obj" ... "endobj", as the range of its body; empty when there is none.
+std::pair<qsizetype, qsizetype> objectBody(const QByteArray &pdf, const QByteArray &number)
+{
+    const QByteArray head = number + " 0 obj";
+    for (qsizetype at = pdf.indexOf(head); at >= 0; at = pdf.indexOf(head, at + 1)) {
+        // Whole numbers only: "12 0 obj" is not "2 0 obj".
+        if (at > 0 && pdf.at(at - 1) != '\n' && pdf.at(at - 1) != '\r')
+            continue;
+        const qsizetype end = pdf.indexOf("endobj", at);
+        if (end < 0)
+            return {};
+        return {at + head.size(), end};
+    }
+    return {};
+}
+
+// The name after "/BaseFont /" in from..to, without a subset's tag ("ABCDEF+").
+QString baseFontName(const QByteArray &pdf, qsizetype from, qsizetype to)
+{
+    const QByteArray key = "/BaseFont /";
+    const qsizetype at = pdf.indexOf(key, from);
+    if (at < 0 || at > to)
+        return {};
+    qsizetype end = at + key.size();
+    while (end < to && !QByteArrayView(" \t\r\n/<>[]()").contains(pdf.at(end)))
+        ++end;
+    QByteArray name = pdf.mid(at + key.size(), end - at - key.size());
+    const qsizetype plus = name.indexOf('+');
+    if (plus == 6)
+        name = name.mid(plus + 1);
+    return QString::fromLatin1(name);
+}
+
+bool mendMap(QByteArray &pdf, qsizetype from, qsizetype to, const FontReadBack &readBack)
+{
+    bool changed = false;
+    for (qsizetype at = pdf.indexOf("begincmap", from); at >= 0 && at < to; at = pdf.indexOf("begincmap", at + 1)) {
+        const qsizetype stop = pdf.indexOf("endcmap", at);
+        if (stop < 0 || stop > to)
+            break;
+        changed |= mendSections(pdf, at, stop, "beginbfchar", "endbfchar", mendChars, readBack);
+        changed |= mendSections(pdf, at, stop, "beginbfrange", "endbfrange", mendRanges, readBack);
+    }
+    return changed;
+}
+
 } // namespace
 
 bool mend(QByteArray &pdf, const ReadBack &readBack)
 {
+    // Each font dictionary names its font and the object of its ToUnicode map.
     bool changed = false;
-    for (qsizetype at = pdf.indexOf("begincmap"); at >= 0; at = pdf.indexOf("begincmap", at + 1)) {
-        const qsizetype stop = pdf.indexOf("endcmap", at);
-        if (stop < 0)
-            break;
-        changed |= mendSections(pdf, at, stop, "beginbfchar", "endbfchar", mendChars, readBack);
-        changed |= mendSections(pdf, at, stop, "beginbfrange", "endbfrange", mendRanges, readBack);
+    const QByteArray key = "/ToUnicode ";
+    for (qsizetype at = pdf.indexOf(key); at >= 0; at = pdf.indexOf(key, at + 1)) {
+        const qsizetype open = pdf.lastIndexOf("<<", at);
+        const qsizetype close = pdf.indexOf(">>", at);
+        if (open < 0 || close < 0)
+            continue;
+        const auto found = readBack.constFind(baseFontName(pdf, open, close));
+        if (found == readBack.cend())
+            continue;
+        qsizetype end = at + key.size();
+        while (end < close && pdf.at(end) >= '0' && pdf.at(end) <= '9')
+            ++end;
+        const QByteArray number = pdf.mid(at + key.size(), end - at - key.size());
+        if (number.isEmpty())
+            continue;
+        const auto [from, to] = objectBody(pdf, number);
+        if (from < to)
+            changed |= mendMap(pdf, from, to, *found);
     }
     return changed;
 }

@@ -3,10 +3,16 @@
 #include "core/ui/PrintKit.h"
 #include "print/PdfToUnicode.h"
 
+#include <QAction>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLayout>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScreen>
+#include <QToolBar>
 
 namespace {
 
@@ -25,6 +31,39 @@ public:
 private:
     Print::ReadBack m_readBack;
 };
+
+PaperCheck::Paper paperOf(const QPageSize &size)
+{
+    return {size.name(), size.size(QPageSize::Millimeter)};
+}
+
+// The preview opens as wide as its tool bar, within the screen, so that its print button is not
+// hidden behind the bar's "»"; where the screen is narrower, print moves to the front of the bar.
+void showPrintButton(QPrintPreviewDialog &dialog)
+{
+    auto *bar = dialog.findChild<QToolBar *>();
+    if (!bar)
+        return;
+    const QScreen *screen = dialog.screen() ? dialog.screen() : QGuiApplication::primaryScreen();
+    const int available = screen ? screen->availableGeometry().width() : dialog.width();
+    // Its own size, at most two thirds of the screen, is often narrower than its bar.
+    dialog.adjustSize();
+    const QMargins margins = dialog.layout() ? dialog.layout()->contentsMargins() : QMargins();
+    const int wanted = bar->sizeHint().width() + margins.left() + margins.right();
+    if (dialog.width() < wanted)
+        dialog.resize(qMin(wanted, available), dialog.height());
+    if (wanted <= available)
+        return;
+    const QString print = QCoreApplication::translate("QPrintPreviewDialog", "Print");
+    const QList<QAction *> actions = bar->actions();
+    for (QAction *action : actions) {
+        if (action->text() == print && action != actions.first()) {
+            bar->removeAction(action);
+            bar->insertAction(actions.first(), action);
+            break;
+        }
+    }
+}
 
 class QtKit : public Print::Kit
 {
@@ -52,6 +91,7 @@ public:
         setUp(&printer);
         QPrintPreviewDialog dialog(&printer, parent);
         dialog.setWindowTitle(title);
+        showPrintButton(dialog);
         QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
                          [&](QPrinter *target) { paint(target); });
         dialog.exec();
@@ -62,6 +102,25 @@ public:
         // Every printer handed out by printer() is a QPrinter.
         QPrintDialog dialog(static_cast<QPrinter *>(printer), parent);
         return dialog.exec() == QDialog::Accepted;
+    }
+
+    std::optional<PaperCheck::Printer> printerPapers(QPagedPaintDevice *device) override
+    {
+        const auto *printer = static_cast<QPrinter *>(device);
+        if (printer->outputFormat() != QPrinter::NativeFormat || printer->printerName().isEmpty())
+            return std::nullopt;
+        const QPrinterInfo info = QPrinterInfo::printerInfo(printer->printerName());
+        if (info.isNull())
+            return std::nullopt;
+        PaperCheck::Printer papers;
+        papers.name = info.printerName();
+        for (const QPageSize &size : info.supportedPageSizes())
+            papers.papers << paperOf(size);
+        papers.defaultPaper = paperOf(info.defaultPageSize());
+        papers.customSizes = info.supportsCustomPageSizes();
+        papers.minimumMm = info.minimumPhysicalPageSize().size(QPageSize::Millimeter);
+        papers.maximumMm = info.maximumPhysicalPageSize().size(QPageSize::Millimeter);
+        return papers;
     }
 };
 

@@ -2,7 +2,9 @@
 
 #include "core/ui/Prompt.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QHash>
 #include <QLineEdit>
@@ -10,6 +12,9 @@
 #include <QRegularExpression>
 #include <QSizeF>
 #include <QString>
+#include <QtTest>
+
+#include <functional>
 
 // Answers the print dialog: into the PDF file, the last entry after any printer the system has.
 // False when the dialog has no file name field.
@@ -25,6 +30,31 @@ inline bool printToFile(QDialog *printDialog, const QString &pdf)
     return true;
 }
 
+// The print preview's print button, found by its (translated) text.
+inline QAction *previewPrintAction(QDialog *preview)
+{
+    for (QAction *action : preview->findChildren<QAction *>()) {
+        if (action->text() == QCoreApplication::translate("QPrintPreviewDialog", "Print"))
+            return action;
+    }
+    return nullptr;
+}
+
+// An answer for WindowDriver<QDialog>: the preview's print button, then the print dialog into
+// the PDF file.
+inline std::function<void(QDialog *)> printingFromThePreview(const QString &pdf)
+{
+    return [pdf](QDialog *window) {
+        if (window->inherits("QPrintPreviewDialog")) {
+            // Queued: the print dialog it opens is answered by the same driver.
+            if (QAction *print = previewPrintAction(window))
+                QMetaObject::invokeMethod(print, &QAction::trigger, Qt::QueuedConnection);
+        } else if (window->inherits("QPrintDialog")) {
+            QVERIFY(printToFile(window, pdf));
+        }
+    };
+}
+
 // What a printout written as PDF says, through pdftotext.
 inline QString pdfText(const QString &pdf)
 {
@@ -33,6 +63,27 @@ inline QString pdfText(const QString &pdf)
     if (!text.waitForFinished(30000))
         return {};
     return QString::fromUtf8(text.readAllStandardOutput());
+}
+
+// The fonts a PDF embeds, as pdffonts lists them.
+inline QString pdfFonts(const QString &pdf)
+{
+    QProcess fonts;
+    fonts.start(QStringLiteral("pdffonts"), {pdf});
+    if (!fonts.waitForFinished(30000))
+        return {};
+    return QString::fromUtf8(fonts.readAllStandardOutput());
+}
+
+// Empty when the PDF's Chinese text is in the simplified Chinese face alone, else the fonts.
+inline QString chineseFaceDifference(const QString &pdf)
+{
+    const QString fonts = pdfFonts(pdf);
+    if (fonts.contains(QLatin1String("CJKsc")) && !fonts.contains(QLatin1String("CJKjp"))
+        && !fonts.contains(QLatin1String("CJKtc")) && !fonts.contains(QLatin1String("CJKkr"))
+        && !fonts.contains(QLatin1String("CJKhk")))
+        return {};
+    return QStringLiteral("not in Noto Sans CJK SC alone:\n") + fonts;
 }
 
 // The first page's size in millimetres, as pdfinfo reads it; empty when it cannot.

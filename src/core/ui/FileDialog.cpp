@@ -44,6 +44,7 @@ struct FileDialogState {
     QQueue<QString> names;
     QQueue<QString> filters;
     QString lastCaption;
+    QString lastDirectory;
 };
 
 FileDialogState &state()
@@ -81,6 +82,7 @@ QString FileDialog::choose(Kind kind, QWidget *parent, const QString &caption, c
 {
     FileDialogState &s = state();
     s.lastCaption = caption;
+    s.lastDirectory = dir;
     if (!s.names.isEmpty()) {
         if (selectedFilter)
             *selectedFilter = !s.filters.isEmpty() ? s.filters.dequeue() : filter.section(QStringLiteral(";;"), 0, 0);
@@ -133,6 +135,11 @@ void FileDialog::setNextFilter(const QString &filter)
 QString FileDialog::lastCaption()
 {
     return state().lastCaption;
+}
+
+QString FileDialog::lastDirectory()
+{
+    return state().lastDirectory;
 }
 
 void FileDialog::clear()

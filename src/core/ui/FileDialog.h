@@ -24,6 +24,8 @@ public:
     // The filter chosen with the next queued name; without one, the first of the list.
     static void setNextFilter(const QString &filter);
     static QString lastCaption();
+    // The folder or proposed file name the last dialog opened with.
+    static QString lastDirectory();
     static void clear();
 
 private:

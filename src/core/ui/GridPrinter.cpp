@@ -18,7 +18,7 @@ QString pdfTarget;
 // The pages as one document, title on top as the printed list shows it.
 void fill(QTextDocument &document, const RecordTableModel &model, const QList<GridColumn> &columns, const QString &title)
 {
-    QFont font = document.defaultFont();
+    QFont font = Print::withChineseFace(document.defaultFont());
     font.setPointSize(8);
     document.setDefaultFont(font);
     QString page = GridExporter::htmlPage(model, columns, title);
@@ -31,6 +31,13 @@ void setUp(QPagedPaintDevice *printer)
     // Wide grids read better across the page.
     printer->setPageOrientation(QPageLayout::Landscape);
     printer->setPageSize(QPageSize(QPageSize::A4));
+}
+
+// On the paper the print dialog chose: the rows flow onto any page.
+void paint(QWidget *parent, QPagedPaintDevice *printer, QTextDocument &document)
+{
+    Print::tellMissingPaper(parent, printer);
+    document.print(printer);
 }
 
 } // namespace
@@ -50,7 +57,8 @@ void preview(QWidget *parent, const RecordTableModel &model, const QList<GridCol
     QTextDocument document;
     fill(document, model, columns, title);
     printing->preview(
-        parent, title, setUp, [&](QPagedPaintDevice *target) { document.print(target); }, Print::readBackOf(document));
+        parent, title, setUp, [&](QPagedPaintDevice *target) { paint(parent, target, document); },
+        Print::readBackOf(document));
 }
 
 bool printToPdf(const RecordTableModel &model, const QList<GridColumn> &columns, const QString &title,
@@ -67,7 +75,7 @@ bool printToPdf(const RecordTableModel &model, const QList<GridColumn> &columns,
         job.readBack = Print::readBackOf(document);
         const std::unique_ptr<QPagedPaintDevice> printer = printing->printer(job);
         setUp(printer.get());
-        document.print(printer.get());
+        paint(nullptr, printer.get(), document);
     }
     return QFileInfo(path).size() > 0;
 }

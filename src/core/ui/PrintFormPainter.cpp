@@ -18,7 +18,7 @@ QRectF boxRect(const PrintFormBox &box, double dotsPerMm)
 
 QFont boxFont(const PrintFormBox &box, double dotsPerMm)
 {
-    QFont font(box.font);
+    QFont font = Print::withChineseFace(QFont(box.font));
     // Sized in the page's own measure, so the preview and the printer agree.
     font.setPixelSize(qMax(1, qRound(box.size * 25.4 / 72.0 * dotsPerMm)));
     return font;
@@ -56,14 +56,22 @@ void paintPage(QPainter &painter, const PrintFormTemplate &form, const QHash<QSt
 
 namespace {
 
+// The form's page, origin at the paper's corner.
 void setUp(QPagedPaintDevice *printer, const PrintFormTemplate &form)
 {
     const QSizeF size(form.pageWidth, form.pageHeight);
-    printer->setPageLayout(QPageLayout(QPageSize(size, QPageSize::Millimeter), QPageLayout::Portrait, QMarginsF()));
+    QPageLayout layout(QPageSize(size, QPageSize::Millimeter), QPageLayout::Portrait, QMarginsF());
+    layout.setMode(QPageLayout::FullPageMode);
+    printer->setPageLayout(layout);
 }
 
-bool paintPages(QPagedPaintDevice *printer, const PrintFormTemplate &form, const QList<QHash<QString, QString>> &pages)
+// The form's page is set again at every print: the print dialog of the preview puts the paper of
+// the printer it chose onto the page, and a waybill goes on the paper of its form.
+bool paintPages(QWidget *parent, QPagedPaintDevice *printer, const PrintFormTemplate &form,
+                const QList<QHash<QString, QString>> &pages)
 {
+    setUp(printer, form);
+    Print::tellMissingPaper(parent, printer, QSizeF(form.pageWidth, form.pageHeight));
     QPainter painter;
     if (!painter.begin(printer))
         return false;
@@ -88,7 +96,8 @@ Print::ReadBack readBackOf(const PrintFormTemplate &form, const QList<QHash<QStr
 
 } // namespace
 
-Outcome print(const PrintFormTemplate &form, const QList<QHash<QString, QString>> &pages, const QString &jobName)
+Outcome print(QWidget *parent, const PrintFormTemplate &form, const QList<QHash<QString, QString>> &pages,
+              const QString &jobName)
 {
     Print::Kit *printing = Print::kit();
     if (!printing)
@@ -104,21 +113,20 @@ Outcome print(const PrintFormTemplate &form, const QList<QHash<QString, QString>
     job.fullPage = true;
     job.readBack = readBackOf(form, pages);
     const std::unique_ptr<QPagedPaintDevice> printer = printing->printer(job);
-    setUp(printer.get(), form);
-    return paintPages(printer.get(), form, pages) ? Outcome::Printed : Outcome::Failed;
+    return paintPages(parent, printer.get(), form, pages) ? Outcome::Printed : Outcome::Failed;
 }
 
 Outcome preview(QWidget *parent, const PrintFormTemplate &form, const QList<QHash<QString, QString>> &pages,
                 const QString &title)
 {
     if (!GridPrinter::pdfOutput().isEmpty())
-        return print(form, pages, title);
+        return print(parent, form, pages, title);
     Print::Kit *printing = Print::kit();
     if (!printing)
         return Outcome::Failed;
     printing->preview(
         parent, title, [&](QPagedPaintDevice *printer) { setUp(printer, form); },
-        [&](QPagedPaintDevice *printer) { paintPages(printer, form, pages); }, readBackOf(form, pages));
+        [&](QPagedPaintDevice *printer) { paintPages(parent, printer, form, pages); }, readBackOf(form, pages));
     return Outcome::Printed;
 }
 

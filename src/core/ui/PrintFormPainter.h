@@ -20,7 +20,9 @@ void paintPage(QPainter &painter, const PrintFormTemplate &form, const QHash<QSt
                double dotsPerMm, bool frames = false);
 
 enum class Outcome { Printed, NoPrinter, Failed };
-Outcome print(const PrintFormTemplate &form, const QList<QHash<QString, QString>> &pages, const QString &jobName);
+// parent: the window a message about the printer's paper belongs to.
+Outcome print(QWidget *parent, const PrintFormTemplate &form, const QList<QHash<QString, QString>> &pages,
+              const QString &jobName);
 
 // The pages in the print preview, to be printed from there; into the seam's PDF while one is set.
 Outcome preview(QWidget *parent, const PrintFormTemplate &form, const QList<QHash<QString, QString>> &pages,

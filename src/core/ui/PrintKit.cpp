@@ -1,8 +1,12 @@
 #include "PrintKit.h"
 
+#include "Prompt.h"
 #include "common/HelperModule.h"
 
 #include <QGlyphRun>
+#include <QPageLayout>
+#include <QPagedPaintDevice>
+#include <QPaintEngine>
 #include <QRawFont>
 #include <QSet>
 #include <QTextBlock>
@@ -17,6 +21,50 @@ Kit *kit(QString *error)
 {
     static HelperModule module(moduleName, factoryName, "打印");
     return static_cast<Kit *>(module.object(error));
+}
+
+namespace {
+
+PapersOf papersSeam;
+
+} // namespace
+
+void setPapersOf(const PapersOf &papersOf)
+{
+    papersSeam = papersOf;
+}
+
+void tellMissingPaper(QWidget *parent, QPagedPaintDevice *printer, std::optional<QSizeF> pageMm)
+{
+    // The preview draws its pages as pictures: nothing goes to paper yet.
+    const QPaintEngine *engine = printer->paintEngine();
+    if (!engine || engine->type() == QPaintEngine::Picture)
+        return;
+    std::optional<PaperCheck::Printer> papers;
+    if (papersSeam) {
+        papers = papersSeam(printer);
+    } else if (Kit *printing = kit()) {
+        papers = printing->printerPapers(printer);
+    }
+    if (!papers)
+        return;
+    const QPageLayout layout = printer->pageLayout();
+    const PaperCheck::Paper current{layout.pageSize().name(), layout.pageSize().size(QPageSize::Millimeter)};
+    if (const std::optional<QString> text =
+            PaperCheck::missingPaperText(*papers, pageMm.value_or(layout.fullRect(QPageLayout::Millimeter).size()), current))
+        Prompt::warn(parent, *text);
+}
+
+QFont withChineseFace(const QFont &font)
+{
+    QFont out = font;
+    QStringList families = font.families();
+    if (families.isEmpty())
+        families << font.family();
+    if (!families.contains(chineseFace(), Qt::CaseInsensitive))
+        families << chineseFace();
+    out.setFamilies(families);
+    return out;
 }
 
 namespace {
@@ -42,6 +90,39 @@ QHash<quint32, char16_t> lowestCodePoints(const QRawFont &font)
     return lowest;
 }
 
+struct EmbeddedFont {
+    QRawFont font;
+    QSet<quint32> glyphs;
+};
+
+// The name a PDF gives the font: its PostScript name (name 6 of the font's naming table).
+QString postScriptName(const QRawFont &font)
+{
+    const QByteArray table = font.fontTable("name");
+    auto word = [&](qsizetype at) -> int {
+        return at + 2 <= table.size() ? (uchar(table.at(at)) << 8) | uchar(table.at(at + 1)) : -1;
+    };
+    const int count = word(2);
+    const int strings = word(4);
+    for (int i = 0; i < count; ++i) {
+        const qsizetype record = 6 + qsizetype(i) * 12;
+        const int platform = word(record);
+        const int nameId = word(record + 6);
+        const int length = word(record + 8);
+        const int offset = word(record + 10);
+        if (nameId != 6 || length < 0 || offset < 0 || strings + offset + length > table.size())
+            continue;
+        const QByteArray bytes = table.mid(strings + offset, length);
+        if (platform == 1)
+            return QString::fromLatin1(bytes);
+        QString name;
+        for (qsizetype k = 0; k + 1 < bytes.size(); k += 2)
+            name += QChar(char16_t((uchar(bytes.at(k)) << 8) | uchar(bytes.at(k + 1))));
+        return name;
+    }
+    return {};
+}
+
 } // namespace
 
 ReadBack readBackOf(const QList<Drawn> &drawn)
@@ -62,34 +143,51 @@ ReadBack readBackOf(const QList<Drawn> &drawn)
         same.font = piece.font;
         same.text += piece.text + u' ';
     }
-    QHash<QString, QRawFont> fonts;
+    // One font file maps the same glyphs whatever its size: each embedded font with the glyphs
+    // the printout draws with it.
+    QHash<QString, EmbeddedFont> fonts;
     for (const Drawn &piece : std::as_const(byFont)) {
         QTextLayout layout(piece.text, piece.font);
         layout.beginLayout();
         while (layout.createLine().isValid()) {
         }
         layout.endLayout();
-        // One font file maps the same glyphs whatever its size.
         for (const QGlyphRun &run : layout.glyphRuns()) {
             const QRawFont font = run.rawFont();
-            fonts.insert(font.familyName() + u'\n' + font.styleName(), font);
+            EmbeddedFont &embedded = fonts[font.familyName() + u'\n' + font.styleName()];
+            embedded.font = font;
+            for (const quint32 glyph : run.glyphIndexes())
+                embedded.glyphs.insert(glyph);
         }
     }
     ReadBack readBack;
-    for (const QRawFont &font : std::as_const(fonts)) {
-        const QHash<quint32, char16_t> lowest = lowestCodePoints(font);
+    for (const EmbeddedFont &embedded : std::as_const(fonts)) {
+        const QString name = postScriptName(embedded.font);
+        if (name.isEmpty())
+            continue;
+        // The characters this font draws: those it has a glyph for that the printout drew with it.
+        QHash<char16_t, quint32> drawnHere;
         for (const char16_t c : std::as_const(shown)) {
-            if (QChar::isSurrogate(c) || !font.supportsCharacter(QChar(c)))
+            if (QChar::isSurrogate(c))
                 continue;
             const QChar character(c);
             quint32 glyph = 0;
             int count = 1;
-            if (!font.glyphIndexesForChars(&character, 1, &glyph, &count) || glyph == 0)
-                continue;
-            const char16_t named = lowest.value(glyph, c);
-            if (named != c && !shown.contains(named) && !readBack.contains(named))
-                readBack.insert(named, c);
+            if (embedded.font.glyphIndexesForChars(&character, 1, &glyph, &count) && glyph != 0
+                && embedded.glyphs.contains(glyph))
+                drawnHere.insert(c, glyph);
         }
+        if (drawnHere.isEmpty())
+            continue;
+        const QHash<quint32, char16_t> lowest = lowestCodePoints(embedded.font);
+        FontReadBack &mine = readBack[name];
+        for (auto it = drawnHere.cbegin(); it != drawnHere.cend(); ++it) {
+            const char16_t named = lowest.value(it.value(), it.key());
+            if (named != it.key() && !drawnHere.contains(named) && !mine.contains(named))
+                mine.insert(named, it.key());
+        }
+        if (mine.isEmpty())
+            readBack.remove(name);
     }
     return readBack;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/PaperCheck.h"
+
 #include <QFont>
 #include <QHash>
 #include <QList>
@@ -7,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QPagedPaintDevice;
 class QTextDocument;
@@ -16,8 +19,12 @@ class QWidget;
 // the first time something is printed: QtPrintSupport then stays out of every start.
 namespace Print {
 
-// Code points a written PDF names in place of the characters printed, and those characters.
-using ReadBack = QHash<char16_t, char16_t>;
+// Code points a written PDF names in place of the characters printed, and those characters, in
+// one font.
+using FontReadBack = QHash<char16_t, char16_t>;
+// The same for every font of a printout, by the font's PostScript name: two faces may draw
+// different characters with the glyph of one radical.
+using ReadBack = QHash<QString, FontReadBack>;
 
 // Where a job goes; the page itself is set on the printer through QPagedPaintDevice.
 struct Job {
@@ -45,10 +52,29 @@ public:
                          const ReadBack &readBack) = 0;
     // The print dialog on a printer this kit made; false when the user cancels it.
     virtual bool choosePrinter(QWidget *parent, QPagedPaintDevice *printer) = 0;
+    // The printer a printer of this kit prints on and the paper its driver takes; nothing for a
+    // PDF file.
+    virtual std::optional<PaperCheck::Printer> printerPapers(QPagedPaintDevice *printer) = 0;
 };
 
 // The loaded module, or nullptr with the reason in error.
 Kit *kit(QString *error = nullptr);
+
+// Before pages go to paper: tells the user when the printer has no paper of pageMm (by default the
+// page set on it) and which it will use instead. A printer refuses a page it has no paper for and
+// keeps its own, onto which the printout is then scaled. Silent while the preview draws and for a
+// PDF file.
+void tellMissingPaper(QWidget *parent, QPagedPaintDevice *printer, std::optional<QSizeF> pageMm = std::nullopt);
+
+// Test seam: in place of asking the printer, what printer and paper a device prints on.
+using PapersOf = std::function<std::optional<PaperCheck::Printer>(QPagedPaintDevice *)>;
+void setPapersOf(const PapersOf &papersOf);
+
+// The Chinese face of every printout, the one the bills' templates name: without a Chinese
+// locale the system falls back on the Japanese face, whose forms of some characters differ.
+inline QString chineseFace() { return QStringLiteral("Noto Sans CJK SC"); }
+// The font with the Chinese face after its own, for the characters its own face lacks.
+QFont withChineseFace(const QFont &font);
 
 // Text as a printout draws it: in the font it is drawn with, before any fallback.
 struct Drawn {
@@ -58,8 +84,8 @@ struct Drawn {
 
 // How a PDF of the printout drawing that text must read back. The PDF writer names a glyph by the
 // lowest code point its font draws with it, and CJK fonts draw a radical ("⼾", U+2F3E) with the
-// glyph of an ideograph ("户"): each such code point, where the printout does not show it, stands
-// for the character shown with that glyph.
+// glyph of an ideograph ("户"; "戸" in the Japanese face): in each font, each such code point,
+// where that font does not draw it, stands for the character it draws with that glyph.
 ReadBack readBackOf(const QList<Drawn> &drawn);
 ReadBack readBackOf(const QTextDocument &document);
 

@@ -34,9 +34,10 @@ void fitTo(QTextDocument &document, const QPageLayout &layout)
 
 // The template's page is set again at every print: the print dialog puts the paper of the printer
 // it chose (US Letter for a PDF file) onto the page, and a bill goes on the paper of its template.
-void paint(QPagedPaintDevice *printer, QTextDocument &document, const QSizeF &pageMm)
+void paint(QWidget *parent, QPagedPaintDevice *printer, QTextDocument &document, const QSizeF &pageMm)
 {
     printer->setPageLayout(layoutOf(pageMm));
+    Print::tellMissingPaper(parent, printer, pageMm);
     fitTo(document, printer->pageLayout());
     document.print(printer);
 }
@@ -64,7 +65,7 @@ bool print(QWidget *parent, const ReportTemplate &report, const ReportTemplate::
     if (job.pdfPath.isEmpty() && mode == Mode::Preview) {
         printing->preview(
             parent, title, [&](QPagedPaintDevice *printer) { printer->setPageLayout(layoutOf(pageMm)); },
-            [&](QPagedPaintDevice *printer) { paint(printer, document, pageMm); }, job.readBack);
+            [&](QPagedPaintDevice *printer) { paint(parent, printer, document, pageMm); }, job.readBack);
         return true;
     }
     if (job.pdfPath.isEmpty()) {
@@ -79,7 +80,7 @@ bool print(QWidget *parent, const ReportTemplate &report, const ReportTemplate::
     printer->setPageLayout(layoutOf(pageMm));
     if (job.pdfPath.isEmpty() && mode == Mode::PrintWithDialog && !printing->choosePrinter(parent, printer.get()))
         return true;
-    paint(printer.get(), document, pageMm);
+    paint(parent, printer.get(), document, pageMm);
     if (!job.pdfPath.isEmpty() && QFileInfo(job.pdfPath).size() == 0) {
         if (error)
             *error = QStringLiteral("无法写入文件：") + job.pdfPath;

@@ -125,7 +125,7 @@ void TFPrintCover::printCovers(bool firstOnly)
     PrintFormPainter::Outcome printed;
     {
         WaitCursor wait;
-        printed = PrintFormPainter::print(*form, pages, windowTitle());
+        printed = PrintFormPainter::print(this, *form, pages, windowTitle());
     }
     switch (printed) {
     case PrintFormPainter::Outcome::Printed: break;

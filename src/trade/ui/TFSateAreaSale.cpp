@@ -21,7 +21,7 @@ namespace {
 
 QList<GridColumn> areaColumns(const QString &field, const QString &title)
 {
-    return {GridColumn::text(QStringLiteral("RecNo"), QStringLiteral("序号")), GridColumn::text(field, title),
+    return {GridColumn::rowNumbers(QStringLiteral("序号")), GridColumn::text(field, title),
             GridColumn::integer(QStringLiteral("CustomCount"), QStringLiteral("成交客户数")).withSum(),
             GridColumn::integer(QStringLiteral("saleCount"), QStringLiteral("销售次数")).withSum(),
             GridColumn::money(QStringLiteral("thesaleMoney"), QStringLiteral("成交金额")).withSum()};

@@ -53,7 +53,7 @@ TFStatCustomSale::TFStatCustomSale(QWidget *parent)
     btnStat = dates.run;
 
     m_model = new RecordTableModel(this);
-    m_model->setColumns({GridColumn::text(QStringLiteral("RecNo"), QStringLiteral("序号")),
+    m_model->setColumns({GridColumn::rowNumbers(QStringLiteral("序号")),
                          GridColumn::text(QStringLiteral("nodeName"), QStringLiteral("所属目录")),
                          GridColumn::text(QStringLiteral("CustomCompany"), QStringLiteral("公司名称")),
                          GridColumn::text(QStringLiteral("CustomName"), QStringLiteral("客户姓名")),

@@ -45,7 +45,7 @@ TFStatGoodsSale::TFStatGoodsSale(QWidget *parent)
     btnStat = dates.run;
 
     m_model = new RecordTableModel(this);
-    m_model->setColumns({GridColumn::text(QStringLiteral("RecNo"), QStringLiteral("序号")),
+    m_model->setColumns({GridColumn::rowNumbers(QStringLiteral("序号")),
                          GridColumn::text(QStringLiteral("GoodsNo"), QStringLiteral("货号")),
                          GridColumn::text(QStringLiteral("GoodsName"), QStringLiteral("产品名称")),
                          GridColumn::text(QStringLiteral("StrDef1"), QStringLiteral("规格型号")),

@@ -8,7 +8,7 @@ namespace {
 
 QList<GridColumn> goodsColumns()
 {
-    return {GridColumn::text(QStringLiteral("RecNo"), QStringLiteral("序号")),
+    return {GridColumn::rowNumbers(QStringLiteral("序号")),
             GridColumn::text(QStringLiteral("goodsNo"), QStringLiteral("货号")),
             GridColumn::text(QStringLiteral("GoodsName"), QStringLiteral("产品名称")),
             GridColumn::text(QStringLiteral("StrDef1"), QStringLiteral("规格型号")),

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QRegularExpression>
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -65,18 +66,7 @@ private slots:
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("list.pdf"));
         if (previewed) {
-            // The preview's print button, then the PDF file in the print dialog.
-            WindowDriver<QDialog> dialogs([&](QDialog *window) {
-                if (window->inherits("QPrintPreviewDialog")) {
-                    for (QAction *action : window->findChildren<QAction *>()) {
-                        // Queued: the dialogs it opens are answered by this driver too.
-                        if (action->text() == QStringLiteral("Print"))
-                            QMetaObject::invokeMethod(action, &QAction::trigger, Qt::QueuedConnection);
-                    }
-                } else if (window->inherits("QPrintDialog")) {
-                    QVERIFY(printToFile(window, pdf));
-                }
-            });
+            WindowDriver<QDialog> dialogs(printingFromThePreview(pdf));
             GridPrinter::preview(nullptr, model, columns, title);
             QCOMPARE(dialogs.seen(), 2);
         } else {
@@ -93,6 +83,31 @@ private slots:
         const QString content = pdfText(pdf);
         const QString difference = readBackDifference(typed, content);
         QVERIFY2(difference.isEmpty(), qPrintable(difference + content));
+    }
+
+    // 序号 is no stored field: each printed row carries its place in the list as shown.
+    void rowNumbersArePrinted()
+    {
+        RecordTableModel model;
+        const QList<GridColumn> columns{GridColumn::rowNumbers(QStringLiteral("序号")),
+                                        GridColumn::text(QStringLiteral("CustomName"), QStringLiteral("姓名"))};
+        model.setColumns(columns);
+        model.setRows({QStringLiteral("CustomName")},
+                      {{QStringLiteral("张三")}, {QStringLiteral("李四")}, {QStringLiteral("王五")}});
+        model.sort(1, Qt::DescendingOrder);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("numbers.pdf"));
+        QVERIFY(GridPrinter::printToPdf(model, columns, QStringLiteral("客户"), pdf));
+        QStringList rows;
+        for (const QString &line : pdfText(pdf).split(u'\n')) {
+            const QString row = line.simplified();
+            if (row.contains(QRegularExpression(QStringLiteral("[张李王]"))))
+                rows << row;
+        }
+        QStringList expected;
+        for (int row = 0; row < model.rowCount(); ++row)
+            expected << QString::number(row + 1) + u' ' + model.value(row, QStringLiteral("CustomName")).toString();
+        QCOMPARE(rows, expected);
     }
 };
 

@@ -167,6 +167,18 @@ private slots:
         QVERIFY(pages.at(1).contains(QStringLiteral("王五")));
     }
 
+    // The template's boxes name 宋体; without a Chinese locale (the tests run under C.UTF-8) the
+    // system's fallback for it is the Japanese face.
+    void printsInTheSimplifiedChineseFace()
+    {
+        QVERIFY(!QLocale::system().name().startsWith(QLatin1String("zh")));
+        QVERIFY(CustomerSearch::queuePrintCover(
+            db, {addCustomer(QStringLiteral("林晓"), QStringLiteral("女"), {}, QStringLiteral("北京市门户路1号"))}));
+        TFPrintCover window;
+        const QString difference = chineseFaceDifference(print(window, "btnPrintTest"));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
     void nameSitsInItsTemplateBox()
     {
         QVERIFY(CustomerSearch::queuePrintCover(db, {addCustomer(QStringLiteral("林晓"), QStringLiteral("女"), {}, QStringLiteral("北京"))}));

@@ -264,6 +264,8 @@ private slots:
         QCOMPARE(select.seen(), 1);
         QCOMPARE(commands.backupTarget(), int(TFSelectBack::Disk));
         QCOMPARE(commands.backupFolder(), program.backups);
+        // Offered as what it is, a Zip archive.
+        QCOMPARE(FileDialog::lastDirectory(), program.backups + QStringLiteral("/客户资料备份(张三2024-5-6).zip"));
         QCOMPARE(Prompt::lastText(), QStringLiteral("备份数据库完成。\r\n\r\n建议定期刻录成光盘、保存到邮箱等。"));
         QCOMPARE(done.count(), 1);
         QStringList names = BackupArchive::entryNames(archive);

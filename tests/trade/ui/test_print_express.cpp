@@ -13,11 +13,13 @@
 #include "core/Sql.h"
 
 #include "PrintedText.h"
+#include "WindowDriver.h"
 #include "SchemaFixture.h"
 #include "WindowFixture.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
@@ -132,6 +134,31 @@ private slots:
         QVERIFY2(area.contains(word), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(word.x()).arg(word.y()).arg(word.width()).arg(word.height())));
         QVERIFY(wordBox(m_pdf, QStringLiteral("13900000000")).isValid());
         const QString text = pdfText(m_pdf);
+        const QString difference = readBackDifference(window.fieldTexts().join(u' '), text);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference + text));
+    }
+
+    // From the preview's print button through the print dialog, whose first printer offers its
+    // own paper: the waybill still comes out on its form's paper, in the simplified Chinese face.
+    void printedFromThePreviewOnItsPaper()
+    {
+        GridPrinter::setPdfOutput(QString());
+        const QString pdf = m_fixture->file(QStringLiteral("previewed.pdf"));
+        WindowDriver<QDialog> dialogs(printingFromThePreview(pdf));
+        TFPrintExpress window;
+        auto *list = child<QComboBox>(&window, "CB_BillList");
+        list->setCurrentIndex(list->findText(m_sample));
+        window.setReceiver(QStringLiteral("王小明"), QStringLiteral("杭州"), QStringLiteral("浙江"), QStringLiteral("杭州"),
+                           QStringLiteral("入户路1号"), QStringLiteral("西湖茶庄"), QStringLiteral("0571-1234"),
+                           QStringLiteral("13900000000"));
+        clickButton(&window, "bb_beginprepare");
+        QCOMPARE(dialogs.seen(), 2);
+        QVERIFY2(Prompt::history().isEmpty(), qPrintable(Prompt::lastText()));
+        const QString paper = paperDifference(pdf, QSizeF(230, 127));
+        QVERIFY2(paper.isEmpty(), qPrintable(paper));
+        const QString face = chineseFaceDifference(pdf);
+        QVERIFY2(face.isEmpty(), qPrintable(face));
+        const QString text = pdfText(pdf);
         const QString difference = readBackDifference(window.fieldTexts().join(u' '), text);
         QVERIFY2(difference.isEmpty(), qPrintable(difference + text));
     }

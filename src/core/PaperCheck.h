@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QList>
+#include <QSizeF>
+#include <QString>
+
+#include <optional>
+
+// Whether a printer has the paper a printout is laid out for. A driver handed a size it lacks
+// prints on its default paper, scaling the page, so the user is told before it happens.
+namespace PaperCheck {
+
+struct Paper {
+    QString name;
+    QSizeF mm; // width x height
+};
+
+// What a printer's driver says it takes.
+struct Printer {
+    QString name;
+    QList<Paper> papers;
+    Paper defaultPaper;
+    bool customSizes = false; // any size between the two below
+    QSizeF minimumMm;
+    QSizeF maximumMm;
+};
+
+// Nothing when the printer takes a page of pageMm (either way round) or lists no paper at all;
+// else what to tell the user: the printer, the size it lacks and the paper it will use: current,
+// the paper the printer kept when it refused the page, else its default paper.
+std::optional<QString> missingPaperText(const Printer &printer, const QSizeF &pageMm,
+                                        const std::optional<Paper> &current = std::nullopt);
+
+} // namespace PaperCheck

@@ -1,0 +1,266 @@
+#include "common/PrintFormTemplate.h"
+#include "common/ReportTemplate.h"
+#include "core/RecordTableModel.h"
+#include "core/ui/GridPrinter.h"
+#include "core/ui/PrintFormPainter.h"
+#include "core/ui/PrintKit.h"
+#include "core/ui/Prompt.h"
+#include "core/ui/ReportPrinter.h"
+
+#include "PrintedText.h"
+#include "WindowDriver.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QtTest>
+
+namespace {
+
+enum class Path { Report, Form, Grid, PreviewedGrid };
+
+// 户 and 戸 are drawn with the glyph of the radical ⼾ in the simplified Chinese and the Japanese
+// face respectively.
+const QString simplified = QStringLiteral("客户户口");
+const QString japanese = QStringLiteral("戸籍戸口");
+
+PrintFormBox box(const QString &text, const QString &font, double y)
+{
+    PrintFormBox out;
+    out.text = text;
+    out.x = 5;
+    out.y = y;
+    out.width = 100;
+    out.height = 12;
+    out.font = font;
+    out.size = 14;
+    return out;
+}
+
+PrintFormTemplate form(const QList<PrintFormBox> &boxes)
+{
+    PrintFormTemplate out;
+    out.pageWidth = 120;
+    out.pageHeight = 60;
+    out.boxes = boxes;
+    return out;
+}
+
+ReportTemplate report(const QString &body)
+{
+    return ReportTemplate::fromText(QStringLiteral("<html><head><meta charset=\"utf-8\">"
+                                                   "<meta name=\"page-size\" content=\"80x200\"></head><body>")
+                                    + body + QStringLiteral("</body></html>"));
+}
+
+// A list of two customers printed as a grid.
+struct Grid {
+    Grid()
+    {
+        model.setColumns(columns);
+        model.setRows({QStringLiteral("CustomName")}, {{QStringLiteral("张三")}, {QStringLiteral("户外用品店")}});
+    }
+    const QList<GridColumn> columns{GridColumn::text(QStringLiteral("CustomName"), QStringLiteral("客户"))};
+    RecordTableModel model;
+};
+
+// Prints the grid from its preview, through the print dialog into pdf.
+void printFromThePreview(const Grid &grid, const QString &pdf)
+{
+    WindowDriver<QDialog> dialogs(printingFromThePreview(pdf));
+    GridPrinter::preview(nullptr, grid.model, grid.columns, QStringLiteral("客户"));
+    QCOMPARE(dialogs.seen(), 2);
+}
+
+PaperCheck::Printer onlyPaper(const QString &printer, const PaperCheck::Paper &paper)
+{
+    PaperCheck::Printer out;
+    out.name = printer;
+    out.papers = {paper};
+    out.defaultPaper = paper;
+    return out;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Path)
+
+// What every printout shares: the Chinese face, text that reads back as typed in each font, and a
+// word before a page goes onto paper the printer does not have.
+class TestPrintouts : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+private slots:
+    void initTestCase() { Prompt::setRecording(true); }
+    void init() { Prompt::clearHistory(); }
+    void cleanup()
+    {
+        GridPrinter::setPdfOutput({});
+        Print::setPapersOf({});
+    }
+
+    // The PDF writer names 户's glyph in the SC face and 戸's in the JP face by the same radical.
+    void twoFacesReadBackAsTyped_data()
+    {
+        QTest::addColumn<Path>("path");
+        QTest::newRow("print form") << Path::Form;
+        QTest::newRow("report") << Path::Report;
+    }
+    void twoFacesReadBackAsTyped()
+    {
+        QFETCH(Path, path);
+        const QString pdf = m_dir.filePath(QStringLiteral("faces-%1.pdf").arg(int(path)));
+        GridPrinter::setPdfOutput(pdf);
+        if (path == Path::Form) {
+            const PrintFormTemplate twoFaces = form({box(simplified, QStringLiteral("Noto Sans CJK SC"), 5),
+                                                     box(japanese, QStringLiteral("Noto Sans CJK JP"), 25)});
+            QCOMPARE(PrintFormPainter::print(nullptr, twoFaces, {{}}, QStringLiteral("两种字体")),
+                     PrintFormPainter::Outcome::Printed);
+        } else {
+            const ReportTemplate twoFaces = report(QStringLiteral("<p style=\"font-family: 'Noto Sans CJK SC'\">") + simplified
+                                                   + QStringLiteral("</p><p style=\"font-family: 'Noto Sans CJK JP'\">")
+                                                   + japanese + QStringLiteral("</p>"));
+            QString error;
+            QVERIFY2(ReportPrinter::print(nullptr, twoFaces, {}, ReportPrinter::Mode::Print, QStringLiteral("两种字体"), &error),
+                     qPrintable(error));
+        }
+        const QString fonts = pdfFonts(pdf);
+        QVERIFY2(fonts.contains(QLatin1String("CJKsc")) && fonts.contains(QLatin1String("CJKjp")), qPrintable(fonts));
+        const QString text = pdfText(pdf);
+        const QString difference = readBackDifference(simplified + japanese, text);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference + text));
+    }
+
+    // Without a Chinese locale (the tests run under C.UTF-8) the system's fallback for Chinese is
+    // the Japanese face.
+    void chineseInTheSimplifiedFace_data()
+    {
+        QTest::addColumn<Path>("path");
+        QTest::newRow("grid") << Path::Grid;
+        QTest::newRow("print form in 宋体") << Path::Form;
+    }
+    void chineseInTheSimplifiedFace()
+    {
+        QFETCH(Path, path);
+        QVERIFY(!QLocale::system().name().startsWith(QLatin1String("zh")));
+        const QString pdf = m_dir.filePath(QStringLiteral("face-%1.pdf").arg(int(path)));
+        if (path == Path::Grid) {
+            Grid grid;
+            QVERIFY(GridPrinter::printToPdf(grid.model, grid.columns, QStringLiteral("客户资料"), pdf));
+        } else {
+            GridPrinter::setPdfOutput(pdf);
+            QCOMPARE(PrintFormPainter::print(nullptr, form({box(simplified, QStringLiteral("宋体"), 5)}),
+                                             {{}}, QStringLiteral("宋体")),
+                     PrintFormPainter::Outcome::Printed);
+        }
+        const QString difference = chineseFaceDifference(pdf);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
+    // Every way onto paper asks the printer for its paper before it prints.
+    void paperThePrinterLacks_data()
+    {
+        QTest::addColumn<Path>("path");
+        QTest::addColumn<bool>("lettersOnly");
+        QTest::addColumn<QString>("text");
+        const QString a4 = QStringLiteral("将用A4纸（210×297毫米）打印。");
+        QTest::newRow("receipt on A4") << Path::Report << false
+                                       << QStringLiteral("打印机“办公室”没有80×200毫米的纸张，") + a4;
+        QTest::newRow("form on A4") << Path::Form << false << QStringLiteral("打印机“办公室”没有120×60毫米的纸张，") + a4;
+        QTest::newRow("grid on Letter")
+            << Path::Grid << true
+            << QStringLiteral("打印机“办公室”没有297×210毫米的纸张，将用Letter纸（215.9×279.4毫米）打印。");
+        QTest::newRow("grid from the preview on Letter")
+            << Path::PreviewedGrid << true
+            << QStringLiteral("打印机“办公室”没有297×210毫米的纸张，将用Letter纸（215.9×279.4毫米）打印。");
+        QTest::newRow("grid on A4") << Path::Grid << false << QString();
+    }
+    void paperThePrinterLacks()
+    {
+        QFETCH(Path, path);
+        QFETCH(bool, lettersOnly);
+        QFETCH(QString, text);
+        const PaperCheck::Paper paper = lettersOnly ? PaperCheck::Paper{QStringLiteral("Letter"), {215.9, 279.4}}
+                                                    : PaperCheck::Paper{QStringLiteral("A4"), {210, 297}};
+        int asked = 0;
+        Print::setPapersOf([&](QPagedPaintDevice *) {
+            ++asked;
+            return onlyPaper(QStringLiteral("办公室"), paper);
+        });
+        const QString pdf = m_dir.filePath(QStringLiteral("paper-%1.pdf").arg(QString::fromLatin1(QTest::currentDataTag())));
+        Grid grid;
+        switch (path) {
+        case Path::Report: {
+            GridPrinter::setPdfOutput(pdf);
+            QString error;
+            QVERIFY2(ReportPrinter::print(nullptr, report(QStringLiteral("<p>客户</p>")), {}, ReportPrinter::Mode::Print,
+                                          QStringLiteral("小票"), &error),
+                     qPrintable(error));
+            break;
+        }
+        case Path::Form:
+            GridPrinter::setPdfOutput(pdf);
+            QCOMPARE(PrintFormPainter::print(nullptr, form({box(simplified, QStringLiteral("宋体"), 5)}), {{}},
+                                             QStringLiteral("信封")),
+                     PrintFormPainter::Outcome::Printed);
+            break;
+        case Path::Grid:
+            QVERIFY(GridPrinter::printToPdf(grid.model, grid.columns, QStringLiteral("客户"), pdf));
+            break;
+        case Path::PreviewedGrid:
+            printFromThePreview(grid, pdf);
+            break;
+        }
+        QVERIFY(QFileInfo(pdf).size() > 0);
+        // Once, before the pages went out: the preview's own drawing goes onto no paper.
+        QCOMPARE(asked, 1);
+        QCOMPARE(Prompt::history().size(), text.isEmpty() ? 0 : 1);
+        if (!text.isEmpty()) {
+            QCOMPARE(Prompt::lastText(), text);
+        }
+    }
+
+    // A PDF file has every paper.
+    void noWordForAFile()
+    {
+        const QString pdf = m_dir.filePath(QStringLiteral("file.pdf"));
+        GridPrinter::setPdfOutput(pdf);
+        QString error;
+        QVERIFY2(ReportPrinter::print(nullptr, report(QStringLiteral("<p>客户</p>")), {}, ReportPrinter::Mode::Print,
+                                      QStringLiteral("小票"), &error),
+                 qPrintable(error));
+        QVERIFY(QFileInfo(pdf).size() > 0);
+        QVERIFY(Prompt::history().isEmpty());
+    }
+
+    // The preview opens with its print button on the bar, not behind "»".
+    void previewShowsItsPrintButton()
+    {
+        Grid grid;
+        bool shown = false;
+        QString why;
+        WindowDriver<QDialog> preview([&](QDialog *window) {
+            if (!window->inherits("QPrintPreviewDialog"))
+                return;
+            auto *bar = window->findChild<QToolBar *>();
+            QAction *print = previewPrintAction(window);
+            QWidget *button = print ? bar->widgetForAction(print) : nullptr;
+            // The bar lays itself out once shown.
+            QTest::qWait(0);
+            shown = QTest::qWaitFor([&] { return button && button->isVisible(); }, 5000);
+            why = QStringLiteral("bar %1 wide in a window %2 wide").arg(bar->width()).arg(window->width());
+            window->reject();
+        });
+        GridPrinter::preview(nullptr, grid.model, grid.columns, QStringLiteral("客户"));
+        QCOMPARE(preview.seen(), 1);
+        QVERIFY2(shown, qPrintable(why));
+    }
+};
+
+QTEST_MAIN(TestPrintouts)
+#include "test_printouts.moc"
