@@ -53,9 +53,15 @@ public:
     bool isFailed() const { return m_state == State::Failed; }
     explicit operator bool() const { return isFound(); }
 
-    const T &value() const { return m_value; }
+    // A temporary's value and error are handed over, never referred to: a loop over
+    // Sql::select(...).value() would otherwise walk a list freed before its first row.
+    const T &value() const & { return m_value; }
+    T value() && { return std::move(m_value); }
+    T value() const && { return m_value; }
     T valueOr(const T &fallback) const { return isFound() ? m_value : fallback; }
-    const QString &error() const { return m_error; }
+    const QString &error() const & { return m_error; }
+    QString error() && { return std::move(m_error); }
+    QString error() const && { return m_error; }
 
 private:
     Fetched(State state, T value, const QString &error)

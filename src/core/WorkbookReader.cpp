@@ -88,6 +88,9 @@ public:
         return true;
     }
 
+    // What the bound on text leaves for the cells still to come.
+    qint64 textRoom() const { return maxTextLength - m_text; }
+
     bool rows(QList<QStringList> *result, QList<int> *numbers, QString *error) const
     {
         result->clear();
@@ -157,20 +160,41 @@ Reference parseReference(QStringView reference, int *row, int *column)
     return Reference::Valid;
 }
 
-// Text of the current element and its descendants' <t> runs, skipping phonetic runs.
-QString readRichText(QXmlStreamReader &xml)
+// QXmlStreamReader hands over a text, a tag or a comment only whole, however long it is in the
+// file. No token of a workbook's XML needs more than this (a cell holds at most 32767
+// characters), so a longer one is refused before the reader holds it.
+constexpr qint64 maxTokenBytes = qint64(1) << 20;
+// A text of many runs is bounded as a whole as one run is: runs of a bounded length may add up
+// to any length.
+constexpr qint64 maxStringLength = maxTokenBytes;
+
+enum class RichText { Read, TooLong, PastBound };
+
+// Text of the current element and its descendants' <t> runs, skipping phonetic runs. Counted
+// run by run as it is read, against maxStringLength and against room, what the bound on text
+// has left: a string of many runs stops at the run that passes either.
+RichText readRichText(QXmlStreamReader &xml, qint64 room, QString *text)
 {
-    QString text;
+    text->clear();
     const QStringView end = xml.name();
     const QString endName = end.toString();
     int phonetic = 0;
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement()) {
-            if (xml.name() == u"rPh")
+            if (xml.name() == u"rPh") {
                 ++phonetic;
-            else if (xml.name() == u"t" && phonetic == 0)
-                text += xml.readElementText();
+            } else if (xml.name() == u"t" && phonetic == 0) {
+                *text += xml.readElementText();
+                if (text->size() > maxStringLength) {
+                    text->clear();
+                    return RichText::TooLong;
+                }
+                if (text->size() > room) {
+                    text->clear();
+                    return RichText::PastBound;
+                }
+            }
         } else if (xml.isEndElement()) {
             if (xml.name() == u"rPh")
                 --phonetic;
@@ -178,7 +202,12 @@ QString readRichText(QXmlStreamReader &xml)
                 break;
         }
     }
-    return text;
+    return RichText::Read;
+}
+
+QString stringTooLong(const QString &which)
+{
+    return QStringLiteral("%1超过了可以读取的%2个字符。").arg(which).arg(maxStringLength);
 }
 
 } // namespace
@@ -193,10 +222,6 @@ struct WorkbookReader::Backend
 
 namespace {
 
-// QXmlStreamReader hands over a text, a tag or a comment only whole, however long it is in the
-// file. No token of a workbook's XML needs more than this (a cell holds at most 32767
-// characters), so a longer one is refused before the reader holds it.
-constexpr qint64 maxTokenBytes = qint64(1) << 20;
 // The workbook, its relations and its styles only name sheets and formats: a few kilobytes.
 constexpr qint64 maxSmallPartBytes = qint64(1) << 26;
 
@@ -420,7 +445,18 @@ public:
                 }
                 row = r;
                 column = c;
-                if (!grid.set(r, c, cellText(xml, attributes), error))
+                QString text;
+                switch (cellText(xml, attributes, grid.textRoom(), &text)) {
+                case RichText::Read:
+                    break;
+                case RichText::TooLong:
+                    *error = stringTooLong(QStringLiteral("单元格%1的文字").arg(columnName(c) + QString::number(r + 1)));
+                    return false;
+                case RichText::PastBound:
+                    *error = tooMuchText();
+                    return false;
+                }
+                if (!grid.set(r, c, text, error))
                     return false;
             }
         }
@@ -526,12 +562,18 @@ private:
                     *error = QStringLiteral("共享文字超过%1条，无法读取。").arg(maxCells);
                     return false;
                 }
-                m_strings.append(readRichText(xml));
-                text += m_strings.last().size();
-                if (text > maxTextLength) {
+                QString string;
+                const RichText read = readRichText(xml, maxTextLength - text, &string);
+                if (read == RichText::TooLong) {
+                    *error = stringTooLong(QStringLiteral("第%1条共享文字").arg(m_strings.size() + 1));
+                    return false;
+                }
+                if (read == RichText::PastBound) {
                     *error = QStringLiteral("共享文字超过%1个字符，无法读取。").arg(maxTextLength);
                     return false;
                 }
+                text += string.size();
+                m_strings.append(string);
             }
         }
         // A damaged string part reads as far as it goes, as before; only a bound stops it.
@@ -567,7 +609,9 @@ private:
         return xml.errorString();
     }
 
-    QString cellText(QXmlStreamReader &xml, const QXmlStreamAttributes &attributes)
+    // The cell's text as the sheet shows it. An inline text is bounded as it is read, by room,
+    // what the sheet's bound on text has left.
+    RichText cellText(QXmlStreamReader &xml, const QXmlStreamAttributes &attributes, qint64 room, QString *text)
     {
         const QString type = attributes.value(QLatin1String("t")).toString();
         const int style = attributes.value(QLatin1String("s")).toInt();
@@ -576,16 +620,25 @@ private:
         while (!xml.atEnd()) {
             xml.readNext();
             if (xml.isStartElement()) {
-                if (xml.name() == u"v")
+                if (xml.name() == u"v") {
                     value = xml.readElementText();
-                else if (xml.name() == u"is")
-                    inlineText = readRichText(xml);
-                else
+                } else if (xml.name() == u"is") {
+                    const RichText read = readRichText(xml, room, &inlineText);
+                    if (read != RichText::Read)
+                        return read;
+                } else {
                     xml.skipCurrentElement();
+                }
             } else if (xml.isEndElement() && xml.name() == u"c") {
                 break;
             }
         }
+        *text = typedText(type, style, value, inlineText);
+        return RichText::Read;
+    }
+
+    QString typedText(const QString &type, int style, const QString &value, const QString &inlineText) const
+    {
         if (type == u"inlineStr")
             return inlineText;
         if (type == u"s") {

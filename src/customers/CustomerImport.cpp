@@ -382,11 +382,36 @@ void mapAutomatically(QList<Field> &fields, const QStringList &titles)
     }
 }
 
-void mergeColumns(Sheet &sheet, QList<Field> &fields, const QStringList &merged, const QString &target)
+QString mergeColumns(Sheet &sheet, QList<Field> &fields, const QStringList &merged, const QString &target,
+                     const QString &sheetName)
 {
     const int targetColumn = sheet.titles.indexOf(target);
     if (targetColumn < 0)
-        return;
+        return {};
+    QList<int> columns;
+    for (const QString &title : merged) {
+        const int column = sheet.titles.indexOf(title);
+        if (column >= 0)
+            columns << column;
+    }
+    // Counted before a cell is written: every row gets a copy of each merged title, and long
+    // titles over many rows would pass any memory.
+    qint64 text = 0;
+    for (const QString &title : std::as_const(sheet.titles))
+        text += title.size();
+    for (const QStringList &row : std::as_const(sheet.rows)) {
+        for (const QString &cell : row)
+            text += cell.size();
+        text -= row.value(targetColumn).size();
+        if (!columns.isEmpty())
+            text += 2 * (columns.size() - 1);
+        for (const int column : std::as_const(columns))
+            text += sheet.titles.at(column).size() + 1 + row.value(column).size();
+        if (text > WorkbookReader::maxTextLength)
+            return QStringLiteral("工作表“%1”合并到“%2”后的文字太多，超过了可以读取的%3个字符。")
+                .arg(WorkbookReader::quote(sheetName), WorkbookReader::quote(target))
+                .arg(WorkbookReader::maxTextLength);
+    }
     for (QStringList &row : sheet.rows) {
         QStringList parts;
         for (const QString &title : merged) {
@@ -400,6 +425,7 @@ void mergeColumns(Sheet &sheet, QList<Field> &fields, const QStringList &merged,
         if (field.caption == memoCaption)
             field.sheetTitle = target;
     }
+    return {};
 }
 
 int mappedCount(const QList<Field> &fields)

@@ -71,8 +71,10 @@ QString noDataMessage();
 void mapAutomatically(QList<Field> &fields, const QStringList &titles);
 
 // The merge asked for: each row's target becomes "title:text" of every merged column joined by
-// CR LF; then the memo field is mapped to the target.
-void mergeColumns(Sheet &sheet, QList<Field> &fields, const QStringList &merged, const QString &target);
+// CR LF; then the memo field is mapped to the target. A merge that would take the sheet past
+// the bound on a sheet's text is refused: the text says so, naming the sheet, and nothing changes.
+QString mergeColumns(Sheet &sheet, QList<Field> &fields, const QStringList &merged, const QString &target,
+                     const QString &sheetName);
 
 // Each refusal as the text to show; empty when the mapping allows an import.
 struct Refusal {

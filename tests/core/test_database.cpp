@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -518,6 +520,22 @@ private slots:
         QVERIFY(Sql::record(db, QStringLiteral("SELEC 1")).isFailed());
 
         QVERIFY(Sql::value(QSqlDatabase(), QStringLiteral("SELECT 1")).isFailed());
+    }
+
+    // A loop over a read's rows straight from the call: the rows outlive the read.
+    void aTemporaryReadHandsOverItsRows()
+    {
+        static_assert(!std::is_reference_v<decltype(std::declval<Fetched<QList<QSqlRecord>>>().value())>);
+        static_assert(!std::is_reference_v<decltype(std::declval<Fetched<QVariant>>().error())>);
+        TempProgramFolder folder;
+        QVERIFY(Database::open(makeDatabase(folder, QStringLiteral("t.mdb"))));
+        QSqlDatabase db = Database::connection();
+        for (const QString &name : {QStringLiteral("张三"), QStringLiteral("李四")})
+            QVERIFY(Sql::insert(db, QStringLiteral("t"), {{QStringLiteral("name"), name}}).ok);
+        QStringList names;
+        for (const QSqlRecord &row : Sql::select(db, QStringLiteral("SELECT name FROM t ORDER BY id")).value())
+            names << row.value(0).toString();
+        QCOMPARE(names, (QStringList{QStringLiteral("张三"), QStringLiteral("李四")}));
     }
 };
 

@@ -337,7 +337,9 @@ private slots:
         QList<Field> fields = fieldTable(db);
         Sheet sheet = sheetOf({QStringLiteral("姓名"), QStringLiteral("爱好"), QStringLiteral("说明")},
                               {{u"张三"_qs, u"书"_qs, u"好人"_qs}, {u"李四"_qs, u""_qs, u"新"_qs}});
-        mergeColumns(sheet, fields, {QStringLiteral("说明"), QStringLiteral("爱好")}, QStringLiteral("爱好"));
+        QCOMPARE(mergeColumns(sheet, fields, {QStringLiteral("说明"), QStringLiteral("爱好")}, QStringLiteral("爱好"),
+                              QStringLiteral("客户")),
+                 QString());
         QCOMPARE(sheet.rows[0], QStringList({u"张三"_qs, u"说明:好人\r\n爱好:书"_qs, u"好人"_qs}));
         QCOMPARE(sheet.rows[1][1], QStringLiteral("说明:新\r\n爱好:"));
         for (const Field &field : fields) {

@@ -1,6 +1,7 @@
 // The three workbook imports over sheets made to cost memory: one whose only far cell is
-// XFD1048576, and ones whose cells all show one long shared text. Each import reads and checks
-// the sheet in a child process whose address space is capped, so laying out the empty rows or
+// XFD1048576, ones whose cells all show one long shared text, one whose one text is made of
+// hundreds of runs, and long titles merged into every row. Each import reads and checks the
+// sheet in a child process whose address space is capped, so laying out the empty rows or
 // columns between, or copying the long text cell by cell, would end the child instead of passing.
 
 #include "core/ProgressSink.h"
@@ -50,6 +51,8 @@ QString longText()
 }
 
 // Runs step in a child whose address space may grow by headroom; passes when it returns 0.
+// AddressSanitizer reserves terabytes of address space for its shadow, so under it the child
+// runs uncapped: what is refused is still checked, the memory it took is not.
 void runCapped(qint64 headroom, const std::function<int()> &step)
 {
     const qint64 mapped = mappedBytes();
@@ -57,13 +60,17 @@ void runCapped(qint64 headroom, const std::function<int()> &step)
     const pid_t child = fork();
     QVERIFY(child >= 0);
     if (child == 0) {
-        const rlim_t cap = rlim_t(mapped + headroom);
-        const rlimit limit{cap, cap};
         // A crash ends the child as it is, without the test library's stack dump.
         for (const int sig : {SIGSEGV, SIGABRT, SIGBUS})
             std::signal(sig, SIG_DFL);
+#ifndef __SANITIZE_ADDRESS__
+        const rlim_t cap = rlim_t(mapped + headroom);
+        const rlimit limit{cap, cap};
         if (setrlimit(RLIMIT_AS, &limit) != 0)
             _exit(9);
+#else
+        Q_UNUSED(headroom);
+#endif
         _exit(step());
     }
     int status = 0;
@@ -128,6 +135,75 @@ int longTextsQuoted(const QString &path, Import import)
     }
     }
     return 1;
+}
+
+// Hands the cells to the import's first step, as its window does with a sheet it read.
+void takeCells(Import import, const QList<QStringList> &cells, const QList<int> &numbers)
+{
+    switch (import) {
+    case Import::Customers:
+        CustomerImport::loadSheet(cells);
+        break;
+    case Import::SmsTemplates:
+        SmsTemplateImport::fromCells(cells, numbers);
+        break;
+    case Import::Goods:
+        GoodsImport::sheetOf(cells, numbers);
+        break;
+    }
+}
+
+// 0 when the import's reading of the sheet whose one text is made of many runs was refused by
+// name (the file's, and the sheet's for a text in its cell) before it held them all.
+int richTextRefusedIn(const QString &path, Import import, bool inlined)
+{
+    WorkbookReader reader(path);
+    QList<QStringList> cells;
+    QList<int> numbers;
+    if (reader.isOpen() && reader.readSheet(QStringLiteral("长文字"), &cells, &numbers)) {
+        takeCells(import, cells, numbers);
+        return 2;
+    }
+    const QString error = reader.error();
+    qInfo().noquote() << error;
+    if (!error.startsWith(QStringLiteral("Excel文件打开失败：") + QDir::toNativeSeparators(path) + QStringLiteral("\r\n")))
+        return 3;
+    // The shared strings are read as the workbook opens, before any sheet.
+    const QString refusal = inlined ? QStringLiteral("工作表“长文字”：单元格A1的文字超过了可以读取的1048576个字符。")
+                                    : QStringLiteral("第1条共享文字超过了可以读取的1048576个字符。");
+    return error.endsWith(refusal) && cells.isEmpty() ? 0 : 4;
+}
+
+// 0 when merging two titles of the longest a cell holds into every one of 100000 rows was
+// refused by name, the sheet and the columns left as they were.
+int mergedTitlesRefused()
+{
+    const QString first = QString(longLength, u'甲');
+    const QString second = QString(longLength, u'乙');
+    QList<QStringList> cells{{first, second}};
+    for (int row = 0; row < 100000; ++row)
+        cells.append({QStringLiteral("1"), QStringLiteral("2")});
+    CustomerImport::Loaded loaded = CustomerImport::loadSheet(cells);
+    cells.clear();
+    if (!loaded.ok() || loaded.sheet.rows.size() != 100000)
+        return 2;
+    CustomerImport::Field memo;
+    memo.caption = QStringLiteral("备注");
+    memo.column = QStringLiteral("CustomMemo");
+    memo.length = 4000;
+    memo.sheetTitle = CustomerImport::noTitle();
+    QList<CustomerImport::Field> fields{memo};
+    const QString refused = CustomerImport::mergeColumns(loaded.sheet, fields, {first, second}, second, QStringLiteral("客户"));
+    if (refused != QStringLiteral("工作表“客户”合并到“") + WorkbookReader::quote(second)
+                       + QStringLiteral("”后的文字太多，超过了可以读取的33554432个字符。"))
+        return 3;
+    if (fields.first().sheetTitle != CustomerImport::noTitle())
+        return 4;
+    for (const QStringList &row : std::as_const(loaded.sheet.rows)) {
+        if (row != QStringList{QStringLiteral("1"), QStringLiteral("2")})
+            return 5;
+    }
+    return 0;
 }
 
 // 0 when the import took the sheet as it should; any other code names the step that went wrong.
@@ -227,6 +303,41 @@ private slots:
         if (!QFile::exists(path))
             QVERIFY(writeLongTexts(path, 1, 1000, longLength, {QStringLiteral("--titles")}));
         runCapped(qint64(48) << 20, [path, import] { return longTextsQuoted(path, Import(import)); });
+    }
+
+    // One text of 400 runs of 800000 characters, in a file of under a megabyte: each run alone
+    // is short enough to read, all of them make 320 million characters. The reader all three
+    // imports read through refuses it by name, having held no more than the first runs.
+    void richTextRefused_data()
+    {
+        QTest::addColumn<int>("import");
+        QTest::addColumn<bool>("inlined");
+        for (const bool inlined : {false, true}) {
+            const char *where = inlined ? "inline" : "shared";
+            QTest::addRow("customers, %s", where) << int(Import::Customers) << inlined;
+            QTest::addRow("SMS templates, %s", where) << int(Import::SmsTemplates) << inlined;
+            QTest::addRow("goods, %s", where) << int(Import::Goods) << inlined;
+        }
+    }
+    void richTextRefused()
+    {
+        QFETCH(int, import);
+        QFETCH(bool, inlined);
+        const QString path = m_dir.filePath(inlined ? QStringLiteral("rich-inline.xlsx") : QStringLiteral("rich-shared.xlsx"));
+        if (!QFile::exists(path)) {
+            QStringList arguments{QStringLiteral("400"), QStringLiteral("800000")};
+            if (inlined)
+                arguments << QStringLiteral("--inline");
+            QVERIFY(runWorkbookWriter("rich_text.py", path, arguments));
+        }
+        runCapped(qint64(64) << 20, [path, import, inlined] { return richTextRefusedIn(path, Import(import), inlined); });
+    }
+
+    // The customer import's merge copies the merged titles into every row: two titles of
+    // 32767 characters over 100000 rows would be 6.55 billion characters.
+    void mergedLongTitlesRefused()
+    {
+        runCapped(qint64(256) << 20, [] { return mergedTitlesRefused(); });
     }
 
 private:

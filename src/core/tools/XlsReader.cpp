@@ -82,9 +82,13 @@ int main(int argc, char **argv)
     }
     // A damaged size field can make freexl ask for any amount of memory: let it fail here. A
     // crash on a damaged file leaves no core file beside the user's files.
+#ifndef __SANITIZE_ADDRESS__
+    // AddressSanitizer reserves terabytes of address space for its shadow: under a cap every
+    // mapping it makes fails.
     const rlim_t memoryLimit = rlim_t(2) << 30;
     const rlimit memory{memoryLimit, memoryLimit};
     setrlimit(RLIMIT_AS, &memory);
+#endif
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
 

@@ -9,10 +9,11 @@
 GridColumnFit::GridColumnFit(QTableView *grid, const QList<int> &widths)
     : QObject(grid)
     , m_grid(grid)
+    , m_viewport(grid->viewport())
     , m_widths(widths)
 {
     grid->horizontalHeader()->setStretchLastSection(false);
-    grid->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
     apply();
 }
 
@@ -23,7 +24,7 @@ int GridColumnFit::totalWidth() const
 
 bool GridColumnFit::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_grid && watched == m_grid->viewport() && event->type() == QEvent::Resize)
+    if (event->type() == QEvent::Resize && watched == m_viewport)
         apply();
     return false;
 }

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 class QTableView;
+class QWidget;
 
 // Columns that fill their grid: each keeps at least its own width, and what the grid has
 // beyond their sum is shared out in proportion to them, so the columns grow with the window
@@ -24,5 +25,8 @@ private:
     void apply();
 
     QPointer<QTableView> m_grid;
+    // Held apart: the viewport outlives the grid's own destructor, and its events then reach
+    // the filter from an object that is no table view any more.
+    QPointer<QWidget> m_viewport;
     QList<int> m_widths;
 };

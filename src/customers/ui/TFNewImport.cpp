@@ -282,7 +282,11 @@ void TFNewImport::mergeColumns()
         return;
     {
         WaitCursor wait;
-        CustomerImport::mergeColumns(m_sheet, m_fields, merged, m_mergeTarget);
+        const QString refused = CustomerImport::mergeColumns(m_sheet, m_fields, merged, m_mergeTarget, m_workbook->sheet());
+        if (!refused.isEmpty()) {
+            Prompt::warn(this, refused);
+            return;
+        }
         showSheet();
         showMapping();
     }

@@ -119,7 +119,12 @@ TFManGoodsLib::TFManGoodsLib(QWidget *owner)
     warnAboutGoodsWithoutCost();
 }
 
-TFManGoodsLib::~TFManGoodsLib() = default;
+TFManGoodsLib::~TFManGoodsLib()
+{
+    // A focused box tells of its focus leaving only as the base class deletes it, when the
+    // boxes this connection reads are gone.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
 
 void TFManGoodsLib::buildWindow()
 {

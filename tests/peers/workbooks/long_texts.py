@@ -11,7 +11,7 @@ With --cdata (.xlsx) the long text is written as a CDATA section with a "<" in p
 import sys
 import zipfile
 
-from sheet_xml import column_name, escape
+from sheet_xml import MAIN, column_name, escape, package_parts
 
 kind, path = sys.argv[1], sys.argv[2]
 rows, columns, length = (int(a) for a in sys.argv[3:6])
@@ -33,8 +33,6 @@ def quoted(value):
 
 
 def write_xlsx():
-    main = 'http://schemas.openxmlformats.org/spreadsheetml/2006/main'
-    rel = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships'
     strings = [text] + (titles() if titled else [])
     lines = []
     r = 0
@@ -46,38 +44,15 @@ def write_xlsx():
         r += 1
         cells = ''.join('<c r="%s%d" t="s"><v>0</v></c>' % (column_name(c), r) for c in range(columns))
         lines.append('<row r="%d">%s</row>' % (r, cells))
-    parts = {
-        '[Content_Types].xml':
-            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
-            '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
-            '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
-            '<Default Extension="xml" ContentType="application/xml"/>'
-            '<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>'
-            '<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>'
-            '<Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/>'
-            '</Types>',
-        '_rels/.rels':
-            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
-            '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-            '<Relationship Id="rId1" Type="%s/officeDocument" Target="xl/workbook.xml"/></Relationships>' % rel,
-        'xl/workbook.xml':
-            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
-            '<workbook xmlns="%s" xmlns:r="%s"><sheets><sheet name="%s" sheetId="1" r:id="rId1"/></sheets></workbook>'
-            % (main, rel, sheet),
-        'xl/_rels/workbook.xml.rels':
-            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
-            '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-            '<Relationship Id="rId1" Type="%s/worksheet" Target="worksheets/sheet1.xml"/>'
-            '<Relationship Id="rId2" Type="%s/sharedStrings" Target="sharedStrings.xml"/></Relationships>' % (rel, rel),
-        'xl/worksheets/sheet1.xml':
-            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
-            '<worksheet xmlns="%s"><sheetData>%s</sheetData></worksheet>' % (main, ''.join(lines)),
-        'xl/sharedStrings.xml':
-            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
-            '<sst xmlns="%s" count="%d" uniqueCount="%d">%s</sst>'
-            % (main, rows * columns + len(strings) - 1, len(strings),
-               ''.join('<si><t>%s</t></si>' % quoted(s) for s in strings)),
-    }
+    parts = package_parts(sheet)
+    parts['xl/worksheets/sheet1.xml'] = (
+        '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+        '<worksheet xmlns="%s"><sheetData>%s</sheetData></worksheet>' % (MAIN, ''.join(lines)))
+    parts['xl/sharedStrings.xml'] = (
+        '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+        '<sst xmlns="%s" count="%d" uniqueCount="%d">%s</sst>'
+        % (MAIN, rows * columns + len(strings) - 1, len(strings),
+           ''.join('<si><t>%s</t></si>' % quoted(s) for s in strings)))
     with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z:
         for name, data in parts.items():
             z.writestr(name, data.encode('utf-8'))

@@ -23,6 +23,7 @@
 #include "trade/ui/TFEditGoodsBuy.h"
 #include "trade/ui/TFManGoodsLib.h"
 #include "trade/ui/TFManGoodsType.h"
+#include "trade/ui/TFStatSaleMonth.h"
 
 #include "SchemaFixture.h"
 #include "WindowFixture.h"
@@ -226,6 +227,31 @@ private slots:
         addGoods(1, QStringLiteral("A3"), QStringLiteral("白茶"), {}, 1, 0, 2.0);
         TFManGoodsLib window;
         QCOMPARE(Prompt::lastText(), QStringLiteral("有 2 种商品没有填写成本价，将影响利润统计数据的准确！"));
+    }
+
+    // A search box with the focus tells of its focus leaving as the window's base deletes it:
+    // the catalogue, and its picker from 月份销售统计, must not hear it (the sanitizer build tells).
+    void closesWithTheFocusInASearchBox()
+    {
+        addGoods(1, QStringLiteral("A1"), QStringLiteral("绿茶"), QStringLiteral("6901"));
+        {
+            auto catalogue = showCatalogue();
+            QLineEdit *name = edit(catalogue.get(), "E_name");
+            name->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), name);
+            catalogue->close();
+        }
+        TFStatSaleMonth months;
+        months.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&months));
+        WindowDriver<TFManGoodsLib> picker([](TFManGoodsLib *catalogue) {
+            edit(catalogue, "E_No")->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), edit(catalogue, "E_No"));
+            catalogue->reject();
+        });
+        QTest::mouseClick(child<QLabel>(&months, "lblGoodsNo"), Qt::LeftButton);
+        QCOMPARE(picker.seen(), 1);
+        QVERIFY(months.isVisible());
     }
 
     void scanInPickerOfPurchaseEditorHandsTheGoodsOver()

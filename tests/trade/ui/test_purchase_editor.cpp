@@ -125,6 +125,18 @@ private slots:
         m_fixture.reset();
     }
 
+    // Its grid's viewport outlives the grid's own destructor: closing and deleting the window
+    // must not reach the grid through it (the sanitizer build tells).
+    void opensResizesAndCloses()
+    {
+        auto editor = std::make_unique<TFEditGoodsBuy>();
+        startWith(*editor);
+        editor->resize(editor->width() + 200, editor->height() + 100);
+        QCoreApplication::processEvents();
+        editor->close();
+        editor.reset();
+    }
+
     // A number of one goods fills the line and the cursor waits in 入库数量; quantity and price
     // then make the money and the weighted cost; the save stores it and locks the window.
     void numberQuantityPriceAndSave()
