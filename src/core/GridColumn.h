@@ -10,6 +10,7 @@ enum class GridFormat {
     Integer,
     Money,    // two decimals
     Number,   // GridColumn::decimals decimals
+    Price,    // at least GridColumn::decimals decimals, and every decimal stored (to six)
     Date,     // the date part only
     DateTime, // date and time; a midnight time shows as the date alone
     Check,    // a yes/no value as a check box without text; null is unticked
@@ -27,6 +28,7 @@ struct GridColumn {
 
     static GridColumn text(const QString &field, const QString &title) { return {field, title}; }
     static GridColumn money(const QString &field, const QString &title) { return {field, title, GridFormat::Money}; }
+    static GridColumn price(const QString &field, const QString &title) { return {field, title, GridFormat::Price}; }
     static GridColumn integer(const QString &field, const QString &title) { return {field, title, GridFormat::Integer}; }
     static GridColumn date(const QString &field, const QString &title) { return {field, title, GridFormat::Date}; }
     static GridColumn dateTime(const QString &field, const QString &title) { return {field, title, GridFormat::DateTime}; }
@@ -42,7 +44,8 @@ struct GridColumn {
     GridColumn &withSum() { summed = true; return *this; }
     GridColumn &editable() { readOnly = false; return *this; }
 
-    bool isNumeric() const { return format == GridFormat::Integer || format == GridFormat::Money || format == GridFormat::Number; }
+    bool isNumeric() const { return format == GridFormat::Integer || format == GridFormat::Money || format == GridFormat::Number
+                                    || format == GridFormat::Price; }
     Qt::Alignment effectiveAlignment() const
     {
         if (alignment.toInt() != 0)

@@ -211,7 +211,8 @@ Result writeWorkbook(const RecordTableModel &model, const QList<GridColumn> &col
             switch (column.format) {
             case GridFormat::Integer:
             case GridFormat::Money:
-            case GridFormat::Number: {
+            case GridFormat::Number:
+            case GridFormat::Price: {
                 bool isNumber = false;
                 const double number = value.toDouble(&isNumber);
                 if (isNumber)

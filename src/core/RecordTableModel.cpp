@@ -31,6 +31,8 @@ namespace {
 
 // Line money may carry four decimals.
 constexpr int moneySumPlaces = 4;
+// A goods' prices go to six.
+constexpr int storedPricePlaces = 6;
 
 quint64 editKey(int storageRow, int field)
 {
@@ -498,6 +500,11 @@ QString RecordTableModel::formatValue(const QVariant &value, const GridColumn &c
     case GridFormat::Number: {
         const double n = toNumber(value, &ok);
         return ok ? fixed(n, column.decimals) : value.toString();
+    }
+    case GridFormat::Price: {
+        const double n = toNumber(value, &ok);
+        const Decimal price = Decimal::fromReal(n, storedPricePlaces);
+        return ok && price.isValid() ? price.toTextKeeping(column.decimals) : value.toString();
     }
     case GridFormat::Date: {
         const QString text = value.toString();

@@ -98,7 +98,8 @@ void TFSearchGoodsSale::buildWindow()
                          GridColumn::text(QStringLiteral("GoodsName"), QStringLiteral("产品名称")),
                          GridColumn::text(QStringLiteral("StrDef1"), QStringLiteral("规格型号")),
                          number("SaleSlaveAmount", QStringLiteral("销售数量")).withSum(),
-                         number("SaleSlavePrice", QStringLiteral("销售价格")),
+                         // The price as stored, so the money beside it is what the line shows.
+                         GridColumn::price(QStringLiteral("SaleSlavePrice"), QStringLiteral("销售价格")),
                          number("SaleSlaveMoney", QStringLiteral("销售金额")).withSum(),
                          number("srefDef1", QStringLiteral("成本单价")),
                          GridColumn::text(QStringLiteral("SaleSlaveRemark"), QStringLiteral("明细备注")),

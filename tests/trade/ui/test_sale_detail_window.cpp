@@ -184,6 +184,22 @@ private slots:
         QVERIFY(html.contains(QStringLiteral("100%棉T恤")) && html.contains(QStringLiteral("成本单价")));
     }
 
+    // A price stored finer than two decimals is shown as stored, beside the money worked from it.
+    void aFinePriceIsShownWhole()
+    {
+        exec(QStringLiteral("INSERT INTO S_SaleSlave (SaleNo, GoodsLibId, SaleSlaveAmount, SaleSlavePrice, SaleSlaveMoney, "
+                            "srefDef1) VALUES ('S1', 3, 3, 1.255, 3.77, 1)"));
+        TFSearchGoodsSale window;
+        RecordTableModel *model = window.listModel();
+        const int row = int(lines(model).indexOf(QStringLiteral("S1/B1")));
+        QVERIFY(row >= 0);
+        QCOMPARE(model->displayText(row, columnOf(window, "SaleSlavePrice")), QStringLiteral("1.255"));
+        QCOMPARE(model->displayText(row, columnOf(window, "SaleSlaveMoney")), QStringLiteral("3.77"));
+        QCOMPARE(model->displayText(row, columnOf(window, "SaleSlaveAmount")), QStringLiteral("3.00"));
+        const int other = int(lines(model).indexOf(QStringLiteral("S2/B1")));
+        QCOMPARE(model->displayText(other, columnOf(window, "SaleSlavePrice")), QStringLiteral("12.00"));
+    }
+
     void filtersClearAndLinesWithoutCost()
     {
         TFSearchGoodsSale window;
