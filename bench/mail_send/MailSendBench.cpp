@@ -10,7 +10,8 @@
 // takes under 0.5 ms; on a slower disk no more than one fdatasync a mail beyond the server's
 // round trips. The fdatasync time of the database's disk is printed beside the rates, and the
 // write transactions a mail cost (every commit of every connection of the process; target: at
-// most two a mail). The exit status is not 0 when a line misses its rate target or was not
+// most two a mail, one more for each connection, whose last success is written alone rather than
+// held over the reconnection's wait, and two for the run). The exit status is not 0 when a line misses its rate target or was not
 // measured, so a run is a check.
 //   bench_mail_send [mails] [small|shared|all] [folder]   (small: only the small mails; shared:
 //   only those on the shared file, each against the anchor sending the same mails, for counting
@@ -165,8 +166,14 @@ std::optional<QString> queueWithCopy(MailQueue &queue, const SingleMail &mail, c
     return path;
 }
 
-// One run of the sender over what is queued, with one account on a fresh peer; seconds taken.
-double sendOurs(const QDir &dir, const QString &limit, QTextStream &out)
+struct OurRun {
+    double seconds = 0;
+    int sent = 0;
+    long long writes = 0;
+};
+
+// One run of the sender over what is queued, with one account on a fresh peer.
+OurRun sendOurs(const QDir &dir, const QString &limit, QTextStream &out)
 {
     Peer peer(dir, dir.filePath(QStringLiteral("ours.json")));
     Sql::exec(Database::connection(), QStringLiteral("DELETE FROM s_EmailSetup"));
@@ -195,7 +202,18 @@ double sendOurs(const QDir &dir, const QString &limit, QTextStream &out)
     const int sent = peer.messages();
     out << "  ours:   " << sent << " mails in " << seconds << " s, " << sent / seconds << " mails/s, " << writes
         << " write transactions, " << QString::number(sent > 0 ? double(writes) / sent : 0, 'f', 2) << " a mail\n";
-    return seconds;
+    return {seconds, sent, writes};
+}
+
+// The write transactions' target: two a mail, one more a connection and two a run.
+bool writesWithin(const OurRun &run, int perConnection, QTextStream &out)
+{
+    const int connections = perConnection > 0 ? (run.sent + perConnection - 1) / perConnection : 1;
+    const long long most = 2LL * run.sent + connections + 2;
+    const bool within = run.sent > 0 && run.writes <= most;
+    out << "  write transactions: " << run.writes << " (target at most " << most << ")"
+        << (within ? " ok" : " MISSED") << "\n";
+    return within;
 }
 
 // smtplib sending the files, perConnection to a connection (0: all over one); seconds taken.
@@ -313,8 +331,9 @@ int main(int argc, char *argv[])
     const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     if (only != QLatin1String("small") && only != QLatin1String("shared")) {
         out << "20 KB mails, one connection\n";
-        const double large = sendOurs(dir, QString(), out);
-        report(QStringLiteral("20 KB mails, one connection"), large, sendAnchor(dir, messageFiles, 0, out));
+        const OurRun large = sendOurs(dir, QString(), out);
+        missed += !writesWithin(large, 0, out);
+        report(QStringLiteral("20 KB mails, one connection"), large.seconds, sendAnchor(dir, messageFiles, 0, out));
     } else {
         queue->clearQueue();
     }
@@ -363,12 +382,13 @@ int main(int argc, char *argv[])
                                                   : QStringLiteral("small mails, %1 per connection").arg(limit))
                 + (shared ? QStringLiteral(", shared file") : QString());
             out << what << "\n";
-            const double ours = sendOurs(dir, limit, out);
+            const OurRun ours = sendOurs(dir, limit, out);
+            missed += !writesWithin(ours, limit.toInt(), out);
             // The anchor sends over the network only: the same mails give the same time, on
             // whichever file ours ran.
             if (!anchors.contains(limit))
                 anchors.insert(limit, sendAnchor(dir, smallFiles, limit.toInt(), out));
-            report(what, ours, anchors.value(limit));
+            report(what, ours.seconds, anchors.value(limit));
         }
     }
     if (missed > 0)

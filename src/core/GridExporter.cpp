@@ -4,6 +4,7 @@
 #include "RecordTableModel.h"
 #include "Sql.h"
 #include "XlsxLibrary.h"
+#include "common/Decimal.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -215,7 +216,13 @@ Result writeWorkbook(const RecordTableModel &model, const QList<GridColumn> &col
             case GridFormat::Price: {
                 bool isNumber = false;
                 const double number = value.toDouble(&isNumber);
-                if (isNumber)
+                // An exact total a double cannot hold goes over as the figure the grid shows.
+                const auto exact = value.typeId() == QMetaType::QString ? Decimal::parse(value.toString())
+                                                                         : std::nullopt;
+                if (isNumber && exact && Decimal::fromReal(number, exact->scale()) != *exact)
+                    xlsx.worksheet_write_string(
+                        sheet, at, col, RecordTableModel::formatValue(value, column).toUtf8().constData(), nullptr);
+                else if (isNumber)
                     xlsx.worksheet_write_number(sheet, at, col, number,
                                                 column.format == GridFormat::Money ? moneyFormat : nullptr);
                 else if (!value.toString().isEmpty())

@@ -52,6 +52,37 @@ double toNumber(const QVariant &value, bool *ok)
     }
 }
 
+// A figure as it was stored: text digit by digit (a statistic's exact total past what a
+// double holds comes back as text), a REAL as the decimal it was written as, to places.
+std::optional<Decimal> storedFigure(const QVariant &value, int places)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::Bool:
+        return Decimal::fromInt(value.toLongLong());
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+        if (const auto parsed = Decimal::parse(value.toString()))
+            return parsed->scale() > places ? parsed->rounded(places) : *parsed;
+        break;
+    default:
+        break;
+    }
+    bool ok = false;
+    const double n = toNumber(value, &ok);
+    const Decimal out = ok ? Decimal::fromReal(n, places) : Decimal();
+    return ok && out.isValid() ? std::optional<Decimal>(out) : std::nullopt;
+}
+
+// Text a double cannot hold whole; a double's own digits are shown as before.
+bool isExactText(const QVariant &value)
+{
+    return value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray
+        || value.typeId() == QMetaType::LongLong;
+}
+
 bool startsWithDate(const QString &text)
 {
     if (text.size() < 10 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-'))
@@ -490,21 +521,29 @@ QString RecordTableModel::formatValue(const QVariant &value, const GridColumn &c
             return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
         return value.toString();
     case GridFormat::Integer: {
+        if (isExactText(value)) {
+            if (const auto exact = storedFigure(value, 0))
+                return exact->toText(0);
+        }
         const double n = toNumber(value, &ok);
         return ok ? QString::number(qint64(std::llround(n))) : value.toString();
     }
     case GridFormat::Money: {
-        const double n = toNumber(value, &ok);
-        return ok ? fixed(roundMoney(n), 2) : value.toString();
+        if (const auto exact = storedFigure(value, 2))
+            return (exact->isZero() ? Decimal() : *exact).toText(2);
+        return value.toString();
     }
     case GridFormat::Number: {
+        if (isExactText(value)) {
+            if (const auto exact = storedFigure(value, column.decimals))
+                return (exact->isZero() ? Decimal() : *exact).toText(column.decimals);
+        }
         const double n = toNumber(value, &ok);
         return ok ? fixed(n, column.decimals) : value.toString();
     }
     case GridFormat::Price: {
-        const double n = toNumber(value, &ok);
-        const Decimal price = Decimal::fromReal(n, storedPricePlaces);
-        return ok && price.isValid() ? price.toTextKeeping(column.decimals) : value.toString();
+        const auto price = storedFigure(value, storedPricePlaces);
+        return price ? price->toTextKeeping(column.decimals) : value.toString();
     }
     case GridFormat::Date: {
         const QString text = value.toString();
@@ -539,33 +578,48 @@ QString RecordTableModel::displayText(int row, int column) const
     return f < 0 ? QString() : formatValue(cell(storageRow(row), f), m_columns.at(column));
 }
 
-double RecordTableModel::sum(int column) const
+std::optional<Decimal> RecordTableModel::exactSum(int column) const
 {
     if (column < 0 || column >= m_columns.size() || m_columnField.at(column) < 0)
-        return 0;
+        return Decimal();
     const int f = m_columnField.at(column);
     const RecordColumnStore &store = *m_stores[size_t(f)];
-    const bool money = m_columns.at(column).format == GridFormat::Money;
-    long double total = 0;
+    const GridColumn &shown = m_columns.at(column);
     // Money adds up as the decimals stored, so the footer shows the cents the sale windows show.
-    Decimal exact;
+    const int places = shown.format == GridFormat::Money ? moneySumPlaces : storedPricePlaces;
+    Decimal total;
     for (int row = 0; row < m_rowCount; ++row) {
-        bool ok = false;
-        const double n = m_edits.isEmpty() ? store.number(row, &ok) : toNumber(cell(row, f), &ok);
-        if (!ok)
+        std::optional<Decimal> n;
+        if (!m_edits.isEmpty())
+            n = storedFigure(cell(row, f), places);
+        else if (store.isNull(row))
             continue;
-        total += n;
-        if (money)
-            exact = exact + Decimal::fromReal(n, moneySumPlaces);
+        else if (store.kind() == RecordColumnStore::Kind::Integer)
+            n = storedFigure(store.value(row), places);
+        else if (store.kind() == RecordColumnStore::Kind::Real)
+            n = Decimal::fromReal(store.number(row), places);
+        else
+            n = storedFigure(store.text(row), places);
+        if (!n || !n->isValid())
+            continue; // text that is no number
+        total = total + *n;
+        if (!total.isValid())
+            return std::nullopt;
     }
-    switch (m_columns.at(column).format) {
+    switch (shown.format) {
     case GridFormat::Money:
-        return exact.isValid() ? roundMoney(exact).toDouble() : roundMoney(double(total));
+        return roundMoney(total);
     case GridFormat::Integer:
-        return double(std::llround(double(total)));
+        return total.rounded(0);
     default:
-        return double(total);
+        return total;
     }
+}
+
+double RecordTableModel::sum(int column) const
+{
+    const auto exact = exactSum(column);
+    return exact ? exact->toDouble() : qQNaN();
 }
 
 QString RecordTableModel::sumText(int column) const
@@ -575,7 +629,10 @@ QString RecordTableModel::sumText(int column) const
     GridColumn shown = m_columns.at(column);
     if (shown.format == GridFormat::Date || shown.format == GridFormat::DateTime)
         shown.format = GridFormat::Text;
-    return formatValue(sum(column), shown);
+    const auto exact = exactSum(column);
+    if (!exact)
+        return QStringLiteral("—"); // past any sum: no figure rather than a wrong one
+    return formatValue(exact->shortestText(), shown);
 }
 
 int RecordTableModel::rowCount(const QModelIndex &parent) const

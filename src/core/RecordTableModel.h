@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GridColumn.h"
+#include "common/Decimal.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -8,6 +9,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class RecordColumnStore;
@@ -74,6 +76,7 @@ public:
     // Text as the column's format shows it.
     QString displayText(int row, int column) const;
     // Sum over every row; money is rounded to cents. Text that is no number counts 0.
+    // The column's sum, exact; NaN where the stored figures cannot be added up.
     double sum(int column) const;
     QString sumText(int column) const;
 
@@ -101,6 +104,7 @@ signals:
     void valueEdited(int row, const QString &field, const QVariant &value);
 
 private:
+    std::optional<Decimal> exactSum(int column) const;
     void adopt(ReadRows &read);
     int fieldIndex(const QString &field) const;
     int storageRow(int row) const { return m_order[size_t(row)]; }

@@ -97,6 +97,22 @@ private slots:
         QCOMPARE(li.at(3).toArray().at(0).toString(), QString()); // no fee: an empty cell, not 0
     }
 
+    // An exact total a double cannot hold goes over as the figure the grid shows; one that fits
+    // stays a number.
+    void exactTotalsKeepTheirDigits()
+    {
+        RecordTableModel totals;
+        const QList<GridColumn> shown{GridColumn::money(QStringLiteral("total"), QStringLiteral("合计"))};
+        totals.setColumns(shown);
+        QVERIFY(totals.load(db, QStringLiteral("SELECT '999999998000000001.005' AS total UNION ALL SELECT '12.5'")));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("合计.xlsx"));
+        QVERIFY(GridExporter::write(totals, shown, GridExporter::Kind::Workbook, path, QStringLiteral("合计")).ok);
+        const QJsonArray rows = readWorkbook(path).at(0)[QStringLiteral("rows")].toArray();
+        QCOMPARE(rows.at(1).toArray().at(0).toArray(), cell(QStringLiteral("s"), QStringLiteral("999999998000000001.01")));
+        QCOMPARE(rows.at(2).toArray().at(0).toArray(), cell(QStringLiteral("n"), 12.5));
+    }
+
     void textAndPage()
     {
         QTemporaryDir dir;

@@ -105,6 +105,15 @@ private slots:
                                            << "2024-03-01";
         QTest::newRow("text real shortest") << QVariant(0.1) << GridFormat::Text << "0.1";
         QTest::newRow("check has no text") << QVariant(1) << GridFormat::Check << "";
+        // A statistic's exact total past what a double holds arrives as text and is shown whole.
+        QTest::newRow("money exact text") << QVariant(QStringLiteral("999999998000000001.005")) << GridFormat::Money
+                                          << "999999998000000001.01";
+        QTest::newRow("integer exact text") << QVariant(QStringLiteral("999999998000000001")) << GridFormat::Integer
+                                            << "999999998000000001";
+        QTest::newRow("number exact text") << QVariant(QStringLiteral("12345678901234567.8915")) << GridFormat::Number
+                                           << "12345678901234567.892";
+        QTest::newRow("price exact text") << QVariant(QStringLiteral("123456789012345678.125")) << GridFormat::Price
+                                          << "123456789012345678.125";
     }
     void formats()
     {
@@ -371,6 +380,28 @@ private slots:
         loadAll(model);
         QCOMPARE(model.sum(column), sum);
         QCOMPARE(model.sumText(column), text);
+    }
+
+    // Footers add up what is stored, not its nearest doubles; a sum past any figure says so.
+    void sumsPastADoubleStayExact()
+    {
+        exec(QStringLiteral("create table Big (id INTEGER PRIMARY KEY, money, units)"));
+        exec(QStringLiteral("insert into Big values (1, '999999998000000001.00', 9007199254740993)"));
+        exec(QStringLiteral("insert into Big values (2, 0.01, 1)"));
+        RecordTableModel model;
+        model.setColumns({GridColumn::money(QStringLiteral("money"), QStringLiteral("金额")).withSum(),
+                          GridColumn::integer(QStringLiteral("units"), QStringLiteral("数量")).withSum()});
+        QVERIFY(model.load(m_db, QStringLiteral("select * from Big order by id")));
+        QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("999999998000000001.00"));
+        QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("9007199254740993"));
+        QCOMPARE(model.sumText(0), QStringLiteral("999999998000000001.01"));
+        QCOMPARE(model.sumText(1), QStringLiteral("9007199254740994"));
+
+        exec(QStringLiteral("insert into Big values (3, '99999999999999999999999999999999999999', 0)"));
+        exec(QStringLiteral("insert into Big values (4, '99999999999999999999999999999999999999', 0)"));
+        QVERIFY(model.reload());
+        QCOMPARE(model.sumText(0), QStringLiteral("—"));
+        QVERIFY(qIsNaN(model.sum(0)));
     }
 
     void editsReachValuesSortAndSums()
