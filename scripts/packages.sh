@@ -16,8 +16,8 @@ TEST_PACKAGES=(
   python3-pycryptodome python3-docx openssl poppler-utils desktop-file-utils vorbis-tools pulseaudio
 )
 
-# The benchmarks (bench/, never run by the tests): stats_bench, grid_bench and customer_list_bench
-# time their anchors in the sqlite3 command-line program.
+# The benchmarks (bench/, built by test.sh, never run by the tests): stats_bench, grid_bench and
+# customer_list_bench time their anchors in the sqlite3 command-line program.
 BENCH_PACKAGES=(sqlite3)
 
 # Installs whatever of the named packages is missing; silent when all are there.
