@@ -320,6 +320,7 @@ DeviceHub::ProbeResult DeviceHub::runInitSetup(const ProbeInput &input)
 void DeviceHub::showProbeResult(const ProbeResult &result)
 {
     m_probeRunning = false;
+    m_phoneWatch.clear(); // the probe's own answers
     m_phoneFound = result.phoneFound;
     m_cidModemDedicated = result.cidDedicated;
     m_cidModemFound = result.cidFound;
@@ -342,7 +343,7 @@ void DeviceHub::onLeaseReleased()
 {
     if (!m_callerAfterRelease.isEmpty() && !m_phonePort->isLeased() && !DataEvents::instance()->isOutboxBusy()) {
         const QString number = std::exchange(m_callerAfterRelease, QString());
-        m_phonePort->clearBuffer();
+        forgetPhoneLines();
         takeCaller(number, m_popAfterReleaseInTestMode);
     }
     if (!m_restartPending || m_phonePort->isLeased() || m_probeRunning)
@@ -682,12 +683,23 @@ void DeviceHub::takeCaller(const QString &number, bool popInTestMode)
         QMetaObject::invokeMethod(this, [this, number] { emit showCallerRequested(number); }, Qt::QueuedConnection);
 }
 
-void DeviceHub::onPhoneReceived()
+void DeviceHub::forgetPhoneLines()
+{
+    m_phonePort->clearBuffer();
+    m_phoneWatch.clear();
+}
+
+void DeviceHub::onPhoneReceived(const QByteArray &bytes)
 {
     // The AT+CLCC query reads its own answer.
     if (!m_ringIdle)
         return;
-    QString buffer = QString::fromLatin1(m_phonePort->buffer());
+    // Enough for a call's lines; older text is no call any more.
+    constexpr qsizetype watchKept = 4096;
+    m_phoneWatch += QString::fromLatin1(bytes);
+    if (m_phoneWatch.size() > watchKept)
+        m_phoneWatch.remove(0, m_phoneWatch.size() - watchKept);
+    QString &buffer = m_phoneWatch;
     const CallerId::PhonePortNews news = CallerId::readPhonePort(buffer);
     if (!news.callKind.isEmpty())
         m_callKind = news.callKind;
@@ -703,6 +715,8 @@ void DeviceHub::onPhoneReceived()
                 emit runStopRequested();
             emit logLine(QStringLiteral("无法处理来电，忙着呢。"));
         }
+        // Told once: the next rings are the next call's.
+        m_phoneWatch.clear();
     }
     if (news.stopRun && running)
         emit runStopRequested();
@@ -714,7 +728,7 @@ void DeviceHub::onPhoneReceived()
             m_callerAfterRelease = news.number;
             m_popAfterReleaseInTestMode = news.popInTestMode;
         } else {
-            m_phonePort->clearBuffer();
+            forgetPhoneLines();
             takeCaller(news.number, news.popInTestMode);
         }
     }
@@ -743,7 +757,7 @@ void DeviceHub::queryCurrentCall()
     } else {
         isOKMobile("AT+CLIP=1\r");
     }
-    m_phonePort->clearBuffer();
+    forgetPhoneLines();
     m_ringIdle = true;
 }
 

@@ -191,7 +191,9 @@ private:
     void showProbeResult(const ProbeResult &result);
     void startWifiService();
     void onLeaseReleased();
-    void onPhoneReceived();
+    void onPhoneReceived(const QByteArray &bytes);
+    // Empties the phone port's buffer and the call watch: what came so far is answered.
+    void forgetPhoneLines();
     void onCidReceived();
     void showWifiPhoneStatus(const QString &status);
     void takeCaller(const QString &number, bool popInTestMode);
@@ -230,6 +232,9 @@ private:
     bool m_pbUtf8First = false;
     bool m_testMode = false;
     bool m_ringIdle = true;
+    // The phone line's text as it came, for calls: a run's waits take the port's buffer as
+    // they read, and two rings split between two reads must still be seen.
+    QString m_phoneWatch;
     // A caller announced while another dialogue held the phone port, popped once it is free.
     QString m_callerAfterRelease;
     bool m_popAfterReleaseInTestMode = false;

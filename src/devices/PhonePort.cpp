@@ -108,7 +108,7 @@ void PhonePort::append(const QByteArray &bytes)
         QMutexLocker lock(&m_bufferLock);
         m_buffer.append(bytes);
     }
-    emit received();
+    emit received(bytes);
 }
 
 QByteArray PhonePort::buffer() const

@@ -54,8 +54,9 @@ public:
     OwedLine &owedLine() { return m_owed; }
 
 signals:
-    // Bytes were appended to the buffer (emitted on the port's thread).
-    void received();
+    // Bytes were appended to the buffer (emitted on the port's thread). They come along, so a
+    // watcher sees every byte even when a waiter takes the buffer first.
+    void received(const QByteArray &bytes);
     // The port closed by itself: the device went away.
     void lost();
     void leaseReleased();

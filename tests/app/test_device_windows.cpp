@@ -1027,18 +1027,24 @@ private slots:
     }
 
     // A call on the phone port while a run sends: +CLIP lets the message in hand finish, stops
-    // the run and then pops the caller; two rings only stop the run, too busy to ask who calls.
+    // the run and then pops the caller; two rings only stop the run, too busy to ask who calls,
+    // also when the run's wait takes the first ring before the second comes.
     void callDuringRun_data()
     {
         QTest::addColumn<QByteArray>("event");
+        QTest::addColumn<QByteArray>("then");
         QTest::addColumn<QString>("popped");
         QTest::addColumn<bool>("busy");
-        QTest::newRow("clip") << QByteArray("\\r\\n+CLIP: \"13812345678\",129,,,,0\\r\\n") << "13812345678" << false;
-        QTest::newRow("two rings") << QByteArray("\\r\\nRING\\r\\n\\r\\nRING\\r\\n") << "" << true;
+        QTest::newRow("clip") << QByteArray("\\r\\n+CLIP: \"13812345678\",129,,,,0\\r\\n") << QByteArray() << "13812345678"
+                              << false;
+        QTest::newRow("two rings") << QByteArray("\\r\\nRING\\r\\n\\r\\nRING\\r\\n") << QByteArray() << "" << true;
+        QTest::newRow("two rings apart") << QByteArray("\\r\\nRING\\r\\n") << QByteArray("\\r\\nRING\\r\\n") << ""
+                                         << true;
     }
     void callDuringRun()
     {
         QFETCH(QByteArray, event);
+        QFETCH(QByteArray, then);
         QFETCH(QString, popped);
         QFETCH(bool, busy);
         QSqlDatabase db = Database::connection();
@@ -1068,6 +1074,10 @@ private slots:
         window->BB_DealSms->click();
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(submits), 20000);
         sendEvent(QStringLiteral("modem.events"), event);
+        if (!then.isEmpty()) {
+            QTest::qWait(300); // the run waits out the late answer meanwhile, taking what comes
+            sendEvent(QStringLiteral("modem.events"), then);
+        }
         QTRY_VERIFY_WITH_TIMEOUT(window->BB_DealSms->isEnabled(), 20000);
         QCOMPARE(Sql::value(db, QStringLiteral("SELECT count(*) FROM S_smsLog WHERE isOk = '是'")).value().toInt(), 1);
         QCOMPARE(Sql::value(db, QStringLiteral("SELECT count(*) FROM Ready_sms")).value().toInt(), 2);

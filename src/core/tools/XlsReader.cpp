@@ -74,6 +74,15 @@ QJsonArray cellOf(unsigned short column, const FreeXL_CellValue &value)
 
 } // namespace
 
+#ifdef __SANITIZE_ADDRESS__
+// freexl reads past its buffers on some damaged files: that must end this helper as the crash it
+// is, which the program reports as a damaged file, not as an exit with the sanitizer's text.
+extern "C" const char *__asan_default_options()
+{
+    return "abort_on_error=1";
+}
+#endif
+
 int main(int argc, char **argv)
 {
     if (argc < 2 || argc > 3) {

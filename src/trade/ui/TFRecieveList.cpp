@@ -83,9 +83,11 @@ void TFRecieveList::openList()
 void TFRecieveList::showFigures()
 {
     const int column = m_model->columnOfField(QStringLiteral("RECIEVEMONEY"));
-    const Decimal received = Decimal::parse(m_model->sumText(column)).value_or(Decimal());
+    const QString receivedText = m_model->sumText(column);
+    const auto received = receivedText.isEmpty() ? std::optional<Decimal>(Decimal()) : Decimal::parse(receivedText);
     lblSaleMoney->setText(m_due.toText(2));
-    lblRemainMoney->setText(ExpenseBook::openAmount(m_due, received).toText(2));
+    // Receipts past any sum (a damaged file) leave the rest unknown, not the whole bill.
+    lblRemainMoney->setText(received ? ExpenseBook::openAmount(m_due, *received).toText(2) : receivedText);
 }
 
 void TFRecieveList::btnAppendClick()
