@@ -11,8 +11,8 @@
 // round trips. The fdatasync time of the database's disk is printed beside the rates, and the
 // write transactions a mail cost (every commit of every connection of the process; target: at
 // most two a mail, one more for each connection, whose last success is written alone rather than
-// held over the reconnection's wait, and two for the run). The exit status is not 0 when a line misses its rate target or was not
-// measured, so a run is a check.
+// held over the reconnection's wait, and two for the run). The exit status is not 0 when a line
+// misses its rate or write target or was not measured, so a run is a check.
 //   bench_mail_send [mails] [small|shared|all] [folder]   (small: only the small mails; shared:
 //   only those on the shared file, each against the anchor sending the same mails, for counting
 //   its disk waits with strace -f -c -e trace=fdatasync,fsync; the anchor writes no file; folder:

@@ -75,8 +75,8 @@ public:
 
     // Text as the column's format shows it.
     QString displayText(int row, int column) const;
-    // Sum over every row; money is rounded to cents. Text that is no number counts 0.
-    // The column's sum, exact; NaN where the stored figures cannot be added up.
+    // Sum over every row, added up exactly; money is rounded to cents. Text that is no number
+    // counts 0. NaN where the stored figures cannot be added up (sumText then shows "—").
     double sum(int column) const;
     QString sumText(int column) const;
 

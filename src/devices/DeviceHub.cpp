@@ -720,8 +720,10 @@ void DeviceHub::onPhoneReceived(const QByteArray &bytes)
     }
     if (news.stopRun && running)
         emit runStopRequested();
-    if (news.numberError)
+    if (news.numberError) {
         warn(CallerId::numberError);
+        m_phoneWatch.clear(); // warned once, not at every byte that follows
+    }
     if (!news.number.isEmpty()) {
         if (m_phonePort->isLeased()) {
             // The holder's waits read this buffer too: leave it to them, pop once the port is free.
