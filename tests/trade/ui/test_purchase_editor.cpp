@@ -12,6 +12,7 @@
 #include "trade/ui/TFManGoodsLib.h"
 #include "trade/ui/TFManProvider.h"
 
+#include "GoodsCodeCell.h"
 #include "SchemaFixture.h"
 #include "WindowFixture.h"
 
@@ -357,23 +358,8 @@ private slots:
         if (size == QSize(-1, -1))
             QCOMPARE(shown, grid->viewport()->width());
 
-        grid->setCurrentIndex(editor.linesModel()->index(0, C::GoodsNo));
-        grid->edit(grid->currentIndex());
-        QToolButton *ellipsis = nullptr;
-        QTRY_VERIFY((ellipsis = grid->findChild<QToolButton *>(u"pickGoods"_qs)) && ellipsis->isVisible());
-        auto *cell = qobject_cast<QLineEdit *>(ellipsis->parentWidget());
-        QVERIFY(cell);
-        const QString code = u"6901234567892"_qs;
-        cell->setText(code);
-        cell->end(false);
-        // QLineEdit keeps 2 px each side of its text; the ellipsis holds the right margin.
-        const int textRoom = cell->contentsRect().width() - cell->textMargins().left() - cell->textMargins().right() - 2 * 2;
-        QVERIFY2(textRoom >= cell->fontMetrics().horizontalAdvance(code),
-                 qPrintable(u"%1 px for %2 px"_qs.arg(textRoom).arg(cell->fontMetrics().horizontalAdvance(code))));
-        // Nothing scrolled out: the first digit is at the left, the last ends left of the ellipsis.
-        QCOMPARE(cell->cursorPositionAt(QPoint(cell->textMargins().left() + 3, cell->height() / 2)), 0);
-        QCOMPARE(cell->cursorPositionAt(QPoint(ellipsis->geometry().left() - 1, cell->height() / 2)), code.size());
-        QVERIFY(ellipsis->geometry().right() < cell->width());
+        const QString seen = typedCodeShowsWhole(grid, editor.linesModel()->index(0, C::GoodsNo), u"6901234567892"_qs);
+        QVERIFY2(seen.isEmpty(), qPrintable(seen));
     }
 
     void unknownNumberOpensThePickerOnAllGoods()

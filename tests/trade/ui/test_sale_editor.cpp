@@ -28,6 +28,7 @@
 #include "trade/ui/TFSaleList.h"
 
 #include "SchemaFixture.h"
+#include "GoodsCodeCell.h"
 #include "TypedBoxes.h"
 #include "WindowFixture.h"
 
@@ -510,21 +511,8 @@ private slots:
             shown += grid->columnWidth(column);
         QTRY_VERIFY(shown >= grid->viewport()->width());
 
-        grid->setCurrentIndex(editor.linesModel()->index(0, C::GoodsNo));
-        grid->edit(grid->currentIndex());
-        QToolButton *ellipsis = nullptr;
-        QTRY_VERIFY((ellipsis = grid->findChild<QToolButton *>(u"pickGoods"_qs)) && ellipsis->isVisible());
-        auto *cell = qobject_cast<QLineEdit *>(ellipsis->parentWidget());
-        QVERIFY(cell);
-        const QString code = u"6901234567892"_qs;
-        cell->setText(code);
-        cell->end(false);
-        // QLineEdit keeps 2 px each side of its text; the ellipsis holds the right margin.
-        const int textRoom = cell->contentsRect().width() - cell->textMargins().left() - cell->textMargins().right() - 2 * 2;
-        QVERIFY2(textRoom >= cell->fontMetrics().horizontalAdvance(code),
-                 qPrintable(u"%1 px for %2 px"_qs.arg(textRoom).arg(cell->fontMetrics().horizontalAdvance(code))));
-        QCOMPARE(cell->cursorPositionAt(QPoint(cell->textMargins().left() + 3, cell->height() / 2)), 0);
-        QCOMPARE(cell->cursorPositionAt(QPoint(ellipsis->geometry().left() - 1, cell->height() / 2)), code.size());
+        const QString seen = typedCodeShowsWhole(grid, editor.linesModel()->index(0, C::GoodsNo), u"6901234567892"_qs);
+        QVERIFY2(seen.isEmpty(), qPrintable(seen));
     }
 
     // A price of 1.255 is shown as it is, beside the money worked out from it; once the sale is
