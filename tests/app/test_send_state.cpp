@@ -292,9 +292,9 @@ private slots:
         window.startSend();
         QTRY_COMPARE_WITH_TIMEOUT(text(&window, "STPromptResult"), result, 30000);
         QTRY_VERIFY(!service.isRunning());
-        // The error state opens the details.
-        QCOMPARE(window.height(), 394);
-        QVERIFY(child<QLabel>(&window, "Image1")->isVisible());
+        // The error state opens the details; it comes queued behind the result, so wait for it.
+        QTRY_COMPARE(window.height(), 394);
+        QTRY_VERIFY(child<QLabel>(&window, "Image1")->isVisible());
         QVERIFY(window.close());
         QVERIFY(!window.isVisible());
     }
