@@ -10,9 +10,12 @@
 // takes under 0.5 ms; on a slower disk no more than one fdatasync a mail beyond the server's
 // round trips. The fdatasync time of the database's disk is printed beside the rates, and the
 // write transactions a mail cost (every commit of every connection of the process; target: at
-// most two a mail, one more for each connection, whose last success is written alone rather than
-// held over the reconnection's wait, and two for the run). The exit status is not 0 when a line
-// misses its rate or write target or was not measured, so a run is a check.
+// most two a mail, one on the shared file, one more for each connection, whose last success is
+// written alone rather than held over the reconnection's wait, and two for the run). On the
+// shared file, where no mail can leave before one commit waits for the disk, the anchor's time
+// counts one commit a mail there too (a one-row commit timed on the same folder and journal).
+// The exit status is not 0 when a line misses its rate or write target or was not measured, so a
+// run is a check.
 //   bench_mail_send [mails] [small|shared|all] [folder]   (small: only the small mails; shared:
 //   only those on the shared file, each against the anchor sending the same mails, for counting
 //   its disk waits with strace -f -c -e trace=fdatasync,fsync; the anchor writes no file; folder:
@@ -39,6 +42,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -112,6 +117,38 @@ double fdatasyncMs(const QDir &dir)
     ::close(fd);
     ::unlink(path.constData());
     if (times.empty())
+        return -1;
+    std::nth_element(times.begin(), times.begin() + long(times.size() / 2), times.end());
+    return times[times.size() / 2];
+}
+
+// The median time of a one-row write transaction on a file of the folder with a rollback journal
+// at the level a sending run writes, in ms: the least a mail costs on a shared file.
+double rollbackCommitMs(const QDir &dir)
+{
+    const QString path = dir.filePath(QStringLiteral("commit-probe.db"));
+    std::vector<double> times;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("commit-probe"));
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery query(db);
+            const bool ready = query.exec(QStringLiteral("PRAGMA journal_mode=DELETE")) && query.exec(QStringLiteral("PRAGMA synchronous=NORMAL"))
+                && query.exec(QStringLiteral("CREATE TABLE probe (v INTEGER)")) && query.exec(QStringLiteral("INSERT INTO probe VALUES (0)"));
+            for (int i = 0; ready && i < 51; ++i) {
+                QElapsedTimer timer;
+                timer.start();
+                if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")) || !query.exec(QStringLiteral("UPDATE probe SET v = v + 1"))
+                    || !query.exec(QStringLiteral("COMMIT")))
+                    break;
+                times.push_back(timer.nsecsElapsed() / 1e6);
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("commit-probe"));
+    QFile::remove(path);
+    if (times.size() < 51)
         return -1;
     std::nth_element(times.begin(), times.begin() + long(times.size() / 2), times.end());
     return times[times.size() / 2];
@@ -205,11 +242,11 @@ OurRun sendOurs(const QDir &dir, const QString &limit, QTextStream &out)
     return {seconds, sent, writes};
 }
 
-// The write transactions' target: two a mail, one more a connection and two a run.
-bool writesWithin(const OurRun &run, int perConnection, QTextStream &out)
+// The write transactions' target: perMail a mail, one more a connection and two a run.
+bool writesWithin(const OurRun &run, int perMail, int perConnection, QTextStream &out)
 {
     const int connections = perConnection > 0 ? (run.sent + perConnection - 1) / perConnection : 1;
-    const long long most = 2LL * run.sent + connections + 2;
+    const long long most = 1LL * perMail * run.sent + connections + 2;
     const bool within = run.sent > 0 && run.writes <= most;
     out << "  write transactions: " << run.writes << " (target at most " << most << ")"
         << (within ? " ok" : " MISSED") << "\n";
@@ -332,7 +369,7 @@ int main(int argc, char *argv[])
     if (only != QLatin1String("small") && only != QLatin1String("shared")) {
         out << "20 KB mails, one connection\n";
         const OurRun large = sendOurs(dir, QString(), out);
-        missed += !writesWithin(large, 0, out);
+        missed += !writesWithin(large, 2, 0, out);
         report(QStringLiteral("20 KB mails, one connection"), large.seconds, sendAnchor(dir, messageFiles, 0, out));
     } else {
         queue->clearQueue();
@@ -341,6 +378,7 @@ int main(int argc, char *argv[])
     // Small mails: the client's cost per mail and per connection, not the server's, is measured.
     // Then the same on a shared file, against the anchor's times on the local one.
     QHash<QString, double> anchors;
+    double commitMs = -1;
     for (const bool shared : {false, true}) {
         if (!shared && only == QLatin1String("shared"))
             continue;
@@ -355,8 +393,10 @@ int main(int argc, char *argv[])
                 return 1;
             }
             QFile(sharedFile).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+            commitMs = rollbackCommitMs(QDir(QFileInfo(sharedFile).path()));
             out << "shared file (rollback journal): "
-                << Sql::scalar(Database::connection(), QStringLiteral("PRAGMA journal_mode")).toString() << "\n";
+                << Sql::scalar(Database::connection(), QStringLiteral("PRAGMA journal_mode")).toString()
+                << ", one-row commit " << commitMs << " ms (median of 51)\n";
         }
         MailQueue smallQueue(Database::connection());
         for (const QString &limit : {QString(), QStringLiteral("5")}) {
@@ -383,12 +423,17 @@ int main(int argc, char *argv[])
                 + (shared ? QStringLiteral(", shared file") : QString());
             out << what << "\n";
             const OurRun ours = sendOurs(dir, limit, out);
-            missed += !writesWithin(ours, limit.toInt(), out);
+            missed += !writesWithin(ours, shared ? 1 : 2, limit.toInt(), out);
             // The anchor sends over the network only: the same mails give the same time, on
             // whichever file ours ran.
             if (!anchors.contains(limit))
                 anchors.insert(limit, sendAnchor(dir, smallFiles, limit.toInt(), out));
-            report(what, ours.seconds, anchors.value(limit));
+            double anchor = anchors.value(limit);
+            if (shared && anchor > 0) {
+                anchor = commitMs > 0 ? anchor + mails * commitMs / 1000 : -1;
+                out << "  anchor with one commit a mail on the shared file: " << anchor << " s\n";
+            }
+            report(what, ours.seconds, anchor);
         }
     }
     if (missed > 0)

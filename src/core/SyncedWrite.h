@@ -11,10 +11,11 @@
 #include <mutex>
 #include <thread>
 
-// A sending run's own connection commits without waiting for the disk: a kill loses nothing,
-// a power cut may lose the last claims and outcomes (the message waits again, or is reported
-// of unknown result). Only the mark that stops a resend is written through to the disk, on the
-// run's writer thread while the run talks to the server.
+// A sending run's own connection commits without waiting for the disk (in WAL; a rollback
+// journal waits at every commit): a kill loses nothing, a power cut may lose the last claims and
+// outcomes (the message waits again, or is reported of unknown result). Only the mark that stops
+// a resend is written through to the disk, on the run's writer thread while the run talks to the
+// server.
 namespace SyncedWrite {
 
 // Until the connection closes.

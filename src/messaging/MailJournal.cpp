@@ -153,19 +153,41 @@ MailJournal::SendingWrite MailJournal::markSending(SyncedWrite::Writer &writer, 
     return write;
 }
 
-SqlResult MailJournal::markSubmitted(int emailWaitId, const QList<int> &claimNext, qsizetype *claimed)
+SqlResult MailJournal::markSubmitted(int emailWaitId, const QList<int> &claimNext, qsizetype *claimed,
+                                     int recordBefore, QString *recordError)
 {
     if (claimed)
         *claimed = -1;
+    const auto recordFailed = [&](const QString &error) {
+        if (recordBefore != 0 && recordError)
+            *recordError = error;
+    };
     SqlTransaction tx(m_db);
-    if (!tx.isActive())
+    if (!tx.isActive()) {
+        recordFailed(tx.error());
         return SqlResult::failure(tx.error());
+    }
+    if (recordBefore != 0) {
+        const SqlResult recorded = MailQueue(m_db).recordSentMail(recordBefore, QStringLiteral("成功"));
+        if (!recorded) {
+            recordFailed(recorded.error);
+            return recorded;
+        }
+    }
     const SqlResult marked = heldOrNot(Sql::exec(m_db,
                                                  QStringLiteral("UPDATE Mail_journal SET JournalState = ?, StateTime = ? "
                                                                 "WHERE EmailWaitID = ? AND Station = ?"),
                                                  {submittedState(), DbValue::dateTime(Clock::now()), emailWaitId, m_station}));
-    if (!marked)
+    if (!marked) {
+        // The record stays when only the mark fails.
+        if (recordBefore != 0) {
+            if (!tx.commit())
+                recordFailed(tx.error());
+            else
+                emit DataEvents::instance()->mailQueueChanged();
+        }
         return marked;
+    }
     if (!claimNext.isEmpty() && Sql::exec(m_db, QStringLiteral("SAVEPOINT claimNext")).ok) {
         qsizetype taken = -1;
         for (qsizetype i = 0; i < claimNext.size(); ++i) {
@@ -185,8 +207,11 @@ SqlResult MailJournal::markSubmitted(int emailWaitId, const QList<int> &claimNex
     if (!tx.commit()) {
         if (claimed)
             *claimed = -1;
+        recordFailed(tx.error());
         return SqlResult::failure(tx.error());
     }
+    if (recordBefore != 0)
+        emit DataEvents::instance()->mailQueueChanged();
     return marked;
 }
 

@@ -173,7 +173,7 @@ private:
         int emailWaitId = 0;
     };
     std::optional<Claimed> m_ahead;
-    // Taken by the server, and recorded with the sending mark of the next mail on the connection.
+    // Taken by the server, and recorded with the next mail's mark on the connection.
     struct Unrecorded {
         int emailWaitId = 0;
         int number = 0;
@@ -183,6 +183,9 @@ private:
     QHash<int, int> m_numbers; // EmailWaitID -> "第N封"
     // The sending marks' writes through to the disk, one after the other.
     std::unique_ptr<SyncedWrite::Writer> m_writer;
+    // A file of rollback journal: every commit waits for the disk there, so the submitted mark
+    // is the one mark of a mail and carries the success before it.
+    bool m_oneMark = false;
 };
 
 bool MailSender::Run::waitUnlessStopped(int seconds)
@@ -404,8 +407,12 @@ MailSender::Run::Pass MailSender::Run::sendCurrent()
     // answered, and with it the success of the mail before. Only the submitted mark, written just
     // before the final ".", makes the mail one that may have left: a kill before it leaves the
     // mail to be sent again by the next start.
-    std::optional<Unrecorded> carried = std::exchange(m_unrecorded, std::nullopt);
-    MailJournal::SendingWrite sending = journal.markSending(*m_writer, emailWaitId, carried ? carried->emailWaitId : 0);
+    std::optional<Unrecorded> carried;
+    MailJournal::SendingWrite sending;
+    if (!m_oneMark) {
+        carried = std::exchange(m_unrecorded, std::nullopt);
+        sending = journal.markSending(*m_writer, emailWaitId, carried ? carried->emailWaitId : 0);
+    }
     const auto settleSending = [&](QString *markError) {
         const bool written = sending.pending.wait(markError);
         if (carried) {
@@ -421,6 +428,9 @@ MailSender::Run::Pass MailSender::Run::sendCurrent()
     };
     const auto giveBack = [&] {
         settleSending(nullptr);
+        // No mark of this mail carries the success before it now.
+        if (m_oneMark)
+            flushRecord();
         Run::giveBack(emailWaitId);
     };
 
@@ -468,7 +478,23 @@ MailSender::Run::Pass MailSender::Run::sendCurrent()
         if (!m_next && !m_ahead && nextGoesWithoutPause())
             candidates = m_queue.mid(m_row + 1);
         qsizetype claimed = -1;
-        const SqlResult marked = journal.markSubmitted(emailWaitId, candidates, &claimed);
+        SqlResult marked;
+        if (m_oneMark) {
+            const std::optional<Unrecorded> before = std::exchange(m_unrecorded, std::nullopt);
+            QString recordError;
+            marked = journal.markSubmitted(emailWaitId, candidates, &claimed, before ? before->emailWaitId : 0, &recordError);
+            if (before) {
+                if (recordError.isEmpty()) {
+                    confirmSent(before->number, false);
+                } else {
+                    m_recordError = recordError;
+                    successNotRecorded();
+                    return false;
+                }
+            }
+        } else {
+            marked = journal.markSubmitted(emailWaitId, candidates, &claimed);
+        }
         if (!marked) {
             markError = marked.error;
             return false;
@@ -816,9 +842,12 @@ void MailSender::Run::execute()
         endOfRun();
         return;
     }
-    // The run's own connection does not wait for the disk: the writer's sending marks do.
+    // In WAL the run's own connection does not wait for the disk: the writer's sending marks do.
+    // On a rollback journal every commit waits anyway, and the submitted mark is the one mark.
     SyncedWrite::relax(m_db);
-    m_writer = std::make_unique<SyncedWrite::Writer>();
+    m_oneMark = Sql::scalar(m_db, QStringLiteral("PRAGMA journal_mode")).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0;
+    if (!m_oneMark)
+        m_writer = std::make_unique<SyncedWrite::Writer>();
 
     // The mails queued now; later ones wait for the next run.
     const auto ids = MailQueue(m_db).pendingIds();

@@ -55,6 +55,17 @@ class TestMailSender : public QObject
 
     QSqlDatabase db() { return m_db; }
 
+    // The same file opened with a rollback journal, as stations share it.
+    bool reopenShared()
+    {
+        const QString path = m_db.databaseName();
+        m_db = QSqlDatabase();
+        Database::closeAll();
+        const bool opened = Database::open(path, Database::Journal::Rollback).ok;
+        m_db = Database::connection();
+        return opened;
+    }
+
     void startPeer(const QStringList &accounts, const QStringList &more = {}, const QString &tls = QStringLiteral("none"))
     {
         QStringList arguments{QStringLiteral("--tls"), tls};
@@ -519,8 +530,17 @@ private slots:
     // The first mail reached the server but its success could not be written: the run stops
     // there and counts nothing, and the next run lists that mail as of unknown result instead of
     // sending it again.
+    void aFailedRecordStopsTheRunAndTheMailIsNeverSentAgain_data()
+    {
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("local file") << false;
+        QTest::newRow("shared file") << true;
+    }
     void aFailedRecordStopsTheRunAndTheMailIsNeverSentAgain()
     {
+        QFETCH(bool, shared);
+        if (shared)
+            QVERIFY(reopenShared());
         startPeer({QStringLiteral("a:pa")});
         addAccount(QStringLiteral("a"), QStringLiteral("pa"), QString());
         queueMails(2);
@@ -557,27 +577,29 @@ private slots:
         QCOMPARE(sent.at(1).value(1).toString(), QStringLiteral("成功"));
     }
 
-    // On a shared file each write transaction costs several waits for the disk: a mail costs two,
-    // the success of one going with the sending mark of the next and the next one's claim with
-    // the submitted mark (over a reconnection too). Only the run's first claim and each
+    // A mail costs two write transactions on a local file, the success of one going with the
+    // sending mark of the next and the next one's claim with the submitted mark (over a
+    // reconnection too). On a shared file, where each costs several waits for the disk, the
+    // submitted mark is the one write and carries both. Only the run's first claim and each
     // connection's last record go alone.
-    void aMailCostsTwoWriteTransactions_data()
+    void aMailCostsItsMarks_data()
     {
+        QTest::addColumn<bool>("shared");
         QTest::addColumn<QString>("limit");
         QTest::addColumn<int>("connections");
-        QTest::newRow("one connection") << QString() << 1;
-        QTest::newRow("three mails a connection") << QStringLiteral("3") << 2;
+        QTest::newRow("local file, one connection") << false << QString() << 1;
+        QTest::newRow("local file, three mails a connection") << false << QStringLiteral("3") << 2;
+        QTest::newRow("shared file, one connection") << true << QString() << 1;
+        QTest::newRow("shared file, three mails a connection") << true << QStringLiteral("3") << 2;
     }
 
-    void aMailCostsTwoWriteTransactions()
+    void aMailCostsItsMarks()
     {
+        QFETCH(bool, shared);
         QFETCH(QString, limit);
         QFETCH(int, connections);
-        const QString path = m_db.databaseName();
-        m_db = QSqlDatabase();
-        Database::closeAll();
-        QVERIFY(Database::open(path, Database::Journal::Rollback));
-        m_db = Database::connection();
+        if (shared)
+            QVERIFY(reopenShared());
         constexpr int mails = 6;
         startPeer({QStringLiteral("a:pa")});
         addAccount(QStringLiteral("a"), QStringLiteral("pa"), limit);
@@ -597,7 +619,7 @@ private slots:
         QCOMPARE(Sql::scalar(db(), QStringLiteral("SELECT count(*) FROM Mail_journal")).toInt(), 0);
         QCOMPARE(Sql::scalar(db(), QStringLiteral("SELECT count(*) FROM S_EmailResult WHERE isOk = ?"), {QStringLiteral("成功")}).toInt(),
                  mails);
-        QVERIFY2(writes <= 2 * mails + connections + 1, qPrintable(QStringLiteral("%1 write transactions").arg(writes)));
+        QVERIFY2(writes <= (shared ? 1 : 2) * mails + connections + 1, qPrintable(QStringLiteral("%1 write transactions").arg(writes)));
     }
 
     // A claim found in the journal at the start of a run: another station's live claim is passed
