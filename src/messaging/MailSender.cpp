@@ -403,10 +403,10 @@ MailSender::Run::Pass MailSender::Run::sendCurrent()
     MailJournal journal(m_db);
     const MailAccount &account = m_accounts[m_account];
 
-    // The sending mark reaches the disk on the writer thread while RSET, MAIL, RCPT and DATA are
-    // answered, and with it the success of the mail before. Only the submitted mark, written just
-    // before the final ".", makes the mail one that may have left: a kill before it leaves the
-    // mail to be sent again by the next start.
+    // In WAL the sending mark reaches the disk on the writer thread while RSET, MAIL, RCPT and
+    // DATA are answered, and with it the success of the mail before. Only the submitted mark,
+    // written just before the final ".", makes the mail one that may have left: a kill before it
+    // leaves the mail to be sent again by the next start.
     std::optional<Unrecorded> carried;
     MailJournal::SendingWrite sending;
     if (!m_oneMark) {
@@ -845,7 +845,10 @@ void MailSender::Run::execute()
     // In WAL the run's own connection does not wait for the disk: the writer's sending marks do.
     // On a rollback journal every commit waits anyway, and the submitted mark is the one mark.
     SyncedWrite::relax(m_db);
-    m_oneMark = Sql::scalar(m_db, QStringLiteral("PRAGMA journal_mode")).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0;
+    // A mode not told keeps both marks, which hold on any file.
+    const QString journalMode = Sql::scalar(m_db, QStringLiteral("PRAGMA journal_mode")).toString().toLower();
+    m_oneMark = journalMode == QLatin1String("delete") || journalMode == QLatin1String("truncate")
+        || journalMode == QLatin1String("persist");
     if (!m_oneMark)
         m_writer = std::make_unique<SyncedWrite::Writer>();
 
