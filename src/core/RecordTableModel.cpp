@@ -53,8 +53,10 @@ double toNumber(const QVariant &value, bool *ok)
 }
 
 // A figure as it was stored: text digit by digit (a statistic's exact total past what a
-// double holds comes back as text), a REAL as the decimal it was written as, to places.
-std::optional<Decimal> storedFigure(const QVariant &value, int places)
+// double holds comes back as text), a REAL as the decimal it was written as, to places. Unlike
+// Decimal::fromStored, whole 64-bit integers stay exact, and *pastRange tells a number too large
+// for any figure from text that is no number.
+std::optional<Decimal> storedFigure(const QVariant &value, int places, bool *pastRange = nullptr)
 {
     switch (value.typeId()) {
     case QMetaType::Int:
@@ -73,6 +75,8 @@ std::optional<Decimal> storedFigure(const QVariant &value, int places)
     bool ok = false;
     const double n = toNumber(value, &ok);
     const Decimal out = ok ? Decimal::fromReal(n, places) : Decimal();
+    if (pastRange)
+        *pastRange = ok && !out.isValid();
     return ok && out.isValid() ? std::optional<Decimal>(out) : std::nullopt;
 }
 
@@ -590,17 +594,20 @@ std::optional<Decimal> RecordTableModel::exactSum(int column) const
     Decimal total;
     for (int row = 0; row < m_rowCount; ++row) {
         std::optional<Decimal> n;
+        bool pastRange = false;
         if (!m_edits.isEmpty())
-            n = storedFigure(cell(row, f), places);
+            n = storedFigure(cell(row, f), places, &pastRange);
         else if (store.isNull(row))
             continue;
         else if (store.kind() == RecordColumnStore::Kind::Integer)
-            n = storedFigure(store.value(row), places);
+            n = storedFigure(store.value(row), places, &pastRange);
         else if (store.kind() == RecordColumnStore::Kind::Real)
-            n = Decimal::fromReal(store.number(row), places);
+            n = storedFigure(store.number(row), places, &pastRange);
         else
-            n = storedFigure(store.text(row), places);
-        if (!n || !n->isValid())
+            n = storedFigure(store.text(row), places, &pastRange);
+        if (pastRange)
+            return std::nullopt; // a REAL of 1e38 is no figure to add up, nor a 0
+        if (!n)
             continue; // text that is no number
         total = total + *n;
         if (!total.isValid())

@@ -78,6 +78,8 @@ public:
     // Sum over every row, added up exactly; money is rounded to cents. Text that is no number
     // counts 0. NaN where the stored figures cannot be added up (sumText then shows "—").
     double sum(int column) const;
+    // The same sum as a decimal; empty where the stored figures cannot be added up.
+    std::optional<Decimal> exactSum(int column) const;
     QString sumText(int column) const;
 
     int sortColumn() const { return m_sortColumn; }
@@ -104,7 +106,6 @@ signals:
     void valueEdited(int row, const QString &field, const QVariant &value);
 
 private:
-    std::optional<Decimal> exactSum(int column) const;
     void adopt(ReadRows &read);
     int fieldIndex(const QString &field) const;
     int storageRow(int row) const { return m_order[size_t(row)]; }

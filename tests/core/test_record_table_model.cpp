@@ -402,6 +402,13 @@ private slots:
         QVERIFY(model.reload());
         QCOMPARE(model.sumText(0), QStringLiteral("—"));
         QVERIFY(qIsNaN(model.sum(0)));
+
+        // A REAL past any figure is no 0 to pass over either.
+        exec(QStringLiteral("delete from Big where id > 2"));
+        exec(QStringLiteral("insert into Big values (5, 1e38, 0)"));
+        QVERIFY(model.reload());
+        QCOMPARE(model.sumText(0), QStringLiteral("—"));
+        QCOMPARE(model.sumText(1), QStringLiteral("9007199254740994"));
     }
 
     void editsReachValuesSortAndSums()

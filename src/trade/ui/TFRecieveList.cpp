@@ -83,11 +83,10 @@ void TFRecieveList::openList()
 void TFRecieveList::showFigures()
 {
     const int column = m_model->columnOfField(QStringLiteral("RECIEVEMONEY"));
-    const QString receivedText = m_model->sumText(column);
-    const auto received = receivedText.isEmpty() ? std::optional<Decimal>(Decimal()) : Decimal::parse(receivedText);
+    const auto received = m_model->exactSum(column);
     lblSaleMoney->setText(m_due.toText(2));
     // Receipts past any sum (a damaged file) leave the rest unknown, not the whole bill.
-    lblRemainMoney->setText(received ? ExpenseBook::openAmount(m_due, *received).toText(2) : receivedText);
+    lblRemainMoney->setText(received ? ExpenseBook::openAmount(m_due, *received).toText(2) : m_model->sumText(column));
 }
 
 void TFRecieveList::btnAppendClick()

@@ -384,6 +384,21 @@ private slots:
         QCOMPARE(editor.result(), int(TFEditGoodsSale::Stored));
     }
 
+    // Receipts a hand-edited file holds past any sum: the rest owed is not shown as the whole bill.
+    void receiptsPastAnySumLeaveTheRestUnshown()
+    {
+        const QString huge = QStringLiteral("99999999999999999999999999999999999999");
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(Sql::exec(QStringLiteral("INSERT INTO S_RECIEVELIST (SaleNo, RECIEVEDATE, RECIEVEMONEY) VALUES ('S1', '2026-12-02', ?)"),
+                              {huge}));
+        TFEditGoodsSale editor;
+        QVERIFY(editor.EditState(QStringLiteral("S1")));
+        inReceipts(editor, [](TFRecieveList *list) {
+            QCOMPARE(child<QLabel>(list, "lblSaleMoney")->text(), QStringLiteral("30.00"));
+            QCOMPARE(child<QLabel>(list, "lblRemainMoney")->text(), QStringLiteral("—"));
+        });
+    }
+
     void receiptsThroughTheSaleEditor()
     {
         TFEditGoodsSale editor;
