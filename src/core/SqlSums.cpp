@@ -144,34 +144,31 @@ Read unitsOf(sqlite3_value *value, Units *units)
     }
 }
 
-// q / 1000000 half away from zero.
-Units toUnits(Units millionthsOfUnits)
-{
-    const Units quotient = millionthsOfUnits / unitsPerOne;
-    const Units remainder = millionthsOfUnits % unitsPerOne;
-    if (2 * (remainder < 0 ? -remainder : remainder) >= unitsPerOne)
-        return quotient + (millionthsOfUnits < 0 ? -1 : 1);
-    return quotient;
-}
+// A row's term in whole millionths, and what a product leaves below a millionth, in
+// millionths of a millionth: a sum keeps every product exact and is rounded once, at the end.
+struct Term {
+    Units units = 0;
+    Units below = 0; // |below| < 1000000, the sign of the product
+};
 
-Read productOf(Units a, Units b, Units *units)
+Read productOf(Units a, Units b, Term *term)
 {
     std::int64_t narrow = 0;
     if (a == std::int64_t(a) && b == std::int64_t(b) && !__builtin_mul_overflow(std::int64_t(a), std::int64_t(b), &narrow)) {
-        const std::int64_t quotient = narrow / unitsPerOne;
-        const std::int64_t remainder = narrow % unitsPerOne;
-        *units = quotient + (2 * std::llabs(remainder) >= unitsPerOne ? (narrow < 0 ? -1 : 1) : 0);
+        term->units = narrow / unitsPerOne;
+        term->below = narrow % unitsPerOne;
         return Read::Value;
     }
     Units wide = 0;
     if (__builtin_mul_overflow(a, b, &wide))
         return Read::OutOfRange;
-    *units = toUnits(wide);
-    return *units > valueLimit || *units < -valueLimit ? Read::OutOfRange : Read::Value;
+    term->units = wide / unitsPerOne;
+    term->below = wide % unitsPerOne;
+    return term->units > valueLimit || term->units < -valueLimit ? Read::OutOfRange : Read::Value;
 }
 
 // One row's term: x, a × b or x − a × b by the number of arguments.
-Read termOf(int count, sqlite3_value **values, Units *units)
+Read termOf(int count, sqlite3_value **values, Term *term)
 {
     Units read[3] = {0, 0, 0};
     bool skip = false;
@@ -184,61 +181,86 @@ Read termOf(int count, sqlite3_value **values, Units *units)
     if (skip)
         return Read::Skip;
     if (count == 1) {
-        *units = read[0];
+        *term = {read[0], 0};
         return Read::Value;
     }
-    Units product = 0;
+    Term product;
     const Read multiplied = productOf(read[count - 2], read[count - 1], &product);
     if (multiplied != Read::Value)
         return multiplied;
-    *units = count == 3 ? read[0] - product : product;
+    *term = count == 3 ? Term{read[0] - product.units, -product.below} : product;
     return Read::Value;
 }
 
 // SQLite gives an aggregate's context 8-byte alignment only: the 128 bits are copied in and out.
 struct Total {
     unsigned char units[sizeof(Units)];
+    unsigned char below[sizeof(Units)];
     bool any;
     bool outOfRange;
 
-    Units sum() const
+    static Units read(const unsigned char *bytes)
     {
         Units out;
-        std::memcpy(&out, units, sizeof out);
+        std::memcpy(&out, bytes, sizeof out);
         return out;
+    }
+
+    // The exact sum: whole millionths, and the rest below a millionth with the same sign.
+    bool exact(Term *sum) const
+    {
+        Units units = read(this->units);
+        Units below = read(this->below);
+        if (__builtin_add_overflow(units, below / unitsPerOne, &units))
+            return false;
+        below %= unitsPerOne;
+        if (units > 0 && below < 0) {
+            --units;
+            below += unitsPerOne;
+        } else if (units < 0 && below > 0) {
+            ++units;
+            below -= unitsPerOne;
+        }
+        *sum = {units, below};
+        return true;
     }
 };
 
 void addStep(sqlite3_context *context, int count, sqlite3_value **values)
 {
-    Units units = 0;
-    const Read term = termOf(count, values, &units);
-    if (term == Read::Skip)
+    Term term;
+    const Read read = termOf(count, values, &term);
+    if (read == Read::Skip)
         return;
     auto *total = static_cast<Total *>(sqlite3_aggregate_context(context, sizeof(Total)));
     if (!total)
         return;
     total->any = true;
-    Units sum = 0;
-    if (term == Read::OutOfRange || __builtin_add_overflow(total->sum(), units, &sum))
+    Units units = 0;
+    Units below = 0;
+    // The parts below a millionth stay under 10^6 each: no count of rows brings them near 2^127.
+    if (read == Read::OutOfRange || __builtin_add_overflow(Total::read(total->units), term.units, &units)) {
         total->outOfRange = true;
-    else
-        std::memcpy(total->units, &sum, sizeof sum);
+        return;
+    }
+    below = Total::read(total->below) + term.below;
+    std::memcpy(total->units, &units, sizeof units);
+    std::memcpy(total->below, &below, sizeof below);
 }
 
 // Null when nothing was summed; false after an error was set.
-const Total *finalTotal(sqlite3_context *context)
+bool finalTotal(sqlite3_context *context, Term *sum)
 {
     auto *total = static_cast<Total *>(sqlite3_aggregate_context(context, 0));
     if (!total || !total->any) {
         sqlite3_result_null(context);
-        return nullptr;
+        return false;
     }
-    if (total->outOfRange) {
+    if (total->outOfRange || !total->exact(sum)) {
         sqlite3_result_error(context, Sql::exactSumRangeError().toUtf8().constData(), -1);
-        return nullptr;
+        return false;
     }
-    return total;
+    return true;
 }
 
 std::string wholeText(Units units)
@@ -270,10 +292,11 @@ std::string decimalText(Units units)
 
 void unitsFinal(sqlite3_context *context)
 {
-    const Total *total = finalTotal(context);
-    if (!total)
+    Term sum;
+    if (!finalTotal(context, &sum))
         return;
-    const Units units = total->sum();
+    // The one rounding, half away from zero on the exact sum.
+    const Units units = sum.units + (2 * (sum.below < 0 ? -sum.below : sum.below) >= unitsPerOne ? (sum.below < 0 ? -1 : 1) : 0);
     if (units == std::int64_t(units)) {
         sqlite3_result_int64(context, std::int64_t(units));
         return;
@@ -282,23 +305,41 @@ void unitsFinal(sqlite3_context *context)
     sqlite3_result_text(context, text.c_str(), int(text.size()), SQLITE_TRANSIENT);
 }
 
+// The exact sum as the shortest plain decimal, its parts below a millionth included.
+std::string exactText(const Term &sum)
+{
+    std::string text = decimalText(sum.units);
+    if (sum.below == 0)
+        return text;
+    if (sum.units == 0 && sum.below < 0)
+        text = "-0";
+    std::string below = wholeText(sum.below < 0 ? -sum.below : sum.below);
+    below.insert(0, size_t(unitPlaces) - below.size(), '0');
+    while (below.back() == '0')
+        below.pop_back();
+    const size_t point = text.find('.');
+    std::string fraction = point == std::string::npos ? std::string() : text.substr(point + 1);
+    fraction.resize(size_t(unitPlaces), '0');
+    return text.substr(0, point) + '.' + fraction + below;
+}
+
 void sumFinal(sqlite3_context *context)
 {
-    const Total *total = finalTotal(context);
-    if (!total)
+    Term sum;
+    if (!finalTotal(context, &sum))
         return;
     // Up to 15 digits a double holds any decimal: the nearest one reads back as it.
-    const Units units = total->sum();
     constexpr Units fifteenDigits = pow10(15);
-    if (units < fifteenDigits && units > -fifteenDigits) {
-        sqlite3_result_double(context, double(std::int64_t(units)) / double(unitsPerOne));
+    if (sum.below == 0 && sum.units < fifteenDigits && sum.units > -fifteenDigits) {
+        sqlite3_result_double(context, double(std::int64_t(sum.units)) / double(unitsPerOne));
         return;
     }
-    const std::string text = decimalText(units);
+    const std::string text = exactText(sum);
     double nearest = 0;
     std::from_chars(text.data(), text.data() + text.size(), nearest);
-    Units back = 0;
-    if (unitsOfDouble(nearest, &back) == Read::Value && back == units)
+    char shortest[64];
+    const auto written = std::to_chars(shortest, shortest + sizeof shortest, nearest, std::chars_format::fixed);
+    if (written.ec == std::errc() && std::string(shortest, written.ptr) == text)
         sqlite3_result_double(context, nearest);
     else
         sqlite3_result_text(context, text.c_str(), int(text.size()), SQLITE_TRANSIENT);
@@ -306,8 +347,8 @@ void sumFinal(sqlite3_context *context)
 
 void summable(sqlite3_context *context, int count, sqlite3_value **values)
 {
-    Units units = 0;
-    sqlite3_result_int(context, termOf(count, values, &units) != Read::OutOfRange);
+    Term term;
+    sqlite3_result_int(context, termOf(count, values, &term) != Read::OutOfRange);
 }
 
 int addFunctions(sqlite3 *db, const char **, const sqlite3_api_routines *)

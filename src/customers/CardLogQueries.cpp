@@ -1,6 +1,9 @@
 #include "customers/CardLogQueries.h"
 
 #include "core/SqlSums.h"
+#include "core/UnsummableText.h"
+
+#include <QSqlRecord>
 
 namespace CardLogQueries {
 
@@ -55,6 +58,18 @@ void addDays(QString &conditions, QVariantList &args, const QString &column, con
         conditions += QStringLiteral(" AND ") + column + QStringLiteral(" < ?");
         args << DbValue::dayStart(to.addDays(1));
     }
+}
+
+// Each amount summed exactly as stored, then one less the other: subtracted first, text in
+// either column would count as 0 without a word.
+QString cardMoneySum()
+{
+    return Sql::exactSumLessProducts(QStringLiteral("NewMoney"), QStringLiteral("OldMoney"), QStringLiteral("1"));
+}
+
+QString cardMoneySummable()
+{
+    return QStringLiteral("exact_summable(L.NewMoney, L.OldMoney, 1)");
 }
 
 } // namespace
@@ -136,10 +151,31 @@ Statement statStatement(const QDate &begin, const QDate &end)
     QString conditions;
     addDays(conditions, out.args, QStringLiteral("LogTime"), begin, end);
     out.sql = QStringLiteral("SELECT ") + caseOf(QStringLiteral("LogFlag"), flags())
-        + QStringLiteral(" AS logflag, count(*) AS OperateCount, ") + Sql::exactSum(QStringLiteral("NewMoney - OldMoney"))
+        + QStringLiteral(" AS logflag, count(*) AS OperateCount, ") + cardMoneySum()
         + QStringLiteral(" AS cardMoney, sum(NewCounter - OldCounter) AS cardCounter FROM S_MoneyLog WHERE 1 = 1")
         + conditions + QStringLiteral(" GROUP BY LogFlag ORDER BY LogFlag");
     return out;
+}
+
+QString explainStatFailure(QSqlDatabase db, const QDate &begin, const QDate &end, const QString &error)
+{
+    if (!Sql::isExactSumRangeError(error))
+        return error;
+    QString conditions;
+    QVariantList args;
+    addDays(conditions, args, QStringLiteral("L.LogTime"), begin, end);
+    const auto row = Sql::record(db,
+                                 QStringLiteral("SELECT L.LogTime, C.CustomName, L.LogFlag FROM S_MoneyLog L "
+                                                "LEFT JOIN S_CustomInfo C ON C.CustomId = L.CustomId WHERE NOT ")
+                                     + cardMoneySummable() + conditions + QStringLiteral(" ORDER BY L.LogTime, L.MoneyLogId LIMIT 1"),
+                                 args);
+    QString where;
+    if (row.isFound()) {
+        const QSqlRecord &r = row.value();
+        where = r.value(0).toString().left(10) + QStringLiteral("客户") + UnsummableText::quoted(r.value(1))
+            + QStringLiteral("的会员卡记录（") + flagText(r.value(2).toInt()) + QStringLiteral("）的原金额和剩余金额");
+    }
+    return UnsummableText::explained(begin, end, where, QStringLiteral("请检查这段日期内的会员卡记录。"));
 }
 
 QList<GridColumn> statColumns()

@@ -37,6 +37,9 @@ SqlResult deleteLogRows(QSqlDatabase db, const QList<qint64> &ids);
 
 // The log totalled by LogFlag; money and uses with their signs.
 Statement statStatement(const QDate &begin, const QDate &end);
+// A failed statistic in words: for an amount no sum can hold, the dates and the first log row
+// holding it; any other error as given.
+QString explainStatFailure(QSqlDatabase db, const QDate &begin, const QDate &end, const QString &error);
 QList<GridColumn> statColumns();
 
 // The customers by membership start and end; each bound only when given.

@@ -231,6 +231,7 @@ QString SaleDraft::label(Figure figure)
     case Figure::Discount: return QStringLiteral("折扣");
     case Figure::Money: return QStringLiteral("销售金额");
     case Figure::Points: return QStringLiteral("积分");
+    case Figure::Cost: return QStringLiteral("成本单价");
     }
     return {};
 }
@@ -247,6 +248,10 @@ SaleDraft::Edit SaleDraft::commit(int row, const SaleLine &changed)
     const bool fits = changed.money.isValid() && changed.points.isValid() && (!changed.discount || changed.discount->isValid());
     if (!fits)
         return Edit::TooLarge;
+    // A money worked out past the limits is refused at the cell, not first at 保存.
+    m_refusal = GoodsRules::beyondLimits(label(Figure::Money), changed.money);
+    if (!m_refusal.isEmpty())
+        return Edit::BeyondLimits;
     lines[row] = changed;
     return Edit::Applied;
 }

@@ -79,7 +79,7 @@ public:
     };
 
     // The figures a cashier types into a line, named as the grid titles them.
-    enum class Figure { Amount, Price, Discount, Money, Points };
+    enum class Figure { Amount, Price, Discount, Money, Points, Cost };
     static QString label(Figure figure);
     // What the last edit refused as BeyondLimits: "单价数字太大了，整数部分最多9位！".
     QString refusal() const { return m_refusal; }

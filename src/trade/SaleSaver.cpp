@@ -73,6 +73,30 @@ Decimal wholePart(const Decimal &value)
     return rounded < value ? rounded + Decimal::fromInt(1) : rounded;
 }
 
+// The first figure of the line past the goods' limits. The unit cost comes from the goods, not
+// from a cell, so its refusal names the goods.
+std::optional<LineRefusal> beyondLimits(const SaleLine &line, int row)
+{
+    using Cell = LineRefusal::Cell;
+    using Figure = SaleDraft::Figure;
+    const std::tuple<Figure, Cell, std::optional<Decimal>> figures[] = {
+        {Figure::Amount, Cell::Amount, line.amount},       {Figure::Price, Cell::Price, line.price},
+        {Figure::Discount, Cell::Discount, line.discount}, {Figure::Money, Cell::Money, line.money},
+        {Figure::Points, Cell::Points, line.points},       {Figure::Cost, Cell::Cost, line.cost}};
+    for (const auto &[figure, cell, value] : figures) {
+        // A figure that overflowed while it was worked out is fits()'s to refuse.
+        if (!value || !value->isValid())
+            continue;
+        const QString refused = GoodsRules::beyondLimits(SaleDraft::label(figure), value);
+        if (refused.isEmpty())
+            continue;
+        if (cell == Cell::Cost)
+            return LineRefusal{row, cell, line.goodsName + QLatin1Char(' ') + line.size + QStringLiteral(" 的") + refused};
+        return LineRefusal{row, cell, refused};
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<LineRefusal> checkLines(const SaleDraft &draft)
@@ -87,11 +111,12 @@ std::optional<LineRefusal> checkLines(const SaleDraft &draft)
             return LineRefusal{row, LineRefusal::Cell::Price, QStringLiteral("请填写销售单价！")};
         if (!line.amount)
             return LineRefusal{row, LineRefusal::Cell::Amount, QStringLiteral("请填写销售数量！")};
+        // A figure past the limits is named before the sums it would overflow.
+        if (auto refusal = beyondLimits(line, row))
+            return refusal;
         if (!fits(line))
             return LineRefusal{row, LineRefusal::Cell::Amount, SaleDraft::tooLargeText()};
     }
-    if (auto refusal = checkLimits(draft))
-        return refusal;
     if (!sums(draft).valid())
         return LineRefusal{0, LineRefusal::Cell::Amount, SaleDraft::tooLargeText()};
     return std::nullopt;
@@ -99,19 +124,9 @@ std::optional<LineRefusal> checkLines(const SaleDraft &draft)
 
 std::optional<LineRefusal> checkLimits(const SaleDraft &draft)
 {
-    using Cell = LineRefusal::Cell;
-    using Figure = SaleDraft::Figure;
     for (int row = 0; row < draft.lines.size(); ++row) {
-        const SaleLine &line = draft.lines[row];
-        const std::tuple<Figure, Cell, std::optional<Decimal>> figures[] = {
-            {Figure::Amount, Cell::Amount, line.amount},  {Figure::Price, Cell::Price, line.price},
-            {Figure::Discount, Cell::Discount, line.discount}, {Figure::Money, Cell::Money, line.money},
-            {Figure::Points, Cell::Points, line.points}};
-        for (const auto &[figure, cell, value] : figures) {
-            const QString refused = GoodsRules::beyondLimits(SaleDraft::label(figure), value);
-            if (!refused.isEmpty())
-                return LineRefusal{row, cell, refused};
-        }
+        if (auto refusal = beyondLimits(draft.lines[row], row))
+            return refusal;
     }
     return std::nullopt;
 }
@@ -142,14 +157,14 @@ QStringList growPickList(const QString &path, const QStringList &items, const QS
 Saved save(QSqlDatabase db, const SaleDraft &draft)
 {
     Saved saved;
+    if (const auto refusal = checkLimits(draft)) {
+        saved.error = refusal->message;
+        return saved;
+    }
     // An amount that overflowed is never stored, not even as an empty column.
     const Sums total = sums(draft);
     if (!total.valid() || !std::all_of(draft.lines.cbegin(), draft.lines.cend(), [](const SaleLine &line) { return fits(line); })) {
         saved.error = SaleDraft::tooLargeText();
-        return saved;
-    }
-    if (const auto refusal = checkLimits(draft)) {
-        saved.error = refusal->message;
         return saved;
     }
     const QDate today = Clock::today();

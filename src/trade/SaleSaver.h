@@ -17,7 +17,7 @@ namespace SaleSaver {
 
 // A line that stops the save, and the cell the cursor goes to.
 struct LineRefusal {
-    enum class Cell { GoodsNo, Price, Amount, Discount, Money, Points };
+    enum class Cell { GoodsNo, Price, Amount, Discount, Money, Points, Cost };
     int row = -1;
     Cell cell = Cell::GoodsNo;
     QString message;

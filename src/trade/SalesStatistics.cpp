@@ -15,13 +15,17 @@ namespace SalesStatistics {
 
 namespace {
 
-// Sums carry the decimals of a unit cost times a quantity; they are rounded where shown.
-constexpr int sumPlaces = 6;
+// Sums carry every decimal of a unit cost times a quantity; they are rounded once, where shown.
+constexpr int sumPlaces = 12;
+// A sum too large to hold twelve decimals has none that reach a cent.
+constexpr int largeSumPlaces = 6;
 
 // An empty sum (no rows) and a sum that is no number both count 0.
 Decimal sumOf(const QVariant &value)
 {
-    const auto read = Decimal::fromStored(value, sumPlaces);
+    auto read = Decimal::fromStored(value, sumPlaces);
+    if (!read)
+        read = Decimal::fromStored(value, largeSumPlaces);
     return read ? *read : Decimal();
 }
 

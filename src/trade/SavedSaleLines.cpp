@@ -142,13 +142,14 @@ QString label(Box box)
     case Box::Discount: return QStringLiteral("折扣");
     case Box::Money: return QStringLiteral("销售金额");
     case Box::Points: return QStringLiteral("积分");
+    case Box::Cost: return QStringLiteral("成本单价");
     }
     return {};
 }
 
 namespace {
 
-constexpr Box boxes[] = {Box::Amount, Box::Price, Box::Discount, Box::Money, Box::Points};
+constexpr Box boxes[] = {Box::Amount, Box::Price, Box::Discount, Box::Money, Box::Points, Box::Cost};
 
 template<typename Figure>
 std::optional<LimitRefusal> firstBeyond(const QList<Figure> &figures)
@@ -170,7 +171,10 @@ std::optional<LimitRefusal> checkLimits(const QStringList &typed)
 
 std::optional<LimitRefusal> checkLimits(const Line &line)
 {
-    return firstBeyond(QList<std::optional<Decimal>>{line.quantity, line.price, line.discount, line.money, line.points});
+    // A figure that overflowed while it was worked out is fits()'s to refuse.
+    const auto valid = [](const std::optional<Decimal> &value) { return value && value->isValid() ? value : std::nullopt; };
+    return firstBeyond(QList<std::optional<Decimal>>{valid(line.quantity), valid(line.price), valid(line.discount),
+                                                     valid(line.money), valid(line.points), valid(line.unitCost)});
 }
 
 Decimal lineMoney(const QString &quantity, const QString &price, const QString &discount)
@@ -278,10 +282,10 @@ SqlResult adjustSavedTotals(QSqlDatabase db, const QString &saleNo, const QStrin
 
 Result saveAddedLine(QSqlDatabase db, const Line &line, const QDate &today)
 {
-    if (!fits(line))
-        return failed(SaleDraft::tooLargeText());
     if (const auto refusal = checkLimits(line))
         return failed(refusal->message);
+    if (!fits(line))
+        return failed(SaleDraft::tooLargeText());
     SqlTransaction tx(db);
     if (!tx.isActive())
         return failed(tx.error());
@@ -300,10 +304,10 @@ Result saveAddedLine(QSqlDatabase db, const Line &line, const QDate &today)
 
 Result saveChangedLine(QSqlDatabase db, int lineId, const Line &line, const QDate &today)
 {
-    if (!fits(line))
-        return failed(SaleDraft::tooLargeText());
     if (const auto refusal = checkLimits(line))
         return failed(refusal->message);
+    if (!fits(line))
+        return failed(SaleDraft::tooLargeText());
     SqlTransaction tx(db);
     if (!tx.isActive())
         return failed(tx.error());

@@ -34,7 +34,8 @@ struct Line {
 };
 
 // The line window's figures, named as it labels them, each held to the goods' limits.
-enum class Box { Amount, Price, Discount, Money, Points };
+// The unit cost comes from the goods and has no box of its own.
+enum class Box { Amount, Price, Discount, Money, Points, Cost };
 struct LimitRefusal {
     Box box;
     QString message; // "销售价数字太大了，整数部分最多9位！"

@@ -2,6 +2,7 @@
 
 #include "QueryConditions.h"
 #include "core/SqlSums.h"
+#include "core/UnsummableText.h"
 
 #include <QSqlRecord>
 
@@ -9,23 +10,7 @@ namespace UnsummableAmount {
 
 namespace {
 
-QString periodText(const QDate &begin, const QDate &end)
-{
-    const QString from = begin.toString(Qt::ISODate);
-    const QString to = end.toString(Qt::ISODate);
-    if (begin.isValid() && end.isValid())
-        return from + QStringLiteral("至") + to;
-    if (begin.isValid())
-        return from + QStringLiteral("以后");
-    if (end.isValid())
-        return to + QStringLiteral("以前");
-    return QStringLiteral("全部");
-}
-
-QString quoted(const QVariant &name)
-{
-    return QStringLiteral("“") + name.toString() + QStringLiteral("”");
-}
+using UnsummableText::quoted;
 
 // The first row the query finds, or an empty record.
 QSqlRecord firstRow(QSqlDatabase db, const QString &sql, const QVariantList &args)
@@ -114,8 +99,7 @@ QString explain(QSqlDatabase db, const Scope &scope, const QString &error)
 {
     if (!Sql::isExactSumRangeError(error))
         return error;
-    const QString head = QStringLiteral("保存的金额超出范围，无法合计（统计日期：") + periodText(scope.begin, scope.end)
-        + QStringLiteral("）。");
+    const QString head = UnsummableText::head(scope.begin, scope.end);
     if (scope.sources & Source::GoodsStock) {
         const QSqlRecord goods = firstRow(db, QStringLiteral("SELECT GoodsName, GoodsNo FROM S_GoodsLib "
                                                              "WHERE NOT exact_summable(GoodsStock, LastPrice)"),
@@ -124,10 +108,8 @@ QString explain(QSqlDatabase db, const Scope &scope, const QString &error)
             return head + QStringLiteral("请检查商品") + quoted(goods.value(0)) + QStringLiteral("（货号") + goods.value(1).toString()
                 + QStringLiteral("）的库存数量和进货单价。");
     }
-    const QString where = whereStored(db, scope);
-    if (where.isEmpty())
-        return head + QStringLiteral("请检查这段日期内的销售和收支记录。");
-    return head + QStringLiteral("请检查") + where + QStringLiteral("。");
+    return UnsummableText::explained(scope.begin, scope.end, whereStored(db, scope),
+                                     QStringLiteral("请检查这段日期内的销售和收支记录。"));
 }
 
 } // namespace UnsummableAmount

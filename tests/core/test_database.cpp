@@ -398,6 +398,15 @@ private slots:
                                               << QVariantList{0, 0, 0} << "0" << false;
         QTest::newRow("units past 64 bits") << "exact_units(a)" << QVariantList{999999999999999.5}
                                             << QVariantList{0} << "999999999999999500000" << true;
+        // Products keep what lies below a millionth, so the sum is rounded once, by its reader.
+        QTest::newRow("a product below a millionth") << "exact_sum(a, b)" << QVariantList{0.9999} << QVariantList{0.005}
+                                                     << "0.0049995" << false;
+        QTest::newRow("halves of a millionth add up") << "exact_sum(a, b)" << QVariantList{0.001, 0.001}
+                                                      << QVariantList{0.0005, 0.0005} << "0.000001" << false;
+        QTest::newRow("millionths rounded once") << "exact_units(a, b)" << QVariantList{0.001, 0.001, 0.001}
+                                                 << QVariantList{0.0005, 0.0005, 0.0005} << "2" << false;
+        QTest::newRow("money less costs below a millionth") << "exact_sum(a, a, b)" << QVariantList{0.001, 0.002}
+                                                            << QVariantList{0.0005, 0.0005} << "0.0029985" << false;
     }
     void exactSumsOfWideFigures()
     {
@@ -418,7 +427,7 @@ private slots:
             return;
         }
         QCOMPARE(got.value().typeId() == QMetaType::QString, asText);
-        const auto read = Decimal::fromStored(got.value(), 6);
+        const auto read = Decimal::fromStored(got.value(), 12);
         QVERIFY(read);
         QCOMPARE(read->shortestText(), expected);
     }

@@ -353,6 +353,32 @@ private slots:
         QCOMPARE(number(m_db, u"SELECT NowPoint FROM S_CustomInfo WHERE CustomId = 1"_qs), 10.0);
     }
 
+    // A goods' unit cost hand-edited past the limits is copied into the line unseen: the sale is
+    // refused by that name before any sum it would overflow, and nothing is stored.
+    void aGoodsCostPastTheLimitsStopsTheSale_data()
+    {
+        QTest::addColumn<QVariant>("cost");
+        QTest::newRow("13 digits") << QVariant(6901234567890.0);
+        QTest::newRow("1e30") << QVariant(1e30);
+    }
+    void aGoodsCostPastTheLimitsStopsTheSale()
+    {
+        QFETCH(QVariant, cost);
+        QVERIFY(Sql::exec(m_db, u"UPDATE S_GoodsLib SET BuyNowPrice = ? WHERE GoodsLibId = 2"_qs, {cost}));
+        const SaleDraft draft = draftOf(m_db, 1, {{1, "1", "10", nullptr}, {2, "3", "20", nullptr}}, false, QDate(2025, 3, 9));
+        const QString message = u"红茶 小 的成本单价数字太大了，整数部分最多9位！"_qs;
+        const auto refusal = SaleSaver::checkLines(draft);
+        QVERIFY(refusal);
+        QCOMPARE(refusal->message, message);
+        QCOMPARE(refusal->row, 1);
+        QCOMPARE(int(refusal->cell), int(SaleSaver::LineRefusal::Cell::Cost));
+        const SaleSaver::Saved saved = SaleSaver::save(m_db, draft);
+        QVERIFY(!saved.ok);
+        QCOMPARE(saved.error, message);
+        QCOMPARE(number(m_db, u"SELECT count(*) FROM S_SaleSlave"_qs), 0.0);
+        QCOMPARE(number(m_db, u"SELECT count(*) FROM S_SaleMaster"_qs), 0.0);
+    }
+
     void failedSaveChangesNothing()
     {
         SaleDraft draft = draftOf(m_db, 1, {{1, "1", "10", "3"}}, true, QDate(2025, 3, 9));

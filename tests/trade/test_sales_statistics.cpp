@@ -198,6 +198,7 @@ private slots:
         QTest::newRow("20,000 by a 9-digit price") << 20000.0 << 690123456.0 << "13802469120000.00" << "-13801469120001.00";
         QTest::newRow("half a cent, away from zero") << 999999999.5 << 999999999.99 << "999999999490000000.01"
                                                      << "-999999998490000001.01";
+        QTest::newRow("below a cent, rounded once") << 0.9999 << 0.005 << "0.00" << "999999999.00";
     }
     void profitOfWideFigures()
     {

@@ -169,7 +169,7 @@ void ContactHistoryTabs::buildSalePage()
                          GridColumn::text(QStringLiteral("GoodsName"), QStringLiteral("产品名称")),
                          GridColumn::text(QStringLiteral("StrDef1"), QStringLiteral("规格型号")),
                          amount.withSum(),
-                         GridColumn::money(QStringLiteral("SaleSlavePrice"), QStringLiteral("销售价格")),
+                         GridColumn::price(QStringLiteral("SaleSlavePrice"), QStringLiteral("销售价格")),
                          GridColumn::money(QStringLiteral("SaleSlaveDisCount"), QStringLiteral("折扣")),
                          GridColumn::money(QStringLiteral("SaleSlaveMoney"), QStringLiteral("销售金额")).withSum(),
                          GridColumn::date(QStringLiteral("SendDate"), QStringLiteral("付款日期"))});

@@ -76,8 +76,11 @@ void TFStatCard::btnStatClick()
 {
     const CardLogQueries::Statement statement = CardLogQueries::statStatement(DE_Begin->value(), DE_End->value());
     const RecordTableModel::LoadResult loaded = m_model->load(Database::connection(), statement.sql, statement.args);
-    if (!loaded)
-        Prompt::error(this, loaded.error);
+    if (!loaded) {
+        // No figure of an earlier run may stand under the new dates.
+        m_model->setRows(m_model->fieldNames(), {});
+        Prompt::error(this, CardLogQueries::explainStatFailure(Database::connection(), DE_Begin->value(), DE_End->value(), loaded.error));
+    }
     m_footer->refresh();
 }
 

@@ -57,10 +57,10 @@ QString PurchaseLinesModel::text(int row, int column) const
     case Amount:
         return formatted(line.amount, m_amountFormat);
     case Price:
-        // Every decimal the price has, so the money beside it is what the line shows.
+        // Every decimal the price and cost have, so the money beside them is what the line shows.
         return line.price ? line.price->toTextKeeping(SaleDraft::decimalsOf(m_draft->priceFormat)) : QString();
     case Cost:
-        return formatted(line.cost, m_draft->priceFormat);
+        return line.cost ? line.cost->toTextKeeping(SaleDraft::decimalsOf(m_draft->priceFormat)) : QString();
     case Money:
         return line.hasGoods() || !line.money.isZero() ? line.money.toText(2) : QString();
     case Remark:

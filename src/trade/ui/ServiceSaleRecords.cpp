@@ -34,7 +34,7 @@ ServiceSaleRecords::ServiceSaleRecords(QWidget *window)
     m_model->setColumns({GridColumn::date(QStringLiteral("SaleDate"), QStringLiteral("销售日期")),
                          text("CustomName", u"客户姓名"), text("CustomCompany", u"公司名称"),
                          text("userDefField1", u"产品描述"), text("userDefField2", u"产品说明"),
-                         GridColumn::money(QStringLiteral("SalePrice"), QStringLiteral("销售价格")),
+                         GridColumn::price(QStringLiteral("SalePrice"), QStringLiteral("销售价格")),
                          GridColumn{QStringLiteral("SaleAmount"), QStringLiteral("销售数量"), GridFormat::Number},
                          GridColumn::money(QStringLiteral("SaleMoney"), QStringLiteral("销售金额")).withSum(),
                          GridColumn::money(QStringLiteral("InfactMoney"), QStringLiteral("实际金额")).withSum(),

@@ -35,13 +35,13 @@ TFEditPayoutList::TFEditPayoutList(QWidget *parent)
     cbbPayoutName->setInsertPolicy(QComboBox::NoInsert);
     cbbPayoutName->lineEdit()->setMaxLength(100);
     const QString noItemsYet = QStringLiteral("还没有支出项目。\r\n请先点右边的“支出项目”按钮添加支出项目，也可以直接输入项目名称。");
-    FormKit::explainWhenEmpty(cbbPayoutName, noItemsYet);
     btnPayoutName = FormKit::button(this, "btnPayoutName", QStringLiteral("支出项目"));
     btnPayoutName->setAutoDefault(false);
     auto *itemRow = new QHBoxLayout;
     itemRow->addWidget(cbbPayoutName, 1);
     itemRow->addWidget(btnPayoutName);
     form->addRow(QStringLiteral("支出项目"), itemRow);
+    // The hint stands under the box, no message in the way: keys typed next go to the box.
     form->addRow(QString(), FormKit::emptyListHint(cbbPayoutName, noItemsYet));
     DBE_PayoutMoney = FormKit::row(form, QStringLiteral("支出金额"), new CardNumberEdit(this, "DBE_PayoutMoney", 2));
     DBM_Memo = new QPlainTextEdit(this);

@@ -118,7 +118,10 @@ void TFGainStat::query()
 {
     const auto got = SalesStatistics::profit(Database::connection(), {DE_Begin->value(), DE_End->value()}, chkNotPay->isChecked());
     if (got.isFailed()) {
-        // The fields keep the figures of the last run.
+        // No figure of an earlier run may stand under the new dates.
+        for (QLineEdit *figure : {edtSaleMoney, edtBuyMoney, edtGrossProfit, edtIncome, edtPayout, edtInputMoney, edtGainMoney,
+                                  edtGainRate, edtRemain, edtStockMoney})
+            figure->clear();
         Prompt::error(this, got.error());
         return;
     }

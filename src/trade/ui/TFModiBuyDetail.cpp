@@ -119,7 +119,7 @@ bool TFModiBuyDetail::editLine(const QString &buySlaveId)
     // A price stored finer than its format shows all of it: the money worked out here is then
     // the money the save stores.
     DBNE_price->setText(SaleNumbers::storedPriceText(r.value(QStringLiteral("BuySlavePrice")), SaleDraft::decimalsOf(m_priceFormat)));
-    DBNumberEditEh1->setText(numberText(r.value(QStringLiteral("BuyNowPrice")), 2));
+    DBNumberEditEh1->setText(SaleNumbers::storedPriceText(r.value(QStringLiteral("BuyNowPrice")), 2));
     DBNumberEditEh4->setText(numberText(r.value(QStringLiteral("BuySlaveMoney")), 2));
     DBE_Remark->setText(r.value(QStringLiteral("BuySlaveRemark")).toString());
     m_shown = shownTexts();
@@ -144,9 +144,9 @@ bool TFModiBuyDetail::fillFromGoods(int goodsLibId)
     dbedtGoodsName->setText(row.value(QStringLiteral("GoodsName")).toString());
     DBEdit1->setText(row.value(QStringLiteral("StrDef1")).toString());
     dbedtGoodsUnit->setText(row.value(QStringLiteral("GoodsUnit")).toString());
-    DBNE_price->setText(numberText(row.value(QStringLiteral("LastPrice")), SaleDraft::decimalsOf(m_priceFormat)));
+    DBNE_price->setText(SaleNumbers::storedPriceText(row.value(QStringLiteral("LastPrice")), SaleDraft::decimalsOf(m_priceFormat)));
     const QVariant cost = row.value(QStringLiteral("BuyNowPrice"));
-    DBNumberEditEh1->setText(cost.isNull() ? QString() : numberText(cost, 2));
+    DBNumberEditEh1->setText(cost.isNull() ? QString() : SaleNumbers::storedPriceText(cost, 2));
     calcMoney();
     m_shown = shownTexts();
     return true;

@@ -235,6 +235,7 @@ void TFModiSaleDetail::showLineMoney()
     const Decimal money = SavedSaleLines::lineMoney(DBNE_Amount->text(), DBNE_price->text(), edtDiscount->text());
     // Until the boxes make a money that fits, 保存 refuses the line rather than store a wrong
     // amount; the warning comes once, not at every further key.
+    m_discountOutOfRange = false;
     const bool wasTooLarge = m_moneyTooLarge;
     m_moneyTooLarge = !money.isValid();
     if (m_moneyTooLarge) {
@@ -254,9 +255,15 @@ void TFModiSaleDetail::moneyChanged()
     const auto implied = SavedSaleLines::discountForMoney(DBNE_Amount->text(), DBNE_price->text(), DBE_Money->text());
     using Kind = SavedSaleLines::DiscountFromMoney::Kind;
     m_settingDiscount = true;
+    // A money the discount cannot explain leaves no discount from an earlier key behind; the
+    // warning comes once until the money fits a discount again.
+    const bool wasOutOfRange = m_discountOutOfRange;
+    m_discountOutOfRange = implied.kind == Kind::OutOfRange;
     switch (implied.kind) {
     case Kind::OutOfRange:
-        Prompt::warn(this, QStringLiteral("根据您输入的金额计算的折扣已超出范围。\r\n\r\n折扣必须是0和1之间的小数。"));
+        edtDiscount->clear();
+        if (!wasOutOfRange)
+            Prompt::warn(this, QStringLiteral("根据您输入的金额计算的折扣已超出范围。\r\n\r\n折扣必须是0和1之间的小数。"));
         break;
     case Kind::Clear:
         edtDiscount->clear();
@@ -320,6 +327,11 @@ void TFModiSaleDetail::BB_saveClick()
     line.size = edtSize->text();
     line.unitCost = m_unitCost;
     line.priceFormat = m_priceFormat;
+    // The goods' unit cost goes into the line unseen: it is held to the same limits.
+    if (const auto refusal = SavedSaleLines::checkLimits(line)) {
+        Prompt::warn(this, refusal->message);
+        return;
+    }
     const SavedSaleLines::Result saved = m_adding
                                              ? SavedSaleLines::saveAddedLine(Database::connection(), line, Clock::today())
                                              : SavedSaleLines::saveChangedLine(Database::connection(), m_lineId, line, Clock::today());

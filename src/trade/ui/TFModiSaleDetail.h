@@ -80,6 +80,7 @@ private:
     bool m_settingMoney = false; // the discount rule sets the money
     bool m_settingDiscount = false; // the money rule sets the discount
     bool m_moneyTooLarge = false;   // quantity, price and discount make a money that does not fit
+    bool m_discountOutOfRange = false; // the typed money makes a discount outside 0..1
     Decimal m_goodsPoint;
     Decimal m_unitCost;
     QString m_priceFormat = QStringLiteral("0.00");

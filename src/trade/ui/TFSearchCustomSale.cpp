@@ -29,7 +29,7 @@ TFSearchCustomSale::TFSearchCustomSale(QWidget *parent)
                          GridColumn::text(QStringLiteral("GoodsName"), QStringLiteral("产品名称")),
                          GridColumn::text(QStringLiteral("StrDef1"), QStringLiteral("规格型号")),
                          GridColumn::money(QStringLiteral("SaleSlaveAmount"), QStringLiteral("销售数量")).withSum(),
-                         GridColumn::money(QStringLiteral("SaleSlavePrice"), QStringLiteral("销售价格")),
+                         GridColumn::price(QStringLiteral("SaleSlavePrice"), QStringLiteral("销售价格")),
                          GridColumn::money(QStringLiteral("SaleSlaveMoney"), QStringLiteral("销售金额")).withSum(),
                          GridColumn::text(QStringLiteral("HowSend"), QStringLiteral("送货方式")),
                          GridColumn::text(QStringLiteral("HowPay"), QStringLiteral("付款方式")),

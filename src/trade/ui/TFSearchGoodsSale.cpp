@@ -98,10 +98,10 @@ void TFSearchGoodsSale::buildWindow()
                          GridColumn::text(QStringLiteral("GoodsName"), QStringLiteral("产品名称")),
                          GridColumn::text(QStringLiteral("StrDef1"), QStringLiteral("规格型号")),
                          number("SaleSlaveAmount", QStringLiteral("销售数量")).withSum(),
-                         // The price as stored, so the money beside it is what the line shows.
+                         // Prices and costs as stored, so the money beside them is what the line shows.
                          GridColumn::price(QStringLiteral("SaleSlavePrice"), QStringLiteral("销售价格")),
                          number("SaleSlaveMoney", QStringLiteral("销售金额")).withSum(),
-                         number("srefDef1", QStringLiteral("成本单价")),
+                         GridColumn::price(QStringLiteral("srefDef1"), QStringLiteral("成本单价")),
                          GridColumn::text(QStringLiteral("SaleSlaveRemark"), QStringLiteral("明细备注")),
                          GridColumn::text(QStringLiteral("HowSend"), QStringLiteral("送货方式")),
                          GridColumn::text(QStringLiteral("HowPay"), QStringLiteral("付款方式")),

@@ -50,7 +50,7 @@ TFStatGoodsSale::TFStatGoodsSale(QWidget *parent)
                          GridColumn::text(QStringLiteral("GoodsName"), QStringLiteral("产品名称")),
                          GridColumn::text(QStringLiteral("StrDef1"), QStringLiteral("规格型号")),
                          GridColumn::text(QStringLiteral("GoodsUnit"), QStringLiteral("单位")),
-                         GridColumn::money(QStringLiteral("GoodsPrice"), QStringLiteral("登记零售价")),
+                         GridColumn::price(QStringLiteral("GoodsPrice"), QStringLiteral("登记零售价")),
                          GridColumn::money(QStringLiteral("saleNum"), QStringLiteral("销售数量")),
                          GridColumn::money(QStringLiteral("SaleSumMoney"), QStringLiteral("销售金额")).withSum(),
                          GridColumn::money(QStringLiteral("BenMoney"), QStringLiteral("毛利润")).withSum()});

@@ -14,7 +14,7 @@ QList<GridColumn> goodsColumns()
             GridColumn::text(QStringLiteral("StrDef1"), QStringLiteral("规格型号")),
             GridColumn::text(QStringLiteral("GoodsUnit"), QStringLiteral("单位")),
             GridColumn::money(QStringLiteral("mySumAmount"), QStringLiteral("销售数量")).withSum(),
-            GridColumn::money(QStringLiteral("saleSlavePrice"), QStringLiteral("销售单价")),
+            GridColumn::price(QStringLiteral("saleSlavePrice"), QStringLiteral("销售单价")),
             GridColumn::money(QStringLiteral("mySumMoney"), QStringLiteral("销售金额")).withSum()};
 }
 

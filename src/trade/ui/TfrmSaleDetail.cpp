@@ -19,7 +19,7 @@ QList<GridColumn> lineColumns()
             GridColumn::text(QStringLiteral("StrDef1"), QStringLiteral("规格型号")),
             GridColumn::text(QStringLiteral("GoodsUnit"), QStringLiteral("单位")),
             money("SaleSlaveAmount", QStringLiteral("销售数量")).withSum(),
-            money("SaleSlavePrice", QStringLiteral("单价")),
+            GridColumn::price(QStringLiteral("SaleSlavePrice"), QStringLiteral("单价")),
             money("SaleSlaveDisCount", QStringLiteral("折扣")),
             money("SaleSlaveMoney", QStringLiteral("销售金额")).withSum(),
             money("SaleSlavePoint", QStringLiteral("积分")).withSum(),

@@ -84,6 +84,8 @@ private slots:
     void deleteCurrentRowWithoutSelection();
     void failedDeleteKeepsAll();
     void statisticsSignNegativeRecharge();
+    void statisticsExplainAnAmountNoSumHolds_data();
+    void statisticsExplainAnAmountNoSumHolds();
 
     void feesOfEveryCustomerAtFirst();
 
@@ -218,6 +220,38 @@ void TestMemberCards::statisticsSignNegativeRecharge()
     QVERIFY(written.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(written.readAll());
     QVERIFY2(text.contains(QStringLiteral("充值扣款")), qPrintable(text));
+}
+
+// Text or a figure past any sum in either amount fails the statistic in words that name the log
+// row, and no figure of the run before stays under the new dates.
+void TestMemberCards::statisticsExplainAnAmountNoSumHolds_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QVariant>("stored");
+    QTest::newRow("text in NewMoney") << "NewMoney" << QVariant(QStringLiteral("abc"));
+    QTest::newRow("1e30 in NewMoney") << "NewMoney" << QVariant(1e30);
+    QTest::newRow("text in OldMoney") << "OldMoney" << QVariant(QStringLiteral("12,50"));
+}
+
+void TestMemberCards::statisticsExplainAnAmountNoSumHolds()
+{
+    QFETCH(QString, column);
+    QFETCH(QVariant, stored);
+    TFStatCard statistics;
+    child<OptionalDateEdit>(&statistics, "DE_Begin")->setValue(QDate(2026, 12, 1));
+    child<OptionalDateEdit>(&statistics, "DE_End")->setValue(QDate(2026, 12, 10));
+    clickButton(&statistics, "btnStat");
+    const RecordTableModel *model = statistics.grid()->recordModel();
+    QCOMPARE(model->rowCount(), 3);
+
+    const QString update = column == QLatin1String("NewMoney") ? QStringLiteral("UPDATE S_MoneyLog SET NewMoney = ? WHERE MoneyLogId = ?")
+                                                               : QStringLiteral("UPDATE S_MoneyLog SET OldMoney = ? WHERE MoneyLogId = ?");
+    QVERIFY(Sql::exec(Database::connection(), update, {stored, m_endRow}));
+    child<OptionalDateEdit>(&statistics, "DE_Begin")->setValue(QDate(2026, 12, 2));
+    clickButton(&statistics, "btnStat");
+    QCOMPARE(Prompt::lastText(), QStringLiteral("保存的金额超出范围，无法合计（统计日期：2026-12-02至2026-12-10）。"
+                                                "请检查2026-12-10客户“甲”的会员卡记录（充值扣款）的原金额和剩余金额。"));
+    QCOMPARE(model->rowCount(), 0);
 }
 
 void TestMemberCards::feesOfEveryCustomerAtFirst()

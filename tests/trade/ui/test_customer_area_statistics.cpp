@@ -305,7 +305,7 @@ private slots:
         sale(QStringLiteral("S3"), QStringLiteral("2026-03-05 00:00:00"), 2, 10, 10);
         QVERIFY(m_rows->line(QStringLiteral("S1"), 1, 1, 10, 10, 0));
         QVERIFY(m_rows->line(QStringLiteral("S2"), 2, 2, 10, 20, 0));
-        QVERIFY(m_rows->line(QStringLiteral("S3"), 1, 1, 10, 10, 0));
+        QVERIFY(m_rows->line(QStringLiteral("S3"), 1, 3, 1.255, 3.77, 0));
 
         TFStatCustomSale window;
         window.resize(1100, 700);
@@ -341,6 +341,9 @@ private slots:
         window.hoverAt(cellCentre(grid, 1, "CustomCompany"));
         QVERIFY(panel->isVisible());
         QCOMPARE(panel->lblCustomShow->text(), QStringLiteral("乙公司李四"));
+        // The price as stored, beside the money worked out from it.
+        QCOMPARE(panel->model()->displayText(0, panel->model()->columnOfField(QStringLiteral("saleSlavePrice"))),
+                 QStringLiteral("1.255"));
 
         // 本年: the year's first and last day.
         child<QToolButton>(&window, "SB_Year")->click();

@@ -251,8 +251,8 @@ private slots:
         QCOMPARE(editor.result(), int(TFEditPayoutList::Unchanged));
     }
 
-    // Opening an empty item list says what to set up first, whichever way it is opened, and the
-    // window stays.
+    // An empty item list says what to set up first under the box, whichever way it is opened,
+    // without a message in the way: the window stays and the keys typed next go to the box.
     void anEmptyItemListSaysWhatToSetUpFirst()
     {
         QVERIFY(Sql::exec(QStringLiteral("DELETE FROM S_PayoutType")));
@@ -263,19 +263,15 @@ private slots:
         QCOMPARE(list->count(), 0);
         const QString note = QStringLiteral("还没有支出项目。\r\n请先点右边的“支出项目”按钮添加支出项目，也可以直接输入项目名称。");
         QTest::mouseClick(list, Qt::LeftButton, {}, QPoint(list->width() - 4, list->height() / 2));
-        QCOMPARE(promptTexts(), QStringList{note});
         QTest::keyClick(list, Qt::Key_Down, Qt::AltModifier);
         QTest::keyClick(list, Qt::Key_F4);
-        QCOMPARE(promptTexts(), QStringList(3, note));
         QVERIFY(editor.isVisible());
-        // The note stands under the list while it is empty; a click into the text part says it
-        // once, and typing a name is still possible.
         auto *hint = child<QLabel>(&editor, "cbbPayoutNameHint");
         QVERIFY(hint->isVisible());
         QCOMPARE(hint->text(), QString(note).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         for (int click = 0; click < 2; ++click)
             QTest::mouseClick(list->lineEdit(), Qt::LeftButton, {}, QPoint(4, list->lineEdit()->height() / 2));
-        QCOMPARE(promptTexts(), QStringList(4, note));
+        QCOMPARE(promptTexts(), QStringList());
         QTest::keyClicks(list->lineEdit(), QStringLiteral("rent"));
         QCOMPARE(list->currentText(), QStringLiteral("rent"));
 

@@ -203,8 +203,9 @@ private slots:
         QTRY_COMPARE(cell(editor, 0, C::GoodsName), u"绿茶"_qs);
         editor.editCell(0, C::Amount, u"3"_qs);
         editor.editCell(0, C::Price, u"1.255"_qs);
-        editor.editCell(0, C::Cost, u"1.2"_qs);
+        editor.editCell(0, C::Cost, u"1.255"_qs);
         QCOMPARE(cell(editor, 0, C::Price), u"1.255"_qs);
+        QCOMPARE(cell(editor, 0, C::Cost), u"1.255"_qs);
         QCOMPARE(cell(editor, 0, C::Money), u"3.77"_qs);
         Prompt::clearHistory();
         editor.editCell(0, column, u"6901234567890"_qs);
@@ -212,12 +213,13 @@ private slots:
         QCOMPARE(editor.grid()->currentIndex().column(), column);
         QCOMPARE(cell(editor, 0, C::Amount), u"3.00"_qs);
         QCOMPARE(cell(editor, 0, C::Price), u"1.255"_qs);
-        QCOMPARE(cell(editor, 0, C::Cost), u"1.20"_qs);
+        QCOMPARE(cell(editor, 0, C::Cost), u"1.255"_qs);
         QCOMPARE(cell(editor, 0, C::Money), u"3.77"_qs);
         QVERIFY(editor.saveBuy());
         QCOMPARE(Sql::scalar(u"SELECT GoodsStock FROM S_GoodsLib"_qs).toDouble(), 13.0);
         QCOMPARE(Sql::scalar(u"SELECT LastPrice FROM S_GoodsLib"_qs).toDouble(), 1.255);
         QCOMPARE(cell(editor, 0, C::Price), u"1.255"_qs); // the saved order shows it so too
+        QCOMPARE(cell(editor, 0, C::Cost), u"1.255"_qs);
     }
 
     // Typed into the cell and committed with Enter, as a clerk does: the cursor skips 产品名称.

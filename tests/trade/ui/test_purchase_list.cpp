@@ -245,7 +245,7 @@ private slots:
     }
 
     // Only what the user changed is written: a remark leaves price, cost and money as stored
-    // (the cost box shows it to fewer places); text that is no number is refused by its field;
+    // (the boxes show them as stored); text that is no number is refused by its field;
     // full-width digits count; an emptied cost leaves the goods' cost.
     void lineDialogWritesOnlyWhatChanged()
     {
@@ -262,6 +262,7 @@ private slots:
             QVERIFY(window.editLine(QString::number(lineId)));
             showActive(&window);
             QCOMPARE(box(&window, "DBNE_price")->text(), QStringLiteral("1.255"));
+            QCOMPARE(box(&window, "DBNumberEditEh1")->text(), QStringLiteral("1.2345"));
             box(&window, "DBE_Remark")->setText(QStringLiteral("只改备注"));
             clickButton(&window, "btnSave");
             QCOMPARE(Prompt::lastText(), QStringLiteral("保存完成！"));

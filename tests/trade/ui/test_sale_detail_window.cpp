@@ -17,6 +17,7 @@
 #include "trade/ui/TFManGoodsLib.h"
 #include "trade/ui/TFModiCost.h"
 #include "trade/ui/TFSearchGoodsSale.h"
+#include "trade/ui/TfrmSaleDetail.h"
 #include "trade/ui/TFStatGoodsSale.h"
 #include "trade/ui/TFStatSaleMonth.h"
 #include "trade/ui/TradeCommands.h"
@@ -184,11 +185,12 @@ private slots:
         QVERIFY(html.contains(QStringLiteral("100%棉T恤")) && html.contains(QStringLiteral("成本单价")));
     }
 
-    // A price stored finer than two decimals is shown as stored, beside the money worked from it.
+    // A price and a cost stored finer than two decimals are shown as stored, beside the money
+    // worked from them, in the list and in the sale's hover panel.
     void aFinePriceIsShownWhole()
     {
         exec(QStringLiteral("INSERT INTO S_SaleSlave (SaleNo, GoodsLibId, SaleSlaveAmount, SaleSlavePrice, SaleSlaveMoney, "
-                            "srefDef1) VALUES ('S1', 3, 3, 1.255, 3.77, 1)"));
+                            "srefDef1) VALUES ('S1', 3, 3, 1.255, 3.77, 1.255)"));
         TFSearchGoodsSale window;
         RecordTableModel *model = window.listModel();
         const int row = int(lines(model).indexOf(QStringLiteral("S1/B1")));
@@ -196,8 +198,17 @@ private slots:
         QCOMPARE(model->displayText(row, columnOf(window, "SaleSlavePrice")), QStringLiteral("1.255"));
         QCOMPARE(model->displayText(row, columnOf(window, "SaleSlaveMoney")), QStringLiteral("3.77"));
         QCOMPARE(model->displayText(row, columnOf(window, "SaleSlaveAmount")), QStringLiteral("3.00"));
+        QCOMPARE(model->displayText(row, columnOf(window, "srefDef1")), QStringLiteral("1.255"));
         const int other = int(lines(model).indexOf(QStringLiteral("S2/B1")));
         QCOMPARE(model->displayText(other, columnOf(window, "SaleSlavePrice")), QStringLiteral("12.00"));
+
+        TfrmSaleDetail hover;
+        QVERIFY(hover.showSale(QStringLiteral("S1")) > 0);
+        const int price = hover.model()->columnOfField(QStringLiteral("SaleSlavePrice"));
+        QStringList prices;
+        for (int shown = 0; shown < hover.model()->rowCount(); ++shown)
+            prices << hover.model()->displayText(shown, price);
+        QVERIFY2(prices.contains(QStringLiteral("1.255")), qPrintable(prices.join(u' ')));
     }
 
     void filtersClearAndLinesWithoutCost()

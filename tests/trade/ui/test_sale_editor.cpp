@@ -410,7 +410,7 @@ private slots:
         QCOMPARE(promptTexts(), QStringList());
     }
 
-    // A money too large to hold is refused where it is typed; three 700.00 lines discounted to
+    // A money past the limits is refused where it is typed; three 700.00 lines discounted to
     // 1738.00 (579.3333 each) save without the total warning.
     void overflowRefusedAndWholeOrderDiscountSavesQuietly()
     {
@@ -429,11 +429,10 @@ private slots:
         }
 
         editor.editCell(0, C::Price, u"99999.9999"_qs);
-        editor.editCell(0, C::Amount, u"99999.9999"_qs);
         Prompt::clearHistory();
-        editor.editCell(0, C::Discount, u"0.8765"_qs);
-        QCOMPARE(promptTexts(), QStringList{SaleDraft::tooLargeText()});
-        QCOMPARE(cell(editor, 0, C::Discount), QString());
+        editor.editCell(0, C::Amount, u"99999.9999"_qs);
+        QCOMPARE(promptTexts(), QStringList{u"销售金额数字太大了，整数部分最多9位！"_qs});
+        QCOMPARE(cell(editor, 0, C::Amount), u"1.00"_qs);
         editor.editCell(0, C::Amount, u"1"_qs);
         editor.editCell(0, C::Price, u"700"_qs);
         QCOMPARE(child<QLineEdit>(&editor, "E_SaleMoney")->text(), u"2100.00"_qs);
@@ -449,21 +448,26 @@ private slots:
     }
 
     // A barcode typed into a figure of a line is refused by the column's name and the line keeps
-    // what it had; nothing of it is stored.
+    // what it had; nothing of it is stored. So is a money worked out past the limits from an
+    // amount within them: at the cell, not first at 保存.
     void barcodeAsAFigureIsRefused_data()
     {
         QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message");
         const QString tooBig = QStringLiteral("数字太大了，整数部分最多9位！");
-        QTest::newRow("price") << int(C::Price) << u"单价"_qs + tooBig;
-        QTest::newRow("amount") << int(C::Amount) << u"销售数量"_qs + tooBig;
-        QTest::newRow("money") << int(C::Money) << u"销售金额"_qs + tooBig;
-        QTest::newRow("points") << int(C::Points) << u"积分"_qs + tooBig;
-        QTest::newRow("discount") << int(C::Discount) << u"折扣必须是0和1之间的小数！"_qs;
+        const QString barcode = QStringLiteral("6901234567890");
+        QTest::newRow("price") << int(C::Price) << barcode << u"单价"_qs + tooBig;
+        QTest::newRow("amount") << int(C::Amount) << barcode << u"销售数量"_qs + tooBig;
+        QTest::newRow("money") << int(C::Money) << barcode << u"销售金额"_qs + tooBig;
+        QTest::newRow("points") << int(C::Points) << barcode << u"积分"_qs + tooBig;
+        QTest::newRow("discount") << int(C::Discount) << barcode << u"折扣必须是0和1之间的小数！"_qs;
+        QTest::newRow("money of an amount within") << int(C::Amount) << u"999999999.99"_qs << u"销售金额"_qs + tooBig;
     }
     void barcodeAsAFigureIsRefused()
     {
         QFETCH(int, column);
+        QFETCH(QString, typed);
         QFETCH(QString, message);
         addGoods(u"A1"_qs, u"绿茶"_qs, u"LC"_qs, u"6901"_qs, 12.5, 10.0);
         const int customer = addCustomer(u"王丽"_qs);
@@ -472,7 +476,7 @@ private slots:
         editor.editCell(0, C::GoodsNo, u"A1"_qs);
         QTRY_COMPARE(cell(editor, 0, C::GoodsName), u"绿茶"_qs);
         Prompt::clearHistory();
-        editor.editCell(0, column, u"6901234567890"_qs);
+        editor.editCell(0, column, typed);
         QCOMPARE(promptTexts(), QStringList{message});
         QCOMPARE(editor.grid()->currentIndex().column(), column);
         QCOMPARE(cell(editor, 0, C::Amount), u"1.00"_qs);

@@ -32,6 +32,18 @@ class TestSaleLineWindow : public QObject
     std::unique_ptr<SaleRows> m_rows;
     int m_lineId = 0;
 
+    // The window on a new line of that goods, or on the sale's line.
+    void openLine(TFModiSaleDetail &window, bool adding, int goodsId)
+    {
+        if (adding)
+            window.addLine(saleNo);
+        else
+            QVERIFY(window.editLine(QString::number(m_lineId)));
+        showActive(&window);
+        if (adding)
+            window.setPickedGoodsId(QString::number(goodsId));
+    }
+
 private slots:
     void init()
     {
@@ -136,13 +148,7 @@ private slots:
         QFETCH(QString, message);
         const QStringList before = m_rows->snapshot();
         TFModiSaleDetail window;
-        if (adding)
-            window.addLine(saleNo);
-        else
-            QVERIFY(window.editLine(QString::number(m_lineId)));
-        showActive(&window);
-        if (adding)
-            window.setPickedGoodsId(QStringLiteral("9"));
+        openLine(window, adding, 9);
         type(&window, box.toLatin1().constData(), QStringLiteral("6901234567890"));
         Prompt::clearHistory();
         clickButton(&window, "BB_save");
@@ -170,6 +176,65 @@ private slots:
         QCOMPARE(Prompt::lastText(), QStringLiteral("折扣必须是0和1之间的小数！"));
         QCOMPARE(box(&window, "edtDiscount")->text(), QStringLiteral("1"));
         QCOMPARE(box(&window, "DBE_Money")->text(), QStringLiteral("20.00"));
+    }
+
+    // Each key of a money reworks the discount; a money no discount explains leaves none behind
+    // from an earlier key, and says so once however many keys follow.
+    void aMoneyPastTheGrossLeavesNoDiscount_data()
+    {
+        QTest::addColumn<QString>("money");
+        QTest::newRow("200 on 125.50") << QStringLiteral("200");
+        QTest::newRow("13 digits") << QStringLiteral("6901234567890");
+    }
+    void aMoneyPastTheGrossLeavesNoDiscount()
+    {
+        QFETCH(QString, money);
+        const int lineId = m_rows->line(saleNo, 7, 100, 1.255, 125.5, 2);
+        TFModiSaleDetail window;
+        QVERIFY(window.editLine(QString::number(lineId)));
+        window.show();
+        QLineEdit *moneyBox = box(&window, "DBE_Money");
+        moneyBox->setFocus();
+        moneyBox->selectAll();
+        QTest::keyClick(moneyBox, Qt::Key_Backspace);
+        Prompt::clearHistory();
+        QTest::keyClicks(moneyBox, money);
+        QCOMPARE(moneyBox->text(), money);
+        QCOMPARE(box(&window, "edtDiscount")->text(), QString());
+        QCOMPARE(Prompt::history().size(), 1);
+        QCOMPARE(Prompt::lastText(), QStringLiteral("根据您输入的金额计算的折扣已超出范围。\r\n\r\n折扣必须是0和1之间的小数。"));
+        if (money.size() > 9)
+            return; // refused by its size at 保存
+        clickButton(&window, "BB_save");
+        QCOMPARE(Prompt::lastText(), QStringLiteral("保存完成！"));
+        QVERIFY(m_rows->value(QStringLiteral("SELECT SaleSlaveDisCount FROM S_SaleSlave WHERE SaleSlaveID = ?"), {lineId}).isNull());
+        QCOMPARE(m_rows->number(QStringLiteral("SELECT SaleSlaveMoney FROM S_SaleSlave WHERE SaleSlaveID = ?"), {lineId}), 200.0);
+    }
+
+    // A goods' unit cost hand-edited past any figure goes into the line unseen: the line is refused
+    // by that name, added or changed, and nothing is stored.
+    void aCostPastTheLimitsIsRefused_data()
+    {
+        QTest::addColumn<QVariant>("cost");
+        QTest::addColumn<bool>("adding");
+        QTest::newRow("13 digits, added") << QVariant(6901234567890.0) << true;
+        QTest::newRow("1e30, added") << QVariant(1e30) << true;
+        QTest::newRow("13 digits, changed") << QVariant(6901234567890.0) << false;
+    }
+    void aCostPastTheLimitsIsRefused()
+    {
+        QFETCH(QVariant, cost);
+        QFETCH(bool, adding);
+        QVERIFY(Sql::exec(Database::connection(), QStringLiteral("UPDATE S_GoodsLib SET BuyNowPrice = ? WHERE GoodsLibId = 7"), {cost}));
+        QVERIFY(Sql::exec(Database::connection(), QStringLiteral("UPDATE S_SaleSlave SET srefDef1 = ?"), {cost}));
+        const QStringList before = m_rows->snapshot();
+        TFModiSaleDetail window;
+        openLine(window, adding, 7);
+        type(&window, "DBNE_Amount", QStringLiteral("3"));
+        clickButton(&window, "BB_save");
+        QCOMPARE(Prompt::lastText(), QStringLiteral("成本单价数字太大了，整数部分最多9位！"));
+        QVERIFY(child<QPushButton>(&window, "BB_save")->isEnabled());
+        QCOMPARE(m_rows->snapshot(), before);
     }
 
     void goodsAtPriceZeroWidenTheSalesFormat()

@@ -258,6 +258,22 @@ private slots:
             QVERIFY2(child<QLineEdit>(&window, field)->text().isEmpty(), field);
     }
 
+    // A run that fails after one that read leaves none of the earlier figures under the new dates.
+    void profitClearsItsFiguresWhenASumFails()
+    {
+        goods(1, QStringLiteral("A1"), QStringLiteral("茶杯"), QString());
+        sale(QStringLiteral("S1"), QStringLiteral("2026-03-20 09:00:00"));
+        line(QStringLiteral("S1"), 1, 2, 50, 15);
+        TFGainStat window; // today, at creation
+        QCOMPARE(child<QLineEdit>(&window, "edtSaleMoney")->text(), QStringLiteral("50.00"));
+        exec(QStringLiteral("UPDATE S_SaleSlave SET srefDef1 = 1e300"));
+        clickButton(&window, "btnStat");
+        QVERIFY(Prompt::lastText().startsWith(QStringLiteral("保存的金额超出范围，无法合计")));
+        for (const char *field : {"edtSaleMoney", "edtBuyMoney", "edtGrossProfit", "edtIncome", "edtPayout", "edtInputMoney",
+                                  "edtGainMoney", "edtGainRate", "edtRemain", "edtStockMoney"})
+            QVERIFY2(child<QLineEdit>(&window, field)->text().isEmpty(), field);
+    }
+
     void expenseItemsChartAndDrillDown()
     {
         expense(QStringLiteral("2026-03-02 00:00:00"), QStringLiteral("水电"), 30);
