@@ -1,6 +1,7 @@
 #include "core/Database.h"
 #include "core/RecordTableModel.h"
 #include "core/Sql.h"
+#include "trade/GoodsRules.h"
 #include "trade/RetailConfig.h"
 #include "trade/SaleBook.h"
 #include "trade/SaleDraft.h"
@@ -306,7 +307,17 @@ private slots:
     {
         QVERIFY(m_rows->goods(1, QStringLiteral("G1"), 500, 0, 10, 6, 1, 4));
         SaleDraft draft;
-        QVERIFY(draftOf({{1, u"99999.9999"_qs, u"99999.9999"_qs, u""_qs}}, draft));
+        QVERIFY(draftOf({{1, u"1"_qs, u"99999.9999"_qs, u""_qs}}, draft));
+        // Typed at the cell, a money past the limits is refused there and the line kept.
+        const SaleLine typed = draft.lines[0];
+        QCOMPARE(draft.setAmount(0, QStringLiteral("99999.9999")), SaleDraft::Edit::BeyondLimits);
+        QCOMPARE(draft.refusal(), QStringLiteral("销售金额") + GoodsRules::tooBigText());
+        QCOMPARE(draft.lines[0].amount, typed.amount);
+        QCOMPARE(draft.lines[0].money, typed.money);
+
+        // A line that got that far anyway: its discount is past any figure.
+        draft.lines[0].amount = dec(QStringLiteral("99999.9999"));
+        draft.lines[0].money = dec(QStringLiteral("99999.9999")) * dec(QStringLiteral("99999.9999"));
         const SaleLine before = draft.lines[0];
         QCOMPARE(draft.setDiscount(0, QStringLiteral("0.8765")), SaleDraft::Edit::TooLarge);
         QCOMPARE(draft.lines[0].money, before.money);
