@@ -11,15 +11,23 @@
 // round trips. The fdatasync time of the database's disk is printed beside the rates, and the
 // write transactions a mail cost (every commit of every connection of the process; target: at
 // most two a mail, one on the shared file, one more for each connection, whose last success is
-// written alone rather than held over the reconnection's wait, and two for the run). On the
-// shared file, where no mail can leave before one commit waits for the disk, the anchor's time
-// counts one commit a mail there too (a one-row commit timed on the same folder and journal).
+// written alone rather than held over the reconnection's wait, and two for the run).
+// On the shared file no mail can leave before one commit has reached the disk and its folder, so
+// the anchor counts the commits our run made there too (one a mail and one a connection, as the
+// write target bounds them), each as a one-row commit at synchronous=EXTRA on the same folder
+// and journal, timed in each round in slices before, between and after our run and smtplib's,
+// with the fdatasync time the round's target allows. A shared line runs three rounds and prints
+// its rates against smtplib alone and against smtplib and those commits; it is within its
+// target when most of its rounds are, each judged on the latter from its own figures, so one
+// slow or quick probe decides nothing.
 // The exit status is not 0 when a line misses its rate or write target or was not measured, so a
 // run is a check.
 //   bench_mail_send [mails] [small|shared|all] [folder]   (small: only the small mails; shared:
 //   only those on the shared file, each against the anchor sending the same mails, for counting
 //   its disk waits with strace -f -c -e trace=fdatasync,fsync; the anchor writes no file; folder:
 //   where the database lives, on the disk to measure; a temporary folder by default)
+//   BENCH_COMMIT_STALL_ROUND=n stalls every commit of round n's probe by 20 ms, as a burst of
+//   disk latency would: the verdicts must not change.
 #include "common/AppPaths.h"
 #include "core/Database.h"
 #include "core/SchemaUpgrade.h"
@@ -36,7 +44,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -46,6 +53,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 
 #include "../../tests/support/WriteTransactions.h"
 
@@ -97,17 +105,22 @@ private:
     QString m_port;
 };
 
-// The median time of writing a page to a file of the folder and bringing it to the disk, in ms:
-// what one mark that waits for the disk costs there.
-double fdatasyncMs(const QDir &dir)
+double median(std::vector<double> times)
+{
+    std::nth_element(times.begin(), times.begin() + long(times.size() / 2), times.end());
+    return times[times.size() / 2];
+}
+
+// Times of writing a page to a file of the folder and bringing it to the disk, in ms, added to
+// times: what one mark that waits for the disk costs there.
+void fdatasyncTimes(const QDir &dir, int count, std::vector<double> &times)
 {
     const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("fdatasync.probe")));
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
-        return -1;
+        return;
     const QByteArray page(4096, 'x');
-    std::vector<double> times;
-    for (int i = 0; i < 51; ++i) {
+    for (int i = 0; i < count; ++i) {
         QElapsedTimer timer;
         timer.start();
         if (::pwrite(fd, page.constData(), size_t(page.size()), off_t(i) * page.size()) != page.size() || ::fdatasync(fd) != 0)
@@ -116,31 +129,36 @@ double fdatasyncMs(const QDir &dir)
     }
     ::close(fd);
     ::unlink(path.constData());
-    if (times.empty())
-        return -1;
-    std::nth_element(times.begin(), times.begin() + long(times.size() / 2), times.end());
-    return times[times.size() / 2];
 }
 
-// The median time of a one-row write transaction on a file of the folder with a rollback journal
-// at the level a sending run writes, in ms: the least a mail costs on a shared file.
-double rollbackCommitMs(const QDir &dir)
+double fdatasyncMs(const QDir &dir)
+{
+    std::vector<double> times;
+    fdatasyncTimes(dir, 51, times);
+    return times.size() < 51 ? -1 : median(times);
+}
+
+// Times of a one-row write transaction on a file of the folder with a rollback journal at the
+// level of the mark a mail costs there (its journal's deletion synced to the folder), in ms,
+// added to times: the least a commit costs on a shared file. stallMs is added to every commit.
+void rollbackCommitTimes(const QDir &dir, int count, int stallMs, std::vector<double> &times)
 {
     const QString path = dir.filePath(QStringLiteral("commit-probe.db"));
-    std::vector<double> times;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("commit-probe"));
         db.setDatabaseName(path);
         if (db.open()) {
             QSqlQuery query(db);
-            const bool ready = query.exec(QStringLiteral("PRAGMA journal_mode=DELETE")) && query.exec(QStringLiteral("PRAGMA synchronous=NORMAL"))
+            const bool ready = query.exec(QStringLiteral("PRAGMA journal_mode=DELETE")) && query.exec(QStringLiteral("PRAGMA synchronous=EXTRA"))
                 && query.exec(QStringLiteral("CREATE TABLE probe (v INTEGER)")) && query.exec(QStringLiteral("INSERT INTO probe VALUES (0)"));
-            for (int i = 0; ready && i < 51; ++i) {
+            for (int i = 0; ready && i < count; ++i) {
                 QElapsedTimer timer;
                 timer.start();
                 if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")) || !query.exec(QStringLiteral("UPDATE probe SET v = v + 1"))
                     || !query.exec(QStringLiteral("COMMIT")))
                     break;
+                if (stallMs > 0)
+                    QThread::msleep(ulong(stallMs));
                 times.push_back(timer.nsecsElapsed() / 1e6);
             }
         }
@@ -148,11 +166,22 @@ double rollbackCommitMs(const QDir &dir)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("commit-probe"));
     QFile::remove(path);
-    if (times.size() < 51)
-        return -1;
-    std::nth_element(times.begin(), times.begin() + long(times.size() / 2), times.end());
-    return times[times.size() / 2];
 }
+
+// The disk's figures of a round, taken in slices before, between and after the two runs, so
+// a burst of latency at one moment weighs no more than it does on the runs.
+struct DiskProbe {
+    std::vector<double> commits;
+    std::vector<double> syncs;
+    int stallMs = 0;
+    void slice(const QDir &dir)
+    {
+        rollbackCommitTimes(dir, 17, stallMs, commits);
+        fdatasyncTimes(dir, 17, syncs);
+    }
+    double commitMs() const { return commits.size() < 51 ? -1 : median(commits); }
+    double syncMs() const { return syncs.size() < 51 ? -1 : median(syncs); }
+};
 
 bool makeCertificate(const QDir &dir)
 {
@@ -270,6 +299,58 @@ double sendAnchor(const QDir &dir, const QStringList &files, int perConnection, 
     return seconds;
 }
 
+// Whether ours seconds are within the target against anchor seconds on a disk whose fdatasync
+// takes syncMs.
+bool withinTarget(double ours, double anchor, double syncMs, int mails)
+{
+    if (syncMs < 0.5)
+        return anchor / ours >= 0.5;
+    return (ours - anchor) * 1000 / mails <= syncMs;
+}
+
+constexpr int sharedRounds = 3;
+constexpr int commitStallMs = 20;
+
+// A round on the shared file: our run, the anchor's and the disk's figures between them.
+struct SharedRound {
+    double ours = 0;
+    double anchor = 0;
+    long long commits = 0; // our run's write transactions, which its target bounds
+    double commitMs = 0;
+    double syncMs = 0;
+};
+
+// Prints a shared line: the medians of its rates against smtplib alone and against smtplib and
+// the commits our run made, each round judged on the latter with its own figures; within when
+// most are.
+bool reportShared(const QString &what, const std::vector<SharedRound> &rounds, int mails, QTextStream &out)
+{
+    std::vector<double> alone;
+    std::vector<double> withCommits;
+    int within = 0;
+    for (const SharedRound &round : rounds) {
+        if (round.ours <= 0 || round.anchor <= 0 || round.commitMs <= 0 || round.syncMs <= 0)
+            continue;
+        const double anchor = round.anchor + double(round.commits) * round.commitMs / 1000;
+        alone.push_back(round.anchor / round.ours);
+        withCommits.push_back(anchor / round.ours);
+        within += withinTarget(round.ours, anchor, round.syncMs, mails);
+    }
+    out << what << ": ";
+    const bool measured = !rounds.empty() && alone.size() == rounds.size();
+    const bool ok = measured && 2 * within > int(rounds.size());
+    if (!measured)
+        out << "NOT MEASURED";
+    else
+        out << "rate against smtplib alone: " << median(alone) << ", against smtplib and our commits: "
+            << median(withCommits) << " (medians of " << rounds.size() << " rounds; target on the latter: at least 0.5, or "
+            << "per mail at most one fdatasync more where it takes 0.5 ms or more; rounds within " << within << " of "
+            << rounds.size() << ")" << (ok ? " ok" : " MISSED");
+    out << "\n";
+    out.flush();
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -351,14 +432,12 @@ int main(int argc, char *argv[])
             out << "NOT MEASURED";
         } else {
             out << "rate against the anchor: " << anchor / ours << ", fdatasync " << syncMs << " ms";
-            const double moreMs = (ours - anchor) * 1000 / mails;
-            if (syncMs < 0.5) {
-                within = anchor / ours >= 0.5;
+            within = withinTarget(ours, anchor, syncMs, mails);
+            if (syncMs < 0.5)
                 out << " (target at least 0.5)";
-            } else {
-                within = moreMs <= syncMs;
-                out << " (target: per mail at most one fdatasync more than the anchor: " << moreMs << " ms more)";
-            }
+            else
+                out << " (target: per mail at most one fdatasync more than the anchor: " << (ours - anchor) * 1000 / mails
+                    << " ms more)";
             out << (within ? " ok" : " MISSED");
         }
         out << "\n";
@@ -376,12 +455,12 @@ int main(int argc, char *argv[])
     }
 
     // Small mails: the client's cost per mail and per connection, not the server's, is measured.
-    // Then the same on a shared file, against the anchor's times on the local one.
-    QHash<QString, double> anchors;
-    double commitMs = -1;
+    // Then the same on a shared file, in rounds with the commit a mail costs there.
+    const int stallRound = qEnvironmentVariableIntValue("BENCH_COMMIT_STALL_ROUND");
     for (const bool shared : {false, true}) {
         if (!shared && only == QLatin1String("shared"))
             continue;
+        QDir sharedDir;
         if (shared) {
             queue.reset();
             Database::closeAll();
@@ -393,14 +472,13 @@ int main(int argc, char *argv[])
                 return 1;
             }
             QFile(sharedFile).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-            commitMs = rollbackCommitMs(QDir(QFileInfo(sharedFile).path()));
+            sharedDir = QDir(QFileInfo(sharedFile).path());
             out << "shared file (rollback journal): "
-                << Sql::scalar(Database::connection(), QStringLiteral("PRAGMA journal_mode")).toString()
-                << ", one-row commit " << commitMs << " ms (median of 51)\n";
+                << Sql::scalar(Database::connection(), QStringLiteral("PRAGMA journal_mode")).toString() << "\n";
         }
         MailQueue smallQueue(Database::connection());
-        for (const QString &limit : {QString(), QStringLiteral("5")}) {
-            QStringList smallFiles;
+        const auto queueSmall = [&](bool printSize) -> std::optional<QStringList> {
+            QStringList files;
             for (int i = 0; i < mails; ++i) {
                 SingleMail mail;
                 mail.sendTo = QStringLiteral("customer@customer.test");
@@ -410,30 +488,55 @@ int main(int argc, char *argv[])
                 mail.body = {html, html, plain, html};
                 qsizetype size = 0;
                 const auto path = queueWithCopy(smallQueue, mail, dir.filePath(QStringLiteral("eml/small%1.eml").arg(i)), &size);
-                if (!path) {
-                    out << "queueing failed\n";
-                    return 1;
-                }
-                smallFiles << *path;
-                if (i == 0 && limit.isEmpty() && !shared)
+                if (!path)
+                    return std::nullopt;
+                files << *path;
+                if (i == 0 && printSize)
                     out << "small message size: " << size << " bytes\n";
             }
+            return files;
+        };
+        for (const QString &limit : {QString(), QStringLiteral("5")}) {
             const QString what = (limit.isEmpty() ? QStringLiteral("small mails, one connection")
                                                   : QStringLiteral("small mails, %1 per connection").arg(limit))
                 + (shared ? QStringLiteral(", shared file") : QString());
-            out << what << "\n";
-            const OurRun ours = sendOurs(dir, limit, out);
-            missed += !writesWithin(ours, shared ? 1 : 2, limit.toInt(), out);
-            // The anchor sends over the network only: the same mails give the same time, on
-            // whichever file ours ran.
-            if (!anchors.contains(limit))
-                anchors.insert(limit, sendAnchor(dir, smallFiles, limit.toInt(), out));
-            double anchor = anchors.value(limit);
-            if (shared && anchor > 0) {
-                anchor = commitMs > 0 ? anchor + mails * commitMs / 1000 : -1;
-                out << "  anchor with one commit a mail on the shared file: " << anchor << " s\n";
+            if (!shared) {
+                const auto files = queueSmall(limit.isEmpty());
+                if (!files) {
+                    out << "queueing failed\n";
+                    return 1;
+                }
+                out << what << "\n";
+                const OurRun ours = sendOurs(dir, limit, out);
+                missed += !writesWithin(ours, 2, limit.toInt(), out);
+                report(what, ours.seconds, sendAnchor(dir, *files, limit.toInt(), out));
+                continue;
             }
-            report(what, ours.seconds, anchor);
+            std::vector<SharedRound> rounds;
+            bool writesOk = true;
+            for (int round = 1; round <= sharedRounds; ++round) {
+                const auto files = queueSmall(false);
+                if (!files) {
+                    out << "queueing failed\n";
+                    return 1;
+                }
+                out << what << ", round " << round << "\n";
+                DiskProbe disk;
+                disk.stallMs = round == stallRound ? commitStallMs : 0;
+                disk.slice(sharedDir);
+                const OurRun ours = sendOurs(dir, limit, out);
+                writesOk = writesWithin(ours, 1, limit.toInt(), out) && writesOk;
+                disk.slice(sharedDir);
+                const double anchor = sendAnchor(dir, *files, limit.toInt(), out);
+                disk.slice(sharedDir);
+                out << "  one-row commit at EXTRA: " << disk.commitMs() << " ms, fdatasync " << disk.syncMs()
+                    << " ms (medians of 51 around the runs)"
+                    << (disk.stallMs > 0 ? QStringLiteral(", every commit stalled by %1 ms").arg(disk.stallMs) : QString())
+                    << "\n";
+                rounds.push_back({ours.seconds, anchor, ours.writes, disk.commitMs(), disk.syncMs()});
+            }
+            missed += !writesOk;
+            missed += !reportShared(what, rounds, mails, out);
         }
     }
     if (missed > 0)

@@ -5,7 +5,7 @@
 namespace SyncedWrite {
 
 namespace {
-constexpr int full = 2; // PRAGMA synchronous levels: 0 OFF, 1 NORMAL, 2 FULL, 3 EXTRA
+constexpr int extra = 3; // PRAGMA synchronous levels: 0 OFF, 1 NORMAL, 2 FULL, 3 EXTRA
 }
 
 bool relax(QSqlDatabase db)
@@ -16,9 +16,10 @@ bool relax(QSqlDatabase db)
 SqlResult through(QSqlDatabase db, const std::function<SqlResult()> &write)
 {
     const QVariant level = Sql::scalar(db, QStringLiteral("PRAGMA synchronous"));
-    if (!level.isValid() || level.toInt() >= full)
+    if (!level.isValid() || level.toInt() >= extra)
         return write();
-    Sql::exec(db, QStringLiteral("PRAGMA synchronous=FULL"));
+    // In WAL the same as FULL.
+    Sql::exec(db, QStringLiteral("PRAGMA synchronous=EXTRA"));
     const SqlResult written = write();
     Sql::exec(db, QStringLiteral("PRAGMA synchronous=%1").arg(level.toInt()));
     return written;

@@ -12,16 +12,19 @@
 #include <thread>
 
 // A sending run's own connection commits without waiting for the disk (in WAL; a rollback
-// journal waits at every commit): a kill loses nothing, a power cut may lose the last claims and
-// outcomes (the message waits again, or is reported of unknown result). Only the mark that stops
-// a resend is written through to the disk, on the run's writer thread while the run talks to the
-// server.
+// journal waits at every commit, but leaves its deletion, the commit point, to the system): a
+// kill loses nothing, a power cut may lose the last claims and outcomes (the message waits
+// again, or is reported of unknown result). Only the mark that stops a resend is written through
+// to the disk, on the run's writer thread while the run talks to the server, or on the run's own
+// connection where it is the one mark of a mail.
 namespace SyncedWrite {
 
 // Until the connection closes.
 bool relax(QSqlDatabase db);
 
 // Runs write with every commit on the disk before it returns, then restores the connection's level.
+// On a rollback journal that takes the journal's deletion synced to its folder: a power cut can
+// otherwise bring the journal back and roll the commit away.
 SqlResult through(QSqlDatabase db, const std::function<SqlResult()> &write);
 
 // A write on its way to the disk: the caller works meanwhile and waits before what must come

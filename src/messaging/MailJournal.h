@@ -28,11 +28,12 @@ struct MailClaim {
 // success of one mail is recorded in the write of the next one's sending mark, and the next
 // mail is claimed in the write of the submitted mark: two writes a mail, every mark kept. On a
 // file of rollback journal, where every commit waits for the disk, the submitted mark is the
-// one mark and carries the success before it: one write a mail, no sending
-// state. A claimed row is skipped by every other station, so two
-// stations on one queue never send the same mail. A submitted row that a kill or a failed record
-// left behind is never sent again by itself; nor is a sending one after a power cut, which may
-// have lost the submitted mark written after it without waiting for the disk.
+// one mark and carries the success before it: one write a mail, no sending state, so the caller
+// writes it through to the folder (SyncedWrite::through). A claimed row is skipped by every
+// other station, so two stations on one queue never send the same mail. A submitted row that a
+// kill or a failed record left behind is never sent again by itself; nor is a sending one after
+// a power cut, which may have lost the submitted mark written after it without waiting for the
+// disk.
 class MailJournal
 {
 public:
@@ -73,12 +74,12 @@ public:
     // mail of this station whose success goes into the same write (MailQueue::recordSentMail);
     // it stays recorded when only the mark fails.
     SendingWrite markSending(SyncedWrite::Writer &writer, int emailWaitId, int recordBefore = 0);
-    // Just before the final ".": committed without waiting for the disk (a kill keeps it; a
-    // power cut is told by the boot of the sending mark). Fails as markSending does: then the
-    // message must not be finished. In the same write it claims the first free row of
-    // claimNext: its index there in *claimed, -1 when none was free (or the claim failed,
-    // which leaves the mark written). recordBefore goes into the write as in markSending, and
-    // *recordError tells when its record failed.
+    // Just before the final ".": committed at the connection's level (a kill keeps it; after a
+    // sending mark a power cut is told by its boot; without one it must be written through).
+    // Fails as markSending does: then the message must not be finished. In the same write it
+    // claims the first free row of claimNext: its index there in *claimed, -1 when none was free
+    // (or the claim failed, which leaves the mark written). recordBefore goes into the write as
+    // in markSending, and *recordError tells when its record failed.
     SqlResult markSubmitted(int emailWaitId, const QList<int> &claimNext = {}, qsizetype *claimed = nullptr,
                             int recordBefore = 0, QString *recordError = nullptr);
     // Nothing went out: the row waits again.

@@ -184,7 +184,7 @@ private:
     // The sending marks' writes through to the disk, one after the other.
     std::unique_ptr<SyncedWrite::Writer> m_writer;
     // A file of rollback journal: every commit waits for the disk there, so the submitted mark
-    // is the one mark of a mail and carries the success before it.
+    // is the one mark of a mail, written through to the folder, and carries the success before it.
     bool m_oneMark = false;
 };
 
@@ -482,7 +482,10 @@ MailSender::Run::Pass MailSender::Run::sendCurrent()
         if (m_oneMark) {
             const std::optional<Unrecorded> before = std::exchange(m_unrecorded, std::nullopt);
             QString recordError;
-            marked = journal.markSubmitted(emailWaitId, candidates, &claimed, before ? before->emailWaitId : 0, &recordError);
+            // No sending mark tells a power cut here: the claim must not come back after the ".".
+            marked = SyncedWrite::through(m_db, [&] {
+                return journal.markSubmitted(emailWaitId, candidates, &claimed, before ? before->emailWaitId : 0, &recordError);
+            });
             if (before) {
                 if (recordError.isEmpty()) {
                     confirmSent(before->number, false);
@@ -843,7 +846,7 @@ void MailSender::Run::execute()
         return;
     }
     // In WAL the run's own connection does not wait for the disk: the writer's sending marks do.
-    // On a rollback journal every commit waits anyway, and the submitted mark is the one mark.
+    // On a rollback journal the submitted mark is the one mark, and it alone goes through.
     SyncedWrite::relax(m_db);
     // A mode not told keeps both marks, which hold on any file.
     const QString journalMode = Sql::scalar(m_db, QStringLiteral("PRAGMA journal_mode")).toString().toLower();

@@ -9,6 +9,7 @@
 #include "messaging/MailSender.h"
 #include "messaging/SmtpSession.h"
 
+#include "PowerCutDisk.h"
 #include "SchemaFixture.h"
 #include "SmtpPeer.h"
 #include "TestSupport.h"
@@ -18,6 +19,7 @@
 #include <QJsonObject>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QSet>
 #include <QSqlRecord>
 #include <QSysInfo>
 #include <QTcpServer>
@@ -620,6 +622,84 @@ private slots:
         QCOMPARE(Sql::scalar(db(), QStringLiteral("SELECT count(*) FROM S_EmailResult WHERE isOk = ?"), {QStringLiteral("成功")}).toInt(),
                  mails);
         QVERIFY2(writes <= (shared ? 1 : 2) * mails + connections + 1, qPrintable(QStringLiteral("%1 write transactions").arg(writes)));
+    }
+
+    // A power cut at any commit of a run on a shared file, then a start: no mail that may have
+    // left by then (its final "." follows its submitted mark) is waiting to go again.
+    void aPowerCutSendsNoMailTwice_data()
+    {
+        QTest::addColumn<QString>("limit");
+        QTest::newRow("one connection") << QString();
+        QTest::newRow("two mails a connection") << QStringLiteral("2");
+    }
+
+    void aPowerCutSendsNoMailTwice()
+    {
+        QFETCH(QString, limit);
+        QVERIFY(reopenShared());
+        startPeer({QStringLiteral("a:pa")});
+        addAccount(QStringLiteral("a"), QStringLiteral("pa"), limit);
+        queueMails(3);
+        const QList<int> queued = queueIds();
+        MailSender sender;
+        RunRecord record;
+        watch(sender, record, this);
+        std::vector<PowerCutDisk::Cut> cuts;
+        {
+            PowerCutDisk disk(db().databaseName());
+            runOnce(sender, record);
+            cuts = disk.cuts();
+        }
+        QCOMPARE(record.title, QStringLiteral("共成功发送3封邮件。"));
+
+        const auto idsOf = [](QSqlDatabase image, const QString &sql, const QVariantList &args = {}) {
+            QSet<int> ids;
+            for (const QSqlRecord &row : Sql::rows(image, sql, args))
+                ids.insert(row.value(0).toInt());
+            return ids;
+        };
+        int cutsAfterAMailLeft = 0;
+        for (size_t i = 0; i < cuts.size(); ++i) {
+            QSet<int> mayHaveLeft;
+            QSet<int> waitingAgain;
+            for (const bool cut : {false, true}) {
+                PowerCutDisk::Cut image = cuts[i];
+                if (!cut)
+                    image.journal.clear();
+                const QString folder = m_folder->file(QStringLiteral("cut%1-%2").arg(i).arg(cut));
+                const QString path = PowerCutDisk::restore(image, folder, QStringLiteral("RovirUVU.mdb"));
+                QVERIFY(!path.isEmpty());
+                const QString name = QStringLiteral("power-cut");
+                {
+                    QSqlDatabase image = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+                    image.setDatabaseName(path);
+                    QVERIFY(image.open());
+                    if (!cut) {
+                        // As written: sent, or submitted with its "." on the way.
+                        mayHaveLeft = QSet<int>(queued.cbegin(), queued.cend())
+                                          .subtract(idsOf(image, QStringLiteral("SELECT EmailWaitID FROM S_EmailWait")));
+                        mayHaveLeft.unite(idsOf(image, QStringLiteral("SELECT EmailWaitID FROM Mail_journal WHERE JournalState = ?"),
+                                                {MailJournal::submittedState()}));
+                    } else {
+                        const MailJournal::Recovery recovery = MailJournal(image).recover(Clock::now());
+                        QVERIFY2(recovery.error.isEmpty(), qPrintable(recovery.error));
+                        waitingAgain = idsOf(image, QStringLiteral("SELECT EmailWaitID FROM S_EmailWait "
+                                                                   "WHERE EmailWaitID NOT IN (SELECT EmailWaitID FROM Mail_journal)"));
+                    }
+                    image.close();
+                }
+                QSqlDatabase::removeDatabase(name);
+            }
+            cutsAfterAMailLeft += !mayHaveLeft.isEmpty();
+            QStringList twice;
+            for (const int id : mayHaveLeft & waitingAgain)
+                twice.append(QString::number(id));
+            QVERIFY2(twice.isEmpty(), qPrintable(QStringLiteral("cut %1 of %2: mails %3 may have left and wait to go again")
+                                                     .arg(i + 1)
+                                                     .arg(cuts.size())
+                                                     .arg(twice.join(QLatin1Char(',')))));
+        }
+        QVERIFY(cutsAfterAMailLeft >= 3);
     }
 
     // A claim found in the journal at the start of a run: another station's live claim is passed
