@@ -304,7 +304,7 @@ public:
                 continue;
             }
             if (tag->kind == Tag::Empty) {
-                body.fields.append({tag->name.toString(), {}, {}});
+                body.fields.append({nameOf(tag->name), {}, {}});
                 at = tag->end;
                 continue;
             }
@@ -317,7 +317,7 @@ public:
                     at = next;
                     continue;
                 }
-                body.fields.append({tag->name.toString(), fieldText(m_text.sliced(tag->end, next - tag->end)), {}});
+                body.fields.append({nameOf(tag->name), fieldText(m_text.sliced(tag->end, next - tag->end)), {}});
                 at = close->end;
                 continue;
             }
@@ -329,7 +329,7 @@ public:
                 continue;
             }
             const QStringView raw = m_text.sliced(tag->end, close->first - tag->end);
-            body.fields.append({tag->name.toString(), fieldText(raw), {}});
+            body.fields.append({nameOf(tag->name), fieldText(raw), {}});
             if (closesOutside(raw, m_format) && body.health == Health::Sound)
                 body.health = Health::Ambiguous;
             at = close->second;
@@ -383,16 +383,16 @@ public:
                 body.contentEnd = body.end = tag->end;
             else
                 body = readBody(tag->end, false);
-            const QString content = m_text.sliced(tag->end, body.contentEnd - tag->end).toString();
+            const QStringView content = m_text.sliced(tag->end, body.contentEnd - tag->end);
             // A record cut off at its start tag, or an empty one after a broken one, holds
             // nothing to name.
             const bool blank = content.trimmed().isEmpty();
             if (body.health != Health::Sound) {
                 if (!blank)
-                    setAside << recordLabel(position, content);
+                    setAside << recordLabel(position, content.toString());
             } else if (afterBroken) {
                 if (!blank)
-                    setAside << doubtfulLabel(position, content);
+                    setAside << doubtfulLabel(position, content.toString());
             } else {
                 records.append({m_format.record, {}, body.fields});
             }
@@ -404,6 +404,15 @@ public:
     }
 
 private:
+    // One string a name, shared by every field of that name.
+    QString nameOf(QStringView name)
+    {
+        auto known = m_names.find(name);
+        if (known == m_names.end())
+            known = m_names.insert(name, name.toString());
+        return *known;
+    }
+
     bool holdsRecordTag(qsizetype from, qsizetype to) const
     {
         const auto start = std::lower_bound(m_recordStarts.cbegin(), m_recordStarts.cend(), from);
@@ -446,6 +455,7 @@ private:
     const Format &m_format;
     QHash<QStringView, QList<std::pair<qsizetype, qsizetype>>> m_ends;
     QList<qsizetype> m_recordStarts;
+    QHash<QStringView, QString> m_names;
     Finder m_commentEnd;
     Finder m_instructionEnd;
     Finder m_declarationEnd;
