@@ -1,6 +1,7 @@
 // The phone-record reader (ExchangeFile) over a phone book as the bridge writes it and over the
 // shapes of text that a phone can send in one record line (PhoneLink takes lines up to 1 MiB):
-// fields never closed, many distinct tags, comments never closed, record tags in one name.
+// fields never closed, many distinct tags, comments never closed, record tags in one name, a
+// tag of blanks that never ends, end tags nothing opened.
 // Each at 100 kB, 1 MB and 10 MB. Targets: 1 MB read in under 200 ms; 10 MB within 15x the
 // time of 1 MB (linear). Anchor: a pass of QXmlStreamReader over the same phone book, and a
 // count of every '<' in each line, printed beside the reader's time. The allocator keeps what a
@@ -119,12 +120,13 @@ int main(int argc, char **argv)
         {"fields never closed", [](qsizetype size) { return repeated(QStringLiteral("<customname>"), [](int) { return QStringLiteral("<a>"); }, size); }},
         {"distinct tags never closed",
          [](qsizetype size) { return repeated(QString(), [](int i) { return QStringLiteral("<t%1>").arg(i); }, size); }},
-        {"comments never closed", [](qsizetype size) { return repeated(QString(), [](int) { return QStringLiteral("<!--<a>x"); }, size); }},
+        {"comments never closed", [](qsizetype size) { return repeated(QString(), [](int) { return QStringLiteral("<!--x"); }, size); }},
         {"record tags in a name",
          [](qsizetype size) {
              return repeated(QStringLiteral("<customname>"), [](int) { return QStringLiteral("x</pbrec><pbrec><mobileno>1</mobileno>"); }, size)
                     + QStringLiteral("</customname>");
          }},
+        {"a tag of blanks never ended", [](qsizetype size) { return QStringLiteral("<customname") + QString(size, u' '); }},
         {"end tags nothing opened", [](qsizetype size) { return repeated(QString(), [](int) { return QStringLiteral("<a>x</a></b>"); }, size); }},
     };
     for (const Shape &shape : shapes) {
