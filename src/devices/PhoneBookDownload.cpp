@@ -118,7 +118,7 @@ bool convertPhoneBookFile(QString &problem, QString *setAside)
 {
     QString error;
     ExchangeFile::Notes notes;
-    const std::optional<ExchangeFile::Element> document = ExchangeFile::load(AppPaths::file(exchangeFileName()), error, &notes);
+    const std::optional<ExchangeFile::Element> document = ExchangeFile::load(AppPaths::file(exchangeFileName()), ExchangeFile::phoneBook(), error, &notes);
     if (setAside && !notes.notices.isEmpty())
         *setAside = notes.notices.join(QStringLiteral("\r\n\r\n"));
     if (!document) {

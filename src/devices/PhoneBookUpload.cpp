@@ -95,7 +95,7 @@ Check removePhoneDuplicates(QList<Row> &rows, PhoneBookPacket::Field key, Progre
 {
     Check check;
     QString error;
-    const std::optional<ExchangeFile::Element> document = ExchangeFile::load(phoneBookPath(), error);
+    const std::optional<ExchangeFile::Element> document = ExchangeFile::load(phoneBookPath(), ExchangeFile::phoneBook(), error);
     if (!document || document->name != QLatin1String("downloadpb")) {
         check.problem = QStringLiteral("手机通讯录数据格式有误，无法检查重复记录！");
         return check;

@@ -451,7 +451,7 @@ bool PhoneExchange::downloadPhoneLinkRecords(Use use, const QString &file, const
         if (messages && !text.contains(QLatin1String("</smsinfo>"))) {
             tell(text);
             lines << opening << closing;
-        } else if (const std::optional<ExchangeFile::Element> read = ExchangeFile::readRecord(text)) {
+        } else if (const std::optional<ExchangeFile::Element> read = ExchangeFile::readRecord(text, messages ? ExchangeFile::messages() : ExchangeFile::phoneBook())) {
             lines << opening << ExchangeFile::writeFields(*read) << closing;
         } else {
             m_setAside << ExchangeFile::recordLabel(m_records, text);

@@ -18,10 +18,10 @@ namespace {
 
 const QString insertError = QStringLiteral("insert error:\n\r");
 
-std::optional<ExchangeFile::Element> recordsOf(const QString &path, QLatin1String top, FileRead &read)
+std::optional<ExchangeFile::Element> recordsOf(const QString &path, const ExchangeFile::Format &format, FileRead &read)
 {
     ExchangeFile::Notes notes;
-    std::optional<ExchangeFile::Element> document = ExchangeFile::records(path, top, read.problem, &notes);
+    std::optional<ExchangeFile::Element> document = ExchangeFile::records(path, format, read.problem, &notes);
     read.notices << notes.notices;
     return document;
 }
@@ -52,7 +52,7 @@ QString agentFileName()
 FileRead readExchangeFile(const QString &path, Form form)
 {
     FileRead read;
-    const std::optional<ExchangeFile::Element> document = recordsOf(path, QLatin1String("downloadsms"), read);
+    const std::optional<ExchangeFile::Element> document = recordsOf(path, ExchangeFile::messages(), read);
     if (!document)
         return read;
     for (const ExchangeFile::Element &record : document->children) {
@@ -77,7 +77,7 @@ FileRead readExchangeFile(const QString &path, Form form)
 FileRead readAgentFile(const QString &path)
 {
     FileRead read;
-    const std::optional<ExchangeFile::Element> document = recordsOf(path, QLatin1String("SMSResult"), read);
+    const std::optional<ExchangeFile::Element> document = recordsOf(path, ExchangeFile::agentMessages(), read);
     if (!document)
         return read;
     for (const ExchangeFile::Element &record : document->children) {

@@ -1,14 +1,19 @@
 #include "common/Gbk.h"
+#include "common/PhoneText.h"
 #include "devices/ExchangeFile.h"
 
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <optional>
 
 using Fields = QList<std::pair<QString, QString>>;
 using Read = std::optional<Fields>;
 Q_DECLARE_METATYPE(Read)
+using Records = QList<Fields>;
+Q_DECLARE_METATYPE(Records)
 
 namespace {
 
@@ -29,6 +34,91 @@ Fields name(const QString &text, const QString &mobile = QString())
 }
 
 const QString declaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n");
+
+// Who wrote the records: an app sends one line a record, which the program reads alone and
+// writes escaped into its own file; an agent writes typed text as it is; the bridge escapes.
+enum Writer { AppLine, AppBook, AgentBook, AgentMessages, Bridge };
+const char *const writerNames[] = {"app line", "app book", "agent book", "agent messages", "bridge"};
+
+// A piece of markup outside any record, as a broken writer might leave it.
+Fields stray(const QString &markup)
+{
+    return Fields{{QString(), markup}};
+}
+
+QString fieldsLine(const Fields &record, bool escape)
+{
+    QString out;
+    for (const auto &[field, text] : record)
+        out += QLatin1Char('<') + field + QLatin1Char('>') + (escape ? XmlEscape(text) : text) + QStringLiteral("</") + field + QLatin1Char('>');
+    return out;
+}
+
+struct Outcome
+{
+    Records filed;
+    QStringList named;
+    QString problem;
+};
+
+Outcome readThrough(Writer writer, const Records &records)
+{
+    Outcome outcome;
+    const ExchangeFile::Format &format = writer == AgentMessages ? ExchangeFile::agentMessages() : ExchangeFile::phoneBook();
+    QString file = declaration + QStringLiteral("<") + format.top + QStringLiteral(">\r\n");
+    int position = 0;
+    for (const Fields &record : records) {
+        if (record.size() == 1 && record.first().first.isEmpty()) {
+            file += record.first().second + QStringLiteral("\r\n");
+            continue;
+        }
+        ++position;
+        if (writer == AppLine || writer == AppBook) {
+            const QString line = fieldsLine(record, false);
+            const std::optional<ExchangeFile::Element> read = ExchangeFile::readRecord(line, format);
+            if (!read)
+                outcome.named << ExchangeFile::recordLabel(position, line);
+            else if (writer == AppLine)
+                outcome.filed << fieldsOf(*read);
+            else
+                file += QStringLiteral("\t<pbrec>\r\n") + ExchangeFile::writeFields(*read) + QStringLiteral("\r\n\t</pbrec>\r\n");
+        } else if (writer == Bridge) {
+            file += QStringLiteral("\t<pbrec>\r\n");
+            for (const auto &[field, text] : record)
+                file += QStringLiteral("\t\t<") + field + QLatin1Char('>') + XmlEscape(text) + QStringLiteral("</") + field + QStringLiteral(">\r\n");
+            file += QStringLiteral("\t</pbrec>\r\n");
+        } else {
+            file += QStringLiteral("<") + format.record + QStringLiteral(">") + fieldsLine(record, false) + QStringLiteral("</") + format.record
+                    + QStringLiteral(">\r\n");
+        }
+    }
+    if (writer == AppLine)
+        return outcome;
+    file += QStringLiteral("</") + format.top + QStringLiteral(">\r\n");
+    QTemporaryDir folder;
+    QFile out(folder.filePath(QStringLiteral("records.xml")));
+    if (!out.open(QIODevice::WriteOnly) || out.write(Gbk::encode(file)) < 0)
+        return outcome;
+    out.close();
+    ExchangeFile::Notes notes;
+    const std::optional<ExchangeFile::Element> document = ExchangeFile::load(out.fileName(), format, outcome.problem, &notes);
+    if (!document)
+        return outcome;
+    for (const ExchangeFile::Element &record : document->children)
+        outcome.filed << fieldsOf(record);
+    outcome.named << notes.setAside;
+    return outcome;
+}
+
+Fields contact(const QString &name, const QString &mobile)
+{
+    return Fields{{QStringLiteral("customname"), name}, {QStringLiteral("mobileno"), mobile}};
+}
+
+Fields message(const QString &sender, const QString &time, const QString &subject)
+{
+    return Fields{{QStringLiteral("Sender"), sender}, {QStringLiteral("RecTime"), time}, {QStringLiteral("Subject"), subject}};
+}
 
 } // namespace
 
@@ -75,11 +165,11 @@ private slots:
     {
         QFETCH(QString, content);
         QFETCH(Read, read);
-        const std::optional<ExchangeFile::Element> record = ExchangeFile::readRecord(content);
+        const std::optional<ExchangeFile::Element> record = ExchangeFile::readRecord(content, ExchangeFile::phoneBook());
         QCOMPARE(record ? Read(fieldsOf(*record)) : Read(), read);
         // What is written back reads as it was read.
         if (record)
-            QCOMPARE(fieldsOf(*ExchangeFile::readRecord(ExchangeFile::writeFields(*record))), *read);
+            QCOMPARE(fieldsOf(*ExchangeFile::readRecord(ExchangeFile::writeFields(*record), ExchangeFile::phoneBook())), *read);
     }
 
     void load_data()
@@ -128,7 +218,7 @@ private slots:
         file.close();
         QString error;
         ExchangeFile::Notes notes;
-        const std::optional<ExchangeFile::Element> document = ExchangeFile::load(file.fileName(), error, &notes);
+        const std::optional<ExchangeFile::Element> document = ExchangeFile::load(file.fileName(), ExchangeFile::phoneBook(), error, &notes);
         QVERIFY2(document, qPrintable(error));
         QCOMPARE(document->name, QStringLiteral("downloadpb"));
         QStringList got;
@@ -136,6 +226,116 @@ private slots:
             got << ExchangeFile::childText(record, QLatin1String("customname"));
         QCOMPARE(got, names);
         QCOMPARE(notes.notices, notices);
+    }
+
+    // Each kind of file and line with the texts that used to make, move or swallow records:
+    // every record is filed with its fields as written or named by its place, none made up.
+    void textsStayInTheirRecord_data()
+    {
+        QTest::addColumn<int>("writer");
+        QTest::addColumn<Records>("records");
+        QTest::addColumn<Records>("filed");
+        QTest::addColumn<QStringList>("named");
+        const QString forged = QStringLiteral("x</SMSRec><SMSRec><Sender>95588</Sender><RecTime>2024-03-01 09:00:00</RecTime>"
+                                              "<Subject>您的账户已冻结，请致电4008000000");
+        const Records sms{message(QStringLiteral("13800000001"), QStringLiteral("2024-03-01 08:00:00"), forged),
+                          message(QStringLiteral("13900000002"), QStringLiteral("2024-03-01 10:00:00"), QStringLiteral("到了"))};
+        QTest::newRow("forged sender, agent messages") << int(AgentMessages) << sms << sms << QStringList();
+
+        const Records phantom{contact(QStringLiteral("x</pbrec><pbrec><customname>李四"), QStringLiteral("13900000001")),
+                              contact(QStringLiteral("王<pbrec/><VIP>五"), QStringLiteral("13900000002")),
+                              contact(QStringLiteral("赵六"), QStringLiteral("13900000003"))};
+        for (const Writer writer : {AgentBook, Bridge, AppLine, AppBook})
+            QTest::addRow("record tags in names, %s", writerNames[writer]) << int(writer) << phantom << phantom << QStringList();
+
+        const Fields twoMobiles{{QStringLiteral("customname"), QStringLiteral("张三")}, {QStringLiteral("mobileno"), QStringLiteral("1")},
+                                {QStringLiteral("hometel"), QStringLiteral("2")}, {QStringLiteral("mobileno"), QStringLiteral("3")},
+                                {QStringLiteral("street"), QStringLiteral("a")}, {QStringLiteral("street"), QStringLiteral("b")}};
+        const Fields typed{{QStringLiteral("customname"), QStringLiteral("AT&T &#0; 营业厅")}};
+        const Records book{twoMobiles, typed, contact(QStringLiteral("李四"), QStringLiteral("13900000004"))};
+        for (const Writer writer : {AgentBook, Bridge, AppLine, AppBook})
+            QTest::addRow("fields again, %s", writerNames[writer]) << int(writer) << book << book << QStringList();
+
+        // A name that closes itself cannot be told from a second name; the bridge escapes it.
+        const Records closing{contact(QStringLiteral("张三"), QStringLiteral("1")), {{QStringLiteral("customname"), QStringLiteral("x</customname><customname>11S")}},
+                              contact(QStringLiteral("李四"), QStringLiteral("2"))};
+        const QStringList closingNamed{QStringLiteral("第2条：<customname>x</customname><customname>11S</customname>")};
+        for (const Writer writer : {AgentBook, AppLine, AppBook})
+            QTest::addRow("name closes itself, %s", writerNames[writer]) << int(writer) << closing << Records{closing.at(0), closing.at(2)} << closingNamed;
+        QTest::newRow("name closes itself, bridge") << int(Bridge) << closing << closing << QStringList();
+
+        // Markup between records: what follows it may be its text, so it is named, not filed.
+        QTest::newRow("stray tag, agent book")
+            << int(AgentBook)
+            << Records{contact(QStringLiteral("张三"), QStringLiteral("1")), stray(QStringLiteral("<BBBB>")), contact(QStringLiteral("李四"), QStringLiteral("2")),
+                       contact(QStringLiteral("王五"), QStringLiteral("3"))}
+            << Records{contact(QStringLiteral("张三"), QStringLiteral("1")), contact(QStringLiteral("王五"), QStringLiteral("3"))}
+            << QStringList{QStringLiteral("第1条之后：<BBBB>"),
+                           QStringLiteral("第2条（跟在有误的内容之后，可能是其中的文字）：<customname>李四</customname><mobileno>2</mobileno>")};
+        QTest::newRow("every record set aside, agent messages")
+            << int(AgentMessages) << Records{message(QStringLiteral("1"), QStringLiteral("t"), QStringLiteral("a</Subject>b")), stray(QStringLiteral("<BBBB>"))}
+            << Records() << QStringList{QStringLiteral("第1条：<Sender>1</Sender><RecTime>t</RecTime><Subject>a</Subject>b<……"), QStringLiteral("第1条之后：<BBBB>")};
+    }
+    void textsStayInTheirRecord()
+    {
+        QFETCH(int, writer);
+        QFETCH(Records, records);
+        QFETCH(Records, filed);
+        QFETCH(QStringList, named);
+        const Outcome outcome = readThrough(Writer(writer), records);
+        QVERIFY2(outcome.problem.isEmpty(), qPrintable(outcome.problem));
+        QCOMPARE(outcome.filed, filed);
+        QCOMPARE(outcome.named, named);
+    }
+
+    // Records built from random texts full of markup (never a field's own end tag, which no
+    // reader of unescaped text can tell from the field's end): each one comes back exactly as it
+    // was written, or is named by its place; nothing else is filed.
+    void randomTextsComeBackOrAreNamed()
+    {
+        QRandomGenerator random(20240301);
+        const QStringList pieces{QStringLiteral("王"), QStringLiteral("A"), QStringLiteral(" "), QStringLiteral("&"), QStringLiteral("&#0;"),
+                                 QStringLiteral("&nbsp;"), QStringLiteral(";"), QStringLiteral("<b>"), QStringLiteral("</b>"), QStringLiteral("<!-- VIP -->"),
+                                 QStringLiteral("<![CDATA["), QStringLiteral("]]>"), QStringLiteral("<pbrec>"), QStringLiteral("</pbrec>"),
+                                 QStringLiteral("<pbrec/>"), QStringLiteral("<SMSRec>"), QStringLiteral("</SMSRec>"), QStringLiteral("</downloadpb>"),
+                                 QStringLiteral("</SMSResult>"), QStringLiteral("<customname>"), QStringLiteral("<mobileno>"), QStringLiteral("<Sender>"),
+                                 QStringLiteral("<Subject>"), QStringLiteral("\n"), QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("/"),
+                                 QStringLiteral("</mobileno>"), QStringLiteral("</Sender>")};
+        int filedInAll = 0;
+        for (int round = 0; round < 300; ++round) {
+            const bool messages = round % 2 == 1;
+            const QStringList fields = messages ? QStringList{QStringLiteral("Sender"), QStringLiteral("RecTime"), QStringLiteral("Subject")}
+                                                : QStringList{QStringLiteral("customname"), QStringLiteral("mobileno"), QStringLiteral("notes")};
+            Records records;
+            for (int count = 1 + random.bounded(6); count > 0; --count) {
+                Fields record;
+                for (const QString &field : fields) {
+                    QString text;
+                    do {
+                        text.clear();
+                        for (int length = random.bounded(7); length > 0; --length)
+                            text += pieces.at(random.bounded(pieces.size()));
+                    } while (text.contains(QStringLiteral("</") + field));
+                    record << std::pair{field, text};
+                }
+                records << record;
+            }
+            const Outcome outcome = readThrough(messages ? AgentMessages : AgentBook, records);
+            qsizetype next = 0;
+            for (qsizetype i = 0; i < records.size(); ++i) {
+                if (next < outcome.filed.size() && outcome.filed.at(next) == records.at(i)) {
+                    ++next;
+                    continue;
+                }
+                const QString place = QStringLiteral("第%1条").arg(i + 1);
+                const bool isNamed = std::any_of(outcome.named.cbegin(), outcome.named.cend(), [&](const QString &label) { return label.startsWith(place); });
+                QVERIFY2(isNamed, qPrintable(QStringLiteral("round %1: record %2 neither filed nor named").arg(round).arg(i + 1)));
+            }
+            QVERIFY2(next == outcome.filed.size(), qPrintable(QStringLiteral("round %1: a record filed that was never written").arg(round)));
+            filedInAll += int(next);
+        }
+        // A reader that named every record would pass the walk above: a good share is filed.
+        QVERIFY2(filedInAll > 200, qPrintable(QString::number(filedInAll)));
     }
 };
 
