@@ -551,13 +551,17 @@ private slots:
         TempProgramFolder folder;
         QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("Data")));
         folder.write(QStringLiteral("Data/EVENTS.DB"), QByteArray(100, 'x'));
+        const QString file = folder.file(QStringLiteral("Data/EVENTS.DB"));
         QSqlDatabase db = openFromTemplate(folder);
         QVERIFY(stepTo(db, QStringLiteral("3.2")));
         SchemaUpgrade upgrade(db);
         QVERIFY(upgrade.step32to33());
         QCOMPARE(upgrade.messages().size(), 1);
         QCOMPARE(upgrade.messages().first().kind, Kind::Warning);
-        QVERIFY(upgrade.messages().first().text.startsWith(QStringLiteral("添加事件出错。\r\n")));
+        // The reader's own reason, not whatever it wrote last on its way out.
+        QCOMPARE(upgrade.messages().first().text,
+                 QStringLiteral("添加事件出错。\r\n无法读取 %1：cannot open %2\r\n文件已保留，下次启动时将再次导入。")
+                     .arg(QDir::toNativeSeparators(file), file));
         QCOMPARE(upgrade.version(), QStringLiteral("3.3"));
     }
 

@@ -38,6 +38,7 @@ QList<Reproducer> reproducerTable()
         {"xls page-break record length", u"page-break-record-length.xls"_qs, crashed},
         {"xls number record length", u"number-record-length.xls"_qs, crashed},
         {"xls cut after 3000 bytes", u"truncated.xls"_qs, u"文件已损坏或不是Excel文件"_qs},
+        {"xls dimensions past row 1048576", u"beyond-last-row.xls"_qs, u"文件已损坏或不是Excel文件（sheet beyond Excel's limits）。"_qs},
         {"seven column letters", u"seven-letter-column.xlsx"_qs, beyond},
         {"row 1048577", u"beyond-last-row.xlsx"_qs, beyond},
         {"row without number after row INT_MAX", u"row-after-int-max.xlsx"_qs, beyond},
@@ -192,13 +193,15 @@ private slots:
     void refusesWhatIsNoWorkbook_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::newRow("text as xlsx") << u"plain.xlsx"_qs;
-        QTest::newRow("text as xls") << u"plain.xls"_qs;
-        QTest::newRow("missing") << u"missing.xls"_qs;
+        QTest::addColumn<QString>("reason"); // the end of the error; empty: any
+        QTest::newRow("text as xlsx") << u"plain.xlsx"_qs << QString();
+        QTest::newRow("text as xls") << u"plain.xls"_qs << u"（freexl error -8）。"_qs;
+        QTest::newRow("missing") << u"missing.xls"_qs << u"（freexl error -1）。"_qs;
     }
     void refusesWhatIsNoWorkbook()
     {
         QFETCH(QString, file);
+        QFETCH(QString, reason);
         QFile plain(path(file.startsWith(u"plain") ? file : QStringLiteral("unused")));
         if (file.startsWith(u"plain")) {
             QVERIFY(plain.open(QIODevice::WriteOnly));
@@ -208,6 +211,7 @@ private slots:
         WorkbookReader reader(path(file));
         QVERIFY(!reader.isOpen());
         QVERIFY(!reader.error().isEmpty());
+        QVERIFY2(reader.error().endsWith(reason), qPrintable(reader.error()));
         QVERIFY(reader.sheetNames().isEmpty());
     }
 

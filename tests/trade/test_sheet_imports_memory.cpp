@@ -12,14 +12,19 @@
 
 #include "WorkbookCells.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <chrono>
 #include <csignal>
 #include <functional>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,16 +55,27 @@ QString longText()
     return (QStringLiteral("长") + QString(9, u'x')).repeated(longLength / 10) + QString(longLength % 10, u'长');
 }
 
+// How long a child may take: no step takes more than a second or two, and a child that does not
+// end must fail its row, by name, well before ctest ends the whole program without a word (all
+// six rows of one test stuck stay within ctest's limit).
+constexpr int childLimitSeconds = 40;
+
 // Runs step in a child whose address space may grow by headroom; passes when it returns 0.
 // AddressSanitizer reserves terabytes of address space for its shadow, so under it the child
-// runs uncapped: what is refused is still checked, the memory it took is not.
-void runCapped(qint64 headroom, const std::function<int()> &step)
+// runs uncapped: what is refused is still checked, the memory it took is not. doing: what the
+// step does, named when the child has to be killed.
+void runCapped(const QString &doing, qint64 headroom, const std::function<int()> &step)
 {
     const qint64 mapped = mappedBytes();
     QVERIFY(mapped > 0);
+    // The child's end closes the pipe's last writer: the parent waits for that, not for a time.
+    // Close-on-exec keeps the reader program the child starts from holding it open.
+    int ended[2];
+    QVERIFY(pipe2(ended, O_CLOEXEC) == 0);
     const pid_t child = fork();
     QVERIFY(child >= 0);
     if (child == 0) {
+        close(ended[0]);
         // A crash ends the child as it is, without the test library's stack dump.
         for (const int sig : {SIGSEGV, SIGABRT, SIGBUS})
             std::signal(sig, SIG_DFL);
@@ -73,10 +89,28 @@ void runCapped(qint64 headroom, const std::function<int()> &step)
 #endif
         _exit(step());
     }
+    close(ended[1]);
+    const QDeadlineTimer deadline{std::chrono::seconds(childLimitSeconds)};
+    pollfd end{ended[0], POLLIN, 0};
+    char ignored;
+    while (!deadline.hasExpired()) {
+        const int ready = poll(&end, 1, int(std::max<qint64>(deadline.remainingTime(), 1)));
+        if (ready > 0 && read(ended[0], &ignored, 1) <= 0)
+            break;
+    }
+    close(ended[0]);
     int status = 0;
-    QCOMPARE(waitpid(child, &status, 0), child);
-    QVERIFY2(WIFEXITED(status), qPrintable(QStringLiteral("signal %1").arg(WTERMSIG(status))));
-    QCOMPARE(WEXITSTATUS(status), 0);
+    pid_t reaped = waitpid(child, &status, WNOHANG);
+    if (reaped == 0 && deadline.hasExpired()) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        QFAIL(qPrintable(QStringLiteral("still %1 after %2 s: killed").arg(doing).arg(childLimitSeconds)));
+    }
+    if (reaped == 0)
+        reaped = waitpid(child, &status, 0);
+    QCOMPARE(reaped, child);
+    QVERIFY2(WIFEXITED(status), qPrintable(QStringLiteral("%1: signal %2").arg(doing).arg(WTERMSIG(status))));
+    QVERIFY2(WEXITSTATUS(status) == 0, qPrintable(QStringLiteral("%1: step %2 failed").arg(doing).arg(WEXITSTATUS(status))));
 }
 
 // 0 when the sheet past the reader's bound was refused with a message naming file and sheet.
@@ -262,7 +296,8 @@ private slots:
         QVERIFY(QFile::exists(farCorner));
         // 256 MiB more than the process holds: the sheet's cells need a few, the 1048573 empty
         // rows laid out 16384 cells wide would need gigabytes.
-        runCapped(qint64(256) << 20, [import] { return runImport(Import(import)); });
+        runCapped(QStringLiteral("taking far-corner.xlsx into the %1 import").arg(QString::fromUtf8(QTest::currentDataTag())), qint64(256) << 20,
+                  [import] { return runImport(Import(import)); });
     }
 
     // 40000 cells showing one 32767-character text: a 1.3-billion-character sheet in a file of
@@ -284,7 +319,7 @@ private slots:
         const QString path = m_dir.filePath(file);
         if (!QFile::exists(path))
             QVERIFY(writeLongTexts(path, 200, 200, length));
-        runCapped(qint64(64) << 20, [path] { return refusedPastTheBound(path); });
+        runCapped(QStringLiteral("reading %1").arg(file), qint64(64) << 20, [path] { return refusedPastTheBound(path); });
     }
 
     // 1000 long cells in one row, just within the bound: each import checks them in little
@@ -302,7 +337,8 @@ private slots:
         const QString path = m_dir.filePath(QStringLiteral("wide.xlsx"));
         if (!QFile::exists(path))
             QVERIFY(writeLongTexts(path, 1, 1000, longLength, {QStringLiteral("--titles")}));
-        runCapped(qint64(48) << 20, [path, import] { return longTextsQuoted(path, Import(import)); });
+        runCapped(QStringLiteral("checking wide.xlsx's long texts in the %1 import").arg(QString::fromUtf8(QTest::currentDataTag())), qint64(48) << 20,
+                  [path, import] { return longTextsQuoted(path, Import(import)); });
     }
 
     // One text of 400 runs of 800000 characters, in a file of under a megabyte: each run alone
@@ -330,14 +366,15 @@ private slots:
                 arguments << QStringLiteral("--inline");
             QVERIFY(runWorkbookWriter("rich_text.py", path, arguments));
         }
-        runCapped(qint64(64) << 20, [path, import, inlined] { return richTextRefusedIn(path, Import(import), inlined); });
+        runCapped(QStringLiteral("reading %1 (%2)").arg(QFileInfo(path).fileName(), QString::fromUtf8(QTest::currentDataTag())),
+                  qint64(64) << 20, [path, import, inlined] { return richTextRefusedIn(path, Import(import), inlined); });
     }
 
     // The customer import's merge copies the merged titles into every row: two titles of
     // 32767 characters over 100000 rows would be 6.55 billion characters.
     void mergedLongTitlesRefused()
     {
-        runCapped(qint64(256) << 20, [] { return mergedTitlesRefused(); });
+        runCapped(QStringLiteral("merging two long titles into 100000 rows"), qint64(256) << 20, [] { return mergedTitlesRefused(); });
     }
 
 private:

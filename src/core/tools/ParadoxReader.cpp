@@ -99,6 +99,19 @@ void writeLine(const QJsonDocument &document)
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
 }
 
+struct Document {
+    pxdoc_t *doc = PX_new();
+    bool opened = false;
+    ~Document()
+    {
+        if (!doc)
+            return;
+        if (opened)
+            PX_close(doc);
+        PX_delete(doc);
+    }
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -107,11 +120,14 @@ int main(int argc, char **argv)
         std::fputs("usage: tavoli_pxread <table.db> [<memo.mb>]\n", stderr);
         return 2;
     }
-    pxdoc_t *doc = PX_new();
+    // pxlib frees nothing on a failed open: the document is deleted on every way out.
+    Document document;
+    pxdoc_t *doc = document.doc;
     if (!doc || PX_open_file(doc, argv[1]) < 0) {
         std::fprintf(stderr, "cannot open %s\n", argv[1]);
         return 1;
     }
+    document.opened = true;
     if (argc == 3 && PX_set_blob_file(doc, argv[2]) < 0) {
         std::fprintf(stderr, "cannot open %s\n", argv[2]);
         return 1;
@@ -145,7 +161,5 @@ int main(int argc, char **argv)
         writeLine(QJsonDocument(row));
     }
     writeLine(QJsonDocument(QJsonObject{{QStringLiteral("end"), qMax(recordCount, 0)}}));
-    PX_close(doc);
-    PX_delete(doc);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

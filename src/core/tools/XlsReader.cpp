@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QString>
 
 #include <freexl.h>
@@ -101,7 +102,12 @@ int main(int argc, char **argv)
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
 
+    // freexl asks for a close even after a failed open: the book is closed on every way out.
     const void *book = nullptr;
+    const auto closeBook = qScopeGuard([&book] {
+        if (book)
+            freexl_close(book);
+    });
     const int opened = freexl_open(argv[1], &book);
     if (opened != FREEXL_OK) {
         std::fprintf(stderr, "freexl error %d\n", opened);
@@ -160,7 +166,6 @@ int main(int argc, char **argv)
             if (cells > WorkbookReader::maxCells || text > WorkbookReader::maxTextLength) {
                 writeLine(QJsonDocument(QJsonObject{{QStringLiteral("end"), 0}, {QStringLiteral("cells"), cells},
                                                     {QStringLiteral("text"), text}}));
-                freexl_close(book);
                 return std::fflush(stdout) == 0 ? 0 : 1;
             }
         }
@@ -173,6 +178,5 @@ int main(int argc, char **argv)
         }
     }
     writeLine(QJsonDocument(QJsonObject{{QStringLiteral("end"), written}}));
-    freexl_close(book);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
