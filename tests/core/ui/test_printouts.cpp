@@ -6,13 +6,16 @@
 #include "core/ui/PrintKit.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/ReportPrinter.h"
+#include "core/ui/ShowHook.h"
 
 #include "PrintedText.h"
 #include "WindowDriver.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QtTest>
@@ -238,12 +241,19 @@ private slots:
         QVERIFY(Prompt::history().isEmpty());
     }
 
-    // The preview opens with its print button on the bar, not behind "»".
-    void previewShowsItsPrintButton()
+    // Every preview opens whole on the smallest screen, tall enough to show its page, with its print
+    // button on the bar, not behind "»".
+    void previewShowsAPageAndItsPrintButton_data()
     {
-        Grid grid;
-        bool shown = false;
-        QString why;
+        QTest::addColumn<Path>("path");
+        QTest::newRow("grid") << Path::Grid;
+        QTest::newRow("bill") << Path::Report;
+        QTest::newRow("waybill") << Path::Form;
+    }
+    void previewShowsAPageAndItsPrintButton()
+    {
+        QFETCH(Path, path);
+        QString faults;
         WindowDriver<QDialog> preview([&](QDialog *window) {
             if (!window->inherits("QPrintPreviewDialog"))
                 return;
@@ -252,15 +262,48 @@ private slots:
             QWidget *button = print ? bar->widgetForAction(print) : nullptr;
             // The bar lays itself out once shown.
             QTest::qWait(0);
-            shown = QTest::qWaitFor([&] { return button && button->isVisible(); }, 5000);
-            why = QStringLiteral("bar %1 wide in a window %2 wide").arg(bar->width()).arg(window->width());
+            if (!QTest::qWaitFor([&] { return button && button->isVisible(); }, 5000))
+                faults += QStringLiteral("print hidden: bar %1 wide in a window %2 wide; ").arg(bar->width()).arg(window->width());
+            const QRect area = window->screen()->availableGeometry();
+            if (!area.contains(window->frameGeometry()))
+                faults += QStringLiteral("window %1,%2 %3x%4 off the screen; ")
+                              .arg(window->x())
+                              .arg(window->y())
+                              .arg(window->width())
+                              .arg(window->height());
+            if (window->height() <= 400)
+                faults += QStringLiteral("a strip %1 px high; ").arg(window->height());
             window->reject();
         });
-        GridPrinter::preview(nullptr, grid.model, grid.columns, QStringLiteral("客户"));
+        Grid grid;
+        switch (path) {
+        case Path::Grid:
+            GridPrinter::preview(nullptr, grid.model, grid.columns, QStringLiteral("客户"));
+            break;
+        case Path::Report:
+            QVERIFY(ReportPrinter::print(nullptr, report(QStringLiteral("<p>客户</p>")), {}, ReportPrinter::Mode::Preview,
+                                         QStringLiteral("送货单")));
+            break;
+        default:
+            QCOMPARE(PrintFormPainter::preview(nullptr, form({box(simplified, QStringLiteral("宋体"), 5)}), {{}},
+                                               QStringLiteral("快递单")),
+                     PrintFormPainter::Outcome::Printed);
+        }
         QCOMPARE(preview.seen(), 1);
-        QVERIFY2(shown, qPrintable(why));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults));
     }
 };
 
-QTEST_MAIN(TestPrintouts)
+// Previews open on the smallest screen the program is made for, placed as the program places
+// every window.
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" TAVOLI_TESTS_DIR "/app/screen-1024x768.json");
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    ShowHook::install();
+    TestPrintouts test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_printouts.moc"
