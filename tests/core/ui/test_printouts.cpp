@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QPageSize>
+#include <QPagedPaintDevice>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -165,35 +167,50 @@ private slots:
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
-    // Every way onto paper asks the printer for its paper before it prints.
+    // Every way onto paper asks the printer for its paper before it prints, and prints on one the
+    // printer lists.
     void paperThePrinterLacks_data()
     {
         QTest::addColumn<Path>("path");
         QTest::addColumn<bool>("lettersOnly");
+        QTest::addColumn<bool>("keepsA4"); // the driver refuses the page and keeps A4, listed or not
         QTest::addColumn<QString>("text");
+        QTest::addColumn<QSizeF>("paper"); // the page the job went out on
         const QString a4 = QStringLiteral("将用A4纸（210×297毫米）打印。");
-        QTest::newRow("receipt on A4") << Path::Report << false
-                                       << QStringLiteral("打印机“办公室”没有80×200毫米的纸张，") + a4;
-        QTest::newRow("form on A4") << Path::Form << false << QStringLiteral("打印机“办公室”没有120×60毫米的纸张，") + a4;
-        QTest::newRow("grid on Letter")
-            << Path::Grid << true
-            << QStringLiteral("打印机“办公室”没有297×210毫米的纸张，将用Letter纸（215.9×279.4毫米）打印。");
+        const QString letter = QStringLiteral("将用Letter纸（215.9×279.4毫米）打印。");
+        const QSizeF a4Across(297, 210);
+        const QSizeF letterUp(215.9, 279.4);
+        const QSizeF letterAcross(279.4, 215.9);
+        QTest::newRow("receipt on A4") << Path::Report << false << false
+                                       << QStringLiteral("打印机“办公室”没有80×200毫米的纸张，") + a4 << QSizeF(210, 297);
+        QTest::newRow("form on A4") << Path::Form << false << false << QStringLiteral("打印机“办公室”没有120×60毫米的纸张，") + a4
+                                    << a4Across;
+        QTest::newRow("receipt on Letter, A4 kept")
+            << Path::Report << true << true << QStringLiteral("打印机“办公室”没有80×200毫米的纸张，") + letter << letterUp;
+        QTest::newRow("form on Letter, A4 kept")
+            << Path::Form << true << true << QStringLiteral("打印机“办公室”没有120×60毫米的纸张，") + letter << letterAcross;
+        QTest::newRow("grid on Letter") << Path::Grid << true << false
+                                        << QStringLiteral("打印机“办公室”没有297×210毫米的纸张，") + letter << letterAcross;
         QTest::newRow("grid from the preview on Letter")
-            << Path::PreviewedGrid << true
-            << QStringLiteral("打印机“办公室”没有297×210毫米的纸张，将用Letter纸（215.9×279.4毫米）打印。");
-        QTest::newRow("grid on A4") << Path::Grid << false << QString();
+            << Path::PreviewedGrid << true << false << QStringLiteral("打印机“办公室”没有297×210毫米的纸张，") + letter
+            << letterAcross;
+        QTest::newRow("grid on A4") << Path::Grid << false << false << QString() << a4Across;
     }
     void paperThePrinterLacks()
     {
         QFETCH(Path, path);
         QFETCH(bool, lettersOnly);
+        QFETCH(bool, keepsA4);
         QFETCH(QString, text);
-        const PaperCheck::Paper paper = lettersOnly ? PaperCheck::Paper{QStringLiteral("Letter"), {215.9, 279.4}}
-                                                    : PaperCheck::Paper{QStringLiteral("A4"), {210, 297}};
+        QFETCH(QSizeF, paper);
+        const PaperCheck::Paper listed = lettersOnly ? PaperCheck::Paper{QStringLiteral("Letter"), {215.9, 279.4}}
+                                                     : PaperCheck::Paper{QStringLiteral("A4"), {210, 297}};
         int asked = 0;
-        Print::setPapersOf([&](QPagedPaintDevice *) {
+        Print::setPapersOf([&](QPagedPaintDevice *device) {
             ++asked;
-            return onlyPaper(QStringLiteral("办公室"), paper);
+            if (keepsA4)
+                device->setPageSize(QPageSize(QPageSize::A4));
+            return onlyPaper(QStringLiteral("办公室"), listed);
         });
         const QString pdf = m_dir.filePath(QStringLiteral("paper-%1.pdf").arg(QString::fromLatin1(QTest::currentDataTag())));
         Grid grid;
@@ -226,6 +243,8 @@ private slots:
         if (!text.isEmpty()) {
             QCOMPARE(Prompt::lastText(), text);
         }
+        const QString difference = paperDifference(pdf, paper);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
     // A PDF file has every paper.
