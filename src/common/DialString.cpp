@@ -30,7 +30,7 @@ QString problem(const QString &text)
     if (text.isEmpty())
         return noNumberText();
     if (!isDialable(text) || text == QLatin1String("+"))
-        return notDialableText();
+        return QStringLiteral("不能拨打“%1”：").arg(shown(text)) + notDialableText();
     return {};
 }
 

@@ -11,7 +11,7 @@ QString dialText(const QString &typed);
 // Digits, ",", "*" and "#", with a "+" in front, to the last character: what a phone dials.
 bool isDialable(const QString &text);
 // Empty when the text may be dialled as it is (blanks and hyphens dropped first by dialText),
-// else the message that says why not.
+// else the message that says why not, naming the number refused.
 QString problem(const QString &text);
 
 // The number as a message or a log line shows it: a line break or another control character

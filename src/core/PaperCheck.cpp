@@ -37,9 +37,21 @@ QString sizeText(const QSizeF &mm)
     return millimetres(mm.width()) + QStringLiteral("×") + millimetres(mm.height()) + QStringLiteral("毫米");
 }
 
+// The printer's own entry for paper, when it lists one of that size.
+std::optional<Paper> listed(const Printer &printer, const std::optional<Paper> &paper)
+{
+    if (!paper || paper->mm.isEmpty())
+        return std::nullopt;
+    for (const Paper &own : printer.papers) {
+        if (sameEitherWay(own.mm, paper->mm))
+            return own;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
-std::optional<QString> missingPaperText(const Printer &printer, const QSizeF &pageMm, const std::optional<Paper> &current)
+std::optional<Substitute> substitute(const Printer &printer, const QSizeF &pageMm, const std::optional<Paper> &current)
 {
     if (printer.papers.isEmpty() || pageMm.isEmpty())
         return std::nullopt;
@@ -51,11 +63,13 @@ std::optional<QString> missingPaperText(const Printer &printer, const QSizeF &pa
         && (within(pageMm, printer.minimumMm, printer.maximumMm)
             || within(pageMm.transposed(), printer.minimumMm, printer.maximumMm)))
         return std::nullopt;
-    Paper used = printer.defaultPaper.mm.isEmpty() ? printer.papers.first() : printer.defaultPaper;
-    if (current && !current->mm.isEmpty() && !sameEitherWay(current->mm, pageMm))
-        used = *current;
-    return QStringLiteral("打印机“%1”没有%2的纸张，将用%3纸（%4）打印。")
-        .arg(printer.name, sizeText(pageMm), used.name, sizeText(used.mm));
+    // A PDF engine takes any page: the page it holds is then no paper the printer kept.
+    const std::optional<Paper> kept =
+        current && !sameEitherWay(current->mm, pageMm) ? listed(printer, current) : std::nullopt;
+    const Paper used = kept ? *kept : listed(printer, printer.defaultPaper).value_or(printer.papers.first());
+    return Substitute{QStringLiteral("打印机“%1”没有%2的纸张，将用%3纸（%4）打印。")
+                          .arg(printer.name, sizeText(pageMm), used.name, sizeText(used.mm)),
+                      used};
 }
 
 } // namespace PaperCheck

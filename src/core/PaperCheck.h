@@ -25,10 +25,17 @@ struct Printer {
     QSizeF maximumMm;
 };
 
+// A paper the printer lists, in place of a page it lacks, and what the user is told.
+struct Substitute {
+    QString text;
+    Paper paper;
+};
+
 // Nothing when the printer takes a page of pageMm (either way round) or lists no paper at all;
-// else what to tell the user: the printer, the size it lacks and the paper it will use: current,
-// the paper the printer kept when it refused the page, else its default paper.
-std::optional<QString> missingPaperText(const Printer &printer, const QSizeF &pageMm,
-                                        const std::optional<Paper> &current = std::nullopt);
+// else the paper to print on, always one the printer lists: current, the paper the printer kept
+// when it refused the page, else its default paper, else the first it lists; and the text that
+// names the printer, the size it lacks and that paper.
+std::optional<Substitute> substitute(const Printer &printer, const QSizeF &pageMm,
+                                     const std::optional<Paper> &current = std::nullopt);
 
 } // namespace PaperCheck

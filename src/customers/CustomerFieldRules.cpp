@@ -1,5 +1,6 @@
 #include "customers/CustomerFieldRules.h"
 
+#include "common/DialString.h"
 #include "common/Gbk.h"
 #include "common/PhoneText.h"
 
@@ -99,12 +100,16 @@ IdentityBirthday birthdayFromIdentity(const QString &number)
 MobileChange mobileChange(const QString &number, const QString &loadedNumber, bool addMode)
 {
     MobileChange change;
-    change.carrier = CarrierOfNumber(number);
+    // Read as it is dialled: "+86 139-1234 5678" is a mobile of 移动 with eleven digits.
+    QString national = DialString::dialText(number);
+    change.carrier = CarrierOfNumber(national);
     if (number == loadedNumber)
         return change;
     change.changed = true;
-    const bool elevenDigits =
-        number.size() == 11 && std::all_of(number.cbegin(), number.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (national.startsWith(QLatin1String("+86")))
+        national.remove(0, 3);
+    const bool elevenDigits = national.size() == 11
+                              && std::all_of(national.cbegin(), national.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     change.askLength = !number.isEmpty() && !elevenDigits;
     change.lookForTwins = addMode && Gbk::byteLength(number) >= 6;
     return change;

@@ -37,22 +37,20 @@ PaperCheck::Paper paperOf(const QPageSize &size)
     return {size.name(), size.size(QPageSize::Millimeter)};
 }
 
-// The preview opens as wide as its tool bar, within the screen, so that its print button is not
-// hidden behind the bar's "»"; where the screen is narrower, print moves to the front of the bar.
-void showPrintButton(QPrintPreviewDialog &dialog)
+// The preview opens tall enough to show a page and as wide as its tool bar, within the screen, so
+// that its print button is not hidden behind the bar's "»"; where the screen is narrower, print
+// moves to the front of the bar.
+void fitPreview(QPrintPreviewDialog &dialog)
 {
-    auto *bar = dialog.findChild<QToolBar *>();
-    if (!bar)
-        return;
     const QScreen *screen = dialog.screen() ? dialog.screen() : QGuiApplication::primaryScreen();
-    const int available = screen ? screen->availableGeometry().width() : dialog.width();
-    // Its own size, at most two thirds of the screen, is often narrower than its bar.
-    dialog.adjustSize();
+    const QRect area = screen ? screen->availableGeometry() : QRect(QPoint(), dialog.size());
+    auto *bar = dialog.findChild<QToolBar *>();
     const QMargins margins = dialog.layout() ? dialog.layout()->contentsMargins() : QMargins();
-    const int wanted = bar->sizeHint().width() + margins.left() + margins.right();
-    if (dialog.width() < wanted)
-        dialog.resize(qMin(wanted, available), dialog.height());
-    if (wanted <= available)
+    const int wanted = bar ? bar->sizeHint().width() + margins.left() + margins.right() : 0;
+    // Its own size is a strip as high as its bar, the page in it a few per cent of its size; a
+    // tenth of the height is left for the frame the window manager adds.
+    dialog.resize(qMin(area.width(), qMax(wanted, area.width() * 3 / 4)), area.height() * 9 / 10);
+    if (!bar || wanted <= area.width())
         return;
     const QString print = QCoreApplication::translate("QPrintPreviewDialog", "Print");
     const QList<QAction *> actions = bar->actions();
@@ -91,7 +89,7 @@ public:
         setUp(&printer);
         QPrintPreviewDialog dialog(&printer, parent);
         dialog.setWindowTitle(title);
-        showPrintButton(dialog);
+        fitPreview(dialog);
         QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
                          [&](QPrinter *target) { paint(target); });
         dialog.exec();

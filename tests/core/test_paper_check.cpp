@@ -31,6 +31,12 @@ Printer customSizes(const QSizeF &minimum, const QSizeF &maximum)
     return out;
 }
 
+// What the user is told, empty when nothing.
+QString told(const std::optional<PaperCheck::Substitute> &instead)
+{
+    return instead ? instead->text : QString();
+}
+
 } // namespace
 
 // Whether a printer's driver takes the page, and what the user is told when it does not.
@@ -52,6 +58,10 @@ private slots:
         QTest::newRow("default paper named")
             << printer(QStringLiteral("两种纸"), {a4, letter}, letter) << QSizeF(80, 200)
             << "打印机“两种纸”没有80×200毫米的纸张，将用Letter纸（215.9×279.4毫米）打印。";
+        // Drivers name a default of their own that they do not list.
+        QTest::newRow("default not listed: the first listed")
+            << printer(QStringLiteral("HP"), {letter}, a4) << sale
+            << "打印机“HP”没有240×140毫米的纸张，将用Letter纸（215.9×279.4毫米）打印。";
         QTest::newRow("no default: the first listed")
             << printer(QStringLiteral("无默认"), {letter, a4}, {}) << sale
             << "打印机“无默认”没有240×140毫米的纸张，将用Letter纸（215.9×279.4毫米）打印。";
@@ -72,17 +82,22 @@ private slots:
         QFETCH(Printer, printer);
         QFETCH(QSizeF, page);
         QFETCH(QString, text);
-        QCOMPARE(PaperCheck::missingPaperText(printer, page).value_or(QString()), text);
+        QCOMPARE(told(PaperCheck::substitute(printer, page)), text);
     }
 
     // A printer that refused the page kept its own paper: that is the one it prints on.
     void thePaperThePrinterKept()
     {
         const Printer twoPapers = printer(QStringLiteral("两种纸"), {a4, letter}, a4);
-        QCOMPARE(PaperCheck::missingPaperText(twoPapers, {240, 140}, letter),
+        QCOMPARE(told(PaperCheck::substitute(twoPapers, {240, 140}, letter)),
                  QStringLiteral("打印机“两种纸”没有240×140毫米的纸张，将用Letter纸（215.9×279.4毫米）打印。"));
+        // A page kept that the printer does not list is no paper it prints on.
+        const Printer lettersOnly = printer(QStringLiteral("HP"), {letter}, letter);
+        const std::optional<PaperCheck::Substitute> instead = PaperCheck::substitute(lettersOnly, {240, 140}, a4);
+        QCOMPARE(told(instead), QStringLiteral("打印机“HP”没有240×140毫米的纸张，将用Letter纸（215.9×279.4毫米）打印。"));
+        QCOMPARE(instead->paper.mm, letter.mm);
         // A PDF engine takes any page: what it holds is the page itself, not a paper it kept.
-        QCOMPARE(PaperCheck::missingPaperText(twoPapers, {240, 140}, Paper{QStringLiteral("Custom"), {240, 140}}),
+        QCOMPARE(told(PaperCheck::substitute(twoPapers, {240, 140}, Paper{QStringLiteral("Custom"), {240, 140}})),
                  QStringLiteral("打印机“两种纸”没有240×140毫米的纸张，将用A4纸（210×297毫米）打印。"));
     }
 };

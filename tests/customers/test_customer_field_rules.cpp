@@ -142,7 +142,10 @@ private slots:
         // A typo of the same carrier is still a change and still asked about.
         QTest::newRow("same carrier, 10 digits") << QStringLiteral("1391234567") << false << QStringLiteral("移动") << true << true << false;
         QTest::newRow("other carrier") << QStringLiteral("13012345678") << true << QStringLiteral("联通") << true << false << true;
-        QTest::newRow("+86 form") << QStringLiteral("+8613812345678") << false << QStringLiteral("移动") << true << true << false;
+        // Eleven digits after the country code, as people write them.
+        QTest::newRow("+86 form") << QStringLiteral("+8613812345678") << false << QStringLiteral("移动") << true << false << false;
+        QTest::newRow("+86 with blanks and hyphens")
+            << QStringLiteral("+86 139-1234 5678") << false << QStringLiteral("移动") << true << false << false;
         QTest::newRow("two digits") << QStringLiteral("13") << true << QStringLiteral("移动") << true << true << false;
         QTest::newRow("cleared") << QString() << true << QStringLiteral("未知") << true << false << false;
     }

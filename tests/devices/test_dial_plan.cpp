@@ -79,7 +79,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("dialled");
         QTest::addColumn<QString>("problem");
-        const QString notDialable = u"拨打的号码只能为数字，逗号，*，#"_qs;
+        // A refusal names the number as it was to be dialled.
+        const auto notDialable = [](const QString &shown) { return u"不能拨打“"_qs + shown + u"”：拨打的号码只能为数字，逗号，*，#"_qs; };
         QTest::newRow("empty") << QString() << QString() << u"请选择要拨打的号码。"_qs;
         QTest::newRow("blanks and hyphens only") << u" - "_qs << QString() << u"请选择要拨打的号码。"_qs;
         QTest::newRow("digits and pauses") << u"9,,62345678#*"_qs << u"9,,62345678#*"_qs << QString();
@@ -87,14 +88,14 @@ private slots:
         QTest::newRow("country code, blanks and hyphens") << u"+86 139-1234 5678"_qs << u"+8613912345678"_qs << QString();
         QTest::newRow("country code") << u"+8613912345678"_qs << u"+8613912345678"_qs << QString();
         QTest::newRow("hyphen") << u"010-6234"_qs << u"0106234"_qs << QString();
-        QTest::newRow("plus inside") << u"86+139"_qs << u"86+139"_qs << notDialable;
-        QTest::newRow("plus alone") << u"+"_qs << u"+"_qs << notDialable;
-        QTest::newRow("a command after the digits") << u"123;ATD"_qs << u"123;ATD"_qs << notDialable;
-        QTest::newRow("letter") << u"1390000000O"_qs << u"1390000000O"_qs << notDialable;
-        QTest::newRow("line feed after the digits") << u"62345678\n"_qs << u"62345678\n"_qs << notDialable;
-        QTest::newRow("CR after the digits") << u"62345678\r"_qs << u"62345678\r"_qs << notDialable;
-        QTest::newRow("tab inside") << u"6234\t5678"_qs << u"6234\t5678"_qs << notDialable;
-        QTest::newRow("full-width digit") << u"０10"_qs << u"０10"_qs << notDialable;
+        QTest::newRow("plus inside") << u"86+139"_qs << u"86+139"_qs << notDialable(u"86+139"_qs);
+        QTest::newRow("plus alone") << u"+"_qs << u"+"_qs << notDialable(u"+"_qs);
+        QTest::newRow("a command after the digits") << u"123;ATD"_qs << u"123;ATD"_qs << notDialable(u"123;ATD"_qs);
+        QTest::newRow("letter") << u"1390000000O"_qs << u"1390000000O"_qs << notDialable(u"1390000000O"_qs);
+        QTest::newRow("line feed after the digits") << u"62345678\n"_qs << u"62345678\n"_qs << notDialable(u"62345678\\n"_qs);
+        QTest::newRow("CR after the digits") << u"62345678\r"_qs << u"62345678\r"_qs << notDialable(u"62345678\\r"_qs);
+        QTest::newRow("tab inside") << u"6234\t5678"_qs << u"6234\t5678"_qs << notDialable(u"6234\\t5678"_qs);
+        QTest::newRow("full-width digit") << u"０10"_qs << u"０10"_qs << notDialable(u"０10"_qs);
     }
     void dialStringProblem()
     {

@@ -112,7 +112,7 @@ private slots:
         QTest::addColumn<QString>("number");
         QTest::addColumn<QString>("line");
         QTest::newRow("empty") << QString() << u"请选择要拨打的号码。"_qs;
-        QTest::newRow("letters") << u"62345678x"_qs << u"拨打的号码只能为数字，逗号，*，#"_qs;
+        QTest::newRow("letters") << u"62345678x"_qs << u"不能拨打“62345678x”：拨打的号码只能为数字，逗号，*，#"_qs;
     }
     void landlineRefusesBadNumbersBeforeTheDevice()
     {

@@ -1,4 +1,3 @@
-#include "common/DialString.h"
 #include "devices/DeviceHub.h"
 #include "devices/TimingProfile.h"
 #include "devices/WifiLink.h"
@@ -249,11 +248,15 @@ void TestWifiLink::dialByPhone()
 void TestWifiLink::noDialStringLeaves_data()
 {
     QTest::addColumn<QString>("number");
-    QTest::newRow("line feed after the digits") << QStringLiteral("13800000001\n");
-    QTest::newRow("CR after the digits") << QStringLiteral("13800000001\r");
-    QTest::newRow("a command after the digits") << QStringLiteral("123;ATD");
-    QTest::newRow("markup") << QStringLiteral("1/><SCMD=4");
-    QTest::newRow("empty") << QString();
+    QTest::addColumn<QString>("reason"); // named as the customer editor names it
+    const auto refused = [](const QString &shown) {
+        return QStringLiteral("不能拨打“%1”：拨打的号码只能为数字，逗号，*，#").arg(shown);
+    };
+    QTest::newRow("line feed after the digits") << QStringLiteral("13800000001\n") << refused(QStringLiteral("13800000001\\n"));
+    QTest::newRow("CR after the digits") << QStringLiteral("13800000001\r") << refused(QStringLiteral("13800000001\\r"));
+    QTest::newRow("a command after the digits") << QStringLiteral("123;ATD") << refused(QStringLiteral("123;ATD"));
+    QTest::newRow("markup") << QStringLiteral("1/><SCMD=4") << refused(QStringLiteral("1/><SCMD=4"));
+    QTest::newRow("empty") << QString() << QStringLiteral("请选择要拨打的号码。");
 }
 
 void TestWifiLink::noDialStringLeaves()
@@ -265,8 +268,7 @@ void TestWifiLink::noDialStringLeaves()
     QTRY_VERIFY(hub->wifi().isPhoneLinked());
     QString reason;
     QVERIFY(!hub->wifi().dialByPhone(QStringLiteral("PhoneA"), number, reason));
-    QCOMPARE(reason, DialString::problem(number));
-    QVERIFY(!reason.isEmpty());
+    QTEST(reason, "reason");
     QVERIFY(!hub->wifi().sendDialRequest(QStringLiteral("PhoneA"), number));
     // A good number after them is the first dial request the phone sees, as it is dialled.
     QVERIFY(hub->wifi().sendDialRequest(QStringLiteral("PhoneA"), QStringLiteral("+86 139-1234 5678")));

@@ -48,11 +48,18 @@ void tellMissingPaper(QWidget *parent, QPagedPaintDevice *printer, std::optional
     }
     if (!papers)
         return;
-    const QPageLayout layout = printer->pageLayout();
+    QPageLayout layout = printer->pageLayout();
     const PaperCheck::Paper current{layout.pageSize().name(), layout.pageSize().size(QPageSize::Millimeter)};
-    if (const std::optional<QString> text =
-            PaperCheck::missingPaperText(*papers, pageMm.value_or(layout.fullRect(QPageLayout::Millimeter).size()), current))
-        Prompt::warn(parent, *text);
+    const QSizeF page = pageMm.value_or(layout.fullRect(QPageLayout::Millimeter).size());
+    const std::optional<PaperCheck::Substitute> instead = PaperCheck::substitute(*papers, page, current);
+    if (!instead)
+        return;
+    Prompt::warn(parent, instead->text);
+    // The job goes out on the paper named: the page a driver keeps need not be one it lists. A
+    // page wider than high goes across it, so that as much of it as can be printed is.
+    layout.setPageSize(QPageSize(instead->paper.mm, QPageSize::Millimeter, instead->paper.name));
+    layout.setOrientation(page.width() > page.height() ? QPageLayout::Landscape : QPageLayout::Portrait);
+    printer->setPageLayout(layout);
 }
 
 QFont withChineseFace(const QFont &font)

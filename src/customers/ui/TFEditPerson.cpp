@@ -1284,8 +1284,8 @@ void TFEditPerson::lblMobileNoClick()
 
 void TFEditPerson::dialThroughPhone(bool telephone)
 {
-    const QString text = (telephone ? DBE_tel : DBE_mobilenum)->text().trimmed();
-    if (text.isEmpty()) {
+    const QString text = (telephone ? DBE_tel : DBE_mobilenum)->text();
+    if (text.trimmed().isEmpty()) {
         Prompt::warn(this, telephone ? QStringLiteral("没有填写电话号码，不能拨号。") : QStringLiteral("没有填写手机号码，不能拨号。"));
         return;
     }
@@ -1293,7 +1293,8 @@ void TFEditPerson::dialThroughPhone(bool telephone)
         return;
     const QString areaCode = cxDBTE_TelCode->text().trimmed();
     // The telephone box may hold several numbers, and the area code written in front; the
-    // mobile box one number, written with blanks and hyphens as people write it.
+    // mobile box one number, written with blanks and hyphens as people write it. A line break is
+    // no blank: the phone refuses it, so it is refused here too.
     const QString number = telephone ? PhoneDialing::numberFromTelephone(text, areaCode) : DialString::dialText(text);
     if (number.isEmpty()) {
         Prompt::warn(this, QStringLiteral("解析的电话号码为空，不能拨号。"));
@@ -1301,9 +1302,12 @@ void TFEditPerson::dialThroughPhone(bool telephone)
     }
     const DialSetup setup = readDialSetup();
     const QString dialText = PhoneDialing::buildDialNumber(number, areaCode, setup);
-    // The dialling window's check: what no phone can dial is named and stays here.
-    if (const QString problem = DialString::problem(dialText); !problem.isEmpty()) {
-        Prompt::warn(this, QStringLiteral("不能拨打“%1”：").arg(DialString::shown(number)) + problem);
+    // The dialling window's check: what no phone can dial stays here, named as typed, before
+    // the prefixes of the settings are.
+    const QString problem =
+        DialString::problem(number).isEmpty() ? DialString::problem(dialText) : DialString::problem(number);
+    if (!problem.isEmpty()) {
+        Prompt::warn(this, problem);
         return;
     }
     const QString phone = PhoneDialing::chooseDialPhone(setup.defaultMobile, WifiPhoneAccess::online());

@@ -6,13 +6,18 @@
 #include "core/ui/PrintKit.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/ReportPrinter.h"
+#include "core/ui/ShowHook.h"
 
 #include "PrintedText.h"
 #include "WindowDriver.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QPageSize>
+#include <QPagedPaintDevice>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QtTest>
@@ -162,35 +167,50 @@ private slots:
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
-    // Every way onto paper asks the printer for its paper before it prints.
+    // Every way onto paper asks the printer for its paper before it prints, and prints on one the
+    // printer lists.
     void paperThePrinterLacks_data()
     {
         QTest::addColumn<Path>("path");
         QTest::addColumn<bool>("lettersOnly");
+        QTest::addColumn<bool>("keepsA4"); // the driver refuses the page and keeps A4, listed or not
         QTest::addColumn<QString>("text");
+        QTest::addColumn<QSizeF>("paper"); // the page the job went out on
         const QString a4 = QStringLiteral("将用A4纸（210×297毫米）打印。");
-        QTest::newRow("receipt on A4") << Path::Report << false
-                                       << QStringLiteral("打印机“办公室”没有80×200毫米的纸张，") + a4;
-        QTest::newRow("form on A4") << Path::Form << false << QStringLiteral("打印机“办公室”没有120×60毫米的纸张，") + a4;
-        QTest::newRow("grid on Letter")
-            << Path::Grid << true
-            << QStringLiteral("打印机“办公室”没有297×210毫米的纸张，将用Letter纸（215.9×279.4毫米）打印。");
+        const QString letter = QStringLiteral("将用Letter纸（215.9×279.4毫米）打印。");
+        const QSizeF a4Across(297, 210);
+        const QSizeF letterUp(215.9, 279.4);
+        const QSizeF letterAcross(279.4, 215.9);
+        QTest::newRow("receipt on A4") << Path::Report << false << false
+                                       << QStringLiteral("打印机“办公室”没有80×200毫米的纸张，") + a4 << QSizeF(210, 297);
+        QTest::newRow("form on A4") << Path::Form << false << false << QStringLiteral("打印机“办公室”没有120×60毫米的纸张，") + a4
+                                    << a4Across;
+        QTest::newRow("receipt on Letter, A4 kept")
+            << Path::Report << true << true << QStringLiteral("打印机“办公室”没有80×200毫米的纸张，") + letter << letterUp;
+        QTest::newRow("form on Letter, A4 kept")
+            << Path::Form << true << true << QStringLiteral("打印机“办公室”没有120×60毫米的纸张，") + letter << letterAcross;
+        QTest::newRow("grid on Letter") << Path::Grid << true << false
+                                        << QStringLiteral("打印机“办公室”没有297×210毫米的纸张，") + letter << letterAcross;
         QTest::newRow("grid from the preview on Letter")
-            << Path::PreviewedGrid << true
-            << QStringLiteral("打印机“办公室”没有297×210毫米的纸张，将用Letter纸（215.9×279.4毫米）打印。");
-        QTest::newRow("grid on A4") << Path::Grid << false << QString();
+            << Path::PreviewedGrid << true << false << QStringLiteral("打印机“办公室”没有297×210毫米的纸张，") + letter
+            << letterAcross;
+        QTest::newRow("grid on A4") << Path::Grid << false << false << QString() << a4Across;
     }
     void paperThePrinterLacks()
     {
         QFETCH(Path, path);
         QFETCH(bool, lettersOnly);
+        QFETCH(bool, keepsA4);
         QFETCH(QString, text);
-        const PaperCheck::Paper paper = lettersOnly ? PaperCheck::Paper{QStringLiteral("Letter"), {215.9, 279.4}}
-                                                    : PaperCheck::Paper{QStringLiteral("A4"), {210, 297}};
+        QFETCH(QSizeF, paper);
+        const PaperCheck::Paper listed = lettersOnly ? PaperCheck::Paper{QStringLiteral("Letter"), {215.9, 279.4}}
+                                                     : PaperCheck::Paper{QStringLiteral("A4"), {210, 297}};
         int asked = 0;
-        Print::setPapersOf([&](QPagedPaintDevice *) {
+        Print::setPapersOf([&](QPagedPaintDevice *device) {
             ++asked;
-            return onlyPaper(QStringLiteral("办公室"), paper);
+            if (keepsA4)
+                device->setPageSize(QPageSize(QPageSize::A4));
+            return onlyPaper(QStringLiteral("办公室"), listed);
         });
         const QString pdf = m_dir.filePath(QStringLiteral("paper-%1.pdf").arg(QString::fromLatin1(QTest::currentDataTag())));
         Grid grid;
@@ -223,6 +243,8 @@ private slots:
         if (!text.isEmpty()) {
             QCOMPARE(Prompt::lastText(), text);
         }
+        const QString difference = paperDifference(pdf, paper);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
     // A PDF file has every paper.
@@ -238,12 +260,19 @@ private slots:
         QVERIFY(Prompt::history().isEmpty());
     }
 
-    // The preview opens with its print button on the bar, not behind "»".
-    void previewShowsItsPrintButton()
+    // Every preview opens whole on the smallest screen, tall enough to show its page, with its print
+    // button on the bar, not behind "»".
+    void previewShowsAPageAndItsPrintButton_data()
     {
-        Grid grid;
-        bool shown = false;
-        QString why;
+        QTest::addColumn<Path>("path");
+        QTest::newRow("grid") << Path::Grid;
+        QTest::newRow("bill") << Path::Report;
+        QTest::newRow("waybill") << Path::Form;
+    }
+    void previewShowsAPageAndItsPrintButton()
+    {
+        QFETCH(Path, path);
+        QString faults;
         WindowDriver<QDialog> preview([&](QDialog *window) {
             if (!window->inherits("QPrintPreviewDialog"))
                 return;
@@ -252,15 +281,48 @@ private slots:
             QWidget *button = print ? bar->widgetForAction(print) : nullptr;
             // The bar lays itself out once shown.
             QTest::qWait(0);
-            shown = QTest::qWaitFor([&] { return button && button->isVisible(); }, 5000);
-            why = QStringLiteral("bar %1 wide in a window %2 wide").arg(bar->width()).arg(window->width());
+            if (!QTest::qWaitFor([&] { return button && button->isVisible(); }, 5000))
+                faults += QStringLiteral("print hidden: bar %1 wide in a window %2 wide; ").arg(bar->width()).arg(window->width());
+            const QRect area = window->screen()->availableGeometry();
+            if (!area.contains(window->frameGeometry()))
+                faults += QStringLiteral("window %1,%2 %3x%4 off the screen; ")
+                              .arg(window->x())
+                              .arg(window->y())
+                              .arg(window->width())
+                              .arg(window->height());
+            if (window->height() <= 400)
+                faults += QStringLiteral("a strip %1 px high; ").arg(window->height());
             window->reject();
         });
-        GridPrinter::preview(nullptr, grid.model, grid.columns, QStringLiteral("客户"));
+        Grid grid;
+        switch (path) {
+        case Path::Grid:
+            GridPrinter::preview(nullptr, grid.model, grid.columns, QStringLiteral("客户"));
+            break;
+        case Path::Report:
+            QVERIFY(ReportPrinter::print(nullptr, report(QStringLiteral("<p>客户</p>")), {}, ReportPrinter::Mode::Preview,
+                                         QStringLiteral("送货单")));
+            break;
+        default:
+            QCOMPARE(PrintFormPainter::preview(nullptr, form({box(simplified, QStringLiteral("宋体"), 5)}), {{}},
+                                               QStringLiteral("快递单")),
+                     PrintFormPainter::Outcome::Printed);
+        }
         QCOMPARE(preview.seen(), 1);
-        QVERIFY2(shown, qPrintable(why));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults));
     }
 };
 
-QTEST_MAIN(TestPrintouts)
+// Previews open on the smallest screen the program is made for, placed as the program places
+// every window.
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" TAVOLI_TESTS_DIR "/app/screen-1024x768.json");
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    ShowHook::install();
+    TestPrintouts test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_printouts.moc"

@@ -354,7 +354,9 @@ private slots:
         QTest::addColumn<QString>("number");
         QTest::addColumn<QString>("carrier");
         QTest::addColumn<bool>("asked");
-        QTest::newRow("+86 China Mobile") << QStringLiteral("+8613912345678") << QStringLiteral("移动") << true;
+        // Eleven digits after the country code, however they are spaced.
+        QTest::newRow("+86 China Mobile") << QStringLiteral("+8613912345678") << QStringLiteral("移动") << false;
+        QTest::newRow("+86, blanks and hyphens") << QStringLiteral("+86 139-1234 5678") << QStringLiteral("移动") << false;
         QTest::newRow("86 China Unicom") << QStringLiteral("8613012345678") << QStringLiteral("联通") << true;
         QTest::newRow("two digits") << QStringLiteral("13") << QStringLiteral("移动") << true;
         QTest::newRow("eleven digits") << QStringLiteral("18912345678") << QStringLiteral("电信") << false;

@@ -460,6 +460,9 @@ void TestCustomerPhoneActions::editorDialRefusals_data()
     QTest::newRow("line break in the mobile") << wifi << true << QStringLiteral("lblMobileNo") << tel
                                               << QStringLiteral("139\n12345678")
                                               << QStringLiteral("不能拨打“139\\n12345678”：") + notDialable;
+    // The phone refuses a line break at the end too: it is no blank to be trimmed.
+    QTest::newRow("line break after the mobile") << wifi << true << QStringLiteral("lblMobileNo") << tel << QStringLiteral("138\n")
+                                                 << QStringLiteral("不能拨打“138\\n”：") + notDialable;
     QTest::newRow("a command after the mobile") << wifi << true << QStringLiteral("lblMobileNo") << tel
                                                 << QStringLiteral("123;ATD") << QStringLiteral("不能拨打“123;ATD”：") + notDialable;
 }

@@ -122,6 +122,20 @@ private slots:
         QCOMPARE(memoOf(&window), u"请选择要拨打的号码。\n请选择要拨打的号码。"_qs);
     }
 
+    // A pasted number no phone can dial is named, as the customer editor names it.
+    void undialableNumberNamed()
+    {
+        TFDialUp window(nullptr);
+        window.setCustomer(u"李四"_qs, {}, {}, {}, u"8"_qs, {}, {}, u"010"_qs);
+        window.show();
+        child<QLineEdit>(&window, "edtDialTel")->setText(u"6234;ATD"_qs);
+        child<QLineEdit>(&window, "edtDialMobile")->setText(u"139 1234x"_qs);
+        child<QPushButton>(&window, "btnDialTel")->click();
+        child<QPushButton>(&window, "btnDialMobile")->click();
+        QCOMPARE(memoOf(&window), u"不能拨打“6234;ATD”：拨打的号码只能为数字，逗号，*，#\n"
+                                  u"不能拨打“1391234x”：拨打的号码只能为数字，逗号，*，#"_qs);
+    }
+
     // The dedicated box waits for the handset; lifting it dials and records, putting it down
     // ends the recording into the call row.
     void handsetDialsAndRecords()
