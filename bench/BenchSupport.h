@@ -5,6 +5,7 @@
 
 #include "core/TDM_ADOConn.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QList>
 #include <QRandomGenerator>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace BenchSupport {
 
@@ -58,6 +60,20 @@ inline double median(QList<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
+// The median wall time of `rounds` runs of a step, in milliseconds; -1 when a run failed.
+inline double medianMs(int rounds, const std::function<bool()> &run)
+{
+    QList<double> times;
+    for (int round = 0; round < rounds; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        if (!run())
+            return -1;
+        times << double(timer.nsecsElapsed()) / 1e6;
+    }
+    return median(times);
 }
 
 // A target of 0 prints the ratio alone. False when the line misses its target: over it, or not

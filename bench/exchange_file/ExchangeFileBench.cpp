@@ -61,18 +61,7 @@ struct Shape
     std::function<QString(qsizetype)> make;
 };
 
-double medianMs(int rounds, const std::function<bool()> &run)
-{
-    QList<double> times;
-    for (int round = 0; round < rounds; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        if (!run())
-            return -1;
-        times << timer.nsecsElapsed() / 1e6;
-    }
-    return BenchSupport::median(times);
-}
+using BenchSupport::medianMs;
 
 } // namespace
 
