@@ -28,6 +28,7 @@ private slots:
 
     void judge_data();
     void judge();
+    void splitAnswer();
     void answerCount_data();
     void answerCount();
     void submitCommand();
@@ -173,6 +174,21 @@ void TestFwtSending::judge()
     QFETCH(int, answer);
     const auto got = FwtSmsTransport::judge(reply, timedOut, earlier);
     QCOMPARE(got ? int(*got) : -1, answer);
+}
+
+void TestFwtSending::splitAnswer()
+{
+    // However the port cuts "+CMS:", OK and ERROR, the verdict is the refusal: until the line has
+    // been quiet after the OK, the ERROR may still come.
+    const QByteArray whole("\r\n+CMS: 1\r\nOK\r\nERROR\r\n");
+    for (qsizetype cut = 1; cut < whole.size(); ++cut) {
+        const auto early = FwtSmsTransport::judge(whole.left(cut), false, 0, false);
+        QVERIFY2(!early || *early == FwtSmsTransport::Answer::Failed, qPrintable(QStringLiteral("cut at %1").arg(cut)));
+    }
+    QCOMPARE(FwtSmsTransport::judge(whole, false, 0, false), std::optional(FwtSmsTransport::Answer::Failed));
+    // The same words without the ERROR: accepted once the line is quiet.
+    QCOMPARE(FwtSmsTransport::judge(whole.left(whole.indexOf("ERROR")), false, 0, true),
+             std::optional(FwtSmsTransport::Answer::Ok));
 }
 
 void TestFwtSending::submitCommand()
