@@ -63,11 +63,7 @@ private:
 
 void TestFwtSending::init()
 {
-    m_folder = std::make_unique<TempProgramFolder>();
-    QVERIFY(startDataModule(*m_folder));
-    m_com3 = std::make_unique<PtyPair>(m_folder->path(), 3);
-    QTRY_VERIFY(m_com3->ready());
-    ComPortMap::setDevicePath(3, m_com3->path());
+    QVERIFY(openPhoneLine(m_folder, m_com3));
     m_lines.clear();
 }
 
@@ -75,9 +71,7 @@ void TestFwtSending::cleanup()
 {
     m_service.reset();
     m_terminal.reset();
-    m_com3.reset();
-    Database::closeAll();
-    m_folder.reset();
+    closePhoneLine(m_folder, m_com3);
 }
 
 void TestFwtSending::startTerminal(const QStringList &arguments)

@@ -69,11 +69,7 @@ private:
 
 void TestGsmModemTransport::init()
 {
-    m_folder = std::make_unique<TempProgramFolder>();
-    QVERIFY(startDataModule(*m_folder));
-    m_com3 = std::make_unique<PtyPair>(m_folder->path(), 3);
-    QTRY_VERIFY(m_com3->ready());
-    ComPortMap::setDevicePath(3, m_com3->path());
+    QVERIFY(openPhoneLine(m_folder, m_com3));
     m_lines.clear();
     m_warnings.clear();
 }
@@ -83,9 +79,7 @@ void TestGsmModemTransport::cleanup()
     m_cycle.reset();
     m_hub.reset();
     m_modem.reset();
-    m_com3.reset();
-    Database::closeAll();
-    m_folder.reset();
+    closePhoneLine(m_folder, m_com3);
 }
 
 void TestGsmModemTransport::startModem(const QStringList &arguments)

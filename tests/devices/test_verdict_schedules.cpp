@@ -7,8 +7,9 @@
 // answered is neither); a row is unknown only where its own answer, or that of one of the two
 // messages before it, came late or never; a schedule without faults has no unknown row.
 //
-// Each device runs 80 rows with faults and 30 without by default. TAVOLI_SCHEDULE_ROWS=n sets the rows (thousands for a
-// long soak), TAVOLI_SCHEDULE_SEED=s replays one seed. A failure prints the seed and the schedule.
+// Each device runs 80 rows with faults and 30 without by default. TAVOLI_SCHEDULE_ROWS=n sets the
+// rows with faults (thousands for a long soak, with QTEST_FUNCTION_TIMEOUT raised to match, in
+// ms), TAVOLI_SCHEDULE_SEED=s replays one seed. A failure prints the seed and the schedule.
 #include "devices/ComPortMap.h"
 #include "devices/DeviceService.h"
 #include "devices/OutboxRepository.h"
@@ -97,6 +98,7 @@ private:
     std::unique_ptr<DeviceService> m_service;
     QStringList m_lines;
     int m_answerMs = 0;
+    mutable QString m_tally; // what the last check counted
 };
 
 void TestVerdictSchedules::initTestCase()
@@ -108,11 +110,7 @@ void TestVerdictSchedules::initTestCase()
 
 void TestVerdictSchedules::init()
 {
-    m_folder = std::make_unique<TempProgramFolder>();
-    QVERIFY(startDataModule(*m_folder));
-    m_com3 = std::make_unique<PtyPair>(m_folder->path(), 3);
-    QTRY_VERIFY(m_com3->ready());
-    ComPortMap::setDevicePath(3, m_com3->path());
+    QVERIFY(openPhoneLine(m_folder, m_com3));
     m_lines.clear();
 }
 
@@ -120,9 +118,7 @@ void TestVerdictSchedules::cleanup()
 {
     m_service.reset();
     m_peer.reset();
-    m_com3.reset();
-    Database::closeAll();
-    m_folder.reset();
+    closePhoneLine(m_folder, m_com3);
 }
 
 Schedule TestVerdictSchedules::draw(quint32 seed, int rows, bool faults) const
@@ -256,11 +252,16 @@ QString TestVerdictSchedules::check(const Schedule &schedule) const
             anyFault = true;
     }
     int logged = 0;
+    QHash<QString, int> verdicts;
+    int troubledMessages = 0;
+    for (const QString &number : order)
+        troubledMessages += troubled(number) ? 1 : 0;
     for (const QSqlRecord &r : Sql::rows(Database::connection(), QStringLiteral("SELECT MobileNo, isOk FROM S_smsLog ORDER BY SmsLogID"))) {
         ++logged;
         const QString number = r.value(0).toString();
         const QString isOk = r.value(1).toString();
         const bool unknown = isOk == OutboxRepository::unknownResultText();
+        ++verdicts[isOk];
         const Fate fate = fates.value(number);
         QString wrong;
         if (!fate.arrived) {
@@ -289,6 +290,14 @@ QString TestVerdictSchedules::check(const Schedule &schedule) const
         rows += int(run.rows.size());
     if (logged != rows)
         broken << QStringLiteral("%1 rows logged of %2").arg(logged).arg(rows);
+    m_tally = QStringLiteral("%1 rows, %2 reached the phone (%3 answered late or never): %4 是, %5 否, %6 unknown, %7 broken")
+                  .arg(rows)
+                  .arg(order.size())
+                  .arg(troubledMessages)
+                  .arg(verdicts.value(QStringLiteral("是")))
+                  .arg(verdicts.value(QStringLiteral("否")))
+                  .arg(verdicts.value(OutboxRepository::unknownResultText()))
+                  .arg(broken.size());
     return broken.join(QLatin1Char('\n'));
 }
 
@@ -315,6 +324,7 @@ void TestVerdictSchedules::schedules()
     const quint32 seed = seeded ? given : QRandomGenerator::global()->generate();
     const Schedule schedule = draw(seed, rows, faults);
     const QString broken = play(schedule, terminal);
+    qInfo().noquote() << QStringLiteral("seed %1:").arg(seed) << m_tally;
     if (!broken.isEmpty())
         qWarning().noquote() << schedule.text() << "\nprogram log:\n" << m_lines.join(QLatin1Char('\n'));
     QVERIFY2(broken.isEmpty(), qPrintable(QStringLiteral("seed %1: ").arg(seed) + broken));
