@@ -71,7 +71,7 @@ AtSession::Reply AtSession::exchange(const QByteArray &command, TimingProfile::W
     if (!m_port.write(command))
         return reply;
     const int stepMs = TimingProfile::scaled(wait.stepMs);
-    const int limitMs = TimingProfile::scaled(wait.limitMs);
+    const int limitMs = TimingProfile::scaledLimit(wait.limitMs);
     const int quiet = quietMs > 0 ? TimingProfile::scaled(quietMs) : 0;
     QElapsedTimer clock, still;
     clock.start();

@@ -9,6 +9,7 @@
 #include "devices/CallerId.h"
 #include "devices/CardReader.h"
 #include "devices/ComPortMap.h"
+#include "devices/OwedAnswers.h"
 #include "devices/PhoneDataSession.h"
 #include "devices/PhonePort.h"
 #include "devices/SmsCentre.h"
@@ -181,7 +182,12 @@ void DeviceHub::restartDevices()
     m_probeRunning = true;
     m_phonePort->tryLease(PhonePort::Holder::Probe);
     QThread *thread = QThread::create([this, input] {
-        const ProbeResult result = runInitSetup(input);
+        ProbeResult result;
+        {
+            // A message's answer owed since before the start may come among the probe's.
+            OwedAnswers::LinkWatch watch(*m_phonePort);
+            result = runInitSetup(input);
+        }
         // Free before the result shows, so whoever hears probeFinished finds the port free.
         m_phonePort->releaseLease();
         QMetaObject::invokeMethod(this, [this, result] { showProbeResult(result); }, Qt::QueuedConnection);
@@ -370,7 +376,7 @@ std::unique_ptr<PortLease> DeviceHub::leaseForCommand()
     QElapsedTimer clock;
     clock.start();
     while (m_phonePort->leaseHolder() == PhonePort::Holder::Probe
-           && clock.elapsed() < TimingProfile::scaled(60000))
+           && clock.elapsed() < TimingProfile::scaledLimit(60000))
         AtSession::pause(20);
     auto lease = std::make_unique<PortLease>(*m_phonePort, PhonePort::Holder::Command);
     if (*lease)

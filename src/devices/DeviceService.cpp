@@ -200,7 +200,8 @@ void DeviceService::start(bool openDevices)
     const int answerMs = TimingProfile::scaled(TimingProfile::cmgsAnswer.limitMs);
     const QDateTime since = Clock::now().addMSecs(-2 * qint64(answerMs)).addSecs(-recentUnknownSeconds);
     if (const std::optional<OutboxRow> unknown = OutboxRepository(Database::connection()).lastUnknown(since))
-        m_hub->phonePort().owedLine().oweAfterStart(OwedMessage{unknown->mobileNo, unknown->smsInfo, std::nullopt, false});
+        m_hub->phonePort().owedLine().oweAfterStart(OwedMessage{unknown->mobileNo, unknown->smsInfo, std::nullopt, false, {}},
+                                                    answerMs);
     refreshOutbox();
     if (openDevices)
         m_hub->restartDevices();

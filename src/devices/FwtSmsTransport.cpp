@@ -32,11 +32,12 @@ std::unique_ptr<FwtSmsTransport> FwtSmsTransport::open(DeviceHub &hub)
             host->warn(DeviceHub::runBusyText());
         return nullptr;
     }
-    // An answer owed since the last run may have come meanwhile: ATE0 must not swallow it.
-    if (OwedLine &owed = hub.phonePort().owedLine(); !owed.owed.isEmpty())
-        owed.came += hub.phonePort().takeBuffer();
-    // The terminal's echo of a submit would come back among its answers.
-    hub.isOKMobile("ATE0\r");
+    {
+        // An answer owed since the last run may come meanwhile: ATE0 must not swallow it.
+        OwedAnswers::LinkWatch watch(hub.phonePort());
+        // The terminal's echo of a submit would come back among its answers.
+        hub.isOKMobile("ATE0\r");
+    }
     auto transport = std::make_unique<FwtSmsTransport>(hub.phonePort());
     transport->m_lease = std::move(lease);
     return transport;
@@ -76,24 +77,27 @@ QList<LineAnswer> FwtSmsTransport::answers(const QByteArray &text)
     return found;
 }
 
-std::optional<FwtSmsTransport::Answer> FwtSmsTransport::verdict(const LineAnswer &answer, bool timedOut)
+std::optional<FwtSmsTransport::Answer> FwtSmsTransport::verdict(const LineAnswer &answer, bool timedOut, bool quiet)
 {
     if (!answer.ok)
         return Answer::Failed;
-    // Some terminals never say "+CMS:": their OK alone is the answer.
-    if (answer.confirmed || timedOut)
+    if (timedOut)
+        return Answer::Ok;
+    // The terminal may follow "+CMS:" and OK with ERROR, and the port may hand it over later.
+    // Some terminals never say "+CMS:": their OK alone is the answer once the wait is over.
+    if (answer.confirmed && quiet)
         return Answer::Ok;
     return std::nullopt;
 }
 
-std::optional<FwtSmsTransport::Answer> FwtSmsTransport::judge(const QByteArray &reply, bool timedOut, int earlier)
+std::optional<FwtSmsTransport::Answer> FwtSmsTransport::judge(const QByteArray &reply, bool timedOut, int earlier, bool quiet)
 {
     const QList<LineAnswer> found = answers(reply);
     // More answers than messages out: which is this one's cannot be told.
     if (found.size() > earlier + 1)
         return Answer::Unknown;
     if (found.size() == earlier + 1)
-        return verdict(found.last(), timedOut);
+        return verdict(found.last(), timedOut, quiet);
     return timedOut ? std::optional(Answer::Unknown) : std::nullopt;
 }
 
@@ -125,9 +129,15 @@ PartFate FwtSmsTransport::sendFwtMessage(const QString &number, const QString &t
     qsizetype used = 0;
     int earlier = 0; // answers in reply that were earlier messages'
     bool mine = false;
+    const int quietMs = TimingProfile::scaledLimit(TimingProfile::lineQuiet);
+    QElapsedTimer sinceBytes;
+    sinceBytes.start();
     for (;;) {
         const bool over = clock.elapsed() > limit || (m_cancel && m_cancel->load());
-        reply += m_port.takeBuffer();
+        if (const QByteArray more = m_port.takeBuffer(); !more.isEmpty()) {
+            reply += more;
+            sinceBytes.start();
+        }
         const QList<LineAnswer> found = answers(reply);
         for (; read < found.size() && !mine; ++read) {
             const LineAnswer &answer = found.at(read);
@@ -138,7 +148,7 @@ PartFate FwtSmsTransport::sendFwtMessage(const QString &number, const QString &t
                 ++earlier;
         }
         // Judged again each time: an OK alone may still be followed by its ERROR.
-        if (const std::optional<Answer> answer = judge(reply, over, earlier)) {
+        if (const std::optional<Answer> answer = judge(reply, over, earlier, sinceBytes.elapsed() >= quietMs)) {
             if (!mine) {
                 // It may have gone out: its answer, should it still come, is waited for before
                 // the next message.

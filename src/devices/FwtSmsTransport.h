@@ -37,8 +37,8 @@ public:
     PartFate sendFwtMessage(const QString &number, const QString &text, const SubmitJournal &journal);
     // The terminal's verdict on what it sent back so far, the first `earlier` answers being
     // earlier messages'; nullopt while it may still answer. timedOut: the wait is over, so
-    // "OK" alone counts.
-    static std::optional<Answer> judge(const QByteArray &reply, bool timedOut, int earlier = 0);
+    // "OK" alone counts. quiet: nothing came for a while, so an OK is not followed by its ERROR.
+    static std::optional<Answer> judge(const QByteArray &reply, bool timedOut, int earlier = 0, bool quiet = true);
     // The whole answers in a text, in order: each OK or error line once its line has ended, a
     // bare ERROR straight after an OK counting with it (and refusing).
     static QList<LineAnswer> answers(const QByteArray &text);
@@ -51,7 +51,7 @@ public:
     }
 
 private:
-    static std::optional<Answer> verdict(const LineAnswer &answer, bool timedOut);
+    static std::optional<Answer> verdict(const LineAnswer &answer, bool timedOut, bool quiet);
     void logStray(const QByteArray &text) { m_line.logStray(text); }
 
     PhonePort &m_port;

@@ -67,19 +67,20 @@ GsmModemTransport::~GsmModemTransport() = default;
 
 std::unique_ptr<GsmModemTransport> GsmModemTransport::open(DeviceHub &hub)
 {
-    // An answer owed since the last run may have come meanwhile: the link's commands must not
-    // swallow it.
-    if (OwedLine &owed = hub.phonePort().owedLine(); !owed.owed.isEmpty())
-        owed.came += hub.phonePort().takeBuffer();
-    if (!hub.LinkCom())
-        return nullptr;
-    AtSession::pause(TimingProfile::runSettle);
-    // The echo of a message would come back among the answers: a modem that keeps it on is
-    // still understood, one that turns it off spares the log.
-    hub.isOKMobile("ATE0\r");
     Modes modes;
-    modes.textMode = !hub.isOKMobile("AT+CMGF=0\r");
-    modes.ucs2Charset = hub.ucs2Charset();
+    {
+        // An answer owed since the last run may come meanwhile: the link's commands must not
+        // swallow it.
+        OwedAnswers::LinkWatch watch(hub.phonePort());
+        if (!hub.LinkCom())
+            return nullptr;
+        AtSession::pause(TimingProfile::runSettle);
+        // The echo of a message would come back among the answers: a modem that keeps it on is
+        // still understood, one that turns it off spares the log.
+        hub.isOKMobile("ATE0\r");
+        modes.textMode = !hub.isOKMobile("AT+CMGF=0\r");
+        modes.ucs2Charset = hub.ucs2Charset();
+    }
     auto lease = std::make_unique<PortLease>(hub.phonePort(), PhonePort::Holder::Run);
     if (!*lease) {
         if (DeviceHubHost *host = hub.host())

@@ -5,7 +5,9 @@
 #include "core/OutboxPurge.h"
 #include "core/Schema.h"
 #include "core/SyncedWrite.h"
+#include "common/DialString.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -322,20 +324,39 @@ OutboxRepository::Recovery OutboxRepository::recover()
     return recovery;
 }
 
+QString OutboxRepository::unsendableReason(const QString &mobileNo, const QString &smsInfo)
+{
+    // "+" and digits only: anything else would go raw into the submit command.
+    static const QRegularExpression sendable(QRegularExpression::anchoredPattern(QStringLiteral("\\+?[0-9]{3,}")));
+    if (!sendable.match(mobileNo).hasMatch())
+        return QStringLiteral("手机号码“%1”有误，只能是数字（前面可以有+），没有发送。").arg(DialString::shown(mobileNo));
+    if (smsInfo.isEmpty())
+        return QStringLiteral("短信内容为空，没有发送。");
+    return {};
+}
+
 std::optional<OutboxRow> OutboxRepository::lastUnknown(const QDateTime &since) const
 {
-    const Fetched<QSqlRecord> last = Sql::record(
-        m_db, QStringLiteral("SELECT isOk, MobileNo, SmsInfo, CurTime FROM S_smsLog ORDER BY SmsLogID DESC LIMIT 1"));
-    if (!last || last.value().value(0).toString() != unknownResultText())
-        return std::nullopt;
-    const QDateTime logged = DbValue::toDateTime(last.value().value(3));
-    if (!logged.isValid() || logged < since)
-        return std::nullopt;
-    OutboxRow row;
-    row.mobileNo = last.value().value(1).toString();
-    row.smsInfo = last.value().value(2).toString();
-    row.curTime = logged;
-    return row;
+    // Rows logged without reaching the phone owe nothing and hide nothing owed before them.
+    const QList<QSqlRecord> recent = Sql::rows(
+        m_db, QStringLiteral("SELECT isOk, MobileNo, SmsInfo, CurTime FROM S_smsLog ORDER BY SmsLogID DESC LIMIT 200"));
+    for (const QSqlRecord &last : recent) {
+        const QDateTime logged = DbValue::toDateTime(last.value(3));
+        if (!logged.isValid() || logged < since)
+            return std::nullopt;
+        const QString mobileNo = last.value(1).toString();
+        const QString smsInfo = last.value(2).toString();
+        if (last.value(0).toString() == isOkText(Outcome::Failed) && !unsendableReason(mobileNo, smsInfo).isEmpty())
+            continue;
+        if (last.value(0).toString() != unknownResultText())
+            return std::nullopt;
+        OutboxRow row;
+        row.mobileNo = mobileNo;
+        row.smsInfo = smsInfo;
+        row.curTime = logged;
+        return row;
+    }
+    return std::nullopt;
 }
 
 SqlResult OutboxRepository::purgeDuplicates()

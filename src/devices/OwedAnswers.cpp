@@ -4,6 +4,8 @@
 #include "devices/PhonePort.h"
 #include "devices/SmsTransport.h"
 
+#include <QMutexLocker>
+
 #include <algorithm>
 
 void AnswerLines::forEachEnded(const QByteArray &text, const std::function<void(const QByteArray &, qsizetype)> &take)
@@ -23,11 +25,22 @@ bool AnswerLines::isError(const QByteArray &line)
     return line == "ERROR" || line.startsWith("+CMS ERROR") || line.startsWith("+CME ERROR");
 }
 
-void OwedLine::oweAfterStart(const OwedMessage &message)
+void OwedLine::oweAfterStart(const OwedMessage &message, int answerMs)
 {
-    owed << message;
+    OwedMessage start = message;
+    start.expires = QDeadlineTimer(qint64(answerMs) * (TimingProfile::lateAnswerSpan - 1));
+    owed << start;
     still.start();
     unsettled = true;
+}
+
+void OwedLine::forgetNumbering()
+{
+    nextReference.reset();
+    for (OwedMessage &message : owed)
+        message.reference.reset();
+    for (OwedMessage &message : givenUp)
+        message.reference.reset();
 }
 
 void OwedLine::clear()
@@ -43,7 +56,7 @@ OwedAnswers::OwedAnswers(PhonePort &port, TimingProfile::Wait answerWait, Parser
 void OwedAnswers::begin(const QString &mobileNo, const QString &text)
 {
     flushGuesses(false);
-    m_current = OwedMessage{mobileNo, text, std::nullopt, false};
+    m_current = OwedMessage{mobileNo, text, std::nullopt, false, {}};
 }
 
 void OwedAnswers::wrote()
@@ -73,6 +86,10 @@ OwedAnswers::Whose OwedAnswers::whose(const LineAnswer &answer, const QList<Owed
             *earlier = index;
         return Whose::Earlier;
     };
+    // With nothing before it, an answer after this message's body is its own, whatever its
+    // number: the modem may have been restarted or used from its keypad since.
+    if (before.isEmpty())
+        return mine ? Whose::Mine : Whose::Nobody;
     if (answer.reference) {
         if (mine && mine->reference == answer.reference)
             return Whose::Mine;
@@ -80,19 +97,9 @@ OwedAnswers::Whose OwedAnswers::whose(const LineAnswer &answer, const QList<Owed
             if (before.at(i).reference == answer.reference)
                 return isEarlier(i);
         }
-        // This message's number is known and it is not this one: an older message's.
-        if (mine && mine->reference)
-            return Whose::Nobody;
-        // Among the messages whose number is not known, the first in turn.
-        for (qsizetype i = 0; i < before.size(); ++i) {
-            if (!before.at(i).reference)
-                return isEarlier(i);
-        }
-        return mine ? Whose::Mine : Whose::Nobody;
     }
-    if (!before.isEmpty())
-        return isEarlier(0);
-    return mine ? Whose::Mine : Whose::Nobody;
+    // A number that fits none tells nothing: answers come in turn, the earliest first.
+    return isEarlier(0);
 }
 
 OwedAnswers::Whose OwedAnswers::take(const LineAnswer &answer, const QByteArray &text, bool mine)
@@ -133,6 +140,7 @@ bool OwedAnswers::owe(const QByteArray &cameSoFar)
     // A message the modem took has its number, answered or not.
     m_line.givenUp.clear();
     m_current.doubtful = m_doubt;
+    m_current.expires = QDeadlineTimer(qint64(TimingProfile::scaled(m_answerWait.limitMs)) * (TimingProfile::lateAnswerSpan - 1));
     flushGuesses(false);
     m_line.owed << m_current;
     m_line.came += cameSoFar;
@@ -148,10 +156,18 @@ bool OwedAnswers::earlierMayAnswer() const
 
 void OwedAnswers::waitOut()
 {
+    dropExpired(m_line.givenUp);
     if (m_line.owed.isEmpty())
         return;
     const int quiet = TimingProfile::scaled(m_answerWait.limitMs);
+    // One whose answer may have gone to an earlier message is waited for until it can no longer
+    // come: left to answer during the next message it would make that one doubtful in turn.
+    const auto doubtLeft = [this] {
+        return std::any_of(m_line.owed.cbegin(), m_line.owed.cend(),
+                           [](const OwedMessage &m) { return m.doubtful && !m.expires.hasExpired(); });
+    };
     // A device that keeps talking without ever answering is not waited on for ever.
+    const qint64 most = qint64(quiet) * TimingProfile::lateAnswerSpan;
     QElapsedTimer clock;
     clock.start();
     qsizetype read = 0;
@@ -180,19 +196,50 @@ void OwedAnswers::waitOut()
         }
         if (m_line.owed.isEmpty() || !m_port.isOpen() || (m_cancel && m_cancel->load()))
             break;
-        if (m_line.still.elapsed() >= quiet || clock.elapsed() >= 2 * qint64(quiet))
+        const bool heardEnough = m_line.still.elapsed() >= quiet || clock.elapsed() >= 2 * qint64(quiet);
+        if ((heardEnough && !doubtLeft()) || clock.elapsed() >= most)
             break;
         AtSession::pause(m_answerWait.stepMs, m_cancel);
     }
     logStray(m_line.came.mid(used));
-    // Whatever did not come may still come while the next message waits, and is told apart
-    // there; one that may have had its answer already is not waited for again.
-    for (const OwedMessage &message : std::as_const(m_line.owed)) {
-        if (!message.doubtful)
-            m_line.givenUp << message;
-    }
+    // Whatever did not come may still come while the next message waits, and is told apart there.
+    dropExpired(m_line.owed);
+    m_line.givenUp << m_line.owed;
     m_line.owed.clear();
     m_line.came.clear();
+}
+
+void OwedAnswers::dropExpired(QList<OwedMessage> &messages)
+{
+    messages.removeIf([](const OwedMessage &m) { return m.expires.hasExpired(); });
+}
+
+void OwedAnswers::keepLinkAnswers(OwedLine &line, const QByteArray &heard)
+{
+    QByteArray accepted; // "+CMGS:" or "+CMS:" line, and then its OK
+    bool ok = false;
+    const auto keep = [&] {
+        if (ok)
+            line.came += "\r\n" + accepted + "\r\n\r\nOK\r\n";
+        accepted.clear();
+        ok = false;
+    };
+    AnswerLines::forEachEnded(heard, [&](const QByteArray &text, qsizetype) {
+        if (text.isEmpty())
+            return;
+        if (ok) {
+            // A terminal takes a message back with ERROR straight after its OK.
+            ok = text != "ERROR";
+            keep();
+        }
+        if (text.startsWith("+CMGS:") || text.startsWith("+CMS:"))
+            accepted = text;
+        else if (text == "OK" && !accepted.isEmpty())
+            ok = true;
+        else
+            accepted.clear();
+    });
+    keep();
 }
 
 bool OwedAnswers::ready()
@@ -218,6 +265,33 @@ bool OwedAnswers::settle(QByteArray *stray)
         return false;
     m_line.unsettled = false;
     return true;
+}
+
+OwedAnswers::LinkWatch::LinkWatch(PhonePort &port)
+    : m_port(port), m_heard(std::make_shared<Heard>())
+{
+    OwedLine &line = port.owedLine();
+    if (line.owed.isEmpty())
+        return;
+    // What came before the watch is waiting in the buffer.
+    line.came += port.takeBuffer();
+    line.still.start();
+    m_connection = QObject::connect(
+        &port, &PhonePort::received, &port,
+        [heard = m_heard](const QByteArray &bytes) {
+            QMutexLocker lock(&heard->lock);
+            heard->bytes += bytes;
+        },
+        Qt::DirectConnection);
+}
+
+OwedAnswers::LinkWatch::~LinkWatch()
+{
+    if (!m_connection)
+        return;
+    QObject::disconnect(m_connection);
+    QMutexLocker lock(&m_heard->lock);
+    keepLinkAnswers(m_port.owedLine(), m_heard->bytes);
 }
 
 void OwedAnswers::logStray(const QByteArray &text)

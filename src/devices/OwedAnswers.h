@@ -3,12 +3,17 @@
 #include "devices/TimingProfile.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>
 
+#include <QMetaObject>
+#include <QMutex>
+
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class PhonePort;
@@ -40,6 +45,9 @@ struct OwedMessage {
     std::optional<int> reference;
     // An answer that may have been its own came in its wait, but whose could not be told.
     bool doubtful = false;
+    // Past this its answer is no longer expected: a device answers at most lateAnswerSpan
+    // answer times after the message.
+    QDeadlineTimer expires;
 };
 
 // What the line owes the program, kept with the port for as long as the program has it: a
@@ -56,8 +64,11 @@ struct OwedLine {
     QElapsedTimer still;   // since the line last sent anything while an answer is owed
     bool unsettled = false;
 
-    // A start found that the last run left a message unknown: its answer may still come.
-    void oweAfterStart(const OwedMessage &message);
+    // A start found that the last message to reach the device is unknown: its answer may still
+    // come within the answer span.
+    void oweAfterStart(const OwedMessage &message, int answerMs);
+    // The device was opened again: it may have restarted, so its numbering tells nothing more.
+    void forgetNumbering();
     void clear();
 };
 
@@ -103,6 +114,31 @@ public:
     bool ready();
     // Settles the line now, after a fault inside a dialogue. What came goes to stray.
     bool settle(QByteArray *stray);
+    // The accepted answers to messages ("+CMGS:" or "+CMS:" and OK, no ERROR after) among what
+    // the line said while other commands ran, kept for what is owed. A bare OK or ERROR is
+    // left to the commands: it looks the same as theirs.
+    static void keepLinkAnswers(OwedLine &line, const QByteArray &heard);
+
+    // Hears the line while a start, a probe or a link uses it with commands of its own, and
+    // hands the answers to messages heard meanwhile to what is owed: the commands' waits
+    // would swallow them.
+    class LinkWatch
+    {
+    public:
+        explicit LinkWatch(PhonePort &port);
+        ~LinkWatch();
+        LinkWatch(const LinkWatch &) = delete;
+        LinkWatch &operator=(const LinkWatch &) = delete;
+
+    private:
+        struct Heard {
+            QMutex lock;
+            QByteArray bytes;
+        };
+        PhonePort &m_port;
+        std::shared_ptr<Heard> m_heard;
+        QMetaObject::Connection m_connection;
+    };
     // Logs what came outside an answer of ours.
     void logStray(const QByteArray &text);
 
@@ -114,6 +150,7 @@ public:
 
 private:
     void waitOut();
+    static void dropExpired(QList<OwedMessage> &messages);
     // Answers given to an earlier message by their turn alone are logged once a later answer
     // (or the prompt) has shown they were not this message's.
     void flushGuesses(bool confirmed);

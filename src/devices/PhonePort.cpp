@@ -33,9 +33,11 @@ bool PhonePort::open(const QString &device, int rate, QString *error)
 {
     {
         QMutexLocker lock(&m_stateLock);
-        // Another device owes nothing of what this one did.
+        // Another device owes nothing of what this one did; the same one may have restarted.
         if (!m_device.isEmpty() && device != m_device)
             m_owed.clear();
+        else
+            m_owed.forgetNumbering();
         m_device = device;
         m_rate = rate;
     }

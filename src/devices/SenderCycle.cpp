@@ -29,23 +29,6 @@ QString nowText()
     return Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-// "+" and digits only: anything else would go raw into the submit command.
-bool isSendableNumber(const QString &number)
-{
-    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("\\+?[0-9]{3,}")));
-    return pattern.match(number).hasMatch();
-}
-
-// Why a row cannot go to the phone at all; empty when it can.
-QString unsendableReason(const OutboxRow &row)
-{
-    if (!isSendableNumber(row.mobileNo))
-        return QStringLiteral("手机号码“%1”有误，只能是数字（前面可以有+），没有发送。").arg(DialString::shown(row.mobileNo));
-    if (row.smsInfo.isEmpty())
-        return QStringLiteral("短信内容为空，没有发送。");
-    return {};
-}
-
 } // namespace
 
 SenderCycle::SenderCycle(QObject *parent)
@@ -252,7 +235,7 @@ void SenderCycle::runLoop(std::shared_ptr<SmsTransport> transport, int batchSize
             clock.start();
             // A row the phone never saw is no fault of the phone's: it does not count toward the
             // error pause, so the rows behind it still go.
-            const QString unsendable = unsendableReason(row);
+            const QString unsendable = OutboxRepository::unsendableReason(row.mobileNo, row.smsInfo);
             if (!unsendable.isEmpty()) {
                 log(QStringLiteral("错误.") + unsendable);
             } else {

@@ -51,6 +51,8 @@ inline constexpr Wait cmgsAnswer{100, 25000};
 // Before the next submit after one that timed out: late answers are waited out this long at most.
 inline constexpr int lateAnswerDrain = 30000;
 inline constexpr int lateAnswerQuiet = 2000;
+// A device answers a message within this many answer times of it, or not at all.
+inline constexpr int lateAnswerSpan = 4;
 inline constexpr int wakeUpAttempts = 3;
 
 // Pauses between steps of opening and probing, in unscaled milliseconds.

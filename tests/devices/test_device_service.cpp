@@ -63,6 +63,8 @@ private slots:
     void transportByPhoneType();
     void scheduledStartWithoutWindow();
     void warningsWithoutHostGoToTheLog();
+    void startOwesTheLastMessageThatReachedThePhone_data();
+    void startOwesTheLastMessageThatReachedThePhone();
 
 private:
     void queue(int count, const QString &carrier = QStringLiteral("移动"));
@@ -278,6 +280,40 @@ void TestDeviceService::warningsWithoutHostGoToTheLog()
     QVERIFY(ended.wait(30000));
     // The run's line is the warning nobody could show: the log says it once.
     QCOMPARE(service.logHistory().count(SenderCycle::deviceLostText()), 1);
+}
+
+void TestDeviceService::startOwesTheLastMessageThatReachedThePhone_data()
+{
+    QTest::addColumn<QStringList>("log"); // number|isOk|seconds before the start, oldest first
+    QTest::addColumn<QString>("owed");    // the number owed after the start, empty for none
+    const QString unknown = OutboxRepository::unknownResultText();
+    QTest::newRow("unknown just now") << QStringList{QStringLiteral("13900000001|") + unknown + QStringLiteral("|5")}
+                                      << QStringLiteral("13900000001");
+    QTest::newRow("unknown long ago") << QStringList{QStringLiteral("13900000001|") + unknown + QStringLiteral("|3600")} << QString();
+    QTest::newRow("a bad number logged after it")
+        << QStringList{QStringLiteral("13900000001|") + unknown + QStringLiteral("|5"), QStringLiteral("139x|否|4")}
+        << QStringLiteral("13900000001");
+    QTest::newRow("a refused message after it")
+        << QStringList{QStringLiteral("13900000001|") + unknown + QStringLiteral("|5"), QStringLiteral("13900000002|否|4")} << QString();
+    QTest::newRow("a delivered message after it")
+        << QStringList{QStringLiteral("13900000001|") + unknown + QStringLiteral("|5"), QStringLiteral("13900000002|是|4")} << QString();
+}
+
+void TestDeviceService::startOwesTheLastMessageThatReachedThePhone()
+{
+    QFETCH(QStringList, log);
+    QFETCH(QString, owed);
+    for (const QString &entry : log) {
+        const QStringList f = entry.split(QLatin1Char('|'));
+        QVERIFY(Sql::insert(Database::connection(), QStringLiteral("S_smsLog"),
+                            {{QStringLiteral("isOk"), f.at(1)}, {QStringLiteral("MobileNo"), f.at(0)},
+                             {QStringLiteral("SmsInfo"), QStringLiteral("text")},
+                             {QStringLiteral("CurTime"), Clock::now().addSecs(-f.at(2).toInt()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}}));
+    }
+    DeviceService service;
+    service.start(false);
+    const QList<OwedMessage> owing = service.hub().phonePort().owedLine().owed;
+    QCOMPARE(owing.isEmpty() ? QString() : owing.first().mobileNo, owed);
 }
 
 QTEST_MAIN(TestDeviceService)

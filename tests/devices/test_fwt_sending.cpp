@@ -28,6 +28,7 @@ private slots:
 
     void judge_data();
     void judge();
+    void splitAnswer();
     void answerCount_data();
     void answerCount();
     void submitCommand();
@@ -62,11 +63,7 @@ private:
 
 void TestFwtSending::init()
 {
-    m_folder = std::make_unique<TempProgramFolder>();
-    QVERIFY(startDataModule(*m_folder));
-    m_com3 = std::make_unique<PtyPair>(m_folder->path(), 3);
-    QTRY_VERIFY(m_com3->ready());
-    ComPortMap::setDevicePath(3, m_com3->path());
+    QVERIFY(openPhoneLine(m_folder, m_com3));
     m_lines.clear();
 }
 
@@ -74,9 +71,7 @@ void TestFwtSending::cleanup()
 {
     m_service.reset();
     m_terminal.reset();
-    m_com3.reset();
-    Database::closeAll();
-    m_folder.reset();
+    closePhoneLine(m_folder, m_com3);
 }
 
 void TestFwtSending::startTerminal(const QStringList &arguments)
@@ -173,6 +168,21 @@ void TestFwtSending::judge()
     QFETCH(int, answer);
     const auto got = FwtSmsTransport::judge(reply, timedOut, earlier);
     QCOMPARE(got ? int(*got) : -1, answer);
+}
+
+void TestFwtSending::splitAnswer()
+{
+    // However the port cuts "+CMS:", OK and ERROR, the verdict is the refusal: until the line has
+    // been quiet after the OK, the ERROR may still come.
+    const QByteArray whole("\r\n+CMS: 1\r\nOK\r\nERROR\r\n");
+    for (qsizetype cut = 1; cut < whole.size(); ++cut) {
+        const auto early = FwtSmsTransport::judge(whole.left(cut), false, 0, false);
+        QVERIFY2(!early || *early == FwtSmsTransport::Answer::Failed, qPrintable(QStringLiteral("cut at %1").arg(cut)));
+    }
+    QCOMPARE(FwtSmsTransport::judge(whole, false, 0, false), std::optional(FwtSmsTransport::Answer::Failed));
+    // The same words without the ERROR: accepted once the line is quiet.
+    QCOMPARE(FwtSmsTransport::judge(whole.left(whole.indexOf("ERROR")), false, 0, true),
+             std::optional(FwtSmsTransport::Answer::Ok));
 }
 
 void TestFwtSending::submitCommand()

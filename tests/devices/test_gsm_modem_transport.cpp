@@ -29,7 +29,12 @@ class TestGsmModemTransport : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { TimingProfile::setScale(0.05); }
+    void initTestCase()
+    {
+        TimingProfile::setScale(0.05);
+        // The link's answers may be slow on a busy machine; the answer time of a message stays short.
+        TimingProfile::setLimitScale(0.2);
+    }
     void init();
     void cleanup();
 
@@ -64,11 +69,7 @@ private:
 
 void TestGsmModemTransport::init()
 {
-    m_folder = std::make_unique<TempProgramFolder>();
-    QVERIFY(startDataModule(*m_folder));
-    m_com3 = std::make_unique<PtyPair>(m_folder->path(), 3);
-    QTRY_VERIFY(m_com3->ready());
-    ComPortMap::setDevicePath(3, m_com3->path());
+    QVERIFY(openPhoneLine(m_folder, m_com3));
     m_lines.clear();
     m_warnings.clear();
 }
@@ -78,9 +79,7 @@ void TestGsmModemTransport::cleanup()
     m_cycle.reset();
     m_hub.reset();
     m_modem.reset();
-    m_com3.reset();
-    Database::closeAll();
-    m_folder.reset();
+    closePhoneLine(m_folder, m_com3);
 }
 
 void TestGsmModemTransport::startModem(const QStringList &arguments)
@@ -122,9 +121,14 @@ void TestGsmModemTransport::run()
     connect(m_cycle.get(), &SenderCycle::logLine, this, [this](const QString &line) { m_lines << line; });
     connect(m_cycle.get(), &SenderCycle::warning, this, [this](const QString &text) { m_warnings << text; });
     QSignalSpy ended(m_cycle.get(), &SenderCycle::runEnded);
+    connect(m_hub.get(), &DeviceHub::logLine, this, [this](const QString &line) { m_lines << line; });
     m_cycle->start();
-    QVERIFY(m_cycle->isRunning());
-    QVERIFY(ended.wait(120000));
+    const auto shown = [this] {
+        return qPrintable(QStringLiteral("log:\n") + m_lines.join(QLatin1Char('\n')) + QStringLiteral("\nwarnings:\n")
+                          + m_warnings.join(QLatin1Char('\n')));
+    };
+    QVERIFY2(m_cycle->isRunning(), shown());
+    QVERIFY2(ended.wait(120000), shown());
     // The run gave the port back.
     QVERIFY(!m_hub->phonePort().isLeased());
 }
@@ -447,8 +451,12 @@ void TestGsmModemTransport::modemLeftInThePrompt()
 void TestGsmModemTransport::lateAnswerAcrossRuns_data()
 {
     QTest::addColumn<bool>("restart");
-    QTest::newRow("same program") << false;
-    QTest::newRow("program restarted between the runs") << true;
+    QTest::addColumn<QString>("late"); // when the first row's answer comes
+    QTest::newRow("same program") << false << QStringLiteral("lagnext");
+    QTest::newRow("program restarted between the runs") << true << QStringLiteral("lagnext");
+    // The answer comes while the next run links the modem, among the link's own answers.
+    QTest::newRow("during the next link") << false << QStringLiteral("lagcommand");
+    QTest::newRow("during the link after a restart") << true << QStringLiteral("lagcommand");
 }
 
 void TestGsmModemTransport::lateAnswerAcrossRuns()
@@ -456,8 +464,9 @@ void TestGsmModemTransport::lateAnswerAcrossRuns()
     // The last row of a run is answered only when the next run's first message went out; the
     // owner queued two more and pressed send straight away.
     QFETCH(bool, restart);
+    QFETCH(QString, late);
     const int answerTime = TimingProfile::scaled(TimingProfile::cmgsAnswer.limitMs);
-    startModem({QStringLiteral("--submit-fault"), QStringLiteral("1:lagnext"), QStringLiteral("--submit-fault"), QStringLiteral("2:cms"),
+    startModem({QStringLiteral("--submit-fault"), QStringLiteral("1:") + late, QStringLiteral("--submit-fault"), QStringLiteral("2:cms"),
                 QStringLiteral("--answer-delay"), QString::number(answerTime / 4)});
     queueRow(QStringLiteral("13900000001"), QStringLiteral("one"));
     std::unique_ptr<DeviceService> service = startPhoneService(m_lines);

@@ -79,6 +79,31 @@ private slots:
         QVERIFY(!port.write("AT\r"));
     }
 
+    void owedAnswersStayWithTheDevice()
+    {
+        // What a device still owes survives its port being opened again, but not its
+        // numbering (it may have restarted), and nothing of it survives another device.
+        QTemporaryDir folder;
+        PtyPair com5(folder.path(), 5), com6(folder.path(), 6);
+        QTRY_VERIFY(com5.ready() && com6.ready());
+        PhonePort port;
+        QVERIFY(port.open(com5.path(), 115200));
+        OwedMessage message{QStringLiteral("13900000001"), QStringLiteral("one"), 7, false, {}};
+        port.owedLine().owed << message;
+        port.owedLine().nextReference = 8;
+
+        port.close();
+        QVERIFY(port.open(com5.path(), 115200));
+        QCOMPARE(port.owedLine().owed.size(), 1);
+        QCOMPARE(port.owedLine().owed.first().mobileNo, QStringLiteral("13900000001"));
+        QVERIFY(!port.owedLine().owed.first().reference);
+        QVERIFY(!port.owedLine().nextReference);
+
+        port.close();
+        QVERIFY(port.open(com6.path(), 115200));
+        QVERIFY(port.owedLine().owed.isEmpty());
+    }
+
     void aMissingDeviceSaysWhy()
     {
         PhonePort port;

@@ -45,10 +45,24 @@ that arrives is appended to --submits as one JSON line before any answer goes ba
             and messages are answered meanwhile
   lagnext   the answer (+CMGS: n and OK) is held back, other commands are answered meanwhile,
             and it goes out alone as soon as the next message has arrived, ahead of that one's
+  lagcommand the answer (+CMGS: n and OK) is held back until the next command line comes, and
+            goes out just ahead of that command's answer (a new run's link, say)
 Every message that arrives takes the next message reference (TP-MR), whatever becomes of it,
 1 for the first (--first-reference N for another), 255 wrapping to 0; "+CMGS: n" reports it.
 --answer-delay holds every other answer to a message back that long, other commands being
 answered meanwhile, as a modem waiting for the network does.
+
+--schedule is a JSON list that decides the fate of each message in turn (the n-th message that
+arrives takes the n-th entry; past the end a message is answered at once):
+  {"fate": "ok"|"refused"|"silent", "delay": ms, "jump": k, "restart": true, "refusal": "cms"|"error"}
+"delay" holds the answer back that long after the message (other commands are answered
+meanwhile), yet answers go out in the order of their messages, as a modem's do; "jump" moves
+the numbering on by k first, as messages sent from the keypad do; "restart" restarts the modem
+first: the numbering begins again and answers not yet sent are lost. A terminal refuses with
+"+CMS: n", OK and ERROR ("error") or "+CMS ERROR: 500" ("cms", the modem's way).
+--fates logs what became of each message, one JSON object a line: {"n": i, "number": d} when it
+arrived, {"n": i, "answer": "ok"|"refused", "after": ms} when its answer went out,
+{"n": i, "lost": true} when a restart lost it.
 
 --fwt plays a fixed wireless terminal: AT+CMGS=number,hex (the number unquoted, the text as
 UCS2 hex, the line ending CR LF) sends at once. It is recorded in --submits as
@@ -120,6 +134,60 @@ def csca_field(mode, stored):
     if mode == "7bit":
         return '"%s",145' % pack7bit(CENTRE[1:])
     return '"",145'
+
+
+def pdu_number(pdu):
+    """The destination of an SMS-SUBMIT PDU whose service-centre part is "00"."""
+    digits = int(pdu[6:8], 16)
+    swapped = pdu[10:10 + digits + digits % 2]
+    number = "".join(swapped[i + 1] + swapped[i] for i in range(0, len(swapped), 2))[:digits]
+    return ("+" if pdu[8:10] == "91" else "") + number
+
+
+class Fates:
+    """Plays --schedule and keeps the --fates log: the truth a test checks the program against."""
+
+    def __init__(self, schedule, log):
+        self.plans = json.load(open(schedule)) if schedule else None
+        self.log = open(log, "a", buffering=1) if log else None
+        self.count = 0
+        self.queue = []  # [(due, n, fate, arrived, text)] in message order
+        self.last_due = 0.0
+
+    def active(self):
+        return self.plans is not None
+
+    def write(self, record):
+        if self.log:
+            self.log.write(json.dumps(record) + "\n")
+
+    def arrive(self, number):
+        """The plan of the message that just arrived."""
+        self.count += 1
+        plan = self.plans[self.count - 1] if self.count <= len(self.plans) else {}
+        if plan.get("restart"):
+            for item in self.queue:
+                self.write({"n": item[1], "lost": True})
+            self.queue = []
+        self.write({"n": self.count, "number": number})
+        return plan
+
+    def answer(self, plan, text):
+        fate = plan.get("fate", "ok")
+        if fate == "silent":
+            return
+        now = time.monotonic()
+        due = max(now + plan.get("delay", 0) / 1000.0, self.last_due)
+        self.last_due = due
+        self.queue.append((due, self.count, fate, now, text))
+
+    def due(self):
+        out = ""
+        while self.queue and self.queue[0][0] <= time.monotonic():
+            _, n, fate, arrived, text = self.queue.pop(0)
+            self.write({"n": n, "answer": fate, "after": int((time.monotonic() - arrived) * 1000)})
+            out += text
+        return out
 
 
 def ucs2_hex(text):
@@ -280,6 +348,8 @@ def main():
     ap.add_argument("--in-prompt", action="store_true")
     ap.add_argument("--fwt", action="store_true")
     ap.add_argument("--dial-error", action="store_true")
+    ap.add_argument("--schedule", default="")
+    ap.add_argument("--fates", default="")
     args = ap.parse_args()
     inbox = Inbox(args.sms)
     book = Book(args.book)
@@ -331,7 +401,13 @@ def main():
         else:
             timed.append((time.monotonic() + delay_ms / 1000.0, text))
 
+    fates = Fates(args.schedule, args.fates)
+
     def send_due():
+        if fates.active():
+            text = fates.due()
+            if text:
+                send(text)
         now = time.monotonic()
         for item in sorted(timed):
             if item[0] <= now:
@@ -379,6 +455,12 @@ def main():
                     body = None
                     continue
                 body = None
+                plan = None
+                if fates.active():
+                    plan = fates.arrive(pdu_number(text) if record["mode"] == "pdu" else record["number"])
+                    if plan.get("restart"):
+                        reference = (args.first_reference - 1) % 256
+                    reference = (reference + plan.get("jump", 0)) % 256
                 # The modem numbers every message it takes in turn, refused or not.
                 reference = (reference + 1) % 256
                 if args.submits:
@@ -390,6 +472,10 @@ def main():
                 if held and held[0] == "next":
                     send(held[1])
                     held = None
+                if plan is not None:
+                    refused = "\r\n+CMS ERROR: 500\r\n"
+                    fates.answer(plan, refused if plan.get("fate") == "refused" else "\r\n+CMGS: %d\r\n\r\nOK\r\n" % reference)
+                    continue
                 if fault == "lagprompt":
                     held = ("prompt", "\r\n+CMS ERROR: 500\r\n")
                     continue
@@ -398,6 +484,9 @@ def main():
                     continue
                 if fault == "lagnext":
                     held = ("next", "\r\n+CMGS: %d\r\n\r\nOK\r\n" % reference)
+                    continue
+                if fault == "lagcommand":
+                    held = ("command", "\r\n+CMGS: %d\r\n\r\nOK\r\n" % reference)
                     continue
                 if fault == "close":
                     os.close(fd)
@@ -430,6 +519,9 @@ def main():
                 log.write(command + "\n")
             if args.echo:
                 send(raw.decode("latin-1") + "\r")
+            if held and held[0] == "command":
+                send(held[1])
+                held = None
             if args.fault == "close":
                 os.close(fd)
                 return 0
@@ -516,7 +608,22 @@ def main():
                     with open(args.submits, "a") as out:
                         out.write(json.dumps(record) + "\n")
                 kind = submit_faults.get(str(cmgs_count), submit_faults.get("*", ""))
+                plan = None
+                if fates.active():
+                    plan = fates.arrive(number)
+                    if plan.get("restart"):
+                        reference = (args.first_reference - 1) % 256
+                    reference = (reference + plan.get("jump", 0)) % 256
                 reference = (reference + 1) % 256
+                if plan is not None:
+                    if plan.get("fate") != "refused":
+                        words = "\r\n+CMS: %d\r\n\r\nOK\r\n" % reference
+                    elif plan.get("refusal") == "error":
+                        words = "\r\n+CMS: %d\r\n\r\nOK\r\n\r\nERROR\r\n" % reference
+                    else:
+                        words = "\r\n+CMS ERROR: 500\r\n"
+                    fates.answer(plan, words)
+                    continue
                 if held and held[0] == "next":
                     send(held[1])
                     held = None

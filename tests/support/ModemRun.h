@@ -1,12 +1,36 @@
 #pragma once
 
+#include "SchemaFixture.h"
 #include "SerialPeers.h"
 #include "TestSupport.h"
+
+#include "devices/ComPortMap.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+
+// A program folder with its database, and COM3 on a pty pair for a peer to play the phone.
+inline bool openPhoneLine(std::unique_ptr<TempProgramFolder> &folder, std::unique_ptr<PtyPair> &com3)
+{
+    folder = std::make_unique<TempProgramFolder>();
+    if (!startDataModule(*folder))
+        return false;
+    com3 = std::make_unique<PtyPair>(folder->path(), 3);
+    if (!QTest::qWaitFor([&] { return com3->ready(); }, 10000))
+        return false;
+    ComPortMap::setDevicePath(3, com3->path());
+    return true;
+}
+
+// After whatever used the line has gone.
+inline void closePhoneLine(std::unique_ptr<TempProgramFolder> &folder, std::unique_ptr<PtyPair> &com3)
+{
+    com3.reset();
+    Database::closeAll();
+    folder.reset();
+}
 
 // Texts of n characters: Chinese ones, and plain letters.
 inline QString chineseText(int n)
