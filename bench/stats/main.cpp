@@ -53,16 +53,46 @@ constexpr double rowsTarget = 2.0;
 constexpr double stretchMs = 100;
 constexpr int mostRepeats = 100000;
 
-// The next repeat count after one timed stretch of `repeat` that took `ms`.
-int longerRepeat(int repeat, double ms)
+// Something timed in stretches of `repeat` runs, the count found once so that a stretch lasts
+// long enough for its timer and for a short burst of load to weigh little in it.
+class Stretch
 {
-    return std::min(mostRepeats, repeat * (ms < 1 ? 200 : int(std::ceil(1.5 * stretchMs / ms))));
-}
+public:
+    virtual ~Stretch() = default;
 
-// One sqlite3 shell on the book, open for all rounds of a line, timing a group of statements run
-// `repeat` times over in one line. quiet: the rows go to /dev/null, as the program's reading keeps
-// them in memory only (the shell still writes its times out).
-class Shell
+    // One warming stretch, then longer ones until one lasts; false when a run failed.
+    bool calibrate()
+    {
+        if (spanMs() < 0)
+            return false;
+        for (;;) {
+            const double ms = spanMs();
+            if (ms < 0)
+                return false;
+            if (ms >= stretchMs || repeat >= mostRepeats)
+                return true;
+            repeat = std::min(mostRepeats, repeat * (ms < 1 ? 200 : int(std::ceil(1.5 * stretchMs / ms))));
+        }
+    }
+
+    // The time of one run, from one stretch; -1 when a run failed.
+    double runMs()
+    {
+        const double ms = spanMs();
+        return ms < 0 ? -1 : ms / repeat;
+    }
+
+protected:
+    // The wall time of `repeat` runs; -1 when one failed.
+    virtual double spanMs() = 0;
+
+    int repeat = 1;
+};
+
+// One sqlite3 shell on the book, open for all rounds of a line, running a group of statements
+// `repeat` times over in one timed line. quiet: the rows go to /dev/null, as the program's reading
+// keeps them in memory only (the shell still writes its times out).
+class Shell : public Stretch
 {
 public:
     Shell(const QString &file, const QStringList &statements, bool quiet)
@@ -73,38 +103,15 @@ public:
         shell.start(QStringLiteral("stdbuf"), {QStringLiteral("-oL"), QStringLiteral("sqlite3"), QStringLiteral("-bail"), file});
         shell.write(quiet ? ".timer on\n.output /dev/null\n" : ".timer on\n");
     }
-    ~Shell()
+    ~Shell() override
     {
         shell.closeWriteChannel();
         if (!shell.waitForFinished(10000))
             shell.kill();
     }
 
-    // Warms the shell and finds a repeat count whose line the shell's millisecond timer counts
-    // finely; false when sqlite3 failed.
-    bool calibrate()
-    {
-        if (lineMs() < 0)
-            return false;
-        for (;;) {
-            const double ms = lineMs();
-            if (ms < 0)
-                return false;
-            if (ms >= stretchMs || repeat >= mostRepeats)
-                return true;
-            repeat = longerRepeat(repeat, ms);
-        }
-    }
-
-    // The wall time of one run of the group, from one timed line; -1 when sqlite3 failed.
-    double runMs()
-    {
-        const double ms = lineMs();
-        return ms < 0 ? -1 : ms / repeat;
-    }
-
-private:
-    double lineMs()
+protected:
+    double spanMs() override
     {
         shell.write((group.repeated(repeat) + QLatin1Char('\n')).toUtf8());
         static const QRegularExpression timed(QStringLiteral("^Run Time: real ([0-9.]+)"));
@@ -119,39 +126,19 @@ private:
         }
     }
 
+private:
     QProcess shell;
     QString group;
-    int repeat = 1;
 };
 
 // Our call, repeated in one timed stretch as long as the shell's.
-class Ours
+class Ours : public Stretch
 {
 public:
     explicit Ours(std::function<bool()> step) : step(std::move(step)) {}
 
-    bool calibrate()
-    {
-        if (!step())
-            return false;
-        for (;;) {
-            const double ms = stretch();
-            if (ms < 0)
-                return false;
-            if (ms >= stretchMs || repeat >= mostRepeats)
-                return true;
-            repeat = longerRepeat(repeat, ms);
-        }
-    }
-
-    double runMs()
-    {
-        const double ms = stretch();
-        return ms < 0 ? -1 : ms / repeat;
-    }
-
-private:
-    double stretch()
+protected:
+    double spanMs() override
     {
         QElapsedTimer timer;
         timer.start();
@@ -161,8 +148,8 @@ private:
         return double(timer.nsecsElapsed()) / 1e6;
     }
 
+private:
     std::function<bool()> step;
-    int repeat = 1;
 };
 
 // One line's figures: the medians over the rounds of our time per call, of the anchor's and of
