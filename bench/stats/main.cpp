@@ -42,6 +42,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sched.h>
 #include <vector>
 
 namespace {
@@ -302,6 +303,12 @@ int runBook(const QString &path);
 
 int main(int argc, char **argv)
 {
+    // Our side and the sqlite3 shell (which inherits this) take turns on one CPU, so load on
+    // a CPU of the machine weighs on both alike instead of on whichever side it happened to run.
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(std::max(0, sched_getcpu()), &one);
+    sched_setaffinity(0, sizeof one, &one);
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     QTemporaryDir temporary;
