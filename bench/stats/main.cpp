@@ -2,13 +2,13 @@
 // 20,000 customers), for 2025, for July 2023 to 2025 (most of the book) and for all dates: each
 // through its logic into a grid's model, against its anchor, the same figures from the sqlite3
 // program on the same file with a plain statement, the faster of its plan through the date index
-// and its plan without it. Both sides are timed alike and side by side: a line runs five rounds,
-// and in each our call is repeated in one timed stretch of at least 100 ms, then sqlite3 (one
-// shell kept open and warm for the line, .timer on) runs each plan repeated in one line of at
-// least 100 ms; the repeat counts are found once before the rounds. A round's ratio is our time
-// per call over its anchor's; the line's verdict comes from the median of the five ratios, so a
-// burst of load on the machine moves one round, not the verdict. Printed: our and sqlite3's
-// median time per call, the median ratio and the lowest and highest of the rounds. Target: each
+// and its plan without it. Both sides are timed alike and side by side, on one CPU: a line runs
+// five rounds, and in each our call is repeated in one timed stretch of at least 100 ms, then
+// sqlite3 (one shell kept open and warm for the line, .timer on) runs each plan repeated in one
+// line of at least 100 ms; the repeat counts are found once before the rounds. A round's ratio is
+// our time per call over its anchor's; the line's verdict comes from the median of the five
+// ratios, so a burst of load on the machine moves one round, not the verdict. Printed: our and
+// sqlite3's median time per call, the median ratio and the lowest and highest of the rounds. Target: each
 // within 1.5x its anchor. Two books: one whose sales were entered in date order, and one whose
 // sale dates are shuffled against the order of entry (imported or back-dated sales). Then the
 // customer statistic's hover (one customer's period and goods totals), inside a mouse move:
