@@ -6,16 +6,16 @@
 // five rounds, and in each our call is repeated in one timed stretch of at least 100 ms, then
 // sqlite3 (one shell kept open and warm for the line, .timer on) runs each plan repeated in one
 // line of at least 100 ms; the repeat counts are found once before the rounds. A round's ratio is
-// our time per call over its anchor's; the line's verdict comes from the median of the five
-// ratios, so a burst of load on the machine moves one round, not the verdict. Printed: our and
-// sqlite3's median time per call, the median ratio and the lowest and highest of the rounds. Target: each
-// within 1.5x its anchor. Two books: one whose sales were entered in date order, and one whose
-// sale dates are shuffled against the order of entry (imported or back-dated sales). Then the
-// customer statistic's hover (one customer's period and goods totals), inside a mouse move:
-// within 1.5x its anchor and, by our median time per call, under 16 ms. The sale detail query's
-// rows, at its opening and for one month, are read into a grid's model against sqlite3 writing
-// the same rows (to /dev/null), within 2x. The exit status is not 0 when any line misses its
-// target, so a run is a check.
+// our time per call over its anchor's; the line's verdict comes from the median of the five ratios,
+// so a burst of load on the machine moves one round, not the verdict. Printed: our and sqlite3's
+// median time per call, the median ratio and the lowest and highest of the rounds. Target: each
+// within 1.5x its anchor. Two books: one whose sales were entered in date order, and one whose sale
+// dates are shuffled against the order of entry (imported or back-dated sales). Then the customer
+// statistic's hover (one customer's period and goods totals), inside a mouse move: within 1.5x its
+// anchor and, by our median time per call, under 16 ms. The sale detail query's rows, at its
+// opening and for one month, are read into a grid's model against sqlite3 writing the same rows (to
+// /dev/null), within 2x. The exit status is not 0 when any line misses its target, so a run is a
+// check.
 //
 //   stats_bench [book file]   without a file, both books of the default size are written first
 
