@@ -1,15 +1,21 @@
 // The sales statistics over a trade book of 1,000,000 sale lines (2023 to 2025, 10,000 goods,
 // 20,000 customers), for 2025, for July 2023 to 2025 (most of the book) and for all dates: each
 // through its logic into a grid's model, against its anchor, the same figures from the sqlite3
-// program on the same file with a plain statement (.timer on, warm, median of five, a quick one
-// repeated in one timed line until the shell's millisecond count is fine enough), the faster
-// of its plan through the date index and its plan without it. Target: each within 1.5x its
-// anchor. Two books: one whose sales were entered in date order, and one whose sale dates are
-// shuffled against the order of entry (imported or back-dated sales). Then the customer
-// statistic's hover (one customer's period and goods totals), inside a mouse move: within 1.5x
-// its anchor and under 16 ms. The sale detail query's rows, at its opening and for one month, are
-// read into a grid's model against sqlite3 writing the same rows (to /dev/null), within 2x. The
-// exit status is not 0 when any line misses its target, so a run is a check.
+// program on the same file with a plain statement, the faster of its plan through the date index
+// and its plan without it. Both sides are timed alike and side by side, on one CPU: a line runs
+// five rounds, and in each our call is repeated in one timed stretch of at least 100 ms, then
+// sqlite3 (one shell kept open and warm for the line, .timer on) runs each plan repeated in one
+// line of at least 100 ms; the repeat counts are found once before the rounds. A round's ratio is
+// our time per call over its anchor's; the line's verdict comes from the median of the five ratios,
+// so a burst of load on the machine moves one round, not the verdict. Printed: our and sqlite3's
+// median time per call, the median ratio and the lowest and highest of the rounds. Target: each
+// within 1.5x its anchor. Two books: one whose sales were entered in date order, and one whose sale
+// dates are shuffled against the order of entry (imported or back-dated sales). Then the customer
+// statistic's hover (one customer's period and goods totals), inside a mouse move: within 1.5x its
+// anchor and, by our median time per call, under 16 ms. The sale detail query's rows, at its
+// opening and for one month, are read into a grid's model against sqlite3 writing the same rows (to
+// /dev/null), within 2x. The exit status is not 0 when any line misses its target, so a run is a
+// check.
 //
 //   stats_bench [book file]   without a file, both books of the default size are written first
 
@@ -34,74 +40,193 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <sched.h>
+#include <vector>
 
 namespace {
 
-constexpr int runs = 5;
+constexpr int rounds = 5;
 constexpr double target = 1.5;
 constexpr double rowsTarget = 2.0;
+// Each side of a round spans at least this long, so a short burst of load weighs little in it.
+constexpr double stretchMs = 100;
+constexpr int mostRepeats = 100000;
 
-// The median wall time of one group of the statements in sqlite3, run `repeat` times over in one
-// timed line, after one warming run; -1 when sqlite3 failed. quiet: the rows go to /dev/null, as
-// the program's reading keeps them in memory only (the shell still writes its times out).
-double groupMs(const QString &file, const QStringList &statements, int repeat, bool quiet)
+// Something timed in stretches of `repeat` runs, the count found once so that a stretch lasts
+// long enough for its timer and for a short burst of load to weigh little in it.
+class Stretch
 {
-    // The shell times each line it runs as one: every statement of the group, repeat times.
-    QString group;
-    for (const QString &statement : statements)
-        group += QString(statement).replace(QLatin1Char('\n'), QLatin1Char(' ')) + QLatin1Char(' ');
-    const QString line = group.repeated(repeat) + QLatin1Char('\n');
-    QString script = QStringLiteral(".timer on\n");
-    if (quiet)
-        script += QStringLiteral(".output /dev/null\n");
-    for (int run = 0; run <= runs; ++run)
-        script += line;
-    QProcess sqlite;
-    sqlite.start(QStringLiteral("sqlite3"), {file});
-    sqlite.write(script.toUtf8());
-    sqlite.closeWriteChannel();
-    if (!sqlite.waitForFinished(-1) || sqlite.exitCode() != 0)
-        return -1;
-    static const QRegularExpression timed(QStringLiteral("Run Time: real ([0-9.]+)"));
-    QList<double> each;
-    auto match = timed.globalMatch(QString::fromUtf8(sqlite.readAllStandardOutput()));
-    while (match.hasNext())
-        each << match.next().captured(1).toDouble() * 1000;
-    if (each.size() != runs + 1)
-        return -1;
-    each.removeFirst(); // the warming run
-    return BenchSupport::median(each);
-}
+public:
+    virtual ~Stretch() = default;
 
-// The wall time of one run of the statements in sqlite3, summed over the group; 0 when not
-// measured. Its timer counts whole milliseconds: a group quicker than 100 ms is run over and over
-// in one timed line until the count is long enough, and divided, so no anchor is rounded.
-double anchorMs(const QString &file, const QStringList &statements, bool quiet = false)
-{
-    constexpr int mostRepeats = 100000;
-    int repeat = 1;
-    for (;;) {
-        const double ms = groupMs(file, statements, repeat, quiet);
-        if (ms < 0)
-            return 0;
-        if (ms >= 100 || repeat >= mostRepeats)
-            return ms / repeat;
-        repeat = std::min(mostRepeats, repeat * (ms < 1 ? 200 : int(std::ceil(150 / ms))));
+    // One warming stretch, then longer ones until one lasts; false when a run failed.
+    bool calibrate()
+    {
+        if (spanMs() < 0)
+            return false;
+        for (;;) {
+            const double ms = spanMs();
+            if (ms < 0)
+                return false;
+            if (ms >= stretchMs || repeat >= mostRepeats)
+                return true;
+            repeat = std::min(mostRepeats, repeat * (ms < 1 ? 200 : int(std::ceil(1.5 * stretchMs / ms))));
+        }
     }
-}
 
-double measuredMs(const std::function<bool()> &step)
+    // The time of one run, from one stretch; -1 when a run failed.
+    double runMs()
+    {
+        const double ms = spanMs();
+        return ms < 0 ? -1 : ms / repeat;
+    }
+
+protected:
+    // The wall time of `repeat` runs; -1 when one failed.
+    virtual double spanMs() = 0;
+
+    int repeat = 1;
+};
+
+// One sqlite3 shell on the book, open for all rounds of a line, running a group of statements
+// `repeat` times over in one timed line. quiet: the rows go to /dev/null, as the program's reading
+// keeps them in memory only (the shell still writes its times out).
+class Shell : public Stretch
 {
-    step(); // warm
-    QList<double> times;
-    for (int run = 0; run < runs; ++run) {
+public:
+    Shell(const QString &file, const QStringList &statements, bool quiet)
+    {
+        for (const QString &statement : statements)
+            group += QString(statement).replace(QLatin1Char('\n'), QLatin1Char(' ')) + QLatin1Char(' ');
+        // The shell buffers a pipe's output in blocks; its time must come out after each line.
+        shell.start(QStringLiteral("stdbuf"), {QStringLiteral("-oL"), QStringLiteral("sqlite3"), QStringLiteral("-bail"), file});
+        shell.write(quiet ? ".timer on\n.output /dev/null\n" : ".timer on\n");
+    }
+    ~Shell() override
+    {
+        shell.closeWriteChannel();
+        if (!shell.waitForFinished(10000))
+            shell.kill();
+    }
+
+protected:
+    double spanMs() override
+    {
+        shell.write((group.repeated(repeat) + QLatin1Char('\n')).toUtf8());
+        static const QRegularExpression timed(QStringLiteral("^Run Time: real ([0-9.]+)"));
+        for (;;) {
+            while (shell.canReadLine()) {
+                const QRegularExpressionMatch match = timed.match(QString::fromUtf8(shell.readLine()));
+                if (match.hasMatch())
+                    return match.captured(1).toDouble() * 1000;
+            }
+            if (!shell.waitForReadyRead(-1))
+                return -1;
+        }
+    }
+
+private:
+    QProcess shell;
+    QString group;
+};
+
+// Our call, repeated in one timed stretch as long as the shell's.
+class Ours : public Stretch
+{
+public:
+    explicit Ours(std::function<bool()> step) : step(std::move(step)) {}
+
+protected:
+    double spanMs() override
+    {
         QElapsedTimer timer;
         timer.start();
-        if (!step())
-            return -1;
-        times << double(timer.nsecsElapsed()) / 1e6;
+        for (int i = 0; i < repeat; ++i)
+            if (!step())
+                return -1;
+        return double(timer.nsecsElapsed()) / 1e6;
     }
-    return BenchSupport::median(times);
+
+private:
+    std::function<bool()> step;
+};
+
+// One line's figures: the medians over the rounds of our time per call, of the anchor's and of
+// the rounds' ratios, with the lowest and highest ratio; ours -1 when a call failed, anchor 0 when
+// sqlite3 did.
+struct Measure {
+    double ours = -1;
+    double anchor = 0;
+    double ratio = 0;
+    double lowest = 0;
+    double highest = 0;
+};
+
+// Our step and the anchor take turns in each round, so both meet the same load; the anchor of a
+// round is the fastest of the plans given (each a group of statements). Without a step the
+// anchor alone is measured.
+Measure measure(const std::function<bool()> &step, const QString &file, const QList<QStringList> &plans, bool quiet = false)
+{
+    Measure result;
+    std::optional<Ours> ours;
+    if (step) {
+        ours.emplace(step);
+        if (!ours->calibrate())
+            return result;
+    }
+    std::vector<std::unique_ptr<Shell>> shells;
+    for (const QStringList &plan : plans) {
+        shells.push_back(std::make_unique<Shell>(file, plan, quiet));
+        if (!shells.back()->calibrate())
+            shells.pop_back();
+    }
+    if (shells.empty())
+        return result;
+    QList<double> oursEach, anchorEach, ratios;
+    for (int round = 0; round < rounds; ++round) {
+        const double mine = ours ? ours->runMs() : 0;
+        if (mine < 0)
+            return result;
+        double anchor = 0;
+        for (const auto &shell : shells) {
+            const double ms = shell->runMs();
+            if (ms > 0 && (anchor == 0 || ms < anchor))
+                anchor = ms;
+        }
+        if (anchor <= 0)
+            return result;
+        oursEach << mine;
+        anchorEach << anchor;
+        ratios << mine / anchor;
+    }
+    result.ours = ours ? BenchSupport::median(oursEach) : 0;
+    result.anchor = BenchSupport::median(anchorEach);
+    result.ratio = BenchSupport::median(ratios);
+    result.lowest = *std::min_element(ratios.begin(), ratios.end());
+    result.highest = *std::max_element(ratios.begin(), ratios.end());
+    return result;
+}
+
+// A target of 0 prints the anchor alone. False when the line misses its target: the median ratio
+// over it, or not measured.
+bool report(const QString &what, const Measure &m, double target)
+{
+    const bool measured = m.ours >= 0 && m.anchor > 0;
+    const bool within = target <= 0 || (measured && m.ratio <= target);
+    const QString verdict = target <= 0 ? QString()
+                            : !measured ? QStringLiteral("NOT MEASURED")
+                            : within    ? QStringLiteral("ok")
+                                        : QStringLiteral("OVER %1x").arg(target);
+    const QString spread = QStringLiteral("%1-%2").arg(m.lowest, 0, 'f', 2).arg(m.highest, 0, 'f', 2);
+    if (target <= 0)
+        std::printf("%-34s %10s %10.2f\n", qPrintable(what), "", m.anchor);
+    else
+        std::printf("%-34s %10.2f %10.2f %8.2f %11s  %s\n", qPrintable(what), m.ours, m.anchor, m.ratio, qPrintable(spread),
+                    qPrintable(verdict));
+    std::fflush(stdout);
+    return within;
 }
 
 // extra: what toTable needs besides the rows (the area's field name).
@@ -139,16 +264,14 @@ QString range(const char *column, const SalesStatistics::Period &period, Plan pl
         .arg(shown, period.begin.toString(Qt::ISODate), period.end.addDays(1).toString(Qt::ISODate));
 }
 
-// The faster of sqlite3's two plans: the statements as made for each.
-double bestAnchorMs(const QString &file, const std::function<QStringList(Plan)> &statements)
+// sqlite3's two plans, the statements as made for each, of which a round takes the faster.
+QList<QStringList> bothPlans(const std::function<QStringList(Plan)> &statements)
 {
     const QStringList indexed = statements(Plan::Index);
     const QStringList scanned = statements(Plan::Scan);
-    const double index = anchorMs(file, indexed);
     if (scanned == indexed)
-        return index;
-    const double scan = anchorMs(file, scanned);
-    return index > 0 && scan > 0 ? std::min(index, scan) : std::max(index, scan);
+        return {indexed};
+    return {indexed, scanned};
 }
 
 bool writeBook(const QString &path, const TradeBook::Size &size)
@@ -180,6 +303,12 @@ int runBook(const QString &path);
 
 int main(int argc, char **argv)
 {
+    // Our side and the sqlite3 shell (which inherits this) take turns on one CPU, so load on
+    // a CPU of the machine weighs on both alike instead of on whichever side it happened to run.
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(std::max(0, sched_getcpu()), &one);
+    sched_setaffinity(0, sizeof one, &one);
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     QTemporaryDir temporary;
@@ -220,10 +349,10 @@ int runBook(const QString &path)
     if (SalesStatistics::fillMissingBuyPrices(db).isFailed())
         return 1;
 
-    std::printf("%-34s %10s %10s %8s\n", "statistic", "ms", "sqlite3 ms", "ratio");
+    std::printf("%-34s %10s %10s %8s %11s\n", "statistic", "ms", "sqlite3 ms", "ratio", "rounds");
     int over = 0;
-    BenchSupport::report("bare scan of the line money", 0,
-                         anchorMs(path, {QStringLiteral("SELECT sum(SaleSlaveMoney) FROM S_SaleSlave;")}), 0);
+    report(QStringLiteral("bare scan of the line money"),
+           measure({}, path, {{QStringLiteral("SELECT sum(SaleSlaveMoney) FROM S_SaleSlave;")}}), 0);
 
     struct Case {
         const char *name;
@@ -244,13 +373,14 @@ int runBook(const QString &path)
             return r.isEmpty() ? QString() : QStringLiteral(" WHERE 1") + r;
         };
 
-        const auto line = [&](const char *what, double measured, double anchor) {
-            over += !BenchSupport::report(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(what), QLatin1String(c.name))),
-                                          measured, anchor, target);
+        const auto line = [&](const char *what, const std::function<bool()> &step, const QList<QStringList> &plans) {
+            const Measure m = measure(step, path, plans);
+            over += !report(QStringLiteral("%1, %2").arg(QLatin1String(what), QLatin1String(c.name)), m, target);
+            return m;
         };
 
-        line("profit summary", measuredMs([&] { return SalesStatistics::profit(db, period, false).isFound(); }),
-             bestAnchorMs(path, [&](Plan plan) {
+        line("profit summary", [&] { return SalesStatistics::profit(db, period, false).isFound(); },
+             bothPlans([&](Plan plan) {
                  return QStringList{
                      QStringLiteral("SELECT sum(RECIEVEMONEY) FROM S_RECIEVELIST%1;").arg(whereOf("RECIEVEDATE", period)),
                      QStringLiteral("SELECT sum(srefDef1 * SaleSlaveAmount), sum(SaleSlaveMoney) FROM S_SaleSlave, "
@@ -261,26 +391,26 @@ int runBook(const QString &path)
                      QStringLiteral("SELECT sum(PayoutMoney) FROM S_PayoutList%1;").arg(whereOf("PayoutDate", period)),
                      QStringLiteral("SELECT sum(GoodsStock * LastPrice) FROM S_GoodsLib;")};
              }));
-        line("expenses by item", measuredMs([&] { return intoModel(SalesStatistics::expensesByItem(db, period), model); }),
-             anchorMs(path, {QStringLiteral("SELECT PayoutName, count(*), sum(PayoutMoney) FROM S_PayoutList%1 GROUP BY PayoutName "
+        line("expenses by item", [&] { return intoModel(SalesStatistics::expensesByItem(db, period), model); },
+             {{QStringLiteral("SELECT PayoutName, count(*), sum(PayoutMoney) FROM S_PayoutList%1 GROUP BY PayoutName "
                                             "ORDER BY 3 DESC;")
-                                 .arg(whereOf("PayoutDate", period))}));
+                                 .arg(whereOf("PayoutDate", period))}});
         line("monthly expenses",
-             measuredMs([&] { return intoModel(SalesStatistics::monthlyExpenses(db, months.begin, months.end, {}), model); }),
-             anchorMs(path, {QStringLiteral("SELECT substr(PayoutDate, 1, 7) AS m, sum(PayoutMoney), count(*) FROM S_PayoutList%1 "
+             [&] { return intoModel(SalesStatistics::monthlyExpenses(db, months.begin, months.end, {}), model); },
+             {{QStringLiteral("SELECT substr(PayoutDate, 1, 7) AS m, sum(PayoutMoney), count(*) FROM S_PayoutList%1 "
                                             "GROUP BY m;")
-                                 .arg(whereOf("PayoutDate", months))}));
+                                 .arg(whereOf("PayoutDate", months))}});
         line("monthly sales",
-             measuredMs([&] { return intoModel(SalesStatistics::monthlySales(db, months.begin, months.end, {}), model); }),
-             bestAnchorMs(path, [&](Plan plan) {
+             [&] { return intoModel(SalesStatistics::monthlySales(db, months.begin, months.end, {}), model); },
+             bothPlans([&](Plan plan) {
                  return QStringList{QStringLiteral("SELECT substr(S_SaleMaster.SaleDate, 1, 7) AS m, sum(SaleSlaveMoney), count(*) "
                                                    "FROM S_SaleSlave, S_SaleMaster, S_GoodsLib WHERE S_SaleSlave.SaleNo = "
                                                    "S_SaleMaster.SaleNo AND S_SaleSlave.GoodsLibId = S_GoodsLib.GoodsLibId%1 "
                                                    "GROUP BY m;")
                                         .arg(range("S_SaleMaster.SaleDate", months, plan))};
              }));
-        line("goods totals", measuredMs([&] { return intoModel(SalesStatistics::goodsTotals(db, period), model); }),
-             bestAnchorMs(path, [&](Plan plan) {
+        line("goods totals", [&] { return intoModel(SalesStatistics::goodsTotals(db, period), model); },
+             bothPlans([&](Plan plan) {
                  return QStringList{QStringLiteral("SELECT S_GoodsLib.GoodsLibId, GoodsNo, GoodsName, S_GoodsLib.StrDef1, "
                                                    "GoodsUnit, GoodsPrice, sum(SaleSlaveAmount), sum(SaleSlaveMoney), "
                                                    "sum(SaleSlaveMoney - srefDef1 * SaleSlaveAmount) FROM S_SaleMaster, "
@@ -290,21 +420,21 @@ int runBook(const QString &path)
                                                    "GoodsPrice;")
                                         .arg(sales(plan))};
              }));
-        line("province totals", measuredMs([&] {
+        line("province totals", [&] {
                  return intoModel(SalesStatistics::provinceTotals(db, period), model, QStringLiteral("province"));
-             }),
-             bestAnchorMs(path, [&](Plan plan) {
+             },
+             bothPlans([&](Plan plan) {
                  return QStringList{QStringLiteral("SELECT coalesce(CustomProvince, '') AS p, count(*), sum(n), sum(m) FROM "
                                                    "(SELECT CustomID AS id, count(*) AS n, sum(SaleMoney) AS m FROM "
                                                    "S_SaleMaster WHERE 1%1 GROUP BY CustomID) JOIN S_CustomInfo ON CustomId = id "
                                                    "GROUP BY p ORDER BY 4 DESC;")
                                         .arg(range("SaleDate", period, plan))};
              }));
-        line("customer totals", measuredMs([&] {
+        line("customer totals", [&] {
                  const SalesStatistics::Statement totals = SalesStatistics::customerTotalsStatement(period);
                  return bool(model.load(db, totals.sql, totals.args));
-             }),
-             bestAnchorMs(path, [&](Plan plan) {
+             },
+             bothPlans([&](Plan plan) {
                  return QStringList{QStringLiteral("SELECT S_ClassType.nodeName, S_CustomInfo.CustomId, CustomCompany, "
                                                    "CustomName, NowPoint, MobileNo, ContactTel, count(*), sum(SaleMoney), "
                                                    "sum(mrefDef1), sum(RECIEVEMONEY), sum(NOTRECIEVEMONEY) FROM S_ClassType, "
@@ -319,11 +449,11 @@ int runBook(const QString &path)
                                                            "ORDER BY count(*) DESC LIMIT 1"))
                                  .value()
                                  .toInt();
-        const double hover = measuredMs([&] {
+        const auto hover = [&] {
             return SalesStatistics::hoverPeriodText(db, customId, period).isFound()
                 && model.load(db, SalesStatistics::customerGoodsStatement(customId, period).sql,
                               SalesStatistics::customerGoodsStatement(customId, period).args);
-        });
+        };
         QStringList hoverAnchor;
         if (!period.begin.isValid())
             hoverAnchor << QStringLiteral("SELECT min(SaleDate), max(SaleDate) FROM S_SaleMaster WHERE CustomID = %1;").arg(customId);
@@ -335,8 +465,8 @@ int runBook(const QString &path)
                                       "GoodsUnit, SaleSlavePrice;")
                            .arg(customId)
                            .arg(range("+S_SaleMaster.SaleDate", period));
-        line("hover of one customer", hover, anchorMs(path, hoverAnchor));
-        const bool quickHover = hover >= 0 && hover < 16;
+        const double hoverMs = line("hover of one customer", hover, {hoverAnchor}).ours;
+        const bool quickHover = hoverMs >= 0 && hoverMs < 16;
         over += !quickHover;
         std::printf("%-34s %s\n", "  hover under 16 ms", quickHover ? "yes" : "NO");
     }
@@ -349,13 +479,13 @@ int runBook(const QString &path)
     for (const auto &[name, filter] : lineCases) {
         const SaleLineQuery::Statement statement = SaleLineQuery::linesStatement(filter);
         int rows = 0;
-        const double measured = measuredMs([&] {
-            rows = model.load(db, statement.sql, statement.args) ? model.rowCount() : -1;
-            return rows >= 0;
-        });
-        const double anchor = anchorMs(path, {inlined(statement) + QLatin1Char(';')}, true);
-        over += !BenchSupport::report(qPrintable(QStringLiteral("%1 (%2 rows)").arg(QLatin1String(name)).arg(rows)), measured,
-                                      anchor, rowsTarget);
+        const Measure m = measure(
+            [&] {
+                rows = model.load(db, statement.sql, statement.args) ? model.rowCount() : -1;
+                return rows >= 0;
+            },
+            path, {{inlined(statement) + QLatin1Char(';')}}, true);
+        over += !report(QStringLiteral("%1 (%2 rows)").arg(QLatin1String(name)).arg(rows), m, rowsTarget);
     }
     db = QSqlDatabase();
     Database::closeAll();
