@@ -1304,8 +1304,9 @@ void TFEditPerson::dialThroughPhone(bool telephone)
     const QString dialText = PhoneDialing::buildDialNumber(number, areaCode, setup);
     // The dialling window's check: what no phone can dial stays here, named as typed, before
     // the prefixes of the settings are.
-    const QString problem =
-        DialString::problem(number).isEmpty() ? DialString::problem(dialText) : DialString::problem(number);
+    QString problem = DialString::problem(number);
+    if (problem.isEmpty())
+        problem = DialString::problem(dialText);
     if (!problem.isEmpty()) {
         Prompt::warn(this, problem);
         return;
