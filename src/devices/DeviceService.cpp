@@ -10,6 +10,7 @@
 #include "devices/GsmModemTransport.h"
 #include "devices/OutboxPacingFile.h"
 #include "devices/OutboxRepository.h"
+#include "devices/OwedAnswers.h"
 #include "devices/SymbianTransport.h"
 #include "devices/TimingProfile.h"
 #include "devices/WifiSmsTransport.h"
@@ -25,9 +26,6 @@ QPointer<DeviceService> &current()
     static QPointer<DeviceService> service;
     return service;
 }
-
-// A message left unknown this long before a start may still be answered.
-constexpr int recentUnknownSeconds = 60;
 
 // Enough for a day's runs; an outbox window opened late shows this much of what went before.
 constexpr int historyLines = 2000;
@@ -194,14 +192,10 @@ void DeviceService::connectCycle()
 void DeviceService::start(bool openDevices)
 {
     // A run the program did not live to finish is settled before the list shows.
-    m_cycle->recoverJournal();
-    // The last run left a message whose answer never came: the modem may still give it, and
-    // the first message of this program waits for it as a run's next message would.
-    const int answerMs = TimingProfile::scaled(TimingProfile::cmgsAnswer.limitMs);
-    const QDateTime since = Clock::now().addMSecs(-2 * qint64(answerMs)).addSecs(-recentUnknownSeconds);
-    if (const std::optional<OutboxRow> unknown = OutboxRepository(Database::connection()).lastUnknown(since))
-        m_hub->phonePort().owedLine().oweAfterStart(OwedMessage{unknown->mobileNo, unknown->smsInfo, std::nullopt, false, {}},
-                                                    answerMs);
+    const OutboxRepository::Recovery recovery = m_cycle->recoverJournal();
+    // Messages of the last program whose answer may still come: the modem may still give it,
+    // and the first message of this program waits for it as a run's next message would.
+    OwedStore::restore(m_hub->phonePort(), recovery);
     refreshOutbox();
     if (openDevices)
         m_hub->restartDevices();

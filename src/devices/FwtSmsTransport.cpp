@@ -106,9 +106,10 @@ PartFate FwtSmsTransport::sendFwtMessage(const QString &number, const QString &t
     if (number.size() < 3)
         return PartFate::Refused;
     AtSession::pause(TimingProfile::fwtSubmitPause, m_cancel);
+    m_line.begin(number, text);
     // A late answer to the last message first, then a line a fault left unknown.
     const bool ready = m_line.ready();
-    logStray(m_port.takeBuffer());
+    m_line.takeWaiting();
     if (!ready)
         return m_port.isOpen() ? PartFate::Silent : PartFate::LostUnsent;
     if (journal.submitted && !journal.submitted())
@@ -132,10 +133,13 @@ PartFate FwtSmsTransport::sendFwtMessage(const QString &number, const QString &t
     const int quietMs = TimingProfile::scaledLimit(TimingProfile::lineQuiet);
     QElapsedTimer sinceBytes;
     sinceBytes.start();
+    qint64 heardAt = 0;
     for (;;) {
         const bool over = clock.elapsed() > limit || (m_cancel && m_cancel->load());
-        if (const QByteArray more = m_port.takeBuffer(); !more.isEmpty()) {
+        qint64 since = 0;
+        if (const QByteArray more = m_port.takeBuffer(&since); !more.isEmpty()) {
             reply += more;
+            heardAt = since;
             sinceBytes.start();
         }
         const QList<LineAnswer> found = answers(reply);
@@ -143,7 +147,7 @@ PartFate FwtSmsTransport::sendFwtMessage(const QString &number, const QString &t
             const LineAnswer &answer = found.at(read);
             const QByteArray words = reply.mid(used, answer.end - used);
             used = answer.end;
-            mine = m_line.take(answer, words) == OwedAnswers::Whose::Mine;
+            mine = m_line.take(answer, words, heardAt) == OwedAnswers::Whose::Mine;
             if (!mine)
                 ++earlier;
         }
@@ -164,8 +168,14 @@ PartFate FwtSmsTransport::sendFwtMessage(const QString &number, const QString &t
             logStray(reply.mid(used) + rest);
             return *answer == Answer::Failed ? PartFate::Refused : PartFate::Unknown;
         }
-        if (!m_port.isOpen())
+        if (!m_port.isOpen()) {
+            // Its answer may still come once the same device is opened again.
+            if (mine)
+                m_line.answered(found.at(earlier));
+            else
+                m_line.owe(reply.mid(used));
             return PartFate::Lost;
+        }
         QThread::msleep(quint64(step));
     }
 }
@@ -176,7 +186,6 @@ SmsTransport::Result FwtSmsTransport::submit(const QString &number, const QStrin
     if (journal.claim && !journal.claim())
         return Result::NotSent;
     m_line.setLog(log);
-    m_line.begin(number, text);
     QStringList pieces;
     for (qsizetype at = 0; at < text.size(); at += partSize)
         pieces << text.mid(at, partSize);

@@ -1,5 +1,6 @@
 #include "devices/GsmModemTransport.h"
 
+#include "common/DialString.h"
 #include "common/PduCodec.h"
 #include "devices/AtSession.h"
 #include "devices/DeviceHub.h"
@@ -97,7 +98,6 @@ SmsTransport::Result GsmModemTransport::submit(const QString &number, const QStr
 {
     m_log = log;
     m_line.setLog(log);
-    m_line.begin(number, text);
     const QStringList parts = SplitSmsParts(text);
     const QString count = QString::number(parts.size());
     const QString splitLine = HasWideChar(text) ? QStringLiteral("短信内容超过70汉字，需要分") + count + QStringLiteral("部分发送。")
@@ -125,9 +125,13 @@ PartFate GsmModemTransport::sendMessage(const QString &number, const QString &te
     param.CodingScheme = HasWideChar(text) ? QStringLiteral("08") : QStringLiteral("00");
     param.UserText = text;
     const std::optional<SubmitPdu> pdu = EncodeSubmitPdu(param, reference, total, part);
-    if (!pdu)
+    if (!pdu) {
+        // Refused before the phone saw anything: it owes nothing for it.
+        if (m_log)
+            m_log(noPduText(DialString::shown(number)));
         return PartFate::Refused;
-    if (const std::optional<PartFate> early = claimLine(journal))
+    }
+    if (const std::optional<PartFate> early = claimLine(number, text, journal))
         return *early;
     return submitBody("at+cmgs=" + QByteArray::number(pdu->length) + "\r", pdu->pdu.toLatin1(),
                       TimingProfile::afterPrompt, journal);
@@ -146,7 +150,7 @@ PartFate GsmModemTransport::sendTextMode(const QString &number, const QString &t
         return PartFate::Refused;
     }
     // Before any command: a late answer must not meet the coding's OK.
-    if (const std::optional<PartFate> early = claimLine(journal))
+    if (const std::optional<PartFate> early = claimLine(number, text, journal))
         return *early;
     if (m_modes.ucs2Charset) {
         // The phone keeps the last coding: set it before every text, or a plain text after a
@@ -164,8 +168,9 @@ PartFate GsmModemTransport::sendTextMode(const QString &number, const QString &t
     return submitBody("at+cmgs=\"" + quotedNumber + "\"," + type + "\r", body, TimingProfile::afterTextPrompt, journal);
 }
 
-std::optional<PartFate> GsmModemTransport::claimLine(const SubmitJournal &journal)
+std::optional<PartFate> GsmModemTransport::claimLine(const QString &number, const QString &text, const SubmitJournal &journal)
 {
+    m_line.begin(number, text);
     if (journal.claim && !journal.claim())
         return PartFate::NotSent;
     // An earlier message's late answer first, then a line a fault left unknown.
@@ -187,28 +192,30 @@ PartFate GsmModemTransport::submitBody(const QByteArray &command, const QByteArr
     // this command's. An accepted answer is a message's that was given up.
     {
         const int step = TimingProfile::scaled(TimingProfile::cmgsPrompt.stepMs);
-        const int limit = TimingProfile::scaled(TimingProfile::cmgsPrompt.limitMs);
+        const int limit = TimingProfile::scaledLimit(TimingProfile::cmgsPrompt.limitMs);
         QElapsedTimer clock;
         clock.start();
         QByteArray reply;
         qsizetype read = 0;
         qsizetype used = 0;
+        qint64 heardAt = 0;
         for (;;) {
             QThread::msleep(quint64(step));
             if (!m_port.isOpen())
                 return PartFate::LostUnsent;
-            reply += m_port.takeBuffer();
+            qint64 since = 0;
+            if (const QByteArray more = m_port.takeBuffer(&since); !more.isEmpty()) {
+                reply += more;
+                heardAt = since;
+            }
             const QList<LineAnswer> answers = messageAnswers(reply);
             bool refused = false;
             for (; read < answers.size() && !refused; ++read) {
                 const LineAnswer &answer = answers.at(read);
                 const QByteArray text = reply.mid(used, answer.end - used);
                 used = answer.end;
-                if (m_line.earlierMayAnswer())
-                    m_line.take(answer, text, false);
-                else if (answer.ok)
-                    logStray(text);
-                else
+                // Nobody's: an error is this command's refusal; the line logged anything else.
+                if (m_line.take(answer, text, heardAt) == OwedAnswers::Whose::Nobody && !answer.ok)
                     refused = true;
             }
             if (refused || AtSession::finalResult(reply.mid(used)) == AtSession::Final::Error) {
@@ -228,7 +235,7 @@ PartFate GsmModemTransport::submitBody(const QByteArray &command, const QByteArr
     }
 
     AtSession::pause(afterPromptMs, m_cancel);
-    logStray(m_port.takeBuffer());
+    m_line.takeWaiting();
     if (journal.submitted && !journal.submitted()) {
         // Nothing of the message went out: cancel the prompt.
         resync();
@@ -246,9 +253,14 @@ PartFate GsmModemTransport::submitBody(const QByteArray &command, const QByteArr
     QByteArray raw;
     qsizetype read = 0;
     qsizetype used = 0;
+    qint64 heardAt = 0;
     for (;;) {
         QThread::msleep(quint64(step));
-        raw += m_port.takeBuffer();
+        qint64 since = 0;
+        if (const QByteArray more = m_port.takeBuffer(&since); !more.isEmpty()) {
+            raw += more;
+            heardAt = since;
+        }
         const QByteArray reply = withoutEcho(raw, body);
         const QList<LineAnswer> answers = messageAnswers(reply);
         std::optional<LineAnswer> mine;
@@ -258,7 +270,7 @@ PartFate GsmModemTransport::submitBody(const QByteArray &command, const QByteArr
             const QByteArray text = reply.mid(used, answer.end - used);
             mineStart = used;
             used = answer.end;
-            if (m_line.take(answer, text) == OwedAnswers::Whose::Mine)
+            if (m_line.take(answer, text, heardAt) == OwedAnswers::Whose::Mine)
                 mine = answer;
         }
         if (mine) {
@@ -274,8 +286,11 @@ PartFate GsmModemTransport::submitBody(const QByteArray &command, const QByteArr
             resync();
             return m_port.isOpen() ? PartFate::Refused : PartFate::Lost;
         }
-        if (!m_port.isOpen())
+        if (!m_port.isOpen()) {
+            // Its answer may still come once the same device is opened again.
+            m_line.owe(reply.mid(used));
             return PartFate::Lost;
+        }
         if (clock.elapsed() >= limit || (m_cancel && m_cancel->load())) {
             // The message may have gone out; its answer, should it still come, is waited for
             // before the next message.

@@ -38,6 +38,11 @@ public:
     Modes modes() const { return m_modes; }
 
     static QString noChineseText() { return QStringLiteral("手机不支持中文短信：当前字符集只能发送英文，此短信没有发送。"); }
+    // A number the message format cannot carry (more than 20 digits).
+    static QString noPduText(const QString &number)
+    {
+        return QStringLiteral("手机号码“") + number + QStringLiteral("”超过20位数字，无法编入短信，没有发送。");
+    }
 
     // The answers to messages in a reply, in order: a "+CMGS:" line with its OK (accepted, with
     // the modem's message reference), or an error line (refused), each with the offset just
@@ -48,8 +53,8 @@ private:
     PartFate sendMessage(const QString &number, const QString &text, int reference, int total, int part,
                          const SubmitJournal &journal);
     PartFate sendTextMode(const QString &number, const QString &text, const SubmitJournal &journal);
-    // The journal's claim, then the line made ready for a message: nullopt when it may go.
-    std::optional<PartFate> claimLine(const SubmitJournal &journal);
+    // The journal's claim, then the line made ready for the message: nullopt when it may go.
+    std::optional<PartFate> claimLine(const QString &number, const QString &text, const SubmitJournal &journal);
     // Writes the submit command, waits for ">", then writes the body and waits for the answer.
     PartFate submitBody(const QByteArray &command, const QByteArray &body, int afterPromptMs, const SubmitJournal &journal);
     // After a fault in a submit the modem may still be in the prompt: ESC, wait until the line

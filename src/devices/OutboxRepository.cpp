@@ -283,7 +283,7 @@ OutboxRepository::Recovery OutboxRepository::recover()
     Recovery recovery;
     QString error;
     const QList<QSqlRecord> entries = Sql::rows(
-        m_db, QStringLiteral("SELECT j.ReadySmsId, j.JournalState, r.ReadySmsId FROM Outbox_journal j "
+        m_db, QStringLiteral("SELECT j.ReadySmsId, j.JournalState, r.ReadySmsId, j.StateTime FROM Outbox_journal j "
                              "LEFT JOIN Ready_sms r ON r.ReadySmsId = j.ReadySmsId ORDER BY j.ReadySmsId"),
         {}, &error);
     if (!error.isEmpty()) {
@@ -313,8 +313,10 @@ OutboxRepository::Recovery OutboxRepository::recover()
             if (parts && parts->second > 1 && parts->first.size() < parts->second)
                 note = partsNote(parts->first, parts->second);
             step = settle(row, Outcome::Unknown, 0, note);
-            if (step)
+            if (step) {
                 recovery.unknown.append(row);
+                recovery.submittedAt.append(DbValue::toDateTime(entry.value(3)));
+            }
         }
         if (!step) {
             recovery.error = step.error;
@@ -333,30 +335,6 @@ QString OutboxRepository::unsendableReason(const QString &mobileNo, const QStrin
     if (smsInfo.isEmpty())
         return QStringLiteral("短信内容为空，没有发送。");
     return {};
-}
-
-std::optional<OutboxRow> OutboxRepository::lastUnknown(const QDateTime &since) const
-{
-    // Rows logged without reaching the phone owe nothing and hide nothing owed before them.
-    const QList<QSqlRecord> recent = Sql::rows(
-        m_db, QStringLiteral("SELECT isOk, MobileNo, SmsInfo, CurTime FROM S_smsLog ORDER BY SmsLogID DESC LIMIT 200"));
-    for (const QSqlRecord &last : recent) {
-        const QDateTime logged = DbValue::toDateTime(last.value(3));
-        if (!logged.isValid() || logged < since)
-            return std::nullopt;
-        const QString mobileNo = last.value(1).toString();
-        const QString smsInfo = last.value(2).toString();
-        if (last.value(0).toString() == isOkText(Outcome::Failed) && !unsendableReason(mobileNo, smsInfo).isEmpty())
-            continue;
-        if (last.value(0).toString() != unknownResultText())
-            return std::nullopt;
-        OutboxRow row;
-        row.mobileNo = mobileNo;
-        row.smsInfo = smsInfo;
-        row.curTime = logged;
-        return row;
-    }
-    return std::nullopt;
 }
 
 SqlResult OutboxRepository::purgeDuplicates()

@@ -84,16 +84,13 @@ public:
     struct Recovery {
         int returned = 0;
         QList<OutboxRow> unknown;
+        QList<QDateTime> submittedAt; // when each unknown row was last marked, as Clock tells
         QString error;
     };
     Recovery recover();
 
     // Why a row cannot go to the phone at all; empty when it can.
     static QString unsendableReason(const QString &mobileNo, const QString &smsInfo);
-
-    // The last row of the sent log that reached the phone, when its result is unknown and it
-    // was logged at or after since: its answer may still be on its way.
-    std::optional<OutboxRow> lastUnknown(const QDateTime &since) const;
 
     // Exact duplicates (number and text): the newest stays, or the one in flight.
     SqlResult purgeDuplicates();

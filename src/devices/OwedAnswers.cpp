@@ -1,12 +1,13 @@
 #include "devices/OwedAnswers.h"
 
+#include "common/Clock.h"
+#include "core/AppIdentity.h"
 #include "devices/AtSession.h"
 #include "devices/PhonePort.h"
-#include "devices/SmsTransport.h"
 
+#include <QDateTime>
 #include <QMutexLocker>
-
-#include <algorithm>
+#include <QSettings>
 
 void AnswerLines::forEachEnded(const QByteArray &text, const std::function<void(const QByteArray &, qsizetype)> &take)
 {
@@ -25,27 +26,71 @@ bool AnswerLines::isError(const QByteArray &line)
     return line == "ERROR" || line.startsWith("+CMS ERROR") || line.startsWith("+CME ERROR");
 }
 
-void OwedLine::oweAfterStart(const OwedMessage &message, int answerMs)
+namespace {
+const QString storeGroup = QStringLiteral("OwedAnswers");
+} // namespace
+
+QList<OwedMessage> OwedStore::load(QString *device)
 {
-    OwedMessage start = message;
-    start.expires = QDeadlineTimer(qint64(answerMs) * (TimingProfile::lateAnswerSpan - 1));
-    owed << start;
-    still.start();
-    unsettled = true;
+    const auto registry = openRegistry();
+    if (device)
+        *device = registry->value(storeGroup + QStringLiteral("/Device")).toString();
+    QList<OwedMessage> owed;
+    const int count = registry->beginReadArray(storeGroup);
+    for (int i = 0; i < count; ++i) {
+        registry->setArrayIndex(i);
+        OwedMessage message;
+        message.mobileNo = registry->value(QStringLiteral("MobileNo")).toString();
+        message.text = registry->value(QStringLiteral("Text")).toString();
+        message.sentAt = registry->value(QStringLiteral("SentAt")).toLongLong();
+        message.expiresAt = registry->value(QStringLiteral("ExpiresAt")).toLongLong();
+        message.doubtful = registry->value(QStringLiteral("Doubtful")).toBool();
+        owed << message;
+    }
+    registry->endArray();
+    return owed;
 }
 
-void OwedLine::forgetNumbering()
+void OwedStore::save(const QList<OwedMessage> &owed, const QString &device)
 {
-    nextReference.reset();
-    for (OwedMessage &message : owed)
-        message.reference.reset();
-    for (OwedMessage &message : givenUp)
-        message.reference.reset();
+    const auto registry = openRegistry();
+    registry->remove(storeGroup);
+    registry->setValue(storeGroup + QStringLiteral("/Device"), device);
+    registry->beginWriteArray(storeGroup, int(owed.size()));
+    for (int i = 0; i < owed.size(); ++i) {
+        const OwedMessage &message = owed.at(i);
+        registry->setArrayIndex(i);
+        registry->setValue(QStringLiteral("MobileNo"), message.mobileNo);
+        registry->setValue(QStringLiteral("Text"), message.text);
+        registry->setValue(QStringLiteral("SentAt"), message.sentAt);
+        registry->setValue(QStringLiteral("ExpiresAt"), message.expiresAt);
+        registry->setValue(QStringLiteral("Doubtful"), message.doubtful);
+    }
+    registry->endArray();
+    registry->sync();
 }
 
-void OwedLine::clear()
+void OwedStore::restore(PhonePort &port, const OutboxRepository::Recovery &recovery)
 {
-    *this = OwedLine();
+    // The longest answer time of the devices: what is owed is waited for no longer than that.
+    const int answerMs = TimingProfile::scaled(qMax(TimingProfile::cmgsAnswer.limitMs, TimingProfile::fwtAnswer.limitMs));
+    const qint64 now = OwedAnswers::now();
+    const QDateTime clockNow = Clock::now();
+    QList<OwedMessage> killed;
+    for (qsizetype i = 0; i < recovery.unknown.size(); ++i) {
+        // Owed from its last mark, which keeps whole seconds, and an answer time later for a
+        // part that went after the mark.
+        const QDateTime marked = recovery.submittedAt.value(i);
+        OwedMessage message;
+        message.mobileNo = recovery.unknown.at(i).mobileNo;
+        message.text = recovery.unknown.at(i).smsInfo;
+        message.sentAt = now - (marked.isValid() ? qMax<qint64>(0, marked.msecsTo(clockNow)) : 0) + 1000 + answerMs;
+        killed << message;
+    }
+    QString device;
+    const QList<OwedMessage> saved = load(&device);
+    port.owedLine().restore(OwedLine::afterStart(saved, killed, now, answerMs));
+    port.setOwedDevice(device);
 }
 
 OwedAnswers::OwedAnswers(PhonePort &port, TimingProfile::Wait answerWait, Parser parse, const std::atomic<bool> *cancel)
@@ -53,199 +98,170 @@ OwedAnswers::OwedAnswers(PhonePort &port, TimingProfile::Wait answerWait, Parser
 {
 }
 
+qint64 OwedAnswers::now()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+void OwedAnswers::keep()
+{
+    if (m_line.version() == m_port.savedOwedVersion())
+        return;
+    OwedStore::save(m_line.owed(), m_port.device());
+    m_port.setSavedOwedVersion(m_line.version());
+}
+
+void OwedAnswers::setLog(Log log)
+{
+    m_log = std::move(log);
+    m_placed = [this](const OwedMessage *whose, bool sure, const QByteArray &words) {
+        if (m_log)
+            m_log(OwedLine::placedLine(whose, sure, words));
+    };
+}
+
 void OwedAnswers::begin(const QString &mobileNo, const QString &text)
 {
-    flushGuesses(false);
-    m_current = OwedMessage{mobileNo, text, std::nullopt, false, {}};
+    m_line.begin(mobileNo, text);
 }
 
 void OwedAnswers::wrote()
 {
-    m_current.reference = m_line.nextReference;
-    if (m_line.nextReference)
-        m_line.nextReference = (*m_line.nextReference + 1) % 256;
-    // The prompt came after them: they were no answer to this command.
-    flushGuesses(true);
+    // Taken after the write: its answer cannot come before, and so may come a little longer.
+    m_line.wrote(now(), TimingProfile::scaled(m_answerWait.limitMs));
 }
 
-void OwedAnswers::flushGuesses(bool confirmed)
+OwedAnswers::Whose OwedAnswers::take(const LineAnswer &answer, const QByteArray &text, qint64 at)
 {
-    for (const auto &[whose, text] : std::as_const(m_guesses)) {
-        if (m_log)
-            m_log(confirmed ? lateLine(&whose, text) : unsureLine(text));
-    }
-    m_guesses.clear();
-    m_doubt = false;
-}
-
-OwedAnswers::Whose OwedAnswers::whose(const LineAnswer &answer, const QList<OwedMessage> &before, const OwedMessage *mine,
-                                      qsizetype *earlier)
-{
-    const auto isEarlier = [&](qsizetype index) {
-        if (earlier)
-            *earlier = index;
-        return Whose::Earlier;
-    };
-    // With nothing before it, an answer after this message's body is its own, whatever its
-    // number: the modem may have been restarted or used from its keypad since.
-    if (before.isEmpty())
-        return mine ? Whose::Mine : Whose::Nobody;
-    if (answer.reference) {
-        if (mine && mine->reference == answer.reference)
-            return Whose::Mine;
-        for (qsizetype i = 0; i < before.size(); ++i) {
-            if (before.at(i).reference == answer.reference)
-                return isEarlier(i);
-        }
-    }
-    // A number that fits none tells nothing: answers come in turn, the earliest first.
-    return isEarlier(0);
-}
-
-OwedAnswers::Whose OwedAnswers::take(const LineAnswer &answer, const QByteArray &text, bool mine)
-{
-    qsizetype index = -1;
-    const Whose who = whose(answer, m_line.givenUp, mine ? &m_current : nullptr, &index);
-    if (who == Whose::Earlier) {
-        const OwedMessage earlier = m_line.givenUp.at(index);
-        // Told by its place alone: it may have been this message's, should the earlier never answer.
-        if (!answer.reference || earlier.reference != answer.reference) {
-            m_doubt = true;
-            m_guesses.append({earlier, text});
-        } else if (m_log) {
-            m_log(lateLine(&earlier, text));
-        }
-        m_line.givenUp.remove(0, index + 1);
-    } else if (who == Whose::Nobody) {
-        if (m_log)
-            m_log(lateLine(nullptr, text));
-    }
-    return who;
+    const Whose whose = m_line.hear(answer, text, at, m_placed);
+    keep();
+    return whose;
 }
 
 void OwedAnswers::answered(const LineAnswer &answer)
 {
-    // A modem answers in turn: nothing given before this message answers after it.
-    m_line.givenUp.clear();
-    flushGuesses(true);
-    // A refused message may or may not have taken a number: the numbering is seen again later.
-    if (answer.ok && answer.reference)
-        m_line.nextReference = (*answer.reference + 1) % 256;
-    else
-        m_line.nextReference.reset();
+    m_line.answered(answer, m_placed);
+    keep();
 }
 
 bool OwedAnswers::owe(const QByteArray &cameSoFar)
 {
-    // A message the modem took has its number, answered or not.
-    m_line.givenUp.clear();
-    m_current.doubtful = m_doubt;
-    m_current.expires = QDeadlineTimer(qint64(TimingProfile::scaled(m_answerWait.limitMs)) * (TimingProfile::lateAnswerSpan - 1));
-    flushGuesses(false);
-    m_line.owed << m_current;
+    const bool sure = m_line.giveUp(m_placed);
     m_line.came += cameSoFar;
-    m_line.still.start();
+    m_line.lastByteAt = now();
     m_line.unsettled = true;
-    return !m_current.doubtful;
-}
-
-bool OwedAnswers::earlierMayAnswer() const
-{
-    return !m_line.givenUp.isEmpty();
+    keep();
+    return sure;
 }
 
 void OwedAnswers::waitOut()
 {
-    dropExpired(m_line.givenUp);
-    if (m_line.owed.isEmpty())
-        return;
-    const int quiet = TimingProfile::scaled(m_answerWait.limitMs);
-    // One whose answer may have gone to an earlier message is waited for until it can no longer
-    // come: left to answer during the next message it would make that one doubtful in turn.
-    const auto doubtLeft = [this] {
-        return std::any_of(m_line.owed.cbegin(), m_line.owed.cend(),
-                           [](const OwedMessage &m) { return m.doubtful && !m.expires.hasExpired(); });
-    };
-    // A device that keeps talking without ever answering is not waited on for ever.
-    const qint64 most = qint64(quiet) * TimingProfile::lateAnswerSpan;
-    QElapsedTimer clock;
-    clock.start();
+    const int answerMs = TimingProfile::scaled(m_answerWait.limitMs);
+    const qint64 started = now();
+    // Answers heard while other commands used the line come first, with when they came.
+    for (const HeardAnswer &heard : m_line.takeHeard()) {
+        if (m_line.hear(heard.answer, heard.words, heard.at, m_placed) == Whose::Nobody && !heard.answer.ok)
+            logStray(heard.words);
+    }
+    if (m_line.lastByteAt == 0)
+        m_line.lastByteAt = started;
     qsizetype read = 0;
     qsizetype used = 0;
+    // What came before the wait came by the line's last byte; what a look takes, by the oldest
+    // byte the port held: an answer is placed by when it came, not by when it was read.
+    qint64 heardAt = m_line.lastByteAt;
     for (;;) {
-        if (const QByteArray more = m_port.takeBuffer(); !more.isEmpty()) {
+        qint64 since = 0;
+        if (const QByteArray more = m_port.takeBuffer(&since); !more.isEmpty()) {
             m_line.came += more;
-            m_line.still.start();
+            heardAt = since;
+            m_line.lastByteAt = now();
         }
         const QList<LineAnswer> answers = m_parse(m_line.came);
-        for (; read < answers.size() && !m_line.owed.isEmpty(); ++read) {
+        for (; read < answers.size(); ++read) {
             const LineAnswer &answer = answers.at(read);
             const QByteArray text = m_line.came.mid(used, answer.end - used);
             used = answer.end;
-            qsizetype index = -1;
-            if (whose(answer, m_line.owed, nullptr, &index) == Whose::Earlier) {
-                if (m_log)
-                    m_log(lateLine(&m_line.owed.at(index), text));
-                // The last message's own number tells the next one's.
-                if (index == m_line.owed.size() - 1 && answer.ok && answer.reference)
-                    m_line.nextReference = (*answer.reference + 1) % 256;
-                m_line.owed.remove(0, index + 1);
-            } else if (m_log) {
-                m_log(lateLine(nullptr, text));
-            }
+            // Between messages an error is nobody's: the line leaves those to its caller.
+            if (m_line.hear(answer, text, heardAt, m_placed) == Whose::Nobody && !answer.ok)
+                logStray(text);
         }
-        if (m_line.owed.isEmpty() || !m_port.isOpen() || (m_cancel && m_cancel->load()))
+        const qint64 polled = now();
+        // Kept an answer time past their end: an answer of theirs may still wait in the port.
+        m_line.prune(polled - answerMs, m_placed);
+        keep();
+        if (!m_port.isOpen() || (m_cancel && m_cancel->load()))
             break;
-        const bool heardEnough = m_line.still.elapsed() >= quiet || clock.elapsed() >= 2 * qint64(quiet);
-        if ((heardEnough && !doubtLeft()) || clock.elapsed() >= most)
+        if (m_line.mayGoOn(polled, m_line.lastByteAt, started, answerMs))
             break;
         AtSession::pause(m_answerWait.stepMs, m_cancel);
     }
     logStray(m_line.came.mid(used));
-    // Whatever did not come may still come while the next message waits, and is told apart there.
-    dropExpired(m_line.owed);
-    m_line.givenUp << m_line.owed;
-    m_line.owed.clear();
     m_line.came.clear();
 }
 
-void OwedAnswers::dropExpired(QList<OwedMessage> &messages)
+QList<HeardAnswer> OwedAnswers::linkAnswers(const QList<std::pair<qint64, QByteArray>> &heard)
 {
-    messages.removeIf([](const OwedMessage &m) { return m.expires.hasExpired(); });
-}
-
-void OwedAnswers::keepLinkAnswers(OwedLine &line, const QByteArray &heard)
-{
-    QByteArray accepted; // "+CMGS:" or "+CMS:" line, and then its OK
+    QByteArray text;
+    QList<std::pair<qsizetype, qint64>> starts; // where each chunk begins in text, and when it came
+    for (const auto &[at, bytes] : heard) {
+        starts.append({text.size(), at});
+        text += bytes;
+    }
+    const auto cameAt = [&](qsizetype offset) {
+        qint64 at = starts.isEmpty() ? 0 : starts.first().second;
+        for (const auto &[start, time] : starts) {
+            if (start > offset)
+                break;
+            at = time;
+        }
+        return at;
+    };
+    QList<HeardAnswer> found;
+    HeardAnswer accepted; // "+CMGS:" or "+CMS:" line, and then its OK
     bool ok = false;
-    const auto keep = [&] {
+    const auto keepIt = [&] {
         if (ok)
-            line.came += "\r\n" + accepted + "\r\n\r\nOK\r\n";
-        accepted.clear();
+            found.append(accepted);
+        accepted = HeardAnswer();
         ok = false;
     };
-    AnswerLines::forEachEnded(heard, [&](const QByteArray &text, qsizetype) {
-        if (text.isEmpty())
+    qsizetype lineStart = 0;
+    AnswerLines::forEachEnded(text, [&](const QByteArray &line, qsizetype end) {
+        const qsizetype from = lineStart;
+        lineStart = end;
+        if (line.isEmpty())
             return;
         if (ok) {
             // A terminal takes a message back with ERROR straight after its OK.
-            ok = text != "ERROR";
-            keep();
+            ok = line != "ERROR";
+            keepIt();
         }
-        if (text.startsWith("+CMGS:") || text.startsWith("+CMS:"))
-            accepted = text;
-        else if (text == "OK" && !accepted.isEmpty())
+        if (line.startsWith("+CMGS:") || line.startsWith("+CMS:")) {
+            accepted = HeardAnswer();
+            accepted.answer.ok = true;
+            accepted.answer.confirmed = true;
+            if (line.startsWith("+CMGS:")) {
+                bool numbered = false;
+                const int reference = line.mid(6).trimmed().toInt(&numbered);
+                if (numbered && reference >= 0 && reference <= 255)
+                    accepted.answer.reference = reference;
+            }
+            accepted.words = line;
+            accepted.at = cameAt(from);
+        } else if (line == "OK" && !accepted.words.isEmpty()) {
+            accepted.words += " OK";
             ok = true;
-        else
-            accepted.clear();
+        } else {
+            accepted = HeardAnswer();
+        }
     });
-    keep();
+    keepIt();
+    return found;
 }
 
 bool OwedAnswers::ready()
 {
-    // An answer guessed an earlier message's in a prompt that never came: nothing told whose.
-    flushGuesses(false);
     waitOut();
     if (!m_port.isOpen())
         return false;
@@ -270,17 +286,17 @@ bool OwedAnswers::settle(QByteArray *stray)
 OwedAnswers::LinkWatch::LinkWatch(PhonePort &port)
     : m_port(port), m_heard(std::make_shared<Heard>())
 {
-    OwedLine &line = port.owedLine();
-    if (line.owed.isEmpty())
+    if (!port.owedLine().owes())
         return;
     // What came before the watch is waiting in the buffer.
-    line.came += port.takeBuffer();
-    line.still.start();
+    qint64 since = 0;
+    if (const QByteArray before = port.takeBuffer(&since); !before.isEmpty())
+        m_heard->chunks.append({since, before});
     m_connection = QObject::connect(
         &port, &PhonePort::received, &port,
         [heard = m_heard](const QByteArray &bytes) {
             QMutexLocker lock(&heard->lock);
-            heard->bytes += bytes;
+            heard->chunks.append({OwedAnswers::now(), bytes});
         },
         Qt::DirectConnection);
 }
@@ -291,27 +307,27 @@ OwedAnswers::LinkWatch::~LinkWatch()
         return;
     QObject::disconnect(m_connection);
     QMutexLocker lock(&m_heard->lock);
-    keepLinkAnswers(m_port.owedLine(), m_heard->bytes);
+    for (const HeardAnswer &heard : linkAnswers(m_heard->chunks))
+        m_port.owedLine().keepHeard(heard);
+}
+
+void OwedAnswers::takeWaiting()
+{
+    qint64 since = 0;
+    const QByteArray text = m_port.takeBuffer(&since);
+    qsizetype used = 0;
+    for (const LineAnswer &answer : m_parse(text)) {
+        const QByteArray words = text.mid(used, answer.end - used);
+        used = answer.end;
+        if (m_line.hear(answer, words, since, m_placed) == Whose::Nobody && !answer.ok)
+            logStray(words);
+    }
+    keep();
+    logStray(text.mid(used));
 }
 
 void OwedAnswers::logStray(const QByteArray &text)
 {
     if (m_log && !text.simplified().isEmpty())
-        m_log(lateLine(nullptr, text));
-}
-
-QString OwedAnswers::unsureLine(const QByteArray &text)
-{
-    return QStringLiteral("手机的回应（无法分辨属于哪一条短信，已忽略）：") + QString::fromLatin1(text.simplified());
-}
-
-QString OwedAnswers::lateLine(const OwedMessage *whose, const QByteArray &text)
-{
-    const QString words = QString::fromLatin1(text.simplified());
-    if (!whose)
-        return SmsTransport::strayAnswerText() + words;
-    constexpr int shown = 10;
-    const QString start = whose->text.left(shown) + (whose->text.size() > shown ? QStringLiteral("…") : QString());
-    return QStringLiteral("手机的迟到回应（属于发往") + whose->mobileNo + QStringLiteral("的短信“") + start
-        + QStringLiteral("”，已忽略）：") + words;
+        m_log(OwedLine::lateLine(nullptr, text));
 }

@@ -2,6 +2,7 @@
 
 #include "devices/SerialKit.h"
 
+#include <QDateTime>
 #include <QIODevice>
 #include <QThread>
 
@@ -69,6 +70,13 @@ void PhonePort::close()
         Qt::BlockingQueuedConnection);
 }
 
+void PhonePort::setOwedDevice(const QString &device)
+{
+    QMutexLocker lock(&m_stateLock);
+    if (m_device.isEmpty())
+        m_device = device;
+}
+
 QString PhonePort::device() const
 {
     QMutexLocker lock(&m_stateLock);
@@ -108,6 +116,8 @@ void PhonePort::append(const QByteArray &bytes)
         return;
     {
         QMutexLocker lock(&m_bufferLock);
+        if (m_buffer.isEmpty())
+            m_bufferSince = QDateTime::currentMSecsSinceEpoch();
         m_buffer.append(bytes);
     }
     emit received(bytes);
@@ -123,13 +133,17 @@ void PhonePort::clearBuffer()
 {
     QMutexLocker lock(&m_bufferLock);
     m_buffer.clear();
+    m_bufferSince = 0;
 }
 
-QByteArray PhonePort::takeBuffer()
+QByteArray PhonePort::takeBuffer(qint64 *since)
 {
     QMutexLocker lock(&m_bufferLock);
     QByteArray out;
     out.swap(m_buffer);
+    if (since)
+        *since = out.isEmpty() ? 0 : m_bufferSince;
+    m_bufferSince = 0;
     return out;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/OwedAnswers.h"
+#include "devices/OwedLine.h"
 
 #include <QByteArray>
 #include <QMutex>
@@ -40,8 +40,9 @@ public:
 
     QByteArray buffer() const;
     void clearBuffer();
-    // Copies and clears in one step.
-    QByteArray takeBuffer();
+    // Copies and clears in one step; since, when given, hears when the oldest of the bytes came
+    // (ms since the epoch; 0 when there were none).
+    QByteArray takeBuffer(qint64 *since = nullptr);
 
     // Lease of the port; tryLease fails while another holds it.
     bool tryLease(Holder holder);
@@ -52,6 +53,11 @@ public:
     // What the device on this line still owes the program; kept while the port is closed and
     // reopened on the same device, for the lease holder's use.
     OwedLine &owedLine() { return m_owed; }
+    // The version of what is owed last written through for a restart (OwedStore).
+    int savedOwedVersion() const { return m_savedOwedVersion; }
+    void setSavedOwedVersion(int version) { m_savedOwedVersion = version; }
+    // Before the first open: the device what is owed went to, so that another one drops it.
+    void setOwedDevice(const QString &device);
 
 signals:
     // Bytes were appended to the buffer (emitted on the port's thread). They come along, so a
@@ -69,11 +75,13 @@ private:
     std::atomic<bool> m_open{false};
     mutable QMutex m_bufferLock;
     QByteArray m_buffer;
+    qint64 m_bufferSince = 0;
     mutable QMutex m_stateLock;
     QString m_device;
     int m_rate = 0;
     Holder m_holder = Holder::None;
     OwedLine m_owed;
+    int m_savedOwedVersion = 0;
 };
 
 // A lease held for the life of the object; test it before use.

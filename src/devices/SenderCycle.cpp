@@ -77,7 +77,7 @@ bool SenderCycle::scheduledStartDue(const QTime &chosen, const QTime &now)
     return at >= from && at - from <= 2 * 60 * 1000;
 }
 
-void SenderCycle::recoverJournal()
+OutboxRepository::Recovery SenderCycle::recoverJournal()
 {
     OutboxRepository repository(Database::connection());
     repository.ensureJournal();
@@ -91,6 +91,7 @@ void SenderCycle::recoverJournal()
         log(recovery.error);
     if (recovery.returned > 0 || !recovery.unknown.isEmpty())
         emit outboxReloaded();
+    return recovery;
 }
 
 void SenderCycle::start()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/OutboxRepository.h"
 #include "devices/SmsTransport.h"
 #include "devices/SmsTransportRegistry.h"
 
@@ -52,7 +53,7 @@ public:
 
     // A run that ended without settling its row: claimed rows wait again, submitted ones are
     // logged "发送结果未知" with a line saying so. Run at the hub's start and before every run.
-    void recoverJournal();
+    OutboxRepository::Recovery recoverJournal();
 
     void start();
     // Waits, letting events run, until the sender has finished its current row and ended.

@@ -3,6 +3,7 @@
 #include "devices/ComPortMap.h"
 #include "devices/DeviceService.h"
 #include "devices/OutboxRepository.h"
+#include "devices/OwedAnswers.h"
 #include "devices/PhonePort.h"
 #include "devices/TimingProfile.h"
 
@@ -63,8 +64,8 @@ private slots:
     void transportByPhoneType();
     void scheduledStartWithoutWindow();
     void warningsWithoutHostGoToTheLog();
-    void startOwesTheLastMessageThatReachedThePhone_data();
-    void startOwesTheLastMessageThatReachedThePhone();
+    void startOwesWhatTheLastProgramLeftOwed_data();
+    void startOwesWhatTheLastProgramLeftOwed();
 
 private:
     void queue(int count, const QString &carrier = QStringLiteral("移动"));
@@ -282,38 +283,64 @@ void TestDeviceService::warningsWithoutHostGoToTheLog()
     QCOMPARE(service.logHistory().count(SenderCycle::deviceLostText()), 1);
 }
 
-void TestDeviceService::startOwesTheLastMessageThatReachedThePhone_data()
+void TestDeviceService::startOwesWhatTheLastProgramLeftOwed_data()
 {
-    QTest::addColumn<QStringList>("log"); // number|isOk|seconds before the start, oldest first
-    QTest::addColumn<QString>("owed");    // the number owed after the start, empty for none
-    const QString unknown = OutboxRepository::unknownResultText();
-    QTest::newRow("unknown just now") << QStringList{QStringLiteral("13900000001|") + unknown + QStringLiteral("|5")}
-                                      << QStringLiteral("13900000001");
-    QTest::newRow("unknown long ago") << QStringList{QStringLiteral("13900000001|") + unknown + QStringLiteral("|3600")} << QString();
-    QTest::newRow("a bad number logged after it")
-        << QStringList{QStringLiteral("13900000001|") + unknown + QStringLiteral("|5"), QStringLiteral("139x|否|4")}
-        << QStringLiteral("13900000001");
-    QTest::newRow("a refused message after it")
-        << QStringList{QStringLiteral("13900000001|") + unknown + QStringLiteral("|5"), QStringLiteral("13900000002|否|4")} << QString();
-    QTest::newRow("a delivered message after it")
-        << QStringList{QStringLiteral("13900000001|") + unknown + QStringLiteral("|5"), QStringLiteral("13900000002|是|4")} << QString();
+    // saved: number|seconds since its body left|doubtful, as the last program wrote them;
+    // killed: the number a kill left submitted, empty for none; owed: number|doubtful after the start.
+    QTest::addColumn<QStringList>("saved");
+    QTest::addColumn<QString>("killed");
+    QTest::addColumn<QStringList>("owed");
+    QTest::newRow("two owed, one doubtful") << QStringList{QStringLiteral("13900000001|3|0"), QStringLiteral("13900000002|2|1")}
+                                            << QString()
+                                            << QStringList{QStringLiteral("13900000001|0"), QStringLiteral("13900000002|1")};
+    QTest::newRow("answer time long past") << QStringList{QStringLiteral("13900000001|3600|1")} << QString() << QStringList{};
+    QTest::newRow("a kill in a row's wait")
+        << QStringList{QStringLiteral("13900000001|3|0")} << QStringLiteral("13900000002")
+        << QStringList{QStringLiteral("13900000001|0"), QStringLiteral("13900000002|1")};
+    QTest::newRow("a kill after the row was owed") << QStringList{QStringLiteral("13900000002|1|0")} << QStringLiteral("13900000002")
+                                                   << QStringList{QStringLiteral("13900000002|1")};
 }
 
-void TestDeviceService::startOwesTheLastMessageThatReachedThePhone()
+void TestDeviceService::startOwesWhatTheLastProgramLeftOwed()
 {
-    QFETCH(QStringList, log);
-    QFETCH(QString, owed);
-    for (const QString &entry : log) {
+    QFETCH(QStringList, saved);
+    QFETCH(QString, killed);
+    QFETCH(QStringList, owed);
+    const int answerMs = TimingProfile::scaled(TimingProfile::cmgsAnswer.limitMs);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QList<OwedMessage> left;
+    for (const QString &entry : saved) {
         const QStringList f = entry.split(QLatin1Char('|'));
-        QVERIFY(Sql::insert(Database::connection(), QStringLiteral("S_smsLog"),
-                            {{QStringLiteral("isOk"), f.at(1)}, {QStringLiteral("MobileNo"), f.at(0)},
-                             {QStringLiteral("SmsInfo"), QStringLiteral("text")},
-                             {QStringLiteral("CurTime"), Clock::now().addSecs(-f.at(2).toInt()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}}));
+        OwedMessage message;
+        message.mobileNo = f.at(0);
+        message.text = QStringLiteral("text");
+        message.sentAt = now - f.at(1).toLongLong() * 1000;
+        message.expiresAt = message.sentAt + qint64(answerMs) * TimingProfile::lateAnswerSpan;
+        message.doubtful = f.at(2) == QStringLiteral("1");
+        left << message;
+    }
+    OwedStore::save(left, QString());
+    if (!killed.isEmpty()) {
+        OutboxRepository repository(Database::connection());
+        QVERIFY(repository.ensureJournal());
+        QVERIFY(Sql::insert(Database::connection(), QStringLiteral("Ready_sms"),
+                            {{QStringLiteral("SmsInfo"), QStringLiteral("text")}, {QStringLiteral("MobileNo"), killed}}));
+        const qint64 id = Sql::value(Database::connection(), QStringLiteral("SELECT max(ReadySmsId) FROM Ready_sms")).valueOr(0).toLongLong();
+        QVERIFY(repository.claim(id));
+        QVERIFY(repository.markSubmitted(id));
     }
     DeviceService service;
     service.start(false);
-    const QList<OwedMessage> owing = service.hub().phonePort().owedLine().owed;
-    QCOMPARE(owing.isEmpty() ? QString() : owing.first().mobileNo, owed);
+    QStringList owing;
+    for (const OwedMessage &message : service.hub().phonePort().owedLine().owed())
+        owing << message.mobileNo + (message.doubtful ? QStringLiteral("|1") : QStringLiteral("|0"));
+    QCOMPARE(owing, owed);
+    // A kill's row is logged as of unknown result, never sent again.
+    if (!killed.isEmpty())
+        QCOMPARE(Sql::value(Database::connection(), QStringLiteral("SELECT isOk FROM S_smsLog WHERE MobileNo = ?"), {killed})
+                     .valueOr(QString())
+                     .toString(),
+                 OutboxRepository::unknownResultText());
 }
 
 QTEST_MAIN(TestDeviceService)

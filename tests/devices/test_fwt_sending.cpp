@@ -353,8 +353,12 @@ void TestFwtSending::lateAnswerIsNotTheNextRows()
 void TestFwtSending::lateAnswerAcrossRuns_data()
 {
     QTest::addColumn<bool>("restart");
-    QTest::newRow("same program") << false;
-    QTest::newRow("program restarted between the runs") << true;
+    QTest::addColumn<QString>("late"); // when the first row's answer comes
+    QTest::newRow("same program") << false << QStringLiteral("lagnext");
+    QTest::newRow("program restarted between the runs") << true << QStringLiteral("lagnext");
+    // The answer comes among the answers to the next run's ATE0, or to a start's probe.
+    QTest::newRow("during the next run's ATE0") << false << QStringLiteral("lagcommand");
+    QTest::newRow("during the probe after a restart") << true << QStringLiteral("lagcommand");
 }
 
 void TestFwtSending::lateAnswerAcrossRuns()
@@ -362,8 +366,9 @@ void TestFwtSending::lateAnswerAcrossRuns()
     // The last row of a run is answered only when the next run's first message went out; the
     // owner queued two more and pressed send straight away.
     QFETCH(bool, restart);
+    QFETCH(QString, late);
     const int answerTime = TimingProfile::scaled(TimingProfile::fwtAnswer.limitMs);
-    startTerminal({QStringLiteral("--submit-fault"), QStringLiteral("1:lagnext"), QStringLiteral("--submit-fault"), QStringLiteral("2:cms"),
+    startTerminal({QStringLiteral("--submit-fault"), QStringLiteral("1:") + late, QStringLiteral("--submit-fault"), QStringLiteral("2:cms"),
                    QStringLiteral("--answer-delay"), QString::number(answerTime / 4)});
     queue(QStringLiteral("13900000001"), QStringLiteral("一"));
     QVERIFY(startService());

@@ -245,13 +245,14 @@ void TestGsmModemTransport::faults_data()
                                            << true << QString() << QString();
     QTest::newRow("garbage answer") << fault(QStringLiteral("1:garbage")) << unknown + unknown + QStringLiteral("是") << 0 << 3 << true
                                     << QString() << QString();
-    // Once the modem's numbering was seen, the reference tells the next row's own answer apart.
-    QTest::newRow("answer after a silent message, told by its reference")
-        << fault(QStringLiteral("2:silent")) << QStringLiteral("是") + unknown + QStringLiteral("是") << 0 << 3 << false << QString()
-        << QString();
+    // A number never tells the next row's answer from a silent message's: the silent one may
+    // have taken the next number (a message sent from the keypad in between, a restart). The
+    // next row is unknown, and the one after waits until nothing can be the silent one's.
+    QTest::newRow("answer after a silent message, numbered as expected")
+        << fault(QStringLiteral("2:silent")) << QStringLiteral("是") + unknown + unknown << 0 << 3 << false << QString() << QString();
     QTest::newRow("references wrapping past 255")
         << fault(QStringLiteral("2:silent")) + QStringList{QStringLiteral("--first-reference"), QStringLiteral("255")}
-        << QStringLiteral("是") + unknown + QStringLiteral("是") << 0 << 3 << false << QString() << QString();
+        << QStringLiteral("是") + unknown + unknown << 0 << 3 << false << QString() << QString();
     // Nothing answers after the first message, not even AT: the other rows wait, and the
     // message says the modem, not the cable, is stuck.
     QTest::newRow("modem dead after the PDU") << fault(QStringLiteral("1:dead")) << unknown << 2 << 1 << true
@@ -262,7 +263,7 @@ void TestGsmModemTransport::faults_data()
     // then leaves unanswered, or refuses.
     QTest::newRow("late answer not credited to an unanswered row")
         << fault(QStringLiteral("1:late")) + fault(QStringLiteral("2:silent")) + QStringList{QStringLiteral("--late"), QStringLiteral("1600")}
-        << unknown + unknown + QStringLiteral("是") << 0 << 3 << true << QString() << QString();
+        << unknown + unknown + unknown << 0 << 3 << true << QString() << QString();
     QTest::newRow("late answer not credited to a refused row")
         << fault(QStringLiteral("1:late")) + fault(QStringLiteral("2:cms")) + QStringList{QStringLiteral("--late"), QStringLiteral("1600")}
         << unknown + QStringLiteral("否是") << 0 << 3 << true << QString() << QString();

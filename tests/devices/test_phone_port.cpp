@@ -88,20 +88,20 @@ private slots:
         QTRY_VERIFY(com5.ready() && com6.ready());
         PhonePort port;
         QVERIFY(port.open(com5.path(), 115200));
-        OwedMessage message{QStringLiteral("13900000001"), QStringLiteral("one"), 7, false, {}};
-        port.owedLine().owed << message;
-        port.owedLine().nextReference = 8;
+        OwedLine &line = port.owedLine();
+        line.begin(QStringLiteral("13900000001"), QStringLiteral("one"));
+        line.wrote(1000, 100);
+        QVERIFY(line.giveUp({}));
+        QVERIFY(line.owes());
 
         port.close();
         QVERIFY(port.open(com5.path(), 115200));
-        QCOMPARE(port.owedLine().owed.size(), 1);
-        QCOMPARE(port.owedLine().owed.first().mobileNo, QStringLiteral("13900000001"));
-        QVERIFY(!port.owedLine().owed.first().reference);
-        QVERIFY(!port.owedLine().nextReference);
+        QCOMPARE(line.owed().size(), 1);
+        QCOMPARE(line.owed().first().mobileNo, QStringLiteral("13900000001"));
 
         port.close();
         QVERIFY(port.open(com6.path(), 115200));
-        QVERIFY(port.owedLine().owed.isEmpty());
+        QVERIFY(!line.owes());
     }
 
     void aMissingDeviceSaysWhy()

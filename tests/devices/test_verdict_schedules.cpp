@@ -1,11 +1,13 @@
 // Seeded random schedules of answers from the project's own modem and terminal peers
 // (fake_modem.py --schedule), checked row by row against what the peer says it did (--fates):
-// answers on time, late by up to three answer times, refused, none at all, two late in a row,
-// numbering that jumps (messages sent from the keypad) or restarts with the modem, a program
-// restart between runs, a bad number between rows. No row may carry another row's verdict (a
-// refused row is never 是, a delivered one never 否, one that reached the phone and was never
-// answered is neither); a row is unknown only where its own answer, or that of one of the two
-// messages before it, came late or never; a schedule without faults has no unknown row.
+// answers on time, racing the wait's end, late by up to 3.4 answer times, refused, none at all,
+// two late in a row, numbering that jumps (messages sent from the keypad) or restarts with the
+// modem, a program restart between runs, rows that never reach the phone between rows. No row
+// may carry another row's verdict (a refused row is never 是, a delivered one never 否, one that
+// reached the phone and was never answered is neither); a row is unknown only where its own
+// answer, or that of one of the two messages before it, came late or never; a schedule without
+// faults has no unknown row. Every small schedule is checked apart from the peers by
+// test_owed_line; this one keeps the wire honest.
 //
 // Each device runs 80 rows with faults and 30 without by default. TAVOLI_SCHEDULE_ROWS=n sets the
 // rows with faults (thousands for a long soak, with QTEST_FUNCTION_TIMEOUT raised to match, in
@@ -87,7 +89,7 @@ private slots:
     void twoLateInARow();
 
 private:
-    Schedule draw(quint32 seed, int rows, bool faults) const;
+    Schedule draw(quint32 seed, int rows, bool faults, bool terminal) const;
     // Runs the schedule; an empty text when every row holds, else what broke.
     QString play(const Schedule &schedule, bool terminal);
     QString check(const Schedule &schedule) const;
@@ -121,7 +123,7 @@ void TestVerdictSchedules::cleanup()
     closePhoneLine(m_folder, m_com3);
 }
 
-Schedule TestVerdictSchedules::draw(quint32 seed, int rows, bool faults) const
+Schedule TestVerdictSchedules::draw(quint32 seed, int rows, bool faults, bool terminal) const
 {
     QRandomGenerator random(seed);
     Schedule schedule;
@@ -138,10 +140,19 @@ Schedule TestVerdictSchedules::draw(quint32 seed, int rows, bool faults) const
             Row row;
             row.number = QStringLiteral("139%1").arg(made + 1, 8, 10, QLatin1Char('0'));
             if (chance(6)) {
-                row.bad = true;
-                row.number.replace(5, 1, QLatin1Char('x'));
-                run.rows << row;
-                continue;
+                // Never reaches the phone: a number the cycle refuses, or one too long for a
+                // PDU (a terminal sends that one).
+                if (random.bounded(2)) {
+                    row.bad = true;
+                    row.number.replace(5, 1, QLatin1Char('x'));
+                } else {
+                    row.number += QStringLiteral("0000000000");
+                    row.bad = !terminal;
+                }
+                if (row.bad) {
+                    run.rows << row;
+                    continue;
+                }
             }
             QJsonObject plan;
             const int roll = int(random.bounded(100));
@@ -154,7 +165,11 @@ Schedule TestVerdictSchedules::draw(quint32 seed, int rows, bool faults) const
             // Late: past the answer time, up to three of them; a late one is often followed by another.
             const bool late = chance(lateBefore ? 40 : 8);
             lateBefore = late;
-            const int delay = late ? m_answerMs * (12 + int(random.bounded(19))) / 10 : int(random.bounded(m_answerMs / 5 + 1));
+            // Or racing the wait's end: from a fifth of the answer time to a little past it.
+            const bool racing = !late && chance(10);
+            const int delay = late      ? m_answerMs * (12 + int(random.bounded(23))) / 10
+                : racing                ? m_answerMs * (2 + int(random.bounded(11))) / 10
+                                        : int(random.bounded(m_answerMs / 5 + 1));
             plan[QStringLiteral("delay")] = delay;
             if (chance(3))
                 plan[QStringLiteral("jump")] = 1 + int(random.bounded(5));
@@ -320,13 +335,15 @@ void TestVerdictSchedules::schedules()
     const int wanted = qEnvironmentVariableIntValue("TAVOLI_SCHEDULE_ROWS", &numbered);
     const int rows = faults ? (numbered && wanted > 0 ? wanted : 80) : 30;
     bool seeded = false;
-    const quint32 given = quint32(qEnvironmentVariableIntValue("TAVOLI_SCHEDULE_SEED", &seeded));
+    const quint32 given = qEnvironmentVariable("TAVOLI_SCHEDULE_SEED").toUInt(&seeded);
     const quint32 seed = seeded ? given : QRandomGenerator::global()->generate();
-    const Schedule schedule = draw(seed, rows, faults);
+    const Schedule schedule = draw(seed, rows, faults, terminal);
+    // Told before it plays, so a run that hangs until the time limit still names it.
+    qInfo().noquote() << QStringLiteral("TAVOLI_SCHEDULE_SEED=%1 replays:\n").arg(seed) << schedule.text();
     const QString broken = play(schedule, terminal);
     qInfo().noquote() << QStringLiteral("seed %1:").arg(seed) << m_tally;
     if (!broken.isEmpty())
-        qWarning().noquote() << schedule.text() << "\nprogram log:\n" << m_lines.join(QLatin1Char('\n'));
+        qWarning().noquote() << "program log:\n" << m_lines.join(QLatin1Char('\n'));
     QVERIFY2(broken.isEmpty(), qPrintable(QStringLiteral("seed %1: ").arg(seed) + broken));
 }
 

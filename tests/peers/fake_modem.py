@@ -70,7 +70,9 @@ UCS2 hex, the line ending CR LF) sends at once. It is recorded in --submits as
 for it: okonly ("OK" alone), error ("+CMS: n", "OK" and "ERROR"), erroronly ("ERROR"),
 cms ("+CMS ERROR: 500"), silent (nothing), lagtimed ("+CMS: n" and "OK" --late ms later,
 other commands answered meanwhile), lagnext ("+CMS: n" and "OK" held back until the next
-AT+CMGS has arrived, then sent at once); --answer-delay applies as for a modem.
+AT+CMGS has arrived, then sent at once), lagcommand (held back until the next command line,
+then sent just ahead of its answer: a new run's ATE0 or a start's probe); --answer-delay
+applies as for a modem.
 
 The character set follows AT+CSCS ("GSM" at the start; --no-ucs2 refuses "UCS2"). Under UCS2
 numbers and texts of the text-mode listing, and phone-book names, go as UCS2 hex.
@@ -629,6 +631,8 @@ def main():
                     held = None
                 if kind == "lagnext":
                     held = ("next", "\r\n+CMS: %d\r\n\r\nOK\r\n" % reference)
+                elif kind == "lagcommand":
+                    held = ("command", "\r\n+CMS: %d\r\n\r\nOK\r\n" % reference)
                 elif kind == "okonly":
                     send_at(args.answer_delay, "\r\nOK\r\n")
                 elif kind == "error":
