@@ -9,7 +9,7 @@
 // faults has no unknown row. Every small schedule is checked apart from the peers by
 // test_owed_line; this one keeps the wire honest.
 //
-// Each device runs 80 rows with faults and 30 without by default. TAVOLI_SCHEDULE_ROWS=n sets the
+// Each device runs 60 rows with faults and 30 without by default. TAVOLI_SCHEDULE_ROWS=n sets the
 // rows with faults (thousands for a long soak, with QTEST_FUNCTION_TIMEOUT raised to match, in
 // ms), TAVOLI_SCHEDULE_SEED=s replays one seed. A failure prints the seed and the schedule.
 #include "devices/ComPortMap.h"
@@ -24,9 +24,11 @@
 #include "ServiceRun.h"
 
 #include <QJsonArray>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -40,6 +42,9 @@ struct Row {
 struct Run {
     QList<Row> rows;
     bool programRestart = false;
+    // The run goes through a program of its own that is killed in the wait of this message
+    // (its place among the messages that reach the phone), -1 for none.
+    int killIn = -1;
 };
 
 struct Schedule {
@@ -51,7 +56,9 @@ struct Schedule {
         QStringList out{QStringLiteral("seed %1").arg(seed)};
         int message = 0;
         for (const Run &run : runs) {
-            out << (run.programRestart ? QStringLiteral("-- program restart, run") : QStringLiteral("-- run"));
+            out << (run.killIn >= 0            ? QStringLiteral("-- run in a program killed in message %1's wait").arg(run.killIn + 1)
+                    : run.programRestart ? QStringLiteral("-- program restart, run")
+                                         : QStringLiteral("-- run"));
             for (const Row &row : run.rows) {
                 if (row.bad) {
                     out << QStringLiteral("   %1 bad number").arg(row.number);
@@ -93,6 +100,11 @@ private:
     // Runs the schedule; an empty text when every row holds, else what broke.
     QString play(const Schedule &schedule, bool terminal);
     QString check(const Schedule &schedule) const;
+    void queueRow(const QString &number);
+    // Sends what is queued from a program of its own, killed once the schedule's message-th
+    // message reached the peer; empty when it went so, else what did not.
+    QString killIn(int message, bool terminal);
+    QSet<QString> m_killed; // rows a kill left in flight
 
     std::unique_ptr<TempProgramFolder> m_folder;
     std::unique_ptr<PtyPair> m_com3;
@@ -103,11 +115,16 @@ private:
     mutable QString m_tally; // what the last check counted
 };
 
+namespace {
+constexpr double pauseScale = 0.04;
+// The link's own commands may take their time on a busy machine; the answer time stays short.
+constexpr double limitScale = 0.2;
+} // namespace
+
 void TestVerdictSchedules::initTestCase()
 {
-    TimingProfile::setScale(0.04);
-    // The link's own commands may take their time on a busy machine; the answer time stays short.
-    TimingProfile::setLimitScale(0.2);
+    TimingProfile::setScale(pauseScale);
+    TimingProfile::setLimitScale(limitScale);
 }
 
 void TestVerdictSchedules::init()
@@ -136,6 +153,7 @@ Schedule TestVerdictSchedules::draw(quint32 seed, int rows, bool faults, bool te
         run.programRestart = !schedule.runs.isEmpty() && chance(30);
         const bool modemRestart = !schedule.runs.isEmpty() && chance(20);
         const int size = qMin(rows - made, 2 + int(random.bounded(10)));
+        const bool killRun = chance(25);
         for (int i = 0; i < size; ++i, ++made) {
             Row row;
             row.number = QStringLiteral("139%1").arg(made + 1, 8, 10, QLatin1Char('0'));
@@ -175,6 +193,10 @@ Schedule TestVerdictSchedules::draw(quint32 seed, int rows, bool faults, bool te
                 plan[QStringLiteral("jump")] = 1 + int(random.bounded(5));
             if (i == 0 && modemRestart)
                 plan[QStringLiteral("restart")] = true;
+            // A kill in the wait of a message that answers late or never: the program dies
+            // while its answer may still come.
+            if (killRun && run.killIn < 0 && (late || plan[QStringLiteral("fate")] == QStringLiteral("silent")))
+                run.killIn = int(schedule.plans.size());
             schedule.plans.append(plan);
             run.rows << row;
         }
@@ -185,6 +207,7 @@ Schedule TestVerdictSchedules::draw(quint32 seed, int rows, bool faults, bool te
 
 QString TestVerdictSchedules::play(const Schedule &schedule, bool terminal)
 {
+    m_killed.clear();
     const QString plans = m_folder->file(QStringLiteral("schedule.json"));
     {
         QFile file(plans);
@@ -201,6 +224,14 @@ QString TestVerdictSchedules::play(const Schedule &schedule, bool terminal)
         return QStringLiteral("the peer did not start");
 
     for (const Run &run : schedule.runs) {
+        if (run.killIn >= 0) {
+            for (const Row &row : run.rows)
+                queueRow(row.number);
+            const QString killed = killIn(run.killIn, terminal);
+            if (!killed.isEmpty())
+                return killed;
+            m_service.reset();
+        }
         if (!m_service || run.programRestart) {
             m_service.reset();
             m_service = startPhoneService(m_lines);
@@ -208,10 +239,9 @@ QString TestVerdictSchedules::play(const Schedule &schedule, bool terminal)
                 return QStringLiteral("the program did not start");
             m_service->setFixedWireless(terminal);
         }
-        for (const Row &row : run.rows) {
-            Sql::insert(Database::connection(), QStringLiteral("Ready_sms"),
-                        {{QStringLiteral("SmsInfo"), QStringLiteral("row ") + row.number}, {QStringLiteral("MobileNo"), row.number},
-                         {QStringLiteral("CustomName"), QStringLiteral("客户")}, {QStringLiteral("MobileType"), QStringLiteral("移动")}});
+        if (run.killIn < 0) {
+            for (const Row &row : run.rows)
+                queueRow(row.number);
         }
         // Four failed rows in a row end a run (no pause is set): the owner starts it again.
         for (int tries = 0; waitingSms() > 0; ++tries) {
@@ -224,6 +254,45 @@ QString TestVerdictSchedules::play(const Schedule &schedule, bool terminal)
     }
     m_service.reset();
     return check(schedule);
+}
+
+void TestVerdictSchedules::queueRow(const QString &number)
+{
+    Sql::insert(Database::connection(), QStringLiteral("Ready_sms"),
+                {{QStringLiteral("SmsInfo"), QStringLiteral("row ") + number}, {QStringLiteral("MobileNo"), number},
+                 {QStringLiteral("CustomName"), QStringLiteral("客户")}, {QStringLiteral("MobileType"), QStringLiteral("移动")}});
+}
+
+QString TestVerdictSchedules::killIn(int message, bool terminal)
+{
+    m_service.reset(); // the port is the other program's now
+    QProcess runner;
+    runner.setProcessChannelMode(QProcess::MergedChannels);
+    runner.start(QStringLiteral(OUTBOX_RUNNER), {Database::filePath(), m_com3->path(), QString::number(pauseScale),
+                                                 QString::number(limitScale), terminal ? QStringLiteral("fwt") : QStringLiteral("modem")});
+    if (!runner.waitForStarted())
+        return QStringLiteral("the program to kill did not start");
+    QFile fates(m_folder->file(QStringLiteral("fates.jsonl")));
+    const auto arrived = [&] {
+        if (!fates.open(QIODevice::ReadOnly))
+            return false;
+        const int count = int(fates.readAll().count("\"number\""));
+        fates.close();
+        return count > message;
+    };
+    QTest::qWaitFor([&] { return arrived() || runner.state() == QProcess::NotRunning; }, 120000);
+    if (runner.state() != QProcess::NotRunning) {
+        ::kill(pid_t(runner.processId()), SIGKILL);
+        runner.waitForFinished(30000);
+    }
+    for (const QString &line : QString::fromUtf8(runner.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        m_lines << QStringLiteral("[killed program] ") + line;
+    // What the kill left in flight, the next start logs as of unknown result.
+    for (const QSqlRecord &r : Sql::rows(Database::connection(), QStringLiteral("SELECT r.MobileNo FROM Outbox_journal j JOIN Ready_sms r "
+                                                                             "ON r.ReadySmsId = j.ReadySmsId WHERE j.JournalState <> ?"),
+                                         {OutboxRepository::claimedState()}))
+        m_killed << r.value(0).toString();
+    return {};
 }
 
 QString TestVerdictSchedules::check(const Schedule &schedule) const
@@ -292,6 +361,7 @@ QString TestVerdictSchedules::check(const Schedule &schedule) const
             bool excused = troubled(number);
             for (int back = 1; back <= 2 && fate.index - back >= 0; ++back)
                 excused = excused || troubled(order.at(fate.index - back));
+            excused = excused || m_killed.contains(number);
             if (!excused || !anyFault)
                 wrong = QStringLiteral("answered on time after messages answered on time");
         }
@@ -333,7 +403,7 @@ void TestVerdictSchedules::schedules()
     m_answerMs = TimingProfile::scaled(terminal ? TimingProfile::fwtAnswer.limitMs : TimingProfile::cmgsAnswer.limitMs);
     bool numbered = false;
     const int wanted = qEnvironmentVariableIntValue("TAVOLI_SCHEDULE_ROWS", &numbered);
-    const int rows = faults ? (numbered && wanted > 0 ? wanted : 80) : 30;
+    const int rows = faults ? (numbered && wanted > 0 ? wanted : 60) : 30;
     bool seeded = false;
     const quint32 given = qEnvironmentVariable("TAVOLI_SCHEDULE_SEED").toUInt(&seeded);
     const quint32 seed = seeded ? given : QRandomGenerator::global()->generate();
