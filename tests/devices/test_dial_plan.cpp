@@ -106,6 +106,27 @@ private slots:
         QCOMPARE(DialString::problem(dialled), problem);
     }
 
+    void nationalNumber_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("national");
+        QTest::newRow("mobile with +86") << u"+8613912345678"_qs << u"13912345678"_qs;
+        QTest::newRow("short mobile with +86") << u"+861391234567"_qs << u"1391234567"_qs;
+        QTest::newRow("mobile") << u"13912345678"_qs << u"13912345678"_qs;
+        // Without its trunk 0 a landline's area code cannot be told: it stays whole.
+        QTest::newRow("Beijing landline with +86") << u"+861062345678"_qs << u"+861062345678"_qs;
+        QTest::newRow("Hangzhou landline with +86") << u"+8657188888888"_qs << u"+8657188888888"_qs;
+        QTest::newRow("86 without +") << u"8613912345678"_qs << u"8613912345678"_qs;
+        QTest::newRow("other country") << u"+13912345678"_qs << u"+13912345678"_qs;
+        QTest::newRow("+86 alone") << u"+86"_qs << u"+86"_qs;
+        QTest::newRow("line feed after the mobile") << u"+86138\n"_qs << u"+86138\n"_qs;
+    }
+    void nationalNumber()
+    {
+        QFETCH(QString, number);
+        QTEST(DialString::national(number), "national");
+    }
+
     void shownNumber_data()
     {
         QTest::addColumn<QString>("number");
