@@ -1,5 +1,7 @@
 #include "common/DialString.h"
 
+#include <QRegularExpression>
+
 namespace DialString {
 
 QString dialText(const QString &typed)
@@ -23,6 +25,12 @@ bool isDialable(const QString &text)
             return false;
     }
     return true;
+}
+
+QString national(const QString &number)
+{
+    static const QRegularExpression mobile(QRegularExpression::anchoredPattern(QStringLiteral("\\+861[1-9][0-9]*")));
+    return mobile.match(number).hasMatch() ? number.mid(3) : number;
 }
 
 QString problem(const QString &text)

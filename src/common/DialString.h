@@ -10,6 +10,10 @@ namespace DialString {
 QString dialText(const QString &typed);
 // Digits, ",", "*" and "#", with a "+" in front, to the last character: what a phone dials.
 bool isDialable(const QString &text);
+// A mobile number written with the country code as it is dialled at home: "+8613912345678" is
+// 13912345678. Anything else stays as it is: after +86 only a mobile number reads the same
+// without it (a landline's area code would need its trunk 0 back).
+QString national(const QString &number);
 // Empty when the text may be dialled as it is (blanks and hyphens dropped first by dialText),
 // else the message that says why not, naming the number refused.
 QString problem(const QString &text);

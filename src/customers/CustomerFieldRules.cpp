@@ -101,13 +101,12 @@ MobileChange mobileChange(const QString &number, const QString &loadedNumber, bo
 {
     MobileChange change;
     // Read as it is dialled: "+86 139-1234 5678" is a mobile of 移动 with eleven digits.
-    QString national = DialString::dialText(number);
-    change.carrier = CarrierOfNumber(national);
+    const QString dialled = DialString::dialText(number);
+    change.carrier = CarrierOfNumber(dialled);
     if (number == loadedNumber)
         return change;
     change.changed = true;
-    if (national.startsWith(QLatin1String("+86")))
-        national.remove(0, 3);
+    const QString national = DialString::national(dialled);
     const bool elevenDigits = national.size() == 11
                               && std::all_of(national.cbegin(), national.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     change.askLength = !number.isEmpty() && !elevenDigits;

@@ -1,23 +1,28 @@
 #include "devices/DialPlan.h"
 
+#include "common/DialString.h"
+
 #include <QRegularExpression>
 
 namespace DialPlan {
 
 QStringList customerNumbers(const QString &contactTel, const QString &mobileNo, const QString &areaCode)
 {
-    static const QRegularExpression digits(QStringLiteral("([0-9]+)"));
+    static const QRegularExpression telephoneNumber(QStringLiteral("\\+[0-9][0-9 -]*[0-9]|[0-9]+(-[0-9]+)*"));
     const QString area = areaCode.trimmed();
     QStringList out;
-    auto it = digits.globalMatch(contactTel + u' ' + mobileNo);
-    while (it.hasNext()) {
-        QString run = it.next().captured(1);
-        if (run == area)
-            continue;
-        if (!area.isEmpty() && run.size() > area.size() && run.startsWith(area))
-            run = run.mid(area.size());
-        out << run;
-    }
+    const auto add = [&](const QString &stored) {
+        QString number = DialString::national(DialString::dialText(stored));
+        if (number == area)
+            return;
+        if (!area.isEmpty() && number.size() > area.size() && number.startsWith(area))
+            number = number.mid(area.size());
+        out << number;
+    };
+    for (const QRegularExpressionMatch &match : telephoneNumber.globalMatch(contactTel))
+        add(match.captured());
+    if (!mobileNo.trimmed().isEmpty())
+        add(mobileNo);
     return out;
 }
 
@@ -30,7 +35,9 @@ DialStrings prepareDial(const QString &number, const QString &customerAreaCode, 
     const QString mobileLong = setup.mobileLong.trimmed();
     const QString area = customerAreaCode.trimmed();
 
-    if (area == local)
+    if (!DialString::problem(number).isEmpty())
+        return {number, number};
+    if (area == local || number.startsWith(u'+'))
         return {outside + number, number};
     if (mobileNumber.match(number).hasMatch())
         return {outside + landlineLong + u'0' + number, mobileLong.isEmpty() ? number : mobileLong + u'0' + number};

@@ -146,6 +146,9 @@ private slots:
         QTest::newRow("+86 form") << QStringLiteral("+8613812345678") << false << QStringLiteral("移动") << true << false << false;
         QTest::newRow("+86 with blanks and hyphens")
             << QStringLiteral("+86 139-1234 5678") << false << QStringLiteral("移动") << true << false << false;
+        // After +86 only a mobile number is read without it: eleven digits there are no mobile.
+        QTest::newRow("+86 before a landline")
+            << QStringLiteral("+86 571 8888 8888") << false << QStringLiteral("未知") << true << true << false;
         QTest::newRow("two digits") << QStringLiteral("13") << true << QStringLiteral("移动") << true << true << false;
         QTest::newRow("cleared") << QString() << true << QStringLiteral("未知") << true << false << false;
     }

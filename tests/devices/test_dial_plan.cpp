@@ -18,10 +18,27 @@ private slots:
         QTest::newRow("area code joined") << u"01062345678;87654321"_qs << QString() << u" 010 "_qs
                                           << QStringList{u"62345678"_qs, u"87654321"_qs};
         QTest::newRow("no area code") << u"(021) 5555-1234"_qs << QString() << QString()
-                                      << QStringList{u"021"_qs, u"5555"_qs, u"1234"_qs};
+                                      << QStringList{u"021"_qs, u"55551234"_qs};
         QTest::newRow("no numbers") << QString() << QString() << u"010"_qs << QStringList();
         QTest::newRow("mobile not cut by an area code it does not start with")
             << QString() << u"13912345678"_qs << u"0139"_qs << QStringList{u"13912345678"_qs};
+        // Each number read as it is dialled: blanks and hyphens dropped, +86 before a mobile understood.
+        QTest::newRow("mobile with +86, blanks and hyphens")
+            << QString() << u"+86 139-1234 5678"_qs << u"0571"_qs << QStringList{u"13912345678"_qs};
+        QTest::newRow("mobile in groups") << QString() << u" 139 1234 5678 "_qs << QString() << QStringList{u"13912345678"_qs};
+        QTest::newRow("telephone with +86 beside a landline")
+            << u"+86 139-1234 5678; 0571-88888888"_qs << QString() << u"0571"_qs
+            << QStringList{u"13912345678"_qs, u"88888888"_qs};
+        QTest::newRow("telephone numbers parted by blanks")
+            << u"62345678 87654321"_qs << QString() << u"010"_qs << QStringList{u"62345678"_qs, u"87654321"_qs};
+        QTest::newRow("landline with +86 kept whole")
+            << u"+86 10 6234 5678"_qs << QString() << u"010"_qs << QStringList{u"+861062345678"_qs};
+        QTest::newRow("another country") << QString() << u"+1 555-0100"_qs << u"010"_qs << QStringList{u"+15550100"_qs};
+        // The mobile number is one number: what the phone would refuse stays, to be refused by name.
+        QTest::newRow("line feed after the mobile") << QString() << u"138\n"_qs << u"010"_qs << QStringList{u"138\n"_qs};
+        QTest::newRow("CR after the mobile")
+            << u"010-62345678"_qs << u"13800000000\r"_qs << u"010"_qs << QStringList{u"62345678"_qs, u"13800000000\r"_qs};
+        QTest::newRow("mobile of white space") << QString() << u" \n"_qs << u"010"_qs << QStringList();
     }
     void customerNumbers()
     {
@@ -55,6 +72,13 @@ private slots:
                                                     << u"91790962345678"_qs << u"1795162345678"_qs;
         QTest::newRow("settings padded") << u"62345678"_qs << u"010"_qs << u" 010 "_qs << QString()
                                          << u"962345678"_qs << u"62345678"_qs;
+        QTest::newRow("country code") << u"+15550100"_qs << u"010"_qs << u"021"_qs << u"17951"_qs
+                                      << u"9+15550100"_qs << u"+15550100"_qs;
+        // No prefix hides the stored number from the refusal that names it.
+        QTest::newRow("undialable, other area") << u"138\n"_qs << u"010"_qs << u"021"_qs << u"17951"_qs
+                                                << u"138\n"_qs << u"138\n"_qs;
+        QTest::newRow("undialable, same area") << u"13800000000\r"_qs << u"021"_qs << u"021"_qs << QString()
+                                               << u"13800000000\r"_qs << u"13800000000\r"_qs;
     }
     void prepareDial()
     {
@@ -104,6 +128,27 @@ private slots:
         QFETCH(QString, problem);
         QCOMPARE(DialString::dialText(text), dialled);
         QCOMPARE(DialString::problem(dialled), problem);
+    }
+
+    void nationalNumber_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("national");
+        QTest::newRow("mobile with +86") << u"+8613912345678"_qs << u"13912345678"_qs;
+        QTest::newRow("short mobile with +86") << u"+861391234567"_qs << u"1391234567"_qs;
+        QTest::newRow("mobile") << u"13912345678"_qs << u"13912345678"_qs;
+        // Without its trunk 0 a landline's area code cannot be told: it stays whole.
+        QTest::newRow("Beijing landline with +86") << u"+861062345678"_qs << u"+861062345678"_qs;
+        QTest::newRow("Hangzhou landline with +86") << u"+8657188888888"_qs << u"+8657188888888"_qs;
+        QTest::newRow("86 without +") << u"8613912345678"_qs << u"8613912345678"_qs;
+        QTest::newRow("other country") << u"+13912345678"_qs << u"+13912345678"_qs;
+        QTest::newRow("+86 alone") << u"+86"_qs << u"+86"_qs;
+        QTest::newRow("line feed after the mobile") << u"+86138\n"_qs << u"+86138\n"_qs;
+    }
+    void nationalNumber()
+    {
+        QFETCH(QString, number);
+        QTEST(DialString::national(number), "national");
     }
 
     void shownNumber_data()

@@ -141,7 +141,7 @@ TFDialUp::TFDialUp(DeviceHub *hub, QWidget *owner)
     layout->addWidget(BitBtn1, 5, 1, Qt::AlignRight);
     layout->addWidget(edtDefaultMobile, 5, 0);
 
-    connect(lstTel, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { prepareDial(item->text()); });
+    connect(lstTel, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { prepareDial(numberOf(item)); });
     connect(btnDialTel, &QPushButton::clicked, this, &TFDialUp::btnDialTelClick);
     connect(btnDialMobile, &QPushButton::clicked, this, &TFDialUp::btnDialMobileClick);
     connect(btnOffHook, &QPushButton::clicked, this, &TFDialUp::btnOffHookClick);
@@ -219,7 +219,11 @@ void TFDialUp::setCustomer(const QString &name, const QString &position, const Q
     lblTelNo->setText(contactTel);
     lblMobleNo->setText(mobileNo);
     lstTel->clear();
-    lstTel->addItems(DialPlan::customerNumbers(contactTel, mobileNo, m_areaCode));
+    for (const QString &number : DialPlan::customerNumbers(contactTel, mobileNo, m_areaCode)) {
+        // Shown with its line breaks written out; prepareDial gets the number as stored.
+        auto *item = new QListWidgetItem(DialString::shown(number), lstTel);
+        item->setData(Qt::UserRole, number);
+    }
 
     const SqlResult added = CallRow::addForCustomer(Database::connection(), customId.toInt());
     if (added)
@@ -230,7 +234,7 @@ void TFDialUp::setCustomer(const QString &name, const QString &position, const Q
 
     if (lstTel->count() > 0) {
         lstTel->setCurrentRow(0);
-        prepareDial(lstTel->item(0)->text());
+        prepareDial(numberOf(lstTel->item(0)));
     }
 }
 
@@ -239,6 +243,11 @@ void TFDialUp::prepareDial(const QString &number)
     const DialPlan::DialStrings strings = DialPlan::prepareDial(number, m_areaCode, readSetup());
     edtDialTel->setText(strings.landline);
     edtDialMobile->setText(strings.mobile);
+}
+
+QString TFDialUp::numberOf(const QListWidgetItem *item)
+{
+    return item->data(Qt::UserRole).toString();
 }
 
 bool TFDialUp::isDialable(const QString &text)
@@ -293,7 +302,8 @@ void TFDialUp::memo(const QString &line)
 
 void TFDialUp::btnDialTelClick()
 {
-    const QString number = DialString::dialText(edtDialTel->text().trimmed());
+    // A line break is no blank to trim away: the device would refuse it, so it is refused here.
+    const QString number = DialString::dialText(edtDialTel->text());
     btnDialTel->setEnabled(false);
     DialUpSession::Landline result;
     if (m_hub) {
@@ -319,7 +329,7 @@ void TFDialUp::btnDialTelClick()
 
 void TFDialUp::btnDialMobileClick()
 {
-    const QString number = DialString::dialText(edtDialMobile->text().trimmed());
+    const QString number = DialString::dialText(edtDialMobile->text());
     PRecord->btnRecord->setEnabled(false);
     DialUpSession::Mobile result;
     if (m_hub)

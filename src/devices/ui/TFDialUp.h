@@ -12,6 +12,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -48,6 +49,7 @@ public:
     void done(int result) override;
 
 private:
+    static QString numberOf(const QListWidgetItem *item);
     DialSetup readSetup() const;
     void memo(const QString &line);
     void settingChanged();

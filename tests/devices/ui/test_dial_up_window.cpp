@@ -87,6 +87,8 @@ private slots:
         m_hub.reset();
         m_box.reset();
         m_com4.reset();
+        m_phone.reset();
+        m_com3.reset();
         m_folder.reset();
     }
 
@@ -132,8 +134,53 @@ private slots:
         child<QLineEdit>(&window, "edtDialMobile")->setText(u"139 1234x"_qs);
         child<QPushButton>(&window, "btnDialTel")->click();
         child<QPushButton>(&window, "btnDialMobile")->click();
+        // A line break is no blank to be trimmed away.
+        child<QLineEdit>(&window, "edtDialTel")->setText(u"62345678\r\n"_qs);
+        child<QPushButton>(&window, "btnDialTel")->click();
         QCOMPARE(memoOf(&window), u"不能拨打“6234;ATD”：拨打的号码只能为数字，逗号，*，#\n"
-                                  u"不能拨打“1391234x”：拨打的号码只能为数字，逗号，*，#"_qs);
+                                  u"不能拨打“1391234x”：拨打的号码只能为数字，逗号，*，#\n"
+                                  u"不能拨打“62345678\\r\\n”：拨打的号码只能为数字，逗号，*，#"_qs);
+    }
+
+    // A stored number is read as the customer editor reads it: one number however it is spaced,
+    // and what no phone can dial refused by its name, with nothing sent to the phone.
+    void storedMobileReadAsDialled_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("listed");
+        QTest::addColumn<QString>("memo");
+        QTest::addColumn<QStringList>("heard");
+        const QString done = u"手机拨号指令完成。"_qs;
+        const auto refused = [](const QString &shown) {
+            return u"不能拨打“"_qs + shown + u"”：拨打的号码只能为数字，逗号，*，#"_qs;
+        };
+        QTest::newRow("+86, blanks and hyphens") << u"+86 139-1234 5678"_qs << u"13912345678"_qs << done
+                                                 << QStringList{u"ATDT13912345678;"_qs};
+        QTest::newRow("line feed after the number")
+            << u"138\n"_qs << u"138\\n"_qs << refused(u"138\\n"_qs) << QStringList();
+        QTest::newRow("CR after the number")
+            << u"13800000000\r"_qs << u"13800000000\\r"_qs << refused(u"13800000000\\r"_qs) << QStringList();
+    }
+    void storedMobileReadAsDialled()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, listed);
+        QFETCH(QString, memo);
+        QFETCH(QStringList, heard);
+        startPhone();
+        const int probed = int(m_phone->log().size());
+        TFDialUp window(m_hub.get());
+        window.setCustomer(u"张三"_qs, {}, {}, {}, u"7"_qs, {}, stored, u"010"_qs);
+        window.show();
+        QCOMPARE(itemTexts(child<QListWidget>(&window, "lstTel")), QStringList{listed});
+        child<QPushButton>(&window, "btnDialMobile")->click();
+        QCOMPARE(memoOf(&window), memo);
+        // A good number dialled after it is the next thing the phone hears.
+        auto *mobile = child<QLineEdit>(&window, "edtDialMobile");
+        mobile->setText(u"62345678"_qs);
+        child<QPushButton>(&window, "btnDialMobile")->click();
+        QTRY_VERIFY(m_phone->log().contains(u"ATDT62345678;"_qs));
+        QCOMPARE(m_phone->log().mid(probed), heard + QStringList{u"ATDT62345678;"_qs});
     }
 
     // The dedicated box waits for the handset; lifting it dials and records, putting it down
@@ -301,6 +348,21 @@ private slots:
     }
 
 private:
+    void startPhone()
+    {
+        m_com3 = std::make_unique<PtyPair>(m_folder->path(), 3);
+        QTRY_VERIFY(m_com3->ready());
+        ComPortMap::setDevicePath(3, m_com3->path());
+        m_phone = std::make_unique<SerialPeer>(u"fake_modem.py"_qs, m_com3->peerPath(), QStringList(),
+                                               m_folder->file(u"phone.log"_qs));
+        QTRY_VERIFY(m_phone->ready());
+        m_settings = DeviceSettings();
+        m_settings.comPort = QStringLiteral("COM3");
+        m_settings.comRate = 115200;
+        m_settings.telPort = QStringLiteral("关闭");
+        m_hub = probedHub(m_settings);
+        QVERIFY(m_hub->isPhoneFound());
+    }
     void startBox()
     {
         m_com4 = std::make_unique<PtyPair>(m_folder->path(), 4);
@@ -318,8 +380,8 @@ private:
     }
 
     std::unique_ptr<WindowFixture> m_folder;
-    std::unique_ptr<PtyPair> m_com4;
-    std::unique_ptr<SerialPeer> m_box;
+    std::unique_ptr<PtyPair> m_com3, m_com4;
+    std::unique_ptr<SerialPeer> m_box, m_phone;
     std::unique_ptr<DeviceHub> m_hub;
     DeviceSettings m_settings;
     QBuffer m_pcm;
