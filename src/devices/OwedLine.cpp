@@ -77,8 +77,8 @@ OwedLine::Whose OwedLine::hear(const LineAnswer &answer, const QByteArray &words
             m_doubt = true;
             if (log)
                 log(nullptr, false, words);
-        } else if ((!m_current || answer.ok) && log) {
-            // An error before a message's body may be its command's own refusal: the caller's.
+        } else if (answer.ok && log) {
+            // An error with no message out may be a command's own refusal: the caller's.
             log(nullptr, true, words);
         }
         return Whose::Nobody;

@@ -63,7 +63,7 @@ public:
     void wrote(qint64 now, int answerMs);
     // Whose an answer heard at `at` is. An earlier message's is logged as soon as it is sure
     // whose it was (maybe after later answers told), or that nothing can tell; one nobody's,
-    // as nobody's, but for an error before the message's body, which may be its command's
+    // as nobody's, but for an error with no message out, which may be a command's own
     // refusal: that one is the caller's to log.
     Whose hear(const LineAnswer &answer, const QByteArray &words, qint64 at, const Log &log);
     // The message's own answer (hear said Mine): nothing sent before it will answer after it.

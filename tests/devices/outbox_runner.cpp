@@ -54,8 +54,6 @@ int main(int argc, char *argv[])
     QObject::connect(&hub, &DeviceHub::logLine, print);
 
     SenderCycle cycle;
-    // As a program start: the journal settled, and what the last program left owed.
-    OwedStore::restore(hub.phonePort(), cycle.recoverJournal());
 
     OutboxPacing pacing;
     pacing.batch = QStringLiteral("0");
@@ -72,6 +70,8 @@ int main(int argc, char *argv[])
         print(QStringLiteral("#ended"));
         app.quit();
     });
+    // As a program start: the journal settled, and what the last program left owed.
+    OwedStore::restore(hub.phonePort(), cycle.recoverJournal());
 
     const auto start = [&] {
         cycle.start();

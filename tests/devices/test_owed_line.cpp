@@ -183,7 +183,7 @@ QString play(const Schedule &s)
             } else if (whose == OwedLine::Whose::Nobody) {
                 if (prompting && !a.ok)
                     taken.refusedCommand = answer.row;
-                else if (!a.ok && current >= 0 && !written)
+                else if (!a.ok && !written)
                     log(nullptr, true, wordsOf(answer.row));
             }
         }
