@@ -141,7 +141,12 @@ TFDialUp::TFDialUp(DeviceHub *hub, QWidget *owner)
     layout->addWidget(BitBtn1, 5, 1, Qt::AlignRight);
     layout->addWidget(edtDefaultMobile, 5, 0);
 
+    // A number chosen by mouse or by keys; a click on the chosen one prepares it again.
     connect(lstTel, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { prepareDial(numberOf(item)); });
+    connect(lstTel, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *item) {
+        if (item)
+            prepareDial(numberOf(item));
+    });
     connect(btnDialTel, &QPushButton::clicked, this, &TFDialUp::btnDialTelClick);
     connect(btnDialMobile, &QPushButton::clicked, this, &TFDialUp::btnDialMobileClick);
     connect(btnOffHook, &QPushButton::clicked, this, &TFDialUp::btnOffHookClick);

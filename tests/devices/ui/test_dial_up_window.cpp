@@ -105,6 +105,12 @@ private slots:
             QCOMPARE(itemTexts(child<QListWidget>(&window, "lstTel")), (QStringList{u"62345678"_qs, u"13912345678"_qs}));
             QCOMPARE(child<QLineEdit>(&window, "edtDialTel")->text(), u"91790901062345678"_qs);
             QCOMPARE(child<QLineEdit>(&window, "edtDialMobile")->text(), u"01062345678"_qs);
+            // The next number chosen by the keys is prepared as a click would.
+            auto *list = child<QListWidget>(&window, "lstTel");
+            list->setFocus();
+            QTest::keyClick(list, Qt::Key_Down);
+            QCOMPARE(list->currentRow(), 1);
+            QVERIFY(child<QLineEdit>(&window, "edtDialMobile")->text().endsWith(u"13912345678"_qs));
             QCOMPARE(callRows().size(), 1);
             QCOMPARE(callRows().first().value(u"CustomId"_qs).toInt(), 7);
             window.reject();
