@@ -2,11 +2,53 @@
 
 #include "core/Database.h"
 
+#include <QFile>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace SyncedWrite {
 
 namespace {
-constexpr int extra = 3; // PRAGMA synchronous levels: 0 OFF, 1 NORMAL, 2 FULL, 3 EXTRA
+
+// PRAGMA synchronous levels: 0 OFF, 1 NORMAL, 2 FULL, 3 EXTRA
+constexpr int normal = 1;
+constexpr int full = 2;
+constexpr int extra = 3;
+
+// Syncs the folder of the connection's file, so what was deleted there stays deleted after a
+// power cut. As SQLite does with its own folder syncs, a folder it cannot open is let be.
+bool syncFolder(QSqlDatabase db, QString *error)
+{
+    sqlite3 *handle = Database::sqliteHandle(db);
+    const char *file = handle ? sqlite3_db_filename(handle, "main") : nullptr;
+    if (!file || !*file)
+        return true; // in memory: nothing on a disk
+    const QByteArray path(file);
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = slash > 0 ? path.left(slash) : slash == 0 ? QByteArray("/") : QByteArray(".");
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    int synced = 0;
+    do {
+        synced = ::fsync(fd);
+    } while (synced != 0 && errno == EINTR);
+    const int failure = errno;
+    ::close(fd);
+    if (synced == 0)
+        return true;
+    *error = QStringLiteral("无法将数据库所在的文件夹写入磁盘（%1）：%2")
+                 .arg(QString::fromLocal8Bit(std::strerror(failure)), QFile::decodeName(folder));
+    return false;
 }
+
+} // namespace
 
 bool relax(QSqlDatabase db)
 {
@@ -16,12 +58,26 @@ bool relax(QSqlDatabase db)
 SqlResult through(QSqlDatabase db, const std::function<SqlResult()> &write)
 {
     const QVariant level = Sql::scalar(db, QStringLiteral("PRAGMA synchronous"));
-    if (!level.isValid() || level.toInt() >= extra)
+    if (!level.isValid())
         return write();
-    // In WAL the same as FULL.
-    Sql::exec(db, QStringLiteral("PRAGMA synchronous=EXTRA"));
+    const int was = level.toInt();
+    // A deleted journal is the commit point. SQLite syncs its folder only at EXTRA, which brings
+    // FULL's second sync of the journal along; that one guards a torn journal, not the commit.
+    // NORMAL syncs the journal once and the file, and the folder synced after the commit makes the
+    // deletion last. In WAL, and where the journal is truncated or zeroed, FULL syncs the end.
+    const QString mode = Sql::scalar(db, QStringLiteral("PRAGMA journal_mode")).toString();
+    const bool deletes = mode.compare(QLatin1String("delete"), Qt::CaseInsensitive) == 0;
+    const int needed = deletes ? normal : full;
+    if (was < needed)
+        Sql::exec(db, QStringLiteral("PRAGMA synchronous=%1").arg(needed));
     const SqlResult written = write();
-    Sql::exec(db, QStringLiteral("PRAGMA synchronous=%1").arg(level.toInt()));
+    if (was < needed)
+        Sql::exec(db, QStringLiteral("PRAGMA synchronous=%1").arg(was));
+    if (written && deletes && std::max(was, needed) < extra) {
+        QString error;
+        if (!syncFolder(db, &error))
+            return SqlResult::failure(error);
+    }
     return written;
 }
 

@@ -24,7 +24,8 @@ bool relax(QSqlDatabase db);
 
 // Runs write with every commit on the disk before it returns, then restores the connection's level.
 // On a rollback journal that takes the journal's deletion synced to its folder: a power cut can
-// otherwise bring the journal back and roll the commit away.
+// otherwise bring the journal back and roll the commit away. The folder is synced after write
+// returns, so write commits what it begins; a failed folder sync fails the whole.
 SqlResult through(QSqlDatabase db, const std::function<SqlResult()> &write);
 
 // A write on its way to the disk: the caller works meanwhile and waits before what must come

@@ -236,15 +236,29 @@ std::optional<std::pair<QList<int>, int>> partsOfState(const QString &state)
 
 SqlResult OutboxRepository::markPartSent(qint64 id, int part, int total)
 {
-    const QString state = Sql::value(m_db, QStringLiteral("SELECT JournalState FROM Outbox_journal WHERE ReadySmsId = ?"), {id})
-                              .valueOr(QString())
-                              .toString();
-    QList<int> sent = partsOfState(state).value_or(std::pair<QList<int>, int>{}).first;
-    sent << part;
-    QStringList numbers;
-    for (const int p : std::as_const(sent))
-        numbers << QString::number(p);
-    return setState(id, partsPrefix + numbers.join(QLatin1Char(',')) + QLatin1Char('/') + QString::number(total));
+    // Through to the disk as the submitted mark is: a power cut must not take back a part that
+    // left, or the log would name fewer parts than the phone sent.
+    return SyncedWrite::through(m_db, [&] {
+        SqlTransaction tx(m_db);
+        if (!tx.isActive())
+            return failed(tx.error());
+        const Fetched<QVariant> state
+            = Sql::value(m_db, QStringLiteral("SELECT JournalState FROM Outbox_journal WHERE ReadySmsId = ?"), {id});
+        if (state.isFailed())
+            return failed(state.error());
+        QList<int> sent = partsOfState(state.valueOr(QString()).toString()).value_or(std::pair<QList<int>, int>{}).first;
+        sent << part;
+        QStringList numbers;
+        for (const int p : std::as_const(sent))
+            numbers << QString::number(p);
+        const SqlResult marked
+            = setState(id, partsPrefix + numbers.join(QLatin1Char(',')) + QLatin1Char('/') + QString::number(total));
+        if (!marked)
+            return marked;
+        if (!tx.commit())
+            return failed(tx.error());
+        return marked;
+    });
 }
 
 SqlResult OutboxRepository::settle(const OutboxRow &row, Outcome outcome, int seconds, const QString &note,

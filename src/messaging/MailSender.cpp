@@ -505,6 +505,8 @@ MailSender::Run::Pass MailSender::Run::sendCurrent()
         if (claimed >= 0)
             m_ahead = Claimed{m_row + 1 + claimed, candidates[claimed]};
         submitted = true;
+        if (q->m_submittedHook)
+            q->m_submittedHook();
         return true;
     };
     // The server takes its time over the end of a message: the next mail gets ready meanwhile.
@@ -518,6 +520,8 @@ MailSender::Run::Pass MailSender::Run::sendCurrent()
             m_next = std::move(next);
     };
     const auto outcome = m_session.sendMessage(message.text, &answer, beforePiece, beforeEnd, whileAnswered);
+    // A stop is heard up to the last piece, after the submitted mark too: then nothing of the end
+    // went, and the mark goes with the claim.
     if (outcome != SmtpSession::DataOutcome::Sent && !(submitted && outcome == SmtpSession::DataOutcome::Failed))
         giveBack();
     switch (outcome) {

@@ -6,6 +6,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
+
 class QThread;
 
 // The mail queue emptied by one worker thread: the accounts in turn, a pause after every so many
@@ -38,6 +40,10 @@ public:
 
     // Waits for the thread of the last run to end; true when none is left.
     bool waitForThread(int ms);
+
+    // Test seam: runs on the run's thread whenever a mail's submitted mark was written, just
+    // before the end of its message goes. Set while no run goes.
+    void setSubmittedHook(std::function<void()> hook) { m_submittedHook = std::move(hook); }
 
     // Present in the program folder: the run stops once every account was used.
     static QString markerFileName() { return QStringLiteral("发送一遍就停止.kwq"); }
@@ -85,4 +91,5 @@ private:
     QAtomicInt m_pauseMinutes{0};
     QAtomicInt m_lastAccountRecNo{0};
     QPointer<QThread> m_thread;
+    std::function<void()> m_submittedHook;
 };

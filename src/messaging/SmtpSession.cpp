@@ -457,6 +457,10 @@ SmtpSession::DataOutcome SmtpSession::sendMessage(const QByteArray &message, QSt
     // A connection left in the middle of a message can carry no further command: it is
     // dropped, and the server discards the part it got. The end line goes with the last piece,
     // not as a small write of its own that would wait for the previous one's acknowledgement.
+    struct Finishing {
+        bool &on;
+        ~Finishing() { on = false; }
+    } finishing{m_finishing};
     qint64 sent = 0;
     do {
         const bool last = sent + pieceSize >= total;
@@ -464,13 +468,26 @@ SmtpSession::DataOutcome SmtpSession::sendMessage(const QByteArray &message, QSt
             dropConnection();
             return DataOutcome::Stopped;
         }
+        if (last) {
+            // A stop asked while the end was being marked finds nothing of the last piece gone yet.
+            // From here the message is finished and its answer read whatever is asked meanwhile:
+            // cut off in its last piece, or taken without its answer heard, it could only be
+            // called of unknown result.
+            if (stopRequested()) {
+                dropConnection();
+                return DataOutcome::Stopped;
+            }
+            m_finishing = true;
+        }
         QByteArray piece = text.mid(sent, pieceSize);
         sent += piece.size();
         if (last)
             piece += QByteArrayLiteral("\r\n.\r\n");
         if (!writeAll(piece, answer)) {
+            // Stopped while an earlier piece went: no end line followed it.
+            const bool stopped = !m_finishing && stopRequested();
             dropConnection();
-            return DataOutcome::Failed;
+            return stopped ? DataOutcome::Stopped : DataOutcome::Failed;
         }
     } while (sent < total);
     if (whileAnswered)

@@ -86,7 +86,7 @@ public:
         Sent,
         DataRefused, // DATA not answered 354
         DataLost,    // DATA not answered at all: none of the message went out
-        Stopped,     // beforePiece said stop; the connection is dropped mid-message
+        Stopped,     // stopped before the last piece went; the connection is dropped mid-message
         NotAccepted, // the end of the message not answered 250
         Failed,      // the connection failed while the message went out (and is dropped)
     };
@@ -94,8 +94,10 @@ public:
     // DATA, the message in pieces (lines beginning with "." doubled), the end line. beforePiece
     // gets the bytes sent so far and the total before each piece and returns false to stop;
     // beforeEnd is asked after the 354, just before the piece that carries the final ".", and
-    // returns false to leave the message unfinished (Stopped). whileAnswered runs once the
-    // whole message is out, while the server takes it.
+    // returns false to leave the message unfinished (Stopped). The stop check is heard until
+    // the last piece goes, after beforeEnd too; from then on the message is finished and its
+    // answer read, and only the time-outs end the wait. whileAnswered runs once the whole
+    // message is out, while the server takes it.
     DataOutcome sendMessage(const QByteArray &message, QString *answer,
                             const std::function<bool(qint64 sent, qint64 total)> &beforePiece = {},
                             const std::function<bool()> &beforeEnd = {},
@@ -105,7 +107,8 @@ public:
     bool isConnected() const;
     Failure lastFailure() const { return m_failure; }
 
-    // Asked while the session waits for the network; true ends the wait at once.
+    // Asked while the session waits for the network; true ends the wait at once (except while
+    // a message is finished, see sendMessage).
     void setStopCheck(std::function<bool()> stopped) { m_stopped = std::move(stopped); }
 
     // What the server presented in the last handshake (DER) and why it was not trusted.
@@ -134,7 +137,7 @@ private:
         QString error; // set when no whole reply arrived
     };
     Reply readReply();
-    bool stopRequested() const { return m_stopped && m_stopped(); }
+    bool stopRequested() const { return !m_finishing && m_stopped && m_stopped(); }
     bool waitStep(const QDeadlineTimer &deadline, const std::function<bool(int)> &wait, QString *error);
     bool connectWith(bool tlsFromStart, QString *error);
     QString streamError() const;
@@ -152,6 +155,8 @@ private:
     Failure m_failure = Failure::None;
     std::unique_ptr<Net::Stream> m_socket;
     bool m_resetPending = false;
+    // The last piece of a message is going out, or its answer awaited: no stop is heard.
+    bool m_finishing = false;
     bool m_foundTlsFromStart = false;
     QString m_host;
     QString m_port;

@@ -4,10 +4,12 @@
 #include "devices/SenderCycle.h"
 #include "devices/TimingProfile.h"
 
+#include "PowerCutDisk.h"
 #include "SchemaFixture.h"
 
 #include <QMutex>
 #include <QRegularExpression>
+#include <QSqlRecord>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -90,6 +92,7 @@ private slots:
     void rowInFlightSurvivesDeletes();
     void recoveryAfterKill();
     void longMessageKilledBetweenParts();
+    void longMessagePartsOutlastAPowerCut();
 
 private:
     void queue(int count, const QString &carrier = QStringLiteral("移动"));
@@ -572,6 +575,45 @@ void TestSenderCycle::longMessageKilledBetweenParts()
     const QString stored = Sql::scalar(Database::connection(), QStringLiteral("SELECT SmsInfo FROM S_smsLog")).toString();
     QCOMPARE(stored, (QStringLiteral("【共2部分，已发出第1部分】") + text).left(200));
     QVERIFY(m_lines.contains(OutboxRepository::unknownRowLine(OutboxRow{id, text, QStringLiteral("13900001111")})));
+}
+
+// On a shared file a run's connection commits without syncing the folder: a power cut right after
+// the second part's mark must still find both parts noted, or the log would name one part of the
+// two that left.
+void TestSenderCycle::longMessagePartsOutlastAPowerCut()
+{
+    const QString text = QString(300, QLatin1Char('x'));
+    const qint64 id = queueRow(QStringLiteral("13900001111"), text);
+    const QString path = Database::filePath();
+    Database::closeAll();
+    PowerCutDisk disk(path);
+    QVERIFY(Database::open(path, Database::Journal::Rollback).ok);
+    {
+        OutboxRepository repository(Database::connection());
+        repository.relaxDurability();
+        QVERIFY(repository.claim(id).ok);
+        QVERIFY(repository.markSubmitted(id, 3).ok);
+        QVERIFY(repository.markPartSent(id, 1, 3).ok);
+        QVERIFY(repository.markPartSent(id, 2, 3).ok);
+    }
+    const std::vector<PowerCutDisk::Cut> cuts = disk.cuts();
+    QVERIFY(!cuts.empty());
+    const QString image = PowerCutDisk::restore(cuts.back(), m_folder->file(QStringLiteral("cut")), QStringLiteral("RovirUVU.mdb"));
+    QVERIFY(!image.isEmpty());
+    const QString name = QStringLiteral("power-cut");
+    QString stored;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(image);
+        QVERIFY(db.open());
+        const OutboxRepository::Recovery recovery = OutboxRepository(db).recover();
+        QVERIFY2(recovery.error.isEmpty(), qPrintable(recovery.error));
+        QCOMPARE(recovery.unknown.size(), 1);
+        stored = Sql::scalar(db, QStringLiteral("SELECT SmsInfo FROM S_smsLog")).toString();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    QCOMPARE(stored, (QStringLiteral("【共3部分，已发出第1,2部分】") + text).left(200));
 }
 
 QTEST_MAIN(TestSenderCycle)

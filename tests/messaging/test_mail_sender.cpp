@@ -702,6 +702,99 @@ private slots:
         QVERIFY(cutsAfterAMailLeft >= 3);
     }
 
+    // A stop heard just after a mail's submitted mark, before the end of its message went: the
+    // mail waits again and the server never took it, also when pieces of a long one went before
+    // the mark; the mail before it stays recorded as sent. The next run sends it, once.
+    void aStopAfterTheSubmittedMarkGivesTheMailBack_data()
+    {
+        QTest::addColumn<bool>("shared");
+        QTest::addColumn<bool>("longMail");
+        QTest::newRow("local file") << false << false;
+        QTest::newRow("local file, pieces before the mark") << false << true;
+        QTest::newRow("shared file") << true << false;
+        QTest::newRow("shared file, pieces before the mark") << true << true;
+    }
+    void aStopAfterTheSubmittedMarkGivesTheMailBack()
+    {
+        QFETCH(bool, shared);
+        QFETCH(bool, longMail);
+        if (shared)
+            QVERIFY(reopenShared());
+        startPeer({QStringLiteral("a:pa")});
+        addAccount(QStringLiteral("a"), QStringLiteral("pa"), QString());
+        QStringList attachments;
+        if (longMail) {
+            m_folder->write(QStringLiteral("long.txt"), QByteArray(3 * SmtpSession::pieceSize, 'x'));
+            attachments.append(m_folder->file(QStringLiteral("long.txt")));
+        }
+        queueMails(3, attachments);
+        MailSender sender;
+        RunRecord record;
+        watch(sender, record, this);
+        int marks = 0; // the run's thread alone counts them
+        sender.setSubmittedHook([&sender, &marks] {
+            if (++marks == 2)
+                sender.requestStop();
+        });
+        runOnce(sender, record);
+
+        const QString c1 = QStringLiteral("c1@customer.test");
+        const QString c2 = QStringLiteral("c2@customer.test");
+        const QString c3 = QStringLiteral("c3@customer.test");
+        const QString log = record.log.join(QLatin1Char('\n'));
+        QCOMPARE(messageRecipients(), QStringList{c1});
+        QCOMPARE(queuedRecipients(), (QStringList{c2, c3}));
+        QCOMPARE(Sql::scalar(db(), QStringLiteral("SELECT count(*) FROM Mail_journal")).toInt(), 0);
+        const auto sent = Sql::rows(db(), QStringLiteral("SELECT SendToList, isOk FROM S_EmailResult"));
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().value(1).toString(), QStringLiteral("成功"));
+        QVERIFY2(countLines(record, QStringLiteral("发送结果未知")) == 0, qPrintable(log));
+        QVERIFY2(record.failedIndexes.isEmpty(), qPrintable(log));
+        QCOMPARE(record.log.last(), QStringLiteral("发送终止。"));
+        QCOMPARE(record.title, QStringLiteral("共成功发送1封邮件。"));
+
+        sender.setSubmittedHook({});
+        record.finished = 0;
+        runOnce(sender, record);
+        QCOMPARE(messageRecipients(), (QStringList{c1, c2, c3}));
+        QVERIFY(queueIds().isEmpty());
+        QCOMPARE(Sql::scalar(db(), QStringLiteral("SELECT count(*) FROM S_EmailResult WHERE isOk = ?"), {QStringLiteral("成功")}).toInt(),
+                 3);
+    }
+
+    // A stop asked while the server holds its answer to a mail it took whole: the answer is still
+    // read, so the mail is recorded as sent rather than of unknown result, and the run ends there.
+    void aStopWhileTheServerTakesAMailWaitsForItsAnswer()
+    {
+        // Held long enough for the stop to come while it waits on a busy machine.
+        startPeer({QStringLiteral("a:pa")}, {QStringLiteral("--hold-answer"), QStringLiteral("2"), QStringLiteral("--hold-seconds"),
+                                             QStringLiteral("3")});
+        addAccount(QStringLiteral("a"), QStringLiteral("pa"), QString());
+        queueMails(3);
+        // The real read time-out of 10 s, well beyond the held answer.
+        TimingProfile::setScale(1.0);
+        const auto scaledBack = qScopeGuard([] { TimingProfile::setScale(0.1); });
+        MailSender sender;
+        RunRecord record;
+        watch(sender, record, this);
+        QVERIFY(sender.start());
+        QTRY_VERIFY_WITH_TIMEOUT(m_peer->events().contains(QStringLiteral("HOLD")), 30000);
+        sender.requestStop();
+        QTRY_COMPARE_WITH_TIMEOUT(record.finished, 1, 30000);
+        QVERIFY(sender.waitForThread(10000));
+
+        const QString log = record.log.join(QLatin1Char('\n'));
+        QCOMPARE(messageRecipients(), (QStringList{QStringLiteral("c1@customer.test"), QStringLiteral("c2@customer.test")}));
+        QVERIFY2(record.log.contains(QStringLiteral("第2封邮件发送成功。")), qPrintable(log));
+        QVERIFY2(countLines(record, QStringLiteral("发送结果未知")) == 0, qPrintable(log));
+        QCOMPARE(record.log.last(), QStringLiteral("发送终止。"));
+        QCOMPARE(record.title, QStringLiteral("共成功发送2封邮件。"));
+        QCOMPARE(queuedRecipients(), QStringList{QStringLiteral("c3@customer.test")});
+        QCOMPARE(Sql::scalar(db(), QStringLiteral("SELECT count(*) FROM Mail_journal")).toInt(), 0);
+        QCOMPARE(Sql::scalar(db(), QStringLiteral("SELECT count(*) FROM S_EmailResult WHERE isOk = ?"), {QStringLiteral("成功")}).toInt(),
+                 2);
+    }
+
     // A claim found in the journal at the start of a run: another station's live claim is passed
     // over with the time it will be let go, a dead one's is settled.
     void claimsOfOtherStations_data()

@@ -2,8 +2,14 @@
 
 // What a power cut right after each commit of a rollback-journal file leaves on the disk: the
 // database file as synced, and the deleted journal back where no folder sync followed its
-// deletion (SQLite syncs the folder only at synchronous=EXTRA). A VFS over the default one,
-// made the default, sees every deletion; connections opened before it are not watched.
+// deletion (SQLite syncs the folder at the deletion only at synchronous=EXTRA). A VFS over the
+// default one, made the default, sees every deletion and every journal opened; connections
+// opened before it are not watched. A program may sync the folder itself after a commit: an
+// fsync of the folder that comes after a deletion, before the next journal is opened, makes that
+// deletion last (the cut is then the moment after the sync). SQLite's own sync of the folder when
+// it has just created a journal comes after the opening and counts for nothing here. The program's
+// fsync calls are seen by the fsync below, which hands each on: include this header in one
+// source file of a program.
 
 #include <QByteArray>
 #include <QDir>
@@ -13,6 +19,7 @@
 
 #include <sqlite3.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -37,6 +44,11 @@ public:
         // Kept open: closing a descriptor of the file would drop the locks SQLite holds on it.
         s.fd = ::open(s.watched.constData(), O_RDONLY | O_CLOEXEC);
         s.cuts.clear();
+        s.journalOpened = false;
+        struct stat folder {};
+        const bool found = ::stat(QFile::encodeName(QFileInfo(path).canonicalPath()).constData(), &folder) == 0;
+        s.folderDevice = found ? folder.st_dev : 0;
+        s.folderInode = found ? folder.st_ino : 0;
     }
     ~PowerCutDisk()
     {
@@ -73,6 +85,18 @@ public:
         return path;
     }
 
+    // fd was synced: when it is the watched file's folder, the last deletion there lasts.
+    static void synced(int fd)
+    {
+        State &s = state();
+        std::lock_guard lock(s.mutex);
+        struct stat info {};
+        if (s.fd < 0 || s.cuts.empty() || s.journalOpened || ::fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode)
+            || info.st_dev != s.folderDevice || info.st_ino != s.folderInode)
+            return;
+        s.cuts.back().journal.clear();
+    }
+
 private:
     struct State {
         std::mutex mutex;
@@ -80,6 +104,10 @@ private:
         sqlite3_vfs vfs{};
         QByteArray watched;
         int fd = -1;
+        dev_t folderDevice = 0;
+        ino_t folderInode = 0;
+        // A journal was opened since the last deletion.
+        bool journalOpened = false;
         std::vector<Cut> cuts;
     };
 
@@ -107,8 +135,13 @@ private:
 
     static int openFile(sqlite3_vfs *, const char *name, sqlite3_file *file, int flags, int *outFlags)
     {
-        sqlite3_vfs *real = state().real;
-        return real->xOpen(real, name, file, flags, outFlags);
+        State &s = state();
+        if (name && (flags & SQLITE_OPEN_MAIN_JOURNAL)) {
+            std::lock_guard lock(s.mutex);
+            if (s.fd >= 0 && QByteArray(name) == s.watched + "-journal")
+                s.journalOpened = true;
+        }
+        return s.real->xOpen(s.real, name, file, flags, outFlags);
     }
 
     static int deleteFile(sqlite3_vfs *, const char *name, int syncFolder)
@@ -127,6 +160,7 @@ private:
                     }
                 }
                 s.cuts.push_back(std::move(cut));
+                s.journalOpened = false;
             }
         }
         return s.real->xDelete(s.real, name, syncFolder);
@@ -145,3 +179,13 @@ private:
         sqlite3_vfs_register(&s.vfs, 1);
     }
 };
+
+extern "C" int fsync(int fd)
+{
+    using Sync = int (*)(int);
+    static const Sync real = reinterpret_cast<Sync>(::dlsym(RTLD_NEXT, "fsync"));
+    const int synced = real(fd);
+    if (synced == 0)
+        PowerCutDisk::synced(fd);
+    return synced;
+}
