@@ -102,7 +102,7 @@ TFStatCustomSale::TFStatCustomSale(QWidget *parent)
 
     connect(BB_export, &QPushButton::clicked, this, [this] { BookWindowKit::exportGrid(this, DBGE_list); });
     connect(BB_print, &QPushButton::clicked, this,
-            [this] { GridPrinter::preview(this, *m_model, DBGE_list->shownColumns(), QString()); });
+            [this] { GridPrinter::preview(this, *m_model, DBGE_list->shownColumns(), QString(), windowTitle()); });
     connect(BB_exit, &QPushButton::clicked, this, &QDialog::close);
     connect(DBGE_list, &QAbstractItemView::doubleClicked, this, &TFStatCustomSale::showSaleLines);
     buildMenu();
