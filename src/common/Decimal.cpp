@@ -219,13 +219,29 @@ Decimal Decimal::divided(const Decimal &divisor, int places) const
     const int exponent = places + divisor.m_scale - m_scale;
     Wide num = m_units;
     Wide den = divisor.m_units;
-    if (exponent >= 0) {
-        if (exponent > maxWideDigits || __builtin_mul_overflow(num, pow10(exponent), &num))
+    if (exponent < 0) {
+        if (!scaledUp(den, -exponent, &den))
             return invalid();
-    } else if (!scaledUp(den, -exponent, &den)) {
-        return invalid();
+        return fromWide(divideRounded(num, den), places);
     }
-    return fromWide(divideRounded(num, den), places);
+    // Digit by digit, so that only a quotient that does not fit is refused: units × 10^exponent
+    // overflows long before the quotient does when the divisor is large.
+    const bool negative = (num < 0) != (den < 0);
+    num = absolute(num);
+    den = absolute(den);
+    Wide quotient = num / den;
+    Wide remainder = num % den;
+    for (int i = 0; i < exponent; ++i) {
+        Wide shifted = 0;
+        if (__builtin_mul_overflow(remainder, Wide(10), &shifted) || __builtin_mul_overflow(quotient, Wide(10), &quotient)
+            || !fits(quotient))
+            return invalid();
+        quotient += shifted / den;
+        remainder = shifted % den;
+    }
+    if (remainder >= den - remainder)
+        ++quotient;
+    return fromWide(negative ? -quotient : quotient, places);
 }
 
 Decimal Decimal::rounded(int places) const

@@ -86,6 +86,7 @@ public:
                  const Print::ReadBack &readBack) override
     {
         Printer printer(readBack);
+        printer.setDocName(title);
         setUp(&printer);
         QPrintPreviewDialog dialog(&printer, parent);
         dialog.setWindowTitle(title);

@@ -87,6 +87,25 @@ Figure readFigure(const QString &text)
     return {Figure::Kind::Within, value};
 }
 
+QString notNumberText()
+{
+    return QStringLiteral("不是数字，请检查！");
+}
+
+StoredFigure readStored(const QVariant &stored)
+{
+    if (stored.isNull() || stored.toString().trimmed().isEmpty())
+        return {};
+    if (const auto value = Decimal::fromStored(stored, storedPricePlaces))
+        return {value, {}};
+    // Unread: a number past what a Decimal holds is too big, anything else no number.
+    bool ok = false;
+    const double number = stored.toDouble(&ok);
+    const bool tooBig = stored.typeId() == QMetaType::QString ? readFigure(stored.toString()).kind == Figure::Kind::TooBig
+                                                             : ok && std::isfinite(number);
+    return {std::nullopt, tooBig ? tooBigText() : notNumberText()};
+}
+
 QString beyondLimits(const QString &label, const QString &typed)
 {
     return readFigure(typed).kind == Figure::Kind::TooBig ? label + tooBigText() : QString();

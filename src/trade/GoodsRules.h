@@ -46,6 +46,18 @@ struct Figure {
     Decimal value; // for Within, to six decimals
 };
 Figure readFigure(const QString &text);
+// "不是数字，请检查！": why a figure that is no number is refused, after the field's name.
+QString notNumberText();
+
+// A stored price or quantity on its way into another row (a goods' cost into a sale line): its
+// value to six decimals, none when the column is empty, else why it cannot go on. Text, an
+// infinity or a NaN in the column (a damaged or hand-edited book) is no number: refused, never
+// read as 0. A value past the limits is still read; the limits refuse it where they apply.
+struct StoredFigure {
+    std::optional<Decimal> value;
+    QString refused; // after the field's name: notNumberText(), or tooBigText() past any Decimal
+};
+StoredFigure readStored(const QVariant &stored);
 // The one limit of the prices, quantities, discounts and points typed into the sale and purchase
 // windows and handed to their savers: label + tooBigText() when beyond it, else empty.
 QString beyondLimits(const QString &label, const QString &typed);

@@ -387,9 +387,9 @@ void SaleDraft::fillLine(int row, const QSqlRecord &goods, const QString &lastPr
     line.money = price.rounded(quantityPlaces);
     line.size = goods.value(QStringLiteral("StrDef1")).toString();
     line.remark = goods.value(QStringLiteral("StrDef2")).toString();
-    const QVariant cost = goods.value(QStringLiteral("BuyNowPrice"));
-    if (!cost.isNull())
-        line.cost = SaleNumbers::stored(cost, pricePlaces);
+    const GoodsRules::StoredFigure cost = GoodsRules::readStored(goods.value(QStringLiteral("BuyNowPrice")));
+    line.cost = cost.value;
+    line.costRefused = cost.refused;
     line.lastPrice = lastPriceText;
     widenPriceFormat(goods.value(QStringLiteral("IntDef1")));
 }

@@ -28,6 +28,7 @@ struct SaleLine {
     Decimal money;
     Decimal points;
     std::optional<Decimal> cost; // srefDef1, the unit cost when the line was filled
+    QString costRefused;         // why the goods' stored cost could not be taken: the line is refused
     QString lastPrice;           // 上次单价, shown only
 
     bool hasGoods() const { return goodsLibId > 0; }

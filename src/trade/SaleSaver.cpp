@@ -73,8 +73,13 @@ Decimal wholePart(const Decimal &value)
     return rounded < value ? rounded + Decimal::fromInt(1) : rounded;
 }
 
-// The first figure of the line past the goods' limits. The unit cost comes from the goods, not
-// from a cell, so its refusal names the goods.
+// The unit cost comes from the goods, not from a cell, so its refusal names the goods.
+QString costRefusal(const SaleLine &line, const QString &refused)
+{
+    return line.goodsName + QLatin1Char(' ') + line.size + QStringLiteral(" 的") + refused;
+}
+
+// The first figure of the line past the goods' limits, or a stored cost that is no number.
 std::optional<LineRefusal> beyondLimits(const SaleLine &line, int row)
 {
     using Cell = LineRefusal::Cell;
@@ -91,9 +96,11 @@ std::optional<LineRefusal> beyondLimits(const SaleLine &line, int row)
         if (refused.isEmpty())
             continue;
         if (cell == Cell::Cost)
-            return LineRefusal{row, cell, line.goodsName + QLatin1Char(' ') + line.size + QStringLiteral(" 的") + refused};
+            return LineRefusal{row, cell, costRefusal(line, refused)};
         return LineRefusal{row, cell, refused};
     }
+    if (!line.costRefused.isEmpty())
+        return LineRefusal{row, Cell::Cost, costRefusal(line, SaleDraft::label(Figure::Cost) + line.costRefused)};
     return std::nullopt;
 }
 
@@ -137,7 +144,7 @@ QStringList costWarnings(const SaleDraft &draft)
     if (draft.config.profitChk)
         return out;
     for (const SaleLine &line : draft.lines) {
-        if (line.hasGoods() && zeroCost(line))
+        if (line.hasGoods() && zeroCost(line) && line.costRefused.isEmpty())
             out << line.goodsName + QLatin1Char(' ') + line.size + QStringLiteral(" 的成本单价没有填写，将使利润统计不准确！");
     }
     return out;

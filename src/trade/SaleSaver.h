@@ -26,10 +26,11 @@ struct LineRefusal {
 // "请添加销售商品！" without lines, else the first line without goods, price or quantity, or with
 // a figure past the goods' limits (checkLimits).
 std::optional<LineRefusal> checkLines(const SaleDraft &draft);
-// The first figure of a line past the goods' limits, named by its column: save() refuses it too.
+// The first figure of a line past the goods' limits, named by its column, or a goods' stored cost
+// that is no number ("<name> <size> 的成本单价不是数字，请检查！"): save() refuses it too.
 std::optional<LineRefusal> checkLimits(const SaleDraft &draft);
 // One warning per line whose unit cost rounds to 0 ("<name> <size> 的成本单价没有填写，…"),
-// none when ProfitChk is set.
+// none when ProfitChk is set; a refused cost is no missing one.
 QStringList costWarnings(const SaleDraft &draft);
 
 // A value typed into a pick list that is not in it is added, and the whole list written.

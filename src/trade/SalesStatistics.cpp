@@ -228,9 +228,11 @@ QString Profit::rateText() const
     if (sales.signum() <= 0)
         return QStringLiteral("0");
     // Rounded as a fraction to four places, then in percent: the same figure, and no product of
-    // a large sum.
-    return ((sales - cost + income - expenses).divided(sales, 4) * Decimal::fromInt(100)).shortestText()
-        + QLatin1Char('%');
+    // a large sum. Divided by a hundredth, which only moves the point: a product keeps to 64 bits,
+    // and a cost many times the sales makes a rate past them.
+    static const Decimal hundredth = *Decimal::parse(QStringLiteral("0.01"));
+    const Decimal rate = (sales - cost + income - expenses).divided(sales, 4).divided(hundredth, 2);
+    return rate.isValid() ? rate.shortestText() + QLatin1Char('%') : QStringLiteral("—");
 }
 
 Fetched<Profit> profit(QSqlDatabase db, const Period &period, bool paidSalesOnly)

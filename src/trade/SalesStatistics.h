@@ -50,7 +50,7 @@ struct Profit {
     Decimal grossProfit() const; // sales - cost
     Decimal profit() const;      // sales - cost + income - expenses
     Decimal remain() const;      // received + income - expenses
-    // The profit in percent of sales with "%", or "0" without sales.
+    // The profit in percent of sales with "%", "0" without sales, "—" past any figure.
     QString rateText() const;
 };
 

@@ -173,8 +173,12 @@ std::optional<LimitRefusal> checkLimits(const Line &line)
 {
     // A figure that overflowed while it was worked out is fits()'s to refuse.
     const auto valid = [](const std::optional<Decimal> &value) { return value && value->isValid() ? value : std::nullopt; };
-    return firstBeyond(QList<std::optional<Decimal>>{valid(line.quantity), valid(line.price), valid(line.discount),
-                                                     valid(line.money), valid(line.points), valid(line.unitCost)});
+    if (auto refusal = firstBeyond(QList<std::optional<Decimal>>{valid(line.quantity), valid(line.price), valid(line.discount),
+                                                                 valid(line.money), valid(line.points), valid(line.unitCost)}))
+        return refusal;
+    if (!line.costRefused.isEmpty())
+        return LimitRefusal{Box::Cost, label(Box::Cost) + line.costRefused};
+    return std::nullopt;
 }
 
 Decimal lineMoney(const QString &quantity, const QString &price, const QString &discount)

@@ -30,6 +30,7 @@ struct Line {
     QString remark;
     QString size;     // the goods' size (规格)
     Decimal unitCost; // S_SaleSlave.srefDef1
+    QString costRefused; // why the goods' stored cost could not be taken (GoodsRules::readStored)
     QString priceFormat = QStringLiteral("0.00");
 };
 
@@ -43,7 +44,8 @@ struct LimitRefusal {
 QString label(Box box);
 // The boxes' texts as typed, in the order amount, price, discount, money, points.
 std::optional<LimitRefusal> checkLimits(const QStringList &typed);
-// The line as it goes to be stored: the saves refuse it with the message too.
+// The line as it goes to be stored, its refused cost included ("成本单价不是数字，请检查！"): the
+// saves refuse it with the message too.
 std::optional<LimitRefusal> checkLimits(const Line &line);
 
 struct Result {

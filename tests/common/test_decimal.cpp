@@ -109,6 +109,11 @@ private slots:
                                                  << "-1999999999960000000.02";
         QTest::newRow("rate of a wide sum") << "1999999999960000000.02" << QChar(u'/') << "999999999980000000.01" << 2
                                             << "2.00";
+        // The dividend's units times 10^places would pass 128 bits; the quotient is far inside them.
+        QTest::newRow("quotient within, dividend scaled up past") << "-1000000000000000000000000.000000" << QChar(u'/')
+                                                                  << "1000000000000000.000000000000" << 4 << "-1000000000.0000";
+        QTest::newRow("digit by digit, half away from zero") << "-20000000000000000000000000.0004" << QChar(u'/')
+                                                             << "8.000000000000" << 4 << "-2500000000000000000000000.0001";
     }
     void arithmetic()
     {

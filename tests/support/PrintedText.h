@@ -101,6 +101,18 @@ inline QSizeF pdfPageMm(const QString &pdf)
     return {size.captured(1).toDouble() * mmPerPoint, size.captured(2).toDouble() * mmPerPoint};
 }
 
+// The document's title as pdfinfo reads it: the name the job had in the print queue.
+inline QString pdfTitle(const QString &pdf)
+{
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    if (!info.waitForFinished(30000))
+        return {};
+    const QRegularExpressionMatch title = QRegularExpression(QStringLiteral("^Title:\\s*(.*)$"), QRegularExpression::MultilineOption)
+                                              .match(QString::fromUtf8(info.readAllStandardOutput()));
+    return title.hasMatch() ? title.captured(1).trimmed() : QString();
+}
+
 // Empty when the PDF's first page is paperMm (within half a millimetre), else what it is.
 inline QString paperDifference(const QString &pdf, const QSizeF &paperMm)
 {

@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+#include <limits>
+
 namespace {
 
 // A goods that passes every check, with the given fields replaced; "-" stands for empty.
@@ -129,6 +131,40 @@ private slots:
             QCOMPARE(figure.value.shortestText(), value);
         QCOMPARE(GoodsRules::beyondLimits(u"单价"_qs, text),
                  kind == int(GoodsRules::Figure::Kind::TooBig) ? u"单价数字太大了，整数部分最多9位！"_qs : QString());
+    }
+
+    // A stored figure copied on (a goods' cost into a sale line) is read as stored or refused by its
+    // reason: what is no number never passes as 0, nor as no cost.
+    void readStored_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("value"); // empty: none
+        QTest::addColumn<QString>("refused");
+        const double infinity = std::numeric_limits<double>::infinity();
+        const QString notNumber = u"不是数字，请检查！"_qs;
+        const QString tooBig = u"数字太大了，整数部分最多9位！"_qs;
+        QTest::newRow("null") << QVariant(QMetaType(QMetaType::Double)) << QString() << QString();
+        QTest::newRow("empty text") << QVariant(u" "_qs) << QString() << QString();
+        QTest::newRow("real") << QVariant(6.5) << u"6.5"_qs << QString();
+        QTest::newRow("text") << QVariant(u"12.50"_qs) << u"12.5"_qs << QString();
+        QTest::newRow("integer") << QVariant(qlonglong(7)) << u"7"_qs << QString();
+        // The limits refuse it where they apply, by their own words.
+        QTest::newRow("past the limits") << QVariant(6901234567890.0) << u"6901234567890"_qs << QString();
+        QTest::newRow("+inf") << QVariant(infinity) << QString() << notNumber;
+        QTest::newRow("-inf") << QVariant(-infinity) << QString() << notNumber;
+        QTest::newRow("letters") << QVariant(u"abc"_qs) << QString() << notNumber;
+        QTest::newRow("inf as text") << QVariant(u"inf"_qs) << QString() << notNumber;
+        QTest::newRow("past any decimal") << QVariant(1e300) << QString() << tooBig;
+        QTest::newRow("past a double, as text") << QVariant(u"1e400"_qs) << QString() << tooBig;
+    }
+    void readStored()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QString, value);
+        QFETCH(QString, refused);
+        const GoodsRules::StoredFigure figure = GoodsRules::readStored(stored);
+        QCOMPARE(figure.value ? figure.value->shortestText() : QString(), value);
+        QCOMPARE(figure.refused, refused);
     }
 
     void priceDecimals_data()

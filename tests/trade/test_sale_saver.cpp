@@ -353,20 +353,30 @@ private slots:
         QCOMPARE(number(m_db, u"SELECT NowPoint FROM S_CustomInfo WHERE CustomId = 1"_qs), 10.0);
     }
 
-    // A goods' unit cost hand-edited past the limits is copied into the line unseen: the sale is
-    // refused by that name before any sum it would overflow, and nothing is stored.
+    // A goods' unit cost hand-edited past the limits, or to no number at all, is copied into the
+    // line unseen: the sale is refused by that name before any sum it would overflow (never with a
+    // cost of 0), and nothing is stored.
     void aGoodsCostPastTheLimitsStopsTheSale_data()
     {
-        QTest::addColumn<QVariant>("cost");
-        QTest::newRow("13 digits") << QVariant(6901234567890.0);
-        QTest::newRow("1e30") << QVariant(1e30);
+        QTest::addColumn<QString>("cost"); // an SQL value
+        QTest::addColumn<QString>("reason");
+        const QString tooBig = u"数字太大了，整数部分最多9位！"_qs;
+        const QString notNumber = u"不是数字，请检查！"_qs;
+        QTest::newRow("13 digits") << u"6901234567890.0"_qs << tooBig;
+        QTest::newRow("1e30") << u"1e30"_qs << tooBig;
+        QTest::newRow("past any decimal") << u"1e300"_qs << tooBig;
+        QTest::newRow("+inf") << u"9e999"_qs << notNumber;
+        QTest::newRow("text") << u"'abc'"_qs << notNumber;
     }
     void aGoodsCostPastTheLimitsStopsTheSale()
     {
-        QFETCH(QVariant, cost);
-        QVERIFY(Sql::exec(m_db, u"UPDATE S_GoodsLib SET BuyNowPrice = ? WHERE GoodsLibId = 2"_qs, {cost}));
+        QFETCH(QString, cost);
+        QFETCH(QString, reason);
+        QVERIFY(Sql::exec(m_db, u"UPDATE S_GoodsLib SET BuyNowPrice = "_qs + cost + u" WHERE GoodsLibId = 2"_qs));
         const SaleDraft draft = draftOf(m_db, 1, {{1, "1", "10", nullptr}, {2, "3", "20", nullptr}}, false, QDate(2025, 3, 9));
-        const QString message = u"红茶 小 的成本单价数字太大了，整数部分最多9位！"_qs;
+        const QString message = u"红茶 小 的成本单价"_qs + reason;
+        // Refused, not missing: no word that the cost was left out.
+        QVERIFY(SaleSaver::costWarnings(draft).isEmpty());
         const auto refusal = SaleSaver::checkLines(draft);
         QVERIFY(refusal);
         QCOMPARE(refusal->message, message);

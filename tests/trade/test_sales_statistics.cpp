@@ -186,19 +186,48 @@ private slots:
         QCOMPARE(p.rateText(), rate);
     }
 
+    // The rate of the widest figures the sums can hold: shown to the hundredth of a percent, "—"
+    // only past any figure, never a bare "%".
+    void rateText_data()
+    {
+        QTest::addColumn<QString>("sales");
+        QTest::addColumn<QString>("cost");
+        QTest::addColumn<QString>("rate");
+        QTest::newRow("a third") << "30.00" << "20.00" << "33.33%";
+        QTest::newRow("no sales") << "0" << "5" << "0";
+        QTest::newRow("cost 10^20 times the sales: past 64 bits in percent")
+            << "0.01" << "999999998000000001.000000000000" << "-9999999980000000009900%";
+        QTest::newRow("sums of 10^22 to twelve places: past 128 bits on the way")
+            << "10000000000000.000000000000" << "20000000000000000000000.000000000000" << "-199999999900%";
+        QTest::newRow("past any figure") << "0.000000000001" << "10000000000000000000000000.000000000000" << "—";
+    }
+    void rateText()
+    {
+        QFETCH(QString, sales);
+        QFETCH(QString, cost);
+        QFETCH(QString, rate);
+        Profit p;
+        p.sales = *Decimal::parse(sales);
+        p.cost = *Decimal::parse(cost);
+        QCOMPARE(p.rateText(), rate);
+    }
+
     // Figures inside the editors' limits add up to the cent, past 64 bits: the stock value and the
-    // cost of a line of that many at that price.
+    // cost of a line of that many at that price, and the rate of a cost some 10⁹ times the sales.
     void profitOfWideFigures_data()
     {
         QTest::addColumn<double>("quantity");
         QTest::addColumn<double>("price");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("gross");
-        QTest::newRow("9 by 9 whole digits") << 999999999.0 << 999999999.0 << "999999998000000001.00" << "-999999997000000002.00";
-        QTest::newRow("20,000 by a 9-digit price") << 20000.0 << 690123456.0 << "13802469120000.00" << "-13801469120001.00";
+        QTest::addColumn<QString>("rate");
+        QTest::newRow("9 by 9 whole digits") << 999999999.0 << 999999999.0 << "999999998000000001.00" << "-999999997000000002.00"
+                                             << "-99999999800%";
+        QTest::newRow("20,000 by a 9-digit price") << 20000.0 << 690123456.0 << "13802469120000.00" << "-13801469120001.00"
+                                                   << "-1380146.91%";
         QTest::newRow("half a cent, away from zero") << 999999999.5 << 999999999.99 << "999999999490000000.01"
-                                                     << "-999999998490000001.01";
-        QTest::newRow("below a cent, rounded once") << 0.9999 << 0.005 << "0.00" << "999999999.00";
+                                                     << "-999999998490000001.01" << "-99999999949%";
+        QTest::newRow("below a cent, rounded once") << 0.9999 << 0.005 << "0.00" << "999999999.00" << "100%";
     }
     void profitOfWideFigures()
     {
@@ -206,6 +235,7 @@ private slots:
         QFETCH(double, price);
         QFETCH(QString, value);
         QFETCH(QString, gross);
+        QFETCH(QString, rate);
         goods(1, QStringLiteral("A1"), QStringLiteral("茶杯"), QString(), quantity, price);
         sale(QStringLiteral("S1"), QStringLiteral("2026-03-05 00:00:00"));
         line(QStringLiteral("S1"), 1, quantity, 999999999, price);
@@ -215,6 +245,7 @@ private slots:
         QCOMPARE(cents(got.value().cost), value);
         QCOMPARE(cents(got.value().sales), QStringLiteral("999999999.00"));
         QCOMPARE(cents(got.value().grossProfit()), gross);
+        QCOMPARE(got.value().rateText(), rate);
     }
 
     // A book holding an amount no sum can hold: each statistic says so, with its dates and where

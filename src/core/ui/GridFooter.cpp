@@ -57,6 +57,12 @@ void GridFooter::refresh()
     update();
 }
 
+void GridFooter::clear()
+{
+    m_sums.clear();
+    update();
+}
+
 int GridFooter::firstShownColumn() const
 {
     const QHeaderView *header = m_view->horizontalHeader();

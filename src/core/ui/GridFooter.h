@@ -27,6 +27,9 @@ public:
 
     // Sums again (after the model's rows changed).
     void refresh();
+    // No sums, the caption alone, until the rows change again: a run that failed has no total,
+    // not a total of 0.
+    void clear();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -22,8 +22,14 @@ void fill(QTextDocument &document, const RecordTableModel &model, const QList<Gr
     font.setPointSize(8);
     document.setDefaultFont(font);
     QString page = GridExporter::htmlPage(model, columns, title);
-    page.replace(QStringLiteral("<body>"), QStringLiteral("<body><h3>") + title.toHtmlEscaped() + QStringLiteral("</h3>"));
+    if (!title.isEmpty())
+        page.replace(QStringLiteral("<body>"), QStringLiteral("<body><h3>") + title.toHtmlEscaped() + QStringLiteral("</h3>"));
     document.setHtml(page);
+}
+
+QString nameOf(const QString &title, const QString &jobName)
+{
+    return jobName.isEmpty() ? title : jobName;
 }
 
 void setUp(QPagedPaintDevice *printer)
@@ -42,10 +48,11 @@ void paint(QWidget *parent, QPagedPaintDevice *printer, QTextDocument &document)
 
 } // namespace
 
-void preview(QWidget *parent, const RecordTableModel &model, const QList<GridColumn> &columns, const QString &title)
+void preview(QWidget *parent, const RecordTableModel &model, const QList<GridColumn> &columns, const QString &title,
+             const QString &jobName)
 {
     if (!pdfTarget.isEmpty()) {
-        printToPdf(model, columns, title, pdfTarget);
+        printToPdf(model, columns, title, pdfTarget, jobName);
         return;
     }
     QString error;
@@ -57,12 +64,12 @@ void preview(QWidget *parent, const RecordTableModel &model, const QList<GridCol
     QTextDocument document;
     fill(document, model, columns, title);
     printing->preview(
-        parent, title, setUp, [&](QPagedPaintDevice *target) { paint(parent, target, document); },
+        parent, nameOf(title, jobName), setUp, [&](QPagedPaintDevice *target) { paint(parent, target, document); },
         Print::readBackOf(document));
 }
 
 bool printToPdf(const RecordTableModel &model, const QList<GridColumn> &columns, const QString &title,
-                const QString &path)
+                const QString &path, const QString &jobName)
 {
     Print::Kit *printing = Print::kit();
     if (!printing)
@@ -72,6 +79,7 @@ bool printToPdf(const RecordTableModel &model, const QList<GridColumn> &columns,
     {
         Print::Job job;
         job.pdfPath = path;
+        job.docName = nameOf(title, jobName);
         job.readBack = Print::readBackOf(document);
         const std::unique_ptr<QPagedPaintDevice> printer = printing->printer(job);
         setUp(printer.get());

@@ -11,10 +11,14 @@ class RecordTableModel;
 // Prints a grid's rows as a table, title on top, through the print preview.
 namespace GridPrinter {
 
-void preview(QWidget *parent, const RecordTableModel &model, const QList<GridColumn> &columns, const QString &title);
+// title: the line above the table, none when empty. It also names the job in the print queue (and
+// the PDF) and the preview, unless jobName does: a list printed without a title line still goes
+// out under its window's name.
+void preview(QWidget *parent, const RecordTableModel &model, const QList<GridColumn> &columns, const QString &title,
+             const QString &jobName = {});
 // The same pages into a PDF file; false when it could not be written.
 bool printToPdf(const RecordTableModel &model, const QList<GridColumn> &columns, const QString &title,
-                const QString &path);
+                const QString &path, const QString &jobName = {});
 
 // Test seam: while set, preview() writes this PDF instead of showing a dialog.
 void setPdfOutput(const QString &path);

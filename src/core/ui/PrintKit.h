@@ -46,8 +46,9 @@ public:
     // A high-resolution printer set up for the job; the job ends when it is deleted.
     virtual std::unique_ptr<QPagedPaintDevice> printer(const Job &job) = 0;
     // The modal print preview of a high-resolution printer made ready by setUp; paint draws the
-    // pages onto the printer it is given, as often as the preview asks. A PDF printed from it
-    // reads back as readBack says.
+    // pages onto the printer it is given, as often as the preview asks. title is the preview's
+    // caption and the name of the job printed from it. A PDF printed from it reads back as
+    // readBack says.
     virtual void preview(QWidget *parent, const QString &title, const PrinterStep &setUp, const PrinterStep &paint,
                          const ReadBack &readBack) = 0;
     // The print dialog on a printer this kit made; false when the user cancels it.

@@ -10,7 +10,6 @@
 #include "core/ui/GridPrinter.h"
 #include "core/ui/GridView.h"
 #include "core/ui/OptionalDateEdit.h"
-#include "core/ui/Prompt.h"
 #include "customers/CardLogQueries.h"
 
 #include <QHBoxLayout>
@@ -49,6 +48,7 @@ TFStatCard::TFStatCard(QWidget *parent)
     DBGE_List->setRecordModel(m_model);
     m_footer = new GridFooter(DBGE_List, this);
     m_footer->setCaption(QStringLiteral("合计"));
+    m_figures.add(m_model).add(m_footer);
 
     auto *dates = new QHBoxLayout;
     dates->addWidget(new QLabel(QStringLiteral("统计日期自"), this));
@@ -76,12 +76,10 @@ void TFStatCard::btnStatClick()
 {
     const CardLogQueries::Statement statement = CardLogQueries::statStatement(DE_Begin->value(), DE_End->value());
     const RecordTableModel::LoadResult loaded = m_model->load(Database::connection(), statement.sql, statement.args);
-    if (!loaded) {
-        // No figure of an earlier run may stand under the new dates.
-        m_model->setRows(m_model->fieldNames(), {});
-        Prompt::error(this, CardLogQueries::explainStatFailure(Database::connection(), DE_Begin->value(), DE_End->value(), loaded.error));
-    }
-    m_footer->refresh();
+    if (loaded)
+        m_footer->refresh();
+    else
+        m_figures.fail(this, CardLogQueries::explainStatFailure(Database::connection(), DE_Begin->value(), DE_End->value(), loaded.error));
 }
 
 void TFStatCard::BB_printClick()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ui/ShownFigures.h"
+
 #include <QDialog>
 
 class GridFooter;
@@ -26,4 +28,5 @@ private:
     GridFooter *m_footer;
     OptionalDateEdit *DE_Begin, *DE_End;
     QPushButton *btnStat, *BB_print, *BB_report, *BB_exit;
+    ShownFigures m_figures;
 };

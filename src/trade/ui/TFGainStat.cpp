@@ -7,7 +7,6 @@
 #include "core/ui/DateRangeButtons.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/OptionalDateEdit.h"
-#include "core/ui/Prompt.h"
 #include "trade/SalesStatistics.h"
 
 #include <QCheckBox>
@@ -106,6 +105,7 @@ QLineEdit *TFGainStat::field(const char *name)
     QLineEdit *edit = FormKit::edit(this, name);
     edit->setReadOnly(true);
     edit->setAlignment(Qt::AlignRight);
+    m_figures.add(edit);
     return edit;
 }
 
@@ -118,11 +118,7 @@ void TFGainStat::query()
 {
     const auto got = SalesStatistics::profit(Database::connection(), {DE_Begin->value(), DE_End->value()}, chkNotPay->isChecked());
     if (got.isFailed()) {
-        // No figure of an earlier run may stand under the new dates.
-        for (QLineEdit *figure : {edtSaleMoney, edtBuyMoney, edtGrossProfit, edtIncome, edtPayout, edtInputMoney, edtGainMoney,
-                                  edtGainRate, edtRemain, edtStockMoney})
-            figure->clear();
-        Prompt::error(this, got.error());
+        m_figures.fail(this, got.error());
         return;
     }
     const SalesStatistics::Profit &p = got.value();

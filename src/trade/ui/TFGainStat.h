@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/DateRanges.h"
+#include "core/ui/ShownFigures.h"
 
 #include <QDialog>
 
@@ -48,4 +49,5 @@ private:
     QLineEdit *edtStockMoney;
     QLineEdit *edtBuyMoney;
     QPushButton *BB_exit;
+    ShownFigures m_figures;
 };

@@ -554,11 +554,8 @@ void TFManGoodsSale::N_printBillClick()
 
 void TFManGoodsSale::N_printListClick()
 {
-    const auto dateText = [](const OptionalDateEdit *box) {
-        return box->isEmpty() ? QString() : box->value().toString(QStringLiteral("yyyy-MM-dd"));
-    };
-    const QString title = dateText(DE_Begin) + QStringLiteral("至") + dateText(DE_End) + QStringLiteral("销售单列表");
-    GridPrinter::preview(this, *m_model, DBGE_list->shownColumns(), title);
+    GridPrinter::preview(this, *m_model, DBGE_list->shownColumns(),
+                         BookWindowKit::periodTitle(DE_Begin, DE_End, QStringLiteral("销售单列表")));
 }
 
 void TFManGoodsSale::BB_exportClick()

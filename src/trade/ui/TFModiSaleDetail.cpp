@@ -11,6 +11,7 @@
 #include "core/ui/FormKit.h"
 #include "core/ui/Prompt.h"
 #include "trade/GoodsRepository.h"
+#include "trade/GoodsRules.h"
 #include "trade/SavedSaleLines.h"
 
 #include <QFormLayout>
@@ -133,7 +134,7 @@ bool TFModiSaleDetail::editLine(const QString &saleSlaveId)
     m_goodsId = r.value(QStringLiteral("GoodsLibId")).toInt();
     m_goodsBox->setHasGoods(true);
     m_goodsPoint = stored(r.value(QStringLiteral("GoodsPoint")));
-    m_unitCost = stored(r.value(QStringLiteral("srefDef1")), SaleNumbers::pricePlaces);
+    takeCost(r.value(QStringLiteral("srefDef1"))); // the line's own, in the profit the change moves
     btnGoodsNo->setText(r.value(QStringLiteral("GoodsNo")).toString());
     edtGoodsName->setText(r.value(QStringLiteral("GoodsName")).toString());
     edtUnit->setText(r.value(QStringLiteral("GoodsUnit")).toString());
@@ -160,6 +161,13 @@ void TFModiSaleDetail::setPriceDecimals(const QVariant &decimals)
     m_priceFormat = SavedSaleLines::priceFormatFor(decimals);
 }
 
+void TFModiSaleDetail::takeCost(const QVariant &stored)
+{
+    const GoodsRules::StoredFigure cost = GoodsRules::readStored(stored);
+    m_unitCost = cost.value.value_or(Decimal());
+    m_costRefused = cost.refused;
+}
+
 bool TFModiSaleDetail::fillFromGoods(int goodsLibId)
 {
     const auto goods = GoodsRepository::load(Database::connection(), goodsLibId);
@@ -171,7 +179,7 @@ bool TFModiSaleDetail::fillFromGoods(int goodsLibId)
     m_filling = true;
     m_goodsId = goodsLibId;
     m_goodsPoint = stored(row.value(QStringLiteral("GoodsPoint")));
-    m_unitCost = stored(row.value(QStringLiteral("BuyNowPrice")), SaleNumbers::pricePlaces);
+    takeCost(row.value(QStringLiteral("BuyNowPrice")));
     setPriceDecimals(row.value(QStringLiteral("IntDef1")));
     const Decimal price = stored(row.value(m_priceMode == 1 ? QStringLiteral("RealDef1") : QStringLiteral("GoodsPrice")),
                                  SaleNumbers::pricePlaces);
@@ -326,6 +334,7 @@ void TFModiSaleDetail::BB_saveClick()
     line.remark = DBE_Remark->text();
     line.size = edtSize->text();
     line.unitCost = m_unitCost;
+    line.costRefused = m_costRefused;
     line.priceFormat = m_priceFormat;
     // The goods' unit cost goes into the line unseen: it is held to the same limits.
     if (const auto refusal = SavedSaleLines::checkLimits(line)) {

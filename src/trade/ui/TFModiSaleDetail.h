@@ -45,6 +45,8 @@ protected:
 private:
     void buildWindow();
     bool fillFromGoods(int goodsLibId);
+    // The unit cost the line carries, or why a stored one cannot be carried.
+    void takeCost(const QVariant &stored);
     void setPriceDecimals(const QVariant &decimals);
     void amountChanged();
     void priceChanged();
@@ -83,6 +85,7 @@ private:
     bool m_discountOutOfRange = false; // the typed money makes a discount outside 0..1
     Decimal m_goodsPoint;
     Decimal m_unitCost;
+    QString m_costRefused; // the stored cost is no number: the save refuses the line
     QString m_priceFormat = QStringLiteral("0.00");
     int m_savedLineId = 0;
     int m_resultCode = Unchanged;

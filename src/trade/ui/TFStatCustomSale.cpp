@@ -76,6 +76,7 @@ TFStatCustomSale::TFStatCustomSale(QWidget *parent)
     DBGE_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_footer = new GridFooter(DBGE_list, m_listPanel);
     m_footer->setCaption(QStringLiteral("合计"), QStringLiteral("CustomName"));
+    m_figures.add(m_model).add(m_footer);
     auto *listLayout = new QVBoxLayout(m_listPanel);
     listLayout->setContentsMargins(0, 0, 0, 0);
     listLayout->addWidget(DBGE_list, 1);
@@ -101,7 +102,7 @@ TFStatCustomSale::TFStatCustomSale(QWidget *parent)
 
     connect(BB_export, &QPushButton::clicked, this, [this] { BookWindowKit::exportGrid(this, DBGE_list); });
     connect(BB_print, &QPushButton::clicked, this,
-            [this] { GridPrinter::preview(this, *m_model, DBGE_list->shownColumns(), QString()); });
+            [this] { GridPrinter::preview(this, *m_model, DBGE_list->shownColumns(), QString(), windowTitle()); });
     connect(BB_exit, &QPushButton::clicked, this, &QDialog::close);
     connect(DBGE_list, &QAbstractItemView::doubleClicked, this, &TFStatCustomSale::showSaleLines);
     buildMenu();
@@ -151,12 +152,13 @@ void TFStatCustomSale::reload()
 {
     const SalesStatistics::Statement totals = SalesStatistics::customerTotalsStatement(m_kept);
     m_model->clearSort();
+    m_hover->reset(); // its customer's goods belong to the last run
     const auto loaded = m_model->load(Database::connection(), totals.sql, totals.args);
-    if (!loaded)
-        Prompt::error(this, UnsummableAmount::explain(Database::connection(),
-                                                      {m_kept.begin, m_kept.end, UnsummableAmount::Source::Sales}, loaded.error));
-    m_hover->reset();
-    m_footer->refresh();
+    if (loaded)
+        m_footer->refresh();
+    else
+        m_figures.fail(this, UnsummableAmount::explain(Database::connection(),
+                                                       {m_kept.begin, m_kept.end, UnsummableAmount::Source::Sales}, loaded.error));
     if (m_model->rowCount() > 0 && DBGE_list->currentRecordRow() < 0)
         DBGE_list->selectRecordRow(0);
     updateCommands();

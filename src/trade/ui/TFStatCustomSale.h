@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/DateRanges.h"
+#include "core/ui/ShownFigures.h"
 #include "customers/ui/CategoryReceivers.h"
 #include "trade/SalesStatistics.h"
 
@@ -98,4 +99,5 @@ private:
     QString m_endText;
     int m_moveClassId = 0;
     int m_result = Unchanged;
+    ShownFigures m_figures;
 };

@@ -78,6 +78,9 @@ TFStatGoodsSale::TFStatGoodsSale(QWidget *parent)
     best->addWidget(lblSaleMoney, 2, 1);
     best->addWidget(new QLabel(QStringLiteral("数量"), this), 3, 0);
     best->addWidget(lblSaleNum, 3, 1);
+    // The summary prints the goods of the last run: a failed run leaves none.
+    m_figures.add(m_model).add(m_footer).add(lblBenMoney).add(lblSaleMoney).add(lblSaleNum);
+    m_figures.add(this, [this] { m_goods.clear(); });
 
     BB_print = FormKit::button(this, "BB_print", QStringLiteral("打印(&P)"));
     BB_export = FormKit::button(this, "BB_export", QStringLiteral("导出(&E)"));
@@ -123,14 +126,14 @@ void TFStatGoodsSale::query()
     QSqlDatabase db = Database::connection();
     const auto corrected = SalesStatistics::fillMissingBuyPrices(db);
     if (corrected.isFailed()) {
-        Prompt::error(this, corrected.error());
+        m_figures.fail(this, corrected.error());
         return;
     }
     m_beginText = BookWindowKit::dayText(DE_Begin);
     m_endText = BookWindowKit::dayText(DE_End);
     const auto got = SalesStatistics::goodsTotals(db, {DE_Begin->value(), DE_End->value()});
     if (got.isFailed()) {
-        Prompt::error(this, got.error());
+        m_figures.fail(this, got.error());
         return;
     }
     m_goods = got.value();

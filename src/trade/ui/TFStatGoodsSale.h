@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/DateRanges.h"
+#include "core/ui/ShownFigures.h"
 #include "trade/SalesStatistics.h"
 
 #include <QDialog>
@@ -57,4 +58,5 @@ private:
     // The date texts of the last run, for the summary's title.
     QString m_beginText;
     QString m_endText;
+    ShownFigures m_figures;
 };

@@ -85,6 +85,48 @@ private slots:
         QVERIFY2(difference.isEmpty(), qPrintable(difference + content));
     }
 
+    // The job goes to the queue (and into the PDF) under the list's title, or under its window's
+    // name where the list is printed without a title line; previewed or not.
+    void jobNamedByTitleOrWindow_data()
+    {
+        QTest::addColumn<bool>("previewed");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("jobName");
+        QTest::addColumn<QString>("queued");
+        QTest::newRow("titled") << false << QStringLiteral("2026-03-01至2026-03-31商品销售统计") << QString()
+                                << QStringLiteral("2026-03-01至2026-03-31商品销售统计");
+        QTest::newRow("titled, from the preview") << true << QStringLiteral("销售单列表") << QString() << QStringLiteral("销售单列表");
+        QTest::newRow("no title line") << false << QString() << QStringLiteral("客户销售统计") << QStringLiteral("客户销售统计");
+        QTest::newRow("no title line, from the preview") << true << QString() << QStringLiteral("客户销售统计")
+                                                         << QStringLiteral("客户销售统计");
+    }
+    void jobNamedByTitleOrWindow()
+    {
+        QFETCH(bool, previewed);
+        QFETCH(QString, title);
+        QFETCH(QString, jobName);
+        QFETCH(QString, queued);
+        RecordTableModel model;
+        const QList<GridColumn> columns{GridColumn::text(QStringLiteral("CustomName"), QStringLiteral("客户姓名"))};
+        model.setColumns(columns);
+        model.setRows({QStringLiteral("CustomName")}, {{QStringLiteral("张三")}});
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("job.pdf"));
+        if (previewed) {
+            WindowDriver<QDialog> dialogs(printingFromThePreview(pdf));
+            GridPrinter::preview(nullptr, model, columns, title, jobName);
+            QCOMPARE(dialogs.seen(), 2);
+        } else {
+            GridPrinter::setPdfOutput(pdf);
+            GridPrinter::preview(nullptr, model, columns, title, jobName);
+            GridPrinter::setPdfOutput({});
+        }
+        QCOMPARE(pdfTitle(pdf), queued);
+        // The window's name names the job only: no title line is printed for it.
+        const QString printed = pdfText(pdf);
+        QCOMPARE(printed.contains(queued), !title.isEmpty());
+    }
+
     // 序号 is no stored field: each printed row carries its place in the list as shown.
     void rowNumbersArePrinted()
     {

@@ -252,6 +252,11 @@ void TestMemberCards::statisticsExplainAnAmountNoSumHolds()
     QCOMPARE(Prompt::lastText(), QStringLiteral("保存的金额超出范围，无法合计（统计日期：2026-12-02至2026-12-10）。"
                                                 "请检查2026-12-10客户“甲”的会员卡记录（充值扣款）的原金额和剩余金额。"));
     QCOMPARE(model->rowCount(), 0);
+    // Its footer has no total: the failed range's amounts are not 0.
+    const GridFooter *footer = statistics.findChild<GridFooter *>();
+    for (int shown = 0; shown < model->columnCount(); ++shown)
+        QVERIFY2(footer->cellText(shown).isEmpty() || footer->cellText(shown) == QStringLiteral("合计"),
+                 qPrintable(footer->cellText(shown)));
 }
 
 void TestMemberCards::feesOfEveryCustomerAtFirst()

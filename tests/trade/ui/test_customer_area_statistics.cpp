@@ -217,6 +217,22 @@ private slots:
         QCOMPARE(Prompt::lastText(), QStringLiteral("not select!"));
     }
 
+    // 打印 prints the list with no title line above it, and the job goes to the queue under the
+    // window's name.
+    void printsTheListUnderTheWindowsName()
+    {
+        customer(1, QStringLiteral("张三"), QStringLiteral("甲公司"), {}, {}, {});
+        sale(QStringLiteral("S1"), QStringLiteral("2026-03-01 00:00:00"), 1, 10, 10);
+        TFStatCustomSale window;
+        const QString pdf = m_fixture->file(QStringLiteral("customers.pdf"));
+        GridPrinter::setPdfOutput(pdf);
+        clickButton(&window, "BB_print");
+        QCOMPARE(pdfTitle(pdf), QStringLiteral("客户销售统计"));
+        const QString printed = pdfText(pdf);
+        QVERIFY2(printed.trimmed().startsWith(QStringLiteral("序号")) && printed.contains(QStringLiteral("甲公司")),
+                 qPrintable(printed));
+    }
+
     void moveAndStageTheChosenCustomers()
     {
         customer(1, QStringLiteral("张三"), {}, QStringLiteral("13900000001"), {}, {});

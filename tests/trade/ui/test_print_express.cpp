@@ -139,7 +139,8 @@ private slots:
     }
 
     // From the preview's print button through the print dialog, whose first printer offers its
-    // own paper: the waybill still comes out on its form's paper, in the simplified Chinese face.
+    // own paper: the waybill still comes out on its form's paper, in the simplified Chinese face,
+    // and goes to the queue under its form's name.
     void printedFromThePreviewOnItsPaper()
     {
         GridPrinter::setPdfOutput(QString());
@@ -154,6 +155,7 @@ private slots:
         clickButton(&window, "bb_beginprepare");
         QCOMPARE(dialogs.seen(), 2);
         QVERIFY2(Prompt::history().isEmpty(), qPrintable(Prompt::lastText()));
+        QCOMPARE(pdfTitle(pdf), QStringLiteral("示例快递单"));
         const QString paper = paperDifference(pdf, QSizeF(230, 127));
         QVERIFY2(paper.isEmpty(), qPrintable(paper));
         const QString face = chineseFaceDifference(pdf);

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -211,20 +212,29 @@ private slots:
         QCOMPARE(m_rows->number(QStringLiteral("SELECT SaleSlaveMoney FROM S_SaleSlave WHERE SaleSlaveID = ?"), {lineId}), 200.0);
     }
 
-    // A goods' unit cost hand-edited past any figure goes into the line unseen: the line is refused
-    // by that name, added or changed, and nothing is stored.
+    // A goods' unit cost hand-edited past any figure, or to no number at all, goes into the line
+    // unseen: the line is refused by that name, added or changed, never stored with a cost of 0, and
+    // nothing is stored.
     void aCostPastTheLimitsIsRefused_data()
     {
         QTest::addColumn<QVariant>("cost");
         QTest::addColumn<bool>("adding");
-        QTest::newRow("13 digits, added") << QVariant(6901234567890.0) << true;
-        QTest::newRow("1e30, added") << QVariant(1e30) << true;
-        QTest::newRow("13 digits, changed") << QVariant(6901234567890.0) << false;
+        QTest::addColumn<QString>("message");
+        const QString tooBig = QStringLiteral("成本单价数字太大了，整数部分最多9位！");
+        const QString notNumber = QStringLiteral("成本单价不是数字，请检查！");
+        const double infinity = std::numeric_limits<double>::infinity();
+        QTest::newRow("13 digits, added") << QVariant(6901234567890.0) << true << tooBig;
+        QTest::newRow("1e30, added") << QVariant(1e30) << true << tooBig;
+        QTest::newRow("13 digits, changed") << QVariant(6901234567890.0) << false << tooBig;
+        QTest::newRow("+inf, added") << QVariant(infinity) << true << notNumber;
+        QTest::newRow("text, added") << QVariant(QStringLiteral("abc")) << true << notNumber;
+        QTest::newRow("text, changed") << QVariant(QStringLiteral("abc")) << false << notNumber;
     }
     void aCostPastTheLimitsIsRefused()
     {
         QFETCH(QVariant, cost);
         QFETCH(bool, adding);
+        QFETCH(QString, message);
         QVERIFY(Sql::exec(Database::connection(), QStringLiteral("UPDATE S_GoodsLib SET BuyNowPrice = ? WHERE GoodsLibId = 7"), {cost}));
         QVERIFY(Sql::exec(Database::connection(), QStringLiteral("UPDATE S_SaleSlave SET srefDef1 = ?"), {cost}));
         const QStringList before = m_rows->snapshot();
@@ -232,7 +242,7 @@ private slots:
         openLine(window, adding, 7);
         type(&window, "DBNE_Amount", QStringLiteral("3"));
         clickButton(&window, "BB_save");
-        QCOMPARE(Prompt::lastText(), QStringLiteral("成本单价数字太大了，整数部分最多9位！"));
+        QCOMPARE(Prompt::lastText(), message);
         QVERIFY(child<QPushButton>(&window, "BB_save")->isEnabled());
         QCOMPARE(m_rows->snapshot(), before);
     }

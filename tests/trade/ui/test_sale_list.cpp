@@ -19,6 +19,7 @@
 #include "trade/ui/TFManGoodsSale.h"
 #include "trade/ui/TfrmSaleDetail.h"
 
+#include "PrintedText.h"
 #include "SaleFixture.h"
 #include "SchemaFixture.h"
 #include "WindowFixture.h"
@@ -304,9 +305,26 @@ private slots:
         QVERIFY(text.waitForFinished(30000));
         const QString printed = QString::fromUtf8(text.readAllStandardOutput());
         QVERIFY2(printed.contains(QStringLiteral("2026-12-01至2026-12-31销售单列表")), qPrintable(printed));
+        QCOMPARE(pdfTitle(pdf), QStringLiteral("2026-12-01至2026-12-31销售单列表"));
         QVERIFY(printed.contains(QStringLiteral("30.50"))); // the unpaid sale of the month
         QVERIFY(!printed.contains(QStringLiteral("2025-1"))); // last year's is not listed
         QVERIFY(window.findChild<QAction *>(QStringLiteral("N_printBill"))->isEnabled());
+    }
+
+    // Without dates the list is every sale's: its title hangs on no bare 至.
+    void printsTheWholeListUnderItsNameAlone()
+    {
+        TFManGoodsSale window;
+        window.beginDate()->clear();
+        window.endDate()->clear();
+        window.query();
+        const QString pdf = m_fixture->file(QStringLiteral("all.pdf"));
+        GridPrinter::setPdfOutput(pdf);
+        window.findChild<QAction *>(QStringLiteral("N_printList"))->trigger();
+        GridPrinter::setPdfOutput(QString());
+        QCOMPARE(pdfTitle(pdf), QStringLiteral("销售单列表"));
+        const QString printed = pdfText(pdf);
+        QVERIFY2(printed.trimmed().startsWith(QStringLiteral("销售单列表")), qPrintable(printed));
     }
 
     void profitHiddenWithoutTheRight()

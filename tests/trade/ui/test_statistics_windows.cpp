@@ -17,6 +17,7 @@
 #include "trade/ui/TFGainStat.h"
 #include "trade/ui/TFManGoodsLib.h"
 #include "trade/ui/TFManPayoutList.h"
+#include "trade/ui/TFStatCustomSale.h"
 #include "trade/ui/TFStatGoodsSale.h"
 #include "trade/ui/TFStatPayout.h"
 #include "trade/ui/TFStatPayoutMonth.h"
@@ -272,6 +273,62 @@ private slots:
         for (const char *field : {"edtSaleMoney", "edtBuyMoney", "edtGrossProfit", "edtIncome", "edtPayout", "edtInputMoney",
                                   "edtGainMoney", "edtGainRate", "edtRemain", "edtStockMoney"})
             QVERIFY2(child<QLineEdit>(&window, field)->text().isEmpty(), field);
+    }
+
+    // A month the sums fail on, run after a month that read: none of the good month's rows, totals
+    // or best items stay beside the explanation.
+    void salesStatisticsClearWhenASumFails_data()
+    {
+        QTest::addColumn<bool>("perCustomer");
+        QTest::newRow("商品销售统计") << false;
+        QTest::newRow("客户销售统计") << true;
+    }
+    void salesStatisticsClearWhenASumFails()
+    {
+        QFETCH(bool, perCustomer);
+        goods(1, QStringLiteral("A1"), QStringLiteral("茶杯"), QStringLiteral("大"));
+        exec(QStringLiteral("UPDATE S_CustomInfo SET NodeId = (SELECT ClassId FROM S_ClassType WHERE nodeName = '我的客户')"));
+        sale(QStringLiteral("S1"), QStringLiteral("2026-02-10 00:00:00"));
+        line(QStringLiteral("S1"), 1, 3, 30, 4);
+        sale(QStringLiteral("S2"), QStringLiteral("2026-07-10 00:00:00"));
+        line(QStringLiteral("S2"), 1, 1, 1e300, 4);
+        exec(QStringLiteral("UPDATE S_SaleMaster SET SaleMoney = (SELECT SaleSlaveMoney FROM S_SaleSlave "
+                            "WHERE S_SaleSlave.SaleNo = S_SaleMaster.SaleNo)"));
+
+        std::unique_ptr<QDialog> window;
+        RecordTableModel *model = nullptr;
+        GridFooter *footer = nullptr;
+        if (perCustomer) {
+            auto *customers = new TFStatCustomSale;
+            model = customers->listModel();
+            footer = customers->footer();
+            window.reset(customers);
+        } else {
+            auto *goodsSold = new TFStatGoodsSale;
+            model = goodsSold->listModel();
+            footer = goodsSold->footer();
+            window.reset(goodsSold);
+        }
+        setDates(window.get(), QDate(2026, 2, 1), QDate(2026, 2, 28));
+        clickButton(window.get(), "btnStat");
+        QCOMPARE(model->rowCount(), 1);
+        const int money = model->columnOfField(QStringLiteral("SaleSumMoney"));
+        QCOMPARE(footer->cellText(money), QStringLiteral("30.00"));
+
+        Prompt::clearHistory();
+        setDates(window.get(), QDate(2026, 7, 1), QDate(2026, 7, 31));
+        clickButton(window.get(), "btnStat");
+        QCOMPARE(promptTexts().size(), 1);
+        QVERIFY2(Prompt::lastText().startsWith(QStringLiteral("保存的金额超出范围，无法合计（统计日期：2026-07-01至2026-07-31）")),
+                 qPrintable(Prompt::lastText()));
+        QCOMPARE(model->rowCount(), 0);
+        // No total at all: July's sales are not 0.
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QString total = footer->cellText(column);
+            QVERIFY2(total.isEmpty() || total == QStringLiteral("合计"), qPrintable(total));
+        }
+        for (const QLabel *best : window->findChildren<QLabel *>(QRegularExpression(QStringLiteral("^lbl(BenMoney|SaleMoney|SaleNum)$"))))
+            QVERIFY2(best->text().isEmpty(), qPrintable(best->objectName()));
     }
 
     void expenseItemsChartAndDrillDown()
