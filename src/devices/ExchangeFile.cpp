@@ -113,9 +113,13 @@ bool isXmlChar(char32_t code)
 // that escapes would write counts ("&#0;" typed into a name stays as typed).
 std::optional<std::pair<char32_t, qsizetype>> referenceAt(QStringView text, qsizetype at)
 {
-    const qsizetype end = text.indexOf(u';', at + 1);
-    if (end < 0 || end - at > 10)
+    // No reference reaches further past its '&' ("&#1114111;" is nine): looking no further keeps
+    // a run of '&' without ';' linear.
+    constexpr qsizetype longest = 10;
+    const qsizetype found = text.sliced(at + 1, qMin(longest, text.size() - at - 1)).indexOf(u';');
+    if (found < 0)
         return std::nullopt;
+    const qsizetype end = at + 1 + found;
     const QStringView body = text.sliced(at + 1, end - at - 1);
     static const std::pair<QLatin1String, char32_t> named[] = {{QLatin1String("amp"), U'&'}, {QLatin1String("lt"), U'<'},
                                                                {QLatin1String("gt"), U'>'},  {QLatin1String("quot"), U'"'},
