@@ -203,6 +203,11 @@ public:
             if (const std::optional<Tag> tag = tagAt(text, at); tag && tag->kind != Tag::End && tag->name == format.record)
                 m_recordStarts.append(at);
         }
+        // The document ends at its last end tag, unless records follow it: then the file was cut
+        // short and that tag is stray markup between records.
+        m_documentEnd = lastEndTag(QString(format.top));
+        if (!m_recordStarts.isEmpty() && m_recordStarts.constLast() > m_documentEnd)
+            m_documentEnd = -1;
     }
 
     // Past blanks, comments, processing instructions and a document type between elements.
@@ -270,7 +275,7 @@ public:
         Body body;
         const qsizetype size = m_text.size();
         const auto broken = [&body] { body.health = Health::Broken; };
-        const qsizetype topEnd = alone ? -1 : lastEndTag(QString(m_format.top));
+        const qsizetype topEnd = alone ? -1 : m_documentEnd;
         while (true) {
             at = skipBetween(at);
             if (at >= size) {
@@ -348,7 +353,7 @@ public:
     {
         QList<Element> records;
         const qsizetype size = m_text.size();
-        const qsizetype topEnd = lastEndTag(QString(m_format.top));
+        const qsizetype topEnd = m_documentEnd;
         int position = 0;
         bool afterBroken = false;
         qsizetype strayFrom = -1;
@@ -459,6 +464,7 @@ private:
     const Format &m_format;
     QHash<QStringView, QList<std::pair<qsizetype, qsizetype>>> m_ends;
     QList<qsizetype> m_recordStarts;
+    qsizetype m_documentEnd = -1; // the top element's end tag, -1 when the file has none
     QHash<QStringView, QString> m_names;
     Finder m_commentEnd;
     Finder m_instructionEnd;

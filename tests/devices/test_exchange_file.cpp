@@ -199,6 +199,19 @@ private slots:
                                  QStringLiteral("<customname>乙</customname>")}))
             << QStringList{QStringLiteral("乙")}
             << QStringList{QStringLiteral("以下记录格式有误，没有读入：\r\n第1条：<customname>x</customname><mobileno>110</mobileno><customnam……")};
+        const QString head = declaration + QStringLiteral("<downloadpb>\r\n");
+        const QString tail = QStringLiteral("</downloadpb>\r\n");
+        const auto named = [](const QString &name) {
+            return QStringLiteral("\t<pbrec>\r\n<customname>") + name + QStringLiteral("</customname>\r\n\t</pbrec>\r\n");
+        };
+        // An agent stopped while writing, after markup that looks like the file's end.
+        QTest::newRow("cut short after a stray end of the file")
+            << Gbk::encode(head + named(QStringLiteral("甲")) + tail + named(QStringLiteral("乙")) + named(QStringLiteral("丙"))
+                           + QStringLiteral("\t<pbrec>\r\n<customname>丁</cust"))
+            << QStringList{QStringLiteral("甲"), QStringLiteral("丙")}
+            << QStringList{QStringLiteral("以下记录格式有误，没有读入：\r\n第1条之后：</downloadpb>\r\n"
+                                          "第2条（跟在有误的内容之后，可能是其中的文字）：<customname>乙</customname>\r\n"
+                                          "第4条：<customname>丁</cust")};
         // 王五 in GBK is CDF5 CEE5; the file says UTF-8.
         QTest::newRow("GBK bytes in a file declared UTF-8")
             << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<downloadpb>\r\n<pbrec><customname>\xCD\xF5\xCE\xE5</customname></pbrec>\r\n"
