@@ -348,8 +348,8 @@ public:
         return body;
     }
 
-    // The records of the top element's content from at.
-    QList<Element> readRecords(qsizetype at, QStringList &setAside)
+    // The records of the top element's content from at; empty: how many empty records it passed over.
+    QList<Element> readRecords(qsizetype at, QStringList &setAside, int &empty)
     {
         QList<Element> records;
         const qsizetype size = m_text.size();
@@ -386,22 +386,26 @@ public:
                 continue;
             }
             endStray(at);
-            ++position;
             Body body;
             if (tag->kind == Tag::Empty)
                 body.contentEnd = body.end = tag->end;
             else
                 body = readBody(tag->end, false);
+            if (body.health == Health::Sound && body.fields.isEmpty()) {
+                // An empty record holds no contact and no message: it is passed over as if it
+                // were not there, so it neither counts nor clears a doubt.
+                ++empty;
+                at = body.end;
+                continue;
+            }
+            ++position;
             const QStringView content = m_text.sliced(tag->end, body.contentEnd - tag->end);
-            // A record cut off at its start tag, or an empty one after a broken one, holds
-            // nothing to name.
-            const bool blank = content.trimmed().isEmpty();
             if (body.health != Health::Sound) {
-                if (!blank)
+                // A record cut off at its start tag holds nothing to name.
+                if (!content.trimmed().isEmpty())
                     setAside << recordLabel(position, content.toString());
             } else if (afterBroken) {
-                if (!blank)
-                    setAside << doubtfulLabel(position, content.toString());
+                setAside << doubtfulLabel(position, content.toString());
             } else {
                 records.append({m_format.record, {}, body.fields});
             }
@@ -542,8 +546,9 @@ std::optional<Element> load(const QString &path, const Format &format, QString &
     }
     Element document{top->name.toString(), {}, {}};
     QStringList setAside;
+    int empty = 0;
     if (top->kind == Tag::Start && top->name == format.top)
-        document.children = reader.readRecords(top->end, setAside);
+        document.children = reader.readRecords(top->end, setAside, empty);
     if (document.children.isEmpty() && setAside.isEmpty()) {
         // Nothing to keep and nothing to name: a document the reader cannot read says so.
         QXmlStreamReader xml(text);
@@ -555,6 +560,7 @@ std::optional<Element> load(const QString &path, const Format &format, QString &
         }
     }
     if (notes) {
+        notes->emptyRecords += empty;
         if (!setAside.isEmpty()) {
             notes->setAside << setAside;
             notes->notices << setAsideText(setAside);
@@ -583,7 +589,10 @@ QString childText(const Element &element, QLatin1String name)
 std::optional<Element> records(const QString &path, const Format &format, QString &problem, Notes *notes)
 {
     QString error;
-    std::optional<Element> document = load(path, format, error, notes);
+    Notes own;
+    Notes &read = notes ? *notes : own;
+    const int emptyBefore = read.emptyRecords;
+    std::optional<Element> document = load(path, format, error, &read);
     if (!document) {
         problem = error;
         return std::nullopt;
@@ -592,7 +601,7 @@ std::optional<Element> records(const QString &path, const Format &format, QStrin
         problem = QStringLiteral("数据格式有误！");
         return std::nullopt;
     }
-    if (document->children.isEmpty()) {
+    if (document->children.isEmpty() && read.emptyRecords == emptyBefore) {
         problem = QStringLiteral("没有数据！");
         return std::nullopt;
     }

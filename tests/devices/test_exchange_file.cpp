@@ -212,6 +212,18 @@ private slots:
             << QStringList{QStringLiteral("以下记录格式有误，没有读入：\r\n第1条之后：</downloadpb>\r\n"
                                           "第2条（跟在有误的内容之后，可能是其中的文字）：<customname>乙</customname>\r\n"
                                           "第4条：<customname>丁</cust")};
+        for (const QString &empty : {QStringLiteral("<pbrec/>"), QStringLiteral("<pbrec></pbrec>"), QStringLiteral("<pbrec>\r\n\t<!-- x -->\r\n\t</pbrec>")}) {
+            QTest::addRow("empty records skipped: %s", qPrintable(empty.simplified()))
+                << Gbk::encode(head + named(QStringLiteral("甲")) + empty + empty + named(QStringLiteral("乙")) + tail)
+                << QStringList{QStringLiteral("甲"), QStringLiteral("乙")} << QStringList();
+        }
+        // Nor counted in a place, nor clearing the doubt on the record after stray markup.
+        QTest::newRow("empty record after stray markup")
+            << Gbk::encode(head + named(QStringLiteral("甲")) + QStringLiteral("<BBBB>") + QStringLiteral("<pbrec/>") + named(QStringLiteral("乙"))
+                           + QStringLiteral("<pbrec/>") + named(QStringLiteral("丙")) + tail)
+            << QStringList{QStringLiteral("甲"), QStringLiteral("丙")}
+            << QStringList{QStringLiteral("以下记录格式有误，没有读入：\r\n第1条之后：<BBBB>\r\n"
+                                          "第2条（跟在有误的内容之后，可能是其中的文字）：<customname>乙</customname>")};
         // 王五 in GBK is CDF5 CEE5; the file says UTF-8.
         QTest::newRow("GBK bytes in a file declared UTF-8")
             << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<downloadpb>\r\n<pbrec><customname>\xCD\xF5\xCE\xE5</customname></pbrec>\r\n"
@@ -276,6 +288,15 @@ private slots:
         for (const Writer writer : {AgentBook, AppLine, AppBook})
             QTest::addRow("name closes itself, %s", writerNames[writer]) << int(writer) << closing << Records{closing.at(0), closing.at(2)} << closingNamed;
         QTest::newRow("name closes itself, bridge") << int(Bridge) << closing << closing << QStringList();
+
+        // An empty record holds nothing to file.
+        const Records aroundEmpty{contact(QStringLiteral("张三"), QStringLiteral("1")), stray(QStringLiteral("<pbrec/>")),
+                                  contact(QStringLiteral("李四"), QStringLiteral("2"))};
+        for (const Writer writer : {AgentBook, Bridge, AppBook})
+            QTest::addRow("empty record between two, %s", writerNames[writer])
+                << int(writer) << aroundEmpty << Records{aroundEmpty.at(0), aroundEmpty.at(2)} << QStringList();
+        QTest::newRow("empty record between two, agent messages")
+            << int(AgentMessages) << Records{sms.at(0), stray(QStringLiteral("<SMSRec></SMSRec>")), sms.at(1)} << sms << QStringList();
 
         // Markup between records: what follows it may be its text, so it is named, not filed.
         QTest::newRow("stray tag, agent book")
