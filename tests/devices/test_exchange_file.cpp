@@ -322,6 +322,47 @@ private slots:
         QCOMPARE(outcome.named, named);
     }
 
+    // The program writes testdownsms.xml itself, every text escaped: a '<' is always markup, so
+    // a broken record ends at the next tag and the records after it are as sure as any.
+    void programFileAfterABrokenRecord_data()
+    {
+        QTest::addColumn<QString>("between");
+        QTest::addColumn<QStringList>("filed");
+        QTest::addColumn<QStringList>("named");
+        QTest::newRow("a number left open")
+            << QStringLiteral("\t<smsrec>\r\n<mobileno>2<smsinfo>YQ==</smsinfo><smstime>t</smstime>\r\n\t</smsrec>\r\n")
+            << QStringList{QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("4")}
+            << QStringList{QStringLiteral("第2条：<mobileno>2<smsinfo>YQ==</smsinfo><smstime>t</smstime>")};
+        QTest::newRow("stray markup") << QStringLiteral("<BBBB>\r\n") << QStringList{QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("4")}
+                                      << QStringList{QStringLiteral("第1条之后：<BBBB>")};
+    }
+    void programFileAfterABrokenRecord()
+    {
+        QFETCH(QString, between);
+        QFETCH(QStringList, filed);
+        QFETCH(QStringList, named);
+        const auto record = [](const QString &number) {
+            return QStringLiteral("\t<smsrec>\r\n<mobileno>") + number
+                   + QStringLiteral("</mobileno><smsinfo>YQ==</smsinfo><smstime>2024-03-01 08:00:00</smstime>\r\n\t</smsrec>\r\n");
+        };
+        const QString text = declaration + QStringLiteral("<downloadsms>\r\n") + record(QStringLiteral("1")) + between + record(QStringLiteral("3"))
+                             + record(QStringLiteral("4")) + QStringLiteral("</downloadsms>\r\n");
+        QTemporaryDir folder;
+        QFile file(folder.filePath(QStringLiteral("testdownsms.xml")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(Gbk::encode(text));
+        file.close();
+        QString error;
+        ExchangeFile::Notes notes;
+        const std::optional<ExchangeFile::Element> document = ExchangeFile::load(file.fileName(), ExchangeFile::messages(), error, &notes);
+        QVERIFY2(document, qPrintable(error));
+        QStringList numbers;
+        for (const ExchangeFile::Element &record : document->children)
+            numbers << ExchangeFile::childText(record, QLatin1String("mobileno"));
+        QCOMPARE(numbers, filed);
+        QCOMPARE(notes.setAside, named);
+    }
+
     // Records built from random texts full of markup (never a field's own end tag, which no
     // reader of unescaped text can tell from the field's end): each one comes back exactly as it
     // was written, or is named by its place; nothing else is filed.
