@@ -1,7 +1,7 @@
 // The phone-record reader (ExchangeFile) over a phone book as the bridge writes it and over the
 // shapes of text that a phone can send in one record line (PhoneLink takes lines up to 1 MiB):
 // fields never closed, many distinct tags, comments never closed, record tags in one name, a
-// tag of blanks that never ends, end tags nothing opened.
+// tag of blanks that never ends, end tags nothing opened, a name of '&' without a ';'.
 // Each at 100 kB, 1 MB and 10 MB. Targets: 1 MB read in under 200 ms; 10 MB within 15x the
 // time of 1 MB (linear). Anchor: a pass of QXmlStreamReader over the same phone book, and a
 // count of every '<' in each line, printed beside the reader's time. The allocator keeps what a
@@ -117,6 +117,8 @@ int main(int argc, char **argv)
          }},
         {"a tag of blanks never ended", [](qsizetype size) { return QStringLiteral("<customname") + QString(size, u' '); }},
         {"end tags nothing opened", [](qsizetype size) { return repeated(QString(), [](int) { return QStringLiteral("<a>x</a></b>"); }, size); }},
+        {"ampersands without ';'",
+         [](qsizetype size) { return QStringLiteral("<customname>") + QString(size, u'&') + QStringLiteral("</customname>"); }},
     };
     for (const Shape &shape : shapes) {
         QList<double> lineMs;

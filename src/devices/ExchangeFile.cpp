@@ -113,9 +113,13 @@ bool isXmlChar(char32_t code)
 // that escapes would write counts ("&#0;" typed into a name stays as typed).
 std::optional<std::pair<char32_t, qsizetype>> referenceAt(QStringView text, qsizetype at)
 {
-    const qsizetype end = text.indexOf(u';', at + 1);
-    if (end < 0 || end - at > 10)
+    // No reference reaches further past its '&' ("&#1114111;" is nine): looking no further keeps
+    // a run of '&' without ';' linear.
+    constexpr qsizetype longest = 10;
+    const qsizetype found = text.sliced(at + 1, qMin(longest, text.size() - at - 1)).indexOf(u';');
+    if (found < 0)
         return std::nullopt;
+    const qsizetype end = at + 1 + found;
     const QStringView body = text.sliced(at + 1, end - at - 1);
     static const std::pair<QLatin1String, char32_t> named[] = {{QLatin1String("amp"), U'&'}, {QLatin1String("lt"), U'<'},
                                                                {QLatin1String("gt"), U'>'},  {QLatin1String("quot"), U'"'},
@@ -199,6 +203,11 @@ public:
             if (const std::optional<Tag> tag = tagAt(text, at); tag && tag->kind != Tag::End && tag->name == format.record)
                 m_recordStarts.append(at);
         }
+        // The document ends at its last end tag, unless records follow it: then the file was cut
+        // short and that tag is stray markup between records.
+        m_documentEnd = lastEndTag(QString(format.top));
+        if (!m_recordStarts.isEmpty() && m_recordStarts.constLast() > m_documentEnd)
+            m_documentEnd = -1;
     }
 
     // Past blanks, comments, processing instructions and a document type between elements.
@@ -266,7 +275,7 @@ public:
         Body body;
         const qsizetype size = m_text.size();
         const auto broken = [&body] { body.health = Health::Broken; };
-        const qsizetype topEnd = alone ? -1 : lastEndTag(QString(m_format.top));
+        const qsizetype topEnd = alone ? -1 : m_documentEnd;
         while (true) {
             at = skipBetween(at);
             if (at >= size) {
@@ -339,12 +348,12 @@ public:
         return body;
     }
 
-    // The records of the top element's content from at.
-    QList<Element> readRecords(qsizetype at, QStringList &setAside)
+    // The records of the top element's content from at; empty: how many empty records it passed over.
+    QList<Element> readRecords(qsizetype at, QStringList &setAside, int &empty)
     {
         QList<Element> records;
         const qsizetype size = m_text.size();
-        const qsizetype topEnd = lastEndTag(QString(m_format.top));
+        const qsizetype topEnd = m_documentEnd;
         int position = 0;
         bool afterBroken = false;
         qsizetype strayFrom = -1;
@@ -377,22 +386,26 @@ public:
                 continue;
             }
             endStray(at);
-            ++position;
             Body body;
             if (tag->kind == Tag::Empty)
                 body.contentEnd = body.end = tag->end;
             else
                 body = readBody(tag->end, false);
+            if (body.health == Health::Sound && body.fields.isEmpty()) {
+                // An empty record holds no contact and no message: it is passed over as if it
+                // were not there, so it neither counts nor clears a doubt.
+                ++empty;
+                at = body.end;
+                continue;
+            }
+            ++position;
             const QStringView content = m_text.sliced(tag->end, body.contentEnd - tag->end);
-            // A record cut off at its start tag, or an empty one after a broken one, holds
-            // nothing to name.
-            const bool blank = content.trimmed().isEmpty();
             if (body.health != Health::Sound) {
-                if (!blank)
+                // A record cut off at its start tag holds nothing to name.
+                if (!content.trimmed().isEmpty())
                     setAside << recordLabel(position, content.toString());
             } else if (afterBroken) {
-                if (!blank)
-                    setAside << doubtfulLabel(position, content.toString());
+                setAside << doubtfulLabel(position, content.toString());
             } else {
                 records.append({m_format.record, {}, body.fields});
             }
@@ -455,6 +468,7 @@ private:
     const Format &m_format;
     QHash<QStringView, QList<std::pair<qsizetype, qsizetype>>> m_ends;
     QList<qsizetype> m_recordStarts;
+    qsizetype m_documentEnd = -1; // the top element's end tag, -1 when the file has none
     QHash<QStringView, QString> m_names;
     Finder m_commentEnd;
     Finder m_instructionEnd;
@@ -532,8 +546,9 @@ std::optional<Element> load(const QString &path, const Format &format, QString &
     }
     Element document{top->name.toString(), {}, {}};
     QStringList setAside;
+    int empty = 0;
     if (top->kind == Tag::Start && top->name == format.top)
-        document.children = reader.readRecords(top->end, setAside);
+        document.children = reader.readRecords(top->end, setAside, empty);
     if (document.children.isEmpty() && setAside.isEmpty()) {
         // Nothing to keep and nothing to name: a document the reader cannot read says so.
         QXmlStreamReader xml(text);
@@ -545,6 +560,7 @@ std::optional<Element> load(const QString &path, const Format &format, QString &
         }
     }
     if (notes) {
+        notes->emptyRecords += empty;
         if (!setAside.isEmpty()) {
             notes->setAside << setAside;
             notes->notices << setAsideText(setAside);
@@ -573,7 +589,10 @@ QString childText(const Element &element, QLatin1String name)
 std::optional<Element> records(const QString &path, const Format &format, QString &problem, Notes *notes)
 {
     QString error;
-    std::optional<Element> document = load(path, format, error, notes);
+    Notes own;
+    Notes &read = notes ? *notes : own;
+    const int emptyBefore = read.emptyRecords;
+    std::optional<Element> document = load(path, format, error, &read);
     if (!document) {
         problem = error;
         return std::nullopt;
@@ -582,7 +601,7 @@ std::optional<Element> records(const QString &path, const Format &format, QStrin
         problem = QStringLiteral("数据格式有误！");
         return std::nullopt;
     }
-    if (document->children.isEmpty()) {
+    if (document->children.isEmpty() && read.emptyRecords == emptyBefore) {
         problem = QStringLiteral("没有数据！");
         return std::nullopt;
     }

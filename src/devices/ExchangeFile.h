@@ -54,6 +54,8 @@ struct Notes
 {
     QStringList setAside;
     QStringList notices;
+    // Empty records passed over: the top element held records, though none came of them.
+    int emptyRecords = 0;
 };
 
 // The document's top element with the records of format when it is format's top; nullopt
@@ -73,8 +75,8 @@ QString writeFields(const Element &record);
 // The text of the first child element of that name; empty when there is none.
 QString childText(const Element &element, QLatin1String name);
 
-// The top element when it is format's top and has records; else nullopt and problem:
-// "数据格式有误！", "没有数据！" or the reader's error.
+// The top element when it is format's top and holds records, empty ones included; else nullopt
+// and problem: "数据格式有误！", "没有数据！" or the reader's error.
 std::optional<Element> records(const QString &path, const Format &format, QString &problem, Notes *notes = nullptr);
 
 // A record that could not be read, as the user is told of it: its place among the records

@@ -129,7 +129,7 @@ bool convertPhoneBookFile(QString &problem, QString *setAside)
         problem = QStringLiteral("数据格式有误！");
         return false;
     }
-    if (document->children.isEmpty()) {
+    if (document->children.isEmpty() && notes.emptyRecords == 0) {
         problem = QStringLiteral("没有数据！");
         return false;
     }

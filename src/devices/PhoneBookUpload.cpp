@@ -95,12 +95,13 @@ Check removePhoneDuplicates(QList<Row> &rows, PhoneBookPacket::Field key, Progre
 {
     Check check;
     QString error;
-    const std::optional<ExchangeFile::Element> document = ExchangeFile::load(phoneBookPath(), ExchangeFile::phoneBook(), error);
+    ExchangeFile::Notes notes;
+    const std::optional<ExchangeFile::Element> document = ExchangeFile::load(phoneBookPath(), ExchangeFile::phoneBook(), error, &notes);
     if (!document || document->name != QLatin1String("downloadpb")) {
         check.problem = QStringLiteral("手机通讯录数据格式有误，无法检查重复记录！");
         return check;
     }
-    if (document->children.isEmpty()) {
+    if (document->children.isEmpty() && notes.emptyRecords == 0) {
         check.problem = QStringLiteral("手机通讯录没有数据，无法检查重复记录！");
         return check;
     }

@@ -7,12 +7,17 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QPageLayout>
+#include <QPaintEngine>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
 #include <QToolBar>
+
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -35,6 +40,11 @@ private:
 PaperCheck::Paper paperOf(const QPageSize &size)
 {
     return {size.name(), size.size(QPageSize::Millimeter)};
+}
+
+bool samePaper(const QPageLayout &a, const QPageLayout &b)
+{
+    return a.pageSize().isEquivalentTo(b.pageSize()) && a.orientation() == b.orientation();
 }
 
 // The preview opens tall enough to show a page and as wide as its tool bar, within the screen, so
@@ -91,8 +101,20 @@ public:
         QPrintPreviewDialog dialog(&printer, parent);
         dialog.setWindowTitle(title);
         fitPreview(dialog);
-        QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                         [&](QPrinter *target) { paint(target); });
+        // The preview draws on the paper the job will use, which the printer then holds. The job
+        // starts again from the page the preview started from, so that it tells the user of a
+        // paper the printer lacks; unless the print dialog chose another paper.
+        std::optional<std::pair<QPageLayout, QPageLayout>> previewed; // before and after drawing
+        QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter *target) {
+            const QPaintEngine *engine = target->paintEngine();
+            const bool previewing = engine && engine->type() == QPaintEngine::Picture;
+            if (!previewing && previewed && samePaper(target->pageLayout(), previewed->second))
+                target->setPageLayout(previewed->first);
+            const QPageLayout before = target->pageLayout();
+            paint(target);
+            if (previewing)
+                previewed = {before, target->pageLayout()};
+        });
         dialog.exec();
     }
 

@@ -199,6 +199,31 @@ private slots:
                                  QStringLiteral("<customname>乙</customname>")}))
             << QStringList{QStringLiteral("乙")}
             << QStringList{QStringLiteral("以下记录格式有误，没有读入：\r\n第1条：<customname>x</customname><mobileno>110</mobileno><customnam……")};
+        const QString head = declaration + QStringLiteral("<downloadpb>\r\n");
+        const QString tail = QStringLiteral("</downloadpb>\r\n");
+        const auto named = [](const QString &name) {
+            return QStringLiteral("\t<pbrec>\r\n<customname>") + name + QStringLiteral("</customname>\r\n\t</pbrec>\r\n");
+        };
+        // An agent stopped while writing, after markup that looks like the file's end.
+        QTest::newRow("cut short after a stray end of the file")
+            << Gbk::encode(head + named(QStringLiteral("甲")) + tail + named(QStringLiteral("乙")) + named(QStringLiteral("丙"))
+                           + QStringLiteral("\t<pbrec>\r\n<customname>丁</cust"))
+            << QStringList{QStringLiteral("甲"), QStringLiteral("丙")}
+            << QStringList{QStringLiteral("以下记录格式有误，没有读入：\r\n第1条之后：</downloadpb>\r\n"
+                                          "第2条（跟在有误的内容之后，可能是其中的文字）：<customname>乙</customname>\r\n"
+                                          "第4条：<customname>丁</cust")};
+        for (const QString &empty : {QStringLiteral("<pbrec/>"), QStringLiteral("<pbrec></pbrec>"), QStringLiteral("<pbrec>\r\n\t<!-- x -->\r\n\t</pbrec>")}) {
+            QTest::addRow("empty records skipped: %s", qPrintable(empty.simplified()))
+                << Gbk::encode(head + named(QStringLiteral("甲")) + empty + empty + named(QStringLiteral("乙")) + tail)
+                << QStringList{QStringLiteral("甲"), QStringLiteral("乙")} << QStringList();
+        }
+        // Nor counted in a place, nor clearing the doubt on the record after stray markup.
+        QTest::newRow("empty record after stray markup")
+            << Gbk::encode(head + named(QStringLiteral("甲")) + QStringLiteral("<BBBB>") + QStringLiteral("<pbrec/>") + named(QStringLiteral("乙"))
+                           + QStringLiteral("<pbrec/>") + named(QStringLiteral("丙")) + tail)
+            << QStringList{QStringLiteral("甲"), QStringLiteral("丙")}
+            << QStringList{QStringLiteral("以下记录格式有误，没有读入：\r\n第1条之后：<BBBB>\r\n"
+                                          "第2条（跟在有误的内容之后，可能是其中的文字）：<customname>乙</customname>")};
         // 王五 in GBK is CDF5 CEE5; the file says UTF-8.
         QTest::newRow("GBK bytes in a file declared UTF-8")
             << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<downloadpb>\r\n<pbrec><customname>\xCD\xF5\xCE\xE5</customname></pbrec>\r\n"
@@ -264,6 +289,15 @@ private slots:
             QTest::addRow("name closes itself, %s", writerNames[writer]) << int(writer) << closing << Records{closing.at(0), closing.at(2)} << closingNamed;
         QTest::newRow("name closes itself, bridge") << int(Bridge) << closing << closing << QStringList();
 
+        // An empty record holds nothing to file.
+        const Records aroundEmpty{contact(QStringLiteral("张三"), QStringLiteral("1")), stray(QStringLiteral("<pbrec/>")),
+                                  contact(QStringLiteral("李四"), QStringLiteral("2"))};
+        for (const Writer writer : {AgentBook, Bridge, AppBook})
+            QTest::addRow("empty record between two, %s", writerNames[writer])
+                << int(writer) << aroundEmpty << Records{aroundEmpty.at(0), aroundEmpty.at(2)} << QStringList();
+        QTest::newRow("empty record between two, agent messages")
+            << int(AgentMessages) << Records{sms.at(0), stray(QStringLiteral("<SMSRec></SMSRec>")), sms.at(1)} << sms << QStringList();
+
         // Markup between records: what follows it may be its text, so it is named, not filed.
         QTest::newRow("stray tag, agent book")
             << int(AgentBook)
@@ -286,6 +320,47 @@ private slots:
         QVERIFY2(outcome.problem.isEmpty(), qPrintable(outcome.problem));
         QCOMPARE(outcome.filed, filed);
         QCOMPARE(outcome.named, named);
+    }
+
+    // The program writes testdownsms.xml itself, every text escaped: a '<' is always markup, so
+    // a broken record ends at the next tag and the records after it are as sure as any.
+    void programFileAfterABrokenRecord_data()
+    {
+        QTest::addColumn<QString>("between");
+        QTest::addColumn<QStringList>("filed");
+        QTest::addColumn<QStringList>("named");
+        QTest::newRow("a number left open")
+            << QStringLiteral("\t<smsrec>\r\n<mobileno>2<smsinfo>YQ==</smsinfo><smstime>t</smstime>\r\n\t</smsrec>\r\n")
+            << QStringList{QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("4")}
+            << QStringList{QStringLiteral("第2条：<mobileno>2<smsinfo>YQ==</smsinfo><smstime>t</smstime>")};
+        QTest::newRow("stray markup") << QStringLiteral("<BBBB>\r\n") << QStringList{QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("4")}
+                                      << QStringList{QStringLiteral("第1条之后：<BBBB>")};
+    }
+    void programFileAfterABrokenRecord()
+    {
+        QFETCH(QString, between);
+        QFETCH(QStringList, filed);
+        QFETCH(QStringList, named);
+        const auto record = [](const QString &number) {
+            return QStringLiteral("\t<smsrec>\r\n<mobileno>") + number
+                   + QStringLiteral("</mobileno><smsinfo>YQ==</smsinfo><smstime>2024-03-01 08:00:00</smstime>\r\n\t</smsrec>\r\n");
+        };
+        const QString text = declaration + QStringLiteral("<downloadsms>\r\n") + record(QStringLiteral("1")) + between + record(QStringLiteral("3"))
+                             + record(QStringLiteral("4")) + QStringLiteral("</downloadsms>\r\n");
+        QTemporaryDir folder;
+        QFile file(folder.filePath(QStringLiteral("testdownsms.xml")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(Gbk::encode(text));
+        file.close();
+        QString error;
+        ExchangeFile::Notes notes;
+        const std::optional<ExchangeFile::Element> document = ExchangeFile::load(file.fileName(), ExchangeFile::messages(), error, &notes);
+        QVERIFY2(document, qPrintable(error));
+        QStringList numbers;
+        for (const ExchangeFile::Element &record : document->children)
+            numbers << ExchangeFile::childText(record, QLatin1String("mobileno"));
+        QCOMPARE(numbers, filed);
+        QCOMPARE(notes.setAside, named);
     }
 
     // Records built from random texts full of markup (never a field's own end tag, which no

@@ -36,10 +36,12 @@ void setPapersOf(const PapersOf &papersOf)
 
 void tellMissingPaper(QWidget *parent, QPagedPaintDevice *printer, std::optional<QSizeF> pageMm)
 {
-    // The preview draws its pages as pictures: nothing goes to paper yet.
+    // The preview draws its pages as pictures: nothing goes to paper yet, so the user is told
+    // when the job goes, but the preview shows the paper the job will use.
     const QPaintEngine *engine = printer->paintEngine();
-    if (!engine || engine->type() == QPaintEngine::Picture)
+    if (!engine)
         return;
+    const bool previewing = engine->type() == QPaintEngine::Picture;
     std::optional<PaperCheck::Printer> papers;
     if (papersSeam) {
         papers = papersSeam(printer);
@@ -54,7 +56,8 @@ void tellMissingPaper(QWidget *parent, QPagedPaintDevice *printer, std::optional
     const std::optional<PaperCheck::Substitute> instead = PaperCheck::substitute(*papers, page, current);
     if (!instead)
         return;
-    Prompt::warn(parent, instead->text);
+    if (!previewing)
+        Prompt::warn(parent, instead->text);
     // The job goes out on the paper named: the page a driver keeps need not be one it lists. A
     // page wider than high goes across it, so that as much of it as can be printed is.
     layout.setPageSize(QPageSize(instead->paper.mm, QPageSize::Millimeter, instead->paper.name));

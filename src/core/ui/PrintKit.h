@@ -63,8 +63,9 @@ Kit *kit(QString *error = nullptr);
 
 // Before pages go to paper: tells the user when the printer has no paper of pageMm (by default the
 // page set on it), and sets on the printer a paper it lists, the one named. A printer refuses a page
-// it has no paper for and keeps its own, which it may not even list. Silent while the preview draws
-// and for a PDF file.
+// it has no paper for and keeps its own, which it may not even list. While the preview draws it sets
+// the same paper without a word, so the preview shows the page the job will print; nothing for a
+// PDF file.
 void tellMissingPaper(QWidget *parent, QPagedPaintDevice *printer, std::optional<QSizeF> pageMm = std::nullopt);
 
 // Test seam: in place of asking the printer, what printer and paper a device prints on.

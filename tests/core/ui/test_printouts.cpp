@@ -17,6 +17,7 @@
 #include <QDialog>
 #include <QPageSize>
 #include <QPagedPaintDevice>
+#include <QPaintEngine>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -206,8 +207,9 @@ private slots:
         const PaperCheck::Paper listed = lettersOnly ? PaperCheck::Paper{QStringLiteral("Letter"), {215.9, 279.4}}
                                                      : PaperCheck::Paper{QStringLiteral("A4"), {210, 297}};
         int asked = 0;
+        int previewAsked = 0;
         Print::setPapersOf([&](QPagedPaintDevice *device) {
-            ++asked;
+            ++(device->paintEngine()->type() == QPaintEngine::Picture ? previewAsked : asked);
             if (keepsA4)
                 device->setPageSize(QPageSize(QPageSize::A4));
             return onlyPaper(QStringLiteral("办公室"), listed);
@@ -237,8 +239,10 @@ private slots:
             break;
         }
         QVERIFY(QFileInfo(pdf).size() > 0);
-        // Once, before the pages went out: the preview's own drawing goes onto no paper.
+        // Once before the pages went out; the preview's own drawing asks too, to show that paper,
+        // but goes onto no paper and says nothing.
         QCOMPARE(asked, 1);
+        QCOMPARE(previewAsked > 0, path == Path::PreviewedGrid);
         QCOMPARE(Prompt::history().size(), text.isEmpty() ? 0 : 1);
         if (!text.isEmpty()) {
             QCOMPARE(Prompt::lastText(), text);

@@ -5,6 +5,7 @@
 #include "trade/ui/TradeCommands.h"
 #include "common/PrintFormTemplate.h"
 #include "core/ui/GridPrinter.h"
+#include "core/ui/PrintKit.h"
 #include "trade/Waybill.h"
 #include "trade/ui/TFPrintExpress.h"
 #include "customers/CategoryTree.h"
@@ -23,6 +24,9 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPageLayout>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
@@ -84,6 +88,7 @@ private slots:
     void cleanup()
     {
         GridPrinter::setPdfOutput(QString());
+        Print::setPapersOf({});
         m_fixture.reset();
     }
 
@@ -163,6 +168,59 @@ private slots:
         const QString text = pdfText(pdf);
         const QString difference = readBackDifference(window.fieldTexts().join(u' '), text);
         QVERIFY2(difference.isEmpty(), qPrintable(difference + text));
+    }
+
+    // A default printer without the form's paper: the preview shows the paper the job goes out
+    // on, turned as the job turns it, so the receiver's mobile is whole in both.
+    void previewOnThePaperOfTheJob()
+    {
+        GridPrinter::setPdfOutput(QString());
+        const PaperCheck::Paper letter{QStringLiteral("Letter"), {215.9, 279.4}};
+        Print::setPapersOf([&](QPagedPaintDevice *) {
+            PaperCheck::Printer printer;
+            printer.name = QStringLiteral("办公室");
+            printer.papers = {letter};
+            printer.defaultPaper = letter;
+            return std::optional(printer);
+        });
+        const QString pdf = m_fixture->file(QStringLiteral("letter.pdf"));
+        const auto printing = printingFromThePreview(pdf);
+        QRectF previewedMm;
+        WindowDriver<QDialog> dialogs([&](QDialog *window) {
+            // Read before its print button sends the job through the same printer.
+            if (auto *preview = qobject_cast<QPrintPreviewDialog *>(window))
+                previewedMm = preview->printer()->pageLayout().fullRect(QPageLayout::Millimeter);
+            printing(window);
+        });
+        TFPrintExpress window;
+        auto *list = child<QComboBox>(&window, "CB_BillList");
+        list->setCurrentIndex(list->findText(m_sample));
+        window.setReceiver(QStringLiteral("王小明"), QStringLiteral("杭州"), QStringLiteral("浙江"), QStringLiteral("杭州"),
+                           QStringLiteral("西湖路1号"), QStringLiteral("西湖茶庄"), QStringLiteral("0571-1234"),
+                           QStringLiteral("13900000000"));
+        clickButton(&window, "bb_beginprepare");
+        QCOMPARE(dialogs.seen(), 2);
+        // Told once, when the job went.
+        QCOMPARE(Prompt::history().size(), 1);
+        QCOMPARE(Prompt::lastText(), QStringLiteral("打印机“办公室”没有230×127毫米的纸张，将用Letter纸（215.9×279.4毫米）打印。"));
+        const QSizeF job = pdfPageMm(pdf);
+        const QString across = paperDifference(pdf, QSizeF(279.4, 215.9));
+        QVERIFY2(across.isEmpty(), qPrintable(across));
+        const QString previewed = paperDifference(pdf, previewedMm.size());
+        QVERIFY2(previewed.isEmpty(), qPrintable(QStringLiteral("previewed on %1 x %2 mm, ").arg(previewedMm.width()).arg(previewedMm.height()) + previewed));
+        const auto form = PrintFormTemplate::load(Waybill::formPath(m_sample));
+        QVERIFY(form);
+        QRectF mobileBox;
+        for (const PrintFormBox &box : form->boxes) {
+            if (box.field == QStringLiteral("sjrsj"))
+                mobileBox = QRectF(box.x, box.y, box.width, box.height);
+        }
+        QVERIFY(mobileBox.isValid());
+        QVERIFY2(QRectF(QPointF(), previewedMm.size()).contains(mobileBox),
+                 qPrintable(QStringLiteral("the mobile's box ends at %1 mm on a page %2 mm wide").arg(mobileBox.right()).arg(previewedMm.width())));
+        const QRectF mobile = wordBox(pdf, QStringLiteral("13900000000"));
+        QVERIFY2(mobile.isValid(), "the mobile is not on the page");
+        QVERIFY2(QRectF(QPointF(), job).contains(mobile), qPrintable(QStringLiteral("the mobile ends at %1 mm").arg(mobile.right())));
     }
 
     void recipientTelephoneLength_data()
