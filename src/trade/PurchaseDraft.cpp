@@ -129,10 +129,30 @@ std::optional<Decimal> PurchaseDraft::proposedCost(CostRule rule, const Decimal 
     return std::nullopt;
 }
 
-std::optional<Decimal> PurchaseDraft::proposedCostFromStored(CostRule rule, const Decimal &amount, const Decimal &price,
-                                                             const QVariant &stock, const QVariant &oldCost)
+bool PurchaseDraft::readsOldCost(CostRule rule, const Decimal &amount, const Decimal &price, const Decimal &stock)
 {
-    return proposedCost(rule, amount, price, positiveCents(stock).value_or(Decimal()), positiveCents(oldCost).value_or(Decimal()));
+    switch (rule) {
+    case CostRule::WeightedAverage:
+        return amount.signum() > 0 && price.signum() > 0 && stock.signum() > 0;
+    case CostRule::PreviousCost:
+        return true;
+    case CostRule::PurchasePrice:
+    case CostRule::Manual:
+        break;
+    }
+    return false;
+}
+
+std::optional<Decimal> PurchaseDraft::proposedCostFromStored(CostRule rule, const Decimal &amount, const Decimal &price,
+                                                             const QVariant &stock, const QVariant &oldCost, QString *refused)
+{
+    const Decimal stockNow = positiveCents(stock).value_or(Decimal());
+    if (const QString unread = GoodsRules::readStored(oldCost).refused; !unread.isEmpty() && readsOldCost(rule, amount, price, stockNow)) {
+        if (refused)
+            *refused = unread;
+        return std::nullopt;
+    }
+    return proposedCost(rule, amount, price, stockNow, positiveCents(oldCost).value_or(Decimal()));
 }
 
 Decimal PurchaseDraft::lineMoney(const Decimal &amount, const Decimal &price)
@@ -170,9 +190,13 @@ void PurchaseDraft::fillLine(int row, const QSqlRecord &goods)
     line.goodsUnit = goods.value(QStringLiteral("GoodsUnit")).toString();
     line.size = goods.value(QStringLiteral("StrDef1")).toString();
     priceFormat = SaleDraft::widenPriceFormat(priceFormat, goods.value(QStringLiteral("IntDef1")));
-    line.costAtFill = positiveCents(goods.value(QStringLiteral("BuyNowPrice")));
+    const QVariant cost = goods.value(QStringLiteral("BuyNowPrice"));
+    line.costAtFill = positiveCents(cost);
+    line.costRefused = GoodsRules::readStored(cost).refused;
     line.stockAtFill = positiveCents(goods.value(QStringLiteral("GoodsStock")));
-    line.price = Decimal::fromStored(goods.value(QStringLiteral("LastPrice")), SaleNumbers::pricePlaces);
+    const GoodsRules::StoredFigure lastPrice = GoodsRules::readStored(goods.value(QStringLiteral("LastPrice")));
+    line.price = lastPrice.value;
+    line.priceRefused = lastPrice.refused;
     line.money = lineMoney(line.amount.value_or(Decimal()), line.price.value_or(Decimal()));
 }
 
@@ -181,7 +205,14 @@ void PurchaseDraft::applyCostRule(PurchaseLine &line)
     const Decimal amount = line.amount.value_or(Decimal());
     const Decimal price = line.price.value_or(Decimal());
     line.money = lineMoney(amount, price);
-    if (const auto cost = proposedCost(rule, amount, price, line.stockAtFill.value_or(Decimal()), line.costAtFill.value_or(Decimal()))) {
+    const Decimal stock = line.stockAtFill.value_or(Decimal());
+    if (!line.costRefused.isEmpty() && readsOldCost(rule, amount, price, stock)) {
+        // Nothing worked out from a cost that is no number: the line waits for a typed one.
+        line.cost.reset();
+        line.costRule = rule;
+        return;
+    }
+    if (const auto cost = proposedCost(rule, amount, price, stock, line.costAtFill.value_or(Decimal()))) {
         line.cost = cost;
         line.costRule = rule;
     }
@@ -202,6 +233,22 @@ QString PurchaseDraft::typedBeyondLimits(Figure figure, const QString &text)
     return GoodsRules::beyondLimits(label(figure), TypedNumber::ascii(text));
 }
 
+std::optional<std::pair<PurchaseDraft::Figure, QString>> PurchaseDraft::storedRefusal(const PurchaseLine &line)
+{
+    if (!line.priceRefused.isEmpty())
+        return std::pair{Figure::Price, goodsFigureText(line, Figure::Price, line.priceRefused)};
+    if (!line.costRefused.isEmpty() && line.costRule
+        && readsOldCost(*line.costRule, line.amount.value_or(Decimal()), line.price.value_or(Decimal()),
+                        line.stockAtFill.value_or(Decimal())))
+        return std::pair{Figure::Cost, goodsFigureText(line, Figure::Cost, line.costRefused)};
+    return std::nullopt;
+}
+
+QString PurchaseDraft::goodsFigureText(const PurchaseLine &line, Figure figure, const QString &refused)
+{
+    return line.goodsName + QLatin1Char(' ') + line.size + QStringLiteral(" 的") + label(figure) + refused;
+}
+
 QString PurchaseDraft::setAmount(int row, const QString &text)
 {
     if (QString refused = typedBeyondLimits(Figure::Amount, text); !refused.isEmpty())
@@ -216,6 +263,7 @@ QString PurchaseDraft::setPrice(int row, const QString &text)
     if (QString refused = typedBeyondLimits(Figure::Price, text); !refused.isEmpty())
         return refused;
     lines[row].price = parsePrice(text);
+    lines[row].priceRefused.clear(); // typed over the stored one
     applyCostRule(lines[row]);
     return {};
 }

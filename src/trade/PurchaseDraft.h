@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 // How the unit cost of a purchase line is proposed when its quantity or price is entered.
 enum class CostRule {
@@ -39,6 +40,11 @@ struct PurchaseLine {
     // The goods' stock and unit cost when it was put on the line, to cents; none when not above 0.
     std::optional<Decimal> stockAtFill; // StrDef2
     std::optional<Decimal> costAtFill;  // StrDef3
+    // Why the goods' stored last price or unit cost could not be read (GoodsRules::readStored),
+    // after the field's name; empty when it could. Neither is taken as 0: the price stops the line
+    // until one is typed, the cost while a rule that reads it proposes the line's cost.
+    QString priceRefused;
+    QString costRefused;
 
     bool hasGoods() const { return goodsLibId > 0; }
 };
@@ -76,9 +82,13 @@ public:
     // The cost a line gets from the rule; none: it keeps the one it has.
     static std::optional<Decimal> proposedCost(CostRule rule, const Decimal &amount, const Decimal &price,
                                                const Decimal &stock, const Decimal &oldCost);
-    // The same from the goods' stock and cost as stored (to cents, counted only above 0).
+    // Whether the rule reads the goods' old cost for these figures.
+    static bool readsOldCost(CostRule rule, const Decimal &amount, const Decimal &price, const Decimal &stock);
+    // The same from the goods' stock and cost as stored (to cents, counted only above 0). A stored
+    // cost that is no number, where the rule reads it, proposes none and says why in *refused.
     static std::optional<Decimal> proposedCostFromStored(CostRule rule, const Decimal &amount, const Decimal &price,
-                                                         const QVariant &stock, const QVariant &oldCost);
+                                                         const QVariant &stock, const QVariant &oldCost,
+                                                         QString *refused = nullptr);
     // roundMoney(amount × price).
     static Decimal lineMoney(const Decimal &amount, const Decimal &price);
 
@@ -93,8 +103,13 @@ public:
     static QString label(Figure figure);
     // A typed text (full-width digits read as ASCII) past the goods' limits: its refusal, else empty.
     static QString typedBeyondLimits(Figure figure, const QString &text);
+    // A goods' stored figure that cannot go into the line: its refusal by the goods' name, such as
+    // "绿茶 大 的成本单价不是数字，请检查！" (priceRefused, costRefused where the line's rule reads it).
+    static std::optional<std::pair<Figure, QString>> storedRefusal(const PurchaseLine &line);
+    static QString goodsFigureText(const PurchaseLine &line, Figure figure, const QString &refused);
 
-    // The goods row copied into the line at its last purchase price, its stock and cost noted.
+    // The goods row copied into the line at its last purchase price, its stock and cost noted; a
+    // stored price or cost that is no number is noted as refused, not taken.
     void fillLine(int row, const QSqlRecord &goods);
     // A new quantity or price: the money follows and the rule in force proposes the cost. A text
     // past the goods' limits changes nothing and gives back its refusal; else empty.

@@ -34,6 +34,12 @@ std::optional<std::pair<PurchaseDraft::Figure, QString>> firstBeyondLimits(const
     return std::nullopt;
 }
 
+Refusal::Field fieldOf(PurchaseDraft::Figure figure)
+{
+    using Field = Refusal::Field;
+    return figure == PurchaseDraft::Figure::Amount ? Field::Amount : figure == PurchaseDraft::Figure::Price ? Field::Price : Field::Cost;
+}
+
 QVariant valueOf(const std::optional<Decimal> &value)
 {
     return value ? QVariant(value->toDouble()) : QVariant();
@@ -52,9 +58,12 @@ Fetched<std::optional<Decimal>> costNow(QSqlDatabase db, const PurchaseLine &lin
         return Result::failed(goods.error());
     if (goods.isNotFound())
         return Result::found(line.cost);
+    QString refused;
     const auto proposed = PurchaseDraft::proposedCostFromStored(*line.costRule, line.amount.value_or(Decimal()),
                                                                 line.price.value_or(Decimal()), goods.value().value(0),
-                                                                goods.value().value(1));
+                                                                goods.value().value(1), &refused);
+    if (!refused.isEmpty())
+        return Result::failed(PurchaseDraft::goodsFigureText(line, PurchaseDraft::Figure::Cost, refused));
     return Result::found(proposed ? proposed : line.cost);
 }
 
@@ -88,6 +97,9 @@ std::optional<Refusal> check(const PurchaseDraft &draft)
         const PurchaseLine &line = draft.lines[row];
         if (!line.hasGoods())
             return Refusal{row, Field::GoodsNo, QStringLiteral("请选择入库商品！")};
+        // Before the missing figures: a stored one that is no number leaves its cell empty.
+        if (const auto stored = PurchaseDraft::storedRefusal(line))
+            return Refusal{row, fieldOf(stored->first), stored->second};
         if (!line.price)
             return Refusal{row, Field::Price, QStringLiteral("请填写采购单价！")};
         if (!line.cost)
@@ -102,13 +114,10 @@ std::optional<Refusal> checkLimits(const PurchaseDraft &draft)
 {
     for (int row = 0; row < draft.lines.size(); ++row) {
         const PurchaseLine &line = draft.lines[row];
-        if (const auto beyond = firstBeyondLimits(line.amount, line.price, line.cost)) {
-            using Field = Refusal::Field;
-            const Field field = beyond->first == PurchaseDraft::Figure::Amount  ? Field::Amount
-                                : beyond->first == PurchaseDraft::Figure::Price ? Field::Price
-                                                                                : Field::Cost;
-            return Refusal{row, field, beyond->second};
-        }
+        if (const auto beyond = firstBeyondLimits(line.amount, line.price, line.cost))
+            return Refusal{row, fieldOf(beyond->first), beyond->second};
+        if (const auto stored = PurchaseDraft::storedRefusal(line))
+            return Refusal{row, fieldOf(stored->first), stored->second};
     }
     return std::nullopt;
 }
@@ -368,6 +377,13 @@ std::optional<TextProblem> checkLineTexts(const LineTexts &texts)
             return TextProblem{field, PurchaseDraft::label(figure) + QStringLiteral("不是数字，请检查！")};
     }
     return std::nullopt;
+}
+
+QString storedBoxText(const QVariant &stored, int places)
+{
+    if (!GoodsRules::readStored(stored).refused.isEmpty())
+        return stored.toString();
+    return SaleNumbers::storedPriceText(stored, places);
 }
 
 SavedLine lineFromTexts(const LineTexts &shown, const LineTexts &now, bool adding)

@@ -24,7 +24,9 @@ struct Refusal {
 
 // The checks in the order the editor makes them; a 0 is accepted in the number columns.
 std::optional<Refusal> check(const PurchaseDraft &draft);
-// The first amount, price or cost of a line past the goods' limits: save() refuses it too.
+// The first amount, price or cost of a line past the goods' limits, or a goods' stored price or
+// cost that is no number going into it (PurchaseDraft::storedRefusal): save() refuses it too, and
+// a cost the save reads again from the goods the same way.
 std::optional<Refusal> checkLimits(const PurchaseDraft &draft);
 
 struct Saved {
@@ -81,6 +83,10 @@ struct TextProblem {
 };
 // A box past the goods' limits says so by name ("进货单价数字太大了，整数部分最多9位！") first.
 std::optional<TextProblem> checkLineTexts(const LineTexts &texts);
+// A goods' stored price or cost as a box of the dialog shows it (SaleNumbers::storedPriceText), or,
+// when it is no number, the stored text itself: checkLineTexts then refuses it by the box's name
+// instead of the line taking 0.
+QString storedBoxText(const QVariant &stored, int places);
 // The given figures of a line within the goods' limits: the line saves refuse it otherwise.
 std::optional<TextProblem> checkLimits(const SavedLine &line);
 // What the dialog stores from its boxes as they were filled (shown) and as they are now: a new

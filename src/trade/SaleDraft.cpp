@@ -273,6 +273,7 @@ SaleDraft::Edit SaleDraft::setPrice(int row, const QString &text)
         return Edit::BeyondLimits;
     SaleLine line = lines[row];
     line.price = parsePrice(text);
+    line.priceRefused.clear(); // typed over the stored one
     line.money = calcLineMoney(textOf(line.amount), text, textOf(line.discount));
     return commit(row, line);
 }
@@ -364,9 +365,9 @@ int SaleDraft::lineOfGoods(int goodsLibId) const
     return -1;
 }
 
-Decimal SaleDraft::priceOf(const QSqlRecord &goods) const
+GoodsRules::StoredFigure SaleDraft::priceOf(const QSqlRecord &goods) const
 {
-    return SaleNumbers::stored(goods.value(priceMode == 1 ? QStringLiteral("RealDef1") : QStringLiteral("GoodsPrice")), pricePlaces);
+    return GoodsRules::readStored(goods.value(priceMode == 1 ? QStringLiteral("RealDef1") : QStringLiteral("GoodsPrice")));
 }
 
 void SaleDraft::fillLine(int row, const QSqlRecord &goods, const QString &lastPriceText)
@@ -381,10 +382,12 @@ void SaleDraft::fillLine(int row, const QSqlRecord &goods, const QString &lastPr
     line.goodsPoint = SaleNumbers::stored(goods.value(QStringLiteral("GoodsPoint")));
     // The goods' points of one piece as they are, until an amount is typed.
     line.points = line.goodsPoint;
-    const Decimal price = priceOf(goods);
-    line.price = price;
+    const GoodsRules::StoredFigure price = priceOf(goods);
+    line.priceRefused = price.refused;
+    if (price.refused.isEmpty())
+        line.price = price.value.value_or(Decimal()); // an empty price sells at 0
     line.amount = Decimal::fromInt(1);
-    line.money = price.rounded(quantityPlaces);
+    line.money = line.price.value_or(Decimal()).rounded(quantityPlaces);
     line.size = goods.value(QStringLiteral("StrDef1")).toString();
     line.remark = goods.value(QStringLiteral("StrDef2")).toString();
     const GoodsRules::StoredFigure cost = GoodsRules::readStored(goods.value(QStringLiteral("BuyNowPrice")));

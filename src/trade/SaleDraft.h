@@ -2,6 +2,7 @@
 
 #include "common/Decimal.h"
 #include "core/Sql.h"
+#include "trade/GoodsRules.h"
 #include "trade/RetailConfig.h"
 
 #include <QDate>
@@ -24,6 +25,7 @@ struct SaleLine {
     Decimal goodsPoint; // points of one piece
     std::optional<Decimal> amount;
     std::optional<Decimal> price;
+    QString priceRefused; // why the goods' stored price could not be taken: refused until one is typed
     std::optional<Decimal> discount; // none: no discount
     Decimal money;
     Decimal points;
@@ -152,9 +154,11 @@ public:
     // The first line holding that goods, or -1.
     int lineOfGoods(int goodsLibId) const;
 
-    // The goods row (S_GoodsLib) copied into the line at the price of the current mode, one piece.
+    // The goods row (S_GoodsLib) copied into the line at the price of the current mode, one piece;
+    // a stored price or cost that is no number is noted as refused, not taken.
     void fillLine(int row, const QSqlRecord &goods, const QString &lastPrice);
-    Decimal priceOf(const QSqlRecord &goods) const;
+    // The goods' price of the current mode as stored, or why it cannot be taken.
+    GoodsRules::StoredFigure priceOf(const QSqlRecord &goods) const;
     // Widens the price format to the goods' price decimals; never narrows it.
     void widenPriceFormat(const QVariant &intDef1) { priceFormat = widenPriceFormat(priceFormat, intDef1); }
     // The wider of format and the format of a goods' price decimals (IntDef1; none: format).

@@ -73,13 +73,25 @@ Decimal wholePart(const Decimal &value)
     return rounded < value ? rounded + Decimal::fromInt(1) : rounded;
 }
 
-// The unit cost comes from the goods, not from a cell, so its refusal names the goods.
-QString costRefusal(const SaleLine &line, const QString &refused)
+// The unit cost comes from the goods, not from a cell, and a stored price that is no number
+// leaves its cell empty: their refusals name the goods.
+QString goodsRefusal(const SaleLine &line, const QString &refused)
 {
     return line.goodsName + QLatin1Char(' ') + line.size + QStringLiteral(" 的") + refused;
 }
 
-// The first figure of the line past the goods' limits, or a stored cost that is no number.
+// A goods' stored price or cost that is no number, going into the line.
+std::optional<LineRefusal> storedRefusal(const SaleLine &line, int row)
+{
+    using Figure = SaleDraft::Figure;
+    if (!line.priceRefused.isEmpty())
+        return LineRefusal{row, LineRefusal::Cell::Price, goodsRefusal(line, SaleDraft::label(Figure::Price) + line.priceRefused)};
+    if (!line.costRefused.isEmpty())
+        return LineRefusal{row, LineRefusal::Cell::Cost, goodsRefusal(line, SaleDraft::label(Figure::Cost) + line.costRefused)};
+    return std::nullopt;
+}
+
+// The first figure of the line past the goods' limits, or a stored price or cost that is no number.
 std::optional<LineRefusal> beyondLimits(const SaleLine &line, int row)
 {
     using Cell = LineRefusal::Cell;
@@ -96,12 +108,10 @@ std::optional<LineRefusal> beyondLimits(const SaleLine &line, int row)
         if (refused.isEmpty())
             continue;
         if (cell == Cell::Cost)
-            return LineRefusal{row, cell, costRefusal(line, refused)};
+            return LineRefusal{row, cell, goodsRefusal(line, refused)};
         return LineRefusal{row, cell, refused};
     }
-    if (!line.costRefused.isEmpty())
-        return LineRefusal{row, Cell::Cost, costRefusal(line, SaleDraft::label(Figure::Cost) + line.costRefused)};
-    return std::nullopt;
+    return storedRefusal(line, row);
 }
 
 } // namespace
@@ -114,6 +124,9 @@ std::optional<LineRefusal> checkLines(const SaleDraft &draft)
         const SaleLine &line = draft.lines[row];
         if (!line.hasGoods())
             return LineRefusal{row, LineRefusal::Cell::GoodsNo, QStringLiteral("请选择销售商品！")};
+        // Before the missing price: a stored one that is no number leaves its cell empty.
+        if (!line.priceRefused.isEmpty())
+            return storedRefusal(line, row);
         if (!line.price)
             return LineRefusal{row, LineRefusal::Cell::Price, QStringLiteral("请填写销售单价！")};
         if (!line.amount)

@@ -26,8 +26,8 @@ struct LineRefusal {
 // "请添加销售商品！" without lines, else the first line without goods, price or quantity, or with
 // a figure past the goods' limits (checkLimits).
 std::optional<LineRefusal> checkLines(const SaleDraft &draft);
-// The first figure of a line past the goods' limits, named by its column, or a goods' stored cost
-// that is no number ("<name> <size> 的成本单价不是数字，请检查！"): save() refuses it too.
+// The first figure of a line past the goods' limits, named by its column, or a goods' stored price
+// or cost that is no number ("<name> <size> 的成本单价不是数字，请检查！"): save() refuses it too.
 std::optional<LineRefusal> checkLimits(const SaleDraft &draft);
 // One warning per line whose unit cost rounds to 0 ("<name> <size> 的成本单价没有填写，…"),
 // none when ProfitChk is set; a refused cost is no missing one.

@@ -176,6 +176,8 @@ std::optional<LimitRefusal> checkLimits(const Line &line)
     if (auto refusal = firstBeyond(QList<std::optional<Decimal>>{valid(line.quantity), valid(line.price), valid(line.discount),
                                                                  valid(line.money), valid(line.points), valid(line.unitCost)}))
         return refusal;
+    if (!line.priceRefused.isEmpty())
+        return LimitRefusal{Box::Price, label(Box::Price) + line.priceRefused};
     if (!line.costRefused.isEmpty())
         return LimitRefusal{Box::Cost, label(Box::Cost) + line.costRefused};
     return std::nullopt;

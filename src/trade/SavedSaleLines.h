@@ -31,6 +31,7 @@ struct Line {
     QString size;     // the goods' size (规格)
     Decimal unitCost; // S_SaleSlave.srefDef1
     QString costRefused; // why the goods' stored cost could not be taken (GoodsRules::readStored)
+    QString priceRefused; // why the goods' stored price could not be taken, while no price was typed
     QString priceFormat = QStringLiteral("0.00");
 };
 
@@ -44,8 +45,8 @@ struct LimitRefusal {
 QString label(Box box);
 // The boxes' texts as typed, in the order amount, price, discount, money, points.
 std::optional<LimitRefusal> checkLimits(const QStringList &typed);
-// The line as it goes to be stored, its refused cost included ("成本单价不是数字，请检查！"): the
-// saves refuse it with the message too.
+// The line as it goes to be stored, its refused price or cost included ("成本单价不是数字，请检查！"):
+// the saves refuse it with the message too.
 std::optional<LimitRefusal> checkLimits(const Line &line);
 
 struct Result {

@@ -250,6 +250,87 @@ private slots:
         QCOMPARE(problem->field, F(column) == F::Amount ? T::Amount : F(column) == F::Price ? T::Price : T::Cost);
     }
 
+    // A goods' 进货单价 or 成本单价 hand-edited to no number (or past any decimal) is refused by the
+    // goods' name where the line would take it, never read as 0: the price until one is typed,
+    // the cost wherever the line's rule works from it, at filling or when the save reads the goods
+    // again. Nothing is stored; a figure typed over it saves.
+    void aStoredFigureThatIsNoNumberStopsTheLine_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("stored"); // an SQL value
+        QTest::addColumn<CostRule>("rule");
+        QTest::addColumn<bool>("afterFilling"); // the goods changed between filling and saving
+        QTest::addColumn<QString>("message");   // empty: saved
+        using R = CostRule;
+        const QString notNumber = u"不是数字，请检查！"_qs;
+        const QString cost = u"BuyNowPrice"_qs;
+        const QString price = u"LastPrice"_qs;
+        QTest::newRow("cost text") << cost << u"'abc'"_qs << R::WeightedAverage << false << u"绿茶  的成本单价"_qs + notNumber;
+        QTest::newRow("cost +inf") << cost << u"9e999"_qs << R::WeightedAverage << false << u"绿茶  的成本单价"_qs + notNumber;
+        QTest::newRow("cost -inf, previous cost") << cost << u"-9e999"_qs << R::PreviousCost << false
+                                                  << u"绿茶  的成本单价"_qs + notNumber;
+        QTest::newRow("cost past any decimal") << cost << u"1e300"_qs << R::WeightedAverage << false
+                                               << u"绿茶  的成本单价数字太大了，整数部分最多9位！"_qs;
+        QTest::newRow("cost text after filling") << cost << u"'abc'"_qs << R::WeightedAverage << true
+                                                 << u"绿茶  的成本单价"_qs + notNumber;
+        // The rule takes the price alone: the goods get it as their cost.
+        QTest::newRow("cost text, by purchase price") << cost << u"'abc'"_qs << R::PurchasePrice << false << QString();
+        QTest::newRow("price text") << price << u"'abc'"_qs << R::WeightedAverage << false << u"绿茶  的进货单价"_qs + notNumber;
+        QTest::newRow("price +inf") << price << u"9e999"_qs << R::WeightedAverage << false << u"绿茶  的进货单价"_qs + notNumber;
+    }
+    void aStoredFigureThatIsNoNumberStopsTheLine()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, stored);
+        QFETCH(CostRule, rule);
+        QFETCH(bool, afterFilling);
+        QFETCH(QString, message);
+        const bool isCost = column == u"BuyNowPrice"_qs;
+        const QString damage = u"UPDATE S_GoodsLib SET %1 = %2 WHERE GoodsLibId = 1"_qs.arg(column, stored);
+        if (!afterFilling)
+            QVERIFY(Sql::exec(m_db, damage));
+        PurchaseDraft draft = PurchaseDraft::start(QDate(2025, 3, 9), rule, QString());
+        draft.providerId = 1;
+        draft.fillLine(0, goodsRow(m_db, 1));
+        draft.setAmount(0, u"30"_qs);
+        if (isCost)
+            draft.setPrice(0, u"9"_qs);
+        if (afterFilling)
+            QVERIFY(Sql::exec(m_db, damage));
+        const QStringList before = SaleRows(m_db).snapshot();
+
+        const auto refusal = PurchaseSaver::check(draft);
+        if (afterFilling || message.isEmpty()) {
+            QVERIFY2(!refusal, qPrintable(refusal ? refusal->message : QString()));
+        } else {
+            QVERIFY(refusal);
+            QCOMPARE(refusal->message, message);
+            QCOMPARE(refusal->row, 0);
+            QCOMPARE(refusal->field, isCost ? PurchaseSaver::Refusal::Field::Cost : PurchaseSaver::Refusal::Field::Price);
+            QVERIFY(isCost ? !draft.lines[0].cost : !draft.lines[0].price); // nothing worked out from it
+        }
+        const PurchaseSaver::Saved saved = PurchaseSaver::save(m_db, draft, QDate(2025, 3, 9));
+        if (message.isEmpty()) {
+            QVERIFY2(saved, qPrintable(saved.error));
+            QCOMPARE(number(m_db, u"SELECT BuyNowPrice FROM S_GoodsLib WHERE GoodsLibId = 1"_qs), 9.0);
+            return;
+        }
+        QVERIFY(!saved);
+        QCOMPARE(saved.error, message);
+        QCOMPARE(SaleRows(m_db).snapshot(), before);
+
+        // Typed over, the stored figure goes nowhere.
+        if (isCost)
+            draft.setCost(0, u"8.5"_qs);
+        else
+            draft.setPrice(0, u"9"_qs);
+        const PurchaseSaver::Saved typed = PurchaseSaver::save(m_db, draft, QDate(2025, 3, 9));
+        QVERIFY2(typed, qPrintable(typed.error));
+        QCOMPARE(number(m_db, u"SELECT LastPrice FROM S_GoodsLib WHERE GoodsLibId = 1"_qs), 9.0);
+        if (isCost)
+            QCOMPARE(number(m_db, u"SELECT BuyNowPrice FROM S_GoodsLib WHERE GoodsLibId = 1"_qs), 8.5);
+    }
+
     // Numbers of the day follow each other after orders of earlier days; a goods on two lines
     // gets both quantities and the later line's price and cost; a NULL stock ends at the quantity.
     void saveStoresTheWholeOrder()

@@ -389,6 +389,43 @@ private slots:
         QCOMPARE(number(m_db, u"SELECT count(*) FROM S_SaleMaster"_qs), 0.0);
     }
 
+    // A goods' price hand-edited to no number, or past any decimal, leaves the filled line without
+    // one: the sale is refused by the goods' name, never sold at 0, until a price is typed.
+    void aGoodsPriceThatIsNoNumberStopsTheSale_data()
+    {
+        QTest::addColumn<QString>("price"); // an SQL value
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("text") << u"'abc'"_qs << u"不是数字，请检查！"_qs;
+        QTest::newRow("-inf") << u"-9e999"_qs << u"不是数字，请检查！"_qs;
+        QTest::newRow("past any decimal") << u"1e300"_qs << u"数字太大了，整数部分最多9位！"_qs;
+    }
+    void aGoodsPriceThatIsNoNumberStopsTheSale()
+    {
+        QFETCH(QString, price);
+        QFETCH(QString, reason);
+        QVERIFY(Sql::exec(m_db, u"UPDATE S_GoodsLib SET GoodsPrice = "_qs + price + u" WHERE GoodsLibId = 2"_qs));
+        SaleDraft draft = draftOf(m_db, 1, {{1, "1", "10", nullptr}}, false, QDate(2025, 3, 9));
+        const int row = draft.appendLine();
+        draft.fillLine(row, goodsRow(m_db, 2), QString());
+        QVERIFY(!draft.lines[row].price);
+        QCOMPARE(draft.lines[row].money, Decimal());
+        const QString message = u"红茶 小 的单价"_qs + reason;
+        const auto refusal = SaleSaver::checkLines(draft);
+        QVERIFY(refusal);
+        QCOMPARE(refusal->message, message);
+        QCOMPARE(refusal->row, row);
+        QCOMPARE(int(refusal->cell), int(SaleSaver::LineRefusal::Cell::Price));
+        const SaleSaver::Saved saved = SaleSaver::save(m_db, draft);
+        QVERIFY(!saved.ok);
+        QCOMPARE(saved.error, message);
+        QCOMPARE(number(m_db, u"SELECT count(*) FROM S_SaleSlave"_qs), 0.0);
+        QCOMPARE(number(m_db, u"SELECT count(*) FROM S_SaleMaster"_qs), 0.0);
+
+        draft.setPrice(row, u"5"_qs);
+        draft.setAmount(row, u"2"_qs);
+        QVERIFY(!SaleSaver::checkLines(draft));
+    }
+
     void failedSaveChangesNothing()
     {
         SaleDraft draft = draftOf(m_db, 1, {{1, "1", "10", "3"}}, true, QDate(2025, 3, 9));

@@ -1,6 +1,7 @@
 #include "OptionalDateEdit.h"
 
 #include "common/Clock.h"
+#include "common/DateRanges.h"
 
 #include <QCalendarWidget>
 #include <QKeyEvent>
@@ -37,6 +38,16 @@ bool OptionalDateEdit::isEmpty() const
 QDate OptionalDateEdit::value() const
 {
     return isEmpty() ? QDate() : date();
+}
+
+QString OptionalDateEdit::dayText() const
+{
+    return isEmpty() ? QString() : date().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString OptionalDateEdit::periodTitle(const OptionalDateEdit *begin, const OptionalDateEdit *end, const QString &what)
+{
+    return DateRanges::periodText(begin->dayText(), end->dayText()) + what;
 }
 
 void OptionalDateEdit::setValue(const QDate &date)

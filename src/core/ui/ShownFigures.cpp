@@ -27,6 +27,11 @@ ShownFigures &ShownFigures::add(QLabel *label)
     return add(label, [label] { label->clear(); });
 }
 
+ShownFigures &ShownFigures::add(QLabel *label, const QString &designText)
+{
+    return add(label, [label, designText] { label->setText(designText); });
+}
+
 ShownFigures &ShownFigures::add(QObject *owner, std::function<void()> clear)
 {
     m_figures.append({owner, std::move(clear)});

@@ -22,6 +22,8 @@ public:
     ShownFigures &add(GridFooter *footer);     // after its grid: no sums, not sums of 0
     ShownFigures &add(QLineEdit *box);
     ShownFigures &add(QLabel *label);
+    // A label that reads designText before any run ("记录数：", a caption): back to it.
+    ShownFigures &add(QLabel *label, const QString &designText);
     // Anything else a run fills (a chart), emptied by clear while owner lives.
     ShownFigures &add(QObject *owner, std::function<void()> clear);
 

@@ -84,8 +84,7 @@ void TFStatCard::btnStatClick()
 
 void TFStatCard::BB_printClick()
 {
-    GridPrinter::preview(this, *m_model, DBGE_List->shownColumns(),
-                         DE_Begin->text() + QStringLiteral("至") + DE_End->text());
+    GridPrinter::preview(this, *m_model, DBGE_List->shownColumns(), OptionalDateEdit::periodTitle(DE_Begin, DE_End));
 }
 
 void TFStatCard::BB_reportClick()

@@ -190,16 +190,6 @@ StatisticFilter statisticFilter(QWidget *window, std::initializer_list<PeriodBut
     return filter;
 }
 
-QString dayText(const OptionalDateEdit *box)
-{
-    return box->isEmpty() ? QString() : box->value().toString(QStringLiteral("yyyy-MM-dd"));
-}
-
-QString periodTitle(const OptionalDateEdit *begin, const OptionalDateEdit *end, const QString &what)
-{
-    return DateRanges::periodText(dayText(begin), dayText(end)) + what;
-}
-
 void exportGrid(QWidget *parent, const GridView *grid)
 {
     using Kind = GridExporter::Kind;

@@ -144,11 +144,6 @@ struct StatisticFilter : DateFilter {
 };
 StatisticFilter statisticFilter(QWidget *window, std::initializer_list<PeriodButton> buttons, const std::function<void()> &query);
 
-// A date box's day as yyyy-MM-dd, empty for an empty box.
-QString dayText(const OptionalDateEdit *box);
-
-// A list print's title: the two dates (empty for an empty box), "至", then what the list is.
-QString periodTitle(const OptionalDateEdit *begin, const OptionalDateEdit *end, const QString &what);
 // 导出文件: the shown columns of every row as a workbook or a text file.
 void exportGrid(QWidget *parent, const GridView *grid);
 

@@ -38,7 +38,7 @@ void MonthStatDialog::runStatistic(const QDate &begin, const QDate &end)
 {
     const auto got = readMonths(begin, end);
     if (got.isFailed()) {
-        Prompt::error(this, got.error());
+        m_pane->fail(this, got.error());
         return;
     }
     QStringList labels;

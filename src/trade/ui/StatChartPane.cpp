@@ -27,6 +27,7 @@ StatChartPane::StatChartPane(QWidget *parent, const QList<GridColumn> &columns, 
     m_footer->setCaption(QStringLiteral("合计"), captionField);
     m_count = new QLabel(QStringLiteral("记录数："), this);
     m_count->setObjectName(QStringLiteral("lblCount"));
+    m_figures.add(m_model).add(m_footer).add(m_count, m_count->text());
 
     m_bar = new QRadioButton(QStringLiteral("柱状图"), this);
     m_bar->setObjectName(QStringLiteral("rbBar"));
@@ -58,6 +59,8 @@ StatChartPane::StatChartPane(QWidget *parent, const QList<GridColumn> &columns, 
         m_chart->widget()->setObjectName(QStringLiteral("DBChart1"));
         m_chart->setData({chartTitle, {}, {}, {}});
         rightLayout->addWidget(m_chart->widget(), 1);
+        // Back to the chart before the first run: its title of a run carries the run's total.
+        m_figures.add(m_chart->widget(), [this, chartTitle] { m_chart->setData({chartTitle, {}, {}, {}}); });
     } else {
         rightLayout->addWidget(new QLabel(error, right), 1);
     }

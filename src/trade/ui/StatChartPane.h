@@ -2,6 +2,7 @@
 
 #include "core/GridColumn.h"
 #include "core/ui/ChartKit.h"
+#include "core/ui/ShownFigures.h"
 #include "trade/SalesStatistics.h"
 
 #include <QWidget>
@@ -23,6 +24,8 @@ public:
 
     // Shows the rows, then the chart over labels and values.
     void show(const SalesStatistics::Table &table, const Chart::Data &chart);
+    // Clears the rows, sums, count and chart of the last run, then says why this run failed.
+    void fail(QWidget *window, const QString &explanation) const { m_figures.fail(window, explanation); }
 
     RecordTableModel *model() const { return m_model; }
     GridView *grid() const { return m_grid; }
@@ -46,6 +49,7 @@ private:
     QRadioButton *m_bar;
     QRadioButton *m_pie;
     Chart::View *m_chart = nullptr;
+    ShownFigures m_figures;
 };
 
 // A chart over months or items: the bar takes the value where there is one, the pie every value.

@@ -264,7 +264,7 @@ void TFManGoodsBuy::btnDetailClick()
 void TFManGoodsBuy::N_printListClick()
 {
     GridPrinter::preview(this, *m_model, DBGE_list->shownColumns(),
-                         BookWindowKit::periodTitle(DE_Begin, DE_End, QStringLiteral("入库单列表")));
+                         OptionalDateEdit::periodTitle(DE_Begin, DE_End, QStringLiteral("入库单列表")));
 }
 
 void TFManGoodsBuy::N_printbillClick()

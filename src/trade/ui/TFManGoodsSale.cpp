@@ -555,7 +555,7 @@ void TFManGoodsSale::N_printBillClick()
 void TFManGoodsSale::N_printListClick()
 {
     GridPrinter::preview(this, *m_model, DBGE_list->shownColumns(),
-                         BookWindowKit::periodTitle(DE_Begin, DE_End, QStringLiteral("销售单列表")));
+                         OptionalDateEdit::periodTitle(DE_Begin, DE_End, QStringLiteral("销售单列表")));
 }
 
 void TFManGoodsSale::BB_exportClick()

@@ -147,7 +147,7 @@ void TFManIncomeList::BB_deleteClick()
 void TFManIncomeList::BB_printClick()
 {
     GridPrinter::preview(this, *m_model, DBGE_list->shownColumns(),
-                         BookWindowKit::periodTitle(DE_Begin, DE_End, QStringLiteral("其它收入列表")));
+                         OptionalDateEdit::periodTitle(DE_Begin, DE_End, QStringLiteral("其它收入列表")));
 }
 
 void TFManIncomeList::done(int)

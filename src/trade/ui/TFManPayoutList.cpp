@@ -189,7 +189,7 @@ void TFManPayoutList::BB_deleteClick()
 void TFManPayoutList::BB_printClick()
 {
     GridPrinter::preview(this, *m_model, DBGE_list->shownColumns(),
-                         BookWindowKit::periodTitle(DE_Begin, DE_End, QStringLiteral("支出费用列表")));
+                         OptionalDateEdit::periodTitle(DE_Begin, DE_End, QStringLiteral("支出费用列表")));
 }
 
 void TFManPayoutList::N_customerClick()

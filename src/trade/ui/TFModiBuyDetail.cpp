@@ -144,9 +144,9 @@ bool TFModiBuyDetail::fillFromGoods(int goodsLibId)
     dbedtGoodsName->setText(row.value(QStringLiteral("GoodsName")).toString());
     DBEdit1->setText(row.value(QStringLiteral("StrDef1")).toString());
     dbedtGoodsUnit->setText(row.value(QStringLiteral("GoodsUnit")).toString());
-    DBNE_price->setText(SaleNumbers::storedPriceText(row.value(QStringLiteral("LastPrice")), SaleDraft::decimalsOf(m_priceFormat)));
+    DBNE_price->setText(PurchaseSaver::storedBoxText(row.value(QStringLiteral("LastPrice")), SaleDraft::decimalsOf(m_priceFormat)));
     const QVariant cost = row.value(QStringLiteral("BuyNowPrice"));
-    DBNumberEditEh1->setText(cost.isNull() ? QString() : SaleNumbers::storedPriceText(cost, 2));
+    DBNumberEditEh1->setText(cost.isNull() ? QString() : PurchaseSaver::storedBoxText(cost, 2));
     calcMoney();
     m_shown = shownTexts();
     return true;

@@ -135,6 +135,7 @@ bool TFModiSaleDetail::editLine(const QString &saleSlaveId)
     m_goodsBox->setHasGoods(true);
     m_goodsPoint = stored(r.value(QStringLiteral("GoodsPoint")));
     takeCost(r.value(QStringLiteral("srefDef1"))); // the line's own, in the profit the change moves
+    m_priceRefused.clear();
     btnGoodsNo->setText(r.value(QStringLiteral("GoodsNo")).toString());
     edtGoodsName->setText(r.value(QStringLiteral("GoodsName")).toString());
     edtUnit->setText(r.value(QStringLiteral("GoodsUnit")).toString());
@@ -181,14 +182,17 @@ bool TFModiSaleDetail::fillFromGoods(int goodsLibId)
     m_goodsPoint = stored(row.value(QStringLiteral("GoodsPoint")));
     takeCost(row.value(QStringLiteral("BuyNowPrice")));
     setPriceDecimals(row.value(QStringLiteral("IntDef1")));
-    const Decimal price = stored(row.value(m_priceMode == 1 ? QStringLiteral("RealDef1") : QStringLiteral("GoodsPrice")),
-                                 SaleNumbers::pricePlaces);
+    const QVariant storedPrice = row.value(m_priceMode == 1 ? QStringLiteral("RealDef1") : QStringLiteral("GoodsPrice"));
+    const GoodsRules::StoredFigure read = GoodsRules::readStored(storedPrice);
+    m_priceRefused = read.refused;
+    const Decimal price = read.value.value_or(Decimal());
     btnGoodsNo->setText(row.value(QStringLiteral("GoodsNo")).toString());
     edtGoodsName->setText(row.value(QStringLiteral("GoodsName")).toString());
     edtUnit->setText(row.value(QStringLiteral("GoodsUnit")).toString());
     edtSize->setText(row.value(QStringLiteral("StrDef1")).toString());
     DBNE_Amount->setText(QStringLiteral("1"));
-    DBNE_price->setText(price.toText(SaleDraft::decimalsOf(m_priceFormat)));
+    // One that is no number shows as stored, and the save refuses it by name until it is typed over.
+    DBNE_price->setText(m_priceRefused.isEmpty() ? price.toText(SaleDraft::decimalsOf(m_priceFormat)) : storedPrice.toString());
     edtDiscount->clear();
     DBE_Money->setText(roundMoney(price).toText(2));
     DBE_Point->setText(m_goodsPoint.shortestText());
@@ -220,6 +224,7 @@ void TFModiSaleDetail::amountChanged()
 
 void TFModiSaleDetail::priceChanged()
 {
+    m_priceRefused.clear(); // typed over the goods' own
     if (m_filling)
         return;
     showLineMoney();
@@ -335,6 +340,7 @@ void TFModiSaleDetail::BB_saveClick()
     line.size = edtSize->text();
     line.unitCost = m_unitCost;
     line.costRefused = m_costRefused;
+    line.priceRefused = m_priceRefused;
     line.priceFormat = m_priceFormat;
     // The goods' unit cost goes into the line unseen: it is held to the same limits.
     if (const auto refusal = SavedSaleLines::checkLimits(line)) {

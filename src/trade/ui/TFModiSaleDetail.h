@@ -86,6 +86,7 @@ private:
     Decimal m_goodsPoint;
     Decimal m_unitCost;
     QString m_costRefused; // the stored cost is no number: the save refuses the line
+    QString m_priceRefused; // the goods' stored price is no number: refused until one is typed
     QString m_priceFormat = QStringLiteral("0.00");
     int m_savedLineId = 0;
     int m_resultCode = Unchanged;

@@ -10,7 +10,6 @@
 #include "core/ui/GridFooter.h"
 #include "core/ui/GridView.h"
 #include "core/ui/OptionalDateEdit.h"
-#include "core/ui/Prompt.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -67,6 +66,9 @@ TFSateAreaSale::TFSateAreaSale(QWidget *parent)
     DBGE_city = grid("DBGE_city", m_cities, &m_cityFooter, QStringLiteral("city"));
     lblProvince = new QLabel(QStringLiteral("省份"), this);
     lblProvince->setObjectName(QStringLiteral("lblProvince"));
+    m_cityFigures.add(m_cities).add(m_cityFooter);
+    m_figures.add(m_provinces).add(m_provinceFooter).add(m_cities).add(m_cityFooter);
+    m_figures.add(lblProvince, lblProvince->text());
     BB_exit = FormKit::button(this, "BB_exit", QStringLiteral("关闭(&X)"));
     BB_exit->setAutoDefault(false);
 
@@ -97,7 +99,7 @@ void TFSateAreaSale::query()
     m_kept = {DE_Begin->value(), DE_End->value()};
     const auto got = SalesStatistics::provinceTotals(Database::connection(), m_kept);
     if (got.isFailed()) {
-        Prompt::error(this, got.error());
+        m_figures.fail(this, got.error());
         return;
     }
     const SalesStatistics::Table table = SalesStatistics::toTable(got.value(), QStringLiteral("province"));
@@ -116,7 +118,7 @@ void TFSateAreaSale::showCities(int provinceRow)
     lblProvince->setText(province);
     const auto got = SalesStatistics::cityTotals(Database::connection(), m_kept, province);
     if (got.isFailed()) {
-        Prompt::error(this, got.error());
+        m_cityFigures.fail(this, got.error());
         return;
     }
     const SalesStatistics::Table table = SalesStatistics::toTable(got.value(), QStringLiteral("city"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/DateRanges.h"
+#include "core/ui/ShownFigures.h"
 #include "trade/SalesStatistics.h"
 
 #include <QDialog>
@@ -53,4 +54,7 @@ private:
     RecordTableModel *m_cities;
     // The period of the last 统计: a click on a province lists its cities under it.
     SalesStatistics::Period m_kept;
+    // Every figure of a run, and the cities of one province alone.
+    ShownFigures m_figures;
+    ShownFigures m_cityFigures;
 };

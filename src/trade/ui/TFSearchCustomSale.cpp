@@ -56,6 +56,11 @@ TFSearchCustomSale::TFSearchCustomSale(QWidget *parent)
         m_chart->setKind(Chart::Kind::Line);
         layout->addWidget(m_chart->widget(), 2);
     }
+    m_figures.add(m_model).add(m_footer).add(lblCount, lblCount->text());
+    if (m_chart) {
+        for (ShownFigures *figures : {&m_figures, &m_chartFigures})
+            figures->add(m_chart->widget(), [this] { m_chart->setData({}); });
+    }
     layout->addLayout(FormKit::buttonRow({BB_exit}));
     connect(BB_exit, &QPushButton::clicked, this, &QDialog::close);
 }
@@ -66,8 +71,10 @@ void TFSearchCustomSale::showCustomSaleLines(const QString &customId, const QDat
     const SalesStatistics::Period period{begin, end};
     const SalesStatistics::Statement lines = SalesStatistics::customerLinesStatement(id, period);
     const auto loaded = m_model->load(Database::connection(), lines.sql, lines.args);
-    if (!loaded)
-        Prompt::error(this, loaded.error);
+    if (!loaded) {
+        m_figures.fail(this, loaded.error);
+        return;
+    }
     m_footer->refresh();
     lblCount->setText(QStringLiteral("记录数：") + QString::number(m_model->rowCount()));
     showChart(id, period);
@@ -82,11 +89,14 @@ void TFSearchCustomSale::showChart(int customId, const SalesStatistics::Period &
 {
     const auto days = SalesStatistics::dailyTotals(Database::connection(), customId, period);
     if (days.isFailed()) {
+        m_chartFigures.clear();
         Prompt::info(this, days.error());
         return;
     }
-    // The axis tops out at the largest day: without days there is no maximum to set.
+    // The axis tops out at the largest day: without days there is no maximum to set, and the
+    // line of an earlier run is not this one's.
     if (days.value().isEmpty()) {
+        m_chartFigures.clear();
         Prompt::info(this, SalesStatistics::chartMaximumErrorText());
         return;
     }

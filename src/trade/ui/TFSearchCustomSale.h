@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ui/ShownFigures.h"
 #include "trade/SalesStatistics.h"
 
 #include <QDialog>
@@ -47,4 +48,7 @@ private:
     QLabel *lblCount;
     QPushButton *BB_exit;
     Chart::View *m_chart = nullptr;
+    // The lines with their sums and count, and the chart; the chart alone.
+    ShownFigures m_figures;
+    ShownFigures m_chartFigures;
 };

@@ -345,7 +345,7 @@ void TFSearchGoodsSale::N_modiCostClick()
 void TFSearchGoodsSale::BB_printClick()
 {
     GridPrinter::preview(this, *m_model, DBGE_list->shownColumns(),
-                         BookWindowKit::periodTitle(DE_Begin, DE_End, QStringLiteral("商品销售明细列表")));
+                         OptionalDateEdit::periodTitle(DE_Begin, DE_End, QStringLiteral("商品销售明细列表")));
 }
 
 void TFSearchGoodsSale::BB_exportClick()

@@ -143,8 +143,8 @@ void TFStatCustomSale::updateCommands()
 void TFStatCustomSale::query()
 {
     m_kept = {DE_Begin->value(), DE_End->value()};
-    m_beginText = BookWindowKit::dayText(DE_Begin);
-    m_endText = BookWindowKit::dayText(DE_End);
+    m_beginText = DE_Begin->dayText();
+    m_endText = DE_End->dayText();
     reload();
 }
 

@@ -102,7 +102,7 @@ TFStatGoodsSale::TFStatGoodsSale(QWidget *parent)
 
     connect(BB_print, &QPushButton::clicked, this, [this] {
         GridPrinter::preview(this, *m_model, DBGE_list->shownColumns(),
-                             BookWindowKit::periodTitle(DE_Begin, DE_End, QStringLiteral("商品销售统计")));
+                             OptionalDateEdit::periodTitle(DE_Begin, DE_End, QStringLiteral("商品销售统计")));
     });
     connect(BB_export, &QPushButton::clicked, this, [this] { BookWindowKit::exportGrid(this, DBGE_list); });
     connect(BB_sum, &QPushButton::clicked, this, &TFStatGoodsSale::showSummary);
@@ -129,8 +129,8 @@ void TFStatGoodsSale::query()
         m_figures.fail(this, corrected.error());
         return;
     }
-    m_beginText = BookWindowKit::dayText(DE_Begin);
-    m_endText = BookWindowKit::dayText(DE_End);
+    m_beginText = DE_Begin->dayText();
+    m_endText = DE_End->dayText();
     const auto got = SalesStatistics::goodsTotals(db, {DE_Begin->value(), DE_End->value()});
     if (got.isFailed()) {
         m_figures.fail(this, got.error());

@@ -9,7 +9,6 @@
 #include "core/ui/GridPrinter.h"
 #include "core/ui/GridView.h"
 #include "core/ui/OptionalDateEdit.h"
-#include "core/ui/Prompt.h"
 #include "trade/SalesStatistics.h"
 
 #include <QHBoxLayout>
@@ -49,7 +48,7 @@ void TFStatPayout::runStatistic(const QDate &begin, const QDate &end)
     m_end = end;
     const auto got = SalesStatistics::expensesByItem(Database::connection(), {begin, end});
     if (got.isFailed()) {
-        Prompt::error(this, got.error());
+        m_pane->fail(this, got.error());
         return;
     }
     QStringList labels;

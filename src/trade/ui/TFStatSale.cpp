@@ -59,6 +59,7 @@ TFStatSale::TFStatSale(QWidget *owner)
     DBGE_list->installEventFilter(this);
     m_footer = new GridFooter(DBGE_list, this);
     m_footer->setCaption(QStringLiteral("总计："), QStringLiteral("totalCount"));
+    m_figures.add(m_totals).add(m_footer);
 
     PM_list = FormKit::menu(this, "PM_list");
     QAction *N_sms = FormKit::action(PM_list, "N_sms", QStringLiteral("发短信(&S)"));
@@ -103,9 +104,10 @@ void TFStatSale::BB_findClick()
     const ServiceSales::Statement statement = ServiceSales::customerTotals(DTP_begin->value(), DTP_end->value());
     m_totals->clearSort();
     const auto loaded = m_totals->load(Database::connection(), statement.sql, statement.args);
-    if (!loaded)
-        Prompt::error(this, UnsummableAmount::explain(Database::connection(), {DTP_begin->value(), DTP_end->value(), {}}, loaded.error));
-    m_footer->refresh();
+    if (loaded)
+        m_footer->refresh();
+    else
+        m_figures.fail(this, UnsummableAmount::explain(Database::connection(), {DTP_begin->value(), DTP_end->value(), {}}, loaded.error));
 }
 
 void TFStatSale::openCustomer()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ui/ShownFigures.h"
+
 #include <QDialog>
 
 class GridFooter;
@@ -36,4 +38,5 @@ private:
     GridView *DBGE_list;
     GridFooter *m_footer;
     QMenu *PM_list;
+    ShownFigures m_figures;
 };

@@ -15,7 +15,9 @@
 
 #include "core/RecordTableModel.h"
 #include "core/ui/GridFooter.h"
+#include "core/ui/GridPrinter.h"
 #include "core/ui/GridView.h"
+#include "PrintedText.h"
 #include "SchemaFixture.h"
 #include "WindowFixture.h"
 
@@ -77,7 +79,11 @@ class TestMemberCards : public QObject
     Q_OBJECT
 private slots:
     void init();
-    void cleanup() { m_fixture.reset(); }
+    void cleanup()
+    {
+        GridPrinter::setPdfOutput({});
+        m_fixture.reset();
+    }
 
     void logRange_data();
     void logRange();
@@ -86,6 +92,8 @@ private slots:
     void statisticsSignNegativeRecharge();
     void statisticsExplainAnAmountNoSumHolds_data();
     void statisticsExplainAnAmountNoSumHolds();
+    void statisticsPrintTitleNamesThePeriod_data();
+    void statisticsPrintTitleNamesThePeriod();
 
     void feesOfEveryCustomerAtFirst();
 
@@ -257,6 +265,36 @@ void TestMemberCards::statisticsExplainAnAmountNoSumHolds()
     for (int shown = 0; shown < model->columnCount(); ++shown)
         QVERIFY2(footer->cellText(shown).isEmpty() || footer->cellText(shown) == QStringLiteral("合计"),
                  qPrintable(footer->cellText(shown)));
+}
+
+// The printed title names the period as the trade statistics do: an empty box leaves no bare 至.
+void TestMemberCards::statisticsPrintTitleNamesThePeriod_data()
+{
+    QTest::addColumn<QDate>("begin");
+    QTest::addColumn<QDate>("end");
+    QTest::addColumn<QString>("title"); // empty: none
+    QTest::newRow("both days") << QDate(2026, 12, 1) << QDate(2026, 12, 10) << QStringLiteral("2026-12-01至2026-12-10");
+    QTest::newRow("from a day") << QDate(2026, 12, 1) << QDate() << QStringLiteral("2026-12-01起");
+    QTest::newRow("up to a day") << QDate() << QDate(2026, 12, 10) << QStringLiteral("至2026-12-10");
+    QTest::newRow("no dates") << QDate() << QDate() << QString();
+}
+
+void TestMemberCards::statisticsPrintTitleNamesThePeriod()
+{
+    QFETCH(QDate, begin);
+    QFETCH(QDate, end);
+    QFETCH(QString, title);
+    TFStatCard statistics;
+    child<OptionalDateEdit>(&statistics, "DE_Begin")->setValue(begin);
+    child<OptionalDateEdit>(&statistics, "DE_End")->setValue(end);
+    clickButton(&statistics, "btnStat");
+    const QString pdf = m_fixture->file(QStringLiteral("card.pdf"));
+    GridPrinter::setPdfOutput(pdf);
+    clickButton(&statistics, "BB_print");
+    const QString text = pdfText(pdf);
+    QVERIFY2(text.contains(QStringLiteral("充值")), qPrintable(text));
+    QVERIFY2(title.isEmpty() || text.contains(title), qPrintable(text));
+    QCOMPARE(text.count(QStringLiteral("至")), title.count(QStringLiteral("至")));
 }
 
 void TestMemberCards::feesOfEveryCustomerAtFirst()

@@ -222,6 +222,43 @@ private slots:
         QCOMPARE(cell(editor, 0, C::Cost), u"1.255"_qs);
     }
 
+    // A goods' 成本单价 hand-edited to no number: the weighted cost is not worked out from it as 0.
+    // 保存 refuses the line by that name with the cursor in the cost and stores nothing; a cost
+    // typed over it saves.
+    void aStoredCostThatIsNoNumberIsRefused_data()
+    {
+        QTest::addColumn<QString>("cost"); // an SQL value
+        QTest::newRow("text") << u"'abc'"_qs;
+        QTest::newRow("+inf") << u"9e999"_qs;
+    }
+    void aStoredCostThatIsNoNumberIsRefused()
+    {
+        QFETCH(QString, cost);
+        addGoods(u"A1"_qs, u"绿茶"_qs, u"LC"_qs, u"6901"_qs);
+        QVERIFY(Sql::exec(u"UPDATE S_GoodsLib SET BuyNowPrice = "_qs + cost));
+        const QString storedCost = Sql::scalar(u"SELECT quote(BuyNowPrice) FROM S_GoodsLib"_qs).toString();
+        TFEditGoodsBuy editor;
+        startWith(editor);
+        child<QComboBox>(&editor, "DBCB_PID")->setCurrentIndex(0);
+        editor.editCell(0, C::GoodsNo, u"A1"_qs);
+        QTRY_COMPARE(cell(editor, 0, C::GoodsName), u"绿茶"_qs);
+        editor.editCell(0, C::Amount, u"30"_qs);
+        QCOMPARE(cell(editor, 0, C::Cost), QString());
+        Prompt::clearHistory();
+        QVERIFY(!editor.saveBuy());
+        QCOMPARE(promptTexts(), QStringList{u"绿茶  的成本单价不是数字，请检查！"_qs});
+        QCOMPARE(editor.grid()->currentIndex().column(), int(C::Cost));
+        QCOMPARE(Sql::scalar(u"SELECT count(*) FROM S_BuyMaster"_qs).toInt(), 0);
+        QCOMPARE(Sql::scalar(u"SELECT count(*) FROM S_BuySlave"_qs).toInt(), 0);
+        QCOMPARE(Sql::scalar(u"SELECT GoodsStock FROM S_GoodsLib"_qs).toDouble(), 10.0);
+        QCOMPARE(Sql::scalar(u"SELECT quote(BuyNowPrice) FROM S_GoodsLib"_qs).toString(), storedCost);
+
+        editor.editCell(0, C::Cost, u"8.5"_qs);
+        QVERIFY(editor.saveBuy());
+        QCOMPARE(Sql::scalar(u"SELECT BuyNowPrice FROM S_GoodsLib"_qs).toDouble(), 8.5);
+        QCOMPARE(Sql::scalar(u"SELECT GoodsStock FROM S_GoodsLib"_qs).toDouble(), 40.0);
+    }
+
     // Typed into the cell and committed with Enter, as a clerk does: the cursor skips 产品名称.
     void enterAfterANumberGoesToTheQuantity()
     {

@@ -346,6 +346,41 @@ private slots:
         QCOMPARE(m_rows->snapshot(), before);
     }
 
+    // A goods' stored price or cost that is no number shows as stored in the added line's box and
+    // is refused there by the box's name, never taken as 0: nothing is stored.
+    void lineDialogRefusesAStoredFigureThatIsNoNumber_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("stored"); // an SQL value
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        const QString notNumber = QStringLiteral("不是数字，请检查！");
+        QTest::newRow("price text") << u"LastPrice"_qs << u"'abc'"_qs << u"DBNE_price"_qs << u"进货单价"_qs + notNumber;
+        QTest::newRow("price +inf") << u"LastPrice"_qs << u"9e999"_qs << u"DBNE_price"_qs << u"进货单价"_qs + notNumber;
+        QTest::newRow("cost text") << u"BuyNowPrice"_qs << u"'abc'"_qs << u"DBNumberEditEh1"_qs << u"成本单价"_qs + notNumber;
+        QTest::newRow("cost past any decimal") << u"BuyNowPrice"_qs << u"1e300"_qs << u"DBNumberEditEh1"_qs
+                                               << u"成本单价数字太大了，整数部分最多9位！"_qs;
+    }
+    void lineDialogRefusesAStoredFigureThatIsNoNumber()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, stored);
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        QVERIFY(Sql::exec(u"UPDATE S_GoodsLib SET %1 = %2 WHERE GoodsLibId = 1"_qs.arg(column, stored)));
+        const QStringList before = m_rows->snapshot();
+        TFModiBuyDetail window;
+        window.addLine(QStringLiteral("B3"));
+        showActive(&window);
+        window.setPickedGoodsId(QStringLiteral("1"));
+        type(&window, "DBNE_Amount", QStringLiteral("3"));
+        clickButton(&window, "btnSave");
+        QCOMPARE(Prompt::lastText(), message);
+        QCOMPARE(QApplication::focusWidget(), box(&window, name.toLatin1().constData()));
+        QVERIFY(child<QPushButton>(&window, "btnSave")->isEnabled());
+        QCOMPARE(m_rows->snapshot(), before);
+    }
+
     // A price stored finer than the order's "0.00" shows every stored decimal, so the money shown
     // for a new amount is the money stored, rounded half away from zero.
     void lineDialogShowsTheMoneyItStores_data()

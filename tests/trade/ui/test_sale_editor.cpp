@@ -489,26 +489,35 @@ private slots:
         QCOMPARE(Sql::scalar(u"SELECT NowPoint FROM S_CustomInfo WHERE CustomId = ?"_qs, {customer}).toDouble(), 11.0);
     }
 
-    // A goods' cost hand-edited to no number goes into the line unseen: 保存 refuses the sale by
-    // the goods' name, with no word of a missing cost, and stores nothing (never a cost of 0).
+    // A goods' cost hand-edited to no number goes into the line unseen, a price so edited leaves
+    // its cell empty: 保存 refuses the sale by the goods' name, with no word of a missing cost or
+    // price, and stores nothing (never a cost or price of 0).
     void aStoredCostThatIsNoNumberIsRefused_data()
     {
-        QTest::addColumn<QString>("cost"); // an SQL value
-        QTest::newRow("+inf") << u"9e999"_qs;
-        QTest::newRow("text") << u"'abc'"_qs;
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("stored"); // an SQL value
+        QTest::addColumn<QString>("message");
+        const QString cost = u"绿茶  的成本单价不是数字，请检查！"_qs;
+        const QString price = u"绿茶  的单价不是数字，请检查！"_qs;
+        QTest::newRow("cost +inf") << u"BuyNowPrice"_qs << u"9e999"_qs << cost;
+        QTest::newRow("cost text") << u"BuyNowPrice"_qs << u"'abc'"_qs << cost;
+        QTest::newRow("price +inf") << u"GoodsPrice"_qs << u"9e999"_qs << price;
+        QTest::newRow("price text") << u"GoodsPrice"_qs << u"'abc'"_qs << price;
     }
     void aStoredCostThatIsNoNumberIsRefused()
     {
-        QFETCH(QString, cost);
+        QFETCH(QString, column);
+        QFETCH(QString, stored);
+        QFETCH(QString, message);
         addGoods(u"A1"_qs, u"绿茶"_qs, u"LC"_qs, u"6901"_qs, 12.5, 10.0);
-        QVERIFY(Sql::exec(u"UPDATE S_GoodsLib SET BuyNowPrice = "_qs + cost));
+        QVERIFY(Sql::exec(u"UPDATE S_GoodsLib SET %1 = %2"_qs.arg(column, stored)));
         TFEditGoodsSale editor;
         startWith(editor, QString::number(addCustomer(u"王丽"_qs)));
         editor.editCell(0, C::GoodsNo, u"A1"_qs);
         QTRY_COMPARE(cell(editor, 0, C::GoodsName), u"绿茶"_qs);
         Prompt::clearHistory();
         clickButton(&editor, "BB_save");
-        QCOMPARE(promptTexts(), QStringList{u"绿茶  的成本单价不是数字，请检查！"_qs});
+        QCOMPARE(promptTexts(), QStringList{message});
         QVERIFY(child<QPushButton>(&editor, "BB_save")->isEnabled());
         QCOMPARE(Sql::scalar(u"SELECT count(*) FROM S_SaleSlave"_qs).toInt(), 0);
         QCOMPARE(Sql::scalar(u"SELECT count(*) FROM S_SaleMaster"_qs).toInt(), 0);

@@ -247,6 +247,38 @@ private slots:
         QCOMPARE(m_rows->snapshot(), before);
     }
 
+    // A goods' price hand-edited to no number shows as stored in an added line's box and is
+    // refused by name, never sold at 0: nothing is stored until a price is typed over it.
+    void aStoredPriceThatIsNoNumberIsRefused_data()
+    {
+        QTest::addColumn<QString>("price"); // an SQL value
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("text") << u"'abc'"_qs << u"abc"_qs;
+        QTest::newRow("+inf") << u"9e999"_qs << u"inf"_qs;
+    }
+    void aStoredPriceThatIsNoNumberIsRefused()
+    {
+        QFETCH(QString, price);
+        QFETCH(QString, shown);
+        QVERIFY(Sql::exec(Database::connection(), u"UPDATE S_GoodsLib SET GoodsPrice = %1 WHERE GoodsLibId = 7"_qs.arg(price)));
+        const QStringList before = m_rows->snapshot();
+        TFModiSaleDetail window;
+        openLine(window, true, 7);
+        QCOMPARE(box(&window, "DBNE_price")->text(), shown);
+        type(&window, "DBNE_Amount", QStringLiteral("3"));
+        clickButton(&window, "BB_save");
+        QCOMPARE(Prompt::lastText(), QStringLiteral("销售价不是数字，请检查！"));
+        QVERIFY(child<QPushButton>(&window, "BB_save")->isEnabled());
+        QCOMPARE(m_rows->snapshot(), before);
+
+        box(&window, "DBNE_price")->clear();
+        type(&window, "DBNE_price", QStringLiteral("12"));
+        clickButton(&window, "BB_save");
+        QCOMPARE(Prompt::lastText(), QStringLiteral("保存完成！"));
+        QCOMPARE(m_rows->number(QStringLiteral("SELECT SaleSlavePrice FROM S_SaleSlave WHERE SaleSlaveID = ?"), {window.savedLineId()}),
+                 12.0);
+    }
+
     void goodsAtPriceZeroWidenTheSalesFormat()
     {
         TFModiSaleDetail window;

@@ -17,10 +17,13 @@
 #include "trade/ui/TFGainStat.h"
 #include "trade/ui/TFManGoodsLib.h"
 #include "trade/ui/TFManPayoutList.h"
+#include "trade/ui/TFSateAreaSale.h"
+#include "trade/ui/TFSearchCustomSale.h"
 #include "trade/ui/TFStatCustomSale.h"
 #include "trade/ui/TFStatGoodsSale.h"
 #include "trade/ui/TFStatPayout.h"
 #include "trade/ui/TFStatPayoutMonth.h"
+#include "trade/ui/TFStatSale.h"
 #include "trade/ui/TFStatSaleMonth.h"
 #include "trade/ui/TradeCommands.h"
 
@@ -42,6 +45,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -100,6 +104,34 @@ QString boxesText(const Chart::Shown &chart)
     for (const QRectF &box : chart.axisLabelBoxes)
         out << QStringLiteral("%1,%2 %3x%4").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height());
     return out.join(QLatin1Char(' '));
+}
+
+// Every figure a statistic window shows: its grids' rows, its footers' cells, its labels.
+struct ShownState {
+    QHash<const QObject *, QStringList> rows;
+    QHash<const QObject *, QStringList> footers;
+    QHash<const QObject *, QString> labels;
+};
+
+ShownState shownState(const QWidget *window)
+{
+    ShownState out;
+    for (const RecordTableModel *model : window->findChildren<RecordTableModel *>()) {
+        QStringList &rows = out.rows[model];
+        for (int row = 0; row < model->rowCount(); ++row) {
+            QStringList cells;
+            for (int shown = 0; shown < model->columnCount(); ++shown)
+                cells << model->displayText(row, shown);
+            rows << cells.join(QLatin1Char('|'));
+        }
+    }
+    for (const GridFooter *footer : window->findChildren<GridFooter *>()) {
+        for (int column = 0; column < 20; ++column)
+            out.footers[footer] << footer->cellText(column);
+    }
+    for (const QLabel *label : window->findChildren<QLabel *>())
+        out.labels.insert(label, label->text());
+    return out;
 }
 
 QString pdfText(const QString &pdf)
@@ -329,6 +361,118 @@ private slots:
         }
         for (const QLabel *best : window->findChildren<QLabel *>(QRegularExpression(QStringLiteral("^lbl(BenMoney|SaleMoney|SaleNum)$"))))
             QVERIFY2(best->text().isEmpty(), qPrintable(best->objectName()));
+    }
+
+    // The other statistics that sum through the exact aggregates, the same way: a good month, then
+    // a month whose sums fail. No row, sum, label or chart value of the good month stays beside the
+    // explanation (客户销售明细查询 lists the new month's lines; its chart alone fails).
+    void statisticsClearEveryFigureWhenASumFails_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("服务销售统计") << QStringLiteral("TFStatSale");
+        QTest::newRow("省份销售统计") << QStringLiteral("TFSateAreaSale");
+        QTest::newRow("支出项目统计") << QStringLiteral("TFStatPayout");
+        QTest::newRow("月份支出统计") << QStringLiteral("TFStatPayoutMonth");
+        QTest::newRow("月份销售统计") << QStringLiteral("TFStatSaleMonth");
+        QTest::newRow("客户销售明细查询") << QStringLiteral("TFSearchCustomSale");
+    }
+    void statisticsClearEveryFigureWhenASumFails()
+    {
+        QFETCH(QString, window);
+        // Made over an empty book: what it shows at first is no month's.
+        std::unique_ptr<QDialog> shown;
+        Chart::View *chart = nullptr;
+        std::function<void(const QDate &, const QDate &)> run;
+        const auto byDates = [&](const char *begin, const char *end, const char *button) {
+            QDialog *dialog = shown.get();
+            run = [dialog, begin, end, button](const QDate &from, const QDate &to) {
+                child<OptionalDateEdit>(dialog, begin)->setValue(from);
+                child<OptionalDateEdit>(dialog, end)->setValue(to);
+                clickButton(dialog, button);
+            };
+        };
+        if (window == QLatin1String("TFStatSale")) {
+            shown.reset(new TFStatSale);
+            byDates("DTP_begin", "DTP_end", "BB_find");
+        } else if (window == QLatin1String("TFSateAreaSale")) {
+            shown.reset(new TFSateAreaSale);
+            byDates("DE_Begin", "DE_End", "btnStat");
+        } else if (window == QLatin1String("TFSearchCustomSale")) {
+            auto *lines = new TFSearchCustomSale;
+            shown.reset(lines);
+            chart = lines->chart();
+            run = [lines](const QDate &from, const QDate &to) { lines->showCustomSaleLines(QStringLiteral("1"), from, to); };
+        } else {
+            StatChartDialog *dialog = window == QLatin1String("TFStatPayout")        ? static_cast<StatChartDialog *>(new TFStatPayout)
+                                      : window == QLatin1String("TFStatPayoutMonth") ? static_cast<StatChartDialog *>(new TFStatPayoutMonth)
+                                                                                     : new TFStatSaleMonth;
+            shown.reset(dialog);
+            chart = dialog->pane()->chart();
+            byDates("DE_Begin", "DE_End", "btnStat");
+        }
+        QVERIFY(run);
+        QVERIFY(promptTexts().isEmpty());
+        const ShownState empty = shownState(shown.get());
+
+        goods(1, QStringLiteral("A1"), QStringLiteral("茶杯"), QStringLiteral("大"));
+        exec(QStringLiteral("UPDATE S_CustomInfo SET NodeId = (SELECT ClassId FROM S_ClassType WHERE nodeName = '我的客户'), "
+                            "CustomProvince = '广东', CustomCity = '广州'"));
+        const auto saleMoney = [this] {
+            exec(QStringLiteral("UPDATE S_SaleMaster SET SaleMoney = (SELECT total(SaleSlaveMoney) FROM S_SaleSlave "
+                                "WHERE S_SaleSlave.SaleNo = S_SaleMaster.SaleNo)"));
+        };
+        sale(QStringLiteral("S1"), QStringLiteral("2026-03-10 00:00:00"));
+        line(QStringLiteral("S1"), 1, 3, 30.25, 4);
+        saleMoney();
+        expense(QStringLiteral("2026-03-10 00:00:00"), QStringLiteral("水电"), 30.25);
+        exec(QStringLiteral("INSERT INTO S_CustomSale (CustomId, SaleDate, SaleMoney, InfactMoney) "
+                            "VALUES (1, '2026-03-10 00:00:00', 30.25, 30.25)"));
+        run(QDate(2026, 3, 1), QDate(2026, 3, 31));
+        QCOMPARE(promptTexts(), QStringList());
+        const ShownState good = shownState(shown.get());
+        bool summed = false;
+        for (const QStringList &cells : good.footers)
+            summed = summed || cells.contains(QStringLiteral("30.25"));
+        QVERIFY2(summed, "the good month's total");
+        const Chart::Shown goodChart = chart ? chart->shown() : Chart::Shown();
+        QVERIFY(!chart || !goodChart.barValues.isEmpty() || !goodChart.lineValues.isEmpty());
+
+        // A stored amount past any sum in July.
+        sale(QStringLiteral("S2"), QStringLiteral("2026-07-10 00:00:00"));
+        line(QStringLiteral("S2"), 1, 1, 5, 4);
+        line(QStringLiteral("S2"), 1, 1, 1e300, 4);
+        saleMoney();
+        expense(QStringLiteral("2026-07-10 00:00:00"), QStringLiteral("水电"), 1e300);
+        exec(QStringLiteral("INSERT INTO S_CustomSale (CustomId, SaleDate, SaleMoney, InfactMoney) "
+                            "VALUES (1, '2026-07-10 00:00:00', 1e300, 1e300)"));
+        run(QDate(2026, 7, 1), QDate(2026, 7, 31));
+        QCOMPARE(promptTexts().size(), 1);
+        QVERIFY2(Prompt::lastText().startsWith(QStringLiteral("保存的金额超出范围，无法合计（统计日期：2026-07-01至2026-07-31）")),
+                 qPrintable(Prompt::lastText()));
+
+        const ShownState failed = shownState(shown.get());
+        for (auto grid = good.rows.cbegin(); grid != good.rows.cend(); ++grid) {
+            for (const QString &row : grid.value())
+                QVERIFY2(!failed.rows.value(grid.key()).contains(row), qPrintable(row));
+        }
+        for (auto footer = good.footers.cbegin(); footer != good.footers.cend(); ++footer) {
+            for (qsizetype column = 0; column < footer.value().size(); ++column) {
+                const QString sum = footer.value().at(column);
+                QVERIFY2(!sum.contains(QRegularExpression(QStringLiteral("\\d"))) || failed.footers.value(footer.key()).at(column) != sum,
+                         qPrintable(sum));
+            }
+        }
+        // A label the good month filled (a count, the province) shows it no more.
+        for (auto label = good.labels.cbegin(); label != good.labels.cend(); ++label) {
+            if (label.value() != empty.labels.value(label.key()))
+                QVERIFY2(failed.labels.value(label.key()) != label.value(), qPrintable(label.value()));
+        }
+        if (chart) {
+            const Chart::Shown after = chart->shown();
+            QVERIFY(after.barValues.isEmpty() && after.pieValues.isEmpty() && after.lineValues.isEmpty());
+            QVERIFY2(after.barLabels.isEmpty() && after.axisLabels.isEmpty(), qPrintable(after.barLabels.join(u' ')));
+            QVERIFY2(!after.title.contains(QRegularExpression(QStringLiteral("\\d"))), qPrintable(after.title));
+        }
     }
 
     void expenseItemsChartAndDrillDown()
