@@ -26,10 +26,12 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <malloc.h>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -66,6 +68,16 @@ struct Shape
     std::function<QString(qsizetype)> make;
 };
 
+// Writes over more memory than a core's own caches hold, so the next read finds its text where a
+// busy machine leaves it, further out: a text that fits those caches would otherwise read faster
+// on a quiet machine only, and 10 MB would be judged against a 1 MB that had the caches to itself.
+void leaveTheCoreCaches()
+{
+    static std::vector<char> other(32 << 20);
+    static char fill = 0;
+    std::fill(other.begin(), other.end(), ++fill);
+}
+
 // A reading, timed: our reader and its anchor over one size of one shape.
 struct Reading
 {
@@ -86,13 +98,17 @@ bool judgeShape(const QString &name, const QList<qsizetype> &sizes, const QList<
         for (int i = 0; i < sizes.size(); ++i) {
             // Small to large, then large to small: neither size always follows the other.
             const int at = anchorFirst(round) ? int(sizes.size()) - 1 - i : i;
+            const auto read = [](const std::function<bool()> &run) {
+                leaveTheCoreCaches();
+                return cpuMs(run);
+            };
             double anchorMs = 0;
             if (anchorFirst(round)) {
-                anchorMs = cpuMs(readings.at(at).anchor);
-                readerMs[at] = cpuMs(readings.at(at).reader);
+                anchorMs = read(readings.at(at).anchor);
+                readerMs[at] = read(readings.at(at).reader);
             } else {
-                readerMs[at] = cpuMs(readings.at(at).reader);
-                anchorMs = cpuMs(readings.at(at).anchor);
+                readerMs[at] = read(readings.at(at).reader);
+                anchorMs = read(readings.at(at).anchor);
             }
             againstAnchor[at].add(readerMs.at(at), anchorMs);
         }
