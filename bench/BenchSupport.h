@@ -1,60 +1,22 @@
 #pragma once
 
-// Pieces the benches share: a program folder with a database of its own, the median of several
-// runs and the line that sets a measure against its anchor and its target.
+// The one rule every bench judges by. A measure is set against its anchor in rounds; in each round both run once,
+// side by side, the one going first alternating from round to round; the round's ratio is ours
+// over the anchor's, and the verdict comes from the median of the rounds' ratios. A busy machine
+// slows both sides of a round alike, and a burst of load moves one round, never the verdict.
+// A measure and its anchor are never timed at different moments and set against each other.
 
-#include "core/TDM_ADOConn.h"
-
+#include <QByteArray>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QList>
-#include <QRandomGenerator>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QTemporaryDir>
+#include <QString>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 namespace BenchSupport {
-
-// Makes the folder the program folder and opens a copy of the template there as start-up does.
-inline bool startDatabase(const QTemporaryDir &folder)
-{
-    qputenv("TAVOLI_HOME", folder.path().toUtf8());
-    const QString path = folder.filePath(QStringLiteral("RovirUVU.mdb"));
-    QFile::copy(QStringLiteral(TAVOLI_PROGRAM_DIR "/RovirUVU.emp"), path);
-    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    if (DM_ADOConn().DataModuleCreate().ok)
-        return true;
-    std::fprintf(stderr, "no database\n");
-    return false;
-}
-
-// count customers of one category with Dalian numbers and addresses, inside the caller's
-// transaction; their ids in order, empty when an insert failed.
-inline QList<int> addCustomers(QSqlDatabase db, int count, QRandomGenerator &random)
-{
-    QSqlQuery customer(db);
-    customer.prepare(QStringLiteral("INSERT INTO S_CustomInfo (NodeId, CustomName, CustomPosition, mobileNo, ContactTel, "
-                                    "CustomCompany, CompanyAddress, CustomProvince, CustomCity) VALUES (1,?,?,?,?,?,?,?,?)"));
-    QList<int> ids;
-    for (int i = 0; i < count; ++i) {
-        customer.addBindValue(QStringLiteral("客户%1").arg(i));
-        customer.addBindValue(QStringLiteral("经理"));
-        customer.addBindValue(QStringLiteral("139%1").arg(random.bounded(100000000), 8, 10, QLatin1Char('0')));
-        customer.addBindValue(QStringLiteral("0411-%1").arg(random.bounded(100000000), 8, 10, QLatin1Char('0')));
-        customer.addBindValue(QStringLiteral("大连某某科技有限公司%1").arg(i % 50));
-        customer.addBindValue(QStringLiteral("大连市中山区人民路%1号").arg(i % 999));
-        customer.addBindValue(QStringLiteral("辽宁"));
-        customer.addBindValue(QStringLiteral("大连"));
-        if (!customer.exec())
-            return {};
-        ids << customer.lastInsertId().toInt();
-    }
-    return ids;
-}
 
 inline double median(QList<double> values)
 {
@@ -62,33 +24,172 @@ inline double median(QList<double> values)
     return values.isEmpty() ? 0 : values.at(values.size() / 2);
 }
 
-// The median wall time of `rounds` runs of a step, in milliseconds; -1 when a run failed.
-inline double medianMs(int rounds, const std::function<bool()> &run)
+// Rounds a comparison runs unless the bench is told otherwise: enough that two or three rounds
+// a burst of load spoiled cannot carry the median.
+constexpr int defaultRounds = 9;
+
+// The rounds of a bench's command line (argument `index`), at least 1; `fallback` without it.
+inline int roundsArgument(int argc, char **argv, int index, int fallback = defaultRounds)
 {
-    QList<double> times;
-    for (int round = 0; round < rounds; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        if (!run())
-            return -1;
-        times << double(timer.nsecsElapsed()) / 1e6;
-    }
-    return median(times);
+    return argc > index ? std::max(1, QByteArray(argv[index]).toInt()) : fallback;
 }
 
-// A target of 0 prints the ratio alone. False when the line misses its target: over it, or not
-// measured (a failed step or no anchor).
-inline bool report(const char *what, double measured, double anchor, double target)
+// The wall time of one run in milliseconds; -1 when it failed.
+inline double wallMs(const std::function<bool()> &run)
 {
-    const double ratio = anchor > 0 ? measured / anchor : 0;
-    const bool measuredBoth = measured >= 0 && anchor > 0;
-    const bool within = target <= 0 || (measuredBoth && ratio <= target);
-    const QString verdict = target <= 0    ? QString()
-                            : !measuredBoth ? QStringLiteral("NOT MEASURED")
-                            : within        ? QStringLiteral("ok")
-                                            : QStringLiteral("OVER %1x").arg(target);
-    std::printf("%-34s %10.1f %10.1f %8.2f  %s\n", what, measured, anchor, ratio, qPrintable(verdict));
+    QElapsedTimer timer;
+    timer.start();
+    if (!run())
+        return -1;
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// The CPU time the process has spent so far, every thread of it, in milliseconds.
+inline double processCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The CPU time the process spent on one run in milliseconds; -1 when it failed. The measure of
+// work done in memory: the machine's other work stretches its wall time many times over, and
+// in short runs unevenly, but hardly its CPU time. Work that waits for a disk or a peer is
+// measured in wall time, which counts the waits.
+inline double cpuMs(const std::function<bool()> &run)
+{
+    const double start = processCpuMs();
+    if (!run())
+        return -1;
+    return processCpuMs() - start;
+}
+
+// Whether round `round` runs the anchor first: neither side always finds what the other left
+// (a warm cache, a file grown, a burst of load that is ending).
+inline bool anchorFirst(int round)
+{
+    return round % 2 == 1;
+}
+
+// What a comparison came to: the medians of our measures, of the anchor's and of the rounds'
+// ratios, with the lowest and highest ratio. Not measured when a run of either side failed.
+struct Judged {
+    double ours = -1;
+    double anchor = 0;
+    double ratio = 0;
+    double lowest = 0;
+    double highest = 0;
+    int rounds = 0;
+    bool measured() const { return rounds > 0 && ours >= 0 && anchor > 0; }
+};
+
+// The rounds of one comparison, each the pair of measures taken side by side in it.
+class Pairs
+{
+public:
+    // One round's pair; a negative measure of ours or an anchor of 0 or less is a failed run.
+    void add(double ours, double anchor)
+    {
+        if (ours < 0 || anchor <= 0) {
+            m_failed = true;
+            return;
+        }
+        m_ours << ours;
+        m_anchor << anchor;
+        m_ratios << ours / anchor;
+    }
+    bool failed() const { return m_failed; }
+
+    Judged judged() const
+    {
+        Judged out;
+        if (m_failed || m_ratios.isEmpty())
+            return out;
+        out.ours = median(m_ours);
+        out.anchor = median(m_anchor);
+        out.ratio = median(m_ratios);
+        out.lowest = *std::min_element(m_ratios.cbegin(), m_ratios.cend());
+        out.highest = *std::max_element(m_ratios.cbegin(), m_ratios.cend());
+        out.rounds = int(m_ratios.size());
+        return out;
+    }
+
+private:
+    QList<double> m_ours;
+    QList<double> m_anchor;
+    QList<double> m_ratios;
+    bool m_failed = false;
+};
+
+// `rounds` rounds of our side and the anchor, each a run measured (in ms or any cost where less
+// is better; negative when it failed), the first of each round alternating. Stops at a failure.
+inline Judged paired(int rounds, const std::function<double()> &ours, const std::function<double()> &anchor)
+{
+    Pairs pairs;
+    for (int round = 0; round < rounds && !pairs.failed(); ++round) {
+        double mine = -1;
+        double theirs = 0;
+        if (anchorFirst(round)) {
+            theirs = anchor();
+            mine = theirs > 0 ? ours() : -1;
+        } else {
+            mine = ours();
+            theirs = mine >= 0 ? anchor() : 0;
+        }
+        pairs.add(mine, theirs);
+    }
+    return pairs.judged();
+}
+
+inline void printHeading(const char *unit = "ms")
+{
+    std::printf("%-40s %10s %10s %8s %11s\n", "", unit, "anchor", "ratio", "rounds");
+    std::fflush(stdout);
+}
+
+// Prints a comparison's line: our median, the anchor's, the median ratio and the range of the
+// rounds'. Its target is the most the median ratio may be; 0 prints the line alone. False when
+// the line misses its target: over it, or not measured.
+inline bool judge(const QString &what, const Judged &judged, double target)
+{
+    const bool within = target <= 0 || (judged.measured() && judged.ratio <= target);
+    const QString verdict = target <= 0           ? QString()
+                            : !judged.measured() ? QStringLiteral("NOT MEASURED")
+                            : within             ? QStringLiteral("ok")
+                                                 : QStringLiteral("OVER %1x").arg(target);
+    if (!judged.measured()) {
+        std::printf("%-40s %10s %10s %8s %11s  %s\n", qPrintable(what), "-", "-", "-", "", qPrintable(verdict));
+    } else {
+        const QString spread = QStringLiteral("%1-%2").arg(judged.lowest, 0, 'f', 2).arg(judged.highest, 0, 'f', 2);
+        std::printf("%-40s %10.3f %10.3f %8.2f %11s  %s\n", qPrintable(what), judged.ours, judged.anchor, judged.ratio,
+                    qPrintable(spread), qPrintable(verdict));
+    }
+    std::fflush(stdout);
     return within;
+}
+
+// A budget of our own work without an anchor (a time a user waits through): the median of the
+// rounds' CPU times, at most `budgetMs`. False when over it or not measured.
+inline bool judgeBudget(const QString &what, const QList<double> &cpuMsEach, double budgetMs)
+{
+    const bool measured = !cpuMsEach.isEmpty()
+        && std::none_of(cpuMsEach.cbegin(), cpuMsEach.cend(), [](double ms) { return ms < 0; });
+    const double ms = measured ? median(cpuMsEach) : -1;
+    const bool within = measured && ms <= budgetMs;
+    std::printf("%-40s %10.3f %10s %8s %11s  %s\n", qPrintable(what), ms, "", "", "CPU",
+                qPrintable(!measured ? QStringLiteral("NOT MEASURED")
+                           : within  ? QStringLiteral("ok")
+                                     : QStringLiteral("OVER %1 ms").arg(budgetMs)));
+    std::fflush(stdout);
+    return within;
+}
+
+// The line that ends a bench: its exit status, not 0 when any line missed its target.
+inline int verdict(int missed)
+{
+    if (missed > 0)
+        std::printf("%d line(s) missed the target\n", missed);
+    return missed > 0 ? 1 : 0;
 }
 
 } // namespace BenchSupport

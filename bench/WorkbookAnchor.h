@@ -5,7 +5,6 @@
 
 #include "core/ZipLibrary.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QXmlStreamReader>
 
@@ -42,11 +41,6 @@ inline qint64 tokenise(const QString &path)
     }
     zip.discard(archive);
     return tokens;
-}
-
-inline double ms(const QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
 }
 
 } // namespace WorkbookAnchor

@@ -1,14 +1,16 @@
-// Times the start-up health check on a database of about 100 MB (or the size given in MB):
-//   bench_health_check [megabytes] [runs]
+// Times the start-up health check on a database of about 100 MB (or the size given in MB), in
+// turns with a full quick_check of the same file, in rounds (wall time: both read the disk):
+//   bench_health_check [megabytes] [rounds]
 // The first run after the file was written may still find it in the page cache; run the
 // program twice, or drop the caches between runs (echo 3 > /proc/sys/vm/drop_caches), to
 // see a cold start.
+#include "BenchSupport.h"
+
 #include "core/Database.h"
 #include "core/DatabaseHealth.h"
 #include "core/Sql.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -21,7 +23,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int megabytes = args.size() > 1 ? args.at(1).toInt() : 100;
-    const int runs = args.size() > 2 ? args.at(2).toInt() : 5;
+    const int rounds = BenchSupport::roundsArgument(argc, argv, 2, 5);
     QTextStream out(stdout);
 
     QTemporaryDir dir;
@@ -56,21 +58,19 @@ int main(int argc, char *argv[])
     Database::closeAll();
     out << "database: " << QFileInfo(path).size() / (1024 * 1024) << " MB\n";
 
-    const auto timeInspect = [&](const char *what, qint64 fullCheckUpTo) {
-        QList<qint64> times;
-        for (int r = 0; r < runs; ++r) {
-            QElapsedTimer timer;
-            timer.start();
+    const auto inspect = [&](qint64 fullCheckUpTo) {
+        return BenchSupport::wallMs([&] {
             const DatabaseHealth health = DatabaseHealth::inspect(path, fullCheckUpTo);
-            times << timer.nsecsElapsed() / 1000;
             if (!health.sound())
                 out << "unexpected: damaged " << health.damaged << " read-only " << health.readOnly << "\n";
-        }
-        std::sort(times.begin(), times.end());
-        out << what << ", ms (min / median / max of " << runs << "): " << times.first() / 1000.0 << " / "
-            << times.at(times.size() / 2) / 1000.0 << " / " << times.last() / 1000.0 << "\n";
+            return health.sound();
+        });
     };
-    timeInspect("start-up check", DatabaseHealth::fullCheckLimit);
-    timeInspect("full quick_check", std::numeric_limits<qint64>::max());
+    out.flush();
+    BenchSupport::printHeading();
+    BenchSupport::judge(QStringLiteral("start-up check / full quick_check"),
+                        BenchSupport::paired(rounds, [&] { return inspect(DatabaseHealth::fullCheckLimit); },
+                                             [&] { return inspect(std::numeric_limits<qint64>::max()); }),
+                        0);
     return 0;
 }

@@ -1,8 +1,11 @@
 // The batch birthday save: 5,000 customers without a birthday reminder get one, half solar and
 // half lunar, rows and reminders in one transaction; against 5,000 plain inserts into Events and
-// 5,000 plain updates of S_CustomInfo in one transaction (bound: 3x).
+// 5,000 plain updates of S_CustomInfo in one transaction (bound: 3x). The two run in turns, in
+// rounds (wall time: both write to the disk); the median of the rounds' ratios counts.
 //
 //   batch_birthdays_bench [rounds]
+
+#include "../BenchSupport.h"
 
 #include "common/Clock.h"
 #include "core/Database.h"
@@ -14,7 +17,6 @@
 #include "customers/ScheduleStore.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -26,21 +28,6 @@
 namespace {
 
 constexpr int customers = 5000;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-template<typename F>
-double timeMs(F &&work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e6;
-}
 
 bool fill(QSqlDatabase db)
 {
@@ -62,7 +49,7 @@ bool fill(QSqlDatabase db)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    const int rounds = BenchSupport::roundsArgument(argc, argv, 1);
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("RovirUVU.mdb"));
     if (!QFile::copy(QStringLiteral(TAVOLI_PROGRAM_DIR "/RovirUVU.emp"), path)) {
@@ -82,15 +69,13 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    std::vector<double> saves;
-    std::vector<double> anchors;
-    for (int round = 0; round < rounds; ++round) {
+    const auto save = [&]() -> double {
         Sql::exec(db, QStringLiteral("UPDATE S_CustomInfo SET userDefField5 = NULL, userDefField4 = NULL"));
         Sql::exec(db, QStringLiteral("DELETE FROM Events"));
         BatchBirthdays batch(db);
         if (!batch.loadCustomers(CustomerFilter::all()) || batch.model()->rowCount() != customers) {
             std::fprintf(stderr, "load failed\n");
-            return 1;
+            return -1;
         }
         batch.setAllKinds(QStringLiteral("公历提醒"));
         for (int row = 0; row < customers; row += 2) {
@@ -98,15 +83,16 @@ int main(int argc, char **argv)
             model->setData(model->index(row, model->columnOfField(QStringLiteral("userDefField5"))), QStringLiteral("农历提醒"));
         }
         batch.setAllAdvance(QStringLiteral("3"));
-        bool saved = false;
-        saves.push_back(timeMs([&] { saved = bool(batch.save()); }));
-        if (!saved || Sql::value(db, QStringLiteral("SELECT count(*) FROM Events")).valueOr(0).toInt() != customers) {
+        const double ms = BenchSupport::wallMs([&] { return bool(batch.save()); });
+        if (ms < 0 || Sql::value(db, QStringLiteral("SELECT count(*) FROM Events")).valueOr(0).toInt() != customers) {
             std::fprintf(stderr, "save failed\n");
-            return 1;
+            return -1;
         }
-
+        return ms;
+    };
+    const auto anchor = [&] {
         Sql::exec(db, QStringLiteral("DELETE FROM Events"));
-        anchors.push_back(timeMs([&] {
+        return BenchSupport::wallMs([&] {
             SqlTransaction transaction(db);
             QSqlQuery insert(db);
             insert.prepare(QStringLiteral("INSERT INTO Events (RecordID, StartTime, EndTime, ResourceID, Description, Notes, "
@@ -127,12 +113,12 @@ int main(int argc, char **argv)
                 update.addBindValue(i);
                 update.exec();
             }
-            transaction.commit();
-        }));
-    }
-    const double save = median(saves);
-    const double anchor = median(anchors);
-    std::printf("save:   %8.2f ms (%d customers)  plain inserts and updates: %8.2f ms   ratio %.2f (bound 3)  %s\n", save,
-                customers, anchor, save / anchor, save <= 3 * anchor ? "ok" : "OVER");
-    return 0;
+            return transaction.commit();
+        });
+    };
+    BenchSupport::printHeading();
+    const bool within = BenchSupport::judge(QStringLiteral("save of %1 customers").arg(customers),
+                                            BenchSupport::paired(rounds, save, anchor), 3.0);
+    std::printf("anchor: plain inserts into Events and updates of S_CustomInfo in one transaction\n");
+    return BenchSupport::verdict(!within);
 }

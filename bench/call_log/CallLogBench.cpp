@@ -1,9 +1,11 @@
 // Time of the call log's list on a filled database: every call with its customer, newest first,
 // read into the grid's model; the anchor is the same SELECT on the calls alone, read the same
-// way. The median of five runs counts.
+// way. Both run in turns, in rounds (CPU time: the work is in memory); the median of the rounds'
+// ratios counts. Target: within 2x.
 //
-//   call_log_bench [calls [customers]]   (default 100000 and 20000)
+//   call_log_bench [calls [customers [rounds]]]   (default 100000 and 20000)
 
+#include "../BenchDatabase.h"
 #include "../BenchSupport.h"
 
 #include "core/Database.h"
@@ -12,7 +14,6 @@
 #include "devices/CallLog.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -50,18 +51,6 @@ bool fill(QSqlDatabase db, int calls, int customers)
             return false;
     }
     return transaction.commit();
-}
-
-double medianOf5(const std::function<void()> &step)
-{
-    QList<double> times;
-    for (int i = 0; i < 5; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        step();
-        times << double(timer.nsecsElapsed()) / 1e6;
-    }
-    return BenchSupport::median(times);
 }
 
 QList<GridColumn> listColumns()
@@ -106,10 +95,10 @@ int main(int argc, char **argv)
             std::printf("    plan: %s\n", qPrintable(r.value(3).toString()));
     }
     int listed = 0, anchorRows = 0;
-    const double measured = medianOf5([&] { listed = load(db, list); });
-    const double anchor = medianOf5([&] { anchorRows = load(db, alone); });
+    const BenchSupport::Judged judged = BenchSupport::paired(
+        BenchSupport::roundsArgument(argc, argv, 3), [&] { return BenchSupport::cpuMs([&] { return (listed = load(db, list)) == calls; }); },
+        [&] { return BenchSupport::cpuMs([&] { return (anchorRows = load(db, alone)) == calls; }); });
     std::printf("%d calls of %d customers (%d listed, %d in the anchor)\n", calls, customers, listed, anchorRows);
-    std::printf("%-34s %10s %10s %8s\n", "step", "ms", "anchor", "ratio");
-    BenchSupport::report("list joined to customers", measured, anchor, 2.0);
-    return listed == calls && anchorRows == calls ? 0 : 1;
+    BenchSupport::printHeading("CPU ms");
+    return BenchSupport::verdict(!BenchSupport::judge(QStringLiteral("list joined to customers"), judged, 2.0));
 }

@@ -3,9 +3,13 @@
 //   the carrier fill over every row, and the slow workbook export of every column; the search
 //   window's opening tree counts and a three-box search;
 // with their yardsticks: the sqlite3 program reading the same rows to /dev/null, and
-// libxlsxwriter writing the same cells in a bare loop.
+// libxlsxwriter writing the same cells in a bare loop. Each step runs in turns with its
+// yardstick, in rounds (wall time: the yardsticks are a program of their own and a file written),
+// and the median of the rounds' ratios is printed; no step has a target here.
 //
-//   customer_list_bench [customers [categories]]   (default 50000 and 200)
+//   customer_list_bench [customers [categories [rounds]]]   (default 50000 and 200)
+
+#include "../BenchSupport.h"
 
 #include "common/AppPaths.h"
 #include "core/Database.h"
@@ -87,16 +91,9 @@ QList<int> fill(QSqlDatabase db, int customers, int categories)
     return ids;
 }
 
-double ms(QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
 // The same cells as the slow export, written straight from the model's text.
-double bareWorkbook(const RecordTableModel &model, const QString &path)
+bool bareWorkbook(const RecordTableModel &model, const QString &path)
 {
-    QElapsedTimer timer;
-    timer.start();
     lxw_workbook *book = workbook_new(path.toUtf8().constData());
     lxw_worksheet *sheet = workbook_add_worksheet(book, "客户资料");
     for (int c = 0; c < model.columnCount(); ++c)
@@ -112,8 +109,7 @@ double bareWorkbook(const RecordTableModel &model, const QString &path)
                 worksheet_write_string(sheet, lxw_row_t(r + 1), lxw_col_t(c), value.toString().toUtf8().constData(), nullptr);
         }
     }
-    workbook_close(book);
-    return ms(timer);
+    return workbook_close(book) == LXW_NO_ERROR;
 }
 
 } // namespace
@@ -136,45 +132,72 @@ int main(int argc, char **argv)
     if (ids.isEmpty())
         return 1;
     std::printf("%d customers in %d categories\n", customers, categories);
-    std::printf("%-34s %10s\n", "step", "ms");
+    const int rounds = BenchSupport::roundsArgument(argc, argv, 3, 5);
+    using BenchSupport::wallMs;
+    BenchSupport::printHeading();
 
     const CustomerFilter all = CustomerFilter::all();
-    QProcess sqlite;
-    sqlite.setStandardOutputFile(QProcess::nullDevice());
-    QElapsedTimer timer;
-    timer.start();
-    sqlite.start(QStringLiteral("sqlite3"), {folder.filePath(QStringLiteral("RovirUVU.mdb")),
-                                             QStringLiteral("SELECT S_ClassType.NodeName, S_CustomInfo.* FROM S_CustomInfo "
-                                                            "JOIN S_ClassType ON S_CustomInfo.NodeId = S_ClassType.ClassId")});
-    sqlite.waitForFinished(-1);
-    std::printf("%-34s %10.0f\n", "sqlite3 program, same rows", ms(timer));
-
+    const auto sqliteProgram = [&] {
+        return wallMs([&] {
+            QProcess sqlite;
+            sqlite.setStandardOutputFile(QProcess::nullDevice());
+            sqlite.start(QStringLiteral("sqlite3"), {folder.filePath(QStringLiteral("RovirUVU.mdb")),
+                                                     QStringLiteral("SELECT S_ClassType.NodeName, S_CustomInfo.* FROM S_CustomInfo "
+                                                                    "JOIN S_ClassType ON S_CustomInfo.NodeId = S_ClassType.ClassId")});
+            return sqlite.waitForFinished(-1) && sqlite.exitCode() == 0;
+        });
+    };
     RecordTableModel model;
     model.setColumns(CustomerList::columns());
     model.setKeyField(QStringLiteral("CustomId"));
-    timer.restart();
-    model.load(db, all.listStatement(), all.args());
-    const auto repeat = CustomerList::repeatIds(db);
-    std::printf("%-34s %10.0f   (%d rows, %d repeated, peak %.0f MiB)\n", "opening", ms(timer), model.rowCount(),
-                int(repeat.value().size()), double(peakKib()) / 1024);
+    int repeated = 0;
+    const BenchSupport::Judged opening = BenchSupport::paired(
+        rounds,
+        [&] {
+            return wallMs([&] {
+                const bool loaded = bool(model.load(db, all.listStatement(), all.args()));
+                repeated = int(CustomerList::repeatIds(db).value().size());
+                return loaded;
+            });
+        },
+        sqliteProgram);
+    BenchSupport::judge(QStringLiteral("opening / sqlite3 program"), opening, 0);
+    std::printf("  %d rows, %d repeated, peak %.0f MiB\n", model.rowCount(), repeated, double(peakKib()) / 1024);
 
     CategoryTreeModel tree;
     tree.reload(db);
-    timer.restart();
-    const CustomerFilter branch = CustomerFilter::category(ids.first(), tree.withDescendants(ids.first()));
-    RecordTableModel clicked;
-    clicked.setColumns(CustomerList::columns());
-    clicked.load(db, branch.listStatement(), branch.args());
-    std::printf("%-34s %10.0f   (%d rows)\n", "category click", ms(timer), clicked.rowCount());
+    int clickedRows = 0;
+    QList<double> clicks;
+    for (int round = 0; round < rounds; ++round) {
+        clicks << wallMs([&] {
+            const CustomerFilter branch = CustomerFilter::category(ids.first(), tree.withDescendants(ids.first()));
+            RecordTableModel clicked;
+            clicked.setColumns(CustomerList::columns());
+            const bool loaded = bool(clicked.load(db, branch.listStatement(), branch.args()));
+            clickedRows = clicked.rowCount();
+            return loaded;
+        });
+    }
+    std::printf("%-40s %10.3f   (%d rows)\n", "category click", BenchSupport::median(clicks), clickedRows);
 
     // The search window: tree counts against one bare GROUP BY, the search against its own rows.
-    timer.restart();
-    Sql::rows(db, QStringLiteral("SELECT NodeId, count(NodeId) FROM S_CustomInfo GROUP BY NodeId"));
-    const double groupBy = ms(timer);
-    timer.restart();
-    const auto totals = CustomerSearch::categoryTotals(db, tree);
-    std::printf("%-34s %10.0f   (anchor GROUP BY %.1f ms, %d categories)\n", "search window tree counts", ms(timer),
-                groupBy, int(totals.value().size()));
+    int categoryCount = 0;
+    const BenchSupport::Judged counts = BenchSupport::paired(
+        rounds,
+        [&] {
+            return wallMs([&] {
+                const auto totals = CustomerSearch::categoryTotals(db, tree);
+                categoryCount = int(totals.value().size());
+                return categoryCount > 0;
+            });
+        },
+        [&] {
+            return wallMs([&] {
+                return !Sql::rows(db, QStringLiteral("SELECT NodeId, count(NodeId) FROM S_CustomInfo GROUP BY NodeId")).isEmpty();
+            });
+        });
+    BenchSupport::judge(QStringLiteral("search window tree counts / GROUP BY"), counts, 0);
+    std::printf("  %d categories\n", categoryCount);
     CustomerSearchBoxes boxes;
     boxes.phone = QStringLiteral("139");
     boxes.companyAddress = QStringLiteral("人民路1");
@@ -183,17 +206,31 @@ int main(int argc, char **argv)
     for (int id : tree.idsInTreeOrder())
         names.insert(id, tree.nameOf(id));
     const CustomerFilter searched = CustomerFilter::all().searched(boxes, names);
-    timer.restart();
-    Sql::rows(db, searched.listStatement(), searched.args());
-    const double bareSearch = ms(timer);
-    timer.restart();
-    RecordTableModel found;
-    found.setColumns(CustomerList::columns());
-    found.load(db, searched.listStatement(), searched.args());
-    std::printf("%-34s %10.0f   (anchor Sql::rows %.1f ms, %d rows)\n", "three-box search", ms(timer), bareSearch,
-                found.rowCount());
+    int foundRows = 0;
+    const BenchSupport::Judged search = BenchSupport::paired(
+        rounds,
+        [&] {
+            return wallMs([&] {
+                RecordTableModel found;
+                found.setColumns(CustomerList::columns());
+                const bool loaded = bool(found.load(db, searched.listStatement(), searched.args()));
+                foundRows = found.rowCount();
+                return loaded;
+            });
+        },
+        [&] {
+            return wallMs([&] {
+                QString error;
+                Sql::rows(db, searched.listStatement(), searched.args(), &error);
+                return error.isEmpty();
+            });
+        });
+    BenchSupport::judge(QStringLiteral("three-box search / Sql::rows"), search, 0);
+    std::printf("  %d rows\n", foundRows);
 
-    timer.restart();
+    // Written once: the carrier of every row, as the window fills it.
+    QElapsedTimer timer;
+    timer.start();
     QList<CustomerCarrier::Row> rows;
     rows.reserve(model.rowCount());
     for (int r = 0; r < model.rowCount(); ++r)
@@ -201,15 +238,24 @@ int main(int argc, char **argv)
                      model.value(r, QStringLiteral("MobileType")).toString()});
     const SqlResult filled = CustomerCarrier::fill(db, rows);
     model.reload();
-    std::printf("%-34s %10.0f   (%d written)\n", "carrier fill", ms(timer), filled.rowsAffected);
+    std::printf("%-40s %10.3f   (%d written)\n", "carrier fill", double(timer.nsecsElapsed()) / 1e6, filled.rowsAffected);
 
-    const double bare = bareWorkbook(model, folder.filePath(QStringLiteral("bare.xlsx")));
-    std::printf("%-34s %10.0f\n", "libxlsxwriter bare loop", bare);
-    timer.restart();
-    const GridExporter::Result written = GridExporter::write(model, model.columns(), GridExporter::Kind::Workbook,
-                                                             folder.filePath(QStringLiteral("slow.xlsx")),
-                                                             QStringLiteral("客户资料"));
-    std::printf("%-34s %10.0f   (%s)\n", "slow export", ms(timer), written.ok ? "ok" : qPrintable(written.error));
+    QString exportError;
+    const BenchSupport::Judged exported = BenchSupport::paired(
+        rounds,
+        [&] {
+            return wallMs([&] {
+                const GridExporter::Result written = GridExporter::write(model, model.columns(), GridExporter::Kind::Workbook,
+                                                                         folder.filePath(QStringLiteral("slow.xlsx")),
+                                                                         QStringLiteral("客户资料"));
+                exportError = written.error;
+                return written.ok;
+            });
+        },
+        [&] { return wallMs([&] { return bareWorkbook(model, folder.filePath(QStringLiteral("bare.xlsx"))); }); });
+    BenchSupport::judge(QStringLiteral("slow export / libxlsxwriter bare loop"), exported, 0);
+    if (!exported.measured())
+        std::printf("  %s\n", qPrintable(exportError));
     std::printf("peak memory %.0f MiB\n", double(peakKib()) / 1024);
     return 0;
 }

@@ -7,6 +7,11 @@
 // count of every '<' in each line, printed beside the reader's time. The allocator keeps what a
 // round frees, so the next round does not pay the kernel again for pages of a 10 MB text: the
 // ratio weighs the reader, not page faults.
+// Every figure is CPU time of the reading thread (the work is all in memory, so a busy machine
+// stretches its wall time and hardly its CPU time). In each round every size is read once
+// beside its anchor, in turns, the order alternating; the 10 MB read is set against the 1 MB
+// read of the same round, and the verdicts come from the medians of the rounds' ratios, the
+// 200 ms from the median of the rounds' 1 MB reads.
 //
 //   exchange_file_bench [rounds]
 
@@ -17,14 +22,16 @@
 #include "devices/ExchangeFile.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <malloc.h>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -61,7 +68,60 @@ struct Shape
     std::function<QString(qsizetype)> make;
 };
 
-using BenchSupport::medianMs;
+// Writes over more memory than a core's own caches hold, so the next read finds its text where a
+// busy machine leaves it, further out: a text that fits those caches would otherwise read faster
+// on a quiet machine only, and 10 MB would be judged against a 1 MB that had the caches to itself.
+void leaveTheCoreCaches()
+{
+    static std::vector<char> other(32 << 20);
+    static char fill = 0;
+    std::fill(other.begin(), other.end(), ++fill);
+}
+
+// A reading, timed: our reader and its anchor over one size of one shape.
+struct Reading
+{
+    std::function<bool()> reader;
+    std::function<bool()> anchor;
+};
+
+// The rounds of one shape over every size: each size beside its anchor (printed), 1 MB within
+// 200 ms and 10 MB within 15x the 1 MB read of the same round. False when a target is missed.
+bool judgeShape(const QString &name, const QList<qsizetype> &sizes, const QList<Reading> &readings, int rounds)
+{
+    using namespace BenchSupport;
+    QList<Pairs> againstAnchor(sizes.size());
+    Pairs linear;
+    QList<double> oneMegabyte;
+    for (int round = 0; round < rounds; ++round) {
+        QList<double> readerMs(sizes.size(), -1);
+        for (int i = 0; i < sizes.size(); ++i) {
+            // Small to large, then large to small: neither size always follows the other.
+            const int at = anchorFirst(round) ? int(sizes.size()) - 1 - i : i;
+            const auto read = [](const std::function<bool()> &run) {
+                leaveTheCoreCaches();
+                return cpuMs(run);
+            };
+            double anchorMs = 0;
+            if (anchorFirst(round)) {
+                anchorMs = read(readings.at(at).anchor);
+                readerMs[at] = read(readings.at(at).reader);
+            } else {
+                readerMs[at] = read(readings.at(at).reader);
+                anchorMs = read(readings.at(at).anchor);
+            }
+            againstAnchor[at].add(readerMs.at(at), anchorMs);
+        }
+        linear.add(readerMs.at(2), readerMs.at(1));
+        oneMegabyte << readerMs.at(1);
+    }
+    bool ok = true;
+    for (int i = 0; i < sizes.size(); ++i)
+        ok &= judge(QStringLiteral("%1 %2 kB").arg(name).arg(sizes.at(i) / 1000), againstAnchor.at(i).judged(), 0);
+    ok &= judgeBudget(QStringLiteral("%1 1 MB, target 200 ms").arg(name), oneMegabyte, 200);
+    ok &= judge(QStringLiteral("%1 10 MB / 1 MB").arg(name), linear.judged(), 15);
+    return ok;
+}
 
 } // namespace
 
@@ -70,39 +130,37 @@ int main(int argc, char **argv)
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     QCoreApplication app(argc, argv);
-    const int rounds = app.arguments().size() > 1 ? app.arguments().at(1).toInt() : 5;
+    const int rounds = BenchSupport::roundsArgument(argc, argv, 1);
     QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("tdownpb.xml"));
     const QList<qsizetype> sizes{100 * 1000, 1000 * 1000, 10 * 1000 * 1000};
-    bool ok = true;
-    std::printf("%-34s %10s %10s %8s\n", "", "median ms", "anchor ms", "ratio");
+    int missed = 0;
+    BenchSupport::printHeading("CPU ms");
 
     // The phone book, read from its file as the download does.
-    QList<double> bookMs;
-    for (const qsizetype size : sizes) {
-        const QByteArray bytes = Gbk::encode(phoneBook(size));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            return 1;
-        file.close();
-        const double readMs = medianMs(rounds, [&] {
-            QString problem;
-            return ExchangeFile::records(path, ExchangeFile::phoneBook(), problem).has_value();
-        });
-        const double anchorMs = medianMs(rounds, [&] {
-            QFile in(path);
-            if (!in.open(QIODevice::ReadOnly))
-                return false;
-            QXmlStreamReader xml(Gbk::decode(in.readAll()));
-            while (!xml.atEnd())
-                xml.readNext();
-            return !xml.hasError();
-        });
-        bookMs << readMs;
-        ok &= BenchSupport::report(qPrintable(QStringLiteral("phone book %1 kB").arg(size / 1000)), readMs, anchorMs, 0);
+    {
+        QList<Reading> readings;
+        for (const qsizetype size : sizes) {
+            const QString path = folder.filePath(QStringLiteral("tdownpb-%1.xml").arg(size));
+            const QByteArray bytes = Gbk::encode(phoneBook(size));
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+                return 1;
+            readings.append({[path] {
+                                 QString problem;
+                                 return ExchangeFile::records(path, ExchangeFile::phoneBook(), problem).has_value();
+                             },
+                             [path] {
+                                 QFile in(path);
+                                 if (!in.open(QIODevice::ReadOnly))
+                                     return false;
+                                 QXmlStreamReader xml(Gbk::decode(in.readAll()));
+                                 while (!xml.atEnd())
+                                     xml.readNext();
+                                 return !xml.hasError();
+                             }});
+        }
+        missed += !judgeShape(QStringLiteral("phone book"), sizes, readings, rounds);
     }
-    ok &= BenchSupport::report("phone book 1 MB, target 200 ms", bookMs.at(1), 1, 200);
-    ok &= BenchSupport::report("phone book 10 MB / 1 MB", bookMs.at(2), bookMs.at(1), 15);
 
     // Record lines as a phone may send them, each read alone as the app download does.
     const QList<Shape> shapes{
@@ -121,19 +179,16 @@ int main(int argc, char **argv)
          [](qsizetype size) { return QStringLiteral("<customname>") + QString(size, u'&') + QStringLiteral("</customname>"); }},
     };
     for (const Shape &shape : shapes) {
-        QList<double> lineMs;
+        QList<Reading> readings;
         for (const qsizetype size : sizes) {
-            const QString line = shape.make(size);
-            lineMs << medianMs(rounds, [&] {
-                ExchangeFile::readRecord(line, ExchangeFile::phoneBook());
-                return true;
-            });
-            const double anchorMs = medianMs(rounds, [&] { return QStringView(line).count(u'<') > 0; });
-            ok &= BenchSupport::report(qPrintable(QStringLiteral("%1 %2 kB").arg(QLatin1String(shape.name)).arg(size / 1000)), lineMs.last(),
-                                       anchorMs, 0);
+            const auto line = std::make_shared<const QString>(shape.make(size));
+            readings.append({[line] {
+                                 ExchangeFile::readRecord(*line, ExchangeFile::phoneBook());
+                                 return true;
+                             },
+                             [line] { return QStringView(*line).count(u'<') > 0; }});
         }
-        ok &= BenchSupport::report(qPrintable(QStringLiteral("%1 1 MB, target 200 ms").arg(QLatin1String(shape.name))), lineMs.at(1), 1, 200);
-        ok &= BenchSupport::report(qPrintable(QStringLiteral("%1 10 MB / 1 MB").arg(QLatin1String(shape.name))), lineMs.at(2), lineMs.at(1), 15);
+        missed += !judgeShape(QLatin1String(shape.name), sizes, readings, rounds);
     }
-    return ok ? 0 : 1;
+    return BenchSupport::verdict(missed);
 }

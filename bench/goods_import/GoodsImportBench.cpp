@@ -2,10 +2,13 @@
 // imported into one category; with its yardsticks: the same sheet unzipped and tokenised with no
 // cell handling, and the same rows inserted by one prepared statement in one transaction.
 //
-// Targets: the read within 2x its anchor, the check and import within 3x theirs.
+// Targets: the read within 2x its anchor, the check and import within 3x theirs. Each runs in
+// turns with its anchor, in rounds, and the median of the rounds' ratios counts: the reads in CPU
+// time (their work is in memory), the imports in wall time (they write to the disk).
 //
-//   goods_import_bench [rows [runs]]   (default 20000 and 7)
+//   goods_import_bench [rows [rounds]]   (default 20000)
 
+#include "../BenchDatabase.h"
 #include "../BenchSupport.h"
 #include "../WorkbookAnchor.h"
 
@@ -89,7 +92,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : 20000;
-    const int runs = argc > 2 ? QByteArray(argv[2]).toInt() : 7;
+    const int rounds = BenchSupport::roundsArgument(argc, argv, 2);
     QTemporaryDir folder;
     if (!BenchSupport::startDatabase(folder))
         return 1;
@@ -99,57 +102,51 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "workbook failed\n");
         return 1;
     }
-    std::printf("%d sheet rows of 14 columns; median of %d runs, each measure beside its anchor\n", rows, runs);
+    std::printf("%d sheet rows of 14 columns\n", rows);
 
-    QList<double> bareReads, reads, bareImports, checksAndImports;
-    QElapsedTimer timer;
-    for (int run = 0; run < runs; ++run) {
-        timer.start();
-        if (WorkbookAnchor::tokenise(book) <= 0) {
-            std::fprintf(stderr, "tokenise failed\n");
-            return 1;
-        }
-        bareReads << WorkbookAnchor::ms(timer);
-
-        timer.restart();
+    QList<QStringList> cells;
+    QList<int> rowNumbers;
+    const auto read = [&] {
         WorkbookReader reader(book);
-        QList<QStringList> cells;
-        QList<int> rowNumbers;
-        if (!reader.isOpen() || !reader.readSheet(QStringLiteral("商品资料"), &cells, &rowNumbers)) {
-            std::fprintf(stderr, "read failed: %s\n", qPrintable(reader.error()));
-            return 1;
-        }
-        reads << WorkbookAnchor::ms(timer);
+        cells.clear();
+        rowNumbers.clear();
+        if (reader.isOpen() && reader.readSheet(QStringLiteral("商品资料"), &cells, &rowNumbers))
+            return true;
+        std::fprintf(stderr, "read failed: %s\n", qPrintable(reader.error()));
+        return false;
+    };
+    const BenchSupport::Judged reading = BenchSupport::paired(
+        rounds, [&] { return BenchSupport::cpuMs(read); },
+        [&] { return BenchSupport::cpuMs([&] { return WorkbookAnchor::tokenise(book) > 0; }); });
 
-        timer.restart();
-        if (!bareInsert(db, cells)) {
-            std::fprintf(stderr, "bare insert failed\n");
-            return 1;
-        }
-        bareImports << WorkbookAnchor::ms(timer);
-        Sql::exec(db, QStringLiteral("DELETE FROM S_GoodsLib"));
-
-        timer.restart();
-        GoodsImport::Sheet sheet = GoodsImport::sheetOf(cells, rowNumbers);
-        QList<GoodsImport::Field> fields = GoodsImport::fieldTable();
-        GoodsImport::mapAutomatically(fields, sheet.titles);
-        SilentProgress progress;
-        const GoodsImport::Checked checked = GoodsImport::checkRows(fields, sheet, progress);
-        const GoodsImport::Imported imported = GoodsImport::importRows(db, fields, sheet, 1);
-        checksAndImports << WorkbookAnchor::ms(timer);
-        if (!imported.ok || !checked.faults.isEmpty() || imported.imported != rows
-            || GoodsImport::mappedCount(fields) != titles.size()) {
+    const auto import = [&] {
+        const double ms = BenchSupport::wallMs([&] {
+            GoodsImport::Sheet sheet = GoodsImport::sheetOf(cells, rowNumbers);
+            QList<GoodsImport::Field> fields = GoodsImport::fieldTable();
+            GoodsImport::mapAutomatically(fields, sheet.titles);
+            SilentProgress progress;
+            const GoodsImport::Checked checked = GoodsImport::checkRows(fields, sheet, progress);
+            const GoodsImport::Imported imported = GoodsImport::importRows(db, fields, sheet, 1);
+            if (imported.ok && checked.faults.isEmpty() && imported.imported == rows
+                && GoodsImport::mappedCount(fields) == titles.size())
+                return true;
             std::fprintf(stderr, "import went wrong: %d mapped, %s, %d imported %s\n", GoodsImport::mappedCount(fields),
                          qPrintable(checked.faults.left(200)), imported.imported, qPrintable(imported.error));
-            return 1;
-        }
+            return false;
+        });
         Sql::exec(db, QStringLiteral("DELETE FROM S_GoodsLib"));
-    }
+        return ms;
+    };
+    const auto bare = [&] {
+        const double ms = BenchSupport::wallMs([&] { return bareInsert(db, cells); });
+        Sql::exec(db, QStringLiteral("DELETE FROM S_GoodsLib"));
+        return ms;
+    };
+    const BenchSupport::Judged importing = cells.size() > rows ? BenchSupport::paired(rounds, import, bare) : BenchSupport::Judged();
 
-    std::printf("%-34s %10s %10s %8s\n", "", "ms", "anchor ms", "ratio");
-    using BenchSupport::median;
-    BenchSupport::report("read sheet", median(reads), median(bareReads), 2.0);
-    BenchSupport::report("check and import", median(checksAndImports), median(bareImports), 3.0);
+    BenchSupport::printHeading();
+    int missed = !BenchSupport::judge(QStringLiteral("read sheet (CPU)"), reading, 2.0);
+    missed += !BenchSupport::judge(QStringLiteral("check and import"), importing, 3.0);
     std::printf("anchors: read = unzip and tokenise; import = one prepared insert in one transaction\n");
-    return 0;
+    return BenchSupport::verdict(missed);
 }

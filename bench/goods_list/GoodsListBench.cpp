@@ -1,10 +1,13 @@
 // Time of the goods catalogue over a large shop: opening it (list read, sorted and the window
 // painted), a category click and a name search (list read again, sorted, footer and count).
-// Each is set against its anchor, Sql::rows of the same statement; the target is each within
+// Each is set against its anchor, Sql::rows of the same statement, the two in turns in rounds
+// (CPU time: the work is in memory); the target is the median of the rounds' ratios within
 // twice its anchor. The repaint of the list after a click is shown apart: it does not depend
 // on the query and alone is larger than the anchor of a small category.
 //
-//   goods_list_bench [goods [runs]]     default 100000 goods, best of 5 runs
+//   goods_list_bench [goods [rounds]]     default 100000 goods
+
+#include "../BenchSupport.h"
 
 #include "core/Database.h"
 #include "core/RecordTableModel.h"
@@ -76,29 +79,10 @@ bool fill(int goods)
     return transaction.commit();
 }
 
-// The best of several runs, in milliseconds.
-double best(int runs, const std::function<void()> &work)
-{
-    double fastest = 1e12;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        fastest = std::min(fastest, timer.nsecsElapsed() / 1e6);
-    }
-    return fastest;
-}
-
 void paint(QWidget *window)
 {
     QImage image(window->size(), QImage::Format_ARGB32);
     window->render(&image);
-}
-
-void report(const char *what, double measured, double anchor)
-{
-    const double ratio = anchor > 0 ? measured / anchor : 0;
-    std::printf("%-34s %10.1f %10.1f %8.2f  %s\n", what, measured, anchor, ratio, ratio <= 2.0 ? "ok" : "OVER 2x");
 }
 
 } // namespace
@@ -109,7 +93,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int goods = args.size() > 1 ? args.at(1).toInt() : 100000;
-    const int runs = args.size() > 2 ? args.at(2).toInt() : 5;
+    const int rounds = BenchSupport::roundsArgument(argc, argv, 2);
 
     QTemporaryDir temporary;
     qputenv("TAVOLI_HOME", QDir(temporary.path()).absolutePath().toUtf8());
@@ -127,23 +111,34 @@ int main(int argc, char **argv)
     fillTimer.start();
     if (!fill(goods))
         return 1;
-    std::printf("%d goods in %d categories, filled in %lld ms; best of %d runs\n", goods, categories, fillTimer.elapsed(), runs);
+    std::printf("%d goods in %d categories, filled in %lld ms\n", goods, categories, fillTimer.elapsed());
     Prompt::setRecording(true); // the warning about goods without a cost
 
     QSqlDatabase db = Database::connection();
-    const auto anchor = [&](const GoodsFilter &filter) {
-        return best(runs, [&] { (void)Sql::rows(db, filter.listStatement(), filter.args()); });
+    using BenchSupport::cpuMs;
+    int missed = 0;
+    // Each step against Sql::rows of its statement, in turns.
+    const auto line = [&](const char *what, const std::function<void()> &step, const GoodsFilter &filter) {
+        const BenchSupport::Judged judged = BenchSupport::paired(
+            rounds, [&] { return cpuMs([&] { step(); return true; }); },
+            [&] {
+                return cpuMs([&] {
+                    QString error;
+                    Sql::rows(db, filter.listStatement(), filter.args(), &error);
+                    return error.isEmpty();
+                });
+            });
+        missed += !BenchSupport::judge(QLatin1String(what), judged, 2.0);
     };
-    std::printf("%-34s %10s %10s %8s\n", "", "ms", "anchor ms", "ratio");
+    BenchSupport::printHeading("CPU ms");
 
-    const double open = best(runs, [] {
+    line("open (list filled and painted)", [] {
         TFManGoodsLib window;
         window.resize(1200, 800);
         window.show();
         QCoreApplication::processEvents();
         paint(&window);
-    });
-    report("open (list filled and painted)", open, anchor(GoodsFilter::all()));
+    }, GoodsFilter::all());
 
     TFManGoodsLib window;
     window.resize(1200, 800);
@@ -154,17 +149,18 @@ int main(int argc, char **argv)
     QTreeWidgetItem *category = tree->topLevelItem(0)->child(categories / 2);
     const int typeId = category->data(0, Qt::UserRole).toInt();
     tree->setCurrentItem(category);
-    const double click = best(runs, [&] { emit tree->itemClicked(category, 0); });
-    report("category click (list refilled)", click, anchor(GoodsFilter::category(typeId)));
+    line("category click (list refilled)", [&] { emit tree->itemClicked(category, 0); }, GoodsFilter::category(typeId));
 
     auto *name = window.findChild<QLineEdit *>(QStringLiteral("E_name"));
     name->setText(QStringLiteral("福茶"));
     GoodsSearch boxes;
     boxes.name = name->text();
-    const double search = best(runs, [&] { window.search(); });
-    report("name search (list refilled)", search, anchor(GoodsFilter::search(boxes)));
+    line("name search (list refilled)", [&] { window.search(); }, GoodsFilter::search(boxes));
     // The same for any list: what Qt takes to draw the visible rows, whatever the query.
-    std::printf("%-34s %10.1f\n", "repaint of the list alone", best(runs, [&] { paint(grid); }));
+    QList<double> repaints;
+    for (int round = 0; round < rounds; ++round)
+        repaints << cpuMs([&] { paint(grid); return true; });
+    std::printf("%-40s %10.3f\n", "repaint of the list alone", BenchSupport::median(repaints));
     std::printf("rows found by the search: %d\n", window.listModel()->rowCount());
-    return 0;
+    return BenchSupport::verdict(missed);
 }

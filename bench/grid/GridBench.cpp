@@ -1,10 +1,14 @@
 // Time and peak memory of reading every customer: RecordTableModel, QSqlQueryModel fetched to
 // the end, and the sqlite3 command-line program. Each reader runs in a child process of its
-// own, so one's memory does not hide another's.
+// own, so one's memory does not hide another's. A round runs each reader once, in turns, the
+// order reversed in every other round; the ratio of each model's load to the sqlite3 program's
+// wall time is taken in its round, and the median of the rounds' ratios printed.
 //
-//   grid_bench [customers [folder]]     fill a database and compare (default 100000; the
-//                                       database stays in folder when one is given)
+//   grid_bench [customers [folder [rounds]]]   fill a database and compare (default 100000;
+//                                              the database stays in folder when one is given)
 //   grid_bench read <mode> <database>   one reader (used by the comparison)
+
+#include "../BenchSupport.h"
 
 #include "core/Database.h"
 #include "core/RecordTableModel.h"
@@ -216,12 +220,6 @@ Run spawn(const QStringList &arguments, const QString &outputFile)
     return run;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -258,50 +256,53 @@ int main(int argc, char **argv)
 
     const QString self = QCoreApplication::applicationFilePath();
     const QString outFile = folder.filePath(QStringLiteral("out.txt"));
-    const int rounds = 5;
-    std::printf("%-32s %10s %10s %10s %12s %10s\n", "reader", "wall ms", "load ms", "peak MiB", "over base MiB", "sort ms");
-
+    const int rounds = BenchSupport::roundsArgument(argc, argv, 3, 5);
     spawn({QStringLiteral("sqlite3"), path, statement}, QStringLiteral("/dev/null")); // warm the page cache
-    auto childMedian = [&](const QString &mode, double *loadMs, double *sortMs, long *peak) {
-        std::vector<double> wall, load, sort;
-        *peak = 0;
-        for (int i = 0; i < rounds; ++i) {
-            const Run run = spawn({self, QStringLiteral("read"), mode, path}, outFile);
-            const QList<QByteArray> parts = run.out.trimmed().split(' ');
-            wall.push_back(run.wallMs);
-            load.push_back(parts.value(0).toDouble());
-            sort.push_back(parts.value(2).toDouble());
-            *peak = std::max(*peak, std::max(run.peakKib, parts.value(3).toLong()));
-        }
-        *loadMs = median(load);
-        *sortMs = median(sort);
-        return median(wall);
-    };
 
-    double baseLoad = 0, baseSort = 0;
-    long basePeak = 0;
-    const double baseWall = childMedian(QStringLiteral("baseline"), &baseLoad, &baseSort, &basePeak);
-    std::printf("%-32s %10.0f %10s %10.1f %12s %10s\n", "process start, database open", baseWall, "-",
-                double(basePeak) / 1024, "-", "-");
-
-    std::vector<double> cliWall;
-    long cliPeak = 0;
-    for (int i = 0; i < rounds; ++i) {
-        const Run run = spawn({QStringLiteral("sqlite3"), path, statement}, QStringLiteral("/dev/null"));
-        cliWall.push_back(run.wallMs);
-        cliPeak = std::max(cliPeak, run.peakKib);
-    }
-    const double cli = median(cliWall);
-    std::printf("%-32s %10.0f %10s %10.1f %12s %10s\n", "sqlite3 CLI to /dev/null", cli, "-", double(cliPeak) / 1024, "-", "-");
-
-    for (const QString &mode : {QStringLiteral("querymodel"), QStringLiteral("records")}) {
-        double loadMs = 0, sortMs = 0;
+    struct Reader {
+        Reader(const QString &name, const QString &mode) : name(name), mode(mode) {}
+        QString name;
+        QString mode; // empty: the sqlite3 program
+        QList<double> wall, load, sort;
         long peak = 0;
-        const double wall = childMedian(mode, &loadMs, &sortMs, &peak);
-        std::printf("%-32s %10.0f %10.0f %10.1f %12.1f %10s   load/CLI %.2f\n",
-                    mode == QLatin1String("records") ? "RecordTableModel" : "QSqlQueryModel fetched to end", wall, loadMs,
-                    double(peak) / 1024, double(peak - basePeak) / 1024,
-                    sortMs >= 0 ? qPrintable(QString::number(sortMs)) : "-", loadMs / cli);
+    };
+    QList<Reader> readers{Reader(QStringLiteral("process start, database open"), QStringLiteral("baseline")),
+                          Reader(QStringLiteral("sqlite3 CLI to /dev/null"), QString()),
+                          Reader(QStringLiteral("QSqlQueryModel fetched to end"), QStringLiteral("querymodel")),
+                          Reader(QStringLiteral("RecordTableModel"), QStringLiteral("records"))};
+    for (int round = 0; round < rounds; ++round) {
+        for (int i = 0; i < readers.size(); ++i) {
+            Reader &reader = readers[BenchSupport::anchorFirst(round) ? int(readers.size()) - 1 - i : i];
+            if (reader.mode.isEmpty()) {
+                const Run run = spawn({QStringLiteral("sqlite3"), path, statement}, QStringLiteral("/dev/null"));
+                reader.wall << run.wallMs;
+                reader.peak = std::max(reader.peak, run.peakKib);
+                continue;
+            }
+            const Run run = spawn({self, QStringLiteral("read"), reader.mode, path}, outFile);
+            const QList<QByteArray> parts = run.out.trimmed().split(' ');
+            reader.wall << run.wallMs;
+            reader.load << parts.value(0).toDouble();
+            reader.sort << parts.value(2).toDouble();
+            reader.peak = std::max(reader.peak, std::max(run.peakKib, parts.value(3).toLong()));
+        }
+    }
+    using BenchSupport::median;
+    std::printf("%-32s %10s %10s %10s %12s %10s\n", "reader", "wall ms", "load ms", "peak MiB", "over base MiB", "sort ms");
+    const long basePeak = readers.at(0).peak;
+    for (const Reader &reader : readers) {
+        const bool model = !reader.mode.isEmpty() && reader.mode != QLatin1String("baseline");
+        std::printf("%-32s %10.0f %10s %10.1f %12s %10s\n", qPrintable(reader.name), median(reader.wall),
+                    model ? qPrintable(QString::number(median(reader.load), 'f', 0)) : "-", double(reader.peak) / 1024,
+                    model ? qPrintable(QString::number(double(reader.peak - basePeak) / 1024, 'f', 1)) : "-",
+                    reader.mode == QLatin1String("records") ? qPrintable(QString::number(median(reader.sort))) : "-");
+    }
+    BenchSupport::printHeading();
+    for (const Reader &reader : readers.mid(2)) {
+        BenchSupport::Pairs againstCli;
+        for (int round = 0; round < rounds; ++round)
+            againstCli.add(reader.load.at(round), readers.at(1).wall.at(round));
+        BenchSupport::judge(reader.name + QStringLiteral(": load / CLI"), againstCli.judged(), 0);
     }
     return 0;
 }

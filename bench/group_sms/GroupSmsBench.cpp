@@ -1,8 +1,11 @@
 // The group SMS save over 10,000 staged customers: SmsQueue::moveStaged with salutation type 3
 // (name + 先生/小姐) and "[积分]" in the text, against a bare INSERT ... SELECT of the same
-// staged rows into Ready_sms in one transaction (bound: 5x).
+// staged rows into Ready_sms in one transaction (bound: 5x). The two run in turns, in rounds
+// (wall time: both write to the disk); the median of the rounds' ratios counts.
 //
 //   group_sms_bench [rounds]
+
+#include "../BenchSupport.h"
 
 #include "core/Database.h"
 #include "core/SchemaUpgrade.h"
@@ -10,7 +13,6 @@
 #include "messaging/SmsQueue.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -22,21 +24,6 @@
 namespace {
 
 constexpr int stagedRows = 10000;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-template<typename F>
-double timeMs(F &&work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e6;
-}
 
 // The staged customers once, kept aside so every round starts from the same staging table.
 bool fillTemplate(QSqlDatabase db)
@@ -75,7 +62,7 @@ bool restage(QSqlDatabase db)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
+    const int rounds = BenchSupport::roundsArgument(argc, argv, 1);
     QTemporaryDir folder;
     qputenv("TAVOLI_HOME", folder.path().toUtf8());
     const QString path = folder.filePath(QStringLiteral("RovirUVU.mdb"));
@@ -91,31 +78,36 @@ int main(int argc, char **argv)
     QSqlDatabase db = Database::connection();
     const QString text = QStringLiteral("?%?您好！本店新品上市，您目前积分[积分]分，欢迎光临。");
 
-    std::vector<double> anchor, save;
-    for (int round = 0; round < rounds; ++round) {
+    const auto anchor = [&]() -> double {
         if (!restage(db))
-            return 1;
-        anchor.push_back(timeMs([&] {
+            return -1;
+        return BenchSupport::wallMs([&] {
             SqlTransaction transaction(db);
             Sql::exec(db, QStringLiteral("INSERT INTO Ready_sms (SmsInfo, MobileNo, NodeName, CustomName, MobileType, WhoSend) "
                                          "SELECT SmsInfo, MobileNo, NodeName, CustomName, MobileType, '默认' FROM Temp_Ready_sms"));
-            transaction.commit();
-        }));
+            return transaction.commit();
+        });
+    };
+    const auto save = [&]() -> double {
         if (!restage(db))
-            return 1;
+            return -1;
         SmsQueue::Moved moved;
-        save.push_back(timeMs([&] { moved = SmsQueue(db).moveStaged(text, 3, true); }));
-        if (!moved || moved.queued != stagedRows) {
+        const double ms = BenchSupport::wallMs([&] {
+            moved = SmsQueue(db).moveStaged(text, 3, true);
+            return bool(moved);
+        });
+        if (ms < 0 || moved.queued != stagedRows) {
             std::fprintf(stderr, "save failed: %s\n", qPrintable(moved.error));
-            return 1;
+            return -1;
         }
-    }
+        return ms;
+    };
+    const BenchSupport::Judged judged = BenchSupport::paired(rounds, save, anchor);
     db = QSqlDatabase();
     Database::closeAll();
 
-    const double a = median(anchor), s = median(save);
-    const bool within = s <= 5 * a;
-    std::printf("%d staged rows: INSERT ... SELECT %.1f ms, group save %.1f ms (%.2fx, bound 5x) %s\n", stagedRows, a, s, s / a,
-                within ? "ok" : "OVER");
-    return within ? 0 : 1;
+    BenchSupport::printHeading();
+    const bool within = BenchSupport::judge(QStringLiteral("group save of %1 staged rows").arg(stagedRows), judged, 5.0);
+    std::printf("anchor: INSERT ... SELECT of the staged rows in one transaction\n");
+    return BenchSupport::verdict(!within);
 }

@@ -1,11 +1,14 @@
 // Time of the history search's heavy steps on a filled database: the opening (every record
 // with its customer) and a search with two text boxes and a month's range in the record view
 // and in the reminder view, each read into the grid's model; with their yardstick, Sql::rows of
-// the same bound statement. Each step runs three times; the best time counts.
+// the same bound statement. Each step and its yardstick run in turns, in rounds (CPU time: the
+// work is in memory); the median of the rounds' ratios is printed, with no target.
 //
-//   history_search_bench [records [customers [noindex]]]   (default 100000 and 20000; noindex
-//   drops the contact records' lookup indexes first, to see what they bring)
+//   history_search_bench [records [customers [noindex [rounds]]]]   (default 100000 and 20000;
+//   noindex drops the contact records' lookup indexes first, to see what they bring; "index"
+//   keeps them)
 
+#include "../BenchDatabase.h"
 #include "../BenchSupport.h"
 
 #include "core/Database.h"
@@ -15,7 +18,6 @@
 #include "customers/HistorySearch.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSqlQuery>
@@ -62,18 +64,6 @@ bool fill(QSqlDatabase db, int records, int customers)
     return true;
 }
 
-double bestOf3(const std::function<void()> &step)
-{
-    double best = 1e18;
-    for (int i = 0; i < 3; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        step();
-        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
-    }
-    return best;
-}
-
 // The columns of the grids, so the model reads what the window shows.
 QList<GridColumn> recordColumns()
 {
@@ -95,6 +85,8 @@ QList<GridColumn> reminderColumns()
     return out;
 }
 
+int rounds = BenchSupport::defaultRounds;
+
 void step(QSqlDatabase db, const char *name, const HistorySearch::Statement &s, const QList<GridColumn> &columns)
 {
     if (qEnvironmentVariableIsSet("BENCH_PLAN")) {
@@ -102,17 +94,22 @@ void step(QSqlDatabase db, const char *name, const HistorySearch::Statement &s, 
             std::printf("    plan: %s\n", qPrintable(r.value(3).toString()));
     }
     int bareRows = 0;
-    const double bare = bestOf3([&] { bareRows = int(Sql::rows(db, s.sql, s.args).size()); });
     int rows = 0;
-    const double loaded = bestOf3([&] {
-        RecordTableModel model;
-        model.setColumns(columns);
-        model.setKeyField(QStringLiteral("CHistoryID"));
-        model.load(db, s.sql, s.args);
-        rows = model.rowCount();
-    });
-    std::printf("%-30s %10.1f   (anchor Sql::rows %.1f ms, ratio %.2f, %d rows%s)\n", name, loaded, bare,
-                bare > 0 ? loaded / bare : 0.0, rows, rows == bareRows ? "" : ", ROW COUNTS DIFFER");
+    const BenchSupport::Judged judged = BenchSupport::paired(
+        rounds,
+        [&] {
+            return BenchSupport::cpuMs([&] {
+                RecordTableModel model;
+                model.setColumns(columns);
+                model.setKeyField(QStringLiteral("CHistoryID"));
+                model.load(db, s.sql, s.args);
+                rows = model.rowCount();
+                return true;
+            });
+        },
+        [&] { return BenchSupport::cpuMs([&] { return (bareRows = int(Sql::rows(db, s.sql, s.args).size())) >= 0; }); });
+    BenchSupport::judge(QStringLiteral("%1 (%2 rows%3)").arg(QLatin1String(name)).arg(rows).arg(rows == bareRows ? QString() : QStringLiteral(", ROW COUNTS DIFFER")),
+                        judged, 0);
 }
 
 } // namespace
@@ -136,6 +133,7 @@ int main(int argc, char **argv)
         return 1;
     }
     const bool noIndex = argc > 3 && QByteArray(argv[3]) == "noindex";
+    rounds = BenchSupport::roundsArgument(argc, argv, 4);
     const int indexes = Sql::value(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND "
                                                       "name LIKE 'IX_CustomHistory%'"))
                             .valueOr(0)
@@ -147,7 +145,7 @@ int main(int argc, char **argv)
     Sql::exec(db, QStringLiteral("ANALYZE"));
     std::printf("%d contact records of %d customers, %d lookup indexes%s\n", records, customers, indexes,
                 noIndex ? " dropped" : "");
-    std::printf("%-30s %10s\n", "step", "ms");
+    BenchSupport::printHeading("CPU ms");
 
     using HistorySearch::View;
     step(db, "opening (every record)", HistorySearch::build({}, View::Records), recordColumns());

@@ -1,13 +1,16 @@
 // Every day of 1901-2099 converted solar to lunar and every solar term of those years computed,
-// against python3-lunardate converting the same days in one process. Each side runs three
-// times and its fastest run counts; the bench fails when ours is not ten times faster.
+// against python3-lunardate converting the same days in one process. The two run in turns, in
+// rounds, each side measured in the CPU time of its conversions (the interpreter's start not
+// counted); the bench fails when the median of the rounds' ratios does not make ours ten times
+// faster.
 //
-//   lunar_bench [runs]
+//   lunar_bench [rounds]
+
+#include "../BenchSupport.h"
 
 #include "common/LunarCalendar.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QProcess>
 
 #include <algorithm>
@@ -29,25 +32,46 @@ struct Run {
 Run runOurs()
 {
     Run run;
-    QElapsedTimer timer;
-    timer.start();
+    double start = BenchSupport::processCpuMs();
     for (QDate day = First; day <= Last; day = day.addDays(1)) {
         const TLunarDate lunar = SolarToLunar(day);
         run.checksum += lunar.Year * 10000 + lunar.Month * 100 + lunar.Day + (lunar.IsLeap ? 1 : 0);
     }
-    run.daysSeconds = timer.nsecsElapsed() / 1e9;
+    run.daysSeconds = (BenchSupport::processCpuMs() - start) / 1e3;
 
-    timer.restart();
+    start = BenchSupport::processCpuMs();
     qint64 terms = 0;
     for (int year = First.year(); year <= Last.year(); ++year) {
         for (int term = 0; term < 24; ++term)
             terms += GetSolarTermTime(year, term).toSecsSinceEpoch();
     }
-    run.termsSeconds = timer.nsecsElapsed() / 1e9;
+    run.termsSeconds = (BenchSupport::processCpuMs() - start) / 1e3;
     // Keeps the terms from being optimised away.
     if (terms == 0)
         std::printf("no terms\n");
     return run;
+}
+
+struct Theirs {
+    double seconds = 0;
+    QByteArray checksum;
+};
+
+// One run of python3-lunardate in a process of its own.
+Theirs runTheirs()
+{
+    QProcess peer;
+    peer.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(LUNAR_BENCH_DIR "/lunardate_days.py"), QStringLiteral("1")});
+    if (!peer.waitForFinished(600000) || peer.exitCode() != 0) {
+        std::fprintf(stderr, "python3-lunardate failed: %s\n", peer.readAllStandardError().constData());
+        return {};
+    }
+    const QList<QByteArray> theirs = peer.readAllStandardOutput().trimmed().split(' ');
+    if (theirs.size() != 3) {
+        std::fprintf(stderr, "python3-lunardate answered nothing usable\n");
+        return {};
+    }
+    return {theirs[0].toDouble(), theirs[2]};
 }
 
 } // namespace
@@ -55,38 +79,33 @@ Run runOurs()
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 3;
+    const int rounds = BenchSupport::roundsArgument(argc, argv, 1, 5);
 
-    Run best;
-    for (int i = 0; i < runs; ++i) {
-        const Run run = runOurs();
-        if (i == 0 || run.seconds() < best.seconds())
-            best = run;
-    }
-
-    QProcess peer;
-    peer.start(QStringLiteral("/usr/bin/python3"),
-               {QStringLiteral(LUNAR_BENCH_DIR "/lunardate_days.py"), QString::number(runs)});
-    if (!peer.waitForFinished(600000) || peer.exitCode() != 0) {
-        std::fprintf(stderr, "python3-lunardate failed: %s\n", peer.readAllStandardError().constData());
-        return 2;
-    }
-    const QList<QByteArray> theirs = peer.readAllStandardOutput().trimmed().split(' ');
-    if (theirs.size() != 3) {
-        std::fprintf(stderr, "python3-lunardate answered nothing usable\n");
-        return 2;
-    }
-    const double theirSeconds = theirs[0].toDouble();
-    const qint64 days = First.daysTo(Last) + 1;
-
-    std::printf("%lld days, %d solar terms, best of %d runs\n", days, (Last.year() - First.year() + 1) * 24, runs);
-    std::printf("ours:              %8.1f ms (days %.1f ms, terms %.1f ms)\n", best.seconds() * 1e3,
-                best.daysSeconds * 1e3, best.termsSeconds * 1e3);
-    std::printf("python3-lunardate: %8.1f ms (days only)\n", theirSeconds * 1e3);
-    const double speedUp = theirSeconds / best.seconds();
-    std::printf("ours is %.1f times faster (required %.0f)\n", speedUp, RequiredSpeedUp);
+    Run ours;
+    Theirs theirs;
+    QList<double> days, terms;
+    const BenchSupport::Judged judged = BenchSupport::paired(
+        rounds,
+        [&] {
+            ours = runOurs();
+            days << ours.daysSeconds * 1e3;
+            terms << ours.termsSeconds * 1e3;
+            return ours.seconds() * 1e3;
+        },
+        [&] {
+            theirs = runTheirs();
+            return theirs.seconds * 1e3;
+        });
+    const qint64 dayCount = First.daysTo(Last) + 1;
+    std::printf("%lld days, %d solar terms, %d rounds\n", dayCount, (Last.year() - First.year() + 1) * 24, rounds);
+    std::printf("ours: days %.1f ms, terms %.1f ms (medians); python3-lunardate: days only\n", BenchSupport::median(days),
+                BenchSupport::median(terms));
+    BenchSupport::printHeading("CPU ms");
+    const bool within = BenchSupport::judge(QStringLiteral("ours against python3-lunardate"), judged, 1 / RequiredSpeedUp);
+    if (judged.measured())
+        std::printf("ours is %.1f times faster (required %.0f)\n", 1 / judged.ratio, RequiredSpeedUp);
     // Sums of the dates, so that neither side can skip the work; they differ a little where
     // the two tables do.
-    std::printf("checksums: ours %lld, theirs %s\n", best.checksum, theirs[2].constData());
-    return speedUp >= RequiredSpeedUp ? 0 : 1;
+    std::printf("checksums: ours %lld, theirs %s\n", ours.checksum, theirs.checksum.constData());
+    return BenchSupport::verdict(!within);
 }

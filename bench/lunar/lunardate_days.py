@@ -4,7 +4,8 @@ and print the fastest run's seconds and a checksum of the dates:
 
     seconds days checksum
 
-Only the conversions are timed, not the interpreter's start.
+Only the conversions are timed, not the interpreter's start, in the CPU time of the process:
+the bench measures its own side the same way.
 """
 import datetime
 import sys
@@ -21,13 +22,13 @@ best = None
 for _ in range(RUNS):
     checksum = 0
     days = 0
-    start = time.perf_counter()
+    start = time.process_time()
     day = first
     while day <= last:
         lunar = LunarDate.fromSolarDate(day.year, day.month, day.day)
         checksum += lunar.year * 10000 + lunar.month * 100 + lunar.day + int(lunar.isLeapMonth)
         days += 1
         day += one_day
-    elapsed = time.perf_counter() - start
+    elapsed = time.process_time() - start
     best = elapsed if best is None else min(best, elapsed)
 print("%.6f %d %d" % (best, days, checksum))

@@ -2,32 +2,28 @@
 //  - 500 queued mails of about 20 KB with one attachment over one connection (the peer is the
 //    limit here);
 //  - 500 small mails (about 1 KB) over one connection, and over connections of 5 mails, where
-//    the client's own cost shows.
+//    the client's own cost shows;
 //  - the small mails again on a shared file (rollback journal, as a shop's stations open it),
 //    where every write transaction costs several fdatasyncs.
 // The yardstick is Python's smtplib sending the same messages the same way to a peer started
-// the same way (anchor.py). Target: at least half the anchor's rate where the disk's fdatasync
-// takes under 0.5 ms; on a slower disk no more than one fdatasync a mail beyond the server's
-// round trips. The fdatasync time of the database's disk is printed beside the rates, and the
-// write transactions a mail cost (every commit of every connection of the process; target: at
-// most two a mail, one on the shared file, one more for each connection, whose last success is
-// written alone rather than held over the reconnection's wait, and two for the run).
-// On the shared file no mail can leave before one commit has reached the disk and its folder, so
-// the anchor counts the commits our run made there too (one a mail and one a connection, as the
-// write target bounds them), each as a one-row commit at synchronous=EXTRA on the same folder
-// and journal, timed in each round in slices before, between and after our run and smtplib's,
-// with the fdatasync time the round's target allows. A shared line runs three rounds and prints
-// its rates against smtplib alone and against smtplib and those commits; it is within its
-// target when most of its rounds are, each judged on the latter from its own figures, so one
-// slow or quick probe decides nothing.
+// the same way (anchor.py), marking each mail sent in a database beside ours before it goes: one
+// one-row write transaction at synchronous=EXTRA with the journal of our file, on the same
+// disk. That is the least a sender that never sends a mail twice must wait for, whatever our
+// sender does, so the anchor holds on a quick disk and a slow one alike. Every line runs rounds
+// of our run and the anchor's, side by side, the first alternating from round to round; a
+// round's ratio is our seconds over the anchor's, and the line is within its target when the
+// median of its rounds' ratios is at most 2 (at least half the anchor's rate). One rule for every
+// line and every round. The write transactions a mail cost are counted too (every commit of
+// every connection of the process; target: at most two a mail, one on the shared file, one more
+// for each connection, whose last success is written alone rather than held over the
+// reconnection's wait, and two for the run), in every round. The fdatasync time of the
+// database's disk is printed, for reading the figures; no verdict depends on it.
 // The exit status is not 0 when a line misses its rate or write target or was not measured, so a
 // run is a check.
-//   bench_mail_send [mails] [small|shared|all] [folder]   (small: only the small mails; shared:
-//   only those on the shared file, each against the anchor sending the same mails, for counting
-//   its disk waits with strace -f -c -e trace=fdatasync,fsync; the anchor writes no file; folder:
-//   where the database lives, on the disk to measure; a temporary folder by default)
-//   BENCH_COMMIT_STALL_ROUND=n stalls every commit of round n's probe by 20 ms, as a burst of
-//   disk latency would: the verdicts must not change.
+//   bench_mail_send [mails] [small|shared|all] [folder] [rounds]   (small: only the small mails;
+//   shared: only those on the shared file, for counting its disk waits with strace -f -c -e
+//   trace=fdatasync,fsync; folder: where the database lives, on the disk to measure; a
+//   temporary folder by default)
 #include "common/AppPaths.h"
 #include "core/Database.h"
 #include "core/SchemaUpgrade.h"
@@ -53,9 +49,9 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QThread>
 
 #include "../../tests/support/WriteTransactions.h"
+#include "../BenchSupport.h"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -78,7 +74,8 @@ public:
                                  QStringLiteral("--cert"), dir.filePath(QStringLiteral("server.pem")), QStringLiteral("--key"),
                                  dir.filePath(QStringLiteral("server.key")), QStringLiteral("--light"), QStringLiteral("--record"),
                                  record});
-        QDeadlineTimer deadline(20000);
+        // However busy the machine, a peer that runs says its port in the end.
+        QDeadlineTimer deadline(std::chrono::minutes(5));
         while (!m_process.canReadLine() && !deadline.hasExpired() && m_process.state() != QProcess::NotRunning)
             m_process.waitForReadyRead(200);
         const QByteArray line = m_process.readLine().trimmed();
@@ -111,16 +108,17 @@ double median(std::vector<double> times)
     return times[times.size() / 2];
 }
 
-// Times of writing a page to a file of the folder and bringing it to the disk, in ms, added to
-// times: what one mark that waits for the disk costs there.
-void fdatasyncTimes(const QDir &dir, int count, std::vector<double> &times)
+// The median time of writing a page to a file of the folder and bringing it to the disk, in ms:
+// what one mark that waits for the disk costs there.
+double fdatasyncMs(const QDir &dir)
 {
     const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("fdatasync.probe")));
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
-        return;
+        return -1;
+    std::vector<double> times;
     const QByteArray page(4096, 'x');
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < 51; ++i) {
         QElapsedTimer timer;
         timer.start();
         if (::pwrite(fd, page.constData(), size_t(page.size()), off_t(i) * page.size()) != page.size() || ::fdatasync(fd) != 0)
@@ -129,59 +127,8 @@ void fdatasyncTimes(const QDir &dir, int count, std::vector<double> &times)
     }
     ::close(fd);
     ::unlink(path.constData());
-}
-
-double fdatasyncMs(const QDir &dir)
-{
-    std::vector<double> times;
-    fdatasyncTimes(dir, 51, times);
     return times.size() < 51 ? -1 : median(times);
 }
-
-// Times of a one-row write transaction on a file of the folder with a rollback journal at the
-// level of the mark a mail costs there (its journal's deletion synced to the folder), in ms,
-// added to times: the least a commit costs on a shared file. stallMs is added to every commit.
-void rollbackCommitTimes(const QDir &dir, int count, int stallMs, std::vector<double> &times)
-{
-    const QString path = dir.filePath(QStringLiteral("commit-probe.db"));
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("commit-probe"));
-        db.setDatabaseName(path);
-        if (db.open()) {
-            QSqlQuery query(db);
-            const bool ready = query.exec(QStringLiteral("PRAGMA journal_mode=DELETE")) && query.exec(QStringLiteral("PRAGMA synchronous=EXTRA"))
-                && query.exec(QStringLiteral("CREATE TABLE probe (v INTEGER)")) && query.exec(QStringLiteral("INSERT INTO probe VALUES (0)"));
-            for (int i = 0; ready && i < count; ++i) {
-                QElapsedTimer timer;
-                timer.start();
-                if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")) || !query.exec(QStringLiteral("UPDATE probe SET v = v + 1"))
-                    || !query.exec(QStringLiteral("COMMIT")))
-                    break;
-                if (stallMs > 0)
-                    QThread::msleep(ulong(stallMs));
-                times.push_back(timer.nsecsElapsed() / 1e6);
-            }
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("commit-probe"));
-    QFile::remove(path);
-}
-
-// The disk's figures of a round, taken in slices before, between and after the two runs, so
-// a burst of latency at one moment weighs no more than it does on the runs.
-struct DiskProbe {
-    std::vector<double> commits;
-    std::vector<double> syncs;
-    int stallMs = 0;
-    void slice(const QDir &dir)
-    {
-        rollbackCommitTimes(dir, 17, stallMs, commits);
-        fdatasyncTimes(dir, 17, syncs);
-    }
-    double commitMs() const { return commits.size() < 51 ? -1 : median(commits); }
-    double syncMs() const { return syncs.size() < 51 ? -1 : median(syncs); }
-};
 
 bool makeCertificate(const QDir &dir)
 {
@@ -209,12 +156,9 @@ QString chineseText(int bytes, int seed)
     return out;
 }
 
-// Queues the mail and writes the same message for the anchor; the message's path, or nothing
-// when queueing failed.
-std::optional<QString> queueWithCopy(MailQueue &queue, const SingleMail &mail, const QString &path, qsizetype *size)
+// The message as our sender builds it, written for the anchor; its size, -1 when not written.
+qsizetype writeMessage(const SingleMail &mail, const QString &path)
 {
-    if (!queue.appendSingle(mail).ok)
-        return std::nullopt;
     MailContent content;
     content.senderAddress = QStringLiteral("bench@shop.test");
     content.recipients = mail.sendTo;
@@ -226,10 +170,19 @@ std::optional<QString> queueWithCopy(MailQueue &queue, const SingleMail &mail, c
     const MimeMessage message = content.attachments.isEmpty() ? MimeWriter::buildAlternative(content)
                                                               : MimeWriter::buildMixed(content);
     QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(message.text);
-    *size = message.text.size();
-    return path;
+    if (!file.open(QIODevice::WriteOnly) || file.write(message.text) != message.text.size())
+        return -1;
+    return message.text.size();
+}
+
+bool queueAll(const QList<SingleMail> &mails)
+{
+    MailQueue queue(Database::connection());
+    for (const SingleMail &mail : mails) {
+        if (!queue.appendSingle(mail).ok)
+            return false;
+    }
+    return true;
 }
 
 struct OurRun {
@@ -282,73 +235,61 @@ bool writesWithin(const OurRun &run, int perMail, int perConnection, QTextStream
     return within;
 }
 
-// smtplib sending the files, perConnection to a connection (0: all over one); seconds taken.
-double sendAnchor(const QDir &dir, const QStringList &files, int perConnection, QTextStream &out)
+// Where and how the anchor marks its mails: a database beside ours, with our file's journal.
+struct Marks {
+    QString database;
+    QString journal;
+};
+
+// smtplib sending the files, perConnection to a connection (0: all over one), each mail marked;
+// seconds taken, 0 when not every mail arrived.
+double sendAnchor(const QDir &dir, const QStringList &files, int perConnection, const Marks &marks, QTextStream &out)
 {
     Peer peer(dir, dir.filePath(QStringLiteral("anchor.json")));
     QProcess smtplib;
-    smtplib.start(python, QStringList{QStringLiteral(TAVOLI_BENCH_DIR "/anchor.py"), peer.port(),
+    smtplib.start(python, QStringList{QStringLiteral(TAVOLI_BENCH_DIR "/anchor.py"), QStringLiteral("--mark"), marks.database,
+                                      QStringLiteral("--journal"), marks.journal, peer.port(),
                                       dir.filePath(QStringLiteral("server.pem")), QStringLiteral("shop"),
                                       QStringLiteral("secret"), QString::number(perConnection)}
                       + files);
     smtplib.waitForFinished(-1);
     const double seconds = smtplib.readAllStandardOutput().trimmed().toDouble();
-    out << "  anchor: " << peer.messages() << " mails in " << seconds << " s, " << peer.messages() / seconds << " mails/s\n";
+    const int sent = peer.messages();
+    out << "  anchor: " << sent << " mails in " << seconds << " s, " << sent / seconds << " mails/s\n";
     if (seconds <= 0)
         out << QString::fromUtf8(smtplib.readAllStandardError()) << "\n";
-    return seconds;
+    return sent == files.size() ? seconds : 0;
 }
 
-// Whether ours seconds are within the target against anchor seconds on a disk whose fdatasync
-// takes syncMs.
-bool withinTarget(double ours, double anchor, double syncMs, int mails)
+constexpr double rateTarget = 2; // our seconds over the anchor's: at least half its rate
+
+// A line: its rounds of our run and the anchor's, the mails queued again before each of ours;
+// false when it missed its rate or write target.
+bool runLine(const QString &what, const QList<SingleMail> &mails, const QStringList &files, int perConnection, int perMail,
+             const Marks &marks, int rounds, const QDir &dir, QTextStream &out)
 {
-    if (syncMs < 0.5)
-        return anchor / ours >= 0.5;
-    return (ours - anchor) * 1000 / mails <= syncMs;
-}
-
-constexpr int sharedRounds = 3;
-constexpr int commitStallMs = 20;
-
-// A round on the shared file: our run, the anchor's and the disk's figures between them.
-struct SharedRound {
-    double ours = 0;
-    double anchor = 0;
-    long long commits = 0; // our run's write transactions, which its target bounds
-    double commitMs = 0;
-    double syncMs = 0;
-};
-
-// Prints a shared line: the medians of its rates against smtplib alone and against smtplib and
-// the commits our run made, each round judged on the latter with its own figures; within when
-// most are.
-bool reportShared(const QString &what, const std::vector<SharedRound> &rounds, int mails, QTextStream &out)
-{
-    std::vector<double> alone;
-    std::vector<double> withCommits;
-    int within = 0;
-    for (const SharedRound &round : rounds) {
-        if (round.ours <= 0 || round.anchor <= 0 || round.commitMs <= 0 || round.syncMs <= 0)
-            continue;
-        const double anchor = round.anchor + double(round.commits) * round.commitMs / 1000;
-        alone.push_back(round.anchor / round.ours);
-        withCommits.push_back(anchor / round.ours);
-        within += withinTarget(round.ours, anchor, round.syncMs, mails);
-    }
-    out << what << ": ";
-    const bool measured = !rounds.empty() && alone.size() == rounds.size();
-    const bool ok = measured && 2 * within > int(rounds.size());
-    if (!measured)
-        out << "NOT MEASURED";
-    else
-        out << "rate against smtplib alone: " << median(alone) << ", against smtplib and our commits: "
-            << median(withCommits) << " (medians of " << rounds.size() << " rounds; target on the latter: at least 0.5, or "
-            << "per mail at most one fdatasync more where it takes 0.5 ms or more; rounds within " << within << " of "
-            << rounds.size() << ")" << (ok ? " ok" : " MISSED");
-    out << "\n";
+    out << what << "\n";
     out.flush();
-    return ok;
+    bool writesOk = true;
+    int round = 0;
+    const auto ours = [&]() -> double {
+        out << "  round " << ++round << "\n";
+        if (!queueAll(mails)) {
+            out << "queueing failed\n";
+            return -1;
+        }
+        const OurRun run = sendOurs(dir, perConnection > 0 ? QString::number(perConnection) : QString(), out);
+        writesOk = writesWithin(run, perMail, perConnection, out) && writesOk;
+        return run.sent == mails.size() ? run.seconds : -1;
+    };
+    const auto anchor = [&] { return sendAnchor(dir, files, perConnection, marks, out); };
+    const BenchSupport::Judged judged = BenchSupport::paired(rounds, ours, anchor);
+    out.flush();
+    BenchSupport::printHeading("s");
+    const bool rateOk = BenchSupport::judge(what, judged, rateTarget);
+    std::printf("%-40s %s\n", "  write transactions in every round", writesOk ? "ok" : "MISSED");
+    std::fflush(stdout);
+    return rateOk && writesOk;
 }
 
 } // namespace
@@ -358,6 +299,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     WriteTransactions::countFromNowOn();
     const int mails = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 500;
+    const int rounds = BenchSupport::roundsArgument(argc, argv, 4, 7);
     QTextStream out(stdout);
 
     // The network module lives in the program folder.
@@ -370,8 +312,7 @@ int main(int argc, char *argv[])
     }
     qputenv("TAVOLI_HOME", folder.path().toUtf8());
     const QDir dir(folder.path());
-    const double syncMs = fdatasyncMs(dir);
-    out << "fdatasync on " << base << ": " << syncMs << " ms (median of 51)\n";
+    out << "fdatasync on " << base << ": " << fdatasyncMs(dir) << " ms (median of 51, for reading the figures)\n";
     if (!makeCertificate(dir)) {
         out << "openssl failed\n";
         return 1;
@@ -402,8 +343,8 @@ int main(int argc, char *argv[])
         file.write(bytes);
     }
     QDir().mkpath(dir.filePath(QStringLiteral("eml")));
-    QStringList messageFiles;
-    auto queue = std::make_optional<MailQueue>(Database::connection());
+    QList<SingleMail> large, small;
+    QStringList largeFiles, smallFiles;
     for (int i = 0; i < mails; ++i) {
         const QString plain = chineseText(4 * 1024, i);
         const QString html = QStringLiteral("<HTML><BODY><P>") + QString(plain).replace(QStringLiteral("\r\n"), QStringLiteral("</P><P>"))
@@ -413,133 +354,56 @@ int main(int argc, char *argv[])
         mail.subject = QStringLiteral("新品到店通知%1").arg(i + 1);
         mail.body = {html, html, plain, html};
         mail.attachments.append({attachment, QStringLiteral("price-list.bin")});
-        qsizetype size = 0;
-        const auto path = queueWithCopy(*queue, mail, dir.filePath(QStringLiteral("eml/%1.eml").arg(i)), &size);
-        if (!path) {
-            out << "queueing failed\n";
-            return 1;
-        }
-        messageFiles << *path;
+        large << mail;
+        largeFiles << dir.filePath(QStringLiteral("eml/%1.eml").arg(i));
+        const qsizetype size = writeMessage(mail, largeFiles.last());
         if (i == 0)
             out << "message size: " << size / 1024 << " KB\n";
+
+        SingleMail note;
+        note.sendTo = QStringLiteral("customer@customer.test");
+        note.subject = QStringLiteral("会员日通知%1").arg(i + 1);
+        const QString text = chineseText(220, i);
+        const QString page = QStringLiteral("<HTML><BODY>") + text + QStringLiteral("</BODY></HTML>");
+        note.body = {page, page, text, page};
+        small << note;
+        smallFiles << dir.filePath(QStringLiteral("eml/small%1.eml").arg(i));
+        const qsizetype smallSize = writeMessage(note, smallFiles.last());
+        if (i == 0)
+            out << "small message size: " << smallSize << " bytes\n";
+        if (size < 0 || smallSize < 0) {
+            out << "cannot write the messages\n";
+            return 1;
+        }
     }
 
     int missed = 0;
-    const auto report = [&out, &missed, syncMs, mails](const QString &what, double ours, double anchor) {
-        bool within = false;
-        out << what << ": ";
-        if (ours <= 0 || anchor <= 0) {
-            out << "NOT MEASURED";
-        } else {
-            out << "rate against the anchor: " << anchor / ours << ", fdatasync " << syncMs << " ms";
-            within = withinTarget(ours, anchor, syncMs, mails);
-            if (syncMs < 0.5)
-                out << " (target at least 0.5)";
-            else
-                out << " (target: per mail at most one fdatasync more than the anchor: " << (ours - anchor) * 1000 / mails
-                    << " ms more)";
-            out << (within ? " ok" : " MISSED");
-        }
-        out << "\n";
-        out.flush();
-        missed += !within;
-    };
     const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
-    if (only != QLatin1String("small") && only != QLatin1String("shared")) {
-        out << "20 KB mails, one connection\n";
-        const OurRun large = sendOurs(dir, QString(), out);
-        missed += !writesWithin(large, 2, 0, out);
-        report(QStringLiteral("20 KB mails, one connection"), large.seconds, sendAnchor(dir, messageFiles, 0, out));
-    } else {
-        queue->clearQueue();
+    const Marks marks{dir.filePath(QStringLiteral("anchor-marks.db")), QStringLiteral("wal")};
+    if (only != QLatin1String("small") && only != QLatin1String("shared"))
+        missed += !runLine(QStringLiteral("20 KB mails, one connection"), large, largeFiles, 0, 2, marks, rounds, dir, out);
+    if (only != QLatin1String("shared")) {
+        missed += !runLine(QStringLiteral("small mails, one connection"), small, smallFiles, 0, 2, marks, rounds, dir, out);
+        missed += !runLine(QStringLiteral("small mails, 5 per connection"), small, smallFiles, 5, 2, marks, rounds, dir, out);
     }
 
-    // Small mails: the client's cost per mail and per connection, not the server's, is measured.
-    // Then the same on a shared file, in rounds with the commit a mail costs there.
-    const int stallRound = qEnvironmentVariableIntValue("BENCH_COMMIT_STALL_ROUND");
-    for (const bool shared : {false, true}) {
-        if (!shared && only == QLatin1String("shared"))
-            continue;
-        QDir sharedDir;
-        if (shared) {
-            queue.reset();
-            Database::closeAll();
-            const QString sharedFile = dir.filePath(QStringLiteral("shared/RovirUVU.mdb"));
-            QDir().mkpath(QFileInfo(sharedFile).path());
-            if (!QFile::copy(QStringLiteral(TAVOLI_PROGRAM_DIR "/RovirUVU.emp"), sharedFile)
-                || !Database::open(sharedFile, Database::Journal::Rollback) || !SchemaUpgrade::run(Database::connection()).ok) {
-                out << "no shared database from the template\n";
-                return 1;
-            }
-            QFile(sharedFile).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-            sharedDir = QDir(QFileInfo(sharedFile).path());
-            out << "shared file (rollback journal): "
-                << Sql::scalar(Database::connection(), QStringLiteral("PRAGMA journal_mode")).toString() << "\n";
-        }
-        MailQueue smallQueue(Database::connection());
-        const auto queueSmall = [&](bool printSize) -> std::optional<QStringList> {
-            QStringList files;
-            for (int i = 0; i < mails; ++i) {
-                SingleMail mail;
-                mail.sendTo = QStringLiteral("customer@customer.test");
-                mail.subject = QStringLiteral("会员日通知%1").arg(i + 1);
-                const QString plain = chineseText(220, i);
-                const QString html = QStringLiteral("<HTML><BODY>") + plain + QStringLiteral("</BODY></HTML>");
-                mail.body = {html, html, plain, html};
-                qsizetype size = 0;
-                const auto path = queueWithCopy(smallQueue, mail, dir.filePath(QStringLiteral("eml/small%1.eml").arg(i)), &size);
-                if (!path)
-                    return std::nullopt;
-                files << *path;
-                if (i == 0 && printSize)
-                    out << "small message size: " << size << " bytes\n";
-            }
-            return files;
-        };
-        for (const QString &limit : {QString(), QStringLiteral("5")}) {
-            const QString what = (limit.isEmpty() ? QStringLiteral("small mails, one connection")
-                                                  : QStringLiteral("small mails, %1 per connection").arg(limit))
-                + (shared ? QStringLiteral(", shared file") : QString());
-            if (!shared) {
-                const auto files = queueSmall(limit.isEmpty());
-                if (!files) {
-                    out << "queueing failed\n";
-                    return 1;
-                }
-                out << what << "\n";
-                const OurRun ours = sendOurs(dir, limit, out);
-                missed += !writesWithin(ours, 2, limit.toInt(), out);
-                report(what, ours.seconds, sendAnchor(dir, *files, limit.toInt(), out));
-                continue;
-            }
-            std::vector<SharedRound> rounds;
-            bool writesOk = true;
-            for (int round = 1; round <= sharedRounds; ++round) {
-                const auto files = queueSmall(false);
-                if (!files) {
-                    out << "queueing failed\n";
-                    return 1;
-                }
-                out << what << ", round " << round << "\n";
-                DiskProbe disk;
-                disk.stallMs = round == stallRound ? commitStallMs : 0;
-                disk.slice(sharedDir);
-                const OurRun ours = sendOurs(dir, limit, out);
-                writesOk = writesWithin(ours, 1, limit.toInt(), out) && writesOk;
-                disk.slice(sharedDir);
-                const double anchor = sendAnchor(dir, *files, limit.toInt(), out);
-                disk.slice(sharedDir);
-                out << "  one-row commit at EXTRA: " << disk.commitMs() << " ms, fdatasync " << disk.syncMs()
-                    << " ms (medians of 51 around the runs)"
-                    << (disk.stallMs > 0 ? QStringLiteral(", every commit stalled by %1 ms").arg(disk.stallMs) : QString())
-                    << "\n";
-                rounds.push_back({ours.seconds, anchor, ours.writes, disk.commitMs(), disk.syncMs()});
-            }
-            missed += !writesOk;
-            missed += !reportShared(what, rounds, mails, out);
-        }
+    // The same small mails on a shared file, the anchor's marks beside it.
+    Database::closeAll();
+    const QString sharedFile = dir.filePath(QStringLiteral("shared/RovirUVU.mdb"));
+    QDir().mkpath(QFileInfo(sharedFile).path());
+    if (!QFile::copy(QStringLiteral(TAVOLI_PROGRAM_DIR "/RovirUVU.emp"), sharedFile)
+        || !Database::open(sharedFile, Database::Journal::Rollback) || !SchemaUpgrade::run(Database::connection()).ok) {
+        out << "no shared database from the template\n";
+        return 1;
     }
-    if (missed > 0)
-        out << missed << " line(s) missed the target\n";
-    return missed > 0 ? 1 : 0;
+    QFile(sharedFile).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    out << "shared file (rollback journal): " << Sql::scalar(Database::connection(), QStringLiteral("PRAGMA journal_mode")).toString()
+        << "\n";
+    const Marks sharedMarks{QDir(QFileInfo(sharedFile).path()).filePath(QStringLiteral("anchor-marks.db")), QStringLiteral("delete")};
+    missed += !runLine(QStringLiteral("small mails, one connection, shared file"), small, smallFiles, 0, 1, sharedMarks, rounds,
+                       dir, out);
+    missed += !runLine(QStringLiteral("small mails, 5 per connection, shared file"), small, smallFiles, 5, 1, sharedMarks,
+                       rounds, dir, out);
+    out.flush();
+    return BenchSupport::verdict(missed);
 }

@@ -3,8 +3,12 @@
 //            SELECT * FROM Ready_sms read to the end (bound: 3x);
 //   remove:  one sent row taken out of the list as a run does it, against one refresh
 //            (bound: 1/100).
+// Each against its anchor in turns, in rounds (CPU time: the work is in memory); the median of
+// the rounds' ratios counts.
 //
 //   outbox_grid_bench [rounds]
+
+#include "../BenchSupport.h"
 
 #include "common/Clock.h"
 #include "core/Database.h"
@@ -16,7 +20,6 @@
 #include "devices/ui/TFSmsState.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -27,21 +30,6 @@
 #include <vector>
 
 namespace {
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-template<typename F>
-double timeMs(F &&work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e6;
-}
 
 bool fill(QSqlDatabase db, int rows)
 {
@@ -70,8 +58,9 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
-    bool allWithin = true;
+    const int rounds = BenchSupport::roundsArgument(argc, argv, 1);
+    int missed = 0;
+    BenchSupport::printHeading("CPU ms");
     for (const int rows : {10000, 50000}) {
         QTemporaryDir folder;
         qputenv("TAVOLI_HOME", folder.path().toUtf8());
@@ -86,14 +75,16 @@ int main(int argc, char **argv)
             return 1;
         }
 
-        std::vector<double> anchor, refresh, remove;
+        BenchSupport::Judged refresh, remove;
         {
+            using BenchSupport::cpuMs;
             DeviceService devices;
             devices.start(false);
             TFSmsState window(devices);
             RecordTableModel *model = window.DBGE_wait->recordModel();
-            for (int round = 0; round < rounds; ++round) {
-                anchor.push_back(timeMs([] {
+            const auto refreshMs = [&] { return cpuMs([&] { window.refreshGrid(); return model->rowCount() > 0; }); };
+            refresh = BenchSupport::paired(rounds, refreshMs, [] {
+                return cpuMs([] {
                     QSqlQuery query(Database::connection());
                     query.setForwardOnly(true);
                     query.exec(QStringLiteral("SELECT * FROM Ready_sms"));
@@ -102,26 +93,26 @@ int main(int argc, char **argv)
                         const QSqlRecord record = query.record();
                         seen += record.count();
                     }
-                    return seen;
-                }));
-                refresh.push_back(timeMs([&] { window.refreshGrid(); }));
-                // A run sends the rows in list order; the one in the middle is the costlier find.
-                const QVariant key = model->keyOf(model->rowCount() / 2);
-                remove.push_back(timeMs([&] {
-                    model->removeShownRow(model->rowOfKey(key));
-                    window.stat_rec();
-                }));
-            }
+                    return seen > 0;
+                });
+            });
+            // A run sends the rows in list order; the one in the middle is the costlier find.
+            remove = BenchSupport::paired(
+                rounds,
+                [&] {
+                    const QVariant key = model->keyOf(model->rowCount() / 2);
+                    return cpuMs([&] {
+                        model->removeShownRow(model->rowOfKey(key));
+                        window.stat_rec();
+                        return true;
+                    });
+                },
+                refreshMs);
         }
         Database::closeAll();
 
-        const double a = median(anchor), r = median(refresh), d = median(remove);
-        const bool refreshOk = r <= 3 * a;
-        const bool removeOk = d <= r / 100;
-        allWithin = allWithin && refreshOk && removeOk;
-        std::printf("%d rows: SELECT * %.1f ms, refreshGrid %.1f ms (%.2fx, bound 3x) %s; "
-                    "remove one row %.3f ms (1/%.0f of a refresh, bound 1/100) %s\n",
-                    rows, a, r, r / a, refreshOk ? "ok" : "OVER", d, r / std::max(d, 1e-6), removeOk ? "ok" : "OVER");
+        missed += !BenchSupport::judge(QStringLiteral("%1 rows: refreshGrid / SELECT *").arg(rows), refresh, 3.0);
+        missed += !BenchSupport::judge(QStringLiteral("%1 rows: remove one row / refresh").arg(rows), remove, 0.01);
     }
-    return allWithin ? 0 : 1;
+    return BenchSupport::verdict(missed);
 }

@@ -3,10 +3,12 @@
 // inside its telephone text, the rest new); with its yardstick: the same contacts inserted by
 // one prepared statement in one transaction.
 //
-// Target: within 3x the anchor.
+// Target: within 3x the anchor. The two run in turns, in rounds (wall time: both write to the
+// disk); the median of the rounds' ratios counts.
 //
-//   pb_import_bench [contacts [customers [runs]]]   (default 2000, 20000 and 7)
+//   pb_import_bench [contacts [customers [rounds]]]   (default 2000 and 20000)
 
+#include "../BenchDatabase.h"
 #include "../BenchSupport.h"
 
 #include "common/AppPaths.h"
@@ -15,7 +17,6 @@
 #include "customers/PhoneBookImport.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -107,7 +108,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int contacts = argc > 1 ? QByteArray(argv[1]).toInt() : 2000;
     const int customers = argc > 2 ? QByteArray(argv[2]).toInt() : 20000;
-    const int runs = argc > 3 ? QByteArray(argv[3]).toInt() : 7;
+    const int rounds = BenchSupport::roundsArgument(argc, argv, 3);
     QTemporaryDir folder;
     if (!BenchSupport::startDatabase(folder))
         return 1;
@@ -124,44 +125,49 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "packet failed\n");
         return 1;
     }
-    std::printf("%d contacts into %d customers; median of %d runs\n", contacts, customers, runs);
+    std::printf("%d contacts into %d customers\n", contacts, customers);
 
     const int before = Sql::value(db, QStringLiteral("SELECT max(CustomId) FROM S_CustomInfo")).value().toInt();
     const int expectedDuplicates = (contacts + 9) / 10 + (contacts + 8) / 10;
-    QList<double> bare, reads, imports, totals;
-    QElapsedTimer timer;
-    for (int run = 0; run < runs; ++run) {
-        timer.start();
-        if (!bareInsert(db, rows)) {
-            std::fprintf(stderr, "bare insert failed\n");
-            return 1;
-        }
-        bare << timer.nsecsElapsed() / 1e6;
-        Sql::exec(db, QStringLiteral("DELETE FROM S_CustomInfo WHERE CustomId > ?"), {before});
-
-        timer.restart();
+    const auto dropAdded = [&] { Sql::exec(db, QStringLiteral("DELETE FROM S_CustomInfo WHERE CustomId > ?"), {before}); };
+    QList<double> bareMs, readMs, importMs;
+    const auto anchor = [&] {
+        const double ms = BenchSupport::wallMs([&] { return bareInsert(db, rows); });
+        dropAdded();
+        bareMs << ms;
+        return ms;
+    };
+    const auto ours = [&]() -> double {
         QString error;
-        const auto read = PhoneBookPacket::load(packet, &error);
-        reads << timer.nsecsElapsed() / 1e6;
-        timer.restart();
-        const auto imported = PhoneBookImport::importEntries(db, read.value_or(QList<Row>{}), 1);
-        imports << timer.nsecsElapsed() / 1e6;
-        totals << reads.last() + imports.last();
-        if (!read || !imported.ok || imported.duplicates != expectedDuplicates
-            || imported.imported != contacts - expectedDuplicates) {
-            std::fprintf(stderr, "import went wrong: %s %d imported, %d duplicates %s\n", qPrintable(error),
-                         imported.imported, imported.duplicates, qPrintable(imported.error));
-            return 1;
+        std::optional<QList<Row>> read;
+        readMs << BenchSupport::wallMs([&] {
+            read = PhoneBookPacket::load(packet, &error);
+            return bool(read);
+        });
+        CustomerImport::Imported imported;
+        importMs << BenchSupport::wallMs([&] {
+            imported = PhoneBookImport::importEntries(db, read.value_or(QList<Row>{}), 1);
+            return imported.ok;
+        });
+        dropAdded();
+        if (!read || !imported.ok || imported.duplicates != expectedDuplicates || imported.imported != contacts - expectedDuplicates) {
+            std::fprintf(stderr, "import went wrong: %s %d imported, %d duplicates %s\n", qPrintable(error), imported.imported,
+                         imported.duplicates, qPrintable(imported.error));
+            return -1;
         }
-        Sql::exec(db, QStringLiteral("DELETE FROM S_CustomInfo WHERE CustomId > ?"), {before});
+        return readMs.last() + importMs.last();
+    };
+    const BenchSupport::Judged total = BenchSupport::paired(rounds, ours, anchor);
+    BenchSupport::Pairs readsAlone, importsAlone;
+    for (int round = 0; round < std::min(readMs.size(), bareMs.size()); ++round) {
+        readsAlone.add(readMs.at(round), bareMs.at(round));
+        importsAlone.add(importMs.at(round), bareMs.at(round));
     }
 
-    std::printf("%-34s %10s %10s %8s\n", "", "ms", "anchor ms", "ratio");
-    using BenchSupport::median;
-    const double anchor = median(bare);
-    BenchSupport::report("  read the packet alone", median(reads), anchor, 0);
-    BenchSupport::report("  import alone", median(imports), anchor, 0);
-    BenchSupport::report("read and import", median(totals), anchor, 3.0);
+    BenchSupport::printHeading();
+    BenchSupport::judge(QStringLiteral("  read the packet alone"), readsAlone.judged(), 0);
+    BenchSupport::judge(QStringLiteral("  import alone"), importsAlone.judged(), 0);
+    const bool within = BenchSupport::judge(QStringLiteral("read and import"), total, 3.0);
     std::printf("anchor: the same contacts by one prepared insert in one transaction\n");
-    return 0;
+    return BenchSupport::verdict(!within);
 }

@@ -1,10 +1,11 @@
 // A 20-line sale saved by SaleSaver into a book of 100,000 sales, against its anchor: the same
-// header and 20 lines inserted with prepared statements in one bare transaction. Target: the
-// median of 200 saves within 3x the anchor's median. The two are run alternately so both see
-// the same book.
+// header and 20 lines inserted with prepared statements in one bare transaction. The two run in
+// turns, 200 rounds of one save each (wall time: both write to the disk), so both see the same
+// book; target: the median of the rounds' ratios within 3x.
 //
 //   sale_save_bench [book file [saves]]   without a file, a book of the default size is written first
 
+#include "../BenchSupport.h"
 #include "../trade_book_gen/TradeBook.h"
 
 #include "core/Database.h"
@@ -19,16 +20,6 @@
 
 #include <algorithm>
 #include <cstdio>
-
-namespace {
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -84,51 +75,45 @@ int main(int argc, char **argv)
                                 "SaleSlaveMoney, SaleSlaveRemark, StrDef1, srefDef1, SaleSlaveDisCount) "
                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, NULL)"));
 
-    QList<double> anchorMs;
-    QList<double> saveMs;
-    for (int n = 0; n < saves; ++n) {
-        QElapsedTimer timer;
-        timer.start();
-        Sql::exec(db, QStringLiteral("BEGIN"));
-        const QString saleNo = QStringLiteral("29990101%1").arg(n + 1, 4, 10, QLatin1Char('0'));
-        for (const SaleLine &l : draft.lines) {
-            line.addBindValue(saleNo);
-            line.addBindValue(l.goodsLibId);
-            line.addBindValue(l.amount->toDouble());
-            line.addBindValue(l.price->toDouble());
-            line.addBindValue(l.points.toDouble());
-            line.addBindValue(l.money.toDouble());
-            line.addBindValue(l.remark);
-            line.addBindValue(l.size);
-            line.addBindValue(l.cost ? QVariant(l.cost->toDouble()) : QVariant());
-            if (!TradeBook::run(line))
-                return 1;
-        }
-        header.addBindValue(saleNo);
-        header.addBindValue(DbValue::date(draft.saleDate));
-        header.addBindValue(draft.total().toDouble());
-        header.addBindValue(draft.customId);
-        header.addBindValue(DbValue::date(draft.sendDate));
-        header.addBindValue(draft.total().toDouble());
-        if (!TradeBook::run(header))
-            return 1;
-        Sql::exec(db, QStringLiteral("COMMIT"));
-        anchorMs << timer.nsecsElapsed() / 1e6;
-
-        timer.restart();
-        const SaleSaver::Saved saved = SaleSaver::save(db, draft);
-        saveMs << timer.nsecsElapsed() / 1e6;
-        if (!saved) {
-            std::fprintf(stderr, "%s\n", qPrintable(saved.error));
-            return 1;
-        }
-    }
-    const double anchor = median(anchorMs);
-    const double measured = median(saveMs);
-    const double ratio = anchor > 0 ? measured / anchor : 0;
-    std::printf("%-28s %10s %10s %8s\n", "", "median ms", "anchor ms", "ratio");
-    std::printf("%-28s %10.3f %10.3f %8.2f  %s\n", "20-line sale saved", measured, anchor, ratio, ratio <= 3.0 ? "ok" : "OVER 3x");
+    int n = 0;
+    const auto anchor = [&] {
+        return BenchSupport::wallMs([&] {
+            Sql::exec(db, QStringLiteral("BEGIN"));
+            const QString saleNo = QStringLiteral("29990101%1").arg(++n, 4, 10, QLatin1Char('0'));
+            for (const SaleLine &l : draft.lines) {
+                line.addBindValue(saleNo);
+                line.addBindValue(l.goodsLibId);
+                line.addBindValue(l.amount->toDouble());
+                line.addBindValue(l.price->toDouble());
+                line.addBindValue(l.points.toDouble());
+                line.addBindValue(l.money.toDouble());
+                line.addBindValue(l.remark);
+                line.addBindValue(l.size);
+                line.addBindValue(l.cost ? QVariant(l.cost->toDouble()) : QVariant());
+                if (!TradeBook::run(line))
+                    return false;
+            }
+            header.addBindValue(saleNo);
+            header.addBindValue(DbValue::date(draft.saleDate));
+            header.addBindValue(draft.total().toDouble());
+            header.addBindValue(draft.customId);
+            header.addBindValue(DbValue::date(draft.sendDate));
+            header.addBindValue(draft.total().toDouble());
+            return TradeBook::run(header) && Sql::exec(db, QStringLiteral("COMMIT")).ok;
+        });
+    };
+    const auto save = [&] {
+        return BenchSupport::wallMs([&] {
+            const SaleSaver::Saved saved = SaleSaver::save(db, draft);
+            if (!saved)
+                std::fprintf(stderr, "%s\n", qPrintable(saved.error));
+            return bool(saved);
+        });
+    };
+    const BenchSupport::Judged judged = BenchSupport::paired(saves, save, anchor);
+    BenchSupport::printHeading();
+    const bool within = BenchSupport::judge(QStringLiteral("20-line sale saved"), judged, 3.0);
     db = {};
     Database::closeAll();
-    return 0;
+    return BenchSupport::verdict(!within);
 }

@@ -5,8 +5,12 @@
 //         advance ahead (bound: 2x);
 //   save: 5,000 DoMyEvent calls in one transaction, against 5,000 plain inserts into Events
 //         in one transaction (bound: 3x).
+// Each against its anchor in turns, in rounds: the tick in CPU time (it only reads), the save in
+// wall time (it writes to the disk); the median of the rounds' ratios counts.
 //
 //   schedule_bench [rounds]
+
+#include "../BenchSupport.h"
 
 #include "common/Clock.h"
 #include "core/Database.h"
@@ -16,7 +20,6 @@
 #include "customers/ScheduleStore.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -29,21 +32,6 @@ namespace {
 
 constexpr int customers = 10000;
 constexpr int replaced = 5000;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-template<typename F>
-double timeMs(F &&work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e6;
-}
 
 bool fill(QSqlDatabase db)
 {
@@ -68,7 +56,7 @@ bool fill(QSqlDatabase db)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 9;
+    const int rounds = BenchSupport::roundsArgument(argc, argv, 1);
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("RovirUVU.mdb"));
     if (!QFile::copy(QStringLiteral(TAVOLI_PROGRAM_DIR "/RovirUVU.emp"), path)) {
@@ -92,30 +80,36 @@ int main(int argc, char **argv)
     // Tick against the bare select of what is due, over the same window of start times.
     AlarmEngine engine;
     engine.tick();
-    std::vector<double> ticks;
-    std::vector<double> selects;
     int due = 0;
     const QDateTime now = Clock::now();
     const qint64 advance = ScheduleStore(db).longestAdvanceMinutes();
-    for (int round = 0; round < rounds; ++round) {
-        engine.clearNoticeList();
-        ticks.push_back(timeMs([&] { engine.tick(); }));
-        due = int(engine.noticeList().size());
-        selects.push_back(timeMs([&] {
-            QSqlQuery query(db);
-            query.prepare(QStringLiteral("SELECT * FROM Events WHERE StartTime <= ? AND StartTime >= ? AND AlarmSet = 1"));
-            query.addBindValue(now.addSecs(advance * 60).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-            query.addBindValue(now.addDays(-31).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-            query.exec();
-            while (query.next()) {
-            }
-        }));
-    }
+    const BenchSupport::Judged tick = BenchSupport::paired(
+        rounds,
+        [&] {
+            engine.clearNoticeList();
+            return BenchSupport::cpuMs([&] {
+                engine.tick();
+                due = int(engine.noticeList().size());
+                return due > 0;
+            });
+        },
+        [&] {
+            return BenchSupport::cpuMs([&] {
+                QSqlQuery query(db);
+                query.prepare(QStringLiteral("SELECT * FROM Events WHERE StartTime <= ? AND StartTime >= ? AND AlarmSet = 1"));
+                query.addBindValue(now.addSecs(advance * 60).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+                query.addBindValue(now.addDays(-31).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+                if (!query.exec())
+                    return false;
+                while (query.next()) {
+                }
+                return true;
+            });
+        });
 
     // 5,000 replacements against 5,000 plain inserts, each in one transaction.
-    std::vector<double> saves;
-    std::vector<double> inserts;
-    for (int round = 0; round < std::max(1, rounds / 3); ++round) {
+    int round = 0;
+    const auto save = [&] {
         // The callers' values are ready before the clock runs, as the anchor's are.
         struct Call {
             QString key;
@@ -124,6 +118,7 @@ int main(int argc, char **argv)
             QDateTime end;
         };
         std::vector<Call> calls;
+        ++round;
         for (int id = 1; id <= replaced; ++id) {
             const QDate birthday = Clock::today().addDays((id + round) % 365);
             calls.push_back({QString::number(id), QStringLiteral("客户%1:生日快乐").arg(id), QDateTime(birthday, QTime(0, 1)),
@@ -131,15 +126,17 @@ int main(int argc, char **argv)
         }
         const QString kind = QStringLiteral("2");
         const QString notes = QStringLiteral("生日快乐！");
-        saves.push_back(timeMs([&] {
+        return BenchSupport::wallMs([&] {
             ScheduleStore store(db);
             SqlTransaction transaction(db);
             for (const Call &call : calls)
                 store.DoMyEvent(kind, call.key, call.description, notes, QString(), call.start, call.end, true, 2);
-            transaction.commit();
-        }));
+            return transaction.commit();
+        });
+    };
+    const auto insert = [&] {
         const int firstId = Sql::value(db, QStringLiteral("SELECT max(RecordID) FROM Events")).valueOr(0).toInt() + 1000;
-        inserts.push_back(timeMs([&] {
+        const double ms = BenchSupport::wallMs([&] {
             SqlTransaction transaction(db);
             QSqlQuery query(db);
             query.prepare(QStringLiteral("INSERT INTO Events (RecordID, StartTime, EndTime, ResourceID, Description, Notes, "
@@ -154,18 +151,16 @@ int main(int argc, char **argv)
                 query.addBindValue(QString::number(i));
                 query.exec();
             }
-            transaction.commit();
-        }));
+            return transaction.commit();
+        });
         Sql::exec(db, QStringLiteral("DELETE FROM Events WHERE UserField0 = '9'"));
-    }
+        return ms;
+    };
+    const BenchSupport::Judged saves = BenchSupport::paired(rounds, save, insert);
 
-    const double tick = median(ticks);
-    const double select = median(selects);
-    const double save = median(saves);
-    const double insert = median(inserts);
-    std::printf("tick:   %8.2f ms (%d due)   plain select: %8.2f ms   ratio %.2f (bound 2)  %s\n", tick, due, select,
-                tick / select, tick <= 2 * select ? "ok" : "OVER");
-    std::printf("save:   %8.2f ms (%d calls) plain insert: %8.2f ms   ratio %.2f (bound 3)  %s\n", save, replaced, insert,
-                save / insert, save <= 3 * insert ? "ok" : "OVER");
-    return 0;
+    BenchSupport::printHeading();
+    int missed = !BenchSupport::judge(QStringLiteral("tick (%1 due), CPU").arg(due), tick, 2.0);
+    missed += !BenchSupport::judge(QStringLiteral("save (%1 calls)").arg(replaced), saves, 3.0);
+    std::printf("anchors: a plain select of what is due; %d plain inserts into Events in one transaction\n", replaced);
+    return BenchSupport::verdict(missed);
 }

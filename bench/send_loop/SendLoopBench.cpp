@@ -1,8 +1,12 @@
 // 1,000 outbox rows through the sender cycle, the phone taking each message at once and every
 // wait scaled to nothing, against the per-row transaction alone (log insert, outbox delete,
-// customer stamp) as plain statements. Bound: the cycle keeps at least half that rate.
+// customer stamp) as plain statements. Bound: the cycle keeps at least half that rate. The two run
+// in turns, in rounds (wall time: both write to the disk); the median of the rounds' ratios
+// counts.
 //
 //   send_loop_bench [rounds]
+
+#include "../BenchSupport.h"
 
 #include "core/Database.h"
 #include "core/SchemaUpgrade.h"
@@ -37,12 +41,6 @@ public:
         return Result::Sent;
     }
 };
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 bool fill(QSqlDatabase db)
 {
@@ -114,7 +112,7 @@ double cycleMs()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    const int rounds = BenchSupport::roundsArgument(argc, argv, 1);
     TimingProfile::setScale(1e-9);
     QTemporaryDir folder;
     qputenv("TAVOLI_HOME", folder.path().toUtf8());
@@ -138,19 +136,14 @@ int main(int argc, char **argv)
         transaction.commit();
     }
 
-    std::vector<double> anchor, cycle;
-    for (int round = 0; round < rounds; ++round) {
-        if (!fill(db))
-            return 1;
-        anchor.push_back(anchorMs(db));
-        if (!fill(db))
-            return 1;
-        cycle.push_back(cycleMs());
-    }
-    const double a = median(anchor), c = median(cycle);
-    const bool ok = c <= 2 * a;
-    std::printf("%d rows: per-row transaction alone %.0f ms (%.0f rows/s), sender cycle %.0f ms (%.0f rows/s, %.2f of the "
-                "anchor's rate, bound 0.5) %s\n",
-                rows, a, rows * 1000.0 / a, c, rows * 1000.0 / c, a / c, ok ? "ok" : "UNDER");
-    return ok ? 0 : 1;
+    const auto remaining = [&] { return Sql::value(db, QStringLiteral("SELECT count(*) FROM Ready_sms")).valueOr(-1).toInt(); };
+    const BenchSupport::Judged judged = BenchSupport::paired(
+        rounds, [&] { return fill(db) && remaining() == rows ? cycleMs() : -1; },
+        [&] { return fill(db) && remaining() == rows ? anchorMs(db) : -1; });
+    BenchSupport::printHeading();
+    const bool within = BenchSupport::judge(QStringLiteral("%1 rows through the sender cycle").arg(rows), judged, 2.0);
+    if (judged.measured())
+        std::printf("cycle %.0f rows/s, per-row transaction alone %.0f rows/s (%.2f of its rate, bound 0.5)\n",
+                    rows * 1000.0 / judged.ours, rows * 1000.0 / judged.anchor, 1 / judged.ratio);
+    return BenchSupport::verdict(!within);
 }

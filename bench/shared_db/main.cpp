@@ -5,11 +5,17 @@
 // Reported: saves per second, the longest single save (its wait for the lock included) and the
 // failures, whose target is 0; and, while the list is read, the longest save against one read of
 // the whole list with no save waiting: a save waits for a slice of the read, not for all of it,
-// so the target is under half. The exit status is not 0 when a target is missed.
+// so the target is under half. The bench runs rounds of the three, side by side, the order of the
+// first two alternating; the read alone is the listing station's read just before the saves
+// start in one round and just after they end in the next. Each ratio is a round's, and the
+// verdict comes from the median of the rounds' ratios. The exit status is not 0 when a target is
+// missed.
 //
-//   shared_db_bench [customers [sales per station [stations]]]    default 200000, 300, 4
+//   shared_db_bench [customers [sales per station [stations [rounds]]]]    default 200000, 300, 4
 //   shared_db_bench --saver FILE SALES    one saving station (started by the bench)
 //   shared_db_bench --lister FILE         one listing station (started by the bench)
+
+#include "../BenchSupport.h"
 
 #include "core/Database.h"
 #include "core/RecordTableModel.h"
@@ -149,19 +155,34 @@ struct RunResult {
     double perSecond = 0;
     int lists = 0;
     qint64 longestList = 0;
-    qint64 firstList = 0; // read before any save started
+    qint64 listAlone = 0; // one whole read with no save waiting
 };
 
-RunResult run(const QString &path, int stations, int salesEach, bool withLister)
+enum class ReadAlone { Before, After };
+
+// One run of the stations; with a listing station, its read alone taken before the saves start
+// or after they all ended.
+RunResult run(const QString &path, int stations, int salesEach, bool withLister, ReadAlone readAlone = ReadAlone::Before)
 {
     const QString self = QCoreApplication::applicationFilePath();
     std::unique_ptr<QProcess> list;
+    QList<QByteArray> reads;
+    const auto readLines = [&] {
+        while (list->canReadLine()) {
+            const QList<QByteArray> words = list->readLine().trimmed().split(' ');
+            if (words.size() >= 3 && words.at(0) == "list")
+                reads << words.at(2);
+        }
+    };
     if (withLister) {
         list = std::make_unique<QProcess>();
         list->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         list->start(self, {QStringLiteral("--lister"), path});
-        list->waitForReadyRead(-1); // the first read is under way before the saves start
+        // The first read is over before the saves start.
+        while (reads.isEmpty() && list->waitForReadyRead(-1))
+            readLines();
     }
+    const int readsBefore = int(reads.size());
     std::vector<std::unique_ptr<QProcess>> savers;
     QElapsedTimer timer;
     timer.start();
@@ -180,16 +201,21 @@ RunResult run(const QString &path, int stations, int salesEach, bool withLister)
     }
     result.perSecond = result.saved * 1000.0 / std::max<qint64>(1, timer.elapsed());
     if (list) {
+        readLines();
+        const int readsDuring = int(reads.size());
+        if (readAlone == ReadAlone::After) {
+            // The read under way as the saves ended, then a whole one after them.
+            while (reads.size() < readsDuring + 2 && list->waitForReadyRead(-1))
+                readLines();
+            result.listAlone = reads.value(readsDuring + 1).toLongLong();
+        } else {
+            result.listAlone = reads.value(0).toLongLong();
+        }
         list->kill();
         list->waitForFinished(-1);
-        for (const QByteArray &line : list->readAllStandardOutput().split('\n')) {
-            const QList<QByteArray> words = line.split(' ');
-            if (words.size() >= 3 && words.at(0) == "list") {
-                if (++result.lists == 1)
-                    result.firstList = words.at(2).toLongLong();
-                result.longestList = std::max(result.longestList, words.at(2).toLongLong());
-            }
-        }
+        for (int i = readsBefore; i < readsDuring; ++i)
+            result.longestList = std::max(result.longestList, reads.at(i).toLongLong());
+        result.lists = readsDuring;
     }
     return result;
 }
@@ -197,6 +223,7 @@ RunResult run(const QString &path, int stations, int salesEach, bool withLister)
 void report(const char *what, const RunResult &r)
 {
     std::printf("%-44s %8.1f %10lld %8d %s\n", what, r.perSecond, r.longest, r.failed, r.failed == 0 ? "ok" : "FAILURES");
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -213,6 +240,7 @@ int main(int argc, char **argv)
     const int customers = args.size() > 1 ? args.at(1).toInt() : 200000;
     const int salesEach = args.size() > 2 ? args.at(2).toInt() : 300;
     const int stations = args.size() > 3 ? args.at(3).toInt() : 4;
+    const int rounds = BenchSupport::roundsArgument(argc, argv, 4, 5);
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("RovirUVU.mdb"));
     if (!QFile::copy(QStringLiteral(TAVOLI_PROGRAM_DIR "/RovirUVU.emp"), path)) {
@@ -230,20 +258,38 @@ int main(int argc, char **argv)
                 stations, salesEach);
     std::printf("%-44s %8s %10s %8s\n", "", "saves/s", "longest ms", "failed");
 
-    const RunResult alone = run(path, 1, stations * salesEach, false);
-    report("anchor: one process, every sale", alone);
-    const RunResult together = run(path, stations, salesEach, false);
-    report(qPrintable(QStringLiteral("%1 stations at once").arg(stations)), together);
-    const RunResult listing = run(path, stations, salesEach, true);
-    report(qPrintable(QStringLiteral("%1 stations, one more reading the list").arg(stations)), listing);
-    std::printf("list reads finished meanwhile: %d (the first before the saves), the longest %lld ms\n", listing.lists,
-                listing.longestList);
-    std::printf("ratio of saves/s, %d stations to the anchor: %.2f; with the list: %.2f\n", stations,
-                alone.perSecond > 0 ? together.perSecond / alone.perSecond : 0,
-                alone.perSecond > 0 ? listing.perSecond / alone.perSecond : 0);
-    const bool sliced = listing.firstList > 0 && listing.longest * 2 < listing.firstList;
-    std::printf("longest save while the list is read %lld ms, one whole read alone %lld ms: %.2f of it (target under 0.5) %s\n",
-                listing.longest, listing.firstList,
-                listing.firstList > 0 ? double(listing.longest) / double(listing.firstList) : 0.0, sliced ? "ok" : "OVER");
-    return together.failed + listing.failed + alone.failed == 0 && sliced ? 0 : 2;
+    int failed = 0;
+    BenchSupport::Pairs together, listing, sliced;
+    for (int round = 0; round < rounds; ++round) {
+        std::printf("round %d\n", round + 1);
+        // The anchor and the stations in turns; the listing run last, its read alone on either side.
+        RunResult alone, several;
+        if (BenchSupport::anchorFirst(round)) {
+            alone = run(path, 1, stations * salesEach, false);
+            several = run(path, stations, salesEach, false);
+        } else {
+            several = run(path, stations, salesEach, false);
+            alone = run(path, 1, stations * salesEach, false);
+        }
+        report("anchor: one process, every sale", alone);
+        report(qPrintable(QStringLiteral("%1 stations at once").arg(stations)), several);
+        const RunResult withList = run(path, stations, salesEach, true,
+                                       BenchSupport::anchorFirst(round) ? ReadAlone::After : ReadAlone::Before);
+        report(qPrintable(QStringLiteral("%1 stations, one more reading the list").arg(stations)), withList);
+        std::printf("  list reads finished during the saves: %d, the longest %lld ms; one read alone %lld ms\n", withList.lists,
+                    withList.longestList, withList.listAlone);
+        failed += alone.failed + several.failed + withList.failed;
+        // Rates as times a sale, so that less is better, as in every ratio.
+        together.add(1 / std::max(several.perSecond, 1e-9), 1 / std::max(alone.perSecond, 1e-9));
+        listing.add(1 / std::max(withList.perSecond, 1e-9), 1 / std::max(alone.perSecond, 1e-9));
+        sliced.add(double(withList.longest), double(withList.listAlone));
+    }
+    BenchSupport::printHeading("s a save");
+    BenchSupport::judge(QStringLiteral("%1 stations against one alone").arg(stations), together.judged(), 0);
+    BenchSupport::judge(QStringLiteral("%1 stations and the list against one").arg(stations), listing.judged(), 0);
+    BenchSupport::printHeading("ms");
+    int missed = !BenchSupport::judge(QStringLiteral("longest save with the list / read alone"), sliced.judged(), 0.5);
+    std::printf("%-40s %d  %s\n", "failed saves", failed, failed == 0 ? "ok" : "FAILURES");
+    missed += failed > 0;
+    return BenchSupport::verdict(missed);
 }

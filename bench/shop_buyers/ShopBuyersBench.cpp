@@ -2,10 +2,12 @@
 // known already (by mobile, or without a mobile by name and telephone), partly buyers of an
 // earlier order of the same file, the rest new; imported with the repeats' e-mail and 旺旺
 // name filled. Its anchor: the same new customers written by the same inserts, one by one,
-// without the duplicate test. Target: the median import within 3x the anchor's median.
+// without the duplicate test. Target: within 3x the anchor. The two run in turns, in rounds (wall
+// time: both write to the disk); the median of the rounds' ratios counts.
 //
-//   shop_buyers_bench [orders [customers [runs]]]   (default 5000, 50000 and 3)
+//   shop_buyers_bench [orders [customers [rounds]]]   (default 5000 and 50000)
 
+#include "../BenchDatabase.h"
 #include "../BenchSupport.h"
 
 #include "common/CsvReader.h"
@@ -15,7 +17,6 @@
 #include "customers/ShopBuyers.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -139,7 +140,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int orders = argc > 1 ? QByteArray(argv[1]).toInt() : 5000;
     const int customers = argc > 2 ? QByteArray(argv[2]).toInt() : 50000;
-    const int runs = argc > 3 ? QByteArray(argv[3]).toInt() : 3;
+    const int rounds = BenchSupport::roundsArgument(argc, argv, 3, 5);
     QTemporaryDir folder;
     if (!BenchSupport::startDatabase(folder))
         return 1;
@@ -160,8 +161,8 @@ int main(int argc, char **argv)
     int newBuyers = 0;
     for (int r = 0; r < orders; ++r)
         newBuyers += isNewBuyer(r) ? 1 : 0;
-    std::printf("%d orders (%d new buyers) into %d customers%s; median of %d runs, each beside its anchor\n", orders,
-                newBuyers, customers, cities.rows().isEmpty() ? " (no city table)" : "", runs);
+    std::printf("%d orders (%d new buyers) into %d customers%s\n", orders, newBuyers, customers,
+                cities.rows().isEmpty() ? " (no city table)" : "");
 
     const int before = Sql::value(db, QStringLiteral("SELECT max(CustomId) FROM S_CustomInfo")).value().toInt();
     const auto reset = [&] {
@@ -169,30 +170,28 @@ int main(int argc, char **argv)
         Sql::exec(db, QStringLiteral("UPDATE S_CustomInfo SET ContactEmail = NULL, StrDef3 = NULL "
                                      "WHERE ContactEmail IS NOT NULL OR StrDef3 IS NOT NULL"));
     };
-    QList<double> anchors, imports;
-    QElapsedTimer timer;
-    for (int run = 0; run < runs; ++run) {
-        timer.start();
-        if (!bareInserts(db, table, 2, cities)) {
-            std::fprintf(stderr, "bare inserts failed\n");
-            return 1;
-        }
-        anchors << timer.nsecsElapsed() / 1e6;
+    const auto anchor = [&] {
+        const double ms = BenchSupport::wallMs([&] { return bareInserts(db, table, 2, cities); });
         reset();
-
-        timer.restart();
-        const ShopBuyers::Outcome outcome = ShopBuyers::importRows(db, table, rows, 2, true, cities);
-        imports << timer.nsecsElapsed() / 1e6;
+        return ms;
+    };
+    const auto import = [&]() -> double {
+        ShopBuyers::Outcome outcome;
+        const double ms = BenchSupport::wallMs([&] {
+            outcome = ShopBuyers::importRows(db, table, rows, 2, true, cities);
+            return true;
+        });
+        reset();
         if (outcome.imported != newBuyers || outcome.repeated != orders - newBuyers || outcome.failed > 0) {
             std::fprintf(stderr, "import went wrong: %d imported, %d repeated, %d failed %s\n", outcome.imported,
                          outcome.repeated, outcome.failed, qPrintable(outcome.errors.value(0)));
-            return 1;
+            return -1;
         }
-        reset();
-    }
-
-    std::printf("%-34s %10s %10s %8s\n", "", "ms", "anchor ms", "ratio");
-    BenchSupport::report("import with the duplicate test", BenchSupport::median(imports), BenchSupport::median(anchors), 3.0);
+        return ms;
+    };
+    const BenchSupport::Judged judged = BenchSupport::paired(rounds, import, anchor);
+    BenchSupport::printHeading();
+    const bool within = BenchSupport::judge(QStringLiteral("import with the duplicate test"), judged, 3.0);
     std::printf("anchor: the same inserts, one by one, without the duplicate test\n");
-    return 0;
+    return BenchSupport::verdict(!within);
 }

@@ -1,9 +1,12 @@
 // A phone's 500-message PDU listing parsed and filed into Receive_sms (duplicate check,
 // customer lookup, insert), against its anchor: 500 bound inserts of the same rows into
-// Receive_sms in one bare transaction. Target: the median of the rounds within 2x the
-// anchor's median. Each round starts from an empty inbox; the two are run alternately.
+// Receive_sms in one bare transaction. Each run starts from an empty inbox; the two run in turns,
+// in rounds (wall time: both write to the disk). Target: the median of the rounds' ratios within
+// 2x.
 //
 //   sim_listing_bench [rounds]
+
+#include "../BenchSupport.h"
 
 #include "common/PduCodec.h"
 #include "core/Database.h"
@@ -21,12 +24,6 @@
 #include <cstdio>
 
 namespace {
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
 
 QString twoDigits(int n)
 {
@@ -53,7 +50,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const int rounds = args.size() > 1 ? args.at(1).toInt() : 30;
+    const int rounds = BenchSupport::roundsArgument(argc, argv, 1, 30);
     constexpr int messages = 500;
     QTemporaryDir temporary;
     const QString path = QDir(temporary.path()).filePath(QStringLiteral("RovirUVU.mdb"));
@@ -84,43 +81,42 @@ int main(int argc, char **argv)
     QSqlQuery insert(db);
     insert.prepare(QStringLiteral("INSERT INTO Receive_sms (MobileNo, sms_time, sms_content, MobileType, nodeName, CustomName, "
                                   "CustomCompany) VALUES (?, ?, ?, ?, ?, ?, ?)"));
-    QList<double> anchorMs, fileMs, parseMs;
-    for (int round = 0; round < rounds; ++round) {
+    QList<double> parseMs;
+    const auto anchor = [&] {
+        Sql::exec(db, QStringLiteral("DELETE FROM Receive_sms"));
+        return BenchSupport::wallMs([&] {
+            Sql::exec(db, QStringLiteral("BEGIN"));
+            for (const PhoneInbox::ListedMessage &m : parsed) {
+                for (const QVariant &value : {QVariant(m.number), QVariant(m.time), QVariant(m.text), QVariant(QStringLiteral("移动")),
+                                              QVariant(QStringLiteral("未知")), QVariant(QStringLiteral("未知")), QVariant(QStringLiteral("未知"))})
+                    insert.addBindValue(value);
+                if (!insert.exec())
+                    return false;
+            }
+            return Sql::exec(db, QStringLiteral("COMMIT")).ok;
+        });
+    };
+    const auto file = [&] {
         Sql::exec(db, QStringLiteral("DELETE FROM Receive_sms"));
         QElapsedTimer timer;
-        timer.start();
-        Sql::exec(db, QStringLiteral("BEGIN"));
-        for (const PhoneInbox::ListedMessage &m : parsed) {
-            for (const QVariant &value : {QVariant(m.number), QVariant(m.time), QVariant(m.text), QVariant(QStringLiteral("移动")),
-                                          QVariant(QStringLiteral("未知")), QVariant(QStringLiteral("未知")), QVariant(QStringLiteral("未知"))})
-                insert.addBindValue(value);
-            if (!insert.exec())
-                return 1;
-        }
-        Sql::exec(db, QStringLiteral("COMMIT"));
-        anchorMs << timer.nsecsElapsed() / 1e6;
-
-        Sql::exec(db, QStringLiteral("DELETE FROM Receive_sms"));
-        timer.restart();
-        const QList<PhoneInbox::ListedMessage> listed = PhoneInbox::parsePduListing(listing);
-        parseMs << timer.nsecsElapsed() / 1e6;
-        const QList<PhoneInbox::Filing> filed = PhoneInbox::fileMessages(db, listed);
-        fileMs << timer.nsecsElapsed() / 1e6;
-        for (const PhoneInbox::Filing &f : filed) {
-            if (f.kind != PhoneInbox::Filing::Kind::Inserted) {
-                std::fprintf(stderr, "not filed: %s\n", qPrintable(f.error));
-                return 1;
+        return BenchSupport::wallMs([&] {
+            timer.start();
+            const QList<PhoneInbox::ListedMessage> listed = PhoneInbox::parsePduListing(listing);
+            parseMs << timer.nsecsElapsed() / 1e6;
+            for (const PhoneInbox::Filing &f : PhoneInbox::fileMessages(db, listed)) {
+                if (f.kind != PhoneInbox::Filing::Kind::Inserted) {
+                    std::fprintf(stderr, "not filed: %s\n", qPrintable(f.error));
+                    return false;
+                }
             }
-        }
-    }
-    const double anchor = median(anchorMs);
-    const double measured = median(fileMs);
-    const double ratio = anchor > 0 ? measured / anchor : 0;
-    std::printf("%-32s %10s %10s %8s\n", "", "median ms", "anchor ms", "ratio");
-    std::printf("%-32s %10.3f %10.3f %8.2f  %s\n", "500-message listing filed", measured, anchor, ratio,
-                ratio <= 2.0 ? "ok" : "OVER 2x");
-    std::printf("%-32s %10.3f\n", "  of which parsing", median(parseMs));
+            return true;
+        });
+    };
+    const BenchSupport::Judged judged = BenchSupport::paired(rounds, file, anchor);
+    BenchSupport::printHeading();
+    const bool within = BenchSupport::judge(QStringLiteral("500-message listing filed"), judged, 2.0);
+    std::printf("%-40s %10.3f\n", "  of which parsing", BenchSupport::median(parseMs));
     db = {};
     Database::closeAll();
-    return 0;
+    return BenchSupport::verdict(!within);
 }

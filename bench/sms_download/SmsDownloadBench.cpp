@@ -1,10 +1,12 @@
 // A phone's testdownsms.xml of 2,000 app records (one line each, the text's UTF-8 in Base64)
 // read and filed into an inbox of 50,000 rows: the duplicate test, the customer lookup, the
-// insert. Anchor: 2,000 bound inserts of the same rows in one transaction. Target: within 3x
-// the anchor's median. Every round removes the rows it added, so each starts from the same inbox.
+// insert. Anchor: 2,000 bound inserts of the same rows in one transaction. The two run in turns,
+// in rounds (wall time: both write to the disk); target: the median of the rounds' ratios within
+// 3x. Every run removes the rows it added, so each starts from the same inbox.
 //
 //   sms_download_bench [rounds]
 
+#include "../BenchDatabase.h"
 #include "../BenchSupport.h"
 
 #include "common/AppPaths.h"
@@ -14,7 +16,6 @@
 #include "devices/SmsDownload.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -46,7 +47,7 @@ QString downloadedTime(int i)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int rounds = app.arguments().size() > 1 ? app.arguments().at(1).toInt() : 15;
+    const int rounds = BenchSupport::roundsArgument(argc, argv, 1, 15);
     QTemporaryDir folder;
     if (!BenchSupport::startDatabase(folder))
         return 1;
@@ -81,36 +82,38 @@ int main(int argc, char **argv)
     insert.prepare(QStringLiteral("INSERT INTO Receive_sms (MobileNo, sms_time, sms_content, MobileType, nodeName, CustomName, "
                                   "CustomCompany) VALUES (?, ?, ?, ?, ?, ?, ?)"));
     const auto dropAdded = [&] { Sql::exec(db, QStringLiteral("DELETE FROM Receive_sms WHERE sms_id > ?"), {lastKept}); };
-    QList<double> anchorMs, downloadMs;
-    for (int round = 0; round < rounds; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        Sql::exec(db, QStringLiteral("BEGIN"));
-        for (int i = 0; i < records; ++i) {
-            for (const QVariant &value : {QVariant(number(i).mid(3)), QVariant(downloadedTime(i)), QVariant(text(i)),
-                                          QVariant(QStringLiteral("移动")), QVariant(QStringLiteral("未知")),
-                                          QVariant(QStringLiteral("未知")), QVariant(QStringLiteral("未知"))})
-                insert.addBindValue(value);
-            if (!insert.exec())
-                return 1;
-        }
-        Sql::exec(db, QStringLiteral("COMMIT"));
-        anchorMs << timer.nsecsElapsed() / 1e6;
+    const auto anchor = [&] {
+        const double ms = BenchSupport::wallMs([&] {
+            Sql::exec(db, QStringLiteral("BEGIN"));
+            for (int i = 0; i < records; ++i) {
+                for (const QVariant &value : {QVariant(number(i).mid(3)), QVariant(downloadedTime(i)), QVariant(text(i)),
+                                              QVariant(QStringLiteral("移动")), QVariant(QStringLiteral("未知")),
+                                              QVariant(QStringLiteral("未知")), QVariant(QStringLiteral("未知"))})
+                    insert.addBindValue(value);
+                if (!insert.exec())
+                    return false;
+            }
+            return Sql::exec(db, QStringLiteral("COMMIT")).ok;
+        });
         dropAdded();
-
-        timer.restart();
-        const SmsDownload::Result result = SmsDownload::fileDownload(db, SmsDownload::Left::AppFile);
-        downloadMs << timer.nsecsElapsed() / 1e6;
-        if (result.filed.inserted != records) {
+        return ms;
+    };
+    const auto download = [&] {
+        const double ms = BenchSupport::wallMs([&] {
+            const SmsDownload::Result result = SmsDownload::fileDownload(db, SmsDownload::Left::AppFile);
+            if (result.filed.inserted == records)
+                return true;
             std::fprintf(stderr, "filed %d of %d: %s\n", result.filed.inserted, records,
                          qPrintable(result.problem + result.notices.join(QLatin1Char('\n'))));
-            return 1;
-        }
+            return false;
+        });
         dropAdded();
-    }
-    std::printf("%-34s %10s %10s %8s\n", "", "median ms", "anchor ms", "ratio");
-    BenchSupport::report("2,000 records read and filed", BenchSupport::median(downloadMs), BenchSupport::median(anchorMs), 3.0);
+        return ms;
+    };
+    const BenchSupport::Judged judged = BenchSupport::paired(rounds, download, anchor);
+    BenchSupport::printHeading();
+    const bool within = BenchSupport::judge(QStringLiteral("2,000 records read and filed"), judged, 3.0);
     db = {};
     Database::closeAll();
-    return 0;
+    return BenchSupport::verdict(!within);
 }

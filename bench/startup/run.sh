@@ -4,10 +4,12 @@
 # Both programs run on the offscreen platform (QT_QPA_PLATFORM=offscreen; set another to
 # measure on a display). "first run" is a new user's first start: a fresh template in a fresh
 # program folder, and empty settings and cache folders, each time; "warm start" reuses one
-# program folder and one user. Uses hyperfine when installed, else a loop.
+# program folder and one user. The three run in turns, round after round, the order reversed in
+# every other round; each start is set against the anchor's start of its own round, and the
+# medians of those ratios are printed, as every bench judges (bench/BenchSupport.h).
 set -euo pipefail
 
-runs=${1:-20}
+runs=${1:-21}
 build=${2:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/build}
 program=$build/bin/tavoli
 template=$build/bin/RovirUVU.emp
@@ -32,34 +34,34 @@ mkdir -p "$work/warm"
 cp "$template" "$work/warm/"
 TAVOLI_HOME=$work/warm "$program" # the first start upgrades; later ones are warm
 
-if command -v hyperfine >/dev/null; then
-  hyperfine -N --warmup 3 --runs "$runs" --export-markdown "$work/times.md" --export-json "$work/times.json" \
-    -n anchor "$anchor" \
-    -n "warm start" "env TAVOLI_HOME=$work/warm $program" \
-    -n "first run" --prepare "sh -c '$fresh'" "env TAVOLI_HOME=$work/first $newuser $program"
-  cat "$work/times.md"
-  # Medians too: one run held up by the machine moves a mean, not a median.
-  python3 - "$work/times.json" <<'PY'
-import json, sys
-results = json.load(open(sys.argv[1]))["results"]
-anchor = results[0]["median"]
-for r in results:
-    print(f"median {r['command']:<11} {r['median'] * 1000:6.1f} ms  {r['median'] / anchor:.2f}x")
+python3 - "$runs" "$anchor" "$program" "$work" "$fresh" <<'PY'
+import os, statistics, subprocess, sys, time
+runs, anchor, program, work, fresh = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5]
+newuser = {"HOME": f"{work}/newuser", "XDG_CONFIG_HOME": f"{work}/newuser/config"}
+starts = {
+    "anchor": ([anchor], {}),
+    "warm start": ([program], {"TAVOLI_HOME": f"{work}/warm"}),
+    "first run": ([program], {"TAVOLI_HOME": f"{work}/first", **newuser}),
+}
+def start(name):
+    command, extra = starts[name]
+    if name == "first run":
+        subprocess.run(["sh", "-c", fresh], check=True)
+    began = time.perf_counter()
+    subprocess.run(command, env={**os.environ, **extra}, check=True)
+    return time.perf_counter() - began
+for name in starts:  # warm-up
+    start(name)
+times = {name: [] for name in starts}
+for round in range(runs):
+    order = list(starts) if round % 2 == 0 else list(reversed(starts))
+    for name in order:
+        times[name].append(start(name))
+for name, each in times.items():
+    ratios = [t / a for t, a in zip(each, times["anchor"])]
+    print(f"median {name:<11} {statistics.median(each) * 1000:6.1f} ms  {statistics.median(ratios):.2f}x "
+          f"(rounds {min(ratios):.2f}-{max(ratios):.2f})")
 PY
-else
-  for name in anchor warm first; do
-    total=0
-    for _ in $(seq "$runs"); do
-      case $name in
-        anchor) start=$(date +%s%N); "$anchor"; end=$(date +%s%N) ;;
-        warm) start=$(date +%s%N); TAVOLI_HOME=$work/warm "$program"; end=$(date +%s%N) ;;
-        first) sh -c "$fresh"; start=$(date +%s%N); env TAVOLI_HOME=$work/first $newuser "$program"; end=$(date +%s%N) ;;
-      esac
-      total=$((total + end - start))
-    done
-    echo "$name: mean $((total / runs / 1000000)) ms over $runs runs"
-  done
-fi
 
 # Peak resident memory, the median of five runs each.
 peak() {

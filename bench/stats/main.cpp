@@ -2,22 +2,25 @@
 // 20,000 customers), for 2025, for July 2023 to 2025 (most of the book) and for all dates: each
 // through its logic into a grid's model, against its anchor, the same figures from the sqlite3
 // program on the same file with a plain statement, the faster of its plan through the date index
-// and its plan without it. Both sides are timed alike and side by side, on one CPU: a line runs
-// five rounds, and in each our call is repeated in one timed stretch of at least 100 ms, then
-// sqlite3 (one shell kept open and warm for the line, .timer on) runs each plan repeated in one
-// line of at least 100 ms; the repeat counts are found once before the rounds. A round's ratio is
-// our time per call over its anchor's; the line's verdict comes from the median of the five ratios,
-// so a burst of load on the machine moves one round, not the verdict. Printed: our and sqlite3's
-// median time per call, the median ratio and the lowest and highest of the rounds. Target: each
-// within 1.5x its anchor. Two books: one whose sales were entered in date order, and one whose sale
-// dates are shuffled against the order of entry (imported or back-dated sales). Then the customer
-// statistic's hover (one customer's period and goods totals), inside a mouse move: within 1.5x its
-// anchor and, by our median time per call, under 16 ms. The sale detail query's rows, at its
-// opening and for one month, are read into a grid's model against sqlite3 writing the same rows (to
-// /dev/null), within 2x. The exit status is not 0 when any line misses its target, so a run is a
-// check.
+// and its plan without it. Both sides are measured alike and side by side: a line runs its rounds,
+// and in each our call is repeated in one stretch of at least 100 ms, and sqlite3 (one shell kept
+// open and warm for the line, .timer on) runs each plan repeated in one line of at least 100 ms,
+// which of the two goes first alternating from round to round; the repeat counts are found once
+// before the rounds. The measure is CPU time (ours the process's, sqlite3's user and system time
+// as .timer gives it): the work is all in memory, and a busy machine stretches the wall time of a
+// few milliseconds' call by anything from nothing to many times, but not its CPU time. A round's
+// ratio is our time per call over its anchor's; the line's verdict comes from the median of the
+// rounds' ratios. Printed: our and sqlite3's median time per call, the median ratio and the lowest
+// and highest of the rounds. Target: each within 1.5x its anchor. Two books: one whose sales were
+// entered in date order, and one whose sale dates are shuffled against the order of entry
+// (imported or back-dated sales). Then the customer statistic's hover (one customer's period and
+// goods totals), inside a mouse move: within 1.5x its anchor and, by our median time per call,
+// under 16 ms. The sale detail query's rows, at its opening and for one month, are read into a
+// grid's model against sqlite3 writing the same rows (to /dev/null), within 2x. The exit status
+// is not 0 when any line misses its target, so a run is a check.
 //
-//   stats_bench [book file]   without a file, both books of the default size are written first
+//   stats_bench [book file [rounds]]   without a file, both books of the default size are written
+//                                      first
 
 #include "../BenchSupport.h"
 #include "../trade_book_gen/TradeBook.h"
@@ -42,12 +45,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <sched.h>
 #include <vector>
 
 namespace {
 
-constexpr int rounds = 5;
+int rounds = BenchSupport::defaultRounds;
 constexpr double target = 1.5;
 constexpr double rowsTarget = 2.0;
 // Each side of a round spans at least this long, so a short burst of load weighs little in it.
@@ -76,7 +78,7 @@ public:
         }
     }
 
-    // The time of one run, from one stretch; -1 when a run failed.
+    // The CPU time of one run, from one stretch; -1 when a run failed.
     double runMs()
     {
         const double ms = spanMs();
@@ -84,7 +86,7 @@ public:
     }
 
 protected:
-    // The wall time of `repeat` runs; -1 when one failed.
+    // The CPU time of `repeat` runs; -1 when one failed.
     virtual double spanMs() = 0;
 
     int repeat = 1;
@@ -115,12 +117,12 @@ protected:
     double spanMs() override
     {
         shell.write((group.repeated(repeat) + QLatin1Char('\n')).toUtf8());
-        static const QRegularExpression timed(QStringLiteral("^Run Time: real ([0-9.]+)"));
+        static const QRegularExpression timed(QStringLiteral("^Run Time: real [0-9.]+ user ([0-9.]+) sys ([0-9.]+)"));
         for (;;) {
             while (shell.canReadLine()) {
                 const QRegularExpressionMatch match = timed.match(QString::fromUtf8(shell.readLine()));
                 if (match.hasMatch())
-                    return match.captured(1).toDouble() * 1000;
+                    return (match.captured(1).toDouble() + match.captured(2).toDouble()) * 1000;
             }
             if (!shell.waitForReadyRead(-1))
                 return -1;
@@ -141,41 +143,26 @@ public:
 protected:
     double spanMs() override
     {
-        QElapsedTimer timer;
-        timer.start();
-        for (int i = 0; i < repeat; ++i)
-            if (!step())
-                return -1;
-        return double(timer.nsecsElapsed()) / 1e6;
+        return BenchSupport::cpuMs([this] {
+            for (int i = 0; i < repeat; ++i)
+                if (!step())
+                    return false;
+            return true;
+        });
     }
 
 private:
     std::function<bool()> step;
 };
 
-// One line's figures: the medians over the rounds of our time per call, of the anchor's and of
-// the rounds' ratios, with the lowest and highest ratio; ours -1 when a call failed, anchor 0 when
-// sqlite3 did.
-struct Measure {
-    double ours = -1;
-    double anchor = 0;
-    double ratio = 0;
-    double lowest = 0;
-    double highest = 0;
-};
-
-// Our step and the anchor take turns in each round, so both meet the same load; the anchor of a
-// round is the fastest of the plans given (each a group of statements). Without a step the
-// anchor alone is measured.
-Measure measure(const std::function<bool()> &step, const QString &file, const QList<QStringList> &plans, bool quiet = false)
+// A line's rounds, our step and the anchor in turns, so both meet the same load; the anchor of
+// a round is the fastest of the plans given (each a group of statements).
+BenchSupport::Judged measure(const std::function<bool()> &step, const QString &file, const QList<QStringList> &plans,
+                             bool quiet = false)
 {
-    Measure result;
-    std::optional<Ours> ours;
-    if (step) {
-        ours.emplace(step);
-        if (!ours->calibrate())
-            return result;
-    }
+    Ours ours(step);
+    if (!ours.calibrate())
+        return {};
     std::vector<std::unique_ptr<Shell>> shells;
     for (const QStringList &plan : plans) {
         shells.push_back(std::make_unique<Shell>(file, plan, quiet));
@@ -183,50 +170,28 @@ Measure measure(const std::function<bool()> &step, const QString &file, const QL
             shells.pop_back();
     }
     if (shells.empty())
-        return result;
-    QList<double> oursEach, anchorEach, ratios;
-    for (int round = 0; round < rounds; ++round) {
-        const double mine = ours ? ours->runMs() : 0;
-        if (mine < 0)
-            return result;
-        double anchor = 0;
+        return {};
+    const auto anchor = [&shells] {
+        double fastest = 0;
         for (const auto &shell : shells) {
             const double ms = shell->runMs();
-            if (ms > 0 && (anchor == 0 || ms < anchor))
-                anchor = ms;
+            if (ms > 0 && (fastest == 0 || ms < fastest))
+                fastest = ms;
         }
-        if (anchor <= 0)
-            return result;
-        oursEach << mine;
-        anchorEach << anchor;
-        ratios << mine / anchor;
-    }
-    result.ours = ours ? BenchSupport::median(oursEach) : 0;
-    result.anchor = BenchSupport::median(anchorEach);
-    result.ratio = BenchSupport::median(ratios);
-    result.lowest = *std::min_element(ratios.begin(), ratios.end());
-    result.highest = *std::max_element(ratios.begin(), ratios.end());
-    return result;
+        return fastest;
+    };
+    return BenchSupport::paired(rounds, [&ours] { return ours.runMs(); }, anchor);
 }
 
-// A target of 0 prints the anchor alone. False when the line misses its target: the median ratio
-// over it, or not measured.
-bool report(const QString &what, const Measure &m, double target)
+// sqlite3 alone over the plans, printed for scale.
+void printAnchorAlone(const QString &what, const QString &file, const QStringList &plan)
 {
-    const bool measured = m.ours >= 0 && m.anchor > 0;
-    const bool within = target <= 0 || (measured && m.ratio <= target);
-    const QString verdict = target <= 0 ? QString()
-                            : !measured ? QStringLiteral("NOT MEASURED")
-                            : within    ? QStringLiteral("ok")
-                                        : QStringLiteral("OVER %1x").arg(target);
-    const QString spread = QStringLiteral("%1-%2").arg(m.lowest, 0, 'f', 2).arg(m.highest, 0, 'f', 2);
-    if (target <= 0)
-        std::printf("%-34s %10s %10.2f\n", qPrintable(what), "", m.anchor);
-    else
-        std::printf("%-34s %10.2f %10.2f %8.2f %11s  %s\n", qPrintable(what), m.ours, m.anchor, m.ratio, qPrintable(spread),
-                    qPrintable(verdict));
+    Shell shell(file, plan, false);
+    QList<double> each;
+    for (int round = 0; round < rounds && (round > 0 || shell.calibrate()); ++round)
+        each << shell.runMs();
+    std::printf("%-40s %10s %10.3f\n", qPrintable(what), "", BenchSupport::median(each));
     std::fflush(stdout);
-    return within;
 }
 
 // extra: what toTable needs besides the rows (the area's field name).
@@ -303,14 +268,9 @@ int runBook(const QString &path);
 
 int main(int argc, char **argv)
 {
-    // Our side and the sqlite3 shell (which inherits this) take turns on one CPU, so load on
-    // a CPU of the machine weighs on both alike instead of on whichever side it happened to run.
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(std::max(0, sched_getcpu()), &one);
-    sched_setaffinity(0, sizeof one, &one);
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    rounds = BenchSupport::roundsArgument(argc, argv, 2);
     QTemporaryDir temporary;
     if (args.size() > 1) {
         const QString path = QDir(temporary.path()).filePath(QStringLiteral("RovirUVU.mdb"));
@@ -349,10 +309,9 @@ int runBook(const QString &path)
     if (SalesStatistics::fillMissingBuyPrices(db).isFailed())
         return 1;
 
-    std::printf("%-34s %10s %10s %8s %11s\n", "statistic", "ms", "sqlite3 ms", "ratio", "rounds");
+    BenchSupport::printHeading("CPU ms");
     int over = 0;
-    report(QStringLiteral("bare scan of the line money"),
-           measure({}, path, {{QStringLiteral("SELECT sum(SaleSlaveMoney) FROM S_SaleSlave;")}}), 0);
+    printAnchorAlone(QStringLiteral("bare scan of the line money"), path, {QStringLiteral("SELECT sum(SaleSlaveMoney) FROM S_SaleSlave;")});
 
     struct Case {
         const char *name;
@@ -374,8 +333,8 @@ int runBook(const QString &path)
         };
 
         const auto line = [&](const char *what, const std::function<bool()> &step, const QList<QStringList> &plans) {
-            const Measure m = measure(step, path, plans);
-            over += !report(QStringLiteral("%1, %2").arg(QLatin1String(what), QLatin1String(c.name)), m, target);
+            const BenchSupport::Judged m = measure(step, path, plans);
+            over += !BenchSupport::judge(QStringLiteral("%1, %2").arg(QLatin1String(what), QLatin1String(c.name)), m, target);
             return m;
         };
 
@@ -468,7 +427,7 @@ int runBook(const QString &path)
         const double hoverMs = line("hover of one customer", hover, {hoverAnchor}).ours;
         const bool quickHover = hoverMs >= 0 && hoverMs < 16;
         over += !quickHover;
-        std::printf("%-34s %s\n", "  hover under 16 ms", quickHover ? "yes" : "NO");
+        std::printf("%-40s %s\n", "  hover under 16 ms CPU a call", quickHover ? "yes" : "NO");
     }
 
     SaleLineQuery::Filter june;
@@ -479,13 +438,13 @@ int runBook(const QString &path)
     for (const auto &[name, filter] : lineCases) {
         const SaleLineQuery::Statement statement = SaleLineQuery::linesStatement(filter);
         int rows = 0;
-        const Measure m = measure(
+        const BenchSupport::Judged m = measure(
             [&] {
                 rows = model.load(db, statement.sql, statement.args) ? model.rowCount() : -1;
                 return rows >= 0;
             },
             path, {{inlined(statement) + QLatin1Char(';')}}, true);
-        over += !report(QStringLiteral("%1 (%2 rows)").arg(QLatin1String(name)).arg(rows), m, rowsTarget);
+        over += !BenchSupport::judge(QStringLiteral("%1 (%2 rows)").arg(QLatin1String(name)).arg(rows), m, rowsTarget);
     }
     db = QSqlDatabase();
     Database::closeAll();

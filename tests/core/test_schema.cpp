@@ -7,6 +7,7 @@
 #include "common/Clock.h"
 #include "common/Gbk.h"
 
+#include "Patience.h"
 #include "SchemaFixture.h"
 #include "TestSupport.h"
 
@@ -209,6 +210,10 @@ class TestSchema : public QObject
 {
     Q_OBJECT
 private slots:
+    // The schedule reader's time limit, stretched on a busy machine: a reader that reads is
+    // never cut short, and one that hangs is waited out only where a test says so.
+    void initTestCase() { ScheduleImport::setReadTimeLimitMs(Patience::ms(ScheduleImport::readTimeLimitMs())); }
+
     void cleanup()
     {
         SchemaUpgrade::afterCommit = nullptr;
@@ -580,8 +585,10 @@ private slots:
         const QString data = folder.file(QStringLiteral("Data"));
         QVERIFY(QDir().mkdir(data));
         QVERIFY(hangs ? writeCorruptEvents(data) : writeEventsWithMemoFile(data));
+        // Only the reader that hangs is waited out, briefly; one that ends by itself keeps the
+        // whole limit, so a slow crash still reads as a crash.
         const int limit = ScheduleImport::readTimeLimitMs();
-        ScheduleImport::setReadTimeLimitMs(1500);
+        ScheduleImport::setReadTimeLimitMs(hangs ? 1500 : limit);
         const auto restoreLimit = qScopeGuard([limit] { ScheduleImport::setReadTimeLimitMs(limit); });
 
         // A first start: the template beside the program, no database yet.
@@ -603,6 +610,7 @@ private slots:
         QVERIFY(QFile::exists(data + QStringLiteral("/Events.db")));
 
         // Once the file reads, the next start imports it, and the one after leaves it alone.
+        ScheduleImport::setReadTimeLimitMs(limit);
         QVERIFY(QFile::remove(data + QStringLiteral("/Events.db")));
         QFile::remove(data + QStringLiteral("/Events.mb"));
         QVERIFY(writeParadoxEvents(data + QStringLiteral("/Events.db")));

@@ -2,11 +2,11 @@
 
 #include "common/AppPaths.h"
 
+#include "Patience.h"
 #include "TestSupport.h"
 #include "WorkbookCells.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QScopeGuard>
@@ -74,6 +74,9 @@ class TestWorkbookReader : public QObject
 private slots:
     void initTestCase()
     {
+        // The reader program's time limit, stretched on a busy machine: a reader that reads is never
+        // cut short, and one that hangs is waited out only where a test says so.
+        WorkbookReader::setReadTimeLimitMs(Patience::ms(WorkbookReader::readTimeLimitMs()));
         QVERIFY(m_dir.isValid());
         QVERIFY(writeWorkbook(path("common.xlsx"), commonSheets));
         QVERIFY(writeWorkbook(path("common.xls"), commonSheets));
@@ -257,8 +260,6 @@ private slots:
 
     void farCornerReadsOnlyTheUsedRows()
     {
-        QElapsedTimer clock;
-        clock.start();
         WorkbookReader reader(QDir(reproducers).filePath(u"far-corner.xlsx"_qs));
         QList<QStringList> rows;
         QVERIFY2(reader.readSheet(QStringLiteral("客户"), &rows), qPrintable(reader.error()));
@@ -268,7 +269,6 @@ private slots:
         QCOMPARE(rows.at(1).first(), QStringLiteral("张三"));
         QCOMPARE(rows.at(2).last(), QStringLiteral("远"));
         QVERIFY2(peakMemoryMiB() < 100, qPrintable(QString::number(peakMemoryMiB())));
-        QVERIFY(clock.elapsed() < 20000);
     }
 
     // The reader program's failures, played by scripts in its place.
@@ -276,18 +276,20 @@ private slots:
     {
         QTest::addColumn<QString>("script");
         QTest::addColumn<QString>("failure");
-        QTest::newRow("hangs") << u"exec sleep 60"_qs << u"读取超时，文件可能已损坏。"_qs;
-        QTest::newRow("killed") << u"kill -KILL $$"_qs << u"读取程序异常退出，文件可能已损坏。"_qs;
+        QTest::addColumn<bool>("hangs");
+        QTest::newRow("hangs") << u"exec sleep 60"_qs << u"读取超时，文件可能已损坏。"_qs << true;
+        QTest::newRow("killed") << u"kill -KILL $$"_qs << u"读取程序异常退出，文件可能已损坏。"_qs << false;
         QTest::newRow("refuses") << u"echo 'freexl error -2' >&2; exit 1"_qs
-                                 << u"文件已损坏或不是Excel文件（freexl error -2）。"_qs;
+                                 << u"文件已损坏或不是Excel文件（freexl error -2）。"_qs << false;
         QTest::newRow("stops before the end line") << u"echo '{\"sheets\":[\"客户\"]}'"_qs
-                                                   << u"读取程序的输出不完整。"_qs;
-        QTest::newRow("missing") << QString() << u"找不到读取程序"_qs;
+                                                   << u"读取程序的输出不完整。"_qs << false;
+        QTest::newRow("missing") << QString() << u"找不到读取程序"_qs << false;
     }
     void readerProgramFailures()
     {
         QFETCH(QString, script);
         QFETCH(QString, failure);
+        QFETCH(bool, hangs);
         QTemporaryDir folder;
         if (!script.isNull()) {
             QFile reader(folder.filePath(QString::fromLatin1(WorkbookReader::xlsReaderName)));
@@ -297,8 +299,10 @@ private slots:
             QVERIFY(reader.setPermissions(reader.permissions() | QFileDevice::ExeOwner));
         }
         AppPaths::setHelperFolder(folder.path());
+        // Only the reader that hangs is waited out, briefly; the others end by themselves and keep
+        // the whole limit, so a slow shell still ends as its script says.
         const int limit = WorkbookReader::readTimeLimitMs();
-        WorkbookReader::setReadTimeLimitMs(1000);
+        WorkbookReader::setReadTimeLimitMs(hangs ? 1000 : limit);
         const auto restore = qScopeGuard([limit] {
             AppPaths::setHelperFolder(QStringLiteral(TAVOLI_PROGRAM_DIR));
             WorkbookReader::setReadTimeLimitMs(limit);

@@ -11,6 +11,8 @@
 #include "devices/TimingProfile.h"
 
 #include "AdbLog.h"
+#include "DevicePace.h"
+#include "MachineLock.h"
 #include "PhoneExchangeFolder.h"
 #include "SchemaFixture.h"
 #include "SerialPeers.h"
@@ -178,6 +180,7 @@ private:
     QList<QStringList> adbCalls() const { return ::adbCalls(m_folder->file(QStringLiteral("adb.log"))); }
     QString tdownpb() const { return m_folder->file(PhoneBookDownload::exchangeFileName()); }
 
+    std::unique_ptr<MachineLock> m_ports;
     std::unique_ptr<TempProgramFolder> m_folder;
     QString m_phone;
     std::unique_ptr<SerialPeer> m_app;
@@ -188,12 +191,13 @@ private:
 
 void TestPhoneBookExchange::initTestCase()
 {
+    m_ports = std::make_unique<MachineLock>(QStringList{QStringLiteral("tcp_2000"), QStringLiteral("udp_30888")});
     qputenv("PATH", QByteArray(TAVOLI_PEERS_DIR) + ":" + qgetenv("PATH"));
 }
 
 void TestPhoneBookExchange::init()
 {
-    TimingProfile::setScale(0.01);
+    setDevicePace(0.01);
     m_folder = startPhoneExchangeFolder(m_phone);
     QVERIFY(m_folder);
 }
@@ -400,14 +404,15 @@ void TestPhoneBookExchange::agentsLeaveTheirBook()
 
 void TestPhoneBookExchange::startApp(const QStringList &records)
 {
-    TimingProfile::setScale(0.05);
+    setDevicePace(0.05);
     for (const QString &apk : {QStringLiteral("TGetc.apk"), QStringLiteral("TSetPB.apk")})
         m_folder->write(apk, "PK fake");
     m_folder->write(QStringLiteral("records.txt"), records.join(QLatin1Char('\n')).toUtf8() + "\n");
     m_app = std::make_unique<SerialPeer>(QStringLiteral("fake_android_app.py"), QStringLiteral("127.0.0.1"),
                                          QStringList{QStringLiteral("--records"), m_folder->file(QStringLiteral("records.txt"))},
                                          m_folder->file(QStringLiteral("app.log")));
-    QTRY_VERIFY_WITH_TIMEOUT(m_app->ready(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_app->ready() || !m_app->running(), Patience::ms(20000));
+    QVERIFY(m_app->ready());
 }
 
 void TestPhoneBookExchange::usbAppBook()
@@ -552,8 +557,9 @@ std::unique_ptr<PhoneExchange::WifiPhones> TestPhoneBookExchange::startWifiPhone
 {
     m_wifiPhone = std::make_unique<WifiPhonePeer>(m_folder->path(), QStringLiteral("127.0.0.2"), QStringLiteral("MI"),
                                                   QStringLiteral("1234"), arguments);
-    [this] { QTRY_VERIFY_WITH_TIMEOUT(m_wifiPhone->ready(), 20000); }();
-    TimingProfile::setScale(0.2);
+    [this] { QTRY_VERIFY_WITH_TIMEOUT(m_wifiPhone->ready() || !m_wifiPhone->running(), Patience::ms(20000)); }();
+    [this] { QVERIFY(m_wifiPhone->ready()); }();
+    setDevicePace(0.2);
     m_hub = startWifiHub(m_settings, QStringLiteral("1234"), {QStringLiteral("127.0.0.2")});
     return PhoneExchange::wifiPhones(m_hub->wifi());
 }
@@ -879,7 +885,7 @@ void TestPhoneBookExchange::usbUploadReadsThenStores()
     QVERIFY(outcome.boxes.at(0).information);
     QVERIFY(outcome.recorded);
     const QStringList stored{QStringLiteral("store <firstname>四</firstname><lastname>李</lastname><note>常来</note>")};
-    QTRY_COMPARE(utf8(m_app->log().filter(QStringLiteral("store "))), stored);
+    QTRY_COMPARE_WITH_TIMEOUT(utf8(m_app->log().filter(QStringLiteral("store "))), stored, Patience::ms(5000));
     QVERIFY(m_app->log().contains(QStringLiteral("quit")));
     const QList<QStringList> calls = adbCalls();
     QCOMPARE(calls.at(calls.size() - 3), words({"shell", "am", "start", "-n", "ttt.tmyandroid.setpb/.TSetPBAct"}));
@@ -901,7 +907,7 @@ void TestPhoneBookExchange::wifiUploadReadsThenStores()
     const PhoneBookUpload::Outcome outcome = PhoneBookUpload::uploadOverWifi(exchange, phones->readyPhoneIp(), rows);
     QCOMPARE(outcome.boxes.size(), 1);
     QCOMPARE(outcome.boxes.at(0).text, QStringLiteral("上传完成。"));
-    QTRY_VERIFY(phone.log().contains(QStringLiteral("quit")));
+    QTRY_VERIFY_WITH_TIMEOUT(phone.log().contains(QStringLiteral("quit")), Patience::ms(5000));
     QCOMPARE(phone.logged(QStringLiteral("tcp ")), (QStringList{QStringLiteral("tcp <TSCMD=6/>"), QStringLiteral("tcp <TSCMD=7/>")}));
     QCOMPARE(utf8(phone.logged(QStringLiteral("store "))),
              QStringList{QStringLiteral("store <firstname>四</firstname><lastname>李</lastname><mobileno>13900000002</mobileno><web>w.cn</web>")});

@@ -10,7 +10,9 @@
 #include "devices/WifiLink.h"
 
 #include "AdbLog.h"
+#include "DevicePace.h"
 #include "InboxRows.h"
+#include "MachineLock.h"
 #include "PhoneExchangeFolder.h"
 #include "SchemaFixture.h"
 #include "SerialPeers.h"
@@ -114,6 +116,7 @@ private:
     QList<QStringList> adbCalls() const { return ::adbCalls(m_folder->file(QStringLiteral("adb.log"))); }
     std::unique_ptr<DeviceHub> makeHub();
 
+    std::unique_ptr<MachineLock> m_ports;
     std::unique_ptr<TempProgramFolder> m_folder;
     QString m_phone;
     std::unique_ptr<SerialPeer> m_app;
@@ -122,6 +125,7 @@ private:
 
 void TestSmsDownload::initTestCase()
 {
+    m_ports = std::make_unique<MachineLock>(QStringList{QStringLiteral("tcp_2000"), QStringLiteral("udp_30888")});
     qputenv("PATH", QByteArray(TAVOLI_PEERS_DIR) + ":" + qgetenv("PATH"));
 }
 
@@ -129,7 +133,7 @@ void TestSmsDownload::init()
 {
     // The agents' waits at this scale still leave a slow machine seconds to start one; the
     // line dialogues and the Wi-Fi waits take their own, with room for a busy peer.
-    TimingProfile::setScale(0.01);
+    setDevicePace(0.01);
     m_folder = startPhoneExchangeFolder(m_phone);
     QVERIFY(m_folder);
 }
@@ -551,7 +555,7 @@ void TestSmsDownload::bridgeFailures()
 
 void TestSmsDownload::startApp(const QStringList &records, const QStringList &arguments)
 {
-    TimingProfile::setScale(0.05);
+    setDevicePace(0.05);
     QFile apk(m_folder->file(QStringLiteral("TGetMySms.apk")));
     QVERIFY(apk.open(QIODevice::WriteOnly));
     apk.write("PK fake");
@@ -560,7 +564,8 @@ void TestSmsDownload::startApp(const QStringList &records, const QStringList &ar
     m_app = std::make_unique<SerialPeer>(QStringLiteral("fake_android_app.py"), QStringLiteral("127.0.0.1"),
                                          QStringList{QStringLiteral("--records"), m_folder->file(QStringLiteral("records.txt"))} + arguments,
                                          m_folder->file(QStringLiteral("app.log")));
-    QTRY_VERIFY_WITH_TIMEOUT(m_app->ready(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_app->ready() || !m_app->running(), Patience::ms(20000));
+    QVERIFY(m_app->ready());
 }
 
 void TestSmsDownload::usbDownloadsAndRemovesTheApp()
@@ -652,7 +657,7 @@ void TestSmsDownload::usbCancelKeepsRecordsAndRemovesTheApp()
     QCOMPARE(run.left, SmsDownload::Left::AppFile);
     QCOMPARE(told, QStringList{lines.at(0)});
     QCOMPARE(progress.steps(), 5);
-    QTRY_VERIFY(m_app->log().contains(QStringLiteral("line <quit>quit</quit>")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_app->log().contains(QStringLiteral("line <quit>quit</quit>")), Patience::ms(5000));
     QCOMPARE(m_app->log().filter(QStringLiteral("line goon")).size(), 3);
     QCOMPARE(adbCalls().last(), (row({"uninstall", "ttt.tgetsms"})));
     const SmsDownload::Result result = SmsDownload::fileDownload(Database::connection(), run.left);
@@ -677,7 +682,7 @@ void TestSmsDownload::usbFailedPreparationLeavesTheAppAlone()
 
 std::unique_ptr<DeviceHub> TestSmsDownload::makeHub()
 {
-    TimingProfile::setScale(0.2);
+    setDevicePace(0.2);
     return startWifiHub(m_settings, QStringLiteral("1234"), {QStringLiteral("127.0.0.2")});
 }
 
@@ -712,7 +717,8 @@ void TestSmsDownload::wifiAsksForTheDays()
                     appRecord(QStringLiteral("+8613912345678"), QStringLiteral("无线"), QStringLiteral("2024-03-05 12:00:00")).toUtf8() + "\n");
     WifiPhonePeer phone(m_folder->path(), QStringLiteral("127.0.0.2"), QStringLiteral("MI"), QStringLiteral("1234"),
                         {QStringLiteral("--records"), m_folder->file(QStringLiteral("records.txt"))});
-    QTRY_VERIFY_WITH_TIMEOUT(phone.ready(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(phone.ready() || !phone.running(), Patience::ms(20000));
+    QVERIFY(phone.ready());
     const auto hub = makeHub();
     const auto phones = PhoneExchange::wifiPhones(hub->wifi());
     SilentProgress progress;
@@ -740,7 +746,8 @@ void TestSmsDownload::wifiPhoneThatWillNot()
     QFETCH(QStringList, arguments);
     QFETCH(QString, warning);
     WifiPhonePeer phone(m_folder->path(), QStringLiteral("127.0.0.2"), QStringLiteral("MI"), QStringLiteral("1234"), arguments);
-    QTRY_VERIFY_WITH_TIMEOUT(phone.ready(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(phone.ready() || !phone.running(), Patience::ms(20000));
+    QVERIFY(phone.ready());
     const auto hub = makeHub();
     const auto phones = PhoneExchange::wifiPhones(hub->wifi());
     PhoneExchange exchange(nullptr);

@@ -2,6 +2,8 @@
 #include "devices/TimingProfile.h"
 #include "devices/WifiLink.h"
 
+#include "DevicePace.h"
+#include "MachineLock.h"
 #include "TestSupport.h"
 #include "WifiHub.h"
 #include "WifiPhonePeer.h"
@@ -30,7 +32,7 @@ class TestWifiLink : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { TimingProfile::setScale(0.1); }
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -59,13 +61,20 @@ private:
     // The phone received a datagram starting with text.
     static bool received(const WifiPhonePeer &phone, const QString &text) { return !phone.logged(QStringLiteral("udp ") + text).isEmpty(); }
 
+    std::unique_ptr<MachineLock> m_ports;
     std::unique_ptr<TempProgramFolder> m_folder;
     DeviceSettings m_settings;
     QStringList m_log;
 };
 
+void TestWifiLink::initTestCase()
+{
+    m_ports = std::make_unique<MachineLock>(QStringList{QStringLiteral("udp_30888")});
+}
+
 void TestWifiLink::init()
 {
+    setDevicePace(0.1);
     m_folder = std::make_unique<TempProgramFolder>();
     m_log.clear();
 }
@@ -84,7 +93,7 @@ std::unique_ptr<WifiPhonePeer> TestWifiLink::startPhone(const QString &address, 
                                                         const QStringList &arguments)
 {
     auto phone = std::make_unique<WifiPhonePeer>(m_folder->path(), address, name, code, arguments);
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(phone->ready() || !phone->running(), 20000); }();
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(phone->ready() || !phone->running(), Patience::ms(20000)); }();
     [&] { QVERIFY(phone->ready()); }();
     return phone;
 }
@@ -135,7 +144,7 @@ void TestWifiLink::discoveryFindsEachPhoneOnce()
     WifiLink &wifi = hub->wifi();
     for (int pass = 0; pass < 2; ++pass) {
         wifi.findPhones();
-        QTRY_COMPARE(wifi.onlinePhones().phones().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(wifi.onlinePhones().phones().size(), 2, Patience::ms(5000));
         QVERIFY(wifi.isPhoneLinked());
         QVERIFY(wifi.discoveryAnswered());
     }
@@ -150,11 +159,11 @@ void TestWifiLink::discoveryFindsEachPhoneOnce()
     b.reset();
     auto twin = startPhone(phoneB, QStringLiteral("PhoneA"), QStringLiteral("k1"));
     twin->command(QStringLiteral("hello"));
-    QTRY_COMPARE(wifi.phoneAddress(QStringLiteral("PhoneA")), phoneB);
+    QTRY_COMPARE_WITH_TIMEOUT(wifi.phoneAddress(QStringLiteral("PhoneA")), phoneB, Patience::ms(5000));
     QCOMPARE(wifi.onlinePhones().phones().size(), 2);
 
     a->command(QStringLiteral("bye"));
-    QTRY_COMPARE(wifi.onlinePhones().phones().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(wifi.onlinePhones().phones().size(), 1, Patience::ms(5000));
     QVERIFY(m_log.contains(QStringLiteral("PhoneA已断开。")));
 }
 
@@ -165,7 +174,7 @@ void TestWifiLink::helloIsAnsweredOnlyToItsSender()
     auto hub = makeHub(QStringLiteral("k1"), {phoneB});
     WifiLink &wifi = hub->wifi();
     a->command(QStringLiteral("hello"));
-    QTRY_VERIFY(received(*a, QStringLiteral("<SCMD=200/><RAND=k1/><MSG=/>")));
+    QTRY_VERIFY_WITH_TIMEOUT(received(*a, QStringLiteral("<SCMD=200/><RAND=k1/><MSG=/>")), Patience::ms(5000));
     QVERIFY(wifi.isPhoneLinked());
     QVERIFY(!wifi.discoveryAnswered());
     QCOMPARE(wifi.lastPhoneIp(), phoneA);
@@ -173,9 +182,9 @@ void TestWifiLink::helloIsAnsweredOnlyToItsSender()
     // B answers a discovery with 200; the hub must not answer that. A later datagram to B
     // marks the end of what it was sent.
     wifi.findPhones();
-    QTRY_COMPARE(wifi.phoneAddress(QStringLiteral("PhoneB")), phoneB);
+    QTRY_COMPARE_WITH_TIMEOUT(wifi.phoneAddress(QStringLiteral("PhoneB")), phoneB, Patience::ms(5000));
     wifi.sendPhoneCommand(6, phoneB, QString());
-    QTRY_VERIFY(received(*b, QStringLiteral("<SCMD=6/>")));
+    QTRY_VERIFY_WITH_TIMEOUT(received(*b, QStringLiteral("<SCMD=6/>")), Patience::ms(5000));
     QCOMPARE(b->log(), QStringList({QStringLiteral("udp <SCMD=0/><RAND=k1/><MSG=/>"), QStringLiteral("udp <SCMD=6/><RAND=k1/><MSG=/>")}));
     QVERIFY(received(*a, QStringLiteral("<SCMD=0/>"))); // A is in the history now
     QCOMPARE(a->logged(QStringLiteral("udp <SCMD=200/>")).size(), 1);
@@ -199,8 +208,11 @@ void TestWifiLink::strayCodesAreIgnored()
     // One phone, two datagrams in order: the stray one first.
     a->command(QStringLiteral("raw <CCMD=0/><RAND=") + stray + QStringLiteral("/><MSG=/><EQUIP=Stray/>"));
     a->command(QStringLiteral("hello"));
-    QTRY_COMPARE(hub->wifi().onlinePhones().phones().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(hub->wifi().onlinePhones().phones().size(), 1, Patience::ms(5000));
     QCOMPARE(hub->wifi().onlinePhones().phones().at(0).equip, QStringLiteral("PhoneA"));
+    // The hub's answer reaches the phone's log after the hub has listed it; the stray datagram,
+    // sent first, would have had its answer logged before.
+    QTRY_VERIFY_WITH_TIMEOUT(!a->logged(QStringLiteral("udp <SCMD=200/>")).isEmpty(), Patience::ms(5000));
     QCOMPARE(a->logged(QStringLiteral("udp <SCMD=200/>")).size(), 1);
 }
 
@@ -216,7 +228,7 @@ void TestWifiLink::nothingGoesOutWithoutPhones()
     QCOMPARE(error, QStringLiteral("没有找到该手机：x"));
     QVERIFY(!wifi.sendDialRequest(QStringLiteral("PhoneA"), QStringLiteral("10086")));
     wifi.sendPhoneCommand(9, phoneA, QString());
-    QTRY_VERIFY(received(*a, QStringLiteral("<SCMD=9/>")));
+    QTRY_VERIFY_WITH_TIMEOUT(received(*a, QStringLiteral("<SCMD=9/>")), Patience::ms(5000));
     QCOMPARE(a->log().size(), 1);
 }
 
@@ -238,7 +250,7 @@ void TestWifiLink::dialByPhone()
     auto a = startPhone(phoneA, QStringLiteral("PhoneA"), QStringLiteral("k1"), {QStringLiteral("--dial"), dial});
     auto hub = makeHub(QStringLiteral("k1"), {phoneA});
     hub->wifi().findPhones();
-    QTRY_VERIFY(hub->wifi().isPhoneLinked());
+    QTRY_VERIFY_WITH_TIMEOUT(hub->wifi().isPhoneLinked(), Patience::ms(5000));
     QString reason;
     QCOMPARE(hub->wifi().dialByPhone(QStringLiteral("PhoneA"), QStringLiteral("13800000001"), reason), ok);
     QCOMPARE(reason, error);
@@ -265,14 +277,14 @@ void TestWifiLink::noDialStringLeaves()
     auto a = startPhone(phoneA, QStringLiteral("PhoneA"), QStringLiteral("k1"), {QStringLiteral("--dial"), QStringLiteral("answer")});
     auto hub = makeHub(QStringLiteral("k1"), {phoneA});
     hub->wifi().findPhones();
-    QTRY_VERIFY(hub->wifi().isPhoneLinked());
+    QTRY_VERIFY_WITH_TIMEOUT(hub->wifi().isPhoneLinked(), Patience::ms(5000));
     QString reason;
     QVERIFY(!hub->wifi().dialByPhone(QStringLiteral("PhoneA"), number, reason));
     QTEST(reason, "reason");
     QVERIFY(!hub->wifi().sendDialRequest(QStringLiteral("PhoneA"), number));
     // A good number after them is the first dial request the phone sees, as it is dialled.
     QVERIFY(hub->wifi().sendDialRequest(QStringLiteral("PhoneA"), QStringLiteral("+86 139-1234 5678")));
-    QTRY_VERIFY(received(*a, QStringLiteral("<SCMD=5/>")));
+    QTRY_VERIFY_WITH_TIMEOUT(received(*a, QStringLiteral("<SCMD=5/>")), Patience::ms(5000));
     QCOMPARE(a->logged(QStringLiteral("udp <SCMD=5/>")), QStringList{QStringLiteral("udp <SCMD=5/><RAND=k1/><MSG=+8613912345678/>")});
 }
 
@@ -282,7 +294,7 @@ void TestWifiLink::ringPopsTheCaller()
     auto hub = makeHub(QStringLiteral("k1"));
     QSignalSpy pop(hub.get(), &DeviceHub::showCallerRequested);
     a->command(QStringLiteral("ring 13800000001"));
-    QTRY_COMPARE(pop.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(pop.size(), 1, Patience::ms(5000));
     QCOMPARE(pop.first().first().toString(), QStringLiteral("13800000001"));
     QCOMPARE(hub->callKind(), QStringLiteral("手机来电"));
     QVERIFY(m_log.contains(QStringLiteral("收到了mobile的来电：13800000001")));
@@ -294,15 +306,15 @@ void TestWifiLink::readyAndRefused()
     auto hub = makeHub(QStringLiteral("k1"), {phoneA});
     WifiLink &wifi = hub->wifi();
     wifi.findPhones();
-    QTRY_VERIFY(wifi.isPhoneLinked());
+    QTRY_VERIFY_WITH_TIMEOUT(wifi.isPhoneLinked(), Patience::ms(5000));
     wifi.broadcastPhoneCommand(1, QString());
-    QTRY_VERIFY(wifi.isSmsListReady());
+    QTRY_VERIFY_WITH_TIMEOUT(wifi.isSmsListReady(), Patience::ms(5000));
     QCOMPARE(wifi.getReadyPhoneIp(), phoneA);
     wifi.broadcastPhoneCommand(6, QString());
-    QTRY_VERIFY(wifi.isPhoneBookRefused());
+    QTRY_VERIFY_WITH_TIMEOUT(wifi.isPhoneBookRefused(), Patience::ms(5000));
     QVERIFY(!wifi.isPhoneBookReady());
     wifi.broadcastPhoneCommand(9, QString());
-    QTRY_VERIFY(wifi.isCallListReady());
+    QTRY_VERIFY_WITH_TIMEOUT(wifi.isCallListReady(), Patience::ms(5000));
     wifi.resetSmsListState();
     QVERIFY(!wifi.isSmsListReady());
     QVERIFY(wifi.isCallListReady());
@@ -316,17 +328,17 @@ void TestWifiLink::goodbyeAndHistory()
     m_folder->write(QStringLiteral("MobileHis.ini"), "127.0.0.2\n127.0.0.3\n");
     auto hub = makeHub(QStringLiteral("k1"));
     hub->wifi().findPhones();
-    QTRY_COMPARE(hub->wifi().onlinePhones().phones().size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(hub->wifi().onlinePhones().phones().size(), 2, Patience::ms(5000));
     hub.reset();
     QVERIFY(received(*a, QStringLiteral("<SCMD=4/>")));
-    QTRY_VERIFY(received(*b, QStringLiteral("<SCMD=4/>")));
+    QTRY_VERIFY_WITH_TIMEOUT(received(*b, QStringLiteral("<SCMD=4/>")), Patience::ms(5000));
     // Nothing new: not rewritten (we write CR LF).
     QCOMPARE(m_folder->read(QStringLiteral("MobileHis.ini")), QByteArray("127.0.0.2\n127.0.0.3\n"));
 
     m_folder->write(QStringLiteral("MobileHis.ini"), "127.0.0.3\n");
     hub = makeHub(QStringLiteral("k1"));
     a->command(QStringLiteral("hello"));
-    QTRY_VERIFY(hub->wifi().isPhoneLinked());
+    QTRY_VERIFY_WITH_TIMEOUT(hub->wifi().isPhoneLinked(), Patience::ms(5000));
     hub.reset();
     QCOMPARE(m_folder->read(QStringLiteral("MobileHis.ini")), QByteArray("127.0.0.3\r\n127.0.0.2\r\n"));
 }
@@ -352,8 +364,8 @@ void TestWifiLink::timedDiscovery()
     QVERIFY(done.wait(30000));
     QVERIFY(timer->isActive());
     QCOMPARE(timer->interval(), TimingProfile::scaled(8000));
-    QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 30000);
-    QTRY_COMPARE(a->logged(QStringLiteral("udp <SCMD=0/>")).size(), passes);
+    QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), Patience::ms(30000));
+    QTRY_COMPARE_WITH_TIMEOUT(a->logged(QStringLiteral("udp <SCMD=0/>")).size(), passes, Patience::ms(5000));
 }
 
 QTEST_MAIN(TestWifiLink)

@@ -9,6 +9,7 @@
 #include "messaging/MailSender.h"
 #include "messaging/SmtpSession.h"
 
+#include "Patience.h"
 #include "PowerCutDisk.h"
 #include "SchemaFixture.h"
 #include "SmtpPeer.h"
@@ -68,7 +69,8 @@ class TestMailSender : public QObject
         return opened;
     }
 
-    void startPeer(const QStringList &accounts, const QStringList &more = {}, const QString &tls = QStringLiteral("none"))
+    // False, with the peer's complaint, when it does not listen; the test stops there.
+    bool startPeer(const QStringList &accounts, const QStringList &more = {}, const QString &tls = QStringLiteral("none"))
     {
         QStringList arguments{QStringLiteral("--tls"), tls};
         for (const QString &account : accounts)
@@ -77,14 +79,17 @@ class TestMailSender : public QObject
             arguments << QStringLiteral("--cert") << m_folder->file(QStringLiteral("server.pem")) << QStringLiteral("--key")
                       << m_folder->file(QStringLiteral("server.key"));
         m_peer = std::make_unique<SmtpPeer>(m_folder->file(QStringLiteral("record.json")), arguments + more);
-        QVERIFY2(m_peer->waitUntilListening(), qPrintable(m_peer->errors()));
+        if (m_peer->waitUntilListening())
+            return true;
+        qWarning().noquote() << m_peer->errors();
+        return false;
     }
 
     // An account on the peer; delay 0 keeps the tests quick unless a test wants the waits.
-    void addAccount(const QString &user, const QString &password, const QString &limit, const QString &delay = QStringLiteral("0"),
+    bool addAccount(const QString &user, const QString &password, const QString &limit, const QString &delay = QStringLiteral("0"),
                     bool ssl = false)
     {
-        QVERIFY(Sql::insert(db(), QStringLiteral("s_EmailSetup"),
+        return Sql::insert(db(), QStringLiteral("s_EmailSetup"),
                             {{QStringLiteral("ShowName"), QString()},
                              {QStringLiteral("EmailAddress"), addressOf(user)},
                              {QStringLiteral("UserName"), user},
@@ -94,20 +99,20 @@ class TestMailSender : public QObject
                              {QStringLiteral("IsSSL"), ssl ? 1 : 0},
                              {QStringLiteral("userDefField1"), delay},
                              {QStringLiteral("userDefField2"), limit},
-                             {QStringLiteral("userDefField5"), QStringLiteral("否")}}));
+                             {QStringLiteral("userDefField5"), QStringLiteral("否")}})
+            .ok;
     }
 
     // Accounts a and b on a peer that knows them with the passwords pa and pb.
-    void twoAccounts(const QString &passwordA, const QString &passwordB, const QString &limit)
+    bool twoAccounts(const QString &passwordA, const QString &passwordB, const QString &limit)
     {
-        startPeer({QStringLiteral("a:pa"), QStringLiteral("b:pb")});
-        addAccount(QStringLiteral("a"), passwordA, limit);
-        addAccount(QStringLiteral("b"), passwordB, limit);
+        return startPeer({QStringLiteral("a:pa"), QStringLiteral("b:pb")}) && addAccount(QStringLiteral("a"), passwordA, limit)
+            && addAccount(QStringLiteral("b"), passwordB, limit);
     }
 
-    void setPause(const QString &afterMails, const QString &minutes)
+    bool setPause(const QString &afterMails, const QString &minutes)
     {
-        QVERIFY(Sql::exec(db(), QStringLiteral("UPDATE s_companyName SET StrDef2 = ?, StrDef3 = ?"), {afterMails, minutes}));
+        return Sql::exec(db(), QStringLiteral("UPDATE s_companyName SET StrDef2 = ?, StrDef3 = ?"), {afterMails, minutes}).ok;
     }
 
     QList<int> queueMails(int count, const QStringList &attachments = {})
@@ -169,8 +174,8 @@ class TestMailSender : public QObject
     void runOnce(MailSender &sender, RunRecord &record)
     {
         QVERIFY(sender.start());
-        QTRY_COMPARE_WITH_TIMEOUT(record.finished, 1, 60000);
-        QVERIFY(sender.waitForThread(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(record.finished, 1, Patience::ms(60000));
+        QVERIFY(sender.waitForThread(Patience::ms(10000)));
         QVERIFY(!sender.isBusy());
         QVERIFY(sender.closeAllowed());
         QVERIFY(!sender.isStopRequested());
@@ -182,16 +187,13 @@ class TestMailSender : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        // The pause step, the waits between connections and the socket time-outs (1 s, which a
-        // loaded machine still meets).
-        TimingProfile::setScale(0.1);
-        WriteTransactions::countFromNowOn();
-    }
+    void initTestCase() { WriteTransactions::countFromNowOn(); }
 
     void init()
     {
+        // The pause step, the waits between connections and the socket time-outs: 1 s on a quiet
+        // machine, stretched on a busy one, where the peer answers later.
+        TimingProfile::setScale(0.1 * Patience::factor());
         m_peer.reset();
         m_db = QSqlDatabase();
         Database::closeAll();
@@ -245,10 +247,10 @@ private slots:
         QFETCH(int, resets);
         QFETCH(int, leftQueued);
 
-        startPeer({QStringLiteral("a:pa"), QStringLiteral("b:pb")});
-        addAccount(QStringLiteral("a"), QStringLiteral("pa"), limit);
+        QVERIFY(startPeer({QStringLiteral("a:pa"), QStringLiteral("b:pb")}));
+        QVERIFY(addAccount(QStringLiteral("a"), QStringLiteral("pa"), limit));
         if (accounts > 1)
-            addAccount(QStringLiteral("b"), QStringLiteral("pb"), limit);
+            QVERIFY(addAccount(QStringLiteral("b"), QStringLiteral("pb"), limit));
         queueMails(mails);
         if (marker)
             m_folder->write(MailSender::markerFileName(), QByteArray());
@@ -279,7 +281,7 @@ private slots:
 
     void aNewRunStartsWithTheAccountUsedLast()
     {
-        twoAccounts(QStringLiteral("pa"), QStringLiteral("pb"), QStringLiteral("1"));
+        QVERIFY(twoAccounts(QStringLiteral("pa"), QStringLiteral("pb"), QStringLiteral("1")));
         queueMails(2);
         MailSender sender;
         RunRecord record;
@@ -296,7 +298,7 @@ private slots:
 
     void aWrongPasswordMovesOnToTheNextAccount()
     {
-        twoAccounts(QStringLiteral("wrong"), QStringLiteral("pb"), QString());
+        QVERIFY(twoAccounts(QStringLiteral("wrong"), QStringLiteral("pb"), QString()));
         queueMails(2);
         MailSender sender;
         RunRecord record;
@@ -321,7 +323,7 @@ private slots:
     {
         QFETCH(QString, passwordB);
         QFETCH(QStringList, users);
-        twoAccounts(QStringLiteral("wrong"), passwordB, QStringLiteral("1"));
+        QVERIFY(twoAccounts(QStringLiteral("wrong"), passwordB, QStringLiteral("1")));
         queueMails(2);
         MailSender sender;
         RunRecord record;
@@ -368,15 +370,14 @@ private slots:
         RunRecord record;
         watch(sender, record, this);
         QVERIFY(sender.start());
-        QTRY_VERIFY_WITH_TIMEOUT(countLines(record, QStringLiteral("连接smtp服务器：")) == 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(countLines(record, QStringLiteral("连接smtp服务器：")) == 1, Patience::ms(10000));
         // Connected: the run now waits for the greeting that never comes.
-        QVERIFY(silent.waitForNewConnection(10000));
+        QVERIFY(silent.waitForNewConnection(Patience::ms(10000)));
         QElapsedTimer timer;
         timer.start();
         sender.requestStop();
-        QTRY_COMPARE_WITH_TIMEOUT(record.finished, 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(record.finished, 1, Patience::ms(10000));
         const qint64 elapsed = timer.elapsed();
-        TimingProfile::setScale(0.1);
         QVERIFY2(elapsed < 2000, qPrintable(QString::number(elapsed)));
         QCOMPARE(record.log.last(), QStringLiteral("发送终止。"));
         QCOMPARE(queueIds().size(), 1);
@@ -384,8 +385,8 @@ private slots:
 
     void a421LeavesTheMailForTheNextConnection()
     {
-        startPeer({QStringLiteral("a:pa")}, {QStringLiteral("--refuse"), QStringLiteral("mail-once")});
-        addAccount(QStringLiteral("a"), QStringLiteral("pa"), QString());
+        QVERIFY(startPeer({QStringLiteral("a:pa")}, {QStringLiteral("--refuse"), QStringLiteral("mail-once")}));
+        QVERIFY(addAccount(QStringLiteral("a"), QStringLiteral("pa"), QString()));
         queueMails(2);
         MailSender sender;
         RunRecord record;
@@ -431,8 +432,8 @@ private slots:
         QFETCH(QList<int>, failed);
         QFETCH(QStringList, sent);
 
-        startPeer({QStringLiteral("a:pa")}, {QStringLiteral("--refuse"), refuse});
-        addAccount(QStringLiteral("a"), QStringLiteral("pa"), QString());
+        QVERIFY(startPeer({QStringLiteral("a:pa")}, {QStringLiteral("--refuse"), refuse}));
+        QVERIFY(addAccount(QStringLiteral("a"), QStringLiteral("pa"), QString()));
         queueMails(3);
         MailSender sender;
         RunRecord record;
@@ -451,8 +452,8 @@ private slots:
 
     void anUnreadableAttachmentFailsOnlyItsMail()
     {
-        startPeer({QStringLiteral("a:pa")});
-        addAccount(QStringLiteral("a"), QStringLiteral("pa"), QString());
+        QVERIFY(startPeer({QStringLiteral("a:pa")}));
+        QVERIFY(addAccount(QStringLiteral("a"), QStringLiteral("pa"), QString()));
         queueMails(1, {m_folder->file(QStringLiteral("gone.pdf"))});
         m_folder->write(QStringLiteral("here.txt"), "attached");
         queueMails(1, {m_folder->file(QStringLiteral("here.txt"))});
@@ -472,25 +473,25 @@ private slots:
 
     void theRunSendsOnlyWhatWasQueuedAtItsStart()
     {
-        startPeer({QStringLiteral("a:pa")});
-        addAccount(QStringLiteral("a"), QStringLiteral("pa"), QString());
+        QVERIFY(startPeer({QStringLiteral("a:pa")}));
+        QVERIFY(addAccount(QStringLiteral("a"), QStringLiteral("pa"), QString()));
         // A pause after the first mail gives the test its moment.
-        setPause(QStringLiteral("1"), QStringLiteral("60"));
+        QVERIFY(setPause(QStringLiteral("1"), QStringLiteral("60")));
         queueMails(3);
         const QList<int> ids = queueIds();
         MailSender sender;
         RunRecord record;
         watch(sender, record, this);
         QVERIFY(sender.start());
-        QTRY_VERIFY_WITH_TIMEOUT(record.log.contains(QStringLiteral("已发送邮件2封，暂停60分钟后重新开始发送。")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(record.log.contains(QStringLiteral("已发送邮件2封，暂停60分钟后重新开始发送。")), Patience::ms(30000));
         QCOMPARE(MailQueue(db()).removeQueued(ids[1]), MailQueue::Removal::Done);
         queueMails(1);
         sender.requestResume();
         QTRY_VERIFY_WITH_TIMEOUT(record.log.count(QStringLiteral("已发送邮件2封，暂停60分钟后重新开始发送。")) == 2
                                      || record.finished == 1,
-                                 30000);
+                                 Patience::ms(30000));
         sender.requestResume();
-        QTRY_COMPARE_WITH_TIMEOUT(record.finished, 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(record.finished, 1, Patience::ms(30000));
 
         QCOMPARE(messageRecipients(), (QStringList{QStringLiteral("c1@customer.test"), QStringLiteral("c3@customer.test")}));
         // Queued during the run: it waits for the next one.
@@ -512,9 +513,9 @@ private slots:
     {
         QFETCH(bool, account);
         QFETCH(QString, line);
-        startPeer({QStringLiteral("a:pa")});
+        QVERIFY(startPeer({QStringLiteral("a:pa")}));
         if (account)
-            addAccount(QStringLiteral("a"), QStringLiteral("pa"), QString());
+            QVERIFY(addAccount(QStringLiteral("a"), QStringLiteral("pa"), QString()));
         else
             queueMails(1);
         MailSender sender;
@@ -543,8 +544,8 @@ private slots:
         QFETCH(bool, shared);
         if (shared)
             QVERIFY(reopenShared());
-        startPeer({QStringLiteral("a:pa")});
-        addAccount(QStringLiteral("a"), QStringLiteral("pa"), QString());
+        QVERIFY(startPeer({QStringLiteral("a:pa")}));
+        QVERIFY(addAccount(QStringLiteral("a"), QStringLiteral("pa"), QString()));
         queueMails(2);
         QVERIFY(Sql::exec(db(), QStringLiteral("CREATE TRIGGER refuse_result BEFORE INSERT ON S_EmailResult "
                                                "BEGIN SELECT RAISE(ABORT, 'result table refuses rows'); END")));
@@ -603,8 +604,8 @@ private slots:
         if (shared)
             QVERIFY(reopenShared());
         constexpr int mails = 6;
-        startPeer({QStringLiteral("a:pa")});
-        addAccount(QStringLiteral("a"), QStringLiteral("pa"), limit);
+        QVERIFY(startPeer({QStringLiteral("a:pa")}));
+        QVERIFY(addAccount(QStringLiteral("a"), QStringLiteral("pa"), limit));
         queueMails(mails);
         MailSender sender;
         RunRecord record;
@@ -637,8 +638,8 @@ private slots:
     {
         QFETCH(QString, limit);
         QVERIFY(reopenShared());
-        startPeer({QStringLiteral("a:pa")});
-        addAccount(QStringLiteral("a"), QStringLiteral("pa"), limit);
+        QVERIFY(startPeer({QStringLiteral("a:pa")}));
+        QVERIFY(addAccount(QStringLiteral("a"), QStringLiteral("pa"), limit));
         queueMails(3);
         const QList<int> queued = queueIds();
         MailSender sender;
@@ -834,8 +835,8 @@ private slots:
         QFETCH(QString, line);
         QFETCH(QString, outcome);
 
-        startPeer({QStringLiteral("a:pa")});
-        addAccount(QStringLiteral("a"), QStringLiteral("pa"), QString());
+        QVERIFY(startPeer({QStringLiteral("a:pa")}));
+        QVERIFY(addAccount(QStringLiteral("a"), QStringLiteral("pa"), QString()));
         queueMails(2);
         const QString host = QSysInfo::machineHostName() + QLatin1Char('/');
         if (station == QLatin1String("peer")) {
@@ -843,9 +844,9 @@ private slots:
         } else if (station == QLatin1String("dead")) {
             QProcess finished;
             finished.start(QStringLiteral("true"));
-            QVERIFY(finished.waitForStarted(10000));
+            QVERIFY(finished.waitForStarted(Patience::ms(10000)));
             station = host + QString::number(finished.processId());
-            QVERIFY(finished.waitForFinished(10000));
+            QVERIFY(finished.waitForFinished(Patience::ms(10000)));
         }
         const QDateTime since = Clock::now().addSecs(-60 * minutesAgo);
         const int first = queueIds().first();
@@ -899,8 +900,8 @@ private slots:
         QVERIFY(authority.open(QIODevice::ReadOnly));
         SmtpSession::setExtraCaCertificates({authority.readAll()});
         SmtpSession::forgetTlsFromStartServers();
-        startPeer({QStringLiteral("a:pa")}, {}, QStringLiteral("implicit"));
-        addAccount(QStringLiteral("a"), QStringLiteral("pa"), QString(), QStringLiteral("0"), true);
+        QVERIFY(startPeer({QStringLiteral("a:pa")}, {}, QStringLiteral("implicit")));
+        QVERIFY(addAccount(QStringLiteral("a"), QStringLiteral("pa"), QString(), QStringLiteral("0"), true));
         queueMails(1);
         MailSender sender;
         RunRecord record;
@@ -927,8 +928,8 @@ private slots:
         QFile authority(m_folder->file(QStringLiteral("server.pem")));
         QVERIFY(authority.open(QIODevice::ReadOnly));
         SmtpSession::setExtraCaCertificates({authority.readAll()});
-        startPeer({QStringLiteral("a:pa")}, {}, QStringLiteral("starttls"));
-        addAccount(QStringLiteral("a"), QStringLiteral("pa"), QString(), QStringLiteral("0"), true);
+        QVERIFY(startPeer({QStringLiteral("a:pa")}, {}, QStringLiteral("starttls")));
+        QVERIFY(addAccount(QStringLiteral("a"), QStringLiteral("pa"), QString(), QStringLiteral("0"), true));
 
         const QString company = QStringLiteral("A&B <Co>");
         GroupMail mail;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Patience.h"
 #include "TestSupport.h"
 
 #include "core/Sql.h"
@@ -35,7 +36,7 @@ public:
     }
     bool waitUntilListening()
     {
-        QDeadlineTimer deadline(20000);
+        QDeadlineTimer deadline(Patience::ms(20000));
         while (!m_process.canReadLine()) {
             if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
                 return false;

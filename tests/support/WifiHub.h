@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Patience.h"
+
 #include "core/SettingsCache.h"
 #include "devices/DeviceHub.h"
 #include "devices/WifiLink.h"
@@ -38,7 +40,7 @@ inline std::unique_ptr<DeviceHub> startWifiHub(DeviceSettings &settings, const Q
         QObject::connect(hub.get(), &DeviceHub::logLine, hub.get(), log);
     QSignalSpy done(hub.get(), &DeviceHub::probeFinished);
     hub->restartDevices();
-    [&] { QVERIFY(done.wait(30000)); }();
+    [&] { QVERIFY(done.wait(Patience::ms(30000))); }();
     [&] { QVERIFY2(hub->wifiServiceStarted(), qPrintable(hub->reportLine())); }();
     hub->wifi().discoveryTimer()->stop();
     return hub;

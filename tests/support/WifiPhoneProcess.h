@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Patience.h"
 #include "SerialPeers.h"
 
 #include <QFile>
@@ -51,7 +52,7 @@ inline std::unique_ptr<WifiPhonePeer> startWifiPhone(const QString &folder, cons
                                                      const QStringList &arguments = {})
 {
     auto phone = std::make_unique<WifiPhonePeer>(folder, address, name, QStringLiteral("k1"), arguments);
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(phone->ready() || !phone->running(), 20000); }();
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(phone->ready() || !phone->running(), Patience::ms(20000)); }();
     [&] { QVERIFY(phone->ready()); }();
     return phone;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Patience.h"
 #include "TestSupport.h"
 
 #include <QDebug>
@@ -13,7 +14,7 @@ inline QJsonArray readWorkbook(const QString &path)
 {
     QProcess python;
     python.start(systemPython(), {QStringLiteral(TAVOLI_PEERS_DIR "/xlsx_cells.py"), path});
-    if (!python.waitForFinished(30000) || python.exitCode() != 0) {
+    if (!python.waitForFinished(Patience::ms(30000)) || python.exitCode() != 0) {
         qWarning() << python.readAllStandardError();
         return {};
     }
@@ -30,7 +31,7 @@ inline bool runWorkbookWriter(const char *script, const QString &path, const QSt
                                                                                     : QStringLiteral("xls"),
                                              path}
                                      + arguments);
-    if (!python.waitForFinished(120000) || python.exitCode() != 0) {
+    if (!python.waitForFinished(Patience::ms(120000)) || python.exitCode() != 0) {
         qWarning() << python.readAllStandardError();
         return false;
     }
