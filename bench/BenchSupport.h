@@ -53,9 +53,10 @@ inline double processCpuMs()
 }
 
 // The CPU time the process spent on one run in milliseconds; -1 when it failed. The measure of
-// work done in memory: the machine's other work stretches its wall time many times over, and
-// in short runs unevenly, but hardly its CPU time. Work that waits for a disk or a peer is
-// measured in wall time, which counts the waits.
+// work done in this process: the machine's other work stretches its wall time many times over,
+// and in short runs unevenly, but hardly its CPU time. Work that writes to the disk is measured
+// so too, its waits for the disk counted apart (BenchDatabase.h); work that waits for a peer
+// in another process is measured in wall time, side by side with its anchor's.
 inline double cpuMs(const std::function<bool()> &run)
 {
     const double start = processCpuMs();

@@ -1,10 +1,12 @@
 // The batch birthday save: 5,000 customers without a birthday reminder get one, half solar and
 // half lunar, rows and reminders in one transaction; against 5,000 plain inserts into Events and
 // 5,000 plain updates of S_CustomInfo in one transaction (bound: 3x). The two run in turns, in
-// rounds (wall time: both write to the disk); the median of the rounds' ratios counts.
+// rounds, measured in CPU time; the median of the rounds' ratios counts, and the write
+// transactions a save commits are held to the same bound against the anchor's.
 //
 //   batch_birthdays_bench [rounds]
 
+#include "../BenchDatabase.h"
 #include "../BenchSupport.h"
 
 #include "common/Clock.h"
@@ -49,6 +51,7 @@ bool fill(QSqlDatabase db)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    WriteTransactions::countFromNowOn();
     const int rounds = BenchSupport::roundsArgument(argc, argv, 1);
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("RovirUVU.mdb"));
@@ -69,6 +72,7 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    BenchSupport::Writes saveWrites, anchorWrites;
     const auto save = [&]() -> double {
         Sql::exec(db, QStringLiteral("UPDATE S_CustomInfo SET userDefField5 = NULL, userDefField4 = NULL"));
         Sql::exec(db, QStringLiteral("DELETE FROM Events"));
@@ -83,7 +87,7 @@ int main(int argc, char **argv)
             model->setData(model->index(row, model->columnOfField(QStringLiteral("userDefField5"))), QStringLiteral("农历提醒"));
         }
         batch.setAllAdvance(QStringLiteral("3"));
-        const double ms = BenchSupport::wallMs([&] { return bool(batch.save()); });
+        const double ms = saveWrites.cpuMs([&] { return bool(batch.save()); });
         if (ms < 0 || Sql::value(db, QStringLiteral("SELECT count(*) FROM Events")).valueOr(0).toInt() != customers) {
             std::fprintf(stderr, "save failed\n");
             return -1;
@@ -92,7 +96,7 @@ int main(int argc, char **argv)
     };
     const auto anchor = [&] {
         Sql::exec(db, QStringLiteral("DELETE FROM Events"));
-        return BenchSupport::wallMs([&] {
+        return anchorWrites.cpuMs([&] {
             SqlTransaction transaction(db);
             QSqlQuery insert(db);
             insert.prepare(QStringLiteral("INSERT INTO Events (RecordID, StartTime, EndTime, ResourceID, Description, Notes, "
@@ -116,9 +120,10 @@ int main(int argc, char **argv)
             return transaction.commit();
         });
     };
-    BenchSupport::printHeading();
-    const bool within = BenchSupport::judge(QStringLiteral("save of %1 customers").arg(customers),
-                                            BenchSupport::paired(rounds, save, anchor), 3.0);
+    const BenchSupport::Judged judged = BenchSupport::paired(rounds, save, anchor);
+    BenchSupport::printHeading("CPU ms");
+    int missed = !BenchSupport::judge(QStringLiteral("save of %1 customers").arg(customers), judged, 3.0);
+    missed += !BenchSupport::judgeWrites(QStringLiteral("save of %1 customers").arg(customers), saveWrites, anchorWrites, 3.0);
     std::printf("anchor: plain inserts into Events and updates of S_CustomInfo in one transaction\n");
-    return BenchSupport::verdict(!within);
+    return BenchSupport::verdict(missed);
 }

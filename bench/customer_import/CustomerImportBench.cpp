@@ -4,9 +4,9 @@
 // unzipped and tokenised with no cell handling, and the same rows inserted by one prepared
 // statement in one transaction.
 //
-// Targets: the read within 2x its anchor, the check and import within 3x theirs. Each runs in
-// turns with its anchor, in rounds, and the median of the rounds' ratios counts: the reads in CPU
-// time (their work is in memory), the imports in wall time (they write to the disk).
+// Targets: the read within 2x its anchor, the check and import within 3x theirs, and the import's
+// write transactions within 3x the anchor's. Each runs in turns with its anchor, in rounds,
+// measured in CPU time, and the median of the rounds' ratios counts.
 //
 //   customer_import_bench [rows [customers [rounds]]]   (default 10000 and 50000)
 
@@ -134,6 +134,7 @@ bool bareInsert(QSqlDatabase db, const QList<QStringList> &rows)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    WriteTransactions::countFromNowOn();
     const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : 10000;
     const int customers = argc > 2 ? QByteArray(argv[2]).toInt() : 50000;
     const int rounds = BenchSupport::roundsArgument(argc, argv, 3);
@@ -169,17 +170,18 @@ int main(int argc, char **argv)
 
     // The check and the import timed apart in each round; their sum is set against the anchor.
     QList<double> checkMs, importMs, bareMs;
+    BenchSupport::Writes importWrites, bareWrites;
     const auto import = [&]() -> double {
         CustomerImport::Loaded loaded = CustomerImport::loadSheet(cells);
         QList<CustomerImport::Field> fields = CustomerImport::fieldTable(db);
         CustomerImport::Checked checked;
-        checkMs << BenchSupport::wallMs([&] {
+        checkMs << BenchSupport::cpuMs([&] {
             CustomerImport::mapAutomatically(fields, loaded.sheet.titles);
             checked = CustomerImport::checkRows(fields, loaded.sheet);
             return true;
         });
         CustomerImport::Imported imported;
-        importMs << BenchSupport::wallMs([&] {
+        importMs << importWrites.cpuMs([&] {
             imported = CustomerImport::importRows(db, fields, loaded.sheet, 1, true, true);
             return imported.ok;
         });
@@ -194,7 +196,7 @@ int main(int argc, char **argv)
         return checkMs.last() + importMs.last();
     };
     const auto bare = [&] {
-        const double ms = BenchSupport::wallMs([&] { return bareInsert(db, cells); });
+        const double ms = bareWrites.cpuMs([&] { return bareInsert(db, cells); });
         dropAdded();
         bareMs << ms;
         return ms;
@@ -206,11 +208,12 @@ int main(int argc, char **argv)
         importsAlone.add(importMs.at(round), bareMs.at(round));
     }
 
-    BenchSupport::printHeading();
-    int missed = !BenchSupport::judge(QStringLiteral("read sheet (CPU)"), reading, 2.0);
+    BenchSupport::printHeading("CPU ms");
+    int missed = !BenchSupport::judge(QStringLiteral("read sheet"), reading, 2.0);
     BenchSupport::judge(QStringLiteral("  map and check alone"), checksAlone.judged(), 0);
     BenchSupport::judge(QStringLiteral("  import both rules alone"), importsAlone.judged(), 0);
     missed += !BenchSupport::judge(QStringLiteral("import (check and both rules)"), importing, 3.0);
+    missed += !BenchSupport::judgeWrites(QStringLiteral("import (check and both rules)"), importWrites, bareWrites, 3.0);
     std::printf("anchors: read = unzip and tokenise; import = one prepared insert in one transaction\n");
     return BenchSupport::verdict(missed);
 }

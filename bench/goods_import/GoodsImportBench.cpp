@@ -2,9 +2,9 @@
 // imported into one category; with its yardsticks: the same sheet unzipped and tokenised with no
 // cell handling, and the same rows inserted by one prepared statement in one transaction.
 //
-// Targets: the read within 2x its anchor, the check and import within 3x theirs. Each runs in
-// turns with its anchor, in rounds, and the median of the rounds' ratios counts: the reads in CPU
-// time (their work is in memory), the imports in wall time (they write to the disk).
+// Targets: the read within 2x its anchor, the check and import within 3x theirs, and the import's
+// write transactions within 3x the anchor's. Each runs in turns with its anchor, in rounds,
+// measured in CPU time, and the median of the rounds' ratios counts.
 //
 //   goods_import_bench [rows [rounds]]   (default 20000)
 
@@ -91,6 +91,7 @@ bool bareInsert(QSqlDatabase db, const QList<QStringList> &rows)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    WriteTransactions::countFromNowOn();
     const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : 20000;
     const int rounds = BenchSupport::roundsArgument(argc, argv, 2);
     QTemporaryDir folder;
@@ -119,8 +120,9 @@ int main(int argc, char **argv)
         rounds, [&] { return BenchSupport::cpuMs(read); },
         [&] { return BenchSupport::cpuMs([&] { return WorkbookAnchor::tokenise(book) > 0; }); });
 
+    BenchSupport::Writes importWrites, bareWrites;
     const auto import = [&] {
-        const double ms = BenchSupport::wallMs([&] {
+        const double ms = importWrites.cpuMs([&] {
             GoodsImport::Sheet sheet = GoodsImport::sheetOf(cells, rowNumbers);
             QList<GoodsImport::Field> fields = GoodsImport::fieldTable();
             GoodsImport::mapAutomatically(fields, sheet.titles);
@@ -138,15 +140,16 @@ int main(int argc, char **argv)
         return ms;
     };
     const auto bare = [&] {
-        const double ms = BenchSupport::wallMs([&] { return bareInsert(db, cells); });
+        const double ms = bareWrites.cpuMs([&] { return bareInsert(db, cells); });
         Sql::exec(db, QStringLiteral("DELETE FROM S_GoodsLib"));
         return ms;
     };
     const BenchSupport::Judged importing = cells.size() > rows ? BenchSupport::paired(rounds, import, bare) : BenchSupport::Judged();
 
-    BenchSupport::printHeading();
-    int missed = !BenchSupport::judge(QStringLiteral("read sheet (CPU)"), reading, 2.0);
+    BenchSupport::printHeading("CPU ms");
+    int missed = !BenchSupport::judge(QStringLiteral("read sheet"), reading, 2.0);
     missed += !BenchSupport::judge(QStringLiteral("check and import"), importing, 3.0);
+    missed += !BenchSupport::judgeWrites(QStringLiteral("check and import"), importWrites, bareWrites, 3.0);
     std::printf("anchors: read = unzip and tokenise; import = one prepared insert in one transaction\n");
     return BenchSupport::verdict(missed);
 }

@@ -1,10 +1,12 @@
 // The group SMS save over 10,000 staged customers: SmsQueue::moveStaged with salutation type 3
 // (name + 先生/小姐) and "[积分]" in the text, against a bare INSERT ... SELECT of the same
-// staged rows into Ready_sms in one transaction (bound: 5x). The two run in turns, in rounds
-// (wall time: both write to the disk); the median of the rounds' ratios counts.
+// staged rows into Ready_sms in one transaction (bound: 5x). The two run in turns, in rounds,
+// measured in CPU time; the median of the rounds' ratios counts, and the write transactions a
+// save commits are held to the same bound against the anchor's.
 //
 //   group_sms_bench [rounds]
 
+#include "../BenchDatabase.h"
 #include "../BenchSupport.h"
 
 #include "core/Database.h"
@@ -62,6 +64,7 @@ bool restage(QSqlDatabase db)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    WriteTransactions::countFromNowOn();
     const int rounds = BenchSupport::roundsArgument(argc, argv, 1);
     QTemporaryDir folder;
     qputenv("TAVOLI_HOME", folder.path().toUtf8());
@@ -78,10 +81,11 @@ int main(int argc, char **argv)
     QSqlDatabase db = Database::connection();
     const QString text = QStringLiteral("?%?您好！本店新品上市，您目前积分[积分]分，欢迎光临。");
 
+    BenchSupport::Writes saveWrites, anchorWrites;
     const auto anchor = [&]() -> double {
         if (!restage(db))
             return -1;
-        return BenchSupport::wallMs([&] {
+        return anchorWrites.cpuMs([&] {
             SqlTransaction transaction(db);
             Sql::exec(db, QStringLiteral("INSERT INTO Ready_sms (SmsInfo, MobileNo, NodeName, CustomName, MobileType, WhoSend) "
                                          "SELECT SmsInfo, MobileNo, NodeName, CustomName, MobileType, '默认' FROM Temp_Ready_sms"));
@@ -92,7 +96,7 @@ int main(int argc, char **argv)
         if (!restage(db))
             return -1;
         SmsQueue::Moved moved;
-        const double ms = BenchSupport::wallMs([&] {
+        const double ms = saveWrites.cpuMs([&] {
             moved = SmsQueue(db).moveStaged(text, 3, true);
             return bool(moved);
         });
@@ -106,8 +110,10 @@ int main(int argc, char **argv)
     db = QSqlDatabase();
     Database::closeAll();
 
-    BenchSupport::printHeading();
-    const bool within = BenchSupport::judge(QStringLiteral("group save of %1 staged rows").arg(stagedRows), judged, 5.0);
+    BenchSupport::printHeading("CPU ms");
+    const QString what = QStringLiteral("group save of %1 staged rows").arg(stagedRows);
+    int missed = !BenchSupport::judge(what, judged, 5.0);
+    missed += !BenchSupport::judgeWrites(what, saveWrites, anchorWrites, 5.0);
     std::printf("anchor: INSERT ... SELECT of the staged rows in one transaction\n");
-    return BenchSupport::verdict(!within);
+    return BenchSupport::verdict(missed);
 }

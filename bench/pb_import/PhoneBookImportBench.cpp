@@ -3,8 +3,9 @@
 // inside its telephone text, the rest new); with its yardstick: the same contacts inserted by
 // one prepared statement in one transaction.
 //
-// Target: within 3x the anchor. The two run in turns, in rounds (wall time: both write to the
-// disk); the median of the rounds' ratios counts.
+// Target: within 3x the anchor. The two run in turns, in rounds, measured in CPU time; the median
+// of the rounds' ratios counts, and the write transactions of an import are held to the same
+// bound against the anchor's.
 //
 //   pb_import_bench [contacts [customers [rounds]]]   (default 2000 and 20000)
 
@@ -106,6 +107,7 @@ bool bareInsert(QSqlDatabase db, const QList<Row> &rows)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    WriteTransactions::countFromNowOn();
     const int contacts = argc > 1 ? QByteArray(argv[1]).toInt() : 2000;
     const int customers = argc > 2 ? QByteArray(argv[2]).toInt() : 20000;
     const int rounds = BenchSupport::roundsArgument(argc, argv, 3);
@@ -131,8 +133,9 @@ int main(int argc, char **argv)
     const int expectedDuplicates = (contacts + 9) / 10 + (contacts + 8) / 10;
     const auto dropAdded = [&] { Sql::exec(db, QStringLiteral("DELETE FROM S_CustomInfo WHERE CustomId > ?"), {before}); };
     QList<double> bareMs, readMs, importMs;
+    BenchSupport::Writes importWrites, anchorWrites;
     const auto anchor = [&] {
-        const double ms = BenchSupport::wallMs([&] { return bareInsert(db, rows); });
+        const double ms = anchorWrites.cpuMs([&] { return bareInsert(db, rows); });
         dropAdded();
         bareMs << ms;
         return ms;
@@ -140,12 +143,12 @@ int main(int argc, char **argv)
     const auto ours = [&]() -> double {
         QString error;
         std::optional<QList<Row>> read;
-        readMs << BenchSupport::wallMs([&] {
+        readMs << BenchSupport::cpuMs([&] {
             read = PhoneBookPacket::load(packet, &error);
             return bool(read);
         });
         CustomerImport::Imported imported;
-        importMs << BenchSupport::wallMs([&] {
+        importMs << importWrites.cpuMs([&] {
             imported = PhoneBookImport::importEntries(db, read.value_or(QList<Row>{}), 1);
             return imported.ok;
         });
@@ -164,10 +167,11 @@ int main(int argc, char **argv)
         importsAlone.add(importMs.at(round), bareMs.at(round));
     }
 
-    BenchSupport::printHeading();
+    BenchSupport::printHeading("CPU ms");
     BenchSupport::judge(QStringLiteral("  read the packet alone"), readsAlone.judged(), 0);
     BenchSupport::judge(QStringLiteral("  import alone"), importsAlone.judged(), 0);
-    const bool within = BenchSupport::judge(QStringLiteral("read and import"), total, 3.0);
+    int missed = !BenchSupport::judge(QStringLiteral("read and import"), total, 3.0);
+    missed += !BenchSupport::judgeWrites(QStringLiteral("read and import"), importWrites, anchorWrites, 3.0);
     std::printf("anchor: the same contacts by one prepared insert in one transaction\n");
-    return BenchSupport::verdict(!within);
+    return BenchSupport::verdict(missed);
 }

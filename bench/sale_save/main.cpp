@@ -1,10 +1,12 @@
 // A 20-line sale saved by SaleSaver into a book of 100,000 sales, against its anchor: the same
 // header and 20 lines inserted with prepared statements in one bare transaction. The two run in
-// turns, 200 rounds of one save each (wall time: both write to the disk), so both see the same
-// book; target: the median of the rounds' ratios within 3x.
+// turns, 200 rounds of one save each, so both see the same book, measured in CPU time; target:
+// the median of the rounds' ratios within 3x, and the write transactions a save commits within
+// 3x the anchor's.
 //
 //   sale_save_bench [book file [saves]]   without a file, a book of the default size is written first
 
+#include "../BenchDatabase.h"
 #include "../BenchSupport.h"
 #include "../trade_book_gen/TradeBook.h"
 
@@ -24,6 +26,7 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    WriteTransactions::countFromNowOn();
     const QStringList args = app.arguments();
     const int saves = args.size() > 2 ? args.at(2).toInt() : 200;
     QTemporaryDir temporary;
@@ -76,8 +79,9 @@ int main(int argc, char **argv)
                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, NULL)"));
 
     int n = 0;
+    BenchSupport::Writes saveWrites, anchorWrites;
     const auto anchor = [&] {
-        return BenchSupport::wallMs([&] {
+        return anchorWrites.cpuMs([&] {
             Sql::exec(db, QStringLiteral("BEGIN"));
             const QString saleNo = QStringLiteral("29990101%1").arg(++n, 4, 10, QLatin1Char('0'));
             for (const SaleLine &l : draft.lines) {
@@ -103,7 +107,7 @@ int main(int argc, char **argv)
         });
     };
     const auto save = [&] {
-        return BenchSupport::wallMs([&] {
+        return saveWrites.cpuMs([&] {
             const SaleSaver::Saved saved = SaleSaver::save(db, draft);
             if (!saved)
                 std::fprintf(stderr, "%s\n", qPrintable(saved.error));
@@ -111,9 +115,10 @@ int main(int argc, char **argv)
         });
     };
     const BenchSupport::Judged judged = BenchSupport::paired(saves, save, anchor);
-    BenchSupport::printHeading();
-    const bool within = BenchSupport::judge(QStringLiteral("20-line sale saved"), judged, 3.0);
+    BenchSupport::printHeading("CPU ms");
+    int missed = !BenchSupport::judge(QStringLiteral("20-line sale saved"), judged, 3.0);
+    missed += !BenchSupport::judgeWrites(QStringLiteral("20-line sale saved"), saveWrites, anchorWrites, 3.0);
     db = {};
     Database::closeAll();
-    return BenchSupport::verdict(!within);
+    return BenchSupport::verdict(missed);
 }

@@ -5,11 +5,12 @@
 //         advance ahead (bound: 2x);
 //   save: 5,000 DoMyEvent calls in one transaction, against 5,000 plain inserts into Events
 //         in one transaction (bound: 3x).
-// Each against its anchor in turns, in rounds: the tick in CPU time (it only reads), the save in
-// wall time (it writes to the disk); the median of the rounds' ratios counts.
+// Each against its anchor in turns, in rounds, measured in CPU time; the median of the rounds'
+// ratios counts, and the save's write transactions are held to its bound against the anchor's.
 //
 //   schedule_bench [rounds]
 
+#include "../BenchDatabase.h"
 #include "../BenchSupport.h"
 
 #include "common/Clock.h"
@@ -56,6 +57,7 @@ bool fill(QSqlDatabase db)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    WriteTransactions::countFromNowOn();
     const int rounds = BenchSupport::roundsArgument(argc, argv, 1);
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("RovirUVU.mdb"));
@@ -109,6 +111,7 @@ int main(int argc, char **argv)
 
     // 5,000 replacements against 5,000 plain inserts, each in one transaction.
     int round = 0;
+    BenchSupport::Writes saveWrites, insertWrites;
     const auto save = [&] {
         // The callers' values are ready before the clock runs, as the anchor's are.
         struct Call {
@@ -126,7 +129,7 @@ int main(int argc, char **argv)
         }
         const QString kind = QStringLiteral("2");
         const QString notes = QStringLiteral("生日快乐！");
-        return BenchSupport::wallMs([&] {
+        return saveWrites.cpuMs([&] {
             ScheduleStore store(db);
             SqlTransaction transaction(db);
             for (const Call &call : calls)
@@ -136,7 +139,7 @@ int main(int argc, char **argv)
     };
     const auto insert = [&] {
         const int firstId = Sql::value(db, QStringLiteral("SELECT max(RecordID) FROM Events")).valueOr(0).toInt() + 1000;
-        const double ms = BenchSupport::wallMs([&] {
+        const double ms = insertWrites.cpuMs([&] {
             SqlTransaction transaction(db);
             QSqlQuery query(db);
             query.prepare(QStringLiteral("INSERT INTO Events (RecordID, StartTime, EndTime, ResourceID, Description, Notes, "
@@ -158,9 +161,10 @@ int main(int argc, char **argv)
     };
     const BenchSupport::Judged saves = BenchSupport::paired(rounds, save, insert);
 
-    BenchSupport::printHeading();
-    int missed = !BenchSupport::judge(QStringLiteral("tick (%1 due), CPU").arg(due), tick, 2.0);
+    BenchSupport::printHeading("CPU ms");
+    int missed = !BenchSupport::judge(QStringLiteral("tick (%1 due)").arg(due), tick, 2.0);
     missed += !BenchSupport::judge(QStringLiteral("save (%1 calls)").arg(replaced), saves, 3.0);
+    missed += !BenchSupport::judgeWrites(QStringLiteral("save (%1 calls)").arg(replaced), saveWrites, insertWrites, 3.0);
     std::printf("anchors: a plain select of what is due; %d plain inserts into Events in one transaction\n", replaced);
     return BenchSupport::verdict(missed);
 }

@@ -1,11 +1,12 @@
 // 1,000 outbox rows through the sender cycle, the phone taking each message at once and every
 // wait scaled to nothing, against the per-row transaction alone (log insert, outbox delete,
 // customer stamp) as plain statements. Bound: the cycle keeps at least half that rate. The two run
-// in turns, in rounds (wall time: both write to the disk); the median of the rounds' ratios
-// counts.
+// in turns, in rounds, measured in CPU time; the median of the rounds' ratios counts, and the
+// cycle's write transactions are held to the same bound against the anchor's.
 //
 //   send_loop_bench [rounds]
 
+#include "../BenchDatabase.h"
 #include "../BenchSupport.h"
 
 #include "core/Database.h"
@@ -15,7 +16,6 @@
 #include "devices/TimingProfile.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QSqlQuery>
@@ -59,10 +59,8 @@ bool fill(QSqlDatabase db)
     return transaction.commit();
 }
 
-double anchorMs(QSqlDatabase db)
+bool runAnchor(QSqlDatabase db)
 {
-    QElapsedTimer timer;
-    timer.start();
     QSqlQuery ids(db);
     ids.exec(QStringLiteral("SELECT ReadySmsId, SmsInfo, MobileNo FROM Ready_sms ORDER BY ReadySmsId"));
     QList<std::tuple<qint64, QString, QString>> all;
@@ -83,12 +81,13 @@ double anchorMs(QSqlDatabase db)
         for (const QVariant &v : {QVariant(QStringLiteral("2026-12-12")), QVariant(QStringLiteral("2026-12-12")), QVariant(number)})
             stamp.addBindValue(v);
         stamp.exec();
-        transaction.commit();
+        if (!transaction.commit())
+            return false;
     }
-    return double(timer.nsecsElapsed()) / 1e6;
+    return true;
 }
 
-double cycleMs()
+bool runCycle()
 {
     SenderCycle cycle;
     OutboxPacing pacing;
@@ -100,11 +99,9 @@ double cycleMs()
                                        [] { return std::make_unique<InstantPhone>(); });
     QEventLoop loop;
     QObject::connect(&cycle, &SenderCycle::runEnded, &loop, &QEventLoop::quit);
-    QElapsedTimer timer;
-    timer.start();
     cycle.start();
     loop.exec();
-    return double(timer.nsecsElapsed()) / 1e6;
+    return true;
 }
 
 } // namespace
@@ -112,6 +109,7 @@ double cycleMs()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    WriteTransactions::countFromNowOn();
     const int rounds = BenchSupport::roundsArgument(argc, argv, 1);
     TimingProfile::setScale(1e-9);
     QTemporaryDir folder;
@@ -137,13 +135,16 @@ int main(int argc, char **argv)
     }
 
     const auto remaining = [&] { return Sql::value(db, QStringLiteral("SELECT count(*) FROM Ready_sms")).valueOr(-1).toInt(); };
+    BenchSupport::Writes cycleWrites, anchorWrites;
     const BenchSupport::Judged judged = BenchSupport::paired(
-        rounds, [&] { return fill(db) && remaining() == rows ? cycleMs() : -1; },
-        [&] { return fill(db) && remaining() == rows ? anchorMs(db) : -1; });
-    BenchSupport::printHeading();
-    const bool within = BenchSupport::judge(QStringLiteral("%1 rows through the sender cycle").arg(rows), judged, 2.0);
+        rounds, [&] { return fill(db) && remaining() == rows ? cycleWrites.cpuMs(runCycle) : -1; },
+        [&] { return fill(db) && remaining() == rows ? anchorWrites.cpuMs([&] { return runAnchor(db); }) : -1; });
+    BenchSupport::printHeading("CPU ms");
+    const QString what = QStringLiteral("%1 rows through the sender cycle").arg(rows);
+    int missed = !BenchSupport::judge(what, judged, 2.0);
+    missed += !BenchSupport::judgeWrites(what, cycleWrites, anchorWrites, 2.0);
     if (judged.measured())
-        std::printf("cycle %.0f rows/s, per-row transaction alone %.0f rows/s (%.2f of its rate, bound 0.5)\n",
+        std::printf("cycle %.0f rows a CPU second, per-row transaction alone %.0f (%.2f of its rate, bound 0.5)\n",
                     rows * 1000.0 / judged.ours, rows * 1000.0 / judged.anchor, 1 / judged.ratio);
-    return BenchSupport::verdict(!within);
+    return BenchSupport::verdict(missed);
 }

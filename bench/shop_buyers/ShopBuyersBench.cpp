@@ -2,8 +2,9 @@
 // known already (by mobile, or without a mobile by name and telephone), partly buyers of an
 // earlier order of the same file, the rest new; imported with the repeats' e-mail and 旺旺
 // name filled. Its anchor: the same new customers written by the same inserts, one by one,
-// without the duplicate test. Target: within 3x the anchor. The two run in turns, in rounds (wall
-// time: both write to the disk); the median of the rounds' ratios counts.
+// without the duplicate test. Target: within 3x the anchor. The two run in turns, in rounds,
+// measured in CPU time; the median of the rounds' ratios counts, and the write transactions of an
+// import are held to the same bound against the anchor's.
 //
 //   shop_buyers_bench [orders [customers [rounds]]]   (default 5000 and 50000)
 
@@ -138,6 +139,7 @@ bool bareInserts(QSqlDatabase db, const CsvReader::Table &table, int classId, co
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    WriteTransactions::countFromNowOn();
     const int orders = argc > 1 ? QByteArray(argv[1]).toInt() : 5000;
     const int customers = argc > 2 ? QByteArray(argv[2]).toInt() : 50000;
     const int rounds = BenchSupport::roundsArgument(argc, argv, 3, 5);
@@ -170,14 +172,15 @@ int main(int argc, char **argv)
         Sql::exec(db, QStringLiteral("UPDATE S_CustomInfo SET ContactEmail = NULL, StrDef3 = NULL "
                                      "WHERE ContactEmail IS NOT NULL OR StrDef3 IS NOT NULL"));
     };
+    BenchSupport::Writes importWrites, anchorWrites;
     const auto anchor = [&] {
-        const double ms = BenchSupport::wallMs([&] { return bareInserts(db, table, 2, cities); });
+        const double ms = anchorWrites.cpuMs([&] { return bareInserts(db, table, 2, cities); });
         reset();
         return ms;
     };
     const auto import = [&]() -> double {
         ShopBuyers::Outcome outcome;
-        const double ms = BenchSupport::wallMs([&] {
+        const double ms = importWrites.cpuMs([&] {
             outcome = ShopBuyers::importRows(db, table, rows, 2, true, cities);
             return true;
         });
@@ -190,8 +193,9 @@ int main(int argc, char **argv)
         return ms;
     };
     const BenchSupport::Judged judged = BenchSupport::paired(rounds, import, anchor);
-    BenchSupport::printHeading();
-    const bool within = BenchSupport::judge(QStringLiteral("import with the duplicate test"), judged, 3.0);
+    BenchSupport::printHeading("CPU ms");
+    int missed = !BenchSupport::judge(QStringLiteral("import with the duplicate test"), judged, 3.0);
+    missed += !BenchSupport::judgeWrites(QStringLiteral("import with the duplicate test"), importWrites, anchorWrites, 3.0);
     std::printf("anchor: the same inserts, one by one, without the duplicate test\n");
-    return BenchSupport::verdict(!within);
+    return BenchSupport::verdict(missed);
 }

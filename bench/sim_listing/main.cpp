@@ -1,11 +1,12 @@
 // A phone's 500-message PDU listing parsed and filed into Receive_sms (duplicate check,
 // customer lookup, insert), against its anchor: 500 bound inserts of the same rows into
 // Receive_sms in one bare transaction. Each run starts from an empty inbox; the two run in turns,
-// in rounds (wall time: both write to the disk). Target: the median of the rounds' ratios within
-// 2x.
+// in rounds, measured in CPU time. Target: the median of the rounds' ratios within 2x, and the
+// write transactions of a filing within 2x the anchor's.
 //
 //   sim_listing_bench [rounds]
 
+#include "../BenchDatabase.h"
 #include "../BenchSupport.h"
 
 #include "common/PduCodec.h"
@@ -15,7 +16,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -49,6 +49,7 @@ QString deliverPdu(int i, int *length)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    WriteTransactions::countFromNowOn();
     const QStringList args = app.arguments();
     const int rounds = BenchSupport::roundsArgument(argc, argv, 1, 30);
     constexpr int messages = 500;
@@ -82,9 +83,10 @@ int main(int argc, char **argv)
     insert.prepare(QStringLiteral("INSERT INTO Receive_sms (MobileNo, sms_time, sms_content, MobileType, nodeName, CustomName, "
                                   "CustomCompany) VALUES (?, ?, ?, ?, ?, ?, ?)"));
     QList<double> parseMs;
+    BenchSupport::Writes fileWrites, anchorWrites;
     const auto anchor = [&] {
         Sql::exec(db, QStringLiteral("DELETE FROM Receive_sms"));
-        return BenchSupport::wallMs([&] {
+        return anchorWrites.cpuMs([&] {
             Sql::exec(db, QStringLiteral("BEGIN"));
             for (const PhoneInbox::ListedMessage &m : parsed) {
                 for (const QVariant &value : {QVariant(m.number), QVariant(m.time), QVariant(m.text), QVariant(QStringLiteral("移动")),
@@ -98,11 +100,12 @@ int main(int argc, char **argv)
     };
     const auto file = [&] {
         Sql::exec(db, QStringLiteral("DELETE FROM Receive_sms"));
-        QElapsedTimer timer;
-        return BenchSupport::wallMs([&] {
-            timer.start();
-            const QList<PhoneInbox::ListedMessage> listed = PhoneInbox::parsePduListing(listing);
-            parseMs << timer.nsecsElapsed() / 1e6;
+        return fileWrites.cpuMs([&] {
+            QList<PhoneInbox::ListedMessage> listed;
+            parseMs << BenchSupport::cpuMs([&] {
+                listed = PhoneInbox::parsePduListing(listing);
+                return true;
+            });
             for (const PhoneInbox::Filing &f : PhoneInbox::fileMessages(db, listed)) {
                 if (f.kind != PhoneInbox::Filing::Kind::Inserted) {
                     std::fprintf(stderr, "not filed: %s\n", qPrintable(f.error));
@@ -113,10 +116,11 @@ int main(int argc, char **argv)
         });
     };
     const BenchSupport::Judged judged = BenchSupport::paired(rounds, file, anchor);
-    BenchSupport::printHeading();
-    const bool within = BenchSupport::judge(QStringLiteral("500-message listing filed"), judged, 2.0);
+    BenchSupport::printHeading("CPU ms");
+    int missed = !BenchSupport::judge(QStringLiteral("500-message listing filed"), judged, 2.0);
+    missed += !BenchSupport::judgeWrites(QStringLiteral("500-message listing filed"), fileWrites, anchorWrites, 2.0);
     std::printf("%-40s %10.3f\n", "  of which parsing", BenchSupport::median(parseMs));
     db = {};
     Database::closeAll();
-    return BenchSupport::verdict(!within);
+    return BenchSupport::verdict(missed);
 }

@@ -1,8 +1,9 @@
 // A phone's testdownsms.xml of 2,000 app records (one line each, the text's UTF-8 in Base64)
 // read and filed into an inbox of 50,000 rows: the duplicate test, the customer lookup, the
 // insert. Anchor: 2,000 bound inserts of the same rows in one transaction. The two run in turns,
-// in rounds (wall time: both write to the disk); target: the median of the rounds' ratios within
-// 3x. Every run removes the rows it added, so each starts from the same inbox.
+// in rounds, measured in CPU time; target: the median of the rounds' ratios within 3x, and the
+// write transactions of a download within 3x the anchor's. Every run removes the rows it added,
+// so each starts from the same inbox.
 //
 //   sms_download_bench [rounds]
 
@@ -47,6 +48,7 @@ QString downloadedTime(int i)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    WriteTransactions::countFromNowOn();
     const int rounds = BenchSupport::roundsArgument(argc, argv, 1, 15);
     QTemporaryDir folder;
     if (!BenchSupport::startDatabase(folder))
@@ -82,8 +84,9 @@ int main(int argc, char **argv)
     insert.prepare(QStringLiteral("INSERT INTO Receive_sms (MobileNo, sms_time, sms_content, MobileType, nodeName, CustomName, "
                                   "CustomCompany) VALUES (?, ?, ?, ?, ?, ?, ?)"));
     const auto dropAdded = [&] { Sql::exec(db, QStringLiteral("DELETE FROM Receive_sms WHERE sms_id > ?"), {lastKept}); };
+    BenchSupport::Writes downloadWrites, anchorWrites;
     const auto anchor = [&] {
-        const double ms = BenchSupport::wallMs([&] {
+        const double ms = anchorWrites.cpuMs([&] {
             Sql::exec(db, QStringLiteral("BEGIN"));
             for (int i = 0; i < records; ++i) {
                 for (const QVariant &value : {QVariant(number(i).mid(3)), QVariant(downloadedTime(i)), QVariant(text(i)),
@@ -99,7 +102,7 @@ int main(int argc, char **argv)
         return ms;
     };
     const auto download = [&] {
-        const double ms = BenchSupport::wallMs([&] {
+        const double ms = downloadWrites.cpuMs([&] {
             const SmsDownload::Result result = SmsDownload::fileDownload(db, SmsDownload::Left::AppFile);
             if (result.filed.inserted == records)
                 return true;
@@ -111,9 +114,10 @@ int main(int argc, char **argv)
         return ms;
     };
     const BenchSupport::Judged judged = BenchSupport::paired(rounds, download, anchor);
-    BenchSupport::printHeading();
-    const bool within = BenchSupport::judge(QStringLiteral("2,000 records read and filed"), judged, 3.0);
+    BenchSupport::printHeading("CPU ms");
+    int missed = !BenchSupport::judge(QStringLiteral("2,000 records read and filed"), judged, 3.0);
+    missed += !BenchSupport::judgeWrites(QStringLiteral("2,000 records read and filed"), downloadWrites, anchorWrites, 3.0);
     db = {};
     Database::closeAll();
-    return BenchSupport::verdict(!within);
+    return BenchSupport::verdict(missed);
 }
