@@ -1,5 +1,6 @@
 #include "devices/ExchangeFile.h"
 
+#include "common/PhoneBookPacket.h"
 #include "common/PhoneText.h"
 #include "common/XmlText.h"
 
@@ -391,7 +392,7 @@ public:
                 body.contentEnd = body.end = tag->end;
             else
                 body = readBody(tag->end, false);
-            if (body.health == Health::Sound && body.fields.isEmpty()) {
+            if (body.health == Health::Sound && holdsNothing(body.fields)) {
                 // An empty record holds no contact and no message: it is passed over as if it
                 // were not there, so it neither counts nor clears a doubt.
                 ++empty;
@@ -441,6 +442,13 @@ private:
         return next < 0 ? m_text.size() : next;
     }
 
+    bool holdsNothing(const QList<Element> &fields) const
+    {
+        return std::none_of(fields.cbegin(), fields.cend(), [this](const Element &field) {
+            return (m_format.known.isEmpty() || m_format.known.contains(field.name)) && !field.text.trimmed().isEmpty();
+        });
+    }
+
     bool comesAgain(const QList<Element> &fields) const
     {
         QHash<QString, int> seen;
@@ -487,20 +495,21 @@ QString fileNotice(const QString &path, const QByteArray &encoding)
 const Format &phoneBook()
 {
     // The bridge writes customname once, always; everything else once per entry of the phone.
-    static const Format format{QLatin1String("downloadpb"), QLatin1String("pbrec"), true, {QLatin1String("customname")}};
+    static const Format format{QLatin1String("downloadpb"), QLatin1String("pbrec"), true, {QLatin1String("customname")}, false,
+                               PhoneBookPacket::fieldNames()};
     return format;
 }
 
 const Format &messages()
 {
     // Written by the program itself: the bridge's texts in Base64, the apps' lines escaped.
-    static const Format format{QLatin1String("downloadsms"), QLatin1String("smsrec"), false, {}, true};
+    static const Format format{QLatin1String("downloadsms"), QLatin1String("smsrec"), false, {}, true, {}};
     return format;
 }
 
 const Format &agentMessages()
 {
-    static const Format format{QLatin1String("SMSResult"), QLatin1String("SMSRec"), false, {}};
+    static const Format format{QLatin1String("SMSResult"), QLatin1String("SMSRec"), false, {}, false, {}};
     return format;
 }
 

@@ -42,6 +42,9 @@ struct Format
     // Whether the file's writer escapes every text (the program's own files): then a '<' is
     // always markup, and a record after a broken one is as sure as any.
     bool escaped = false;
+    // The fields a record is made of; none: every field counts. A record in which none of them
+    // holds more than blanks holds nothing and is passed over as an empty one.
+    QStringList known;
 };
 const Format &phoneBook();     // tdownpb.xml and an app's contact line
 const Format &messages();      // testdownsms.xml, and an app's message line
@@ -54,7 +57,8 @@ struct Notes
 {
     QStringList setAside;
     QStringList notices;
-    // Empty records passed over: the top element held records, though none came of them.
+    // Empty records passed over (no field or only blank and unknown ones): the top element held
+    // records, though none came of them.
     int emptyRecords = 0;
 };
 

@@ -212,7 +212,11 @@ private slots:
             << QStringList{QStringLiteral("以下记录格式有误，没有读入：\r\n第1条之后：</downloadpb>\r\n"
                                           "第2条（跟在有误的内容之后，可能是其中的文字）：<customname>乙</customname>\r\n"
                                           "第4条：<customname>丁</cust")};
-        for (const QString &empty : {QStringLiteral("<pbrec/>"), QStringLiteral("<pbrec></pbrec>"), QStringLiteral("<pbrec>\r\n\t<!-- x -->\r\n\t</pbrec>")}) {
+        // Blank fields and fields no phone book has hold no contact either.
+        for (const QString &empty : {QStringLiteral("<pbrec/>"), QStringLiteral("<pbrec></pbrec>"), QStringLiteral("<pbrec>\r\n\t<!-- x -->\r\n\t</pbrec>"),
+                                     QStringLiteral("<pbrec><customname></customname></pbrec>"),
+                                     QStringLiteral("<pbrec><customname> \t</customname><mobileno>\u3000</mobileno><notes>\r\n</notes></pbrec>"),
+                                     QStringLiteral("<pbrec><foo>x</foo></pbrec>")}) {
             QTest::addRow("empty records skipped: %s", qPrintable(empty.simplified()))
                 << Gbk::encode(head + named(QStringLiteral("甲")) + empty + empty + named(QStringLiteral("乙")) + tail)
                 << QStringList{QStringLiteral("甲"), QStringLiteral("乙")} << QStringList();
@@ -297,6 +301,15 @@ private slots:
                 << int(writer) << aroundEmpty << Records{aroundEmpty.at(0), aroundEmpty.at(2)} << QStringList();
         QTest::newRow("empty record between two, agent messages")
             << int(AgentMessages) << Records{sms.at(0), stray(QStringLiteral("<SMSRec></SMSRec>")), sms.at(1)} << sms << QStringList();
+        // Nor does one of blank fields or of fields the reader does not know, however it came.
+        const Records aroundBlank{contact(QStringLiteral("张三"), QStringLiteral("1")), {{QStringLiteral("customname"), QString()}},
+                                  {{QStringLiteral("foo"), QStringLiteral("x")}}, contact(QStringLiteral(" "), QStringLiteral("\u3000")),
+                                  contact(QStringLiteral("李四"), QStringLiteral("2"))};
+        for (const Writer writer : {AgentBook, Bridge, AppBook})
+            QTest::addRow("blank records between two, %s", writerNames[writer])
+                << int(writer) << aroundBlank << Records{aroundBlank.at(0), aroundBlank.at(4)} << QStringList();
+        QTest::newRow("blank record between two, agent messages")
+            << int(AgentMessages) << Records{sms.at(0), message(QString(), QStringLiteral(" "), QString()), sms.at(1)} << sms << QStringList();
 
         // Markup between records: what follows it may be its text, so it is named, not filed.
         QTest::newRow("stray tag, agent book")
@@ -397,12 +410,19 @@ private slots:
             }
             const Outcome outcome = readThrough(messages ? AgentMessages : AgentBook, records);
             qsizetype next = 0;
+            qsizetype blanks = 0;
             for (qsizetype i = 0; i < records.size(); ++i) {
                 if (next < outcome.filed.size() && outcome.filed.at(next) == records.at(i)) {
                     ++next;
                     continue;
                 }
-                const QString place = QStringLiteral("第%1条").arg(i + 1);
+                // Blanks alone are no record: passed over, neither filed nor named nor counted.
+                const Fields &record = records.at(i);
+                if (std::all_of(record.cbegin(), record.cend(), [](const auto &field) { return field.second.trimmed().isEmpty(); })) {
+                    ++blanks;
+                    continue;
+                }
+                const QString place = QStringLiteral("第%1条").arg(i + 1 - blanks);
                 const bool isNamed = std::any_of(outcome.named.cbegin(), outcome.named.cend(), [&](const QString &label) { return label.startsWith(place); });
                 QVERIFY2(isNamed, qPrintable(QStringLiteral("round %1: record %2 neither filed nor named").arg(round).arg(i + 1)));
             }

@@ -147,6 +147,8 @@ private slots:
     void usbAppMissingIsNamed();
     void oneBadNameKeepsTheBook_data();
     void oneBadNameKeepsTheBook();
+    void blankRecordsAreNoContacts_data();
+    void blankRecordsAreNoContacts();
     void wifiPhoneBook();
     void wifiPhoneRefuses();
     void convert_data();
@@ -177,6 +179,9 @@ private:
     void installAgent(const QString &name);
     // A phone with a storage card, the agent in the program folder and the book it hands over.
     void placeAgentBook(const QString &agent, const QString &book, const QByteArray &content);
+    // A download by path ("usb", "wifi", "agent", "bridge") of the app lines or, for the bridge,
+    // the contacts.
+    PhoneBookDownload::PathRun download(const QString &path, const QStringList &records, const QList<Bridge::ContactRecord> &contacts);
     QList<QStringList> adbCalls() const { return ::adbCalls(m_folder->file(QStringLiteral("adb.log"))); }
     QString tdownpb() const { return m_folder->file(PhoneBookDownload::exchangeFileName()); }
 
@@ -501,29 +506,10 @@ void TestPhoneBookExchange::oneBadNameKeepsTheBook()
     for (qsizetype i = 0; i < names.size(); ++i)
         records << QStringLiteral("<customname>%1</customname><mobileno>%2</mobileno>").arg(names.at(i), numberOf(i));
 
-    PhoneBookDownload::PathRun run;
-    if (path == QLatin1String("usb")) {
-        startApp(records);
-        PhoneExchange exchange(nullptr);
-        run = PhoneBookDownload::runUsb(exchange);
-    } else if (path == QLatin1String("wifi")) {
-        m_folder->write(QStringLiteral("records.txt"), records.join(QLatin1Char('\n')).toUtf8() + "\n");
-        const auto phones = startWifiPhone({QStringLiteral("--records"), m_folder->file(QStringLiteral("records.txt"))});
-        PhoneExchange exchange(nullptr);
-        run = PhoneBookDownload::runWifi(exchange, *phones);
-    } else if (path == QLatin1String("agent")) {
-        placeAgentBook(QStringLiteral("TAgentPB.exe"), QStringLiteral("phonebook.xml"), appBook(records));
-        PhoneExchange exchange(nullptr);
-        run = PhoneBookDownload::runWindowsMobile(exchange, false);
-    } else {
-        usePhoneFolder();
-        QList<Bridge::ContactRecord> contacts;
-        for (qsizetype i = 0; i < names.size(); ++i)
-            contacts << contact({text(Bridge::FamilyName, names.at(i)), text(Bridge::Mobile, numberOf(i))});
-        setPhoneBook(contacts);
-        SilentProgress progress;
-        run = PhoneBookDownload::runBridge(&progress);
-    }
+    QList<Bridge::ContactRecord> contacts;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        contacts << contact({text(Bridge::FamilyName, names.at(i)), text(Bridge::Mobile, numberOf(i))});
+    const PhoneBookDownload::PathRun run = download(path, records, contacts);
     QVERIFY(run.read);
     QString problem, setAside;
     QVERIFY2(PhoneBookDownload::convertPhoneBookFile(problem, &setAside), qPrintable(problem));
@@ -551,6 +537,66 @@ void TestPhoneBookExchange::oneBadNameKeepsTheBook()
             theirNumbers << numberOf(i);
     }
     QCOMPARE(numbers, theirNumbers);
+}
+
+// A record of nothing but blanks or fields no phone book has is no contact: whichever way the
+// book came, the import window gets the contacts beside it and nothing for it.
+void TestPhoneBookExchange::blankRecordsAreNoContacts_data()
+{
+    QTest::addColumn<QString>("path");
+    for (const char *path : {"usb", "wifi", "agent", "bridge"})
+        QTest::newRow(path) << QString::fromLatin1(path);
+}
+
+void TestPhoneBookExchange::blankRecordsAreNoContacts()
+{
+    QFETCH(QString, path);
+    const QStringList records{QStringLiteral("<customname>张三</customname><mobileno>13900000001</mobileno>"),
+                              QStringLiteral("<customname></customname>"), QStringLiteral("<foo>x</foo>"),
+                              QStringLiteral("<customname>\u3000</customname><mobileno> </mobileno>"),
+                              QStringLiteral("<mobileno>13900000002</mobileno>")};
+    // The bridge writes a name for every contact, an empty one for a contact without.
+    const QList<Bridge::ContactRecord> contacts{
+        contact({text(Bridge::FamilyName, QStringLiteral("张")), text(Bridge::GivenName, QStringLiteral("三")),
+                 text(Bridge::Mobile, QStringLiteral("13900000001"))}),
+        contact({}), contact({text(99, QStringLiteral("x"))}),
+        contact({text(Bridge::FamilyName, QStringLiteral("\u3000")), text(Bridge::Mobile, QStringLiteral(" "))}),
+        contact({text(Bridge::Mobile, QStringLiteral("13900000002"))})};
+    const PhoneBookDownload::PathRun run = download(path, records, contacts);
+    QVERIFY(run.read);
+    QCOMPARE(run.warnings, QStringList());
+    QString problem, setAside;
+    QVERIFY2(PhoneBookDownload::convertPhoneBookFile(problem, &setAside), qPrintable(problem));
+    QCOMPARE(setAside, QString());
+    const std::optional<Rows> rows = PhoneBookPacket::load(m_folder->file(PhoneBookDownload::packetFileName()));
+    QVERIFY(rows);
+    QCOMPARE(*rows, (Rows{customer({{"customname", QStringLiteral("张三")}, {"mobileno", "13900000001"}}),
+                          customer({{"mobileno", "13900000002"}})}));
+}
+
+PhoneBookDownload::PathRun TestPhoneBookExchange::download(const QString &path, const QStringList &records,
+                                                           const QList<Bridge::ContactRecord> &contacts)
+{
+    if (path == QLatin1String("usb")) {
+        startApp(records);
+        PhoneExchange exchange(nullptr);
+        return PhoneBookDownload::runUsb(exchange);
+    }
+    if (path == QLatin1String("wifi")) {
+        m_folder->write(QStringLiteral("records.txt"), records.join(QLatin1Char('\n')).toUtf8() + "\n");
+        const auto phones = startWifiPhone({QStringLiteral("--records"), m_folder->file(QStringLiteral("records.txt"))});
+        PhoneExchange exchange(nullptr);
+        return PhoneBookDownload::runWifi(exchange, *phones);
+    }
+    if (path == QLatin1String("agent")) {
+        placeAgentBook(QStringLiteral("TAgentPB.exe"), QStringLiteral("phonebook.xml"), appBook(records));
+        PhoneExchange exchange(nullptr);
+        return PhoneBookDownload::runWindowsMobile(exchange, false);
+    }
+    usePhoneFolder();
+    setPhoneBook(contacts);
+    SilentProgress progress;
+    return PhoneBookDownload::runBridge(&progress);
 }
 
 std::unique_ptr<PhoneExchange::WifiPhones> TestPhoneBookExchange::startWifiPhone(const QStringList &arguments)
