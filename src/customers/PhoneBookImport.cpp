@@ -48,8 +48,26 @@ QString contactTel(const Row &entry)
     return entry.value(NomalTel) + u' ' + entry.value(WorkTel) + u' ' + entry.value(HomeTel);
 }
 
-CustomerImport::Imported importEntries(QSqlDatabase db, const QList<Row> &entries, int classId)
+bool namesSomeone(const Row &entry)
 {
+    for (const Field field : {CustomName, MobileNo, NomalTel, WorkTel, HomeTel, CustomFax}) {
+        if (!entry.value(field).trimmed().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+CustomerImport::Imported importEntries(QSqlDatabase db, const QList<Row> &given, int classId)
+{
+    // Positions in messages are those of the list the user sees.
+    QList<Row> entries;
+    QList<int> places;
+    for (int i = 0; i < given.size(); ++i) {
+        if (namesSomeone(given.at(i))) {
+            entries << given.at(i);
+            places << i + 1;
+        }
+    }
     CustomerImport::NewCustomers customers;
     customers.columns = {QStringLiteral("NodeId"),         QStringLiteral("CustomBirth"),  QStringLiteral("CustomCompany"),
                          QStringLiteral("CustomPosition"), QStringLiteral("MyField10"),    QStringLiteral("CustomName"),
@@ -66,7 +84,7 @@ CustomerImport::Imported importEntries(QSqlDatabase db, const QList<Row> &entrie
             const QDateTime when = CustomerImport::parseDateTime(birthday.trimmed());
             if (!when.isValid()) {
                 CustomerImport::Imported refused;
-                refused.error = QStringLiteral("第%1条记录（%2）：").arg(i + 1).arg(entry.value(CustomName))
+                refused.error = QStringLiteral("第%1条记录（%2）：").arg(places.at(i)).arg(entry.value(CustomName))
                                 + CustomerImport::badDateLine(QStringLiteral("生日"), birthday);
                 return refused;
             }

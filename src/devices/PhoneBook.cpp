@@ -163,6 +163,9 @@ SaveAllResult saveAllToCustomers(QSqlDatabase db, int nodeId, const QDate &today
     }
     for (const QSqlRecord &row : rows.value()) {
         const QString number = row.value(0).toString();
+        // A position the phone listed without a number or a name makes no customer.
+        if (number.trimmed().isEmpty() && row.value(1).toString().trimmed().isEmpty())
+            continue;
         const auto known = Sql::value(db, QStringLiteral("SELECT 1 FROM S_CustomInfo WHERE MobileNo = ?"), {number});
         if (known.isFailed()) {
             out.error = known.error();

@@ -60,7 +60,8 @@ struct SaveAllResult
 };
 
 // Every S_MobilePB row into S_CustomInfo under the category, in one transaction; numbers a
-// customer already has are counted as repeats and skipped.
+// customer already has are counted as repeats and skipped, rows with neither a number nor a
+// name passed over.
 SaveAllResult saveAllToCustomers(QSqlDatabase db, int nodeId, const QDate &today);
 
 // The first of the values whose upper-cased text holds the trimmed, upper-cased needle; -1

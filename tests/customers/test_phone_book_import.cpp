@@ -130,6 +130,37 @@ private slots:
         QVERIFY(rows.value().at(1).value(1).isNull());
     }
 
+    // An entry with neither a name nor a phone number makes no customer: passed over, neither
+    // filed nor counted as a duplicate.
+    void noCustomerWithoutNameOrNumber_data()
+    {
+        QTest::addColumn<Row>("candidate");
+        QTest::addColumn<bool>("filed");
+        Row mailOnly = entry(QString(), QString());
+        mailOnly[Email] = QStringLiteral("a@b.cn");
+        mailOnly[CompanyName] = QStringLiteral("某公司");
+        Row faxOnly = entry(QString(), QString());
+        faxOnly[CustomFax] = QStringLiteral("057188880000");
+        QTest::newRow("all empty") << entry(QString(), QString()) << false;
+        QTest::newRow("blanks") << entry(QStringLiteral(" "), QStringLiteral("\u3000"), QStringLiteral("\t"), QStringLiteral("\r\n")) << false;
+        QTest::newRow("mail and company only") << mailOnly << false;
+        QTest::newRow("a fax number") << faxOnly << true;
+        QTest::newRow("a home phone") << entry(QString(), QString(), QString(), QString(), QStringLiteral("66660000")) << true;
+        QTest::newRow("a name") << entry(QStringLiteral("孙八"), QString()) << true;
+    }
+    void noCustomerWithoutNameOrNumber()
+    {
+        QFETCH(Row, candidate);
+        QFETCH(bool, filed);
+        const auto imported = PhoneBookImport::importEntries(
+            db, {entry(QStringLiteral("赵六"), QStringLiteral("13700000000")), candidate, entry(QString(), QStringLiteral("13700000001"))}, 5);
+        QVERIFY2(imported.ok, qPrintable(imported.error));
+        QCOMPARE(imported.imported, filed ? 3 : 2);
+        QCOMPARE(imported.duplicates, 0);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM S_CustomInfo WHERE NodeId = 5")), filed ? 3 : 2);
+        QCOMPARE(PhoneBookImport::namesSomeone(candidate), filed);
+    }
+
     // Only stored customers count: equal entries of one download are both filed.
     void equalEntriesBothFiled()
     {
@@ -149,10 +180,11 @@ private slots:
         Row bad = entry(QStringLiteral("钱七"), QStringLiteral("13600000000"));
         bad[Birthday] = QStringLiteral("不详");
         QSignalSpy announced(DataEvents::instance(), &DataEvents::customersChanged);
-        const auto imported =
-            PhoneBookImport::importEntries(db, {entry(QStringLiteral("孙八"), QStringLiteral("13500000000")), bad}, 3);
+        const auto imported = PhoneBookImport::importEntries(
+            db, {entry(QString(), QString()), entry(QStringLiteral("孙八"), QStringLiteral("13500000000")), bad}, 3);
         QVERIFY(!imported.ok);
-        QVERIFY2(imported.error.contains(QStringLiteral("钱七")) && imported.error.contains(QStringLiteral("不详")),
+        // Its place is the one in the list given, an entry passed over included.
+        QVERIFY2(imported.error.startsWith(QStringLiteral("第3条记录（钱七）")) && imported.error.contains(QStringLiteral("不详")),
                  qPrintable(imported.error));
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM S_CustomInfo")), 2);
         QCOMPARE(announced.count(), 0);

@@ -90,7 +90,11 @@ void TFImportNokiaPB::loadList()
     const auto rows = PhoneBookPacket::load(AppPaths::file(QStringLiteral("pbclientxml.xml")), &error);
     if (!rows)
         Prompt::error(this, error);
-    m_entries = rows.value_or(QList<Row>{});
+    m_entries.clear();
+    for (const Row &entry : rows.value_or(QList<Row>{})) {
+        if (PhoneBookImport::namesSomeone(entry))
+            m_entries << entry;
+    }
     QList<QVariantList> values;
     values.reserve(m_entries.size());
     for (const Row &entry : std::as_const(m_entries))

@@ -94,6 +94,26 @@ private slots:
                  1);
     }
 
+    // A phone's record with neither a name nor a number is no customer: not listed, not filed.
+    void entriesNamingNobodyAreLeftOut()
+    {
+        CategoryStore::add(db, QStringLiteral("客户"), 0);
+        Row blank = contact(QStringLiteral(" "), QStringLiteral("\u3000"));
+        blank[Notes] = QStringLiteral("\r\n");
+        writeList({contact(QStringLiteral("张三"), QStringLiteral("13812345678")), contact(QString(), QString()), blank,
+                   contact(QString(), QStringLiteral("13812345679"))});
+        TFImportNokiaPB window;
+        QCOMPARE(child<QLabel>(&window, "lblCount")->text(), QStringLiteral("共2条记录"));
+        QCOMPARE(window.listModel()->rowCount(), 2);
+        Prompt::setNextAnswer(Prompt::Yes);
+        window.btnImportClick();
+        QCOMPARE(Prompt::lastText(), QStringLiteral("导入记录数：2"));
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM S_CustomInfo")), 2);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM S_CustomInfo WHERE trim(ifnull(CustomName, '')) = '' "
+                                      "AND trim(ifnull(mobileNo, '')) = ''")),
+                 0);
+    }
+
     void refusals_data()
     {
         QTest::addColumn<bool>("categories");

@@ -289,7 +289,8 @@ private slots:
         QVERIFY(PhoneBook::replaceRows(Database::connection(),
                                        {{1, QStringLiteral("13800000001"), QStringLiteral("O'Neil")},
                                         {2, QStringLiteral("13800000002"), QStringLiteral("王五")},
-                                        {3, QStringLiteral("13800000003"), QStringLiteral("张三")}},
+                                        {3, QStringLiteral("13800000003"), QStringLiteral("张三")},
+                                        {4, QString(), QStringLiteral(" ")}},
                                        QStringLiteral("SIM卡")));
         const int node = Sql::scalar(QStringLiteral("SELECT min(ClassId) FROM S_ClassType")).toInt();
         QVERIFY(Sql::insert(Database::connection(), QStringLiteral("S_CustomInfo"),
@@ -305,7 +306,9 @@ private slots:
             clickButton(&list, "SB_saveAll");
             QCOMPARE(picker.seen(), 1);
         }
+        // The fourth, without a number or a name, makes no customer.
         QCOMPARE(Prompt::lastText(), QStringLiteral("一共操作3条记录，其中：\r\n保存2条，重复1条未保存。"));
+        QCOMPARE(Sql::scalar(QStringLiteral("SELECT count(*) FROM S_CustomInfo WHERE NodeId = ?"), {node}).toInt(), 3);
         QCOMPARE(Sql::scalar(QStringLiteral("SELECT count(*) FROM S_CustomInfo WHERE NodeId = ? AND CustomName IN (?, ?)"),
                              {node, QStringLiteral("O'Neil"), QStringLiteral("张三")})
                      .toInt(),
