@@ -110,6 +110,9 @@ bool isXmlChar(char32_t code)
            || (code >= 0x10000 && code <= 0x10FFFF);
 }
 
+// What referenceAt has looked at past its '&' on this thread.
+thread_local quint64 lookedAhead = 0;
+
 // The character a reference at at stands for and the reference's length; only what a writer
 // that escapes would write counts ("&#0;" typed into a name stays as typed).
 std::optional<std::pair<char32_t, qsizetype>> referenceAt(QStringView text, qsizetype at)
@@ -117,7 +120,9 @@ std::optional<std::pair<char32_t, qsizetype>> referenceAt(QStringView text, qsiz
     // No reference reaches further past its '&' ("&#1114111;" is nine): looking no further keeps
     // a run of '&' without ';' linear.
     constexpr qsizetype longest = 10;
-    const qsizetype found = text.sliced(at + 1, qMin(longest, text.size() - at - 1)).indexOf(u';');
+    const QStringView ahead = text.sliced(at + 1, qMin(longest, text.size() - at - 1));
+    const qsizetype found = ahead.indexOf(u';');
+    lookedAhead += quint64(found < 0 ? ahead.size() : found + 1);
     if (found < 0)
         return std::nullopt;
     const qsizetype end = at + 1 + found;
@@ -511,6 +516,11 @@ const Format &agentMessages()
 {
     static const Format format{QLatin1String("SMSResult"), QLatin1String("SMSRec"), false, {}, false, {}};
     return format;
+}
+
+quint64 referenceLookAhead()
+{
+    return lookedAhead;
 }
 
 std::optional<Element> readRecord(const QString &content, const Format &format)

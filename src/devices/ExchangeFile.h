@@ -50,6 +50,10 @@ const Format &phoneBook();     // tdownpb.xml and an app's contact line
 const Format &messages();      // testdownsms.xml, and an app's message line
 const Format &agentMessages(); // resultsms.lst
 
+// Characters this thread has looked at past an '&' to tell a reference from text: what keeps a
+// run of '&' linear, for the tests to watch.
+quint64 referenceLookAhead();
+
 // What was read besides the tree: the records set aside (recordLabel and the like) and the
 // notices for the user, each a whole box text (setAsideText, a file holding bytes its encoding
 // cannot hold).

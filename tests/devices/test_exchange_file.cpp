@@ -376,6 +376,29 @@ private slots:
         QCOMPARE(notes.setAside, named);
     }
 
+    // Telling a reference from text looks a bounded way past each '&', so a name of nothing but
+    // '&' costs work in proportion to its length, not to its square.
+    void referencesAreReadInOnePass_data()
+    {
+        QTest::addColumn<QString>("text");
+        const qsizetype length = 20000;
+        QTest::newRow("ampersands") << QString(length, u'&');
+        QTest::newRow("ampersands, then a semicolon") << QString(length, u'&') + u';';
+        QTest::newRow("character references cut short") << QStringLiteral("&#").repeated(length / 2) + u';';
+    }
+    void referencesAreReadInOnePass()
+    {
+        QFETCH(QString, text);
+        const quint64 before = ExchangeFile::referenceLookAhead();
+        const std::optional<ExchangeFile::Element> record =
+            ExchangeFile::readRecord(QStringLiteral("<customname>") + text + QStringLiteral("</customname>"), ExchangeFile::phoneBook());
+        const quint64 examined = ExchangeFile::referenceLookAhead() - before;
+        QVERIFY(record);
+        QCOMPARE(ExchangeFile::childText(*record, QLatin1String("customname")), text);
+        // Every '&' but a last one looks at something: the count is alive.
+        QVERIFY2(examined >= quint64(text.count(u'&') - 1) && examined <= quint64(11 * text.size()), qPrintable(QString::number(examined)));
+    }
+
     // Records built from random texts full of markup (never a field's own end tag, which no
     // reader of unescaped text can tell from the field's end): each one comes back exactly as it
     // was written, or is named by its place; nothing else is filed.
