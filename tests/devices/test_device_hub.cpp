@@ -4,6 +4,7 @@
 #include "devices/PhonePort.h"
 #include "devices/TimingProfile.h"
 
+#include "FixedPorts.h"
 #include "SerialPeers.h"
 #include "TestSupport.h"
 
@@ -496,6 +497,7 @@ void TestDeviceHub::wifiService()
     QFETCH(bool, network);
     QFETCH(QString, report);
     QFETCH(bool, started);
+    FixedPorts::require(FixedPorts::wifiPhones);
     QUdpSocket holder;
     if (portTaken)
         QVERIFY(holder.bind(QHostAddress::AnyIPv4, DeviceHub::wifiPort, QAbstractSocket::DontShareAddress));

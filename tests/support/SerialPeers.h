@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FixedPorts.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>
@@ -49,6 +50,7 @@ public:
     SerialPeer(const QString &script, const QString &port, const QStringList &arguments, const QString &logFile)
         : m_log(logFile)
     {
+        FixedPorts::requireForPeer(script);
         QFile::remove(logFile);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(systemPython(), QStringList{QStringLiteral(TAVOLI_PEERS_DIR "/") + script, port,
