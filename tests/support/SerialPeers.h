@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FixedPorts.h"
+#include "Patience.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>
