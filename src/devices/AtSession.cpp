@@ -72,7 +72,8 @@ AtSession::Reply AtSession::exchange(const QByteArray &command, TimingProfile::W
         return reply;
     const int stepMs = TimingProfile::scaled(wait.stepMs);
     const int limitMs = TimingProfile::scaledLimit(wait.limitMs);
-    const int quiet = quietMs > 0 ? TimingProfile::scaled(quietMs) : 0;
+    // How long the peer stays quiet before its reply is whole is the peer's pace: a limit.
+    const int quiet = quietMs > 0 ? TimingProfile::scaledLimit(quietMs) : 0;
     QElapsedTimer clock, still;
     clock.start();
     qsizetype seen = -1;

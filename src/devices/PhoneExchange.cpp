@@ -5,6 +5,7 @@
 #include "common/Gbk.h"
 #include "common/NetKit.h"
 #include "common/PhoneLink.h"
+#include "devices/AgentWait.h"
 #include "devices/AtSession.h"
 #include "devices/ExchangeFile.h"
 #include "devices/PhoneLinkStream.h"
@@ -262,15 +263,9 @@ bool PhoneExchange::runDeviceAgent(Use use, QString &error)
     }
     if (!startAgent(agent.file, card, error))
         return false;
-    pause(agent.firstWaitMs);
-    bool found = false;
-    for (int poll = 0; poll < agent.polls && !canceled(); ++poll) {
-        if (m_device->fileExists(result)) {
-            found = true;
-            break;
-        }
-        pause(TimingProfile::agentPollGap);
-    }
+    const bool found = waitForAgent(
+        agent.firstWaitMs, TimingProfile::agentPollGap, agent.polls, [&] { return m_device->fileExists(result); },
+        [this] { return canceled(); });
     const QString local = AppPaths::file(agent.resultFile);
     QFile::remove(local);
     if (found) {
@@ -326,15 +321,10 @@ bool PhoneExchange::runUploadAgent(int rows, QString &error)
     if (!startAgent(agent.file, card, error))
         return false;
     prompt(QStringLiteral("正在上传客户资料，可能需要几分钟时间，请稍候......"));
-    pause(agent.firstWaitMs);
-    for (int poll = 0; poll < rows; ++poll) {
-        if (m_device->fileExists(done)) {
-            m_device->uninit();
-            return true;
-        }
-        if (m_device->fileExists(failed) || canceled())
-            break;
-        pause(TimingProfile::uploadAgentPoll);
+    if (waitForAgent(agent.firstWaitMs, TimingProfile::uploadAgentPoll, rows, [&] { return m_device->fileExists(done); },
+                     [&] { return m_device->fileExists(failed) || canceled(); })) {
+        m_device->uninit();
+        return true;
     }
     error = canceled() ? uploadCancelledText() : uploadFailedText();
     m_device->uninit();

@@ -5,6 +5,7 @@
 #include "common/AppPaths.h"
 #include "common/Gbk.h"
 #include "common/XmlText.h"
+#include "devices/AgentWait.h"
 #include "devices/AtSession.h"
 #include "devices/TimingProfile.h"
 
@@ -119,15 +120,9 @@ PartFate WindowsMobileTransport::sendViaAgent(const QByteArray &base64, const QS
         error = QStringLiteral("Error Code:004");
         return PartFate::Refused;
     }
-    AtSession::pause(TimingProfile::agentStart);
-    bool appeared = false;
-    for (int look = 0; look < TimingProfile::agentResult.limitMs / TimingProfile::agentResult.stepMs; ++look) {
-        if (m_api->fileExists(onPhone)) {
-            appeared = true;
-            break;
-        }
-        AtSession::pause(TimingProfile::agentResult.stepMs);
-    }
+    const bool appeared = waitForAgent(TimingProfile::agentStart, TimingProfile::agentResult.stepMs,
+                                       TimingProfile::agentResult.limitMs / TimingProfile::agentResult.stepMs,
+                                       [&] { return m_api->fileExists(onPhone); });
     const QString onPc = AppPaths::file(resultFile());
     QFile::remove(onPc);
     if (appeared) {

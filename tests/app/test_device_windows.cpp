@@ -28,6 +28,7 @@
 #include "customers/ui/TFSearchPerson.h"
 #include "core/ui/GridView.h"
 
+#include "DevicePace.h"
 #include "SchemaFixture.h"
 #include "SerialPeers.h"
 #include "WindowFixture.h"
@@ -152,13 +153,13 @@ class TestDeviceWindows : public QObject
     {
         m_modem = std::make_unique<SerialPeer>(QStringLiteral("fake_modem.py"), m_com3->peerPath(), arguments,
                                                m_folder->file(QStringLiteral("modem.log")));
-        QTRY_VERIFY(m_modem->ready());
+        QTRY_VERIFY_WITH_TIMEOUT(m_modem->ready(), Patience::ms(5000));
     }
     void startCidModem(const QStringList &arguments)
     {
         m_cid = std::make_unique<SerialPeer>(QStringLiteral("fake_cid_modem.py"), m_com4->peerPath(), arguments,
                                              m_folder->file(QStringLiteral("cid.log")));
-        QTRY_VERIFY(m_cid->ready());
+        QTRY_VERIFY_WITH_TIMEOUT(m_cid->ready(), Patience::ms(5000));
     }
     // A line the peer sends unasked, Python-escaped.
     void sendEvent(const QString &name, const QByteArray &escaped)
@@ -195,7 +196,7 @@ class TestDeviceWindows : public QObject
         TFSmsState *window = serviceAndWindow(false);
         QSignalSpy done(window->hub(), &DeviceHub::probeFinished);
         window->hub()->restartDevices();
-        if (!done.wait(30000))
+        if (!done.wait(Patience::ms(30000)))
             qWarning("no probe result");
         return window;
     }
@@ -203,7 +204,7 @@ class TestDeviceWindows : public QObject
 private slots:
     void initTestCase()
     {
-        TimingProfile::setScale(0.1);
+        setDevicePace(0.1);
         AppCommands::registerAll();
     }
     void init()
@@ -212,7 +213,7 @@ private slots:
         QVERIFY(startDataModule(*m_folder));
         m_com3 = std::make_unique<PtyPair>(m_folder->path(), 3);
         m_com4 = std::make_unique<PtyPair>(m_folder->path(), 4);
-        QTRY_VERIFY(m_com3->ready() && m_com4->ready());
+        QTRY_VERIFY_WITH_TIMEOUT(m_com3->ready() && m_com4->ready(), Patience::ms(5000));
         ComPortMap::setDevicePath(3, m_com3->path());
         ComPortMap::setDevicePath(4, m_com4->path());
     }
@@ -272,7 +273,7 @@ private slots:
         QVERIFY(window->windowFlags() & Qt::WindowStaysOnTopHint);
         QVERIFY(!window->isVisible());
         auto *panel = child<QLabel>(window, "SB_resultPanel0");
-        QTRY_COMPARE_WITH_TIMEOUT(panel->text(), QStringLiteral("手机端口:COM3,OK.,检测到手机;来电猫端口：已关闭; "), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(panel->text(), QStringLiteral("手机端口:COM3,OK.,检测到手机;来电猫端口：已关闭; "), Patience::ms(20000));
         QCOMPARE(window->SB_result->toolTip(), panel->text());
         QCOMPARE(window->M_result->toPlainText(), QStringLiteral("来电猫端口没有设置。\n会员卡端口没有设置。"));
         for (const char *name : {"RB_all", "RB_lt", "RB_yd", "edtTotalCount", "edtWaitMin", "edtInterval", "chkFwtSms",
@@ -304,11 +305,11 @@ private slots:
             window->show();
             QVERIFY(QTest::qWaitForWindowExposed(window.get()));
             QApplication::setActiveWindow(window.get());
-            QTRY_COMPARE(QApplication::activeWindow(), window.get());
+            QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), window.get(), Patience::ms(5000));
             focus->setFocus();
             window->DBGE_wait->selectRecordRow(0);
             QTest::keyClick(focus, Qt::Key_Escape);
-            QTRY_VERIFY(!window->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), Patience::ms(5000));
             QCOMPARE(TFSmsState::instance(), window.get());
             QCOMPARE(Sql::value(Database::connection(), QStringLiteral("SELECT count(*) FROM Ready_sms")).value().toInt(), 1);
         }
@@ -333,9 +334,9 @@ private slots:
         QVERIFY(!hub->isVisible());
         const QString status = QStringLiteral("手机端口:COM3,OK.,检测到手机;来电猫端口：已关闭; ");
         auto *mainPanel = child<QLabel>(block.mainWindow(), "SB_MainPanel0");
-        QTRY_COMPARE_WITH_TIMEOUT(mainPanel->text(), status, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(mainPanel->text(), status, Patience::ms(20000));
         QCOMPARE(child<QLabel>(hub, "SB_resultPanel0")->text(), status);
-        QTRY_COMPARE(m_modem->log(), (QStringList{QStringLiteral("AT"), QStringLiteral("AT+CGMI"), QStringLiteral("AT+CLCC")}));
+        QTRY_COMPARE_WITH_TIMEOUT(m_modem->log(), (QStringList{QStringLiteral("AT"), QStringLiteral("AT+CGMI"), QStringLiteral("AT+CLCC")}), Patience::ms(5000));
 
         // The main window's link test, now that the menu item is live.
         auto *testLink = block.mainWindow()->findChild<QAction *>(QStringLiteral("N_TestLink"));
@@ -477,7 +478,7 @@ private slots:
         QCOMPARE(storedText("Comport"), QStringLiteral("COM3"));
         QCOMPARE(storedText("userDefField5"), QStringLiteral(" "));
         QCOMPARE(DM_ADOConn().getComPort(), QStringLiteral("COM3"));
-        QVERIFY(probed.wait(30000));
+        QVERIFY(probed.wait(Patience::ms(30000)));
         QCOMPARE(child<QLabel>(window, "SB_resultPanel0")->text(),
                  QStringLiteral("手机端口:COM3,OK.,检测到手机;来电猫端口:COM4,波特率:1200"));
         QVERIFY(window->hub()->isCidModemDedicated());
@@ -597,20 +598,20 @@ private slots:
                                                   "FROM S_TelRecord ORDER BY TelRecordID")).value();
         };
         send("\\r\\nNUM=13912345678\\r\\n");
-        QTRY_COMPARE(editors().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(editors().size(), 1, Patience::ms(5000));
         QCOMPARE(editors().first()->windowTitle(), QStringLiteral("来电显示客户信息"));
-        QTRY_COMPARE(rows().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rows().size(), 1, Patience::ms(5000));
         QCOMPARE(rows().first().value(0).toInt(), added.lastInsertId.toInt());
         QCOMPARE(rows().first().value(2).toString(), QStringLiteral("座机来电"));
         QCOMPARE(rows().first().value(3).toString(), QStringLiteral("13912345678"));
 
         send("\\r\\nNUM=13912345678\\r\\n");
-        QTRY_COMPARE(window->M_result->toPlainText().count(QStringLiteral("重复的来电号码：13912345678")), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(window->M_result->toPlainText().count(QStringLiteral("重复的来电号码：13912345678")), 1, Patience::ms(5000));
         QCOMPARE(editors().size(), 1);
         QCOMPARE(rows().size(), 1);
 
         send("\\r\\nNUM=88886666\\r\\n");
-        QTRY_COMPARE(rows().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(rows().size(), 2, Patience::ms(5000));
         QCOMPARE(rows().last().value(0).toInt(), -1);
         QCOMPARE(rows().last().value(1).toString(), QStringLiteral("88886666"));
         QCOMPARE(editors().size(), 1);
@@ -643,8 +644,8 @@ private slots:
         const bool docks = autoRecord == QStringLiteral("是");
 
         sendEvent(QStringLiteral("cid.events"), "\\r\\nNUM=13912345678\\r\\n");
-        QTRY_COMPARE(editorsOpen(true).size(), 1);
-        QTRY_COMPARE(callRows(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(editorsOpen(true).size(), 1, Patience::ms(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(callRows(), 1, Patience::ms(5000));
         TFEditPerson *editor = editorsOpen(true).first();
         QPointer<TFRecordCall> first = TFRecordCall::instance();
         QCOMPARE(bool(first), docks);
@@ -656,12 +657,12 @@ private slots:
         }
 
         sendEvent(QStringLiteral("cid.events"), "\\r\\nNUM=13812345678\\r\\n");
-        QTRY_COMPARE(callRows(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(callRows(), 2, Patience::ms(5000));
         QVERIFY(!first);
         QCOMPARE(bool(TFRecordCall::instance()), docks);
         for (TFEditPerson *open : editorsOpen(true))
             open->close();
-        QTRY_VERIFY(!TFRecordCall::instance());
+        QTRY_VERIFY_WITH_TIMEOUT(!TFRecordCall::instance(), Patience::ms(5000));
         QCOMPARE(callRows(), 2);
     }
 
@@ -692,12 +693,12 @@ private slots:
             out.write("\\r\\nNUM=013912345678\\r\\n\n");
         }
         TFEditPerson *editor = nullptr;
-        QTRY_VERIFY((editor = [] {
+        QTRY_VERIFY_WITH_TIMEOUT((editor = [] {
             for (QWidget *w : QApplication::topLevelWidgets())
                 if (auto *e = qobject_cast<TFEditPerson *>(w); e && e->isVisible())
                     return e;
             return static_cast<TFEditPerson *>(nullptr);
-        }()));
+        }()), Patience::ms(5000));
         QCOMPARE(editor->windowTitle(), QStringLiteral("新来电添加客户"));
         QCOMPARE(editor->findChild<QLineEdit *>(QStringLiteral("DBE_mobilenum"))->text(), QStringLiteral("13912345678"));
         QCOMPARE(editor->getInCallNo(), QStringLiteral("013912345678"));
@@ -706,9 +707,9 @@ private slots:
         QCOMPARE(child<QComboBox>(editor, "DBCB_type")->currentText(), QStringLiteral("移动"));
         QVERIFY(emphasized(editor, "lblMobileNo") && emphasized(editor, "DBE_mobilenum"));
         QVERIFY(!emphasized(editor, "DBE_tel"));
-        QTRY_COMPARE(Sql::value(db, QStringLiteral("SELECT count(*) FROM S_TelRecord WHERE CustomId = -1 "
+        QTRY_COMPARE_WITH_TIMEOUT(Sql::value(db, QStringLiteral("SELECT count(*) FROM S_TelRecord WHERE CustomId = -1 "
                                                    "AND userDefField5 = ?"),
-                                {QStringLiteral("13912345678")}).value().toInt(), 1);
+                                {QStringLiteral("13912345678")}).value().toInt(), 1, Patience::ms(5000));
         editor->close();
     }
 
@@ -742,7 +743,7 @@ private slots:
             QVERIFY(out.open(QIODevice::Append));
             out.write("\\r\\nNUM=88886666\\r\\n\n");
         }
-        QTRY_COMPARE(driver.seen(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(driver.seen(), 1, Patience::ms(5000));
         QCOMPARE(listed, 2);
         QCOMPARE(loggedBeforeOpening, 0);
         const auto rows = Sql::select(db, QStringLiteral("SELECT userDefField1, userDefField2 FROM S_TelRecord")).value();
@@ -769,14 +770,14 @@ private slots:
         add(QStringLiteral("卡主丙"), QStringLiteral("55667788"));
 
         PtyPair com5(m_folder->path(), 5);
-        QTRY_VERIFY(com5.ready());
+        QTRY_VERIFY_WITH_TIMEOUT(com5.ready(), Patience::ms(5000));
         ComPortMap::setDevicePath(5, com5.path());
         const QString card = m_folder->file(QStringLiteral("card.json"));
         const QString events = m_folder->file(QStringLiteral("card.events"));
         SerialPeer reader(QStringLiteral("fake_card_reader.py"), com5.peerPath(),
                           {QStringLiteral("--card"), card, QStringLiteral("--events"), events},
                           m_folder->file(QStringLiteral("card.log")));
-        QTRY_VERIFY(reader.ready());
+        QTRY_VERIFY_WITH_TIMEOUT(reader.ready(), Patience::ms(5000));
         storeSettings(QStringLiteral("关闭"));
         QVERIFY(Sql::update(db, QStringLiteral("S_ComSetup"), {{QStringLiteral("Comport2"), QStringLiteral("COM5")}},
                             QStringLiteral("1 = 1")));
@@ -802,7 +803,7 @@ private slots:
                 editor->reject();
             });
             lay(QStringLiteral("1A2B3C4D"));
-            QTRY_COMPARE(handled.size(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(handled.size(), 1, Patience::ms(5000));
             QCOMPARE(driver.seen(), 1);
             QCOMPARE(shown, holder);
         }
@@ -813,14 +814,14 @@ private slots:
                 picker->reject();
             });
             lay(QStringLiteral("55667788"));
-            QTRY_COMPARE(handled.size(), 2);
+            QTRY_COMPARE_WITH_TIMEOUT(handled.size(), 2, Patience::ms(5000));
             QCOMPARE(listed, 2);
         }
         TFEditPerson open;
         open.show();
         Prompt::clearHistory();
         lay(QStringLiteral("1A2B3C4D"));
-        QTRY_COMPARE(handled.size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(handled.size(), 3, Patience::ms(5000));
         QCOMPARE(Prompt::lastText(), QStringLiteral("请先关闭客户详细资料窗口！"));
     }
 
@@ -844,7 +845,7 @@ private slots:
             if (out.open(QIODevice::Append))
                 out.write("\\r\\nRING\\r\\n\\r\\nNUM=88886666\\r\\n\n");
             out.close();
-            QTRY_VERIFY(test->Memo1->toPlainText().contains(QStringLiteral("侦测到号码:88886666")));
+            QTRY_VERIFY_WITH_TIMEOUT(test->Memo1->toPlainText().contains(QStringLiteral("侦测到号码:88886666")), Patience::ms(5000));
             memo = test->Memo1->toPlainText();
             clickButton(test, "BB_exit");
         });
@@ -906,7 +907,7 @@ private slots:
         BrowserStandIn browser;
         std::unique_ptr<TFSmsState> window(hubWindow());
         sendEvent(QStringLiteral("cid.events"), event);
-        QTRY_COMPARE(callRows(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(callRows(), 1, Patience::ms(5000));
         const QSqlRecord logged = Sql::select(db, QStringLiteral("SELECT CustomId, userDefField1, userDefField2, userDefField3, "
                                                                  "userDefField4, userDefField5, userDefField10 FROM S_TelRecord"))
                                       .value()
@@ -931,7 +932,7 @@ private slots:
         std::unique_ptr<TFSmsState> window(hubWindow());
         std::unique_ptr<TFLogin> login(new TFLogin(QStringList()));
         sendEvent(QStringLiteral("cid.events"), "\\r\\nNUM=13912345678\\r\\n");
-        QTRY_VERIFY(window->M_result->toPlainText().contains(QStringLiteral("已锁定界面，不能弹屏！")));
+        QTRY_VERIFY_WITH_TIMEOUT(window->M_result->toPlainText().contains(QStringLiteral("已锁定界面，不能弹屏！")), Patience::ms(5000));
         QCoreApplication::processEvents();
         QVERIFY(editorsOpen(false).isEmpty());
         QCOMPARE(callRows(), 0);
@@ -949,7 +950,7 @@ private slots:
         std::unique_ptr<TFSmsState> window(hubWindow());
 
         sendEvent(QStringLiteral("cid.events"), "\\r\\nNUM=13912345678\\r\\n");
-        QTRY_COMPARE(editorsOpen().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(editorsOpen().size(), 1, Patience::ms(5000));
         TFEditPerson *first = editorsOpen().first();
         QCOMPARE(first->windowTitle(), QStringLiteral("来电显示客户信息"));
         QCOMPARE(first->getInCallNo(), QStringLiteral("13912345678"));
@@ -959,7 +960,7 @@ private slots:
         QCOMPARE(first->focusWidget(), child<QLineEdit>(first, "DBE_mobilenum"));
 
         sendEvent(QStringLiteral("cid.events"), "\\r\\nNUM=88886666\\r\\n");
-        QTRY_COMPARE(editorsOpen().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(editorsOpen().size(), 2, Patience::ms(5000));
         TFEditPerson *second = editorsOpen().at(editorsOpen().at(0) == first ? 1 : 0);
         QCOMPARE(second->getInCallNo(), QStringLiteral("88886666"));
         for (const char *name : {"lblTel", "DBE_tel", "lblName", "DBE_name"})
@@ -969,7 +970,7 @@ private slots:
         QCOMPARE(second->focusWidget(), tel);
         QCOMPARE(tel->selectedText(), QStringLiteral("88886666"));
         QCOMPARE(second->pos(), first->pos() + QPoint(40, 20));
-        QTRY_COMPARE(callRows(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(callRows(), 2, Patience::ms(5000));
     }
 
     // The screen pop needs only the service and its presenter: no outbox window is made.
@@ -985,14 +986,14 @@ private slots:
         new IncomingCallPresenter(*m_devices, m_devices.get());
         QSignalSpy probed(&m_devices->hub(), &DeviceHub::probeFinished);
         m_devices->start();
-        QVERIFY(probed.wait(30000));
+        QVERIFY(probed.wait(Patience::ms(30000)));
         QCOMPARE(TFSmsState::instance(), nullptr);
 
         sendEvent(QStringLiteral("cid.events"), "\\r\\nNUM=13912345678\\r\\n");
-        QTRY_COMPARE(editorsOpen().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(editorsOpen().size(), 1, Patience::ms(5000));
         QCOMPARE(editorsOpen().first()->currentCustomId(), customId);
         QCOMPARE(editorsOpen().first()->windowTitle(), QStringLiteral("来电显示客户信息"));
-        QTRY_COMPARE(callRows(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(callRows(), 1, Patience::ms(5000));
     }
 
     // The handset lines go to the dialling window while one is attached, else to the editor
@@ -1011,18 +1012,18 @@ private slots:
         DialUpStandIn dialUp;
         DialUpLink::attach(&dialUp);
         sendEvent(QStringLiteral("cid.events"), "OFFHOOK\\r\\n\\r\\nOK\\r\\n");
-        QTRY_COMPARE(dialUp.hooks, QList<bool>{true});
+        QTRY_COMPARE_WITH_TIMEOUT(dialUp.hooks, QList<bool>{true}, Patience::ms(5000));
         sendEvent(QStringLiteral("cid.events"), "ONHOOK\\r\\n\\r\\nOK\\r\\n");
-        QTRY_COMPARE(dialUp.hooks, (QList<bool>{true, false}));
+        QTRY_COMPARE_WITH_TIMEOUT(dialUp.hooks, (QList<bool>{true, false}), Patience::ms(5000));
         sendEvent(QStringLiteral("cid.events"), "\\r\\nNUM=88886666\\r\\n");
-        QTRY_COMPARE(dialUp.calls, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(dialUp.calls, 1, Patience::ms(5000));
         QVERIFY(pressed.isEmpty());
         DialUpLink::detach(&dialUp);
 
         sendEvent(QStringLiteral("cid.events"), "OFFHOOK\\r\\n\\r\\nOK\\r\\n");
-        QTRY_COMPARE(pressed, QStringList{QStringLiteral("btnRecord")});
+        QTRY_COMPARE_WITH_TIMEOUT(pressed, QStringList{QStringLiteral("btnRecord")}, Patience::ms(5000));
         sendEvent(QStringLiteral("cid.events"), "ONHOOK\\r\\n\\r\\nOK\\r\\n");
-        QTRY_COMPARE(pressed, (QStringList{QStringLiteral("btnRecord"), QStringLiteral("btnStop")}));
+        QTRY_COMPARE_WITH_TIMEOUT(pressed, (QStringList{QStringLiteral("btnRecord"), QStringLiteral("btnStop")}), Patience::ms(5000));
         QCOMPARE(dialUp.hooks.size(), 2);
     }
 
@@ -1072,13 +1073,13 @@ private slots:
             runningAtPop = !window->BB_DealSms->isEnabled();
         });
         window->BB_DealSms->click();
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(submits), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(submits), Patience::ms(20000));
         sendEvent(QStringLiteral("modem.events"), event);
         if (!then.isEmpty()) {
             QTest::qWait(300); // the run waits out the late answer meanwhile, taking what comes
             sendEvent(QStringLiteral("modem.events"), then);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(window->BB_DealSms->isEnabled(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(window->BB_DealSms->isEnabled(), Patience::ms(20000));
         QCOMPARE(Sql::value(db, QStringLiteral("SELECT count(*) FROM S_smsLog WHERE isOk = '是'")).value().toInt(), 1);
         QCOMPARE(Sql::value(db, QStringLiteral("SELECT count(*) FROM Ready_sms")).value().toInt(), 2);
         QCOMPARE(window->M_result->toPlainText().contains(QStringLiteral("无法处理来电，忙着呢。")), busy);
@@ -1088,10 +1089,10 @@ private slots:
             QCOMPARE(callRows(), 0);
             return;
         }
-        QTRY_COMPARE(pops, QStringList{popped});
+        QTRY_COMPARE_WITH_TIMEOUT(pops, QStringList{popped}, Patience::ms(5000));
         QCOMPARE(sentAtPop, 1);
         QVERIFY(!runningAtPop);
-        QTRY_COMPARE(callRows(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(callRows(), 1, Patience::ms(5000));
     }
 };
 

@@ -114,7 +114,7 @@ void TestAndroidUsbSending::startApp(const QString &replies)
     m_app = std::make_unique<SerialPeer>(QStringLiteral("fake_android_app.py"), QStringLiteral("127.0.0.1"),
                                          QStringList{QStringLiteral("--replies"), replies},
                                          m_folder->file(QStringLiteral("app.log")));
-    QTRY_VERIFY_WITH_TIMEOUT(m_app->ready(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_app->ready(), Patience::ms(20000));
 }
 
 void TestAndroidUsbSending::scriptAdb(const QJsonObject &script)
@@ -199,7 +199,7 @@ void TestAndroidUsbSending::sendsAndRemovesTheApp()
     QCOMPARE(messages,
              (QStringList{QStringLiteral("sms <phone>13900000001</phone><msgbody>你好 100%&ok 1</msgbody>"),
                           QStringLiteral("sms <phone>13900000002</phone><msgbody>你好 100%&ok 2</msgbody>")}));
-    QTRY_VERIFY(m_app->log().contains(QStringLiteral("quit")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_app->log().contains(QStringLiteral("quit")), Patience::ms(5000));
     QCOMPARE(adbCalls(), startCalls() + uninstallCall());
 }
 

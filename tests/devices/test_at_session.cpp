@@ -75,28 +75,28 @@ void TestAtSession::isOKMobileAgainstModem()
     QFETCH(bool, bufferEmpty);
     QTemporaryDir dir;
     PtyPair line(dir.path(), 3);
-    QTRY_VERIFY(line.ready());
+    QTRY_VERIFY_WITH_TIMEOUT(line.ready(), Patience::ms(5000));
     QStringList args;
     if (!fault.isEmpty())
         args << QStringLiteral("--fault") << fault;
     SerialPeer modem(QStringLiteral("fake_modem.py"), line.peerPath(), args, dir.filePath(QStringLiteral("modem.log")));
-    QTRY_VERIFY(modem.ready());
+    QTRY_VERIFY_WITH_TIMEOUT(modem.ready(), Patience::ms(5000));
 
     PhonePort port;
     QVERIFY(port.open(line.path(), 115200));
     AtSession session(port);
     QCOMPARE(session.isOKMobile("AT+CGMI\r"), ok);
     QCOMPARE(port.buffer().isEmpty(), bufferEmpty);
-    QTRY_COMPARE(modem.log().value(0), QStringLiteral("AT+CGMI"));
+    QTRY_COMPARE_WITH_TIMEOUT(modem.log().value(0), QStringLiteral("AT+CGMI"), Patience::ms(5000));
 }
 
 void TestAtSession::atCommandReturnsWholeReply()
 {
     QTemporaryDir dir;
     PtyPair line(dir.path(), 3);
-    QTRY_VERIFY(line.ready());
+    QTRY_VERIFY_WITH_TIMEOUT(line.ready(), Patience::ms(5000));
     SerialPeer modem(QStringLiteral("fake_modem.py"), line.peerPath(), {}, dir.filePath(QStringLiteral("modem.log")));
-    QTRY_VERIFY(modem.ready());
+    QTRY_VERIFY_WITH_TIMEOUT(modem.ready(), Patience::ms(5000));
     PhonePort port;
     QVERIFY(port.open(line.path(), 115200));
     AtSession session(port);
@@ -111,10 +111,10 @@ void TestAtSession::timeOutLeavesBuffer()
 {
     QTemporaryDir dir;
     PtyPair line(dir.path(), 3);
-    QTRY_VERIFY(line.ready());
+    QTRY_VERIFY_WITH_TIMEOUT(line.ready(), Patience::ms(5000));
     SerialPeer modem(QStringLiteral("fake_modem.py"), line.peerPath(), {QStringLiteral("--fault"), QStringLiteral("garbage")},
                      dir.filePath(QStringLiteral("modem.log")));
-    QTRY_VERIFY(modem.ready());
+    QTRY_VERIFY_WITH_TIMEOUT(modem.ready(), Patience::ms(5000));
     PhonePort port;
     QVERIFY(port.open(line.path(), 115200));
     QVERIFY(!AtSession(port).isOKMobile("AT\r"));

@@ -271,7 +271,7 @@ void TestCallListDownload::cancelKeepsTheCallsSoFar()
     host.cancelAt = 2;
     QVERIFY(download(host));
     QCOMPARE(calls().size(), 2);
-    QTRY_COMPARE(phone->logged(QStringLiteral("quit")).size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(phone->logged(QStringLiteral("quit")).size(), 1, Patience::ms(5000));
     QCOMPARE(phone->logged(QStringLiteral("line goon")).size(), 2);
 }
 

@@ -4,6 +4,7 @@
 #include "devices/PhonePort.h"
 #include "devices/TimingProfile.h"
 
+#include "FixedPorts.h"
 #include "SerialPeers.h"
 #include "TestSupport.h"
 
@@ -120,7 +121,7 @@ void TestDeviceHub::init()
     m_folder = std::make_unique<TempProgramFolder>();
     m_com3 = std::make_unique<PtyPair>(m_folder->path(), 3);
     m_com4 = std::make_unique<PtyPair>(m_folder->path(), 4);
-    QTRY_VERIFY(m_com3->ready() && m_com4->ready());
+    QTRY_VERIFY_WITH_TIMEOUT(m_com3->ready() && m_com4->ready(), Patience::ms(5000));
     ComPortMap::setDevicePath(3, m_com3->path());
     ComPortMap::setDevicePath(4, m_com4->path());
     ComPortMap::setDevicePath(5, m_folder->file(QStringLiteral("no-such-port")));
@@ -153,14 +154,14 @@ void TestDeviceHub::startModem(const QStringList &arguments)
 {
     m_modem = std::make_unique<SerialPeer>(QStringLiteral("fake_modem.py"), m_com3->peerPath(), arguments,
                                            m_folder->file(QStringLiteral("modem.log")));
-    QTRY_VERIFY(m_modem->ready());
+    QTRY_VERIFY_WITH_TIMEOUT(m_modem->ready(), Patience::ms(5000));
 }
 
 void TestDeviceHub::startCidModem(const QStringList &arguments)
 {
     m_cid = std::make_unique<SerialPeer>(QStringLiteral("fake_cid_modem.py"), m_com4->peerPath(), arguments,
                                          m_folder->file(QStringLiteral("cid.log")));
-    QTRY_VERIFY(m_cid->ready());
+    QTRY_VERIFY_WITH_TIMEOUT(m_cid->ready(), Patience::ms(5000));
 }
 
 bool TestDeviceHub::probeOnce(DeviceHub &hub)
@@ -281,8 +282,8 @@ void TestDeviceHub::probe()
     QCOMPARE(hub->isPhoneFound(), status.contains(QStringLiteral("检测到手机;")) && !status.contains(QStringLiteral("未检测到手机")));
     QCOMPARE(hub->isCidModemFound(), status.contains(QStringLiteral(",检测到来电猫;")));
     QCOMPARE(hub->isCidModemDedicated(), settings.telDevice == QStringLiteral("专用猫"));
-    QTRY_COMPARE(m_modem->log(), phoneHeard);
-    QTRY_COMPARE(m_cid->log(), cidHeard);
+    QTRY_COMPARE_WITH_TIMEOUT(m_modem->log(), phoneHeard, Patience::ms(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(m_cid->log(), cidHeard, Patience::ms(5000));
 }
 
 void TestDeviceHub::linkReadsSmsCentre_data()
@@ -307,7 +308,7 @@ void TestDeviceHub::linkReadsSmsCentre()
     QCOMPARE(mainStatus.last().first().toString(),
              QStringLiteral("手机已连接，端口：COM3，新来电自动添加新记录：否，发送出错响铃：否"));
     QVERIFY(m_user.warnings.isEmpty());
-    QTRY_VERIFY(m_modem->log().contains(QStringLiteral("at+cscs=\"UCS2\"")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_modem->log().contains(QStringLiteral("at+cscs=\"UCS2\"")), Patience::ms(5000));
 }
 
 void TestDeviceHub::emptySmsCentreAsksTheUser_data()
@@ -340,7 +341,7 @@ void TestDeviceHub::emptySmsCentreAsksTheUser()
         QCOMPARE(m_user.questions.size(), 1);
         QCOMPARE(hub->smsCentre(), QStringLiteral("8613800532500"));
         QCOMPARE(m_folder->read(QStringLiteral("defaultcsca.ini")).trimmed(), QByteArray("+8613800532500"));
-        QTRY_VERIFY(m_modem->log().contains(QStringLiteral("AT+CSCA=\"+8613800532500\",145")));
+        QTRY_VERIFY_WITH_TIMEOUT(m_modem->log().contains(QStringLiteral("AT+CSCA=\"+8613800532500\",145")), Patience::ms(5000));
     } else {
         QCOMPARE(m_user.questions.size(), 3);
         QCOMPARE(m_user.warnings.first(), QStringLiteral("输入有误，正确的格式类似于：+8613800532500"));
@@ -411,7 +412,7 @@ void TestDeviceHub::settingsSavedDuringRunWaitForIt()
         finished = true;
     });
     run->start();
-    QTRY_VERIFY(m_modem->log().contains(QStringLiteral("AT+CMGL=4")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_modem->log().contains(QStringLiteral("AT+CMGL=4")), Patience::ms(5000));
 
     QSignalSpy probes(hub.get(), &DeviceHub::probeFinished);
     m_settings.comRate = 9600;
@@ -420,13 +421,13 @@ void TestDeviceHub::settingsSavedDuringRunWaitForIt()
     QCOMPARE(hub->phonePort().rate(), 115200);
     QCOMPARE(m_log.last(), QStringLiteral("手机端口正在使用，新的设置将在使用结束后生效。"));
 
-    QTRY_VERIFY_WITH_TIMEOUT(finished.load(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(finished.load(), Patience::ms(20000));
     run->wait();
     delete run;
     QVERIFY2(reply.contains("\r\nOK\r\n"), reply.constData());
 
     // Released: the restart runs now, on the new settings.
-    QTRY_COMPARE_WITH_TIMEOUT(probes.size(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(probes.size(), 1, Patience::ms(20000));
     QVERIFY(m_log.contains(QStringLiteral("手机端口已按新的设置重新打开。")));
     QCOMPARE(hub->phonePort().rate(), 9600);
     QVERIFY(!hub->restartPending());
@@ -443,7 +444,7 @@ void TestDeviceHub::commandsRefuseDuringRun()
     QVERIFY(!hub->testPhonePort(3, 115200));
     QCOMPARE(m_user.warnings, QStringList(2, DeviceHub::runBusyText()));
     QVERIFY(hub->phonePort().isOpen());
-    QTRY_COMPARE(m_modem->log(), (QStringList{QStringLiteral("AT"), QStringLiteral("AT+CGMI"), QStringLiteral("AT+CLCC")}));
+    QTRY_COMPARE_WITH_TIMEOUT(m_modem->log(), (QStringList{QStringLiteral("AT"), QStringLiteral("AT+CGMI"), QStringLiteral("AT+CLCC")}), Patience::ms(5000));
 }
 
 void TestDeviceHub::secondRestartWaitsForTheProbe()
@@ -454,12 +455,12 @@ void TestDeviceHub::secondRestartWaitsForTheProbe()
     hub->restartDevices();
     hub->restartDevices(); // a save right after the start-up
     QVERIFY(hub->restartPending());
-    QTRY_COMPARE_WITH_TIMEOUT(probes.size(), 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(probes.size(), 2, Patience::ms(30000));
     QVERIFY(!hub->restartPending());
     QVERIFY(hub->isPhoneFound());
     // Two whole probes, one after the other: neither cut the other's dialogue short.
-    QTRY_COMPARE(m_modem->log(), (QStringList{QStringLiteral("AT"), QStringLiteral("AT+CGMI"), QStringLiteral("AT+CLCC"),
-                                               QStringLiteral("AT"), QStringLiteral("AT+CGMI"), QStringLiteral("AT+CLCC")}));
+    QTRY_COMPARE_WITH_TIMEOUT(m_modem->log(), (QStringList{QStringLiteral("AT"), QStringLiteral("AT+CGMI"), QStringLiteral("AT+CLCC"),
+                                               QStringLiteral("AT"), QStringLiteral("AT+CGMI"), QStringLiteral("AT+CLCC")}), Patience::ms(5000));
 }
 
 void TestDeviceHub::testPhonePortWithoutPhone()
@@ -496,6 +497,7 @@ void TestDeviceHub::wifiService()
     QFETCH(bool, network);
     QFETCH(QString, report);
     QFETCH(bool, started);
+    FixedPorts::require(FixedPorts::wifiPhones);
     QUdpSocket holder;
     if (portTaken)
         QVERIFY(holder.bind(QHostAddress::AnyIPv4, DeviceHub::wifiPort, QAbstractSocket::DontShareAddress));
@@ -590,17 +592,17 @@ void TestDeviceHub::callerIdBoxLines()
         sendEvent(QStringLiteral("cid.events"), events.at(i));
         // Each hook line ends its own buffer.
         if (!hooks.isEmpty())
-            QTRY_COMPARE(hooked, hooks.mid(0, i + 1));
+            QTRY_COMPARE_WITH_TIMEOUT(hooked, hooks.mid(0, i + 1), Patience::ms(5000));
     }
     if (!shown.isEmpty())
-        QTRY_COMPARE(popped, shown);
+        QTRY_COMPARE_WITH_TIMEOUT(popped, shown, Patience::ms(5000));
     if (!testLines.isEmpty()) {
         // A ring is heard again with every piece of text while the buffer holds it.
-        QTRY_COMPARE(heard.isEmpty() ? QString() : heard.last(), testLines.last());
+        QTRY_COMPARE_WITH_TIMEOUT(heard.isEmpty() ? QString() : heard.last(), testLines.last(), Patience::ms(5000));
         QCOMPARE(heard.first(), testLines.first());
     }
     if (!logged.isEmpty())
-        QTRY_VERIFY(m_log.contains(logged));
+        QTRY_VERIFY_WITH_TIMEOUT(m_log.contains(logged), Patience::ms(5000));
     if (testMode)
         QVERIFY(popped.isEmpty());
     if (!shown.isEmpty())
@@ -647,7 +649,7 @@ void TestDeviceHub::phoneAnnouncesCaller()
     const int queries = m_modem->log().count(QStringLiteral("AT+CLCC"));
     const int presentations = m_modem->log().count(QStringLiteral("AT+CLIP=1"));
     sendEvent(QStringLiteral("modem.events"), event);
-    QTRY_COMPARE(popped, QStringList{shown});
+    QTRY_COMPARE_WITH_TIMEOUT(popped, QStringList{shown}, Patience::ms(5000));
     QCOMPARE(m_modem->log().count(QStringLiteral("AT+CLCC")) > queries, asked);
     if (asked) {
         QVERIFY(m_log.contains(QStringLiteral("处理来电开始")));
@@ -682,9 +684,9 @@ void TestDeviceHub::phonePortInTestMode()
     connect(hub.get(), &DeviceHub::showCallerRequested, this, [&](const QString &number) { pops << number; });
     connect(hub.get(), &DeviceHub::testLine, this, [&](const QString &line) { lines << line; });
     sendEvent(QStringLiteral("modem.events"), event);
-    QTRY_VERIFY(!hub->lastCallerNumber().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!hub->lastCallerNumber().isEmpty(), Patience::ms(5000));
     QCoreApplication::processEvents();
-    QTRY_COMPARE(pops, popped);
+    QTRY_COMPARE_WITH_TIMEOUT(pops, popped, Patience::ms(5000));
     QCOMPARE(lines, heard);
 }
 
@@ -703,12 +705,12 @@ void TestDeviceHub::callerDuringRunPopsAfterIt()
         PortLease run(hub->phonePort(), PhonePort::Holder::Run);
         QVERIFY(bool(run));
         sendEvent(QStringLiteral("modem.events"), QStringLiteral("\\r\\n+CLIP: \"13812345678\",129,,,,0\\r\\n"));
-        QTRY_VERIFY(stops > 0);
-        QTRY_VERIFY(hub->phonePort().buffer().contains("+CLIP"));
+        QTRY_VERIFY_WITH_TIMEOUT(stops > 0, Patience::ms(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(hub->phonePort().buffer().contains("+CLIP"), Patience::ms(5000));
         QCoreApplication::processEvents();
         QVERIFY(popped.isEmpty());
     }
-    QTRY_COMPARE(popped, QStringList{QStringLiteral("13812345678")});
+    QTRY_COMPARE_WITH_TIMEOUT(popped, QStringList{QStringLiteral("13812345678")}, Patience::ms(5000));
     QVERIFY(!hub->phonePort().buffer().contains("+CLIP"));
 }
 

@@ -114,12 +114,12 @@ int TestDeviceService::logged(const QString &isOk) const
 void TestDeviceService::sendsThroughTheModem()
 {
     PtyPair com3(m_folder->path(), 3);
-    QTRY_VERIFY(com3.ready());
+    QTRY_VERIFY_WITH_TIMEOUT(com3.ready(), Patience::ms(5000));
     ComPortMap::setDevicePath(3, com3.path());
     const QString submits = m_folder->file(QStringLiteral("submits.jsonl"));
     SerialPeer modem(QStringLiteral("fake_modem.py"), com3.peerPath(), {QStringLiteral("--submits"), submits},
                      m_folder->file(QStringLiteral("modem.log")));
-    QTRY_VERIFY(modem.ready());
+    QTRY_VERIFY_WITH_TIMEOUT(modem.ready(), Patience::ms(5000));
     queue(3);
 
     DeviceService service;
@@ -164,14 +164,14 @@ void TestDeviceService::waitingCountFollowsTheOutbox()
 
     queue(2);
     emit DataEvents::instance()->outboxChanged();
-    QTRY_COMPARE(service.waitingCount(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(service.waitingCount(), 2, Patience::ms(5000));
     QCOMPARE(texts.last().first().toString(), QStringLiteral("待发短信(2)"));
 
     // Exact twins are purged before they are counted.
     queue(1);
     const int told = texts.size();
     emit DataEvents::instance()->outboxChanged();
-    QTRY_VERIFY(texts.size() > told);
+    QTRY_VERIFY_WITH_TIMEOUT(texts.size() > told, Patience::ms(5000));
     QCOMPARE(texts.last().first().toString(), QStringLiteral("待发短信(2)"));
     QCOMPARE(waiting(), 2);
     QVERIFY(service.logHistory().last().startsWith(QStringLiteral("手机号码和短信内容完全重复的记录：1 条，已删除")));
@@ -180,7 +180,7 @@ void TestDeviceService::waitingCountFollowsTheOutbox()
     QVERIFY(Sql::exec(Database::connection(), QStringLiteral("DELETE FROM Ready_sms")));
     const int before = texts.size();
     emit DataEvents::instance()->databaseSwitched();
-    QTRY_VERIFY(texts.size() > before);
+    QTRY_VERIFY_WITH_TIMEOUT(texts.size() > before, Patience::ms(5000));
     QCOMPARE(service.waitingCount(), 0);
     QCOMPARE(texts.last().first().toString(), QStringLiteral("待发短信(0)"));
 
@@ -251,11 +251,11 @@ void TestDeviceService::scheduledStartWithoutWindow()
     service.setScheduledStart(true);
     QVERIFY(service.scheduledStartTimer()->isActive());
     service.scheduledStartTimer()->setInterval(1);
-    QTRY_COMPARE(fired.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(fired.size(), 1, Patience::ms(5000));
     QVERIFY(!service.scheduledStart());
     QVERIFY(!service.scheduledStartTimer()->isActive());
     QVERIFY(service.logHistory().contains(QStringLiteral("启动定时发送：10:00:00")));
-    QTRY_COMPARE(ended.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, Patience::ms(5000));
     QCOMPARE(sent->loadRelaxed(), 1);
 }
 

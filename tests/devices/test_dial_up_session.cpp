@@ -40,7 +40,7 @@ private slots:
         m_folder = std::make_unique<TempProgramFolder>();
         m_com3 = std::make_unique<PtyPair>(m_folder->path(), 3);
         m_com4 = std::make_unique<PtyPair>(m_folder->path(), 4);
-        QTRY_VERIFY(m_com3->ready() && m_com4->ready());
+        QTRY_VERIFY_WITH_TIMEOUT(m_com3->ready() && m_com4->ready(), Patience::ms(5000));
         ComPortMap::setDevicePath(3, m_com3->path());
         ComPortMap::setDevicePath(4, m_com4->path());
         m_settings = DeviceSettings();
@@ -104,7 +104,7 @@ private slots:
         QCOMPARE(result.lines, lines);
         QCOMPARE(result.startRecording, recording);
         QCOMPARE(result.dialled, lines.last() == u"座机拨号指令完成。"_qs);
-        QTRY_COMPARE(m_peer->log().mid(probed), heard);
+        QTRY_COMPARE_WITH_TIMEOUT(m_peer->log().mid(probed), heard, Patience::ms(5000));
     }
 
     void landlineRefusesBadNumbersBeforeTheDevice_data()
@@ -154,7 +154,7 @@ private slots:
         QCOMPARE(result.lines, lines);
         QCOMPARE(result.canHangUp, !refuses);
         QCOMPARE(session.hangUp(), QStringList{refuses ? u"手机挂机指令出错。"_qs : u"手机挂机指令完成。"_qs});
-        QTRY_COMPARE(m_peer->log().mid(probed), (QStringList{command, u"ATH0"_qs}));
+        QTRY_COMPARE_WITH_TIMEOUT(m_peer->log().mid(probed), (QStringList{command, u"ATH0"_qs}), Patience::ms(5000));
     }
 
     void mobileDuringARunIsRefused()
@@ -213,11 +213,11 @@ private slots:
         QFETCH(QStringList, lines);
         QFETCH(QString, newDefault);
         WifiPhonePeer phone(m_folder->path(), phoneA, u"PhoneA"_qs, u"k1"_qs, {u"--dial"_qs, dial});
-        QTRY_VERIFY_WITH_TIMEOUT(phone.ready() || !phone.running(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(phone.ready() || !phone.running(), Patience::ms(20000));
         QVERIFY(phone.ready());
         m_hub = startWifiHub(m_settings, u"k1"_qs, {phoneA});
         m_hub->wifi().findPhones();
-        QTRY_VERIFY(m_hub->wifi().isPhoneLinked());
+        QTRY_VERIFY_WITH_TIMEOUT(m_hub->wifi().isPhoneLinked(), Patience::ms(5000));
         DialSetup setup;
         setup.defaultMobile = remembered;
         DialUpSession session(*m_hub);
@@ -233,7 +233,7 @@ private:
     void startPeer(const QString &script, const QString &port, const QStringList &arguments)
     {
         m_peer = std::make_unique<SerialPeer>(script, port, arguments, m_folder->file(u"peer.log"_qs));
-        QTRY_VERIFY(m_peer->ready());
+        QTRY_VERIFY_WITH_TIMEOUT(m_peer->ready(), Patience::ms(5000));
     }
     void startHub() { m_hub = probedHub(m_settings); }
     void startPhonePort(const QStringList &arguments)

@@ -5,6 +5,7 @@
 #include "devices/PhonePort.h"
 #include "devices/TimingProfile.h"
 
+#include "DevicePace.h"
 #include "ModemRun.h"
 #include "OutboxRows.h"
 #include "SchemaFixture.h"
@@ -22,7 +23,7 @@ class TestFwtSending : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { TimingProfile::setScale(0.05); }
+    void initTestCase() { setDevicePace(0.05); }
     void init();
     void cleanup();
 
@@ -81,7 +82,7 @@ void TestFwtSending::startTerminal(const QStringList &arguments)
         QStringList{QStringLiteral("--fwt"), QStringLiteral("--submits"), m_folder->file(QStringLiteral("submits.jsonl"))}
             + arguments,
         m_folder->file(QStringLiteral("modem.log")));
-    QTRY_VERIFY(m_terminal->ready());
+    QTRY_VERIFY_WITH_TIMEOUT(m_terminal->ready(), Patience::ms(5000));
 }
 
 void TestFwtSending::queue(const QString &number, const QString &text)

@@ -88,7 +88,7 @@ void TestGsmModemTransport::startModem(const QStringList &arguments)
                                            QStringList{QStringLiteral("--submits"), m_folder->file(QStringLiteral("submits.jsonl"))}
                                                + arguments,
                                            m_folder->file(QStringLiteral("modem.log")));
-    QTRY_VERIFY(m_modem->ready());
+    QTRY_VERIFY_WITH_TIMEOUT(m_modem->ready(), Patience::ms(5000));
 }
 
 qint64 TestGsmModemTransport::queueRow(const QString &number, const QString &text)

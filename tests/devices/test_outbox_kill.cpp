@@ -58,12 +58,12 @@ void TestOutboxKill::startLine(const QStringList &modemArguments)
     m_modem.reset();
     m_com3.reset();
     m_com3 = std::make_unique<PtyPair>(m_folder->path(), 3);
-    QTRY_VERIFY(m_com3->ready());
+    QTRY_VERIFY_WITH_TIMEOUT(m_com3->ready(), Patience::ms(5000));
     m_modem = std::make_unique<SerialPeer>(QStringLiteral("fake_modem.py"), m_com3->peerPath(),
                                            QStringList{QStringLiteral("--submits"), m_folder->file(QStringLiteral("submits.jsonl"))}
                                                + modemArguments,
                                            m_folder->file(QStringLiteral("modem.log")));
-    QTRY_VERIFY(m_modem->ready());
+    QTRY_VERIFY_WITH_TIMEOUT(m_modem->ready(), Patience::ms(5000));
 }
 
 void TestOutboxKill::startRunner()
@@ -116,9 +116,9 @@ void TestOutboxKill::killedMidSend()
     // The second submit command has reached the modem; with the PDU fault the message too.
     const bool afterPdu = fault.endsWith(QLatin1String("silent"));
     if (afterPdu)
-        QTRY_COMPARE_WITH_TIMEOUT(modemSubmits(m_folder->file(QStringLiteral("submits.jsonl"))).size(), 2, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(modemSubmits(m_folder->file(QStringLiteral("submits.jsonl"))).size(), 2, Patience::ms(60000));
     else
-        QTRY_COMPARE_WITH_TIMEOUT(m_modem->log().filter(QStringLiteral("at+cmgs=")).size(), 2, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_modem->log().filter(QStringLiteral("at+cmgs=")).size(), 2, Patience::ms(60000));
     QCOMPARE(::kill(pid_t(m_runner->processId()), SIGKILL), 0);
     QVERIFY(m_runner->waitForFinished(10000));
     QCOMPARE(m_runner->exitStatus(), QProcess::CrashExit);

@@ -12,7 +12,6 @@
 
 #include "AdbLog.h"
 #include "DevicePace.h"
-#include "MachineLock.h"
 #include "PhoneExchangeFolder.h"
 #include "SchemaFixture.h"
 #include "SerialPeers.h"
@@ -185,7 +184,6 @@ private:
     QList<QStringList> adbCalls() const { return ::adbCalls(m_folder->file(QStringLiteral("adb.log"))); }
     QString tdownpb() const { return m_folder->file(PhoneBookDownload::exchangeFileName()); }
 
-    std::unique_ptr<MachineLock> m_ports;
     std::unique_ptr<TempProgramFolder> m_folder;
     QString m_phone;
     std::unique_ptr<SerialPeer> m_app;
@@ -196,7 +194,6 @@ private:
 
 void TestPhoneBookExchange::initTestCase()
 {
-    m_ports = std::make_unique<MachineLock>(QStringList{QStringLiteral("tcp_2000"), QStringLiteral("udp_30888")});
     qputenv("PATH", QByteArray(TAVOLI_PEERS_DIR) + ":" + qgetenv("PATH"));
 }
 

@@ -9,6 +9,7 @@
 #include "devices/SenderCycle.h"
 #include "devices/TimingProfile.h"
 
+#include "DevicePace.h"
 #include "InboxRows.h"
 #include "ModemRun.h"
 #include "SchemaFixture.h"
@@ -65,7 +66,7 @@ class TestPhoneData : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { TimingProfile::setScale(0.1); }
+    void initTestCase() { setDevicePace(0.1); }
     void init();
     void cleanup();
 
@@ -132,7 +133,7 @@ void TestPhoneData::init()
     m_folder = std::make_unique<TempProgramFolder>();
     QVERIFY(startDataModule(*m_folder));
     m_com3 = std::make_unique<PtyPair>(m_folder->path(), 3);
-    QTRY_VERIFY(m_com3->ready());
+    QTRY_VERIFY_WITH_TIMEOUT(m_com3->ready(), Patience::ms(5000));
     ComPortMap::setDevicePath(3, m_com3->path());
     m_log.clear();
 }
@@ -150,7 +151,7 @@ void TestPhoneData::startModem(const QStringList &arguments)
 {
     m_modem = std::make_unique<SerialPeer>(QStringLiteral("fake_modem.py"), m_com3->peerPath(), arguments,
                                            m_folder->file(QStringLiteral("modem.log")));
-    QTRY_VERIFY(m_modem->ready());
+    QTRY_VERIFY_WITH_TIMEOUT(m_modem->ready(), Patience::ms(5000));
 }
 
 QString TestPhoneData::writeJson(const QString &name, const QJsonObject &content)
@@ -885,7 +886,7 @@ void TestPhoneData::downloadDuringRunIsRefused()
                                        [&hub] { return GsmModemTransport::open(hub); });
     QSignalSpy ended(&cycle, &SenderCycle::runEnded);
     cycle.start();
-    QTRY_COMPARE(modemSubmits(m_folder->file(QStringLiteral("submits.jsonl"))).size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(modemSubmits(m_folder->file(QStringLiteral("submits.jsonl"))).size(), 1, Patience::ms(5000));
 
     int duplicates = -1;
     QCOMPARE(hub.downLoadSms(2, true, duplicates), 0);

@@ -51,7 +51,7 @@ private slots:
     {
         QTemporaryDir folder;
         PtyPair line(folder.path(), 5);
-        QTRY_VERIFY(line.ready());
+        QTRY_VERIFY_WITH_TIMEOUT(line.ready(), Patience::ms(5000));
         PeerEnd peer(line.peerPath());
         QVERIFY(peer.isOpen());
 
@@ -64,17 +64,17 @@ private slots:
 
         QVERIFY(port.write("AT\r"));
         QByteArray heard;
-        QTRY_VERIFY((heard += peer.read()).contains("AT\r"));
+        QTRY_VERIFY_WITH_TIMEOUT((heard += peer.read()).contains("AT\r"), Patience::ms(5000));
 
         QVERIFY(peer.write("\r\nOK\r\n"));
-        QTRY_COMPARE(port.buffer(), QByteArray("\r\nOK\r\n"));
+        QTRY_COMPARE_WITH_TIMEOUT(port.buffer(), QByteArray("\r\nOK\r\n"), Patience::ms(5000));
         QVERIFY(!received.isEmpty());
         QCOMPARE(port.takeBuffer(), QByteArray("\r\nOK\r\n"));
         QVERIFY(port.buffer().isEmpty());
 
         peer.close();
         line.stop();
-        QTRY_COMPARE(lost.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, Patience::ms(5000));
         QVERIFY(!port.isOpen());
         QVERIFY(!port.write("AT\r"));
     }
@@ -85,7 +85,7 @@ private slots:
         // numbering (it may have restarted), and nothing of it survives another device.
         QTemporaryDir folder;
         PtyPair com5(folder.path(), 5), com6(folder.path(), 6);
-        QTRY_VERIFY(com5.ready() && com6.ready());
+        QTRY_VERIFY_WITH_TIMEOUT(com5.ready() && com6.ready(), Patience::ms(5000));
         PhonePort port;
         QVERIFY(port.open(com5.path(), 115200));
         OwedLine &line = port.owedLine();

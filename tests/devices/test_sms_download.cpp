@@ -12,7 +12,6 @@
 #include "AdbLog.h"
 #include "DevicePace.h"
 #include "InboxRows.h"
-#include "MachineLock.h"
 #include "PhoneExchangeFolder.h"
 #include "SchemaFixture.h"
 #include "SerialPeers.h"
@@ -116,7 +115,6 @@ private:
     QList<QStringList> adbCalls() const { return ::adbCalls(m_folder->file(QStringLiteral("adb.log"))); }
     std::unique_ptr<DeviceHub> makeHub();
 
-    std::unique_ptr<MachineLock> m_ports;
     std::unique_ptr<TempProgramFolder> m_folder;
     QString m_phone;
     std::unique_ptr<SerialPeer> m_app;
@@ -125,7 +123,6 @@ private:
 
 void TestSmsDownload::initTestCase()
 {
-    m_ports = std::make_unique<MachineLock>(QStringList{QStringLiteral("tcp_2000"), QStringLiteral("udp_30888")});
     qputenv("PATH", QByteArray(TAVOLI_PEERS_DIR) + ":" + qgetenv("PATH"));
 }
 

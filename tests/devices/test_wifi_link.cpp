@@ -3,7 +3,6 @@
 #include "devices/WifiLink.h"
 
 #include "DevicePace.h"
-#include "MachineLock.h"
 #include "TestSupport.h"
 #include "WifiHub.h"
 #include "WifiPhonePeer.h"
@@ -32,7 +31,6 @@ class TestWifiLink : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -61,16 +59,10 @@ private:
     // The phone received a datagram starting with text.
     static bool received(const WifiPhonePeer &phone, const QString &text) { return !phone.logged(QStringLiteral("udp ") + text).isEmpty(); }
 
-    std::unique_ptr<MachineLock> m_ports;
     std::unique_ptr<TempProgramFolder> m_folder;
     DeviceSettings m_settings;
     QStringList m_log;
 };
-
-void TestWifiLink::initTestCase()
-{
-    m_ports = std::make_unique<MachineLock>(QStringList{QStringLiteral("udp_30888")});
-}
 
 void TestWifiLink::init()
 {

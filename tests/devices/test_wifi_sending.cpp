@@ -185,7 +185,7 @@ void TestWifiSending::twoPhonesTakeTurns()
     for (WifiPhonePeer *phone : {a.get(), b.get()}) {
         QCOMPARE(phone->logged(QStringLiteral("tcp ")), QStringList{QStringLiteral("tcp <TSCMD=8/>")});
         QCOMPARE(phone->logged(QStringLiteral("sms ")).size(), 2);
-        QTRY_COMPARE(phone->logged(QStringLiteral("quit")).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(phone->logged(QStringLiteral("quit")).size(), 1, Patience::ms(5000));
         QCOMPARE(phone->logged(QStringLiteral("line <quit>quit</quit>")).size(), 1); // plain, not encoded
     }
     WifiPhonePeer &first = rows.at(0).sender == QStringLiteral("PhoneA") ? *a : *b;
@@ -221,7 +221,7 @@ void TestWifiSending::aDroppedPhoneLeavesTheRest()
     QCOMPARE(b->logged(QStringLiteral("sms ")).size(), 4);
     QVERIFY(!m_lines.filter(QStringLiteral("与手机PhoneA通讯出现了问题，已禁止该手机发送。传输失败:")).isEmpty());
     QVERIFY(!m_lines.filter(QRegularExpression(QStringLiteral("^发送结果未知\\.传输失败:.*:404$"))).isEmpty());
-    QTRY_COMPARE(b->logged(QStringLiteral("quit")).size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(b->logged(QStringLiteral("quit")).size(), 1, Patience::ms(5000));
 }
 
 void TestWifiSending::aPhoneThatClosedAfterItsOkTakesNoRow()
@@ -274,8 +274,8 @@ void TestWifiSending::quitErrorStillClosesTheOthers()
     queue({QStringLiteral("1")});
     QVERIFY(runToEnd());
     QCOMPARE(m_lines.filter(QRegularExpression(QStringLiteral("^707:"))).size(), 1);
-    QTRY_COMPARE(a->logged(QStringLiteral("quit")).size() + b->logged(QStringLiteral("quit")).size(), 1);
-    QTRY_COMPARE(a->logged(QStringLiteral("closed")).size() + b->logged(QStringLiteral("closed")).size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(a->logged(QStringLiteral("quit")).size() + b->logged(QStringLiteral("quit")).size(), 1, Patience::ms(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(a->logged(QStringLiteral("closed")).size() + b->logged(QStringLiteral("closed")).size(), 1, Patience::ms(5000));
 }
 
 void TestWifiSending::nothingStarts_data()

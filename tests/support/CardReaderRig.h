@@ -22,7 +22,7 @@ public:
         : m_folder(folder)
     {
         m_com7 = std::make_unique<PtyPair>(folder.path(), 7);
-        QTRY_VERIFY(m_com7->ready());
+        QTRY_VERIFY_WITH_TIMEOUT(m_com7->ready(), Patience::ms(5000));
         ComPortMap::setDevicePath(7, m_com7->path());
         putCard(QStringLiteral("1A2B3C4D"), {});
         m_peer = std::make_unique<SerialPeer>(
@@ -30,7 +30,7 @@ public:
             QStringList{QStringLiteral("--events"), file(QStringLiteral("card-events")), QStringLiteral("--card"),
                         file(QStringLiteral("card.json"))},
             file(QStringLiteral("card.log")));
-        QTRY_VERIFY(m_peer->ready());
+        QTRY_VERIFY_WITH_TIMEOUT(m_peer->ready(), Patience::ms(5000));
         reader = std::make_unique<CardReader>();
     }
     ~CardReaderRig()
@@ -54,7 +54,7 @@ public:
         QVERIFY(out.open(QIODevice::Append));
         out.write(line.toUtf8() + "\n");
         out.close();
-        QTRY_COMPARE(m_peer->log().count(taken), before + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_peer->log().count(taken), before + 1, Patience::ms(5000));
     }
     void putCard(const QString &serial, const QMap<int, QString> &blocks)
     {

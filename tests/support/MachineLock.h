@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -28,7 +29,11 @@ public:
             const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
             if (fd < 0)
                 continue;
-            while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                // Said, so that a test that seems to hang is seen waiting for another run.
+                std::fprintf(stderr, "Waiting for %s, held by another test run on this machine.\n", path.constData());
+                while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+                }
             }
             m_held.push_back(fd);
         }

@@ -18,7 +18,7 @@ inline bool openPhoneLine(std::unique_ptr<TempProgramFolder> &folder, std::uniqu
     if (!startDataModule(*folder))
         return false;
     com3 = std::make_unique<PtyPair>(folder->path(), 3);
-    if (!QTest::qWaitFor([&] { return com3->ready(); }, 10000))
+    if (!QTest::qWaitFor([&] { return com3->ready(); }, Patience::ms(10000)))
         return false;
     ComPortMap::setDevicePath(3, com3->path());
     return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FixedPorts.h"
+#include "Patience.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>
@@ -49,6 +51,7 @@ public:
     SerialPeer(const QString &script, const QString &port, const QStringList &arguments, const QString &logFile)
         : m_log(logFile)
     {
+        FixedPorts::requireForPeer(script);
         QFile::remove(logFile);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(systemPython(), QStringList{QStringLiteral(TAVOLI_PEERS_DIR "/") + script, port,

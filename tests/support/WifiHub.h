@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FixedPorts.h"
 #include "Patience.h"
 
 #include "core/SettingsCache.h"
@@ -20,6 +21,7 @@
 inline std::unique_ptr<DeviceHub> startWifiHub(DeviceSettings &settings, const QString &code, const QStringList &targets,
                                                const std::function<void(const QString &)> &log = {})
 {
+    FixedPorts::require(FixedPorts::wifiPhones);
     settings = DeviceSettings();
     settings.comPort = QStringLiteral("关闭");
     settings.telPort = QStringLiteral("关闭");

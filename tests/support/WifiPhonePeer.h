@@ -9,6 +9,7 @@
 // its discoveries sent to the simulated phones' addresses only.
 inline void useLoopbackWifi(DeviceHub &hub, const QStringList &phones)
 {
+    FixedPorts::require(FixedPorts::wifiPhones);
     hub.setSettingsSource([] {
         DeviceSettings s;
         s.comPort = QStringLiteral("关闭");

@@ -362,7 +362,7 @@ private slots:
         QCOMPARE(Prompt::history().size(), 0);
         QVERIFY(rowOf(window, QStringLiteral("13900000097")) >= 0);
         QCOMPARE(rowOf(window, QStringLiteral("13900000098")), -1);
-        QTRY_VERIFY(!phone->logged(QStringLiteral("closed")).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!phone->logged(QStringLiteral("closed")).isEmpty(), Patience::ms(5000));
         // The session was dropped on the cancel, not after the 30 s the phone is given per line.
         QVERIFY2(sinceCancel.elapsed() < 15000, qPrintable(QString::number(sinceCancel.elapsed())));
     }
@@ -402,7 +402,7 @@ private slots:
         QCOMPARE(url.path(), path);
         QCOMPARE(QUrlQuery(url).toString(QUrl::FullyDecoded), query);
         QVERIFY(url.host().contains(flagged ? QStringLiteral("google") : QStringLiteral("baidu")));
-        QTRY_VERIFY(!alive);
+        QTRY_VERIFY_WITH_TIMEOUT(!alive, Patience::ms(5000));
         ShellOpen::setRecording(false);
 
         // The engine buttons make and remove the flag file.

@@ -185,7 +185,7 @@ private slots:
         auto *mobile = child<QLineEdit>(&window, "edtDialMobile");
         mobile->setText(u"62345678"_qs);
         child<QPushButton>(&window, "btnDialMobile")->click();
-        QTRY_VERIFY(m_phone->log().contains(u"ATDT62345678;"_qs));
+        QTRY_VERIFY_WITH_TIMEOUT(m_phone->log().contains(u"ATDT62345678;"_qs), Patience::ms(5000));
         QCOMPARE(m_phone->log().mid(probed), heard + QStringList{u"ATDT62345678;"_qs});
     }
 
@@ -207,7 +207,7 @@ private slots:
         QCOMPARE(memoOf(&window), u"请拿起话机或按免提！\n座机拨号指令完成。\n正在录音......"_qs);
         QVERIFY(window.panel().isRecording());
         QVERIFY(!child<QPushButton>(&window, "btnDialTel")->isEnabled());
-        QTRY_VERIFY(m_box->log().contains(u"ATDT962345678"_qs));
+        QTRY_VERIFY_WITH_TIMEOUT(m_box->log().contains(u"ATDT962345678"_qs), Patience::ms(5000));
         window.handsetChanged(false);
         QVERIFY(!window.panel().isRecording());
         QVERIFY(memoOf(&window).endsWith(u"录音完成。"_qs));
@@ -331,7 +331,7 @@ private slots:
         recorder.show();
         CallRecordPanel &panel = recorder.panel();
         recorder.handsetChanged(true);
-        QTRY_VERIFY(panel.btnRecord->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(panel.btnRecord->isEnabled(), Patience::ms(5000));
         QVERIFY(!panel.isRecording());
         QVERIFY(!panel.btnStop->isEnabled());
         QVERIFY(panel.btnPlay->isEnabled());
@@ -357,11 +357,11 @@ private:
     void startPhone()
     {
         m_com3 = std::make_unique<PtyPair>(m_folder->path(), 3);
-        QTRY_VERIFY(m_com3->ready());
+        QTRY_VERIFY_WITH_TIMEOUT(m_com3->ready(), Patience::ms(5000));
         ComPortMap::setDevicePath(3, m_com3->path());
         m_phone = std::make_unique<SerialPeer>(u"fake_modem.py"_qs, m_com3->peerPath(), QStringList(),
                                                m_folder->file(u"phone.log"_qs));
-        QTRY_VERIFY(m_phone->ready());
+        QTRY_VERIFY_WITH_TIMEOUT(m_phone->ready(), Patience::ms(5000));
         m_settings = DeviceSettings();
         m_settings.comPort = QStringLiteral("COM3");
         m_settings.comRate = 115200;
@@ -372,11 +372,11 @@ private:
     void startBox()
     {
         m_com4 = std::make_unique<PtyPair>(m_folder->path(), 4);
-        QTRY_VERIFY(m_com4->ready());
+        QTRY_VERIFY_WITH_TIMEOUT(m_com4->ready(), Patience::ms(5000));
         ComPortMap::setDevicePath(4, m_com4->path());
         m_box = std::make_unique<SerialPeer>(u"fake_cid_modem.py"_qs, m_com4->peerPath(),
                                              QStringList{u"--dial"_qs, u"ok"_qs}, m_folder->file(u"box.log"_qs));
-        QTRY_VERIFY(m_box->ready());
+        QTRY_VERIFY_WITH_TIMEOUT(m_box->ready(), Patience::ms(5000));
         m_settings.comPort = QStringLiteral("关闭");
         m_settings.telPort = QStringLiteral("COM4");
         m_settings.telRate = QStringLiteral("1200");

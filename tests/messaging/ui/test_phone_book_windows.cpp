@@ -89,7 +89,7 @@ class TestPhoneBookWindows : public QObject
         QVERIFY(DM_ADOConn().loadComSetup());
         m_modem = std::make_unique<SerialPeer>(QStringLiteral("fake_modem.py"), m_com3->peerPath(), arguments,
                                                m_folder->file(QStringLiteral("modem.log")));
-        QTRY_VERIFY(m_modem->ready());
+        QTRY_VERIFY_WITH_TIMEOUT(m_modem->ready(), Patience::ms(5000));
     }
     QString bookFile(const QJsonObject &books)
     {
@@ -136,7 +136,7 @@ private slots:
         m_folder = std::make_unique<WindowFixture>();
         QVERIFY(startDataModule(*m_folder));
         m_com3 = std::make_unique<PtyPair>(m_folder->path(), 3);
-        QTRY_VERIFY(m_com3->ready());
+        QTRY_VERIFY_WITH_TIMEOUT(m_com3->ready(), Patience::ms(5000));
         ComPortMap::setDevicePath(3, m_com3->path());
     }
     void cleanup()
@@ -335,7 +335,7 @@ private slots:
                 window->close();
             });
             list.N_sms->trigger();
-            QTRY_COMPARE(composer.seen(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(composer.seen(), 1, Patience::ms(5000));
         }
         QCOMPARE(numbers, QStringLiteral("13800000003;+8613012345678"));
 
