@@ -22,8 +22,9 @@
 //
 // The books are written once into the build's bench/data folder and kept for later runs while
 // their generator, size and template stay the same. A line runs its rounds until its verdict is
-// settled, at most 3; the periods and the sale lines of both books run at once, each part in a
-// process of its own, so the whole bench takes minutes on a busy machine too.
+// settled, at most 3 (7 for a call quicker than a stretch); the periods and the sale lines of
+// both books run at once, each part in a process of its own, so the whole bench takes minutes
+// on a busy machine too.
 //
 //   stats_bench [book file [rounds]]   without a file, both kept books of the default size
 //   stats_bench --write ordered|shuffled       (started by the bench) writes a kept book if missing
@@ -67,6 +68,8 @@ constexpr double rowsTarget = 2.0;
 // Each side of a round spans at least this long, so a short burst of load weighs little in it.
 constexpr double stretchMs = 100;
 constexpr int mostRepeats = 100000;
+// The most rounds of a line whose call is repeated in its stretches.
+constexpr int quickCallRounds = 7;
 
 // Something timed in stretches of `repeat` runs, the count found once so that a stretch lasts
 // long enough for its timer and for a short burst of load to weigh little in it.
@@ -207,7 +210,10 @@ BenchSupport::Judged measure(const std::function<bool()> &step, const QString &f
         }
         return fastest;
     };
-    return BenchSupport::pairedUntilSettled(rounds, lineTarget, [&ours] { return ours.runMs(); }, anchor);
+    // A quick call's round costs little, and its stretches of many calls spread more on a busy
+    // machine (a slice of time taken from them weighs more): it may take more rounds to settle.
+    const int lineRounds = ours.calibratedMs() < stretchMs ? std::max(rounds, quickCallRounds) : rounds;
+    return BenchSupport::pairedUntilSettled(lineRounds, lineTarget, [&ours] { return ours.runMs(); }, anchor);
 }
 
 // sqlite3 alone over the plans, printed for scale.
