@@ -142,6 +142,32 @@ inline Judged paired(int rounds, const std::function<double()> &ours, const std:
     return pairs.judged();
 }
 
+// The same, stopping as soon as the verdict against `target` is settled: once more than half of
+// `rounds` ratios lie on one side of it, the median of all `rounds` would lie there too, whatever
+// the rounds left would bring. A clear line takes half the rounds, a close one all of them.
+inline Judged pairedUntilSettled(int rounds, double target, const std::function<double()> &ours,
+                                 const std::function<double()> &anchor)
+{
+    Pairs pairs;
+    int within = 0;
+    int over = 0;
+    for (int round = 0; round < rounds && !pairs.failed() && 2 * within <= rounds && 2 * over <= rounds; ++round) {
+        double mine = -1;
+        double theirs = 0;
+        if (anchorFirst(round)) {
+            theirs = anchor();
+            mine = theirs > 0 ? ours() : -1;
+        } else {
+            mine = ours();
+            theirs = mine >= 0 ? anchor() : 0;
+        }
+        pairs.add(mine, theirs);
+        if (mine >= 0 && theirs > 0)
+            ++(mine / theirs <= target ? within : over);
+    }
+    return pairs.judged();
+}
+
 inline void printHeading(const char *unit = "ms")
 {
     std::printf("%-40s %10s %10s %8s %11s\n", "", unit, "anchor", "ratio", "rounds");

@@ -2,7 +2,8 @@
 // 20,000 customers), for 2025, for July 2023 to 2025 (most of the book) and for all dates: each
 // through its logic into a grid's model, against its anchor, the same figures from the sqlite3
 // program on the same file with a plain statement, the faster of its plan through the date index
-// and its plan without it. Both sides are measured alike and side by side: a line runs its rounds,
+// and its plan without it (a plan found 1.3x slower than the other before the rounds is left out
+// of them). Both sides are measured alike and side by side: a line runs its rounds,
 // and in each our call is repeated in one stretch of at least 100 ms, and sqlite3 (one shell kept
 // open and warm for the line, .timer on) runs each plan repeated in one line of at least 100 ms,
 // which of the two goes first alternating from round to round; the repeat counts are found once
@@ -15,12 +16,19 @@
 // entered in date order, and one whose sale dates are shuffled against the order of entry
 // (imported or back-dated sales). Then the customer statistic's hover (one customer's period and
 // goods totals), inside a mouse move: within 1.5x its anchor and, by our median time per call,
-// under 16 ms. The sale detail query's rows, at its opening and for one month, are read into a
+// under 16 ms. The cities of one province are measured as the provinces are. The sale detail query's rows, at its opening and for one month, are read into a
 // grid's model against sqlite3 writing the same rows (to /dev/null), within 2x. The exit status
 // is not 0 when any line misses its target, so a run is a check.
 //
-//   stats_bench [book file [rounds]]   without a file, both books of the default size are written
-//                                      first
+// The books are written once into the build's bench/data folder and kept for later runs while
+// their generator, size and template stay the same. A line runs its rounds until its verdict is
+// settled, at most 3 (7 for a call quicker than a stretch); the periods and the sale lines of
+// both books run at once, each part in a process of its own, so the whole bench takes minutes
+// on a busy machine too.
+//
+//   stats_bench [book file [rounds]]   without a file, both kept books of the default size
+//   stats_bench --write ordered|shuffled       (started by the bench) writes a kept book if missing
+//   stats_bench --part FILE PART ROUNDS        (started by the bench) one part of a prepared book
 
 #include "../BenchSupport.h"
 #include "../trade_book_gen/TradeBook.h"
@@ -32,6 +40,7 @@
 #include "trade/SalesStatistics.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -49,12 +58,18 @@
 
 namespace {
 
-int rounds = BenchSupport::defaultRounds;
+// At most; a line stops once its verdict is settled (BenchSupport::pairedUntilSettled), after
+// two rounds when both fall on one side. Each side of a round is at least 100 ms of CPU time,
+// which the machine's other work hardly moves, so one round a burst spoiled cannot carry the
+// median of three.
+int rounds = 3;
 constexpr double target = 1.5;
 constexpr double rowsTarget = 2.0;
 // Each side of a round spans at least this long, so a short burst of load weighs little in it.
 constexpr double stretchMs = 100;
 constexpr int mostRepeats = 100000;
+// The most rounds of a line whose call is repeated in its stretches.
+constexpr int quickCallRounds = 7;
 
 // Something timed in stretches of `repeat` runs, the count found once so that a stretch lasts
 // long enough for its timer and for a short burst of load to weigh little in it.
@@ -63,20 +78,25 @@ class Stretch
 public:
     virtual ~Stretch() = default;
 
-    // One warming stretch, then longer ones until one lasts; false when a run failed.
+    // One warming stretch, then longer ones until one lasts; false when a run failed. A run
+    // that lasts a stretch on its own warms and measures at once. The time of one run of the
+    // last stretch is kept.
     bool calibrate()
     {
-        if (spanMs() < 0)
-            return false;
+        bool warm = false;
         for (;;) {
             const double ms = spanMs();
             if (ms < 0)
                 return false;
+            lastMs = ms / repeat;
             if (ms >= stretchMs || repeat >= mostRepeats)
                 return true;
-            repeat = std::min(mostRepeats, repeat * (ms < 1 ? 200 : int(std::ceil(1.5 * stretchMs / ms))));
+            if (warm)
+                repeat = std::min(mostRepeats, repeat * (ms < 1 ? 200 : int(std::ceil(1.5 * stretchMs / ms))));
+            warm = true;
         }
     }
+    double calibratedMs() const { return lastMs; }
 
     // The CPU time of one run, from one stretch; -1 when a run failed.
     double runMs()
@@ -90,6 +110,7 @@ protected:
     virtual double spanMs() = 0;
 
     int repeat = 1;
+    double lastMs = 0;
 };
 
 // One sqlite3 shell on the book, open for all rounds of a line, running a group of statements
@@ -155,10 +176,15 @@ private:
     std::function<bool()> step;
 };
 
-// A line's rounds, our step and the anchor in turns, so both meet the same load; the anchor of
-// a round is the fastest of the plans given (each a group of statements).
+// Plans whose calibrated times lie further apart than this are not both run in the rounds:
+// the slower one would never be the faster of a round.
+constexpr double planGap = 1.3;
+
+// A line's rounds, our step and the anchor in turns, so both meet the same load, until the
+// verdict against the target is settled; the anchor of a round is the fastest of the plans
+// given (each a group of statements) that came near the fastest in calibration.
 BenchSupport::Judged measure(const std::function<bool()> &step, const QString &file, const QList<QStringList> &plans,
-                             bool quiet = false)
+                             double lineTarget, bool quiet = false)
 {
     Ours ours(step);
     if (!ours.calibrate())
@@ -171,6 +197,10 @@ BenchSupport::Judged measure(const std::function<bool()> &step, const QString &f
     }
     if (shells.empty())
         return {};
+    double best = 0;
+    for (const auto &shell : shells)
+        best = best == 0 ? shell->calibratedMs() : std::min(best, shell->calibratedMs());
+    std::erase_if(shells, [best](const auto &shell) { return shell->calibratedMs() > planGap * best; });
     const auto anchor = [&shells] {
         double fastest = 0;
         for (const auto &shell : shells) {
@@ -180,7 +210,10 @@ BenchSupport::Judged measure(const std::function<bool()> &step, const QString &f
         }
         return fastest;
     };
-    return BenchSupport::paired(rounds, [&ours] { return ours.runMs(); }, anchor);
+    // A quick call's round costs little, and its stretches of many calls spread more on a busy
+    // machine (a slice of time taken from them weighs more): it may take more rounds to settle.
+    const int lineRounds = ours.calibratedMs() < stretchMs ? std::max(rounds, quickCallRounds) : rounds;
+    return BenchSupport::pairedUntilSettled(lineRounds, lineTarget, [&ours] { return ours.runMs(); }, anchor);
 }
 
 // sqlite3 alone over the plans, printed for scale.
@@ -255,14 +288,105 @@ bool writeBook(const QString &path, const TradeBook::Size &size)
             return false;
         QElapsedTimer timer;
         timer.start();
-        written = TradeBook::fill(db, size);
+        written = TradeBook::fill(db, size) && Sql::exec(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")).ok;
         std::printf("book written in %lld ms\n", timer.elapsed());
     }
     Database::closeAll();
     return written;
 }
 
-int runBook(const QString &path);
+QString kindPrefix(const TradeBook::Size &size)
+{
+    return size.shuffledDates ? QStringLiteral("trade-book-shuffled-") : QStringLiteral("trade-book-ordered-");
+}
+
+// Where the book of a size is kept in the build's bench folder. Its name holds what made it (the
+// generator's version, the size, the template the upgrade chain makes), so a book is used again
+// only while all of them are the same. Empty without a template.
+QString keptBookPath(const TradeBook::Size &size)
+{
+    QFile schema(QStringLiteral(TAVOLI_PROGRAM_DIR "/RovirUVU.emp"));
+    if (!schema.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "no template at %s\n", TAVOLI_PROGRAM_DIR "/RovirUVU.emp");
+        return {};
+    }
+    QCryptographicHash maker(QCryptographicHash::Sha1);
+    maker.addData(schema.readAll());
+    maker.addData(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+                      .arg(TradeBook::generatorVersion)
+                      .arg(size.sales)
+                      .arg(size.linesPerSale)
+                      .arg(size.goods)
+                      .arg(size.customers)
+                      .arg(size.lastDay.toString(Qt::ISODate))
+                      .arg(size.years)
+                      .arg(size.shuffledDates)
+                      .toUtf8());
+    return QDir(QStringLiteral(TAVOLI_BENCH_DATA))
+        .filePath(kindPrefix(size) + QString::fromLatin1(maker.result().toHex().left(16)) + QStringLiteral(".mdb"));
+}
+
+// The kept book of a size, written on the first run; an older book of the same kind is removed.
+// False when it could not be written.
+bool keepBook(const TradeBook::Size &size)
+{
+    const QString path = keptBookPath(size);
+    if (path.isEmpty())
+        return false;
+    if (QFile::exists(path)) {
+        std::printf("book kept from an earlier run: %s\n", qPrintable(path));
+        return true;
+    }
+    QDir folder(QStringLiteral(TAVOLI_BENCH_DATA));
+    if (!folder.mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "cannot make %s\n", TAVOLI_BENCH_DATA);
+        return false;
+    }
+    for (const QString &older : folder.entryList({kindPrefix(size) + QStringLiteral("*")}, QDir::Files))
+        folder.remove(older);
+    // Written under another name first: a bench stopped while writing leaves no half book behind.
+    const QString writing = path + QStringLiteral(".writing");
+    if (!writeBook(writing, size) || !QFile::rename(writing, path)) {
+        QFile::remove(writing);
+        std::fprintf(stderr, "cannot write the book %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("book kept for later runs: %s\n", qPrintable(path));
+    return true;
+}
+
+// A copy of the book to run on: the run fills missing purchase prices and upgrades, the kept
+// book stays as written.
+bool copyBook(const QString &from, const QString &to)
+{
+    QFile::remove(to);
+    if (!QFile::copy(from, to)) {
+        std::fprintf(stderr, "cannot copy the book %s\n", qPrintable(from));
+        return false;
+    }
+    QFile(to).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    return true;
+}
+
+// The parts of a book's lines, each run by a process of its own: the periods, then the sale lines.
+constexpr int periodParts = 3;
+constexpr int partsOfABook = periodParts + 1;
+constexpr int allParts = -1;
+
+// Once on a copy of a book before its lines run: the upgrade and the statistic's one write, as
+// the first run of the window would do it.
+bool prepareBook(const QString &path)
+{
+    bool ready = Database::open(path).ok;
+    if (ready) {
+        QSqlDatabase db = Database::connection();
+        ready = SchemaUpgrade::run(db).ok && !SalesStatistics::fillMissingBuyPrices(db).isFailed();
+    }
+    Database::closeAll();
+    return ready;
+}
+
+int runBook(const QString &path, int part);
 
 } // namespace
 
@@ -270,48 +394,83 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    rounds = BenchSupport::roundsArgument(argc, argv, 2);
+    if (args.value(1) == QLatin1String("--write")) {
+        TradeBook::Size size;
+        size.shuffledDates = args.value(2) == QLatin1String("shuffled");
+        return keepBook(size) ? 0 : 1;
+    }
+    if (args.value(1) == QLatin1String("--part")) {
+        rounds = BenchSupport::roundsArgument(argc, argv, 4, rounds);
+        return runBook(args.value(2), args.value(3).toInt()) == 0 ? 0 : 1;
+    }
     QTemporaryDir temporary;
+    const QString self = app.applicationFilePath();
     if (args.size() > 1) {
+        rounds = BenchSupport::roundsArgument(argc, argv, 2, rounds);
         const QString path = QDir(temporary.path()).filePath(QStringLiteral("RovirUVU.mdb"));
-        if (!QFile::copy(args.at(1), path)) {
-            std::fprintf(stderr, "cannot copy the book\n");
+        return copyBook(args.at(1), path) && prepareBook(path) && runBook(path, allParts) == 0 ? 0 : 1;
+    }
+    const auto started = [&self](const QStringList &arguments) {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->start(self, arguments);
+        return process;
+    };
+    const QStringList kinds{QStringLiteral("ordered"), QStringLiteral("shuffled")};
+    // Both books written at once where none is kept yet, then run from copies.
+    std::vector<std::unique_ptr<QProcess>> writers;
+    for (const QString &kind : kinds)
+        writers.push_back(started({QStringLiteral("--write"), kind}));
+    QStringList copies;
+    for (int i = 0; i < kinds.size(); ++i) {
+        writers[size_t(i)]->waitForFinished(-1);
+        std::printf("%s", writers[size_t(i)]->readAllStandardOutput().constData());
+        TradeBook::Size size;
+        size.shuffledDates = i == 1;
+        const bool written = writers[size_t(i)]->exitStatus() == QProcess::NormalExit && writers[size_t(i)]->exitCode() == 0;
+        const QString kept = written ? keptBookPath(size) : QString();
+        copies << QDir(temporary.path()).filePath(kinds.at(i) + QStringLiteral(".mdb"));
+        if (kept.isEmpty() || !copyBook(kept, copies.last()) || !prepareBook(copies.last()))
             return 1;
-        }
-        QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        return runBook(path) > 0 ? 1 : 0;
+    }
+    std::fflush(stdout);
+    // Every part of both books at once, each in a process of its own: the lines are independent,
+    // and each line sets its sides against each other round by round, so the others running
+    // beside it weigh on both alike. Their lines come out in order.
+    std::vector<std::unique_ptr<QProcess>> parts;
+    for (const QString &copy : std::as_const(copies)) {
+        for (int part = 0; part < partsOfABook; ++part)
+            parts.push_back(started({QStringLiteral("--part"), copy, QString::number(part), QString::number(rounds)}));
     }
     int failed = 0;
-    for (const bool shuffled : {false, true}) {
-        const QString path = QDir(temporary.path()).filePath(shuffled ? QStringLiteral("shuffled.mdb")
-                                                                       : QStringLiteral("ordered.mdb"));
-        std::printf("\n== sale dates %s\n", shuffled ? "shuffled against the order of entry" : "in the order of entry");
-        TradeBook::Size size;
-        size.shuffledDates = shuffled;
-        if (!writeBook(path, size))
-            return 1;
-        failed += runBook(path);
-        QFile::remove(path);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        QProcess &part = *parts[i];
+        part.waitForFinished(-1);
+        if (i % partsOfABook == 0) {
+            std::printf("\n== sale dates %s\n", i == 0 ? "in the order of entry" : "shuffled against the order of entry");
+            BenchSupport::printHeading("CPU ms");
+        }
+        std::printf("%s", part.readAllStandardOutput().constData());
+        std::fflush(stdout);
+        failed += part.exitStatus() != QProcess::NormalExit || part.exitCode() != 0;
     }
-    return failed > 0 ? 1 : 0;
+    std::printf("\n%s\n", failed == 0 ? "every line within its target" : "a line missed its target");
+    return failed == 0 ? 0 : 1;
 }
 
 namespace {
 
-int runBook(const QString &path)
+// The lines of one part of the book, or of all its parts.
+int runBook(const QString &path, int part)
 {
     if (!Database::open(path))
         return 1;
     QSqlDatabase db = Database::connection();
-    if (!SchemaUpgrade::run(db).ok)
-        return 1;
-    // The statistic's one write happens once, as the first run of the window would do it.
-    if (SalesStatistics::fillMissingBuyPrices(db).isFailed())
-        return 1;
-
-    BenchSupport::printHeading("CPU ms");
     int over = 0;
-    printAnchorAlone(QStringLiteral("bare scan of the line money"), path, {QStringLiteral("SELECT sum(SaleSlaveMoney) FROM S_SaleSlave;")});
+    if (part == allParts)
+        BenchSupport::printHeading("CPU ms");
+    if (part == allParts || part == periodParts)
+        printAnchorAlone(QStringLiteral("bare scan of the line money"), path, {QStringLiteral("SELECT sum(SaleSlaveMoney) FROM S_SaleSlave;")});
 
     struct Case {
         const char *name;
@@ -321,7 +480,10 @@ int runBook(const QString &path)
                           {"7/2023 to 2025", {QDate(2023, 7, 1), QDate(2025, 12, 31)}},
                           {"all dates", {QDate(), QDate()}}};
     RecordTableModel model;
-    for (const Case &c : cases) {
+    for (int index = 0; index < periodParts; ++index) {
+        if (part != allParts && part != index)
+            continue;
+        const Case &c = cases[index];
         const SalesStatistics::Period &period = c.period;
         // Monthly statistics need both dates: all dates are the book's three years.
         const SalesStatistics::Period months = period.begin.isValid() ? period
@@ -333,7 +495,7 @@ int runBook(const QString &path)
         };
 
         const auto line = [&](const char *what, const std::function<bool()> &step, const QList<QStringList> &plans) {
-            const BenchSupport::Judged m = measure(step, path, plans);
+            const BenchSupport::Judged m = measure(step, path, plans, target);
             over += !BenchSupport::judge(QStringLiteral("%1, %2").arg(QLatin1String(what), QLatin1String(c.name)), m, target);
             return m;
         };
@@ -389,6 +551,18 @@ int runBook(const QString &path)
                                                    "GROUP BY p ORDER BY 4 DESC;")
                                         .arg(range("SaleDate", period, plan))};
              }));
+        // The cities of one province, as a click on its row shows them.
+        const QString province = QStringLiteral("广东");
+        line("city totals of one province", [&] {
+                 return intoModel(SalesStatistics::cityTotals(db, period, province), model, QStringLiteral("city"));
+             },
+             bothPlans([&](Plan plan) {
+                 return QStringList{QStringLiteral("SELECT coalesce(CustomCity, '') AS c, count(*), sum(n), sum(m) FROM "
+                                                   "(SELECT CustomID AS id, count(*) AS n, sum(SaleMoney) AS m FROM "
+                                                   "S_SaleMaster WHERE 1%1 GROUP BY CustomID) JOIN S_CustomInfo ON CustomId = id "
+                                                   "WHERE coalesce(CustomProvince, '') = '%2' GROUP BY c ORDER BY 4 DESC;")
+                                        .arg(range("SaleDate", period, plan), province)};
+             }));
         line("customer totals", [&] {
                  const SalesStatistics::Statement totals = SalesStatistics::customerTotalsStatement(period);
                  return bool(model.load(db, totals.sql, totals.args));
@@ -436,6 +610,8 @@ int runBook(const QString &path)
     const std::pair<const char *, SaleLineQuery::Filter> lineCases[] = {{"sale lines, opening", {}},
                                                                         {"sale lines, June 2025", june}};
     for (const auto &[name, filter] : lineCases) {
+        if (part != allParts && part != periodParts)
+            break;
         const SaleLineQuery::Statement statement = SaleLineQuery::linesStatement(filter);
         int rows = 0;
         const BenchSupport::Judged m = measure(
@@ -443,7 +619,7 @@ int runBook(const QString &path)
                 rows = model.load(db, statement.sql, statement.args) ? model.rowCount() : -1;
                 return rows >= 0;
             },
-            path, {{inlined(statement) + QLatin1Char(';')}}, true);
+            path, {{inlined(statement) + QLatin1Char(';')}}, rowsTarget, true);
         over += !BenchSupport::judge(QStringLiteral("%1 (%2 rows)").arg(QLatin1String(name)).arg(rows), m, rowsTarget);
     }
     db = QSqlDatabase();

@@ -17,6 +17,10 @@
 
 namespace TradeBook {
 
+// Raised whenever fill() writes another book for the same size: a book kept from an earlier run
+// is used again only while this and its size are the same.
+constexpr int generatorVersion = 1;
+
 struct Size {
     int sales = 100000;
     int linesPerSale = 10;

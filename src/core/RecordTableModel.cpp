@@ -12,6 +12,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -225,8 +226,32 @@ bool isRollbackJournal(sqlite3 *handle)
 // Without WAL a read holds off every writer until its statement ends, and a list of many
 // thousand rows takes seconds: it is read in slices, each a statement of its own, so a save
 // from this or another station gets in between. A slice is sized to read its rows in about
-// this long; finding its first row comes on top.
-constexpr qint64 sliceMs = 100;
+// this long (a save that begins during one waits for its end to commit); finding its first row
+// comes on top.
+constexpr qint64 sliceMs = 20;
+constexpr qint64 fewestSliceRows = 500;
+
+// Between two slices a writer that has begun its transaction (any station's, this one's other
+// connections too) is let finish before the next slice begins, for at most this long: else it
+// waits for that whole slice to commit, and stations saving one sale after another would each
+// wait out a slice every save.
+constexpr qint64 writerTurnMs = 2 * sliceMs;
+
+void letWriterFinish(sqlite3 *handle)
+{
+    // Inside a transaction of its own the reserved lock may be this connection's.
+    if (!sqlite3_get_autocommit(handle))
+        return;
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(handle, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods
+        || !file->pMethods->xCheckReservedLock)
+        return;
+    QElapsedTimer waited;
+    waited.start();
+    int reserved = 0;
+    while (file->pMethods->xCheckReservedLock(file, &reserved) == SQLITE_OK && reserved && waited.elapsed() < writerTurnMs)
+        QThread::usleep(500);
+}
 
 // A statement without an order of its own, read by a key that tells its rows apart, resumes
 // each slice after the last key read: finding where to go on costs nothing, and rows another
@@ -263,7 +288,7 @@ bool readInSlices(sqlite3 *handle, const QString &sql, const QVariantList &args,
                                 : QStringLiteral("SELECT * FROM (%1) LIMIT ? OFFSET ?").arg(statement);
     const QString next = byKey ? QStringLiteral("SELECT * FROM (%1) WHERE %2 > ? ORDER BY %2 LIMIT ?").arg(statement, key)
                                : first;
-    qint64 size = 2000;
+    qint64 size = fewestSliceRows;
     for (qint64 offset = 0;;) {
         QElapsedTimer timer;
         timer.start();
@@ -276,6 +301,10 @@ bool readInSlices(sqlite3 *handle, const QString &sql, const QVariantList &args,
             bound << size;
         else
             bound << out.stores[size_t(keyColumn)]->value(out.rows - 1) << size;
+        if (offset > 0) {
+            letWriterFinish(handle);
+            timer.restart();
+        }
         if (!readWithSqlite(handle, offset == 0 ? first : next, bound, out, &timer, &untilFirstRow))
             return false;
         const int read = out.rows - before;
@@ -288,7 +317,7 @@ bool readInSlices(sqlite3 *handle, const QString &sql, const QVariantList &args,
             return false;
         }
         const qint64 readingMs = std::max<qint64>(1, timer.elapsed() - untilFirstRow);
-        size = std::clamp<qint64>(size * sliceMs / readingMs, 2000, size * 2);
+        size = std::clamp<qint64>(size * sliceMs / readingMs, fewestSliceRows, size * 2);
     }
 }
 
