@@ -379,9 +379,9 @@ void SaleDraft::fillLine(int row, const QSqlRecord &goods, const QString &lastPr
     line.goodsBar = goods.value(QStringLiteral("GoodsBar")).toString();
     line.goodsName = goods.value(QStringLiteral("GoodsName")).toString();
     line.goodsUnit = goods.value(QStringLiteral("GoodsUnit")).toString();
-    const GoodsRules::StoredFigure goodsPoint = GoodsRules::readStored(goods.value(QStringLiteral("GoodsPoint")));
-    line.goodsPoint = goodsPoint.value.value_or(Decimal()).rounded(quantityPlaces);
-    line.pointRefused = goodsPoint.refused;
+    const QVariant goodsPoint = goods.value(QStringLiteral("GoodsPoint"));
+    line.goodsPoint = SaleNumbers::stored(goodsPoint);
+    line.pointRefused = GoodsRules::readStored(goodsPoint).refused;
     // The goods' points of one piece as they are, until an amount is typed.
     line.points = line.goodsPoint;
     const GoodsRules::StoredFigure price = priceOf(goods);

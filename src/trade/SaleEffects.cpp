@@ -40,10 +40,10 @@ SqlResult moveColumns(QSqlDatabase db, const QString &table, const QString &key,
     if (row.isNotFound())
         return SqlResult::success();
     for (int i = 0; i < moves.size(); ++i) {
-        const GoodsRules::StoredFigure now = GoodsRules::readStored(row.value().value(i));
-        if (!now.refused.isEmpty())
-            return SqlResult::failure(owner.name(row.value(), int(moves.size())) + QStringLiteral(" 的") + moves[i].label + now.refused);
-        const Decimal moved = (now.value.value_or(Decimal()) + moves[i].delta).rounded(places);
+        const QVariant now = row.value().value(i);
+        if (const QString refused = GoodsRules::readStored(now).refused; !refused.isEmpty())
+            return SqlResult::failure(owner.name(row.value(), int(moves.size())) + QStringLiteral(" 的") + moves[i].label + refused);
+        const Decimal moved = (SaleNumbers::stored(now) + moves[i].delta).rounded(places);
         if (!moved.isValid())
             return SqlResult::failure(QStringLiteral("数值超出范围。"));
         values.append({moves[i].column, moved.toDouble()});

@@ -183,9 +183,8 @@ void TFModiSaleDetail::takeCost(const QVariant &stored)
 
 void TFModiSaleDetail::takeGoodsPoint(const QVariant &goodsPoint)
 {
-    const GoodsRules::StoredFigure point = GoodsRules::readStored(goodsPoint);
-    m_goodsPoint = point.value.value_or(Decimal()).rounded(SaleNumbers::quantityPlaces);
-    m_goodsPointRefused = point.refused;
+    m_goodsPointRefused = GoodsRules::readStored(goodsPoint).refused;
+    m_goodsPoint = stored(goodsPoint);
     if (!m_goodsPointRefused.isEmpty())
         m_goodsPointRefused = GoodsRules::goodsName(edtGoodsName->text(), edtSize->text()) + QStringLiteral(" 的")
                               + GoodsRules::fieldLabel(QStringLiteral("GoodsPoint")) + m_goodsPointRefused;
