@@ -106,6 +106,20 @@ StoredFigure readStored(const QVariant &stored)
     return {std::nullopt, tooBig ? tooBigText() : notNumberText()};
 }
 
+QString fieldLabel(const QString &column)
+{
+    for (const LimitedField &field : limitedFields) {
+        if (column == QLatin1String(field.column))
+            return QString::fromUtf8(field.label);
+    }
+    return {};
+}
+
+QString goodsName(const QVariant &name, const QVariant &size)
+{
+    return name.toString() + QLatin1Char(' ') + size.toString();
+}
+
 QString beyondLimits(const QString &label, const QString &typed)
 {
     return readFigure(typed).kind == Figure::Kind::TooBig ? label + tooBigText() : QString();

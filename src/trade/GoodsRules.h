@@ -58,6 +58,12 @@ struct StoredFigure {
     QString refused; // after the field's name: notNumberText(), or tooBigText() past any Decimal
 };
 StoredFigure readStored(const QVariant &stored);
+// The goods editor's label of a price or quantity column ("GoodsPoint": "每件送积分"); empty for
+// another column.
+QString fieldLabel(const QString &column);
+// A goods as a refusal of one of its figures names it, before " 的" and the field: its name and
+// size ("绿茶 大").
+QString goodsName(const QVariant &name, const QVariant &size);
 // The one limit of the prices, quantities, discounts and points typed into the sale and purchase
 // windows and handed to their savers: label + tooBigText() when beyond it, else empty.
 QString beyondLimits(const QString &label, const QString &typed);

@@ -30,6 +30,16 @@ std::optional<Decimal> positiveCents(const QVariant &stored)
     return value;
 }
 
+// Why the goods' stored cost cannot go into a cost the rule works out: no number, or past the
+// goods' limits, where an average could not hold it and would fall back to the price.
+QString costRefusal(const QVariant &stored)
+{
+    const GoodsRules::StoredFigure cost = GoodsRules::readStored(stored);
+    if (cost.refused.isEmpty() && cost.value && !GoodsRules::withinLimits(*cost.value))
+        return GoodsRules::tooBigText();
+    return cost.refused;
+}
+
 } // namespace
 
 PurchaseDraft PurchaseDraft::start(const QDate &today, CostRule rule, const QString &proposedNumber)
@@ -147,7 +157,7 @@ std::optional<Decimal> PurchaseDraft::proposedCostFromStored(CostRule rule, cons
                                                              const QVariant &stock, const QVariant &oldCost, QString *refused)
 {
     const Decimal stockNow = positiveCents(stock).value_or(Decimal());
-    if (const QString unread = GoodsRules::readStored(oldCost).refused; !unread.isEmpty() && readsOldCost(rule, amount, price, stockNow)) {
+    if (const QString unread = costRefusal(oldCost); !unread.isEmpty() && readsOldCost(rule, amount, price, stockNow)) {
         if (refused)
             *refused = unread;
         return std::nullopt;
@@ -192,7 +202,7 @@ void PurchaseDraft::fillLine(int row, const QSqlRecord &goods)
     priceFormat = SaleDraft::widenPriceFormat(priceFormat, goods.value(QStringLiteral("IntDef1")));
     const QVariant cost = goods.value(QStringLiteral("BuyNowPrice"));
     line.costAtFill = positiveCents(cost);
-    line.costRefused = GoodsRules::readStored(cost).refused;
+    line.costRefused = costRefusal(cost);
     line.stockAtFill = positiveCents(goods.value(QStringLiteral("GoodsStock")));
     const GoodsRules::StoredFigure lastPrice = GoodsRules::readStored(goods.value(QStringLiteral("LastPrice")));
     line.price = lastPrice.value;
@@ -246,7 +256,7 @@ std::optional<std::pair<PurchaseDraft::Figure, QString>> PurchaseDraft::storedRe
 
 QString PurchaseDraft::goodsFigureText(const PurchaseLine &line, Figure figure, const QString &refused)
 {
-    return line.goodsName + QLatin1Char(' ') + line.size + QStringLiteral(" 的") + label(figure) + refused;
+    return GoodsRules::goodsName(line.goodsName, line.size) + QStringLiteral(" 的") + label(figure) + refused;
 }
 
 QString PurchaseDraft::setAmount(int row, const QString &text)

@@ -7,6 +7,7 @@
 #include "core/Database.h"
 #include "core/RecordNumbers.h"
 #include "trade/GoodsRules.h"
+#include "trade/SaleEffects.h"
 #include "trade/SaleNumbers.h"
 
 #include <QSqlRecord>
@@ -71,19 +72,10 @@ Fetched<std::optional<Decimal>> costNow(QSqlDatabase db, const PurchaseLine &lin
 
 SqlResult moveStock(QSqlDatabase db, int goodsLibId, const Decimal &delta, const SqlValues &alsoSet, bool goneIsFine)
 {
-    const auto now = Sql::value(db, QStringLiteral("SELECT GoodsStock FROM S_GoodsLib WHERE GoodsLibId = ?"), {goodsLibId});
-    if (now.isFailed())
-        return SqlResult::failure(now.error());
-    if (now.isNotFound() && goneIsFine)
-        return SqlResult::success(0);
-    if (now.isNotFound())
+    const SqlResult moved = SaleEffects::moveStock(db, goodsLibId, delta, alsoSet);
+    if (moved && moved.rowsAffected == 0 && !goneIsFine)
         return SqlResult::failure(QStringLiteral("商品 %1 不存在。").arg(goodsLibId));
-    const Decimal stock = (stored(now.value()) + delta).rounded(SaleNumbers::quantityPlaces);
-    if (!stock.isValid())
-        return SqlResult::failure(QStringLiteral("库存数量太大。"));
-    SqlValues values = alsoSet;
-    values << qMakePair(QStringLiteral("GoodsStock"), QVariant(stock.toDouble()));
-    return Sql::update(db, QStringLiteral("S_GoodsLib"), values, QStringLiteral("GoodsLibId = ?"), {goodsLibId});
+    return moved;
 }
 
 std::optional<Refusal> check(const PurchaseDraft &draft)
@@ -335,6 +327,15 @@ LineSaved saveChangedLine(QSqlDatabase db, int buySlaveId, const SavedLine &line
     if (!was)
         return lineFailed(tx, was.isFailed() ? was.error() : QStringLiteral("该记录已经不存在。"));
     const QSqlRecord &r = was.value();
+    // What the change reads of the line as stored: one that is no number is never read as 0.
+    const std::pair<int, QString> read[] = {{2, PurchaseDraft::label(PurchaseDraft::Figure::Amount)},
+                                            {3, PurchaseDraft::label(PurchaseDraft::Figure::Price)},
+                                            {4, QStringLiteral("入库金额")}};
+    for (const auto &[column, label] : read) {
+        const bool used = column == 3 ? line.amount && !line.price : line.amount || line.price;
+        if (const QString refused = GoodsRules::readStored(r.value(column)).refused; used && !refused.isEmpty())
+            return lineFailed(tx, label + refused);
+    }
     const Decimal oldAmount = stored(r.value(2));
     const Decimal oldMoney = stored(r.value(4), 2);
     SqlValues columns;
@@ -384,6 +385,13 @@ QString storedBoxText(const QVariant &stored, int places)
     if (!GoodsRules::readStored(stored).refused.isEmpty())
         return stored.toString();
     return SaleNumbers::storedPriceText(stored, places);
+}
+
+QString storedAmountText(const QVariant &value)
+{
+    if (!GoodsRules::readStored(value).refused.isEmpty())
+        return value.toString();
+    return stored(value).shortestText();
 }
 
 SavedLine lineFromTexts(const LineTexts &shown, const LineTexts &now, bool adding)

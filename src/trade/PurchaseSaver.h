@@ -52,8 +52,9 @@ SqlResult deleteSavedLine(QSqlDatabase db, int buySlaveId);
 SqlResult addToBuyMoney(QSqlDatabase db, const QString &buyNo, const QString &format, const Decimal &amount);
 
 // The goods' stock moved by delta, read and written as exact decimals under the write lock; an
-// empty stock counts 0, so imported goods without one end at what came in. alsoSet is written
-// with it. A goods no longer stored fails, or is left alone when goneIsFine.
+// empty stock counts 0, so imported goods without one end at what came in, and one that is no
+// number fails naming the goods (SaleEffects::moveStock). alsoSet is written with it. A goods no
+// longer stored fails, or is left alone when goneIsFine.
 SqlResult moveStock(QSqlDatabase db, int goodsLibId, const Decimal &delta, const SqlValues &alsoSet = {},
                     bool goneIsFine = false);
 
@@ -83,10 +84,12 @@ struct TextProblem {
 };
 // A box past the goods' limits says so by name ("进货单价数字太大了，整数部分最多9位！") first.
 std::optional<TextProblem> checkLineTexts(const LineTexts &texts);
-// A goods' stored price or cost as a box of the dialog shows it (SaleNumbers::storedPriceText), or,
+// A stored price or cost (the goods' or the line's own) as a box of the dialog shows it (SaleNumbers::storedPriceText), or,
 // when it is no number, the stored text itself: checkLineTexts then refuses it by the box's name
 // instead of the line taking 0.
 QString storedBoxText(const QVariant &stored, int places);
+// A stored quantity as the amount box shows it, or as stored when it is no number.
+QString storedAmountText(const QVariant &stored);
 // The given figures of a line within the goods' limits: the line saves refuse it otherwise.
 std::optional<TextProblem> checkLimits(const SavedLine &line);
 // What the dialog stores from its boxes as they were filled (shown) and as they are now: a new

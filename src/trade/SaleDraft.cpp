@@ -379,7 +379,9 @@ void SaleDraft::fillLine(int row, const QSqlRecord &goods, const QString &lastPr
     line.goodsBar = goods.value(QStringLiteral("GoodsBar")).toString();
     line.goodsName = goods.value(QStringLiteral("GoodsName")).toString();
     line.goodsUnit = goods.value(QStringLiteral("GoodsUnit")).toString();
-    line.goodsPoint = SaleNumbers::stored(goods.value(QStringLiteral("GoodsPoint")));
+    const QVariant goodsPoint = goods.value(QStringLiteral("GoodsPoint"));
+    line.goodsPoint = SaleNumbers::stored(goodsPoint);
+    line.pointRefused = GoodsRules::readStored(goodsPoint).refused;
     // The goods' points of one piece as they are, until an amount is typed.
     line.points = line.goodsPoint;
     const GoodsRules::StoredFigure price = priceOf(goods);

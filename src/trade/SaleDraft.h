@@ -23,6 +23,7 @@ struct SaleLine {
     QString size;   // 规格型号, the goods' StrDef1
     QString remark; // SaleSlaveRemark
     Decimal goodsPoint; // points of one piece
+    QString pointRefused; // why the goods' stored points of one piece could not be taken: the line is refused
     std::optional<Decimal> amount;
     std::optional<Decimal> price;
     QString priceRefused; // why the goods' stored price could not be taken: refused until one is typed

@@ -13,9 +13,14 @@
 namespace SaleEffects {
 
 // SaleAmount up and GoodsStock down by sold (negative: given back), each rounded to the places
-// quantities are kept to; empty columns count 0. With a lastSaleDate, LastSaleDate is set too.
-// A goods no longer stored is left alone.
+// quantities are kept to; empty columns count 0, and one that is no number (GoodsRules::readStored)
+// fails the move naming the goods ("绿茶 大 的目前库存不是数字，请检查！"). With a lastSaleDate,
+// LastSaleDate is set too. A goods no longer stored is left alone.
 SqlResult moveGoods(QSqlDatabase db, const QVariant &goodsLibId, const Decimal &sold, const QVariant &lastSaleDate = {});
+
+// GoodsStock alone moved by delta (a purchase), read as moveGoods reads it; alsoSet is written
+// with it. A goods no longer stored is left alone: nothing is affected.
+SqlResult moveStock(QSqlDatabase db, const QVariant &goodsLibId, const Decimal &delta, const SqlValues &alsoSet = {});
 
 // What a sale's lines book on its customer, as the sale's save books them: NowPoint moves by the
 // lines' points summed and taken to cents once; TotalPoint by the same sum when it is above 0 or
@@ -46,8 +51,9 @@ private:
 // What the stored lines of a sale book.
 Fetched<Points> bookedBySale(QSqlDatabase db, const QString &saleNo);
 
-// NowPoint and TotalPoint moved by delta and rounded to cents; empty counts 0. A customer no
-// longer stored is left alone.
+// NowPoint and TotalPoint moved by delta and rounded to cents; empty counts 0, and one that is no
+// number fails the move naming the customer ("客户 张三 的目前积分不是数字，请检查！"). A customer
+// no longer stored is left alone.
 SqlResult movePoints(QSqlDatabase db, const QVariant &customId, const Points &delta);
 
 } // namespace SaleEffects

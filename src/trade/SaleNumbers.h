@@ -20,11 +20,17 @@ inline Decimal stored(const QVariant &value, int places = quantityPlaces)
     return Decimal::fromStored(value, places).value_or(Decimal());
 }
 
-// A stored price as a box shows it: at least places decimals, and every decimal it was stored
-// with (to pricePlaces), so an amount worked out from what is shown is the one stored.
+// A price as the sale and purchase windows show it: at least places decimals, and every decimal
+// it has (to pricePlaces), so an amount worked out from what is shown is the one stored.
+inline QString priceText(const Decimal &price, int places)
+{
+    return price.toTextKeeping(places);
+}
+
+// A stored price as a box shows it (priceText).
 inline QString storedPriceText(const QVariant &value, int places)
 {
-    return stored(value, pricePlaces).toTextKeeping(places);
+    return priceText(stored(value, pricePlaces), places);
 }
 
 } // namespace SaleNumbers

@@ -77,10 +77,10 @@ Decimal wholePart(const Decimal &value)
 // leaves its cell empty: their refusals name the goods.
 QString goodsRefusal(const SaleLine &line, const QString &refused)
 {
-    return line.goodsName + QLatin1Char(' ') + line.size + QStringLiteral(" 的") + refused;
+    return GoodsRules::goodsName(line.goodsName, line.size) + QStringLiteral(" 的") + refused;
 }
 
-// A goods' stored price or cost that is no number, going into the line.
+// A goods' stored price, cost or points of one piece that is no number, going into the line.
 std::optional<LineRefusal> storedRefusal(const SaleLine &line, int row)
 {
     using Figure = SaleDraft::Figure;
@@ -88,6 +88,8 @@ std::optional<LineRefusal> storedRefusal(const SaleLine &line, int row)
         return LineRefusal{row, LineRefusal::Cell::Price, goodsRefusal(line, SaleDraft::label(Figure::Price) + line.priceRefused)};
     if (!line.costRefused.isEmpty())
         return LineRefusal{row, LineRefusal::Cell::Cost, goodsRefusal(line, SaleDraft::label(Figure::Cost) + line.costRefused)};
+    if (!line.pointRefused.isEmpty())
+        return LineRefusal{row, LineRefusal::Cell::Points, goodsRefusal(line, GoodsRules::fieldLabel(QStringLiteral("GoodsPoint")) + line.pointRefused)};
     return std::nullopt;
 }
 
@@ -157,10 +159,19 @@ QStringList costWarnings(const SaleDraft &draft)
     if (draft.config.profitChk)
         return out;
     for (const SaleLine &line : draft.lines) {
-        if (line.hasGoods() && zeroCost(line) && line.costRefused.isEmpty())
-            out << line.goodsName + QLatin1Char(' ') + line.size + QStringLiteral(" 的成本单价没有填写，将使利润统计不准确！");
+        if (line.hasGoods() && line.costRefused.isEmpty()) {
+            if (const QString warning = costWarning(line.goodsName, line.size, line.cost); !warning.isEmpty())
+                out << warning;
+        }
     }
     return out;
+}
+
+QString costWarning(const QString &goodsName, const QString &size, const std::optional<Decimal> &cost)
+{
+    if (cost && !cost->rounded(2).isZero())
+        return {};
+    return goodsName + QLatin1Char(' ') + size + QStringLiteral(" 的成本单价没有填写，将使利润统计不准确！");
 }
 
 QStringList growPickList(const QString &path, const QStringList &items, const QString &typed)

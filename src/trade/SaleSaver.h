@@ -32,6 +32,8 @@ std::optional<LineRefusal> checkLimits(const SaleDraft &draft);
 // One warning per line whose unit cost rounds to 0 ("<name> <size> 的成本单价没有填写，…"),
 // none when ProfitChk is set; a refused cost is no missing one.
 QStringList costWarnings(const SaleDraft &draft);
+// The warning of one goods whose unit cost is none or rounds to 0, else empty.
+QString costWarning(const QString &goodsName, const QString &size, const std::optional<Decimal> &cost);
 
 // A value typed into a pick list that is not in it is added, and the whole list written.
 // Returns the list as it is now; an unwritable file leaves the items grown all the same.

@@ -64,6 +64,9 @@ Fetched<StoredLine> storedLine(QSqlDatabase db, int lineId)
         return row.isFailed() ? Fetched<StoredLine>::failed(row.error())
                               : Fetched<StoredLine>::failed(QStringLiteral("no line %1").arg(lineId));
     const QSqlRecord &r = row.value();
+    // The quantity the change gives back to the goods: one that is no number is never given back as 0.
+    if (const QString refused = GoodsRules::readStored(r.value(2)).refused; !refused.isEmpty())
+        return Fetched<StoredLine>::failed(label(Box::Amount) + refused);
     return Fetched<StoredLine>::found({r.value(0).toString(), r.value(1), stored(r.value(2))});
 }
 
@@ -75,7 +78,7 @@ QVariant optionalValue(const std::optional<Decimal> &value)
 bool fits(const Line &line)
 {
     return line.quantity.isValid() && line.price.isValid() && line.money.isValid() && line.points.isValid()
-           && line.unitCost.isValid() && (!line.discount || line.discount->isValid());
+           && (!line.unitCost || line.unitCost->isValid()) && (!line.discount || line.discount->isValid());
 }
 
 // The line's columns as the window edited them.
@@ -299,7 +302,7 @@ Result saveAddedLine(QSqlDatabase db, const Line &line, const QDate &today)
         SqlValues columns = lineColumns(line);
         columns.append({QStringLiteral("SaleNo"), line.saleNo});
         columns.append({QStringLiteral("GoodsLibId"), line.goodsId});
-        columns.append({QStringLiteral("srefDef1"), line.unitCost.toDouble()});
+        columns.append({QStringLiteral("srefDef1"), optionalValue(line.unitCost)});
         const SqlResult added = Sql::insert(db, QStringLiteral("S_SaleSlave"), columns);
         if (!added)
             return added;

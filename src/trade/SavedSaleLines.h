@@ -29,7 +29,7 @@ struct Line {
     Decimal points;   // stored as typed
     QString remark;
     QString size;     // the goods' size (规格)
-    Decimal unitCost; // S_SaleSlave.srefDef1
+    std::optional<Decimal> unitCost; // S_SaleSlave.srefDef1; none: stored empty, as the sale editor stores it
     QString costRefused; // why the goods' stored cost could not be taken (GoodsRules::readStored)
     QString priceRefused; // why the goods' stored price could not be taken, while no price was typed
     QString priceFormat = QStringLiteral("0.00");

@@ -271,6 +271,11 @@ private slots:
                                                   << u"绿茶  的成本单价"_qs + notNumber;
         QTest::newRow("cost past any decimal") << cost << u"1e300"_qs << R::WeightedAverage << false
                                                << u"绿茶  的成本单价数字太大了，整数部分最多9位！"_qs;
+        // Past the goods' limits, an average could not hold it: never taken as no cost.
+        QTest::newRow("cost 1e30") << cost << u"1e30"_qs << R::WeightedAverage << false
+                                   << u"绿茶  的成本单价数字太大了，整数部分最多9位！"_qs;
+        QTest::newRow("cost 13 digits, previous cost") << cost << u"6901234567890"_qs << R::PreviousCost << false
+                                                       << u"绿茶  的成本单价数字太大了，整数部分最多9位！"_qs;
         QTest::newRow("cost text after filling") << cost << u"'abc'"_qs << R::WeightedAverage << true
                                                  << u"绿茶  的成本单价"_qs + notNumber;
         // The rule takes the price alone: the goods get it as their cost.
@@ -329,6 +334,28 @@ private slots:
         QCOMPARE(number(m_db, u"SELECT LastPrice FROM S_GoodsLib WHERE GoodsLibId = 1"_qs), 9.0);
         if (isCost)
             QCOMPARE(number(m_db, u"SELECT BuyNowPrice FROM S_GoodsLib WHERE GoodsLibId = 1"_qs), 8.5);
+    }
+
+    // A goods' stock hand-edited to no number is never moved from 0: the order is refused by the
+    // goods' name and nothing is stored.
+    void aStockThatIsNoNumberStopsTheOrder_data()
+    {
+        QTest::addColumn<QString>("stock"); // an SQL value
+        QTest::newRow("text") << u"'abc'"_qs;
+        QTest::newRow("+inf") << u"9e999"_qs;
+        QTest::newRow("-inf") << u"-9e999"_qs;
+    }
+    void aStockThatIsNoNumberStopsTheOrder()
+    {
+        QFETCH(QString, stock);
+        QVERIFY(Sql::exec(m_db, u"UPDATE S_GoodsLib SET GoodsStock = "_qs + stock + u" WHERE GoodsLibId = 1"_qs));
+        const QStringList before = SaleRows(m_db).snapshot();
+        const PurchaseDraft draft = draftOf(m_db, {{3, "2", "1", "1"}, {1, "10", "9", "8.5"}});
+        QVERIFY(!PurchaseSaver::check(draft));
+        const PurchaseSaver::Saved saved = PurchaseSaver::save(m_db, draft, QDate(2025, 3, 9));
+        QVERIFY(!saved);
+        QCOMPARE(saved.error, u"绿茶  的目前库存不是数字，请检查！"_qs);
+        QCOMPARE(SaleRows(m_db).snapshot(), before);
     }
 
     // Numbers of the day follow each other after orders of earlier days; a goods on two lines

@@ -5,6 +5,7 @@
 #include "trade/SaleBook.h"
 #include "trade/SaleSaver.h"
 
+#include "SaleFixture.h"
 #include "SchemaFixture.h"
 #include "TestSupport.h"
 
@@ -424,6 +425,70 @@ private slots:
         draft.setPrice(row, u"5"_qs);
         draft.setAmount(row, u"2"_qs);
         QVERIFY(!SaleSaver::checkLines(draft));
+    }
+
+    // A goods' points of one piece hand-edited to no number give the line no points of 0: the sale
+    // is refused by the goods' name at the points.
+    void aGoodsPointThatIsNoNumberStopsTheSale_data()
+    {
+        QTest::addColumn<QString>("point"); // an SQL value
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("text") << u"'abc'"_qs << u"不是数字，请检查！"_qs;
+        QTest::newRow("+inf") << u"9e999"_qs << u"不是数字，请检查！"_qs;
+        QTest::newRow("-inf") << u"-9e999"_qs << u"不是数字，请检查！"_qs;
+    }
+    void aGoodsPointThatIsNoNumberStopsTheSale()
+    {
+        QFETCH(QString, point);
+        QFETCH(QString, reason);
+        QVERIFY(Sql::exec(m_db, u"UPDATE S_GoodsLib SET GoodsPoint = "_qs + point + u" WHERE GoodsLibId = 1"_qs));
+        const SaleDraft draft = draftOf(m_db, 1, {{1, "2", "10", nullptr}}, false, QDate(2025, 3, 9));
+        const QString message = u"绿茶 大 的每件送积分"_qs + reason;
+        const auto refusal = SaleSaver::checkLines(draft);
+        QVERIFY(refusal);
+        QCOMPARE(refusal->message, message);
+        QCOMPARE(int(refusal->cell), int(SaleSaver::LineRefusal::Cell::Points));
+        const SaleSaver::Saved saved = SaleSaver::save(m_db, draft);
+        QVERIFY(!saved.ok);
+        QCOMPARE(saved.error, message);
+        QCOMPARE(number(m_db, u"SELECT count(*) FROM S_SaleSlave"_qs), 0.0);
+    }
+
+    // A goods' stock or sold quantity, or the customer's points, hand-edited to no number are never
+    // moved from 0: the save names the goods or the customer and the whole sale is rolled back.
+    void aStockOrPointsThatIsNoNumberStopsTheSale_data()
+    {
+        QTest::addColumn<QString>("update"); // SQL
+        QTest::addColumn<QString>("message");
+        const QString notNumber = u"不是数字，请检查！"_qs;
+        QTest::newRow("stock text") << u"UPDATE S_GoodsLib SET GoodsStock = 'abc' WHERE GoodsLibId = 1"_qs
+                                    << u"绿茶 大 的目前库存"_qs + notNumber;
+        QTest::newRow("stock +inf") << u"UPDATE S_GoodsLib SET GoodsStock = 9e999 WHERE GoodsLibId = 1"_qs
+                                    << u"绿茶 大 的目前库存"_qs + notNumber;
+        QTest::newRow("stock -inf") << u"UPDATE S_GoodsLib SET GoodsStock = -9e999 WHERE GoodsLibId = 1"_qs
+                                    << u"绿茶 大 的目前库存"_qs + notNumber;
+        QTest::newRow("sold text") << u"UPDATE S_GoodsLib SET SaleAmount = 'abc' WHERE GoodsLibId = 1"_qs
+                                   << u"绿茶 大 的已销数量"_qs + notNumber;
+        QTest::newRow("points text") << u"UPDATE S_CustomInfo SET NowPoint = 'abc' WHERE CustomId = 1"_qs
+                                     << u"客户 王丽 的目前积分"_qs + notNumber;
+        QTest::newRow("points +inf") << u"UPDATE S_CustomInfo SET NowPoint = 9e999 WHERE CustomId = 1"_qs
+                                     << u"客户 王丽 的目前积分"_qs + notNumber;
+        QTest::newRow("total points -inf") << u"UPDATE S_CustomInfo SET totalPoint = -9e999 WHERE CustomId = 1"_qs
+                                           << u"客户 王丽 的历史总积分"_qs + notNumber;
+    }
+    void aStockOrPointsThatIsNoNumberStopsTheSale()
+    {
+        QFETCH(QString, update);
+        QFETCH(QString, message);
+        QVERIFY(Sql::exec(m_db, update));
+        const QStringList before = SaleRows(m_db).snapshot();
+        // The goods with the damage last, so lines before it have moved their goods already.
+        const SaleDraft draft = draftOf(m_db, 1, {{3, "1", "8", nullptr}, {1, "1", "10", "2"}}, true, QDate(2025, 3, 9));
+        QVERIFY(!SaleSaver::checkLines(draft));
+        const SaleSaver::Saved saved = SaleSaver::save(m_db, draft);
+        QVERIFY(!saved.ok);
+        QCOMPARE(saved.error, message);
+        QCOMPARE(SaleRows(m_db).snapshot(), before);
     }
 
     void failedSaveChangesNothing()

@@ -1,5 +1,7 @@
 #include "SaleLinesModel.h"
 
+#include "trade/SaleNumbers.h"
+
 #include <QBrush>
 #include <QColor>
 
@@ -60,7 +62,7 @@ QString SaleLinesModel::text(int row, int column) const
         return formatted(line.amount, m_draft->amountFormat());
     case Price:
         // Every decimal the price has, so the money beside it is what the line shows.
-        return line.price ? line.price->toTextKeeping(SaleDraft::decimalsOf(m_draft->priceFormat)) : QString();
+        return line.price ? SaleNumbers::priceText(*line.price, SaleDraft::decimalsOf(m_draft->priceFormat)) : QString();
     case Discount:
         return formatted(line.discount, QStringLiteral("0.00"));
     case Money:

@@ -115,11 +115,12 @@ bool TFModiBuyDetail::editLine(const QString &buySlaveId)
     dbedtGoodsName->setText(r.value(QStringLiteral("GoodsName")).toString());
     DBEdit1->setText(r.value(QStringLiteral("GoodsSize")).toString());
     dbedtGoodsUnit->setText(r.value(QStringLiteral("GoodsUnit")).toString());
-    DBNE_Amount->setText(stored(r.value(QStringLiteral("BuySlaveAmount"))).shortestText());
+    // A figure stored as no number shows as stored, and the save refuses it by its box's name.
+    DBNE_Amount->setText(PurchaseSaver::storedAmountText(r.value(QStringLiteral("BuySlaveAmount"))));
     // A price stored finer than its format shows all of it: the money worked out here is then
     // the money the save stores.
-    DBNE_price->setText(SaleNumbers::storedPriceText(r.value(QStringLiteral("BuySlavePrice")), SaleDraft::decimalsOf(m_priceFormat)));
-    DBNumberEditEh1->setText(SaleNumbers::storedPriceText(r.value(QStringLiteral("BuyNowPrice")), 2));
+    DBNE_price->setText(PurchaseSaver::storedBoxText(r.value(QStringLiteral("BuySlavePrice")), SaleDraft::decimalsOf(m_priceFormat)));
+    DBNumberEditEh1->setText(PurchaseSaver::storedBoxText(r.value(QStringLiteral("BuyNowPrice")), 2));
     DBNumberEditEh4->setText(numberText(r.value(QStringLiteral("BuySlaveMoney")), 2));
     DBE_Remark->setText(r.value(QStringLiteral("BuySlaveRemark")).toString());
     m_shown = shownTexts();

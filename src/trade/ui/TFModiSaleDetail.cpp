@@ -12,6 +12,8 @@
 #include "core/ui/Prompt.h"
 #include "trade/GoodsRepository.h"
 #include "trade/GoodsRules.h"
+#include "trade/RetailConfig.h"
+#include "trade/SaleSaver.h"
 #include "trade/SavedSaleLines.h"
 
 #include <QFormLayout>
@@ -90,6 +92,8 @@ void TFModiSaleDetail::buildWindow()
     layout->addLayout(form);
     layout->addLayout(FormKit::buttonRow({BB_save, BB_close}));
 
+    for (QLineEdit *figure : {DBNE_Amount, edtDiscount, DBE_Money, DBE_Point})
+        connect(figure, &QLineEdit::textEdited, this, [this, figure] { clearRefused(figure); });
     connect(DBNE_Amount, &QLineEdit::textEdited, this, &TFModiSaleDetail::amountChanged);
     connect(DBNE_price, &QLineEdit::textEdited, this, &TFModiSaleDetail::priceChanged);
     connect(edtDiscount, &QLineEdit::textEdited, this, &TFModiSaleDetail::discountChanged);
@@ -129,25 +133,33 @@ bool TFModiSaleDetail::editLine(const QString &saleSlaveId)
         return false;
     }
     const QSqlRecord &r = line.value();
+    using Box = SavedSaleLines::Box;
     m_filling = true;
+    m_storedRefused.clear();
     m_saleNo = r.value(QStringLiteral("SaleNo")).toString();
     m_goodsId = r.value(QStringLiteral("GoodsLibId")).toInt();
     m_goodsBox->setHasGoods(true);
-    m_goodsPoint = stored(r.value(QStringLiteral("GoodsPoint")));
-    takeCost(r.value(QStringLiteral("srefDef1"))); // the line's own, in the profit the change moves
-    m_priceRefused.clear();
     btnGoodsNo->setText(r.value(QStringLiteral("GoodsNo")).toString());
     edtGoodsName->setText(r.value(QStringLiteral("GoodsName")).toString());
     edtUnit->setText(r.value(QStringLiteral("GoodsUnit")).toString());
     edtSize->setText(r.value(QStringLiteral("StrDef1")).toString());
+    takeGoodsPoint(r.value(QStringLiteral("GoodsPoint")));
+    takeCost(r.value(QStringLiteral("srefDef1"))); // the line's own, in the profit the change moves
     setPriceDecimals(r.value(QStringLiteral("IntDef1")));
-    DBNE_Amount->setText(stored(r.value(QStringLiteral("SaleSlaveAmount"))).shortestText());
+    const QVariant amount = r.value(QStringLiteral("SaleSlaveAmount"));
+    showStored(DBNE_Amount, amount, SavedSaleLines::label(Box::Amount), stored(amount).shortestText());
     // A price stored finer than its format shows all of it, so changing only the amount keeps it.
-    DBNE_price->setText(SaleNumbers::storedPriceText(r.value(QStringLiteral("SaleSlavePrice")), SaleDraft::decimalsOf(m_priceFormat)));
+    const QVariant price = r.value(QStringLiteral("SaleSlavePrice"));
+    m_priceRefused = GoodsRules::readStored(price).refused;
+    DBNE_price->setText(m_priceRefused.isEmpty() ? SaleNumbers::storedPriceText(price, SaleDraft::decimalsOf(m_priceFormat))
+                                                 : price.toString());
     const QVariant discount = r.value(QStringLiteral("SaleSlaveDisCount"));
-    edtDiscount->setText(discount.isNull() || stored(discount).isZero() ? QString() : stored(discount).shortestText());
-    DBE_Money->setText(numberText(r.value(QStringLiteral("SaleSlaveMoney"))));
-    DBE_Point->setText(stored(r.value(QStringLiteral("SaleSlavePoint"))).shortestText());
+    showStored(edtDiscount, discount, SavedSaleLines::label(Box::Discount),
+               discount.isNull() || stored(discount).isZero() ? QString() : stored(discount).shortestText());
+    const QVariant money = r.value(QStringLiteral("SaleSlaveMoney"));
+    showStored(DBE_Money, money, SavedSaleLines::label(Box::Money), numberText(money));
+    const QVariant points = r.value(QStringLiteral("SaleSlavePoint"));
+    showStored(DBE_Point, points, SavedSaleLines::label(Box::Points), stored(points).shortestText());
     DBE_Remark->setText(r.value(QStringLiteral("SaleSlaveRemark")).toString());
     m_filling = false;
     // The goods of a saved line stay.
@@ -165,8 +177,28 @@ void TFModiSaleDetail::setPriceDecimals(const QVariant &decimals)
 void TFModiSaleDetail::takeCost(const QVariant &stored)
 {
     const GoodsRules::StoredFigure cost = GoodsRules::readStored(stored);
-    m_unitCost = cost.value.value_or(Decimal());
+    m_unitCost = cost.value;
     m_costRefused = cost.refused;
+}
+
+void TFModiSaleDetail::takeGoodsPoint(const QVariant &goodsPoint)
+{
+    m_goodsPointRefused = GoodsRules::readStored(goodsPoint).refused;
+    m_goodsPoint = stored(goodsPoint);
+    if (!m_goodsPointRefused.isEmpty())
+        m_goodsPointRefused = GoodsRules::goodsName(edtGoodsName->text(), edtSize->text()) + QStringLiteral(" 的")
+                              + GoodsRules::fieldLabel(QStringLiteral("GoodsPoint")) + m_goodsPointRefused;
+}
+
+void TFModiSaleDetail::showStored(QLineEdit *box, const QVariant &value, const QString &label, const QString &shown)
+{
+    const QString refused = GoodsRules::readStored(value).refused;
+    if (refused.isEmpty()) {
+        box->setText(shown);
+        return;
+    }
+    box->setText(value.toString());
+    m_storedRefused.insert(box, label + refused);
 }
 
 bool TFModiSaleDetail::fillFromGoods(int goodsLibId)
@@ -178,24 +210,32 @@ bool TFModiSaleDetail::fillFromGoods(int goodsLibId)
     }
     const GoodsRow &row = goods.value();
     m_filling = true;
+    m_storedRefused.clear();
     m_goodsId = goodsLibId;
-    m_goodsPoint = stored(row.value(QStringLiteral("GoodsPoint")));
+    btnGoodsNo->setText(row.value(QStringLiteral("GoodsNo")).toString());
+    edtGoodsName->setText(row.value(QStringLiteral("GoodsName")).toString());
+    edtUnit->setText(row.value(QStringLiteral("GoodsUnit")).toString());
+    edtSize->setText(row.value(QStringLiteral("StrDef1")).toString());
+    takeGoodsPoint(row.value(QStringLiteral("GoodsPoint")));
     takeCost(row.value(QStringLiteral("BuyNowPrice")));
     setPriceDecimals(row.value(QStringLiteral("IntDef1")));
     const QVariant storedPrice = row.value(m_priceMode == 1 ? QStringLiteral("RealDef1") : QStringLiteral("GoodsPrice"));
     const GoodsRules::StoredFigure read = GoodsRules::readStored(storedPrice);
     m_priceRefused = read.refused;
     const Decimal price = read.value.value_or(Decimal());
-    btnGoodsNo->setText(row.value(QStringLiteral("GoodsNo")).toString());
-    edtGoodsName->setText(row.value(QStringLiteral("GoodsName")).toString());
-    edtUnit->setText(row.value(QStringLiteral("GoodsUnit")).toString());
-    edtSize->setText(row.value(QStringLiteral("StrDef1")).toString());
     DBNE_Amount->setText(QStringLiteral("1"));
-    // One that is no number shows as stored, and the save refuses it by name until it is typed over.
-    DBNE_price->setText(m_priceRefused.isEmpty() ? price.toText(SaleDraft::decimalsOf(m_priceFormat)) : storedPrice.toString());
+    // Shown as the sale editor shows it, every stored decimal kept. One that is no number shows as
+    // stored, and the save refuses it by name until it is typed over.
+    DBNE_price->setText(m_priceRefused.isEmpty() ? SaleNumbers::priceText(price, SaleDraft::decimalsOf(m_priceFormat))
+                                                 : storedPrice.toString());
     edtDiscount->clear();
     DBE_Money->setText(roundMoney(price).toText(2));
-    DBE_Point->setText(m_goodsPoint.shortestText());
+    if (m_goodsPointRefused.isEmpty()) {
+        DBE_Point->setText(m_goodsPoint.shortestText());
+    } else {
+        DBE_Point->setText(row.value(QStringLiteral("GoodsPoint")).toString());
+        m_storedRefused.insert(DBE_Point, m_goodsPointRefused);
+    }
     DBE_Remark->setText(row.value(QStringLiteral("StrDef2")).toString());
     m_filling = false;
     return true;
@@ -216,10 +256,21 @@ void TFModiSaleDetail::amountChanged()
     if (m_filling)
         return;
     showLineMoney();
+    if (!m_goodsPointRefused.isEmpty()) {
+        // The points of the amount cannot be worked out: they wait for typed ones.
+        m_storedRefused.insert(DBE_Point, m_goodsPointRefused);
+        return;
+    }
     const Decimal quantity = SaleDraft::parseCurrency(DBNE_Amount->text()).value_or(Decimal());
     const Decimal points = roundMoney(m_goodsPoint * quantity);
-    if (points.isValid())
+    if (points.isValid()) {
         DBE_Point->setText(points.shortestText());
+        clearRefused(DBE_Point);
+        return;
+    }
+    // Points past any figure are never left at what an earlier key made of them.
+    DBE_Point->clear();
+    m_storedRefused.insert(DBE_Point, SavedSaleLines::label(SavedSaleLines::Box::Points) + GoodsRules::tooBigText());
 }
 
 void TFModiSaleDetail::priceChanged()
@@ -258,6 +309,7 @@ void TFModiSaleDetail::showLineMoney()
         return;
     }
     DBE_Money->setText(money.toText(2));
+    clearRefused(DBE_Money);
 }
 
 void TFModiSaleDetail::moneyChanged()
@@ -272,6 +324,8 @@ void TFModiSaleDetail::moneyChanged()
     // warning comes once until the money fits a discount again.
     const bool wasOutOfRange = m_discountOutOfRange;
     m_discountOutOfRange = implied.kind == Kind::OutOfRange;
+    if (implied.kind != Kind::Keep)
+        clearRefused(edtDiscount);
     switch (implied.kind) {
     case Kind::OutOfRange:
         edtDiscount->clear();
@@ -306,6 +360,16 @@ void TFModiSaleDetail::BB_saveClick()
         Prompt::warn(this, QStringLiteral("请填写销售数量！"));
         DBNE_Amount->setFocus();
         return;
+    }
+    for (QLineEdit *box : {DBNE_Amount, DBNE_price, edtDiscount, DBE_Money, DBE_Point}) {
+        const QString refused = box != DBNE_price         ? m_storedRefused.value(box)
+                                : m_priceRefused.isEmpty() ? QString()
+                                                           : SavedSaleLines::label(SavedSaleLines::Box::Price) + m_priceRefused;
+        if (!refused.isEmpty()) {
+            box->setFocus();
+            Prompt::warn(this, refused);
+            return;
+        }
     }
     if (const auto refusal = SavedSaleLines::checkLimits(
             QStringList{DBNE_Amount->text(), DBNE_price->text(), edtDiscount->text(), DBE_Money->text(), DBE_Point->text()})) {
@@ -346,6 +410,11 @@ void TFModiSaleDetail::BB_saveClick()
     if (const auto refusal = SavedSaleLines::checkLimits(line)) {
         Prompt::warn(this, refusal->message);
         return;
+    }
+    // The goods' cost goes into an added line unseen: one it lacks is told as the sale editor tells it.
+    if (m_adding && m_costRefused.isEmpty() && !RetailConfig::load().profitChk) {
+        if (const QString warning = SaleSaver::costWarning(edtGoodsName->text(), edtSize->text(), m_unitCost); !warning.isEmpty())
+            Prompt::warn(this, warning);
     }
     const SavedSaleLines::Result saved = m_adding
                                              ? SavedSaleLines::saveAddedLine(Database::connection(), line, Clock::today())

@@ -4,6 +4,9 @@
 #include "trade/GoodsPickTarget.h"
 
 #include <QDialog>
+#include <QHash>
+
+#include <optional>
 
 class GoodsNumberBox;
 class QLabel;
@@ -47,6 +50,12 @@ private:
     bool fillFromGoods(int goodsLibId);
     // The unit cost the line carries, or why a stored one cannot be carried.
     void takeCost(const QVariant &stored);
+    // The goods' points of one piece, or why they cannot be: the points of an amount follow them.
+    void takeGoodsPoint(const QVariant &stored);
+    // A stored figure into its box; one that is no number shows as stored and is refused by the
+    // box's name until typed over.
+    void showStored(QLineEdit *box, const QVariant &stored, const QString &label, const QString &shown);
+    void clearRefused(QLineEdit *box) { m_storedRefused.remove(box); }
     void setPriceDecimals(const QVariant &decimals);
     void amountChanged();
     void priceChanged();
@@ -84,9 +93,11 @@ private:
     bool m_moneyTooLarge = false;   // quantity, price and discount make a money that does not fit
     bool m_discountOutOfRange = false; // the typed money makes a discount outside 0..1
     Decimal m_goodsPoint;
-    Decimal m_unitCost;
+    QString m_goodsPointRefused; // the goods' points of one piece are no number, named by the goods
+    std::optional<Decimal> m_unitCost;
     QString m_costRefused; // the stored cost is no number: the save refuses the line
-    QString m_priceRefused; // the goods' stored price is no number: refused until one is typed
+    QString m_priceRefused; // the stored price is no number: refused until one is typed
+    QHash<QLineEdit *, QString> m_storedRefused; // other boxes showing a stored figure that is no number
     QString m_priceFormat = QStringLiteral("0.00");
     int m_savedLineId = 0;
     int m_resultCode = Unchanged;

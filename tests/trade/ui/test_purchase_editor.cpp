@@ -222,18 +222,23 @@ private slots:
         QCOMPARE(cell(editor, 0, C::Cost), u"1.255"_qs);
     }
 
-    // A goods' 成本单价 hand-edited to no number: the weighted cost is not worked out from it as 0.
+    // A goods' 成本单价 hand-edited to no number, or past the goods' limits: the weighted cost is not
+    // worked out from it as 0.
     // 保存 refuses the line by that name with the cursor in the cost and stores nothing; a cost
     // typed over it saves.
     void aStoredCostThatIsNoNumberIsRefused_data()
     {
         QTest::addColumn<QString>("cost"); // an SQL value
-        QTest::newRow("text") << u"'abc'"_qs;
-        QTest::newRow("+inf") << u"9e999"_qs;
+        QTest::addColumn<QString>("message");
+        QTest::newRow("text") << u"'abc'"_qs << u"绿茶  的成本单价不是数字，请检查！"_qs;
+        QTest::newRow("+inf") << u"9e999"_qs << u"绿茶  的成本单价不是数字，请检查！"_qs;
+        // Past the goods' limits: never averaged as no cost into the price.
+        QTest::newRow("13 digits") << u"6901234567890"_qs << u"绿茶  的成本单价数字太大了，整数部分最多9位！"_qs;
     }
     void aStoredCostThatIsNoNumberIsRefused()
     {
         QFETCH(QString, cost);
+        QFETCH(QString, message);
         addGoods(u"A1"_qs, u"绿茶"_qs, u"LC"_qs, u"6901"_qs);
         QVERIFY(Sql::exec(u"UPDATE S_GoodsLib SET BuyNowPrice = "_qs + cost));
         const QString storedCost = Sql::scalar(u"SELECT quote(BuyNowPrice) FROM S_GoodsLib"_qs).toString();
@@ -246,7 +251,7 @@ private slots:
         QCOMPARE(cell(editor, 0, C::Cost), QString());
         Prompt::clearHistory();
         QVERIFY(!editor.saveBuy());
-        QCOMPARE(promptTexts(), QStringList{u"绿茶  的成本单价不是数字，请检查！"_qs});
+        QCOMPARE(promptTexts(), QStringList{message});
         QCOMPARE(editor.grid()->currentIndex().column(), int(C::Cost));
         QCOMPARE(Sql::scalar(u"SELECT count(*) FROM S_BuyMaster"_qs).toInt(), 0);
         QCOMPARE(Sql::scalar(u"SELECT count(*) FROM S_BuySlave"_qs).toInt(), 0);

@@ -381,6 +381,105 @@ private slots:
         QCOMPARE(m_rows->snapshot(), before);
     }
 
+    // A figure of the saved line, or the goods' cost, hand-edited to no number shows as stored in
+    // its box and is refused there by the box's name, never stored as 0: not with a remark alone
+    // changed; a number typed over it saves.
+    void lineDialogRefusesAStoredLineFigureThatIsNoNumber_data()
+    {
+        QTest::addColumn<QString>("update"); // SQL, %1 the line's id
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("money"); // of the line after the typed number; -1: what the stock got is unknown, nothing saves
+        const QString notNumber = QStringLiteral("不是数字，请检查！");
+        const auto price = [](const char *stored) {
+            return u"UPDATE S_BuySlave SET BuySlavePrice = "_qs + QLatin1String(stored) + u" WHERE BuySlaveID = %1"_qs;
+        };
+        QTest::newRow("price text") << price("'abc'") << u"DBNE_price"_qs << u"abc"_qs << u"进货单价"_qs + notNumber
+                                    << u"8"_qs << 80.0;
+        QTest::newRow("price +inf") << price("9e999") << u"DBNE_price"_qs << u"inf"_qs << u"进货单价"_qs + notNumber
+                                    << u"8"_qs << 80.0;
+        QTest::newRow("price -inf") << price("-9e999") << u"DBNE_price"_qs << u"-inf"_qs << u"进货单价"_qs + notNumber
+                                    << u"8"_qs << 80.0;
+        QTest::newRow("price 'inf'") << price("'inf'") << u"DBNE_price"_qs << u"inf"_qs << u"进货单价"_qs + notNumber
+                                     << u"8"_qs << 80.0;
+        QTest::newRow("amount text") << u"UPDATE S_BuySlave SET BuySlaveAmount = 'abc' WHERE BuySlaveID = %1"_qs << u"DBNE_Amount"_qs << u"abc"_qs
+                                     << u"入库数量"_qs + notNumber << u"4"_qs << -1.0;
+        QTest::newRow("goods cost text") << u"UPDATE S_GoodsLib SET BuyNowPrice = 'abc' WHERE GoodsLibId = 1 AND %1 > 0"_qs << u"DBNumberEditEh1"_qs << u"abc"_qs
+                                         << u"成本单价"_qs + notNumber << u"6"_qs << 75.0;
+    }
+    void lineDialogRefusesAStoredLineFigureThatIsNoNumber()
+    {
+        QFETCH(QString, update);
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        QFETCH(QString, message);
+        QFETCH(QString, typed);
+        QFETCH(double, money);
+        const QByteArray boxName = name.toLatin1();
+        const int lineId = m_rows->value(QStringLiteral("SELECT BuySlaveID FROM S_BuySlave WHERE BuyNo = 'B2' AND GoodsLibId = 1"))
+                               .toInt();
+        QVERIFY(Sql::exec(update.arg(lineId)));
+        const QStringList before = m_rows->snapshot();
+        TFModiBuyDetail window;
+        QVERIFY(window.editLine(QString::number(lineId)));
+        showActive(&window);
+        QCOMPARE(box(&window, boxName.constData())->text(), shown);
+        box(&window, "DBE_Remark")->setText(QStringLiteral("只改备注"));
+        clickButton(&window, "btnSave");
+        QCOMPARE(Prompt::lastText(), message);
+        QCOMPARE(QApplication::focusWidget(), box(&window, boxName.constData()));
+        QVERIFY(child<QPushButton>(&window, "btnSave")->isEnabled());
+        QCOMPARE(m_rows->snapshot(), before);
+
+        type(&window, boxName.constData(), typed);
+        clickButton(&window, "btnSave");
+        if (money < 0) {
+            QCOMPARE(Prompt::lastText(), QStringLiteral("无法保存。\n\r\n\r") + message);
+            QCOMPARE(m_rows->snapshot(), before);
+            return;
+        }
+        QCOMPARE(Prompt::lastText(), QStringLiteral("保存完成！"));
+        QCOMPARE(m_rows->number(QStringLiteral("SELECT BuySlaveMoney FROM S_BuySlave WHERE BuySlaveID = ?"), {lineId}), money);
+        QCOMPARE(m_rows->value(QStringLiteral("SELECT BuySlaveRemark FROM S_BuySlave WHERE BuySlaveID = ?"), {lineId}).toString(),
+                 QStringLiteral("只改备注"));
+    }
+
+    // The goods' stock hand-edited to no number is never moved from 0: a line added or changed
+    // is refused by the goods' name and nothing changes.
+    void lineDialogRefusesAStockThatIsNoNumber_data()
+    {
+        QTest::addColumn<QString>("stock"); // an SQL value
+        QTest::addColumn<bool>("adding");
+        QTest::newRow("text, changed 10 to 3") << u"'abc'"_qs << false;
+        QTest::newRow("+inf, changed 10 to 3") << u"9e999"_qs << false;
+        QTest::newRow("-inf, added") << u"-9e999"_qs << true;
+        QTest::newRow("text, added") << u"'abc'"_qs << true;
+    }
+    void lineDialogRefusesAStockThatIsNoNumber()
+    {
+        QFETCH(QString, stock);
+        QFETCH(bool, adding);
+        QVERIFY(Sql::exec(u"UPDATE S_GoodsLib SET GoodsStock = %1 WHERE GoodsLibId = 1"_qs.arg(stock)));
+        const QStringList before = m_rows->snapshot();
+        TFModiBuyDetail window;
+        if (adding) {
+            window.addLine(QStringLiteral("B3"));
+        } else {
+            const int lineId = m_rows->value(QStringLiteral("SELECT BuySlaveID FROM S_BuySlave WHERE BuyNo = 'B2' AND GoodsLibId = 1"))
+                                   .toInt();
+            QVERIFY(window.editLine(QString::number(lineId)));
+        }
+        showActive(&window);
+        if (adding)
+            window.setPickedGoodsId(QStringLiteral("1"));
+        type(&window, "DBNE_Amount", QStringLiteral("3"));
+        clickButton(&window, "btnSave");
+        QCOMPARE(Prompt::lastText(), QStringLiteral("无法保存。\n\r\n\r商品A1 大号 的目前库存不是数字，请检查！"));
+        QCOMPARE(m_rows->snapshot(), before);
+    }
+
     // A price stored finer than the order's "0.00" shows every stored decimal, so the money shown
     // for a new amount is the money stored, rounded half away from zero.
     void lineDialogShowsTheMoneyItStores_data()

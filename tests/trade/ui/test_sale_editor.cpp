@@ -489,9 +489,10 @@ private slots:
         QCOMPARE(Sql::scalar(u"SELECT NowPoint FROM S_CustomInfo WHERE CustomId = ?"_qs, {customer}).toDouble(), 11.0);
     }
 
-    // A goods' cost hand-edited to no number goes into the line unseen, a price so edited leaves
-    // its cell empty: 保存 refuses the sale by the goods' name, with no word of a missing cost or
-    // price, and stores nothing (never a cost or price of 0).
+    // A goods' cost or points of one piece hand-edited to no number go into the line unseen, a
+    // price so edited leaves its cell empty, a stock so edited cannot be moved: 保存 refuses the
+    // sale by the goods' name, with no word of a missing cost or price, and stores nothing (never a
+    // cost, price, points or stock of 0).
     void aStoredCostThatIsNoNumberIsRefused_data()
     {
         QTest::addColumn<QString>("column");
@@ -503,6 +504,9 @@ private slots:
         QTest::newRow("cost text") << u"BuyNowPrice"_qs << u"'abc'"_qs << cost;
         QTest::newRow("price +inf") << u"GoodsPrice"_qs << u"9e999"_qs << price;
         QTest::newRow("price text") << u"GoodsPrice"_qs << u"'abc'"_qs << price;
+        QTest::newRow("points of one piece text") << u"GoodsPoint"_qs << u"'abc'"_qs << u"绿茶  的每件送积分不是数字，请检查！"_qs;
+        QTest::newRow("stock text") << u"GoodsStock"_qs << u"'abc'"_qs << u"无法保存。\n\r\n\r绿茶  的目前库存不是数字，请检查！"_qs;
+        QTest::newRow("stock -inf") << u"GoodsStock"_qs << u"-9e999"_qs << u"无法保存。\n\r\n\r绿茶  的目前库存不是数字，请检查！"_qs;
     }
     void aStoredCostThatIsNoNumberIsRefused()
     {
@@ -511,6 +515,7 @@ private slots:
         QFETCH(QString, message);
         addGoods(u"A1"_qs, u"绿茶"_qs, u"LC"_qs, u"6901"_qs, 12.5, 10.0);
         QVERIFY(Sql::exec(u"UPDATE S_GoodsLib SET %1 = %2"_qs.arg(column, stored)));
+        const QVariant stock = Sql::scalar(u"SELECT quote(GoodsStock) FROM S_GoodsLib"_qs);
         TFEditGoodsSale editor;
         startWith(editor, QString::number(addCustomer(u"王丽"_qs)));
         editor.editCell(0, C::GoodsNo, u"A1"_qs);
@@ -521,7 +526,7 @@ private slots:
         QVERIFY(child<QPushButton>(&editor, "BB_save")->isEnabled());
         QCOMPARE(Sql::scalar(u"SELECT count(*) FROM S_SaleSlave"_qs).toInt(), 0);
         QCOMPARE(Sql::scalar(u"SELECT count(*) FROM S_SaleMaster"_qs).toInt(), 0);
-        QCOMPARE(Sql::scalar(u"SELECT GoodsStock FROM S_GoodsLib"_qs).toDouble(), 10.0);
+        QCOMPARE(Sql::scalar(u"SELECT quote(GoodsStock) FROM S_GoodsLib"_qs), stock);
     }
 
     // At the size it opens with and maximised, the 货号 editor shows a whole 13-digit barcode

@@ -279,6 +279,166 @@ private slots:
                  12.0);
     }
 
+    // A figure of the saved line itself hand-edited to no number shows as stored in its box and is
+    // refused there by the box's name, never stored as 0: not with a remark alone changed, not
+    // with another box typed; nothing is stored until a number is typed over it.
+    void aStoredLineFigureThatIsNoNumberIsRefused_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("stored"); // an SQL value
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("money"); // after the typed number; -1: what the stock got is unknown, nothing saves
+        const QString notNumber = QStringLiteral("不是数字，请检查！");
+        QTest::newRow("price text") << u"SaleSlavePrice"_qs << u"'abc'"_qs << u"DBNE_price"_qs << u"abc"_qs
+                                    << u"销售价"_qs + notNumber << u"12"_qs << 24.0;
+        QTest::newRow("price +inf") << u"SaleSlavePrice"_qs << u"9e999"_qs << u"DBNE_price"_qs << u"inf"_qs
+                                    << u"销售价"_qs + notNumber << u"12"_qs << 24.0;
+        QTest::newRow("price -inf") << u"SaleSlavePrice"_qs << u"-9e999"_qs << u"DBNE_price"_qs << u"-inf"_qs
+                                    << u"销售价"_qs + notNumber << u"12"_qs << 24.0;
+        QTest::newRow("price 'inf'") << u"SaleSlavePrice"_qs << u"'inf'"_qs << u"DBNE_price"_qs << u"inf"_qs
+                                     << u"销售价"_qs + notNumber << u"12"_qs << 24.0;
+        QTest::newRow("amount text") << u"SaleSlaveAmount"_qs << u"'abc'"_qs << u"DBNE_Amount"_qs << u"abc"_qs
+                                     << u"销售数量"_qs + notNumber << u"3"_qs << -1.0;
+        QTest::newRow("money +inf") << u"SaleSlaveMoney"_qs << u"9e999"_qs << u"DBE_Money"_qs << u"inf"_qs
+                                    << u"销售金额"_qs + notNumber << u"18"_qs << 18.0;
+        QTest::newRow("points text") << u"SaleSlavePoint"_qs << u"'abc'"_qs << u"DBE_Point"_qs << u"abc"_qs
+                                     << u"积分"_qs + notNumber << u"2"_qs << 20.0;
+    }
+    void aStoredLineFigureThatIsNoNumberIsRefused()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, stored);
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        QFETCH(QString, message);
+        QFETCH(QString, typed);
+        QFETCH(double, money);
+        const QByteArray boxName = name.toLatin1();
+        QVERIFY(Sql::exec(Database::connection(), u"UPDATE S_SaleSlave SET %1 = %2"_qs.arg(column, stored)));
+        const QStringList before = m_rows->snapshot();
+        TFModiSaleDetail window;
+        openLine(window, false, 7);
+        QCOMPARE(box(&window, boxName.constData())->text(), shown);
+        box(&window, "DBE_Remark")->setText(QStringLiteral("只改备注"));
+        clickButton(&window, "BB_save");
+        QCOMPARE(Prompt::lastText(), message);
+        QCOMPARE(QApplication::focusWidget(), box(&window, boxName.constData()));
+        if (name == u"DBNE_price"_qs) {
+            type(&window, "DBNE_Amount", QStringLiteral("2")); // another box typed: still refused
+            clickButton(&window, "BB_save");
+            QCOMPARE(Prompt::lastText(), message);
+        }
+        QVERIFY(child<QPushButton>(&window, "BB_save")->isEnabled());
+        QCOMPARE(m_rows->snapshot(), before);
+
+        type(&window, boxName.constData(), typed);
+        clickButton(&window, "BB_save");
+        if (money < 0) {
+            QCOMPARE(Prompt::lastText(), QStringLiteral("无法保存。\n\r\n\r") + message);
+            QCOMPARE(m_rows->snapshot(), before);
+            return;
+        }
+        QCOMPARE(Prompt::lastText(), QStringLiteral("保存完成！"));
+        QCOMPARE(m_rows->number(u"SELECT SaleSlaveMoney FROM S_SaleSlave WHERE SaleSlaveID = ?"_qs, {m_lineId}), money);
+        QCOMPARE(m_rows->value(u"SELECT SaleSlaveRemark FROM S_SaleSlave WHERE SaleSlaveID = ?"_qs, {m_lineId}).toString(),
+                 QStringLiteral("只改备注"));
+    }
+
+    // A goods' points of one piece hand-edited to no number, or past any figure, never give a line
+    // 0 points: an added line shows them as stored and a changed amount leaves its points to be
+    // typed, refused by the goods' name (or as too many) until they are.
+    void aGoodsPointThatIsNoNumberIsRefused_data()
+    {
+        QTest::addColumn<QString>("stored"); // an SQL value
+        QTest::addColumn<bool>("adding");
+        QTest::addColumn<QString>("message");
+        const QString notNumber = QStringLiteral("商品G7 大号 的每件送积分不是数字，请检查！");
+        QTest::newRow("text, added") << u"'abc'"_qs << true << notNumber;
+        QTest::newRow("+inf, added") << u"9e999"_qs << true << notNumber;
+        // Points of 10^30 a piece are too many, as the sale editor says.
+        QTest::newRow("1e30, added") << u"1e30"_qs << true << QStringLiteral("积分数字太大了，整数部分最多9位！");
+        QTest::newRow("-inf, changed") << u"-9e999"_qs << false << notNumber;
+        QTest::newRow("text, changed") << u"'abc'"_qs << false << notNumber;
+    }
+    void aGoodsPointThatIsNoNumberIsRefused()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, adding);
+        QFETCH(QString, message);
+        QVERIFY(Sql::exec(Database::connection(), u"UPDATE S_GoodsLib SET GoodsPoint = %1 WHERE GoodsLibId = 7"_qs.arg(stored)));
+        const QStringList before = m_rows->snapshot();
+        TFModiSaleDetail window;
+        openLine(window, adding, 7);
+        type(&window, "DBNE_Amount", QStringLiteral("3"));
+        clickButton(&window, "BB_save");
+        QCOMPARE(Prompt::lastText(), message);
+        QCOMPARE(QApplication::focusWidget(), box(&window, "DBE_Point"));
+        QVERIFY(child<QPushButton>(&window, "BB_save")->isEnabled());
+        QCOMPARE(m_rows->snapshot(), before);
+
+        type(&window, "DBE_Point", QStringLiteral("2"));
+        clickButton(&window, "BB_save");
+        QCOMPARE(Prompt::lastText(), QStringLiteral("保存完成！"));
+        const int lineId = adding ? window.savedLineId() : m_lineId;
+        QCOMPARE(m_rows->number(u"SELECT SaleSlavePoint FROM S_SaleSlave WHERE SaleSlaveID = ?"_qs, {lineId}), 2.0);
+    }
+
+    // The goods' stock or sold quantity, or the customer's points, hand-edited to no number are
+    // never moved from 0: the save names the goods or the customer and changes nothing.
+    void aStockOrPointsThatIsNoNumberStopsTheSave_data()
+    {
+        QTest::addColumn<QString>("update"); // SQL
+        QTest::addColumn<bool>("adding");
+        QTest::addColumn<QString>("message");
+        const QString cannot = QStringLiteral("无法保存。\n\r\n\r");
+        const QString notNumber = QStringLiteral("不是数字，请检查！");
+        QTest::newRow("stock text, added") << u"UPDATE S_GoodsLib SET GoodsStock = 'abc' WHERE GoodsLibId = 7"_qs << true
+                                           << cannot + u"商品G7 大号 的目前库存"_qs + notNumber;
+        QTest::newRow("stock +inf, changed") << u"UPDATE S_GoodsLib SET GoodsStock = 9e999 WHERE GoodsLibId = 7"_qs << false
+                                             << cannot + u"商品G7 大号 的目前库存"_qs + notNumber;
+        QTest::newRow("sold -inf, added") << u"UPDATE S_GoodsLib SET SaleAmount = -9e999 WHERE GoodsLibId = 7"_qs << true
+                                          << cannot + u"商品G7 大号 的已销数量"_qs + notNumber;
+        QTest::newRow("points text, added") << u"UPDATE S_CustomInfo SET NowPoint = 'abc'"_qs << true
+                                            << cannot + u"客户 张三 的目前积分"_qs + notNumber;
+        QTest::newRow("points -inf, changed") << u"UPDATE S_CustomInfo SET NowPoint = -9e999"_qs << false
+                                              << cannot + u"客户 张三 的目前积分"_qs + notNumber;
+    }
+    void aStockOrPointsThatIsNoNumberStopsTheSave()
+    {
+        QFETCH(QString, update);
+        QFETCH(bool, adding);
+        QFETCH(QString, message);
+        QVERIFY(Sql::exec(Database::connection(), update));
+        const QStringList before = m_rows->snapshot();
+        TFModiSaleDetail window;
+        openLine(window, adding, 7);
+        type(&window, "DBNE_Amount", QStringLiteral("3"));
+        clickButton(&window, "BB_save");
+        QCOMPARE(Prompt::lastText(), message);
+        QCOMPARE(m_rows->snapshot(), before);
+    }
+
+    // A goods priced finer than its decimals is sold at its price, as the sale editor sells it;
+    // one without a cost gets none, not 0, and is told as the sale editor tells it.
+    void anAddedLineTakesTheGoodsAsTheSaleEditorDoes()
+    {
+        QVERIFY(Sql::exec(Database::connection(), u"UPDATE S_GoodsLib SET GoodsPrice = 1.255, BuyNowPrice = NULL WHERE GoodsLibId = 7"_qs));
+        TFModiSaleDetail window;
+        openLine(window, true, 7);
+        QCOMPARE(box(&window, "DBNE_price")->text(), QStringLiteral("1.255"));
+        Prompt::clearHistory();
+        clickButton(&window, "BB_save");
+        QCOMPARE(Prompt::history().size(), 2);
+        QCOMPARE(Prompt::history().at(0).text, QStringLiteral("商品G7 大号 的成本单价没有填写，将使利润统计不准确！"));
+        QCOMPARE(Prompt::lastText(), QStringLiteral("保存完成！"));
+        const int lineId = window.savedLineId();
+        QCOMPARE(m_rows->number(u"SELECT SaleSlavePrice FROM S_SaleSlave WHERE SaleSlaveID = ?"_qs, {lineId}), 1.255);
+        QVERIFY(m_rows->value(u"SELECT srefDef1 FROM S_SaleSlave WHERE SaleSlaveID = ?"_qs, {lineId}).isNull());
+    }
+
     void goodsAtPriceZeroWidenTheSalesFormat()
     {
         TFModiSaleDetail window;
