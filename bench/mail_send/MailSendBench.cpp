@@ -1,7 +1,7 @@
 // Times runs of the mail sender against the local aiosmtpd peer over STARTTLS:
-//  - 200 queued mails of about 20 KB with one attachment over one connection (the peer is the
+//  - 100 queued mails of about 20 KB with one attachment over one connection (the peer is the
 //    limit here);
-//  - 200 small mails (about 1 KB) over one connection, and over connections of 5 mails, where
+//  - 100 small mails (about 1 KB) over one connection, and over connections of 5 mails, where
 //    the client's own cost shows;
 //  - the small mails again on a shared file (rollback journal, as a shop's stations open it),
 //    where every write transaction costs several fdatasyncs.
@@ -303,9 +303,10 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     WriteTransactions::countFromNowOn();
-    // Five lines of 200 mails in five rounds each side finish in minutes at load 30; a round of
-    // 200 mails takes seconds, long enough that a burst of load moves a round, not the median.
-    const int mails = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 200;
+    // Five lines of 100 mails in five rounds each side finish within five minutes at load 30 (200
+    // mails took seven and a half at load 35); a round still takes seconds a side, and the
+    // rounds' median, not one round, gives the verdict.
+    const int mails = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100;
     const int rounds = BenchSupport::roundsArgument(argc, argv, 4, 5);
     QTextStream out(stdout);
 
