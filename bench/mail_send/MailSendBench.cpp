@@ -1,15 +1,20 @@
 // Times runs of the mail sender against the local aiosmtpd peer over STARTTLS:
-//  - 500 queued mails of about 20 KB with one attachment over one connection (the peer is the
+//  - 100 queued mails of about 20 KB with one attachment over one connection (the peer is the
 //    limit here);
-//  - 500 small mails (about 1 KB) over one connection, and over connections of 5 mails, where
+//  - 100 small mails (about 1 KB) over one connection, and over connections of 5 mails, where
 //    the client's own cost shows;
 //  - the small mails again on a shared file (rollback journal, as a shop's stations open it),
 //    where every write transaction costs several fdatasyncs.
 // The yardstick is Python's smtplib sending the same messages the same way to a peer started
-// the same way (anchor.py), marking each mail sent in a database beside ours before it goes: one
-// one-row write transaction at synchronous=EXTRA with the journal of our file, on the same
-// disk. That is the least a sender that never sends a mail twice must wait for, whatever our
-// sender does, so the anchor holds on a quick disk and a slow one alike. Every line runs rounds
+// the same way (anchor.py), holding the same dialogue (an RSET before every mail but a
+// connection's first, as the sender must send it), its socket sending at once as ours does (TCP_NODELAY: otherwise the
+// last small write of a 20 KB message waits for the peer's delayed acknowledgement, and the line
+// measures that stall), and marking each mail in a database beside ours with the marks our sender
+// makes, at the same synchronous levels, with the journal of our file, on the same disk: in WAL the
+// sending mark at FULL on a thread of its own while the envelope goes out and the submitted mark
+// at NORMAL before the final "."; on the shared file the submitted mark alone at NORMAL and its
+// folder synced. That is the least a sender that never sends a mail twice must wait for, so the
+// anchor holds on a quick disk and a slow one alike. Every line runs rounds
 // of our run and the anchor's, side by side, the first alternating from round to round; a
 // round's ratio is our seconds over the anchor's, and the line is within its target when the
 // median of its rounds' ratios is at most 2 (at least half the anchor's rate). One rule for every
@@ -298,8 +303,11 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     WriteTransactions::countFromNowOn();
-    const int mails = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 500;
-    const int rounds = BenchSupport::roundsArgument(argc, argv, 4, 7);
+    // Five lines of 100 mails in five rounds each side finish within five minutes at load 30 (200
+    // mails took seven and a half at load 35); a round still takes seconds a side, and the
+    // rounds' median, not one round, gives the verdict.
+    const int mails = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100;
+    const int rounds = BenchSupport::roundsArgument(argc, argv, 4, 5);
     QTextStream out(stdout);
 
     // The network module lives in the program folder.

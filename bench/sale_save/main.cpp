@@ -4,7 +4,8 @@
 // the median of the rounds' ratios within 3x, and the write transactions a save commits within
 // 3x the anchor's.
 //
-//   sale_save_bench [book file [saves]]   without a file, a book of the default size is written first
+//   sale_save_bench [book file [saves]]   without a file, the book of the default size kept beside the
+//   bench (sale_save-book.mdb), written there on the first run
 
 #include "../BenchDatabase.h"
 #include "../BenchSupport.h"
@@ -31,9 +32,13 @@ int main(int argc, char **argv)
     const int saves = args.size() > 2 ? args.at(2).toInt() : 200;
     QTemporaryDir temporary;
     const QString path = QDir(temporary.path()).filePath(QStringLiteral("RovirUVU.mdb"));
-    if (args.size() > 1) {
-        if (!QFile::copy(args.at(1), path)) {
-            std::fprintf(stderr, "cannot copy %s\n", qPrintable(args.at(1)));
+    // Written once: at load 30 the book alone would take minutes.
+    const QString kept = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("sale_save-book.mdb"));
+    const bool given = args.size() > 1;
+    const bool writeBook = !given && !QFile::exists(kept);
+    if (given || !writeBook) {
+        if (!QFile::copy(given ? args.at(1) : kept, path)) {
+            std::fprintf(stderr, "cannot copy %s\n", qPrintable(given ? args.at(1) : kept));
             return 1;
         }
     } else if (!QFile::copy(QStringLiteral(TAVOLI_PROGRAM_DIR "/RovirUVU.emp"), path)) {
@@ -46,12 +51,21 @@ int main(int argc, char **argv)
     QSqlDatabase db = Database::connection();
     if (!SchemaUpgrade::run(db).ok)
         return 1;
-    if (args.size() <= 1) {
+    if (writeBook) {
         QElapsedTimer timer;
         timer.start();
         if (!TradeBook::fill(db, TradeBook::Size()))
             return 1;
         std::printf("book written in %lld ms\n", timer.elapsed());
+        // The whole book in the main file, copied whole under another name and then renamed, so
+        // a run broken off never leaves half a book to the next.
+        const QString part = kept + QStringLiteral(".part");
+        QFile::remove(part);
+        if (!Sql::exec(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")).ok || !QFile::copy(path, part)
+            || !QFile::rename(part, kept))
+            std::fprintf(stderr, "cannot keep the book at %s\n", qPrintable(kept));
+    } else if (!given) {
+        std::printf("book kept at %s\n", qPrintable(kept));
     }
 
     // The sale: 20 goods spread over the catalogue, for a customer with points.

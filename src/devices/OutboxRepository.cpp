@@ -262,8 +262,10 @@ SqlResult OutboxRepository::markPartSent(qint64 id, int part, int total)
 }
 
 SqlResult OutboxRepository::settle(const OutboxRow &row, Outcome outcome, int seconds, const QString &note,
-                                   const QString &sender)
+                                   const QString &sender, NextClaim *next)
 {
+    if (next)
+        next->row.reset();
     const bool ok = outcome == Outcome::Sent;
     const QDateTime now = Clock::now();
     SqlTransaction tx(m_db);
@@ -285,10 +287,24 @@ SqlResult OutboxRepository::settle(const OutboxRow &row, Outcome outcome, int se
     }
     if (step)
         step = release(row.id);
+    std::optional<OutboxRow> claimed;
+    if (step && next) {
+        const Fetched<OutboxRow> following = firstWaiting(next->carrier);
+        if (following.isFailed())
+            return failed(following.error());
+        if (following) {
+            const SqlResult taken = claim(following.value().id);
+            if (!taken)
+                return taken;
+            claimed = following.value();
+        }
+    }
     if (!step)
         return step;
     if (!tx.commit())
         return failed(tx.error());
+    if (next)
+        next->row = claimed;
     return step;
 }
 

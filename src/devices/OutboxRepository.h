@@ -58,7 +58,8 @@ public:
     // The next row a run sends: the first of the filter that is not in the journal.
     Fetched<OutboxRow> firstWaiting(const QString &carrier) const;
 
-    // Journal steps around one submit; each commits on its own before the port is touched.
+    // Journal steps around one submit; each commits before the port is touched, the claim on its
+    // own or with the settling of the row before (NextClaim).
     SqlResult claim(qint64 id);
     // parts: the messages the row goes out as; a long text's mark carries their count.
     SqlResult markSubmitted(qint64 id, int parts = 1);
@@ -66,11 +67,17 @@ public:
     SqlResult release(qint64 id);
     QSet<qint64> inFlight() const;
 
-    // Logs the row, deletes it, stamps its customers on success and clears its journal entry.
-    // note, when given, goes before the text in the log; sender names the phone in the log (cut
-    // to 20 characters), "默认" when empty.
+    // The next row of a run that follows at once, claimed in the write that settles the row
+    // before it: the first waiting row of carrier, none when none waits.
+    struct NextClaim {
+        QString carrier;
+        std::optional<OutboxRow> row;
+    };
+    // Logs the row, deletes it, stamps its customers on success and clears its journal entry;
+    // with next, claims the next row in the same transaction. note, when given, goes before the
+    // text in the log; sender names the phone in the log (cut to 20 characters), "默认" when empty.
     SqlResult settle(const OutboxRow &row, Outcome outcome, int seconds, const QString &note = QString(),
-                     const QString &sender = QString());
+                     const QString &sender = QString(), NextClaim *next = nullptr);
     SqlResult settle(const OutboxRow &row, bool ok, int seconds, const QString &sender = QString())
     {
         return settle(row, ok ? Outcome::Sent : Outcome::Failed, seconds, QString(), sender);

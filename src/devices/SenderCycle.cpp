@@ -171,8 +171,17 @@ void SenderCycle::runLoop(std::shared_ptr<SmsTransport> transport, int batchSize
         int rowCounter = 0;
         int failedInRow = 0;
         bool firstRow = true;
+        // The next row, claimed with the settling of the one before: it follows at once.
+        std::optional<OutboxRow> ahead;
+        const auto letAheadGo = [&] {
+            if (ahead)
+                repository.release(ahead->id);
+            ahead.reset();
+        };
         for (;;) {
             if (m_outboxChanged.exchange(false)) {
+                // The outbox was changed from outside: the next row is chosen afresh.
+                letAheadGo();
                 const SqlResult purged = repository.purgeDuplicates();
                 if (purged && purged.rowsAffected > 0)
                     log(QStringLiteral("手机号码和短信内容完全重复的记录：") + QString::number(purged.rowsAffected)
@@ -180,12 +189,13 @@ void SenderCycle::runLoop(std::shared_ptr<SmsTransport> transport, int batchSize
                 emit outboxReloaded();
             }
             if (m_stopRequested.load()) {
+                letAheadGo();
                 end = End::Stopped;
                 break;
             }
             m_senderIdle.store(false);
 
-            const Fetched<OutboxRow> next = repository.firstWaiting(carrier);
+            const Fetched<OutboxRow> next = ahead ? Fetched<OutboxRow>::found(*ahead) : repository.firstWaiting(carrier);
             if (next.isFailed()) {
                 log(next.error());
                 end = End::DatabaseError;
@@ -197,10 +207,12 @@ void SenderCycle::runLoop(std::shared_ptr<SmsTransport> transport, int batchSize
                 break;
             }
             if (batchSize > 0 && ++rowCounter >= batchSize) {
+                letAheadGo();
                 end = End::BatchFull;
                 break;
             }
             if (failedInRow > 3) {
+                letAheadGo();
                 log(transport->errorPauseLine());
                 log(QStringLiteral("您设置的暂停时间为：") + pacing().pause + QStringLiteral("分钟。"));
                 end = End::TooManyErrors;
@@ -214,8 +226,11 @@ void SenderCycle::runLoop(std::shared_ptr<SmsTransport> transport, int batchSize
                 AtSession::pause(TimingProfile::intervalStep, &m_cancel);
             }
 
-            // Taken again after the wait: a deletion during the interval must not be sent.
-            const Fetched<OutboxRow> current = repository.firstWaiting(carrier);
+            // Taken again after the wait: a deletion during the interval must not be sent. A row
+            // claimed ahead had no wait, and the journal keeps it from deletions.
+            const bool claimedAhead = ahead.has_value();
+            ahead.reset();
+            const Fetched<OutboxRow> current = claimedAhead ? next : repository.firstWaiting(carrier);
             if (!current) {
                 if (current.isFailed()) {
                     log(current.error());
@@ -228,7 +243,7 @@ void SenderCycle::runLoop(std::shared_ptr<SmsTransport> transport, int batchSize
             log(QStringLiteral("正在发送:") + DialString::shown(row.mobileNo) + QStringLiteral("..."));
 
             SmsTransport::Result result = SmsTransport::Result::Failed;
-            bool claimed = false;
+            bool claimed = claimedAhead;
             bool submitted = false;
             int parts = 1; // by the transport's own split
             QList<int> partsSent;
@@ -301,16 +316,22 @@ void SenderCycle::runLoop(std::shared_ptr<SmsTransport> transport, int batchSize
             const OutboxRepository::Outcome outcome = ok ? OutboxRepository::Outcome::Sent
                 : unknown                                 ? OutboxRepository::Outcome::Unknown
                                                           : OutboxRepository::Outcome::Failed;
-            SqlResult settled = repository.settle(row, outcome, seconds, note, sender);
+            // The next row goes at once when nothing holds it back: its claim goes in this write.
+            const bool goesOn = !gone && interval == 0 && !m_stopRequested.load() && !m_outboxChanged.load()
+                && !(batchSize > 0 && rowCounter + 1 >= batchSize) && failedInRow <= 3;
+            OutboxRepository::NextClaim nextClaim{carrier, {}};
+            OutboxRepository::NextClaim *const claimNext = goesOn ? &nextClaim : nullptr;
+            SqlResult settled = repository.settle(row, outcome, seconds, note, sender, claimNext);
             if (!settled) {
                 log(QStringLiteral("insert log error:") + settled.error);
-                settled = repository.settle(row, outcome, seconds, note, sender);
+                settled = repository.settle(row, outcome, seconds, note, sender, claimNext);
             }
             if (!settled) {
                 // The journal keeps the row; the next start logs it and never sends it again.
                 end = End::DatabaseError;
                 break;
             }
+            ahead = nextClaim.row;
             emit rowSettled(row.id, ok);
             m_senderIdle.store(true);
             if (gone) {

@@ -197,11 +197,12 @@ Outcome deleteSale(QSqlDatabase db, const QString &saleNo)
     if (booked.isFailed())
         return failed(booked.error());
     const SaleEffects::Points points = booked.value();
-    for (const QSqlRecord &line : lines.value()) {
-        if (!error.isEmpty())
-            break;
-        // Exactly the quantity the line took, back to stock.
-        const SqlResult moved = SaleEffects::moveGoods(db, line.value(0), -SaleNumbers::stored(line.value(1)));
+    if (error.isEmpty()) {
+        // Exactly the quantity each line took, back to stock.
+        SaleEffects::GoodsMoves moves(db);
+        for (const QSqlRecord &line : lines.value())
+            moves.add(line.value(0), -SaleNumbers::stored(line.value(1)));
+        const SqlResult moved = moves.apply();
         error = moved ? QString() : moved.error;
     }
     if (error.isEmpty()) {

@@ -1,8 +1,13 @@
 #include "SaleEffects.h"
 
+#include "core/Database.h"
 #include "trade/GoodsRules.h"
 #include "trade/SaleNumbers.h"
 
+#include <QHash>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
 
@@ -48,7 +53,14 @@ SqlResult moveColumns(QSqlDatabase db, const QString &table, const QString &key,
             return SqlResult::failure(QStringLiteral("数值超出范围。"));
         values.append({moves[i].column, moved.toDouble()});
     }
-    return Sql::update(db, table, values, key + QStringLiteral(" = ?"), {id});
+    QStringList sets;
+    QVariantList args;
+    for (const auto &[column, value] : std::as_const(values)) {
+        sets << column + QStringLiteral(" = ?");
+        args << value;
+    }
+    args << id;
+    return Sql::exec(db, QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(table, sets.join(QStringLiteral(", ")), key), args);
 }
 
 const Owner goodsOwner{QStringLiteral("GoodsName, StrDef1"), [](const QSqlRecord &row, int first) {
@@ -62,13 +74,104 @@ const Owner customerOwner{QStringLiteral("CustomName"), [](const QSqlRecord &row
 
 SqlResult moveGoods(QSqlDatabase db, const QVariant &goodsLibId, const Decimal &sold, const QVariant &lastSaleDate)
 {
-    SqlValues dated;
-    if (lastSaleDate.isValid())
-        dated.append({QStringLiteral("LastSaleDate"), lastSaleDate});
-    return moveColumns(db, QStringLiteral("S_GoodsLib"), QStringLiteral("GoodsLibId"), goodsLibId,
-                       {{QStringLiteral("SaleAmount"), QStringLiteral("已销数量"), sold},
-                        {QStringLiteral("GoodsStock"), GoodsRules::fieldLabel(QStringLiteral("GoodsStock")), -sold}},
-                       SaleNumbers::quantityPlaces, goodsOwner, dated);
+    GoodsMoves moves(db);
+    moves.add(goodsLibId, sold);
+    return moves.apply(lastSaleDate);
+}
+
+GoodsMoves::GoodsMoves(QSqlDatabase db)
+    : m_db(db)
+{
+}
+
+void GoodsMoves::add(const QVariant &goodsLibId, const Decimal &sold)
+{
+    m_moves.append({goodsLibId.toLongLong(), sold});
+}
+
+SqlResult GoodsMoves::apply(const QVariant &lastSaleDate)
+{
+    const auto failedWith = [](const QSqlQuery &query) { return SqlResult::failure(Database::errorText(query.lastError().text())); };
+    if (!m_db.isOpen())
+        return SqlResult::failure(QStringLiteral("数据库没有连接。"));
+    // Each goods as stored now: sold quantity and stock, in the order first named.
+    struct Row {
+        Decimal saleAmount;
+        Decimal stock;
+        QString refused; // a stored figure that is no number, naming the goods
+    };
+    QHash<qint64, Row> rows;
+    QList<qint64> order;
+    QSet<qint64> named;
+    for (const Move &move : std::as_const(m_moves)) {
+        if (!named.contains(move.goodsLibId)) {
+            named.insert(move.goodsLibId);
+            order.append(move.goodsLibId);
+        }
+    }
+    // Well inside SQLite's bound on the parameters of one statement.
+    constexpr qsizetype chunk = 200;
+    QSqlQuery read(m_db);
+    read.setForwardOnly(true);
+    for (qsizetype first = 0; first < order.size(); first += chunk) {
+        const QList<qint64> ids = order.mid(first, chunk);
+        QStringList marks;
+        marks.fill(QStringLiteral("?"), ids.size());
+        if (!read.prepare(QStringLiteral("SELECT GoodsLibId, SaleAmount, GoodsStock, GoodsName, StrDef1 FROM S_GoodsLib WHERE GoodsLibId IN (%1)")
+                              .arg(marks.join(QLatin1Char(',')))))
+            return failedWith(read);
+        for (const qint64 id : ids)
+            read.addBindValue(id);
+        if (!read.exec())
+            return failedWith(read);
+        while (read.next()) {
+            Row row{SaleNumbers::stored(read.value(1)), SaleNumbers::stored(read.value(2)), {}};
+            const std::pair<int, QString> figures[] = {{1, QStringLiteral("已销数量")},
+                                                       {2, GoodsRules::fieldLabel(QStringLiteral("GoodsStock"))}};
+            for (const auto &[column, label] : figures) {
+                if (const QString refused = GoodsRules::readStored(read.value(column)).refused; !refused.isEmpty() && row.refused.isEmpty())
+                    row.refused = GoodsRules::goodsName(read.value(3), read.value(4)) + QStringLiteral(" 的") + label + refused;
+            }
+            rows.insert(read.value(0).toLongLong(), row);
+        }
+        if (read.lastError().isValid())
+            return failedWith(read);
+    }
+    // A goods no longer stored is left alone.
+    for (const Move &move : std::as_const(m_moves)) {
+        const auto row = rows.find(move.goodsLibId);
+        if (row == rows.end())
+            continue;
+        if (!row->refused.isEmpty())
+            return SqlResult::failure(row->refused);
+        row->saleAmount = (row->saleAmount + move.sold).rounded(SaleNumbers::quantityPlaces);
+        row->stock = (row->stock - move.sold).rounded(SaleNumbers::quantityPlaces);
+        if (!row->saleAmount.isValid() || !row->stock.isValid())
+            return SqlResult::failure(QStringLiteral("数值超出范围。"));
+    }
+    const bool dated = lastSaleDate.isValid();
+    QSqlQuery write(m_db);
+    if (!rows.isEmpty()
+        && !write.prepare(dated ? QStringLiteral("UPDATE S_GoodsLib SET SaleAmount = ?, GoodsStock = ?, LastSaleDate = ? "
+                                                 "WHERE GoodsLibId = ?")
+                                : QStringLiteral("UPDATE S_GoodsLib SET SaleAmount = ?, GoodsStock = ? WHERE GoodsLibId = ?")))
+        return failedWith(write);
+    int written = 0;
+    for (const qint64 id : std::as_const(order)) {
+        const auto row = rows.constFind(id);
+        if (row == rows.cend())
+            continue;
+        write.addBindValue(row->saleAmount.toDouble());
+        write.addBindValue(row->stock.toDouble());
+        if (dated)
+            write.addBindValue(lastSaleDate);
+        write.addBindValue(id);
+        if (!write.exec())
+            return failedWith(write);
+        written += write.numRowsAffected();
+    }
+    m_moves.clear();
+    return SqlResult::success(written);
 }
 
 SqlResult moveStock(QSqlDatabase db, const QVariant &goodsLibId, const Decimal &delta, const SqlValues &alsoSet)

@@ -4,6 +4,7 @@
 #include "core/Sql.h"
 
 #include <QSqlDatabase>
+#include <QList>
 #include <QVariant>
 
 // What a sale does outside its own rows: the goods' stock and sold quantity and the customer's
@@ -21,6 +22,26 @@ SqlResult moveGoods(QSqlDatabase db, const QVariant &goodsLibId, const Decimal &
 // GoodsStock alone moved by delta (a purchase), read as moveGoods reads it; alsoSet is written
 // with it. A goods no longer stored is left alone: nothing is affected.
 SqlResult moveStock(QSqlDatabase db, const QVariant &goodsLibId, const Decimal &delta, const SqlValues &alsoSet = {});
+
+// moveGoods for every line of one save: the goods read in one statement, each written once with
+// its lines' moves applied in their order, each rounded and refused as moveGoods rounds and refuses it. A sale of many
+// lines otherwise reads and writes a row a line.
+class GoodsMoves
+{
+public:
+    explicit GoodsMoves(QSqlDatabase db);
+    void add(const QVariant &goodsLibId, const Decimal &sold);
+    // Writes what was added, inside the caller's write transaction.
+    SqlResult apply(const QVariant &lastSaleDate = {});
+
+private:
+    struct Move {
+        qint64 goodsLibId;
+        Decimal sold;
+    };
+    QSqlDatabase m_db;
+    QList<Move> m_moves;
+};
 
 // What a sale's lines book on its customer, as the sale's save books them: NowPoint moves by the
 // lines' points summed and taken to cents once; TotalPoint by the same sum when it is above 0 or

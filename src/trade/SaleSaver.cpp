@@ -12,6 +12,8 @@
 #include "trade/SaleNumbers.h"
 #include "trade/SaleTotals.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <algorithm>
@@ -217,25 +219,30 @@ Saved save(QSqlDatabase db, const SaleDraft &draft)
 
     bool anyZeroCost = false;
     const QVariant saleDay = DbValue::date(today);
+    // Prepared once for every line, the goods moved together after them.
+    QSqlQuery insertLine(db);
+    if (!insertLine.prepare(QStringLiteral("INSERT INTO S_SaleSlave (SaleNo, GoodsLibId, SaleSlaveAmount, SaleSlavePrice, "
+                                           "SaleSlavePoint, SaleSlaveMoney, SaleSlaveRemark, StrDef1, srefDef1, SaleSlaveDisCount) "
+                                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
+        return fail(Database::errorText(insertLine.lastError().text()));
+    SaleEffects::GoodsMoves goodsMoves(db);
     for (const SaleLine &line : draft.lines) {
         const Decimal amount = line.amount.value_or(Decimal());
         // The line keeps its points as the editor has them (a goods' 0.125 a piece stays 0.125):
         // the sale's sum is taken to cents once.
-        const SqlResult inserted = Sql::exec(
-            db,
-            QStringLiteral("INSERT INTO S_SaleSlave (SaleNo, GoodsLibId, SaleSlaveAmount, SaleSlavePrice, SaleSlavePoint, "
-                           "SaleSlaveMoney, SaleSlaveRemark, StrDef1, srefDef1, SaleSlaveDisCount) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {saleNo, line.goodsLibId, amount.toDouble(), optionalValue(line.price), line.points.toDouble(),
-             line.money.toDouble(), line.remark, line.size, optionalValue(line.cost), optionalValue(line.discount)});
-        if (!inserted)
-            return fail(inserted.error);
+        for (const QVariant &value : {QVariant(saleNo), QVariant(line.goodsLibId), QVariant(amount.toDouble()), optionalValue(line.price),
+                                      QVariant(line.points.toDouble()), QVariant(line.money.toDouble()), QVariant(line.remark),
+                                      QVariant(line.size), optionalValue(line.cost), optionalValue(line.discount)})
+            insertLine.addBindValue(value);
+        if (!insertLine.exec())
+            return fail(Database::errorText(insertLine.lastError().text()));
         if (zeroCost(line))
             anyZeroCost = true;
-        const SqlResult moved = SaleEffects::moveGoods(db, line.goodsLibId, amount, saleDay);
-        if (!moved)
-            return fail(moved.error);
+        goodsMoves.add(line.goodsLibId, amount);
     }
+    const SqlResult moved = goodsMoves.apply(saleDay);
+    if (!moved)
+        return fail(moved.error);
     CrashPoint::hit(QStringLiteral("sale.afterLines"));
 
     const Decimal profit = (total.money - total.cost).rounded(2);
@@ -255,27 +262,15 @@ Saved save(QSqlDatabase db, const SaleDraft &draft)
 
     const Decimal saleMoney = draft.total();
     const bool paid = draft.sendDate.isValid();
-    const SqlResult header = Sql::insert(
-        db, QStringLiteral("S_SaleMaster"),
-        {{QStringLiteral("SaleNo"), saleNo},
-         {QStringLiteral("SaleDate"), saleDate},
-         {QStringLiteral("SaleMoney"), saleMoney.toDouble()},
-         {QStringLiteral("CustomID"), draft.customId},
-         {QStringLiteral("HowPay"), draft.howPay},
-         {QStringLiteral("HowSend"), draft.howSend},
-         {QStringLiteral("SendDate"), DbValue::date(draft.sendDate)},
-         {QStringLiteral("SaleRemark"), draft.remark},
-         {QStringLiteral("StrDef1"), draft.priceFormat},
-         {QStringLiteral("StrDef2"), draft.salesperson},
-         {QStringLiteral("StrDef3"), draft.cardType},
-         {QStringLiteral("invoiceDate"), DbValue::date(draft.invoiceDate)},
-         {QStringLiteral("mrefDef1"), profit.toDouble()},
-         {QStringLiteral("mintDef1"), anyZeroCost ? 0 : -1},
-         {QStringLiteral("mrefDef2"), draft.fees.toDouble()},
-         {QStringLiteral("mintDef2"), draft.priceMode},
-         {QStringLiteral("RECIEVEMONEY"), (paid ? saleMoney : Decimal()).toDouble()},
-         {QStringLiteral("NOTRECIEVEMONEY"), (paid ? Decimal() : saleMoney).toDouble()},
-         {QStringLiteral("CONTRACTNO"), draft.contractNo}});
+    const SqlResult header = Sql::exec(
+        db,
+        QStringLiteral("INSERT INTO S_SaleMaster (SaleNo, SaleDate, SaleMoney, CustomID, HowPay, HowSend, SendDate, SaleRemark, "
+                       "StrDef1, StrDef2, StrDef3, invoiceDate, mrefDef1, mintDef1, mrefDef2, mintDef2, RECIEVEMONEY, "
+                       "NOTRECIEVEMONEY, CONTRACTNO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {saleNo, saleDate, saleMoney.toDouble(), draft.customId, draft.howPay, draft.howSend, DbValue::date(draft.sendDate),
+         draft.remark, draft.priceFormat, draft.salesperson, draft.cardType, DbValue::date(draft.invoiceDate), profit.toDouble(),
+         anyZeroCost ? 0 : -1, draft.fees.toDouble(), draft.priceMode, (paid ? saleMoney : Decimal()).toDouble(),
+         (paid ? Decimal() : saleMoney).toDouble(), draft.contractNo});
     if (!header)
         return fail(header.error);
 

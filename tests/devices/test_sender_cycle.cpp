@@ -77,6 +77,7 @@ private slots:
     void batchPauseStartsANewRun();
     void manualStartEndsThePause();
     void stopDuringIntervalSendsTheCurrentRow();
+    void stopBetweenRowsLetsTheNextRowWait();
     void apostropheIsLoggedAndCustomerStamped();
     void unsendableRowsFailWithoutTheTransport();
     void unsendableRowsSayWhyAndDoNotPause();
@@ -318,6 +319,26 @@ void TestSenderCycle::stopDuringIntervalSendsTheCurrentRow()
     QCOMPARE(logged(), QStringList{QStringLiteral("是")});
     QCOMPARE(waiting(), 2);
     QVERIFY(!DataEvents::instance()->isOutboxBusy());
+}
+
+// Without an interval the next row is claimed with the settling of the one before: a stop
+// between them gives that claim back, so the row waits and goes once in the next run.
+void TestSenderCycle::stopBetweenRowsLetsTheNextRowWait()
+{
+    queue(200);
+    auto cycle = makeCycle(paced(QStringLiteral("0"), QStringLiteral("51")));
+    connect(cycle.get(), &SenderCycle::rowSettled, this, [&cycle] { cycle->stop(); }, Qt::QueuedConnection);
+    QVERIFY(runToEnd(*cycle));
+    const qsizetype sent = logged().size();
+    QVERIFY(sent < 200);
+    QVERIFY(OutboxRepository(Database::connection()).inFlight().isEmpty());
+    QCOMPARE(waiting(), 200 - sent);
+
+    QObject::disconnect(cycle.get(), &SenderCycle::rowSettled, this, nullptr);
+    QVERIFY(runToEnd(*cycle));
+    QCOMPARE(logged(), QStringList(200, QStringLiteral("是")));
+    QCOMPARE(QSet<QString>(m_script->numbers.cbegin(), m_script->numbers.cend()).size(), 200);
+    QCOMPARE(m_script->numbers.size(), 200);
 }
 
 void TestSenderCycle::apostropheIsLoggedAndCustomerStamped()
