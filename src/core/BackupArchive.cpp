@@ -156,7 +156,7 @@ Outcome snapshotDatabase(const QString &source, const QString &target)
             outcome.ok = query.exec();
         }
         if (!outcome.ok) {
-            outcome.error = query.lastError().text();
+            outcome.error = Database::errorText(query.lastError().text());
             // SQLITE_CORRUPT, SQLITE_NOTADB
             damaged = query.lastError().nativeErrorCode() == QLatin1String("11")
                 || query.lastError().nativeErrorCode() == QLatin1String("26");

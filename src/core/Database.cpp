@@ -340,7 +340,9 @@ void Database::setBusyWait(const BusyWait &wait)
 bool Database::isLockedError(const QString &error)
 {
     return error.contains(QLatin1String("database is locked"), Qt::CaseInsensitive)
-           || error.contains(QLatin1String("database table is locked"), Qt::CaseInsensitive);
+           || error.contains(QLatin1String("database table is locked"), Qt::CaseInsensitive)
+           // Sql and the grid model hand the lock on in words already.
+           || error.contains(lockedText());
 }
 
 QString Database::errorText(const QString &error)

@@ -422,7 +422,7 @@ RecordTableModel::LoadResult RecordTableModel::load(QSqlDatabase db, const QStri
                           : isRollbackJournal(handle) ? readInSlices(handle, sql, args, m_keyField, read)
                                                       : readWithSqlite(handle, sql, args, read);
     if (!complete) {
-        result.error = read.error;
+        result.error = Database::errorText(read.error);
         m_lastError = result.error;
         return result;
     }

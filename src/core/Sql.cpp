@@ -15,14 +15,14 @@ bool prepareAndRun(QSqlQuery &query, const QString &sql, const QVariantList &arg
     query.setForwardOnly(true);
     if (!query.prepare(sql)) {
         if (error)
-            *error = query.lastError().text();
+            *error = Database::errorText(query.lastError().text());
         return false;
     }
     for (const QVariant &arg : args)
         query.addBindValue(arg);
     if (!query.exec()) {
         if (error)
-            *error = query.lastError().text();
+            *error = Database::errorText(query.lastError().text());
         return false;
     }
     return true;
@@ -92,7 +92,7 @@ Fetched<QSqlRecord> record(QSqlDatabase db, const QString &sql, const QVariantLi
     if (!prepareAndRun(query, sql, args, &error))
         return Fetched<QSqlRecord>::failed(error);
     if (!query.next())
-        return query.lastError().isValid() ? Fetched<QSqlRecord>::failed(query.lastError().text())
+        return query.lastError().isValid() ? Fetched<QSqlRecord>::failed(Database::errorText(query.lastError().text()))
                                            : Fetched<QSqlRecord>::notFound();
     return Fetched<QSqlRecord>::found(query.record());
 }
@@ -121,7 +121,7 @@ Fetched<QList<QSqlRecord>> select(QSqlDatabase db, const QString &sql, const QVa
         out.append(query.record());
     // A read that breaks off half-way (a damaged page) must not pass for a shorter list.
     if (query.lastError().isValid())
-        return Answer::failed(query.lastError().text());
+        return Answer::failed(Database::errorText(query.lastError().text()));
     return out.isEmpty() ? Answer::notFound() : Answer::found(std::move(out));
 }
 

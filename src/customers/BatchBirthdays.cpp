@@ -2,6 +2,7 @@
 
 #include "common/Clock.h"
 #include "common/LunarCalendar.h"
+#include "core/Database.h"
 #include "core/DataEvents.h"
 #include "core/RecordTableModel.h"
 #include "customers/CustomerEditorSave.h"
@@ -233,7 +234,7 @@ SqlResult BatchBirthdays::writeRows(const QList<int> &rows)
     if (!update.prepare(QStringLiteral("UPDATE S_CustomInfo SET userDefField5 = ?, userDefField4 = ?, PersonId = ?, "
                                        "CustomBirth = ?, CnBirthYear = ?, CnBirthMonth = ?, CnBirthDay = ? "
                                        "WHERE CustomId = ?")))
-        return SqlResult::failure(update.lastError().text());
+        return SqlResult::failure(Database::errorText(update.lastError().text()));
     const auto nullable = [](const QString &value) { return value.isEmpty() ? QVariant() : QVariant(value); };
     const auto number = [](const QString &value) { return value.isEmpty() ? QVariant() : QVariant(value.toInt()); };
     for (int row : rows) {
@@ -249,7 +250,7 @@ SqlResult BatchBirthdays::writeRows(const QList<int> &rows)
         update.addBindValue(number(text(row, kLunarDay)));
         update.addBindValue(id);
         if (!update.exec())
-            return SqlResult::failure(update.lastError().text());
+            return SqlResult::failure(Database::errorText(update.lastError().text()));
     }
     return SqlResult::success();
 }

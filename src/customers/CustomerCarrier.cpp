@@ -1,6 +1,7 @@
 #include "customers/CustomerCarrier.h"
 
 #include "common/PhoneText.h"
+#include "core/Database.h"
 #include "core/DataEvents.h"
 
 #include <QSqlError>
@@ -26,7 +27,7 @@ SqlResult fill(QSqlDatabase db, const QList<Row> &rows, QList<Row> *changed)
     }
     QSqlQuery update(db);
     if (!update.prepare(QStringLiteral("UPDATE S_CustomInfo SET MobileType = ? WHERE CustomId = ?"))) {
-        result.error = update.lastError().text();
+        result.error = Database::errorText(update.lastError().text());
         return result;
     }
     for (const Row &row : rows) {
@@ -36,7 +37,7 @@ SqlResult fill(QSqlDatabase db, const QList<Row> &rows, QList<Row> *changed)
         update.addBindValue(carrier);
         update.addBindValue(row.customId);
         if (!update.exec()) {
-            result.error = update.lastError().text();
+            result.error = Database::errorText(update.lastError().text());
             return result;
         }
         written.append({row.customId, row.mobile, carrier});

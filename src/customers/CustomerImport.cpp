@@ -3,6 +3,7 @@
 #include "common/Clock.h"
 #include "common/Gbk.h"
 #include "common/PhoneText.h"
+#include "core/Database.h"
 #include "core/DataEvents.h"
 #include "core/Schema.h"
 #include "core/Sql.h"
@@ -203,12 +204,12 @@ Fetched<QSet<int>> keysFound(QSqlDatabase db, const QString &condition, const QJ
     query.prepare(QStringLiteral("SELECT k.key FROM json_each(?) AS k WHERE ") + condition);
     query.addBindValue(QString::fromUtf8(QJsonDocument(keys).toJson(QJsonDocument::Compact)));
     if (!query.exec())
-        return Fetched<QSet<int>>::failed(query.lastError().text());
+        return Fetched<QSet<int>>::failed(Database::errorText(query.lastError().text()));
     QSet<int> rows;
     while (query.next())
         rows.insert(query.value(0).toInt());
     if (query.lastError().isValid())
-        return Fetched<QSet<int>>::failed(query.lastError().text());
+        return Fetched<QSet<int>>::failed(Database::errorText(query.lastError().text()));
     return Fetched<QSet<int>>::found(rows);
 }
 
@@ -533,7 +534,7 @@ Imported insertCustomers(QSqlDatabase db, const NewCustomers &customers, const D
     QSqlQuery insert(db);
     if (!insert.prepare(QStringLiteral("INSERT INTO S_CustomInfo (%1) VALUES (%2)")
                             .arg(customers.columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))))) {
-        result.error = insert.lastError().text();
+        result.error = Database::errorText(insert.lastError().text());
         return result;
     }
     for (int row = 0; row < customers.rows.size(); ++row) {
@@ -545,7 +546,7 @@ Imported insertCustomers(QSqlDatabase db, const NewCustomers &customers, const D
         for (int at = 0; at < values.size(); ++at)
             insert.bindValue(at, values.at(at));
         if (!insert.exec()) {
-            result.error = insert.lastError().text();
+            result.error = Database::errorText(insert.lastError().text());
             return result; // the transaction rolls back
         }
         ++result.imported;

@@ -1,6 +1,7 @@
 #include "customers/CustomerList.h"
 
 #include "customers/CustomerFilter.h"
+#include "core/Database.h"
 #include "core/DataEvents.h"
 
 #include <QSqlError>
@@ -133,14 +134,14 @@ SqlResult moveTo(QSqlDatabase db, const QList<int> &customIds, int classId)
     }
     QSqlQuery update(db);
     if (!update.prepare(QStringLiteral("UPDATE S_CustomInfo SET NodeId = ? WHERE CustomId = ?"))) {
-        result.error = update.lastError().text();
+        result.error = Database::errorText(update.lastError().text());
         return result;
     }
     for (int id : customIds) {
         update.addBindValue(classId);
         update.addBindValue(id);
         if (!update.exec()) {
-            result.error = update.lastError().text();
+            result.error = Database::errorText(update.lastError().text());
             return result;
         }
         result.rowsAffected += update.numRowsAffected();

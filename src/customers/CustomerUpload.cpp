@@ -1,5 +1,6 @@
 #include "CustomerUpload.h"
 
+#include "core/Database.h"
 #include "core/MainWindowTexts.h"
 
 #include <QJsonArray>
@@ -75,10 +76,10 @@ Fetched<QList<QVariantHash>> readCustomers(QSqlDatabase db, const QList<int> &cu
             "SELECT CustomId, CustomName, CustomBirth, CustomCompany, CustomPosition, MyField10, ContactTel, mobileNo, "
             "contactFax, CompanyAddress, CustomCity, CustomProvince, ContactEmail, customweb, MyField11, curDate, "
             "userDefField3 FROM S_CustomInfo WHERE CustomId IN (SELECT value FROM json_each(?))")))
-        return Fetched<QList<QVariantHash>>::failed(query.lastError().text());
+        return Fetched<QList<QVariantHash>>::failed(Database::errorText(query.lastError().text()));
     query.addBindValue(QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact)));
     if (!query.exec())
-        return Fetched<QList<QVariantHash>>::failed(query.lastError().text());
+        return Fetched<QList<QVariantHash>>::failed(Database::errorText(query.lastError().text()));
     QHash<int, QVariantHash> byId;
     while (query.next()) {
         const QSqlRecord record = query.record();
@@ -88,7 +89,7 @@ Fetched<QList<QVariantHash>> readCustomers(QSqlDatabase db, const QList<int> &cu
         byId.insert(values.value(QStringLiteral("CustomId")).toInt(), values);
     }
     if (query.lastError().isValid())
-        return Fetched<QList<QVariantHash>>::failed(query.lastError().text());
+        return Fetched<QList<QVariantHash>>::failed(Database::errorText(query.lastError().text()));
     QList<QVariantHash> customers;
     for (int id : customIds) {
         if (byId.contains(id))

@@ -179,7 +179,7 @@ SqlResult ScheduleStore::run(const QString &sql, const QVariantList &args, QVari
     if (!statement) {
         const QByteArray text = sql.toUtf8();
         if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK) {
-            result.error = QString::fromUtf8(sqlite3_errmsg(handle));
+            result.error = Database::errorText(QString::fromUtf8(sqlite3_errmsg(handle)));
             return result;
         }
         m_statements->prepared.insert(sql, statement);
@@ -213,7 +213,7 @@ SqlResult ScheduleStore::run(const QString &sql, const QVariantList &args, QVari
                 *firstValue = sqlite3_column_int64(statement, 0);
         }
     } else {
-        result.error = QString::fromUtf8(sqlite3_errmsg(handle));
+        result.error = Database::errorText(QString::fromUtf8(sqlite3_errmsg(handle)));
     }
     // No statement stays open: it would hold a read lock.
     sqlite3_reset(statement);

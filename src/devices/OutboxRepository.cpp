@@ -1,6 +1,7 @@
 #include "devices/OutboxRepository.h"
 
 #include "common/Clock.h"
+#include "core/Database.h"
 #include "core/DataEvents.h"
 #include "core/OutboxPurge.h"
 #include "core/Schema.h"
@@ -112,11 +113,11 @@ Fetched<QList<OutboxRow>> OutboxRepository::waiting(const QString &carrier) cons
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
     if (!query.prepare(sql))
-        return Fetched<QList<OutboxRow>>::failed(query.lastError().text());
+        return Fetched<QList<OutboxRow>>::failed(Database::errorText(query.lastError().text()));
     for (const QVariant &arg : std::as_const(args))
         query.addBindValue(arg);
     if (!query.exec())
-        return Fetched<QList<OutboxRow>>::failed(query.lastError().text());
+        return Fetched<QList<OutboxRow>>::failed(Database::errorText(query.lastError().text()));
     QList<OutboxRow> rows;
     while (query.next())
         rows.append(toRow(query.record()));

@@ -2,6 +2,7 @@
 
 #include "common/PduCodec.h"
 #include "common/PhoneText.h"
+#include "core/Database.h"
 #include "core/Schema.h"
 #include "devices/SmsCentre.h"
 
@@ -598,11 +599,11 @@ QList<Filing> fileMessages(QSqlDatabase db, const QList<ListedMessage> &messages
     stored.setForwardOnly(true);
     if (!stored.prepare(QStringLiteral("SELECT MobileNo, sms_time FROM Receive_sms WHERE sms_time >= ? AND sms_time <= ? "
                                        "AND sms_id NOT IN (SELECT sms_id FROM Receive_sms_part)")))
-        return failAll(stored.lastError().text());
+        return failAll(Database::errorText(stored.lastError().text()));
     stored.addBindValue(first);
     stored.addBindValue(last);
     if (!stored.exec())
-        return failAll(stored.lastError().text());
+        return failAll(Database::errorText(stored.lastError().text()));
     while (stored.next())
         held.insert(keyOf(stored.value(0).toString(), stored.value(1).toString()));
     stored.finish();
@@ -614,7 +615,7 @@ QList<Filing> fileMessages(QSqlDatabase db, const QList<ListedMessage> &messages
                                          "WHERE S_ClassType.ClassId = S_CustomInfo.nodeId AND S_CustomInfo.MobileNo = ?"))
         || !insert.prepare(QStringLiteral("INSERT INTO Receive_sms (MobileNo, sms_time, sms_content, MobileType, nodeName, "
                                           "CustomName, CustomCompany) VALUES (?, ?, ?, ?, ?, ?, ?)")))
-        return failAll(db.lastError().text());
+        return failAll(Database::errorText(db.lastError().text()));
     QHash<QString, Sender> senders;
     PartFiler parts(db);
     bool anyInserted = false;
@@ -632,7 +633,7 @@ QList<Filing> fileMessages(QSqlDatabase db, const QList<ListedMessage> &messages
         if (sender == senders.constEnd()) {
             customer.addBindValue(message.number);
             if (!customer.exec()) {
-                filing.error = customer.lastError().text();
+                filing.error = Database::errorText(customer.lastError().text());
                 out << filing;
                 continue;
             }

@@ -1,6 +1,7 @@
 #include "messaging/SmsQueue.h"
 
 #include "common/Clock.h"
+#include "core/Database.h"
 #include "core/DataEvents.h"
 #include "messaging/SmsText.h"
 
@@ -65,7 +66,7 @@ SqlResult SmsQueue::queueNumbers(const QString &text, const QList<NumberLookup> 
     QSqlQuery insert(m_db);
     if (!insert.prepare(QStringLiteral("INSERT INTO Ready_sms (SmsInfo, MobileNo, NodeName, CustomName, MobileType, "
                                        "priorType, WhoSend, cur_time) VALUES (?, ?, ?, ?, ?, 0, ?, ?)")))
-        return SqlResult::failure(insert.lastError().text());
+        return SqlResult::failure(Database::errorText(insert.lastError().text()));
     const QVariant now = DbValue::dateTime(Clock::now());
     for (const NumberLookup &number : numbers) {
         insert.bindValue(0, text);
@@ -76,7 +77,7 @@ SqlResult SmsQueue::queueNumbers(const QString &text, const QList<NumberLookup> 
         insert.bindValue(5, whoSend());
         insert.bindValue(6, now);
         if (!insert.exec())
-            return SqlResult::failure(insert.lastError().text());
+            return SqlResult::failure(Database::errorText(insert.lastError().text()));
     }
     insert.finish();
     if (!transaction.commit())

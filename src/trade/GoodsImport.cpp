@@ -1,6 +1,7 @@
 #include "trade/GoodsImport.h"
 #include "trade/GoodsRules.h"
 #include "common/Decimal.h"
+#include "core/Database.h"
 #include "core/DataEvents.h"
 #include "core/ProgressSink.h"
 #include "core/Sql.h"
@@ -223,7 +224,7 @@ Imported importRows(QSqlDatabase db, const QList<Field> &fields, const Sheet &sh
     QSqlQuery insert(db);
     if (!insert.prepare(QStringLiteral("INSERT INTO S_GoodsLib (%1) VALUES (%2)")
                             .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))))) {
-        result.error = insert.lastError().text();
+        result.error = Database::errorText(insert.lastError().text());
         return result;
     }
     for (int row = 0; row < sheet.rows.size(); ++row) {
@@ -232,7 +233,7 @@ Imported importRows(QSqlDatabase db, const QList<Field> &fields, const Sheet &sh
         for (const MappedColumn &mapping : mapped)
             insert.bindValue(at++, stored(*mapping.field, cell(sheet, row, mapping.column)));
         if (!insert.exec()) {
-            result.error = insert.lastError().text();
+            result.error = Database::errorText(insert.lastError().text());
             return result; // the transaction rolls back
         }
     }

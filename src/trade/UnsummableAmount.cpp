@@ -59,6 +59,20 @@ QString whereStored(QSqlDatabase db, const Scope &scope)
         if (!row.isEmpty())
             return QStringLiteral("销售单") + row.value(0).toString();
     }
+    if (scope.sources & Source::ServiceSales) {
+        QueryConditions conditions;
+        conditions.dayRange(QStringLiteral("S_CustomSale.SaleDate"), scope.begin, scope.end);
+        conditions.add(QStringLiteral("NOT (exact_summable(S_CustomSale.SaleMoney) AND exact_summable(S_CustomSale.InfactMoney))"));
+        // The sums run over every record, whether its customer is still there or not.
+        const QSqlRecord row = firstRow(db,
+                                        QStringLiteral("SELECT S_CustomSale.SaleDate, S_CustomInfo.CustomName FROM S_CustomSale "
+                                                       "LEFT JOIN S_CustomInfo ON S_CustomInfo.CustomId = S_CustomSale.CustomId")
+                                            + conditions.where() + QStringLiteral(" ORDER BY S_CustomSale.SaleDate"),
+                                        conditions.args);
+        if (!row.isEmpty())
+            return row.value(0).toString().left(10) + QStringLiteral("客户") + quoted(row.value(1))
+                + QStringLiteral("的服务销售记录的销售金额和实际金额");
+    }
     // Entries of their own dates: the day and what the entry is.
     struct Entries {
         Source source;

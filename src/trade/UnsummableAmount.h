@@ -17,7 +17,8 @@ enum class Source {
     Receipts = 0x4,   // by receipt date
     Income = 0x8,
     Expenses = 0x10,
-    GoodsStock = 0x20 // stock times last purchase price, whatever the dates
+    GoodsStock = 0x20, // stock times last purchase price, whatever the dates
+    ServiceSales = 0x40 // money and actual money of the service-sale records, by their date
 };
 Q_DECLARE_FLAGS(Sources, Source)
 

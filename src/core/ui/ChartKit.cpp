@@ -19,8 +19,10 @@ void setUp(QPagedPaintDevice *printer)
     printer->setPageSize(QPageSize(QPageSize::A4));
 }
 
-void paint(QPagedPaintDevice *printer, const QImage &chart)
+// On a paper the printer lists, as every printout: the preview shows the page the job gets.
+void paint(QWidget *parent, QPagedPaintDevice *printer, const QImage &chart)
 {
+    Print::tellMissingPaper(parent, printer);
     QPainter painter(printer);
     const QRect page = painter.viewport();
     QSize fitted = chart.size().scaled(page.size(), Qt::KeepAspectRatio);
@@ -43,7 +45,7 @@ bool printPreview(QWidget *parent, const QImage &chart, const QString &title, QS
     const QString pdf = GridPrinter::pdfOutput();
     if (pdf.isEmpty()) {
         // The chart is an image: its PDF holds no text to read back.
-        printing->preview(parent, title, setUp, [&](QPagedPaintDevice *printer) { paint(printer, chart); }, {});
+        printing->preview(parent, title, setUp, [&](QPagedPaintDevice *printer) { paint(parent, printer, chart); }, {});
         return true;
     }
     {
@@ -52,7 +54,7 @@ bool printPreview(QWidget *parent, const QImage &chart, const QString &title, QS
         job.docName = title;
         const std::unique_ptr<QPagedPaintDevice> printer = printing->printer(job);
         setUp(printer.get());
-        paint(printer.get(), chart);
+        paint(parent, printer.get(), chart);
     }
     if (QFileInfo(pdf).size() == 0) {
         if (error)

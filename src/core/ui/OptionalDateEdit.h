@@ -20,8 +20,8 @@ public:
     // The day as yyyy-MM-dd, empty for an empty box.
     QString dayText() const;
     // A print's title: the two boxes' days as DateRanges::periodText names them, so an empty box
-    // leaves no bare "至", then what is printed.
-    static QString periodTitle(const OptionalDateEdit *begin, const OptionalDateEdit *end, const QString &what = {});
+    // leaves no bare "至", then what is printed, so that a job without dates is named all the same.
+    static QString periodTitle(const OptionalDateEdit *begin, const OptionalDateEdit *end, const QString &what);
     // An invalid date empties the box.
     void setValue(const QDate &date);
     // "yyyy-MM-dd" or "yyyy-M-d"; empty or unreadable text empties the box.

@@ -84,7 +84,7 @@ void TFStatCard::btnStatClick()
 
 void TFStatCard::BB_printClick()
 {
-    GridPrinter::preview(this, *m_model, DBGE_List->shownColumns(), OptionalDateEdit::periodTitle(DE_Begin, DE_End));
+    GridPrinter::preview(this, *m_model, DBGE_List->shownColumns(), OptionalDateEdit::periodTitle(DE_Begin, DE_End, windowTitle()));
 }
 
 void TFStatCard::BB_reportClick()

@@ -26,6 +26,8 @@ bool MonthStatDialog::datesAccepted()
 {
     for (OptionalDateEdit *box : {DE_Begin, DE_End}) {
         if (box->isEmpty()) {
+            // A refused run shows no months of the run before it under the message.
+            m_pane->clear();
             Prompt::warn(this, m_missingDate);
             box->setFocus();
             return false;

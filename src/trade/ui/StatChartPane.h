@@ -24,7 +24,9 @@ public:
 
     // Shows the rows, then the chart over labels and values.
     void show(const SalesStatistics::Table &table, const Chart::Data &chart);
-    // Clears the rows, sums, count and chart of the last run, then says why this run failed.
+    // Clears the rows, sums, count and chart of the last run.
+    void clear() const { m_figures.clear(); }
+    // clear(), then says why this run failed.
     void fail(QWidget *window, const QString &explanation) const { m_figures.fail(window, explanation); }
 
     RecordTableModel *model() const { return m_model; }

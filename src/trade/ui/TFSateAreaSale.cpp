@@ -66,7 +66,7 @@ TFSateAreaSale::TFSateAreaSale(QWidget *parent)
     DBGE_city = grid("DBGE_city", m_cities, &m_cityFooter, QStringLiteral("city"));
     lblProvince = new QLabel(QStringLiteral("省份"), this);
     lblProvince->setObjectName(QStringLiteral("lblProvince"));
-    m_cityFigures.add(m_cities).add(m_cityFooter);
+    m_cityFigures.add(m_cities).add(m_cityFooter).add(lblProvince, lblProvince->text());
     m_figures.add(m_provinces).add(m_provinceFooter).add(m_cities).add(m_cityFooter);
     m_figures.add(lblProvince, lblProvince->text());
     BB_exit = FormKit::button(this, "BB_exit", QStringLiteral("关闭(&X)"));
@@ -109,6 +109,8 @@ void TFSateAreaSale::query()
     if (m_provinces->rowCount() > 0) {
         DBGE_province->selectRecordRow(0);
         showCities(0);
+    } else {
+        m_cityFigures.clear(); // the cities of an earlier run's province
     }
 }
 

@@ -88,9 +88,10 @@ bool TFSearchCustomSale::isUnpaidRow(int row) const
 void TFSearchCustomSale::showChart(int customId, const SalesStatistics::Period &period)
 {
     const auto days = SalesStatistics::dailyTotals(Database::connection(), customId, period);
+    // The lines' money could not be summed: the list's own 合计 would count the line that broke
+    // the sum as some other figure, so the lines go with the chart.
     if (days.isFailed()) {
-        m_chartFigures.clear();
-        Prompt::info(this, days.error());
+        m_figures.fail(this, days.error());
         return;
     }
     // The axis tops out at the largest day: without days there is no maximum to set, and the

@@ -107,7 +107,9 @@ void TFStatSale::BB_findClick()
     if (loaded)
         m_footer->refresh();
     else
-        m_figures.fail(this, UnsummableAmount::explain(Database::connection(), {DTP_begin->value(), DTP_end->value(), {}}, loaded.error));
+        m_figures.fail(this, UnsummableAmount::explain(Database::connection(),
+                                                       {DTP_begin->value(), DTP_end->value(), UnsummableAmount::Source::ServiceSales},
+                                                       loaded.error));
 }
 
 void TFStatSale::openCustomer()

@@ -1,6 +1,7 @@
 #include "common/PrintFormTemplate.h"
 #include "common/ReportTemplate.h"
 #include "core/RecordTableModel.h"
+#include "core/ui/ChartKit.h"
 #include "core/ui/GridPrinter.h"
 #include "core/ui/PrintFormPainter.h"
 #include "core/ui/PrintKit.h"
@@ -25,7 +26,7 @@
 
 namespace {
 
-enum class Path { Report, Form, Grid, PreviewedGrid };
+enum class Path { Report, Form, Grid, PreviewedGrid, Chart, PreviewedChart };
 
 // 户 and 戸 are drawn with the glyph of the radical ⼾ in the simplified Chinese and the Japanese
 // face respectively.
@@ -78,6 +79,15 @@ void printFromThePreview(const Grid &grid, const QString &pdf)
     WindowDriver<QDialog> dialogs(printingFromThePreview(pdf));
     GridPrinter::preview(nullptr, grid.model, grid.columns, QStringLiteral("客户"));
     QCOMPARE(dialogs.seen(), 2);
+}
+
+// A statistic's chart: a picture with a bar on it.
+QImage chartPicture()
+{
+    QImage chart(400, 300, QImage::Format_RGB32);
+    chart.fill(Qt::white);
+    chart.setPixelColor(200, 150, Qt::red);
+    return chart;
 }
 
 PaperCheck::Printer onlyPaper(const QString &printer, const PaperCheck::Paper &paper)
@@ -196,6 +206,12 @@ private slots:
             << Path::PreviewedGrid << true << false << QStringLiteral("打印机“办公室”没有297×210毫米的纸张，") + letter
             << letterAcross;
         QTest::newRow("grid on A4") << Path::Grid << false << false << QString() << a4Across;
+        QTest::newRow("chart on Letter") << Path::Chart << true << false
+                                         << QStringLiteral("打印机“办公室”没有297×210毫米的纸张，") + letter << letterAcross;
+        QTest::newRow("chart from the preview on Letter")
+            << Path::PreviewedChart << true << false << QStringLiteral("打印机“办公室”没有297×210毫米的纸张，") + letter
+            << letterAcross;
+        QTest::newRow("chart on A4") << Path::Chart << false << false << QString() << a4Across;
     }
     void paperThePrinterLacks()
     {
@@ -237,12 +253,24 @@ private slots:
         case Path::PreviewedGrid:
             printFromThePreview(grid, pdf);
             break;
+        case Path::Chart: {
+            GridPrinter::setPdfOutput(pdf);
+            QString error;
+            QVERIFY2(Chart::printPreview(nullptr, chartPicture(), QStringLiteral("统计图"), &error), qPrintable(error));
+            break;
+        }
+        case Path::PreviewedChart: {
+            WindowDriver<QDialog> dialogs(printingFromThePreview(pdf));
+            QVERIFY(Chart::printPreview(nullptr, chartPicture(), QStringLiteral("统计图")));
+            QCOMPARE(dialogs.seen(), 2);
+            break;
+        }
         }
         QVERIFY(QFileInfo(pdf).size() > 0);
         // Once before the pages went out; the preview's own drawing asks too, to show that paper,
         // but goes onto no paper and says nothing.
         QCOMPARE(asked, 1);
-        QCOMPARE(previewAsked > 0, path == Path::PreviewedGrid);
+        QCOMPARE(previewAsked > 0, path == Path::PreviewedGrid || path == Path::PreviewedChart);
         QCOMPARE(Prompt::history().size(), text.isEmpty() ? 0 : 1);
         if (!text.isEmpty()) {
             QCOMPARE(Prompt::lastText(), text);

@@ -17,6 +17,8 @@
 #include "core/ui/GridFooter.h"
 #include "core/ui/GridPrinter.h"
 #include "core/ui/GridView.h"
+#include "LockHolder.h"
+#include "Patience.h"
 #include "PrintedText.h"
 #include "SchemaFixture.h"
 #include "WindowFixture.h"
@@ -92,6 +94,7 @@ private slots:
     void statisticsSignNegativeRecharge();
     void statisticsExplainAnAmountNoSumHolds_data();
     void statisticsExplainAnAmountNoSumHolds();
+    void statisticsTellALockInChinese();
     void statisticsPrintTitleNamesThePeriod_data();
     void statisticsPrintTitleNamesThePeriod();
 
@@ -267,16 +270,45 @@ void TestMemberCards::statisticsExplainAnAmountNoSumHolds()
                  qPrintable(footer->cellText(shown)));
 }
 
-// The printed title names the period as the trade statistics do: an empty box leaves no bare 至.
+// Another station keeps the shared book locked past the wait: the statistic says so in the
+// program's words, not the driver's, and lists none of its last run's rows.
+void TestMemberCards::statisticsTellALockInChinese()
+{
+    const QString path = Database::filePath();
+    Database::setBusyTimeoutOverride(50);
+    const auto restoreTimeout = qScopeGuard([] { Database::setBusyTimeoutOverride(0); });
+    Database::closeAll();
+    QVERIFY(Database::open(path, Database::Journal::Rollback));
+    TFStatCard statistics;
+    child<OptionalDateEdit>(&statistics, "DE_Begin")->setValue(QDate(2026, 12, 1));
+    child<OptionalDateEdit>(&statistics, "DE_End")->setValue(QDate(2026, 12, 10));
+    clickButton(&statistics, "btnStat");
+    const RecordTableModel *model = statistics.grid()->recordModel();
+    QCOMPARE(model->rowCount(), 3);
+
+    LockHolder other(path, Database::Journal::Rollback, Patience::ms(60000),
+                     QStringLiteral("UPDATE s_DBInfo SET UserDefField2 = 'other station'"), QStringLiteral("BEGIN EXCLUSIVE"));
+    const auto release = qScopeGuard([&] { other.release(); });
+    QTRY_VERIFY_WITH_TIMEOUT(other.held() || other.done(), Patience::ms(10000));
+    QVERIFY(other.held());
+    Prompt::clearHistory();
+    clickButton(&statistics, "btnStat");
+    QCOMPARE(Prompt::history().size(), 1);
+    QCOMPARE(Prompt::lastText(), Database::lockedText());
+    QCOMPARE(model->rowCount(), 0);
+}
+
+// The printed title names the period as the trade statistics do, an empty box leaving no bare 至,
+// then the statistic: a job without dates is named too, in the queue and in the PDF.
 void TestMemberCards::statisticsPrintTitleNamesThePeriod_data()
 {
     QTest::addColumn<QDate>("begin");
     QTest::addColumn<QDate>("end");
-    QTest::addColumn<QString>("title"); // empty: none
-    QTest::newRow("both days") << QDate(2026, 12, 1) << QDate(2026, 12, 10) << QStringLiteral("2026-12-01至2026-12-10");
-    QTest::newRow("from a day") << QDate(2026, 12, 1) << QDate() << QStringLiteral("2026-12-01起");
-    QTest::newRow("up to a day") << QDate() << QDate(2026, 12, 10) << QStringLiteral("至2026-12-10");
-    QTest::newRow("no dates") << QDate() << QDate() << QString();
+    QTest::addColumn<QString>("title");
+    QTest::newRow("both days") << QDate(2026, 12, 1) << QDate(2026, 12, 10) << QStringLiteral("2026-12-01至2026-12-10会员卡统计");
+    QTest::newRow("from a day") << QDate(2026, 12, 1) << QDate() << QStringLiteral("2026-12-01起会员卡统计");
+    QTest::newRow("up to a day") << QDate() << QDate(2026, 12, 10) << QStringLiteral("至2026-12-10会员卡统计");
+    QTest::newRow("no dates") << QDate() << QDate() << QStringLiteral("会员卡统计");
 }
 
 void TestMemberCards::statisticsPrintTitleNamesThePeriod()
@@ -293,8 +325,9 @@ void TestMemberCards::statisticsPrintTitleNamesThePeriod()
     clickButton(&statistics, "BB_print");
     const QString text = pdfText(pdf);
     QVERIFY2(text.contains(QStringLiteral("充值")), qPrintable(text));
-    QVERIFY2(title.isEmpty() || text.contains(title), qPrintable(text));
+    QVERIFY2(text.contains(title), qPrintable(text));
     QCOMPARE(text.count(QStringLiteral("至")), title.count(QStringLiteral("至")));
+    QCOMPARE(pdfTitle(pdf), title);
 }
 
 void TestMemberCards::feesOfEveryCustomerAtFirst()

@@ -175,12 +175,15 @@ private slots:
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCentre(grid, 0, "province"));
         QCOMPARE(column(window.cityModel(), "city"), texts({"广州"}));
 
-        // A range without sales empties the provinces and leaves the cities as they were.
+        // A range without sales empties the provinces, and with them the last province's cities,
+        // their totals and its name.
         setDates(&window, QDate(2024, 1, 1), QDate(2024, 12, 31));
         clickButton(&window, "btnStat");
         QCOMPARE(provinces->rowCount(), 0);
-        QCOMPARE(column(window.cityModel(), "city"), texts({"广州"}));
-        QCOMPARE(child<QLabel>(&window, "lblProvince")->text(), QStringLiteral("广东"));
+        QCOMPARE(window.cityModel()->rowCount(), 0);
+        for (const char *field : {"CustomCount", "saleCount", "thesaleMoney"})
+            QVERIFY2(window.cityFooter()->cellText(window.cityModel()->columnOfField(QLatin1String(field))).isEmpty(), field);
+        QCOMPARE(child<QLabel>(&window, "lblProvince")->text(), QStringLiteral("省份"));
         QVERIFY(promptTexts().isEmpty());
     }
 

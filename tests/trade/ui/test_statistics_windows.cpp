@@ -1,4 +1,5 @@
 #include "common/Clock.h"
+#include "core/Database.h"
 #include "core/RecordTableModel.h"
 #include "core/Sql.h"
 #include "core/ui/ChartKit.h"
@@ -27,6 +28,8 @@
 #include "trade/ui/TFStatSaleMonth.h"
 #include "trade/ui/TradeCommands.h"
 
+#include "LockHolder.h"
+#include "Patience.h"
 #include "SaleFixture.h"
 #include "SchemaFixture.h"
 #include "WindowFixture.h"
@@ -364,8 +367,9 @@ private slots:
     }
 
     // The other statistics that sum through the exact aggregates, the same way: a good month, then
-    // a month whose sums fail. No row, sum, label or chart value of the good month stays beside the
-    // explanation (客户销售明细查询 lists the new month's lines; its chart alone fails).
+    // a month whose sums fail. No row, sum, label or chart value of either month stays beside the
+    // explanation (客户销售明细查询's lines read, its chart's sums fail: the lines go too), and the
+    // explanation names where the amount is stored.
     void statisticsClearEveryFigureWhenASumFails_data()
     {
         QTest::addColumn<QString>("window");
@@ -449,8 +453,15 @@ private slots:
         QCOMPARE(promptTexts().size(), 1);
         QVERIFY2(Prompt::lastText().startsWith(QStringLiteral("保存的金额超出范围，无法合计（统计日期：2026-07-01至2026-07-31）")),
                  qPrintable(Prompt::lastText()));
+        QVERIFY2(!Prompt::lastText().endsWith(QStringLiteral("请检查这段日期内的销售和收支记录。")), qPrintable(Prompt::lastText()));
 
         const ShownState failed = shownState(shown.get());
+        for (auto grid = failed.rows.cbegin(); grid != failed.rows.cend(); ++grid)
+            QVERIFY2(grid.value().isEmpty(), qPrintable(grid.value().join(u'\n')));
+        for (const QStringList &cells : failed.footers) {
+            for (const QString &sum : cells)
+                QVERIFY2(!sum.contains(QRegularExpression(QStringLiteral("\\d"))), qPrintable(sum));
+        }
         for (auto grid = good.rows.cbegin(); grid != good.rows.cend(); ++grid) {
             for (const QString &row : grid.value())
                 QVERIFY2(!failed.rows.value(grid.key()).contains(row), qPrintable(row));
@@ -473,6 +484,103 @@ private slots:
             QVERIFY2(after.barLabels.isEmpty() && after.axisLabels.isEmpty(), qPrintable(after.barLabels.join(u' ')));
             QVERIFY2(!after.title.contains(QRegularExpression(QStringLiteral("\\d"))), qPrintable(after.title));
         }
+    }
+
+    // Another station keeps the book locked past the wait: every statistic says so in the
+    // program's words, never the driver's, and shows none of its last run's figures.
+    void statisticsTellALockInChinese_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("利润统计") << QStringLiteral("TFGainStat");
+        QTest::newRow("商品销售统计") << QStringLiteral("TFStatGoodsSale");
+        QTest::newRow("客户销售统计") << QStringLiteral("TFStatCustomSale");
+        QTest::newRow("省份销售统计") << QStringLiteral("TFSateAreaSale");
+        QTest::newRow("支出项目统计") << QStringLiteral("TFStatPayout");
+        QTest::newRow("月份支出统计") << QStringLiteral("TFStatPayoutMonth");
+        QTest::newRow("月份销售统计") << QStringLiteral("TFStatSaleMonth");
+        QTest::newRow("服务销售统计") << QStringLiteral("TFStatSale");
+        QTest::newRow("客户销售明细查询") << QStringLiteral("TFSearchCustomSale");
+    }
+    void statisticsTellALockInChinese()
+    {
+        QFETCH(QString, window);
+        goods(1, QStringLiteral("A1"), QStringLiteral("茶杯"), QStringLiteral("大"));
+        exec(QStringLiteral("UPDATE S_CustomInfo SET NodeId = (SELECT ClassId FROM S_ClassType WHERE nodeName = '我的客户'), "
+                            "CustomProvince = '广东', CustomCity = '广州'"));
+        sale(QStringLiteral("S1"), QStringLiteral("2026-03-10 00:00:00"));
+        line(QStringLiteral("S1"), 1, 3, 30.25, 4);
+        exec(QStringLiteral("UPDATE S_SaleMaster SET SaleMoney = 30.25"));
+        expense(QStringLiteral("2026-03-10 00:00:00"), QStringLiteral("水电"), 30.25);
+        exec(QStringLiteral("INSERT INTO S_CustomSale (CustomId, SaleDate, SaleMoney, InfactMoney) "
+                            "VALUES (1, '2026-03-10 00:00:00', 30.25, 30.25)"));
+        // A shared book: a station writing its pages keeps readers out.
+        const QString path = Database::filePath();
+        Database::setBusyTimeoutOverride(50);
+        const auto restoreTimeout = qScopeGuard([] { Database::setBusyTimeoutOverride(0); });
+        m_rows.reset(); // its connection goes
+        Database::closeAll();
+        QVERIFY(Database::open(path, Database::Journal::Rollback));
+
+        std::unique_ptr<QWidget> shown;
+        std::function<void()> run;
+        const auto byButton = [&](QWidget *made, const char *button) {
+            shown.reset(made);
+            run = [made, button] {
+                setDates(made, QDate(2026, 3, 1), QDate(2026, 3, 31));
+                clickButton(made, button);
+            };
+        };
+        if (window == QLatin1String("TFGainStat"))
+            byButton(new TFGainStat, "btnStat");
+        else if (window == QLatin1String("TFStatGoodsSale"))
+            byButton(new TFStatGoodsSale, "btnStat");
+        else if (window == QLatin1String("TFStatCustomSale"))
+            byButton(new TFStatCustomSale, "btnStat");
+        else if (window == QLatin1String("TFSateAreaSale"))
+            byButton(new TFSateAreaSale, "btnStat");
+        else if (window == QLatin1String("TFStatPayout"))
+            byButton(new TFStatPayout, "btnStat");
+        else if (window == QLatin1String("TFStatPayoutMonth"))
+            byButton(new TFStatPayoutMonth, "btnStat");
+        else if (window == QLatin1String("TFStatSaleMonth"))
+            byButton(new TFStatSaleMonth, "btnStat");
+        if (window == QLatin1String("TFStatSale")) {
+            auto *made = new TFStatSale;
+            shown.reset(made);
+            run = [made] {
+                child<OptionalDateEdit>(made, "DTP_begin")->setValue(QDate(2026, 3, 1));
+                child<OptionalDateEdit>(made, "DTP_end")->setValue(QDate(2026, 3, 31));
+                clickButton(made, "BB_find");
+            };
+        } else if (window == QLatin1String("TFSearchCustomSale")) {
+            auto *made = new TFSearchCustomSale;
+            shown.reset(made);
+            run = [made] { made->showCustomSaleLines(QStringLiteral("1"), QDate(2026, 3, 1), QDate(2026, 3, 31)); };
+        }
+        QVERIFY(run);
+        run();
+        QCOMPARE(promptTexts(), QStringList());
+        bool summed = false;
+        for (const QStringList &cells : shownState(shown.get()).footers)
+            summed = summed || cells.contains(QStringLiteral("30.25"));
+        for (const QLineEdit *box : shown->findChildren<QLineEdit *>())
+            summed = summed || box->text() == QStringLiteral("30.25");
+        QVERIFY2(summed, "the month's total");
+
+        LockHolder other(path, Database::Journal::Rollback, Patience::ms(60000),
+                         QStringLiteral("UPDATE s_DBInfo SET UserDefField2 = 'other station'"), QStringLiteral("BEGIN EXCLUSIVE"));
+        const auto release = qScopeGuard([&] { other.release(); });
+        QTRY_VERIFY_WITH_TIMEOUT(other.held() || other.done(), Patience::ms(10000));
+        QVERIFY(other.held());
+        run();
+        QCOMPARE(promptTexts(), QStringList{Database::lockedText()});
+        const ShownState failed = shownState(shown.get());
+        for (const QStringList &rows : failed.rows)
+            QVERIFY2(rows.isEmpty(), qPrintable(rows.join(u'\n')));
+        for (const QStringList &cells : failed.footers)
+            QVERIFY2(!cells.contains(QStringLiteral("30.25")), qPrintable(cells.join(u'|')));
+        for (const QLineEdit *box : shown->findChildren<QLineEdit *>())
+            QVERIFY2(box->text() != QStringLiteral("30.25"), qPrintable(box->objectName()));
     }
 
     void expenseItemsChartAndDrillDown()
@@ -562,10 +670,14 @@ private slots:
         clickButton(&window, "BB_view");
         QCOMPARE(list.seen(), 1);
 
+        // Refused: none of the last run's months, totals or bars stay under the message.
         child<OptionalDateEdit>(&window, "DE_End")->clear();
         clickButton(&window, "btnStat");
         QCOMPARE(promptTexts(), texts({"请选择支出日期。"}));
-        QCOMPARE(pane->model()->rowCount(), 1);
+        QCOMPARE(pane->model()->rowCount(), 0);
+        QVERIFY(footerOf(pane, "totoalMoney1").isEmpty());
+        QCOMPARE(pane->countLabel()->text(), QStringLiteral("记录数："));
+        QVERIFY(pane->chart()->shown().barValues.isEmpty());
     }
 
     void monthlySalesOfGoodsPickedOrMissing()
@@ -615,6 +727,19 @@ private slots:
         GridPrinter::setPdfOutput(m_pdf);
         clickButton(&window, "BB_printChart");
         QVERIFY(QFileInfo(m_pdf).size() > 0);
+
+        // Refused for an empty date box: the year's months and their total go with the run.
+        window.goodsName()->clear();
+        clickButton(&window, "btnStat");
+        QCOMPARE(footerOf(pane, "totoalMoney1"), QStringLiteral("15.50"));
+        Prompt::clearHistory();
+        child<OptionalDateEdit>(&window, "DE_Begin")->clear();
+        clickButton(&window, "btnStat");
+        QCOMPARE(promptTexts(), texts({"请选择销售日期。"}));
+        QCOMPARE(pane->model()->rowCount(), 0);
+        QVERIFY(footerOf(pane, "totoalMoney1").isEmpty());
+        QVERIFY(pane->chart()->shown().pieValues.isEmpty());
+        QVERIFY(!pane->chart()->shown().title.contains(QStringLiteral("15.50")));
     }
 
     void chartsOfEveryGoodsGoToOneDocument()
