@@ -11,6 +11,7 @@
 #include "devices/OutboxPacingFile.h"
 #include "devices/OutboxRepository.h"
 #include "devices/OwedAnswers.h"
+#include "devices/PhonePort.h"
 #include "devices/SymbianTransport.h"
 #include "devices/TimingProfile.h"
 #include "devices/WifiSmsTransport.h"
@@ -143,6 +144,11 @@ void DeviceService::connectHub()
     connect(m_hub, &DeviceHub::linkWaitChanged, this, &DeviceService::linkWaitChanged);
     connect(m_hub, &DeviceHub::mainStatusChanged, this, &DeviceService::mainStatusChanged);
     connect(m_hub, &DeviceHub::resultStatusChanged, this, &DeviceService::resultStatusChanged);
+    // What is owed cannot be kept: the run's log says it, the status keeps it in sight.
+    connect(&m_hub->phonePort(), &PhonePort::owedStoreFailed, this, [this](const QString &text) {
+        emit mainStatusChanged(text);
+        emit resultStatusChanged(text);
+    }, Qt::QueuedConnection);
     connect(m_hub, &DeviceHub::dialUpCloseRequested, this, [] {
         if (DialUpReceiver *dialUp = DialUpLink::receiver())
             dialUp->incomingCall();
@@ -195,7 +201,8 @@ void DeviceService::start(bool openDevices)
     const OutboxRepository::Recovery recovery = m_cycle->recoverJournal();
     // Messages of the last program whose answer may still come: the modem may still give it,
     // and the first message of this program waits for it as a run's next message would.
-    OwedStore::restore(m_hub->phonePort(), recovery);
+    if (const QString note = OwedStore::restore(m_hub->phonePort(), recovery); !note.isEmpty())
+        log(note);
     refreshOutbox();
     if (openDevices)
         m_hub->restartDevices();

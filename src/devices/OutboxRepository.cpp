@@ -344,10 +344,8 @@ OutboxRepository::Recovery OutboxRepository::recover()
             if (parts && parts->second > 1 && parts->first.size() < parts->second)
                 note = partsNote(parts->first, parts->second);
             step = settle(row, Outcome::Unknown, 0, note);
-            if (step) {
+            if (step)
                 recovery.unknown.append(row);
-                recovery.submittedAt.append(DbValue::toDateTime(entry.value(3)));
-            }
         }
         if (!step) {
             recovery.error = step.error;

@@ -91,7 +91,6 @@ public:
     struct Recovery {
         int returned = 0;
         QList<OutboxRow> unknown;
-        QList<QDateTime> submittedAt; // when each unknown row was last marked, as Clock tells
         QString error;
     };
     Recovery recover();

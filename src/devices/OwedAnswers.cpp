@@ -6,8 +6,14 @@
 #include "devices/PhonePort.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QSettings>
+#include <QStorageInfo>
+
+#include <array>
 
 void AnswerLines::forEachEnded(const QByteArray &text, const std::function<void(const QByteArray &, qsizetype)> &take)
 {
@@ -27,70 +33,193 @@ bool AnswerLines::isError(const QByteArray &line)
 }
 
 namespace {
-const QString storeGroup = QStringLiteral("OwedAnswers");
-} // namespace
 
-QList<OwedMessage> OwedStore::load(QString *device)
+const QString storeGroup = QStringLiteral("OwedAnswers");
+
+QString bootId()
 {
-    const auto registry = openRegistry();
-    if (device)
-        *device = registry->value(storeGroup + QStringLiteral("/Device")).toString();
-    QList<OwedMessage> owed;
-    const int count = registry->beginReadArray(storeGroup);
-    for (int i = 0; i < count; ++i) {
-        registry->setArrayIndex(i);
-        OwedMessage message;
-        message.mobileNo = registry->value(QStringLiteral("MobileNo")).toString();
-        message.text = registry->value(QStringLiteral("Text")).toString();
-        message.sentAt = registry->value(QStringLiteral("SentAt")).toLongLong();
-        message.expiresAt = registry->value(QStringLiteral("ExpiresAt")).toLongLong();
-        message.doubtful = registry->value(QStringLiteral("Doubtful")).toBool();
-        owed << message;
-    }
-    registry->endArray();
-    return owed;
+    static const QString id = [] {
+        QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().trimmed()) : QString();
+    }();
+    return id;
 }
 
-void OwedStore::save(const QList<OwedMessage> &owed, const QString &device)
+enum EntryKey { MobileNo, Text, SentAt, ExpiresAt, Doubtful, Unkept, entryKeys };
+
+// The keys of an entry, as QSettings numbers an array's: made once, for no more than a line owes.
+const QString &entryKey(int index, EntryKey key)
+{
+    static const auto keys = [] {
+        static const char *names[] = {"MobileNo", "Text", "SentAt", "ExpiresAt", "Doubtful", "Unkept"};
+        std::array<std::array<QString, entryKeys>, OwedLine::mostOwed> made;
+        for (int i = 0; i < OwedLine::mostOwed; ++i) {
+            for (int k = 0; k < entryKeys; ++k)
+                made[i][k] = QString::number(i + 1) + QLatin1Char('/') + QLatin1String(names[k]);
+        }
+        return made;
+    }();
+    return keys.at(index).at(key);
+}
+
+} // namespace
+
+OwedStore::Moment OwedStore::Moment::current()
+{
+    return {PhonePort::clock(), Clock::now().toMSecsSinceEpoch(), bootId()};
+}
+
+OwedStore::Keys OwedStore::keysOf(const QList<OwedMessage> &owed, const QString &device, const Moment &at)
+{
+    // Times go to the file on the wall clock, with the line's clock's offset for a start on the
+    // same machine start.
+    const qint64 offset = at.line - at.wall;
+    Keys keys;
+    keys.insert(QStringLiteral("Device"), device);
+    keys.insert(QStringLiteral("Boot"), at.boot);
+    keys.insert(QStringLiteral("LineOffset"), offset);
+    // The latest, should a line ever owe more than it can.
+    const qsizetype from = qMax<qsizetype>(0, owed.size() - OwedLine::mostOwed);
+    keys.insert(QStringLiteral("size"), int(owed.size() - from));
+    for (int i = 0; i < owed.size() - from; ++i) {
+        const OwedMessage &message = owed.at(from + i);
+        keys.insert(entryKey(i, MobileNo), message.mobileNo);
+        keys.insert(entryKey(i, Text), message.text);
+        keys.insert(entryKey(i, SentAt), message.sentAt - offset);
+        keys.insert(entryKey(i, ExpiresAt), message.expiresAt - offset);
+        keys.insert(entryKey(i, Doubtful), message.doubtful);
+        if (message.unkept)
+            keys.insert(entryKey(i, Unkept), true);
+    }
+    return keys;
+}
+
+OwedStore::Kept OwedStore::read(const std::function<QVariant(const QString &key)> &value, const Moment &now)
+{
+    Kept kept;
+    kept.device = value(QStringLiteral("Device")).toString();
+    bool offsetKept = false;
+    const qint64 offset = value(QStringLiteral("LineOffset")).toLongLong(&offsetKept);
+    const bool sameStart = offsetKept && !now.boot.isEmpty() && value(QStringLiteral("Boot")).toString() == now.boot;
+    const qint64 toLine = sameStart ? offset : now.line - now.wall;
+    const QVariant sizeValue = value(QStringLiteral("size"));
+    bool counted = false;
+    const int size = sizeValue.toInt(&counted);
+    if (sizeValue.isValid() && (!counted || size < 0 || size > OwedLine::mostOwed))
+        kept.damaged = true;
+    // No more than a line can owe: a damaged count must not hold the start.
+    const int entries = counted ? qBound(0, size, OwedLine::mostOwed) : 0;
+    for (int i = 0; i < entries; ++i) {
+        OwedMessage message;
+        message.mobileNo = value(entryKey(i, MobileNo)).toString();
+        message.text = value(entryKey(i, Text)).toString();
+        bool sent = false;
+        bool expires = false;
+        message.sentAt = value(entryKey(i, SentAt)).toLongLong(&sent) + toLine;
+        message.expiresAt = value(entryKey(i, ExpiresAt)).toLongLong(&expires) + toLine;
+        message.doubtful = value(entryKey(i, Doubtful)).toBool();
+        message.unkept = value(entryKey(i, Unkept)).toBool();
+        if ((message.mobileNo.isEmpty() && !message.unkept) || !sent || !expires) {
+            kept.damaged = true;
+            continue;
+        }
+        kept.owed << message;
+    }
+    return kept;
+}
+
+QList<OwedMessage> OwedStore::atStart(const Kept &kept, bool writable, const OutboxRepository::Recovery &recovery,
+                                      const Moment &now, int answerMs)
+{
+    QList<OwedMessage> killed;
+    for (const OutboxRow &row : recovery.unknown) {
+        // The journal marks wall time, which the user's clock moves: how long ago the row went
+        // cannot be told, but it went before now, so its answer comes within a span from now.
+        OwedMessage message;
+        message.mobileNo = row.mobileNo;
+        message.text = row.smsInfo;
+        message.sentAt = now.line;
+        killed << message;
+    }
+    QList<OwedMessage> saved = kept.owed;
+    if (!writable) {
+        // What the last program owed may never have reached the file: whatever it was, it can
+        // answer no later than an answer span from now.
+        OwedMessage unknown;
+        unknown.sentAt = now.line;
+        unknown.expiresAt = now.line + qint64(answerMs) * TimingProfile::lateAnswerSpan;
+        unknown.doubtful = true;
+        unknown.unkept = true;
+        saved << unknown;
+    }
+    return OwedLine::afterStart(saved, killed, now.line, answerMs);
+}
+
+bool OwedStore::save(const QList<OwedMessage> &owed, const QString &device)
 {
     const auto registry = openRegistry();
     registry->remove(storeGroup);
-    registry->setValue(storeGroup + QStringLiteral("/Device"), device);
-    registry->beginWriteArray(storeGroup, int(owed.size()));
-    for (int i = 0; i < owed.size(); ++i) {
-        const OwedMessage &message = owed.at(i);
-        registry->setArrayIndex(i);
-        registry->setValue(QStringLiteral("MobileNo"), message.mobileNo);
-        registry->setValue(QStringLiteral("Text"), message.text);
-        registry->setValue(QStringLiteral("SentAt"), message.sentAt);
-        registry->setValue(QStringLiteral("ExpiresAt"), message.expiresAt);
-        registry->setValue(QStringLiteral("Doubtful"), message.doubtful);
-    }
-    registry->endArray();
+    const Keys keys = keysOf(owed, device, Moment::current());
+    for (auto it = keys.cbegin(); it != keys.cend(); ++it)
+        registry->setValue(storeGroup + QLatin1Char('/') + it.key(), it.value());
     registry->sync();
+    return registry->status() == QSettings::NoError;
 }
 
-void OwedStore::restore(PhonePort &port, const OutboxRepository::Recovery &recovery)
+bool OwedStore::writable(const QString &fileName)
+{
+    const QFileInfo file(fileName);
+    // Opened for appending, which changes nothing: refused for a read-only or immutable file.
+    if (file.exists() && !QFile(fileName).open(QIODevice::Append))
+        return false;
+    // The file is replaced through a new one beside it, in a folder made if need be.
+    QFileInfo folder(file.absolutePath());
+    while (!folder.exists() && !folder.isRoot())
+        folder = QFileInfo(folder.absolutePath());
+    if (!folder.isDir() || !folder.isWritable())
+        return false;
+    const QStorageInfo disk(folder.absoluteFilePath());
+    constexpr qint64 room = 64 * 1024;
+    return !disk.isValid() || disk.bytesAvailable() >= room;
+}
+
+QString OwedStore::unwritableText(const QString &fileName)
+{
+    return QStringLiteral("无法写入") + QDir::toNativeSeparators(fileName)
+        + QStringLiteral("：等候中的短信回应无法保存，下次启动后的第一条短信要先等过回应时限才发送。");
+}
+
+QString OwedStore::damagedText(const QString &fileName)
+{
+    return QDir::toNativeSeparators(fileName) + QStringLiteral("中等候短信回应的记录已损坏，已清理。");
+}
+
+QString OwedStore::restore(PhonePort &port, const OutboxRepository::Recovery &recovery)
 {
     // The longest answer time of the devices: what is owed is waited for no longer than that.
     const int answerMs = TimingProfile::scaled(qMax(TimingProfile::cmgsAnswer.limitMs, TimingProfile::fwtAnswer.limitMs));
-    const qint64 now = OwedAnswers::now();
-    const QDateTime clockNow = Clock::now();
-    QList<OwedMessage> killed;
-    for (qsizetype i = 0; i < recovery.unknown.size(); ++i) {
-        // Owed from its last mark, which keeps whole seconds, and an answer time later for a
-        // part that went after the mark.
-        const QDateTime marked = recovery.submittedAt.value(i);
-        OwedMessage message;
-        message.mobileNo = recovery.unknown.at(i).mobileNo;
-        message.text = recovery.unknown.at(i).smsInfo;
-        message.sentAt = now - (marked.isValid() ? qMax<qint64>(0, marked.msecsTo(clockNow)) : 0) + 1000 + answerMs;
-        killed << message;
+    const Moment now = Moment::current();
+    const auto registry = openRegistry();
+    const QString file = registry->fileName();
+    const Kept kept = read([&](const QString &key) { return registry->value(storeGroup + QLatin1Char('/') + key); }, now);
+    bool canWrite = writable(file);
+    QList<OwedMessage> owed = atStart(kept, canWrite, recovery, now, answerMs);
+    // Written at once when it is not what the file holds: the rows a kill left (the journal
+    // just settled them), or a damaged group, written again clean. Else nothing is written.
+    if (canWrite && (kept.damaged || !recovery.unknown.isEmpty()) && !save(owed, kept.device)) {
+        canWrite = false;
+        owed = atStart(kept, canWrite, recovery, now, answerMs);
     }
-    QString device;
-    const QList<OwedMessage> saved = load(&device);
-    port.owedLine().restore(OwedLine::afterStart(saved, killed, now, answerMs));
-    port.setOwedDevice(device);
+    const QString note = !canWrite ? unwritableText(file) : kept.damaged ? damagedText(file) : QString();
+    OwedLine &line = port.owedLine();
+    line.restore(owed);
+    port.setOwedDevice(kept.device);
+    if (canWrite)
+        port.setSavedOwedVersion(line.version());
+    port.setOwedStoreTold(!canWrite);
+    if (!canWrite)
+        emit port.owedStoreFailed(note);
+    return note;
 }
 
 OwedAnswers::OwedAnswers(PhonePort &port, TimingProfile::Wait answerWait, Parser parse, const std::atomic<bool> *cancel)
@@ -100,15 +229,26 @@ OwedAnswers::OwedAnswers(PhonePort &port, TimingProfile::Wait answerWait, Parser
 
 qint64 OwedAnswers::now()
 {
-    return QDateTime::currentMSecsSinceEpoch();
+    return PhonePort::clock();
 }
 
 void OwedAnswers::keep()
 {
     if (m_line.version() == m_port.savedOwedVersion())
         return;
-    OwedStore::save(m_line.owed(), m_port.device());
-    m_port.setSavedOwedVersion(m_line.version());
+    if (OwedStore::save(m_line.owed(), m_port.device())) {
+        m_port.setSavedOwedVersion(m_line.version());
+        m_port.setOwedStoreTold(false);
+        return;
+    }
+    // The next start cannot see what this one owes: it waits out an answer span instead.
+    if (m_port.owedStoreTold())
+        return;
+    m_port.setOwedStoreTold(true);
+    const QString text = OwedStore::unwritableText(openRegistry()->fileName());
+    if (m_log)
+        m_log(text);
+    emit m_port.owedStoreFailed(text);
 }
 
 void OwedAnswers::setLog(Log log)

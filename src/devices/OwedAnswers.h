@@ -6,7 +6,9 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QString>
+#include <QVariant>
 
 #include <QMetaObject>
 #include <QMutex>
@@ -26,13 +28,45 @@ bool isError(const QByteArray &line);
 } // namespace AnswerLines
 
 // What the line owes, kept across a restart of the program: the messages whose answer may
-// still come, and the device they went to, written whenever that changed.
+// still come, and the device they went to, written whenever that changed. The file's part
+// (save, restore) is apart from what the group holds (keysOf, read, atStart), so that every
+// small schedule can play the program's own round trip without a file.
 namespace OwedStore {
-QList<OwedMessage> load(QString *device = nullptr);
-void save(const QList<OwedMessage> &owed, const QString &device);
-// At a start: what the last program saved, and the rows its journal says a kill left in
-// flight, which the recovery just logged. Opening another device drops them.
-void restore(PhonePort &port, const OutboxRepository::Recovery &recovery);
+// A moment on the line's clock (PhonePort::clock) and on the wall clock (Clock), and the
+// machine's start the line's clock counts from.
+struct Moment {
+    qint64 line = 0;
+    qint64 wall = 0;
+    QString boot;
+    static Moment current();
+};
+// The keys of the group and their values, as written at `at`.
+using Keys = QMap<QString, QVariant>;
+Keys keysOf(const QList<OwedMessage> &owed, const QString &device, const Moment &at);
+struct Kept {
+    QList<OwedMessage> owed; // times on the line's clock of the reading moment
+    QString device;
+    bool damaged = false; // junk, or more entries than a line can owe, was left out
+};
+// What the group holds, as its keys give it at `now`: on the same machine start its times are
+// the line's clock's, whatever the wall clock did since; else the wall clock's.
+Kept read(const std::function<QVariant(const QString &key)> &value, const Moment &now);
+// What a start owes: what was kept, the rows the journal says a kill left in flight (which the
+// recovery just logged), and, while the store cannot be written, whatever the last program
+// could not keep: an unknown message waited out for an answer span.
+QList<OwedMessage> atStart(const Kept &kept, bool writable, const OutboxRepository::Recovery &recovery, const Moment &now,
+                           int answerMs);
+
+// False when the file could not be written (read-only, full disk, a folder it cannot make).
+bool save(const QList<OwedMessage> &owed, const QString &device);
+// Whether the file can be written now.
+bool writable(const QString &fileName);
+// At a start: what the last program left owed, put on the port's line. Opening another device
+// drops it. Returns what the user is to be told, or nothing.
+QString restore(PhonePort &port, const OutboxRepository::Recovery &recovery);
+// The words of a store that cannot be written, and of one found damaged.
+QString unwritableText(const QString &fileName);
+QString damagedText(const QString &fileName);
 } // namespace OwedStore
 
 // Feeds the answers of the port to its OwedLine, in the order they came and with when they
@@ -50,7 +84,7 @@ public:
 
     OwedAnswers(PhonePort &port, TimingProfile::Wait answerWait, Parser parse, const std::atomic<bool> *cancel = nullptr);
 
-    // The clock of the line: wall time, which a restart of the program keeps.
+    // The clock of the line (PhonePort::clock).
     static qint64 now();
 
     void setLog(Log log);
@@ -106,7 +140,8 @@ public:
 
 private:
     void waitOut();
-    // Writes what is owed through when it changed.
+    // Writes what is owed through when it changed; a write that fails is told once and tried
+    // again at the next look.
     void keep();
 
     PhonePort &m_port;

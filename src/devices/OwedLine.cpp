@@ -7,7 +7,7 @@
 
 namespace {
 // Numbers kept to tell an earlier message's answer from this one's: more than can be owed.
-constexpr int numbersKept = 16;
+constexpr int numbersKept = OwedLine::mostOwed;
 } // namespace
 
 void OwedLine::begin(const QString &mobileNo, const QString &text)
@@ -20,6 +20,7 @@ void OwedLine::begin(const QString &mobileNo, const QString &text)
     m_written = false;
     m_doubt = false;
     m_guessed = false;
+    m_afterGuess.reset();
 }
 
 void OwedLine::wrote(qint64 now, int answerMs)
@@ -31,11 +32,16 @@ void OwedLine::wrote(qint64 now, int answerMs)
     m_current->expiresAt = now + qint64(answerMs) * TimingProfile::lateAnswerSpan;
     m_current->number = m_next;
     if (m_next) {
-        m_numbers.append({*m_next, *m_current});
-        if (m_numbers.size() > numbersKept)
-            m_numbers.removeFirst();
+        remember(*m_next, *m_current);
         m_next = (*m_next + 1) % 256;
     }
+}
+
+void OwedLine::remember(int number, const OwedMessage &message)
+{
+    m_numbers.append({number, message});
+    if (m_numbers.size() > numbersKept)
+        m_numbers.removeFirst();
 }
 
 const OwedMessage *OwedLine::named(int number) const
@@ -62,10 +68,18 @@ OwedLine::Whose OwedLine::hear(const LineAnswer &answer, const QByteArray &words
     }
     if (mineOpen)
         candidates << *m_current;
-    // A number that names an earlier message never gives an answer to this one while an
-    // earlier one may have answered. It proves nothing either way: the modem may have
-    // restarted, so the log still counts this one among whose it may be.
-    const bool named = mineOpen && answer.reference && (first >= 0 || m_guessed) && this->named(*answer.reference);
+    // A number that names an earlier message never gives an answer to this one. It proves
+    // nothing either way (the modem may have restarted), so the log still counts this one among
+    // whose it may be. Once an earlier message took an answer in this wait by its turn alone,
+    // only the number this one was due proves it: the answers may have come out of order.
+    bool named = false;
+    if (mineOpen && answer.reference) {
+        named = this->named(*answer.reference) != nullptr;
+        if (!named && m_guessed) {
+            const std::optional<int> due = m_current->number ? m_current->number : m_afterGuess;
+            named = !due || *due != *answer.reference;
+        }
+    }
 
     if (first < 0) {
         if (mineOpen && !named) {
@@ -84,8 +98,12 @@ OwedLine::Whose OwedLine::hear(const LineAnswer &answer, const QByteArray &words
         return Whose::Nobody;
     }
     const OwedMessage earliest = m_owed.at(first);
-    m_owed.remove(0, first + 1);
+    // What could not be kept may have been several messages: it stays owed to its end.
+    m_owed.remove(0, earliest.unkept ? first : first + 1);
     changed();
+    // Its number is an earlier message's, whichever's it was: it never proves a later one.
+    if (answer.ok && answer.reference)
+        remember(*answer.reference, earliest);
     if (mineOpen)
         m_doubt = true;
     if (candidates.size() == 1) {
@@ -100,7 +118,10 @@ OwedLine::Whose OwedLine::hear(const LineAnswer &answer, const QByteArray &words
         if (message.expiresAt > at)
             message.doubtful = true;
     }
-    m_guessed = m_guessed || mineOpen;
+    if (mineOpen) {
+        m_guessed = true;
+        m_afterGuess = answer.ok && answer.reference ? std::optional<int>((*answer.reference + 1) % 256) : std::nullopt;
+    }
     narrow(candidates.last().serial);
     m_pending.append({words, candidates});
     resolve(log);
@@ -115,9 +136,7 @@ void OwedLine::answered(const LineAnswer &answer, const Log &log)
     }
     if (answer.ok && answer.reference && m_current) {
         m_numbers.removeIf([&](const Numbered &n) { return n.message.serial == m_current->serial; });
-        m_numbers.append({*answer.reference, *m_current});
-        if (m_numbers.size() > numbersKept)
-            m_numbers.removeFirst();
+        remember(*answer.reference, *m_current);
         m_next = (*answer.reference + 1) % 256;
     } else {
         // A refused message may or may not have taken a number: it is seen again later.
@@ -153,6 +172,8 @@ bool OwedLine::mayGoOn(qint64 now, qint64 quietSince, qint64 waitedSince, int an
 {
     if (std::none_of(m_owed.cbegin(), m_owed.cend(), [now](const OwedMessage &m) { return m.expiresAt > now; }))
         return true;
+    if (now - waitedSince >= qint64(answerMs) * TimingProfile::lateAnswerSpan)
+        return true;
     if (std::any_of(m_owed.cbegin(), m_owed.cend(), [now](const OwedMessage &m) { return m.doubtful && m.expiresAt > now; }))
         return false;
     return now - quietSince >= answerMs || now - waitedSince >= 2 * qint64(answerMs);
@@ -186,6 +207,10 @@ QList<OwedMessage> OwedLine::afterStart(const QList<OwedMessage> &saved, const Q
     const qint64 span = qint64(answerMs) * TimingProfile::lateAnswerSpan;
     QList<OwedMessage> owed;
     for (OwedMessage message : saved) {
+        if (message.sentAt > now) {
+            message.sentAt = now;
+            message.doubtful = true;
+        }
         message.expiresAt = qMin(message.expiresAt, message.sentAt + span);
         message.number.reset();
         if (message.expiresAt > now)
@@ -200,7 +225,9 @@ QList<OwedMessage> OwedLine::afterStart(const QList<OwedMessage> &saved, const Q
             same->doubtful = true;
             continue;
         }
+        // Its body went before the kill, so before now.
         OwedMessage message = lost;
+        message.sentAt = qMin(message.sentAt, now);
         message.expiresAt = message.sentAt + span;
         message.doubtful = true;
         if (message.expiresAt > now)

@@ -28,6 +28,8 @@ struct OwedMessage {
     std::optional<int> number;
     // An answer that may have been its own came, but whose could not be told.
     bool doubtful = false;
+    // Whatever a program could not keep for a restart: any number of messages, unnamed.
+    bool unkept = false;
     quint64 serial = 0; // the line's own count of messages, in the order they went
 };
 
@@ -40,7 +42,7 @@ struct HeardAnswer {
 
 // Who answered what on one phone line: the decision alone, apart from the port and the timers
 // that feed it, so that every small schedule can be played through it in one process. Times
-// are milliseconds since the epoch, given by the caller.
+// are milliseconds of a clock the caller gives (the port's, which the user's clock cannot move).
 //
 // A device answers its messages in the order they went, each within lateAnswerSpan answer
 // times or never. So an answer heard belongs to the earliest message that may still answer or
@@ -56,6 +58,9 @@ public:
     // nobody's (sure) or when nothing could tell whose (not sure).
     using Log = std::function<void(const OwedMessage *whose, bool sure, const QByteArray &words)>;
     enum class Whose { Mine, Earlier, Nobody };
+    // More than a line can owe at once: a message is owed for lateAnswerSpan answer times, and
+    // each waits at least a quiet answer time before the next goes.
+    static constexpr int mostOwed = 16;
 
     // The message whose body goes out next; nothing of it has left yet.
     void begin(const QString &mobileNo, const QString &text);
@@ -77,7 +82,7 @@ public:
     // Whether the next message may go at now, the line quiet since quietSince and waited on
     // since waitedSince. One whose answer may already have come is waited for until it can no
     // longer come, or it would leave the next one doubtful in turn; the others a quiet answer
-    // time (at most two).
+    // time (at most two). Never longer than the answer span, whatever the times say.
     bool mayGoOn(qint64 now, qint64 quietSince, qint64 waitedSince, int answerMs) const;
     bool owes() const { return !m_owed.isEmpty(); }
     const QList<OwedMessage> &owed() const { return m_owed; }
@@ -90,7 +95,9 @@ public:
     void forgetNumbering();
     void clear();
     // What a start owes: the messages saved when the last program ended that may still answer,
-    // and those a kill left in flight (sentAt known), which may have heard anything.
+    // and those a kill left in flight (sentAt known), which may have heard anything. Nothing is
+    // owed past the answer span from now; a time after now (the clock was put back, or the
+    // store damaged) tells nothing of when it went, so that one is waited out.
     static QList<OwedMessage> afterStart(const QList<OwedMessage> &saved, const QList<OwedMessage> &killed, qint64 now,
                                          int answerMs);
     void restore(const QList<OwedMessage> &owed);
@@ -106,7 +113,8 @@ public:
     // The log line of what Log was told.
     static QString placedLine(const OwedMessage *whose, bool sure, const QByteArray &words)
     {
-        return sure ? lateLine(whose, words) : unsureLine(words);
+        // What the store could not keep has no name: whose it was cannot be told.
+        return sure && !(whose && whose->unkept) ? lateLine(whose, words) : unsureLine(words);
     }
     // The log line of an answer that is no message's being sent; whose is nullptr when it is
     // nobody's that may still answer.
@@ -128,6 +136,7 @@ private:
     void narrow(quint64 below);
     void resolve(const Log &log, bool final = false);
     const OwedMessage *named(int number) const;
+    void remember(int number, const OwedMessage &message);
     void changed() { ++m_version; }
 
     QList<OwedMessage> m_owed;
@@ -135,6 +144,9 @@ private:
     bool m_written = false;
     bool m_doubt = false;     // an answer in its wait may have been its own
     bool m_guessed = false;   // an answer in its wait went to an earlier message by its turn alone
+    // The number due to this message by the last answer m_guessed gave away, for when the
+    // numbering was not known as it went.
+    std::optional<int> m_afterGuess;
     std::optional<int> m_next; // the number the modem gives the next message
     QList<Numbered> m_numbers; // numbers of the messages sent since the numbering was known
     QList<Pending> m_pending;

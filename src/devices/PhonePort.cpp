@@ -2,9 +2,10 @@
 
 #include "devices/SerialKit.h"
 
-#include <QDateTime>
 #include <QIODevice>
 #include <QThread>
+
+#include <chrono>
 
 PhonePort::PhonePort(QObject *parent)
     : QObject(parent)
@@ -28,6 +29,11 @@ PhonePort::~PhonePort()
     m_thread->quit();
     m_thread->wait();
     delete m_thread;
+}
+
+qint64 PhonePort::clock()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 bool PhonePort::open(const QString &device, int rate, QString *error)
@@ -117,7 +123,7 @@ void PhonePort::append(const QByteArray &bytes)
     {
         QMutexLocker lock(&m_bufferLock);
         if (m_buffer.isEmpty())
-            m_bufferSince = QDateTime::currentMSecsSinceEpoch();
+            m_bufferSince = clock();
         m_buffer.append(bytes);
     }
     emit received(bytes);

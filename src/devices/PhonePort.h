@@ -27,6 +27,10 @@ public:
     explicit PhonePort(QObject *parent = nullptr);
     ~PhonePort() override;
 
+    // The clock of the line, in ms: counted since the machine started, so the user's clock
+    // changes move neither the stamps of received bytes nor what is owed.
+    static qint64 clock();
+
     // device: a path such as /dev/ttyS2; 8 data bits, no parity, 1 stop bit.
     bool open(const QString &device, int rate, QString *error = nullptr);
     void close();
@@ -41,7 +45,7 @@ public:
     QByteArray buffer() const;
     void clearBuffer();
     // Copies and clears in one step; since, when given, hears when the oldest of the bytes came
-    // (ms since the epoch; 0 when there were none).
+    // (by clock(); 0 when there were none).
     QByteArray takeBuffer(qint64 *since = nullptr);
 
     // Lease of the port; tryLease fails while another holds it.
@@ -58,6 +62,10 @@ public:
     void setSavedOwedVersion(int version) { m_savedOwedVersion = version; }
     // Before the first open: the device what is owed went to, so that another one drops it.
     void setOwedDevice(const QString &device);
+    // Whether the user was told that what is owed could not be kept; told again only after a
+    // write succeeded.
+    bool owedStoreTold() const { return m_owedStoreTold.load(); }
+    void setOwedStoreTold(bool told) { m_owedStoreTold.store(told); }
 
 signals:
     // Bytes were appended to the buffer (emitted on the port's thread). They come along, so a
@@ -66,6 +74,8 @@ signals:
     // The port closed by itself: the device went away.
     void lost();
     void leaseReleased();
+    // What is owed could not be kept for a restart (emitted on the thread that tried).
+    void owedStoreFailed(const QString &text);
 
 private:
     void append(const QByteArray &bytes);
@@ -82,6 +92,7 @@ private:
     Holder m_holder = Holder::None;
     OwedLine m_owed;
     int m_savedOwedVersion = 0;
+    std::atomic<bool> m_owedStoreTold{false};
 };
 
 // A lease held for the life of the object; test it before use.

@@ -71,7 +71,8 @@ int main(int argc, char *argv[])
         app.quit();
     });
     // As a program start: the journal settled, and what the last program left owed.
-    OwedStore::restore(hub.phonePort(), cycle.recoverJournal());
+    if (const QString note = OwedStore::restore(hub.phonePort(), cycle.recoverJournal()); !note.isEmpty())
+        print(note);
 
     const auto start = [&] {
         cycle.start();

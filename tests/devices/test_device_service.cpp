@@ -2,14 +2,20 @@
 #include "core/DataEvents.h"
 #include "devices/ComPortMap.h"
 #include "devices/DeviceService.h"
+#include "devices/GsmModemTransport.h"
 #include "devices/OutboxRepository.h"
 #include "devices/OwedAnswers.h"
 #include "devices/PhonePort.h"
 #include "devices/TimingProfile.h"
 
+#include "core/AppIdentity.h"
+
 #include "ModemRun.h"
 #include "SchemaFixture.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -66,6 +72,10 @@ private slots:
     void warningsWithoutHostGoToTheLog();
     void startOwesWhatTheLastProgramLeftOwed_data();
     void startOwesWhatTheLastProgramLeftOwed();
+    void aDamagedStoreIsReadBoundedAndCleaned_data();
+    void aDamagedStoreIsReadBoundedAndCleaned();
+    void aStoreThatCannotBeWrittenIsToldAndWaitedOut_data();
+    void aStoreThatCannotBeWrittenIsToldAndWaitedOut();
 
 private:
     void queue(int count, const QString &carrier = QStringLiteral("移动"));
@@ -299,6 +309,12 @@ void TestDeviceService::startOwesWhatTheLastProgramLeftOwed_data()
         << QStringList{QStringLiteral("13900000001|0"), QStringLiteral("13900000002|1")};
     QTest::newRow("a kill after the row was owed") << QStringList{QStringLiteral("13900000002|1|0")} << QStringLiteral("13900000002")
                                                    << QStringList{QStringLiteral("13900000002|1")};
+    // The clock put back while rows were owed, or a damaged file: a time an hour ahead tells
+    // nothing of when the row went, so it is waited out, for no more than an answer span.
+    QTest::newRow("an hour ahead") << QStringList{QStringLiteral("13900000001|-3600|0")} << QString()
+                                   << QStringList{QStringLiteral("13900000001|1")};
+    QTest::newRow("an hour ahead, doubtful") << QStringList{QStringLiteral("13900000001|-3600|1"), QStringLiteral("13900000002|2|0")}
+                                             << QString() << QStringList{QStringLiteral("13900000002|0"), QStringLiteral("13900000001|1")};
 }
 
 void TestDeviceService::startOwesWhatTheLastProgramLeftOwed()
@@ -307,7 +323,8 @@ void TestDeviceService::startOwesWhatTheLastProgramLeftOwed()
     QFETCH(QString, killed);
     QFETCH(QStringList, owed);
     const int answerMs = TimingProfile::scaled(TimingProfile::cmgsAnswer.limitMs);
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 span = qint64(answerMs) * TimingProfile::lateAnswerSpan;
+    const qint64 now = PhonePort::clock();
     QList<OwedMessage> left;
     for (const QString &entry : saved) {
         const QStringList f = entry.split(QLatin1Char('|'));
@@ -319,7 +336,7 @@ void TestDeviceService::startOwesWhatTheLastProgramLeftOwed()
         message.doubtful = f.at(2) == QStringLiteral("1");
         left << message;
     }
-    OwedStore::save(left, QString());
+    QVERIFY(OwedStore::save(left, QString()));
     if (!killed.isEmpty()) {
         OutboxRepository repository(Database::connection());
         QVERIFY(repository.ensureJournal());
@@ -332,8 +349,10 @@ void TestDeviceService::startOwesWhatTheLastProgramLeftOwed()
     DeviceService service;
     service.start(false);
     QStringList owing;
-    for (const OwedMessage &message : service.hub().phonePort().owedLine().owed())
+    for (const OwedMessage &message : service.hub().phonePort().owedLine().owed()) {
         owing << message.mobileNo + (message.doubtful ? QStringLiteral("|1") : QStringLiteral("|0"));
+        QVERIFY2(message.expiresAt <= PhonePort::clock() + span, qPrintable(message.mobileNo));
+    }
     QCOMPARE(owing, owed);
     // A kill's row is logged as of unknown result, never sent again.
     if (!killed.isEmpty())
@@ -341,6 +360,120 @@ void TestDeviceService::startOwesWhatTheLastProgramLeftOwed()
                      .valueOr(QString())
                      .toString(),
                  OutboxRepository::unknownResultText());
+}
+
+void TestDeviceService::aDamagedStoreIsReadBoundedAndCleaned_data()
+{
+    // Keys of the group written over a good entry's (number 13900000001, owed for a span).
+    QTest::addColumn<QStringList>("damage");
+    QTest::addColumn<QStringList>("owed");
+    QTest::newRow("a count of two thousand million") << QStringList{QStringLiteral("size=2000000000")}
+                                                     << QStringList{QStringLiteral("13900000001")};
+    QTest::newRow("a count that is no number") << QStringList{QStringLiteral("size=many")} << QStringList{};
+    QTest::newRow("junk among entries") << QStringList{QStringLiteral("size=3"), QStringLiteral("2/MobileNo=13900000002"),
+                                                       QStringLiteral("2/SentAt=soon"), QStringLiteral("3/ExpiresAt=1")}
+                                        << QStringList{QStringLiteral("13900000001")};
+}
+
+void TestDeviceService::aDamagedStoreIsReadBoundedAndCleaned()
+{
+    QFETCH(QStringList, damage);
+    QFETCH(QStringList, owed);
+    OwedMessage good;
+    good.mobileNo = QStringLiteral("13900000001");
+    good.text = QStringLiteral("text");
+    good.sentAt = PhonePort::clock();
+    good.expiresAt = good.sentAt + qint64(TimingProfile::scaled(TimingProfile::cmgsAnswer.limitMs)) * TimingProfile::lateAnswerSpan;
+    QVERIFY(OwedStore::save({good}, QString()));
+    {
+        const auto registry = openRegistry();
+        for (const QString &key : damage)
+            registry->setValue(QStringLiteral("OwedAnswers/") + key.section(QLatin1Char('='), 0, 0), key.section(QLatin1Char('='), 1));
+    }
+    const QString file = openRegistry()->fileName();
+
+    {
+        DeviceService service;
+        service.start(false);
+        QStringList owing;
+        for (const OwedMessage &message : service.hub().phonePort().owedLine().owed())
+            owing << message.mobileNo;
+        QCOMPARE(owing, owed);
+        QCOMPARE(service.logHistory().count(OwedStore::damagedText(file)), 1);
+    }
+    // Written again clean: the next start reads it as it is, and says nothing.
+    QCOMPARE(openRegistry()->value(QStringLiteral("OwedAnswers/size")).toInt(), int(owed.size()));
+    DeviceService next;
+    next.start(false);
+    QCOMPARE(next.logHistory().count(OwedStore::damagedText(file)), 0);
+}
+
+void TestDeviceService::aStoreThatCannotBeWrittenIsToldAndWaitedOut_data()
+{
+    QTest::addColumn<bool>("readOnlyFile"); // else its folder cannot be made
+    QTest::newRow("a read-only file") << true;
+    QTest::newRow("a folder it cannot make") << false;
+}
+
+void TestDeviceService::aStoreThatCannotBeWrittenIsToldAndWaitedOut()
+{
+    QFETCH(bool, readOnlyFile);
+    const QString file = openRegistry()->fileName();
+    const QString folder = QFileInfo(file).absolutePath();
+    QVERIFY(OwedStore::save({}, QString()));
+    const QString aside = folder + QStringLiteral(".aside");
+    struct Undo {
+        std::function<void()> undo;
+        ~Undo() { undo(); }
+    } undo{[] {}};
+    if (readOnlyFile) {
+        QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        undo.undo = [file] {
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), file});
+            QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        };
+        // The superuser writes a read-only file: an immutable one it cannot.
+        if (QFile(file).open(QIODevice::Append) && QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), file}) != 0)
+            QSKIP("the file stays writable here");
+    } else {
+        QDir().rmdir(aside);
+        QVERIFY(QDir().rename(folder, aside));
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        undo.undo = [folder, aside] {
+            QFile::remove(folder);
+            QDir().rename(aside, folder);
+        };
+    }
+
+    // At the start: told in the log and the status, and an answer span waited out before the
+    // first row, since what the last program owed may never have been kept.
+    DeviceService service;
+    QSignalSpy status(&service, &DeviceService::resultStatusChanged);
+    service.start(false);
+    const QString told = OwedStore::unwritableText(file);
+    QCOMPARE(service.logHistory().count(told), 1);
+    QTRY_VERIFY(status.contains(QVariantList{told}));
+    const QList<OwedMessage> owed = service.hub().phonePort().owedLine().owed();
+    QCOMPARE(owed.size(), 1);
+    QVERIFY(owed.first().doubtful && owed.first().unkept);
+    const int answerMs = TimingProfile::scaled(TimingProfile::fwtAnswer.limitMs);
+    QVERIFY(owed.first().expiresAt <= PhonePort::clock() + qint64(answerMs) * TimingProfile::lateAnswerSpan);
+
+    // In a run: a row given up cannot be kept; told once, however often it is tried.
+    PhonePort port;
+    QSignalSpy failed(&port, &PhonePort::owedStoreFailed);
+    OwedAnswers line(port, TimingProfile::cmgsAnswer, &GsmModemTransport::messageAnswers);
+    QStringList log;
+    line.setLog([&log](const QString &text) { log << text; });
+    for (const char *number : {"13900000001", "13900000002"}) {
+        line.begin(QString::fromLatin1(number), QStringLiteral("text"));
+        line.wrote();
+        line.owe({});
+    }
+    QCOMPARE(port.owedLine().owed().size(), 2);
+    QCOMPARE(log, QStringList{told});
+    QCOMPARE(failed.size(), 1);
 }
 
 QTEST_MAIN(TestDeviceService)

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -66,10 +68,19 @@ private slots:
         QByteArray heard;
         QTRY_VERIFY_WITH_TIMEOUT((heard += peer.read()).contains("AT\r"), Patience::ms(5000));
 
+        // Bytes are stamped with when they came, not when they are taken.
+        std::atomic<qint64> cameBy{0};
+        connect(&port, &PhonePort::received, this, [&cameBy] {
+            qint64 none = 0;
+            cameBy.compare_exchange_strong(none, PhonePort::clock());
+        }, Qt::DirectConnection);
         QVERIFY(peer.write("\r\nOK\r\n"));
         QTRY_COMPARE_WITH_TIMEOUT(port.buffer(), QByteArray("\r\nOK\r\n"), Patience::ms(5000));
         QVERIFY(!received.isEmpty());
-        QCOMPARE(port.takeBuffer(), QByteArray("\r\nOK\r\n"));
+        QTRY_VERIFY(cameBy > 0 && PhonePort::clock() >= cameBy + 50);
+        qint64 since = 0;
+        QCOMPARE(port.takeBuffer(&since), QByteArray("\r\nOK\r\n"));
+        QVERIFY2(since > 0 && since <= cameBy, qPrintable(QStringLiteral("%1 after %2").arg(since).arg(cameBy.load())));
         QVERIFY(port.buffer().isEmpty());
 
         peer.close();
