@@ -3,6 +3,7 @@
 #include "DatabaseHealth.h"
 #include "SqlSums.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -347,7 +348,26 @@ bool Database::isLockedError(const QString &error)
 
 QString Database::errorText(const QString &error)
 {
-    return isLockedError(error) ? lockedText() : error;
+    if (isLockedError(error))
+        return lockedText();
+    // Worded once: a text handed on through several layers stays as the first one put it.
+    if (error.isEmpty() || error.contains(QStringLiteral("数据库文件")))
+        return error;
+    const QString file = u'“' + QDir::toNativeSeparators(filePath()) + u'”';
+    static const std::pair<const char *, const char *> known[] = {
+        {"database or disk is full", "数据库文件%1所在的磁盘已满，没有保存。"},
+        {"readonly database", "数据库文件%1是只读的，无法写入。"},
+        {"disk I/O error", "读写数据库文件%1时磁盘出错。"},
+        {"database disk image is malformed", "数据库文件%1已损坏。"},
+        {"file is not a database", "数据库文件%1已损坏或不是数据库。"},
+        {"unable to open database file", "无法打开数据库文件%1。"},
+    };
+    for (const auto &[english, chinese] : known) {
+        if (error.contains(QLatin1String(english), Qt::CaseInsensitive))
+            return QString::fromUtf8(chinese).arg(file);
+    }
+    // Anything else keeps SQLite's words for whoever has to look into it.
+    return QStringLiteral("读写数据库文件%1时出错：").arg(file) + error;
 }
 
 QString Database::lockedText()

@@ -78,8 +78,8 @@ public:
 
     // SQLite's answer when another connection kept the lock past the wait.
     static bool isLockedError(const QString &error);
-    // What the user reads of a failed statement: another station's lock in words, any other
-    // error as SQLite gave it.
+    // What the user reads of a failed statement, in Chinese naming the file: another station's
+    // lock, a full disk, a read-only or damaged file; any other error with SQLite's words after.
     static QString errorText(const QString &error);
     static QString lockedText();
 };

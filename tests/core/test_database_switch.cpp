@@ -6,6 +6,7 @@
 #include "SchemaFixture.h"
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QtTest>
@@ -114,7 +115,13 @@ private slots:
         QCOMPARE(DatabaseSwitch::choiceText(DatabaseSwitch::Choice::Locked, shared), Database::lockedText());
         QVERIFY(Database::lockedText().contains(QStringLiteral("另一个工作站锁定")));
         QCOMPARE(Database::errorText(QStringLiteral("database is locked Unable to fetch row")), Database::lockedText());
-        QCOMPARE(Database::errorText(QStringLiteral("disk I/O error")), QStringLiteral("disk I/O error"));
+        const QString named = QDir::toNativeSeparators(Database::filePath());
+        for (const QString &driver : {QStringLiteral("disk I/O error Unable to fetch row"), QStringLiteral("database or disk is full"),
+                                      QStringLiteral("attempt to write a readonly database"), QStringLiteral("no such column: x")}) {
+            const QString told = Database::errorText(driver);
+            QVERIFY2(told.contains(named) && told.contains(QStringLiteral("数据库文件")), qPrintable(told));
+            QCOMPARE(Database::errorText(told), told);
+        }
         // Once the other station has saved, the file is a sound choice again.
         QCOMPARE(int(DatabaseSwitch::checkChoice(shared)), int(DatabaseSwitch::Choice::Ok));
     }
