@@ -350,8 +350,8 @@ QString Database::errorText(const QString &error)
 {
     if (isLockedError(error))
         return lockedText();
-    // Worded once: a text handed on through several layers stays as the first one put it.
-    if (error.isEmpty() || error.contains(QStringLiteral("数据库文件")))
+    // SQLite speaks English: a text with anything else in it is ours already, worded once.
+    if (error.isEmpty() || std::any_of(error.cbegin(), error.cend(), [](QChar c) { return c.unicode() > 0x7f; }))
         return error;
     const QString file = u'“' + QDir::toNativeSeparators(filePath()) + u'”';
     static const std::pair<const char *, const char *> known[] = {

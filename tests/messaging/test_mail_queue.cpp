@@ -316,7 +316,7 @@ private slots:
                                              "BEGIN SELECT RAISE(ABORT, 'body locked'); END")));
         QString error;
         QCOMPARE(queue.removeQueued(queueIds(db).first(), &error), MailQueue::Removal::Failed);
-        QVERIFY2(error.startsWith(QStringLiteral("删除邮件错误：\nbody locked")), qPrintable(error));
+        QVERIFY2(error.startsWith(QStringLiteral("删除邮件错误：\n")) && error.contains(QStringLiteral("body locked")), qPrintable(error));
         QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM S_EmailWait")), 1);
         QCOMPARE(partsOf(db, saved.serialNo), 2);
         QCOMPARE(queue.clearQueue(&error), MailQueue::Removal::Failed);

@@ -443,7 +443,7 @@ private slots:
         const PurchaseSaver::Saved failed = PurchaseSaver::save(m_db, draft, QDate(2025, 3, 9));
         QVERIFY(!failed);
         QVERIFY2(failed.error.contains(u"refused"_qs), qPrintable(failed.error));
-        QCOMPARE(PurchaseSaver::failureText(u"refused"_qs), u"无法保存。\n\r\n\rrefused"_qs);
+        QCOMPARE(PurchaseSaver::failureText(u"refused"_qs), u"无法保存。\n\r\n\r"_qs + Database::errorText(u"refused"_qs));
         QCOMPARE(number(m_db, u"SELECT count(*) FROM S_BuyMaster"_qs), 0.0);
         QCOMPARE(number(m_db, u"SELECT count(*) FROM S_BuySlave"_qs), 0.0);
         QCOMPARE(number(m_db, u"SELECT GoodsStock FROM S_GoodsLib WHERE GoodsLibId = 1"_qs), 10.0);

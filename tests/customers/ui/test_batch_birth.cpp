@@ -1,3 +1,4 @@
+#include "core/Database.h"
 #include "core/RecordTableModel.h"
 #include "core/ui/GridView.h"
 #include "customers/CustomerFilter.h"
@@ -115,7 +116,7 @@ private slots:
         QVERIFY(Sql::exec(db, QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE INSERT ON Events BEGIN SELECT RAISE(ABORT, 'disk full'); END")));
         clickButton(&window, "btnSave");
         QCOMPARE(Prompt::history().last().kind, Prompt::Error);
-        QCOMPARE(Prompt::lastText(), QStringLiteral("保存出错。\ndisk full"));
+        QCOMPARE(Prompt::lastText(), QStringLiteral("保存出错。\n") + Database::errorText(QStringLiteral("disk full")));
         QVERIFY(window.isVisible());
         QVERIFY(child<QPushButton>(&window, "btnSave")->isEnabled());
         QVERIFY(stored(first, "userDefField5").isNull());
