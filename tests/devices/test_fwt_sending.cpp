@@ -12,6 +12,7 @@
 #include "ServiceRun.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -368,6 +369,10 @@ void TestFwtSending::lateAnswerAcrossRuns()
     // owner queued two more and pressed send straight away.
     QFETCH(bool, restart);
     QFETCH(QString, late);
+    // The late answer comes within the answer span only while the test's own steps between the
+    // runs (a restart, the queueing) take less than it: on a busy machine the span stretches too.
+    setDevicePace(0.05 * Patience::factor());
+    const auto pace = qScopeGuard([] { setDevicePace(0.05); });
     const int answerTime = TimingProfile::scaled(TimingProfile::fwtAnswer.limitMs);
     startTerminal({QStringLiteral("--submit-fault"), QStringLiteral("1:") + late, QStringLiteral("--submit-fault"), QStringLiteral("2:cms"),
                    QStringLiteral("--answer-delay"), QString::number(answerTime / 4)});
