@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <utility>
 
 namespace BenchSupport {
 
@@ -122,21 +123,25 @@ private:
     bool m_failed = false;
 };
 
+// One round of our side and the anchor, the first alternating with the round; our side's cost is
+// negative when it failed, and the anchor is not run after our failure nor ours after its.
+inline std::pair<double, double> pairedRound(int round, const std::function<double()> &ours, const std::function<double()> &anchor)
+{
+    if (anchorFirst(round)) {
+        const double theirs = anchor();
+        return {theirs > 0 ? ours() : -1, theirs};
+    }
+    const double mine = ours();
+    return {mine, mine >= 0 ? anchor() : 0};
+}
+
 // `rounds` rounds of our side and the anchor, each a run measured (in ms or any cost where less
 // is better; negative when it failed), the first of each round alternating. Stops at a failure.
 inline Judged paired(int rounds, const std::function<double()> &ours, const std::function<double()> &anchor)
 {
     Pairs pairs;
     for (int round = 0; round < rounds && !pairs.failed(); ++round) {
-        double mine = -1;
-        double theirs = 0;
-        if (anchorFirst(round)) {
-            theirs = anchor();
-            mine = theirs > 0 ? ours() : -1;
-        } else {
-            mine = ours();
-            theirs = mine >= 0 ? anchor() : 0;
-        }
+        const auto [mine, theirs] = pairedRound(round, ours, anchor);
         pairs.add(mine, theirs);
     }
     return pairs.judged();
@@ -152,15 +157,7 @@ inline Judged pairedUntilSettled(int rounds, double target, const std::function<
     int within = 0;
     int over = 0;
     for (int round = 0; round < rounds && !pairs.failed() && 2 * within <= rounds && 2 * over <= rounds; ++round) {
-        double mine = -1;
-        double theirs = 0;
-        if (anchorFirst(round)) {
-            theirs = anchor();
-            mine = theirs > 0 ? ours() : -1;
-        } else {
-            mine = ours();
-            theirs = mine >= 0 ? anchor() : 0;
-        }
+        const auto [mine, theirs] = pairedRound(round, ours, anchor);
         pairs.add(mine, theirs);
         if (mine >= 0 && theirs > 0)
             ++(mine / theirs <= target ? within : over);
