@@ -45,7 +45,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -93,12 +92,14 @@ public:
         m_process.waitForFinished(5000);
     }
     QString port() const { return m_port; }
+    // The messages taken since it started, -1 when its record cannot be read.
     int messages() const
     {
         QFile file(m_record);
         if (!file.open(QIODevice::ReadOnly))
             return -1;
-        return int(QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("messages")).toArray().size());
+        const QJsonValue received = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("received"));
+        return received.isDouble() ? received.toInt() : -1;
     }
 
 private:
@@ -196,10 +197,10 @@ struct OurRun {
     long long writes = 0;
 };
 
-// One run of the sender over what is queued, with one account on a fresh peer.
-OurRun sendOurs(const QDir &dir, const QString &limit, QTextStream &out)
+// One run of the sender over what is queued, with one account on the peer.
+OurRun sendOurs(const Peer &peer, const QString &limit, QTextStream &out)
 {
-    Peer peer(dir, dir.filePath(QStringLiteral("ours.json")));
+    const int before = peer.messages();
     Sql::exec(Database::connection(), QStringLiteral("DELETE FROM s_EmailSetup"));
     Sql::insert(Database::connection(), QStringLiteral("s_EmailSetup"),
                 {{QStringLiteral("EmailAddress"), QStringLiteral("bench@shop.test")},
@@ -223,7 +224,7 @@ OurRun sendOurs(const QDir &dir, const QString &limit, QTextStream &out)
     const double seconds = timer.nsecsElapsed() / 1e9;
     sender.waitForThread(-1);
     const long long writes = WriteTransactions::sofar() - writesBefore;
-    const int sent = peer.messages();
+    const int sent = peer.messages() - before;
     out << "  ours:   " << sent << " mails in " << seconds << " s, " << sent / seconds << " mails/s, " << writes
         << " write transactions, " << QString::number(sent > 0 ? double(writes) / sent : 0, 'f', 2) << " a mail\n";
     return {seconds, sent, writes};
@@ -248,9 +249,10 @@ struct Marks {
 
 // smtplib sending the files, perConnection to a connection (0: all over one), each mail marked;
 // seconds taken, 0 when not every mail arrived.
-double sendAnchor(const QDir &dir, const QStringList &files, int perConnection, const Marks &marks, QTextStream &out)
+double sendAnchor(const Peer &peer, const QDir &dir, const QStringList &files, int perConnection, const Marks &marks,
+                  QTextStream &out)
 {
-    Peer peer(dir, dir.filePath(QStringLiteral("anchor.json")));
+    const int before = peer.messages();
     QProcess smtplib;
     smtplib.start(python, QStringList{QStringLiteral(TAVOLI_BENCH_DIR "/anchor.py"), QStringLiteral("--mark"), marks.database,
                                       QStringLiteral("--journal"), marks.journal, peer.port(),
@@ -259,7 +261,7 @@ double sendAnchor(const QDir &dir, const QStringList &files, int perConnection, 
                       + files);
     smtplib.waitForFinished(-1);
     const double seconds = smtplib.readAllStandardOutput().trimmed().toDouble();
-    const int sent = peer.messages();
+    const int sent = peer.messages() - before;
     out << "  anchor: " << sent << " mails in " << seconds << " s, " << sent / seconds << " mails/s\n";
     if (seconds <= 0)
         out << QString::fromUtf8(smtplib.readAllStandardError()) << "\n";
@@ -275,6 +277,10 @@ bool runLine(const QString &what, const QList<SingleMail> &mails, const QStringL
 {
     out << what << "\n";
     out.flush();
+    // A peer for each side, started once for the line: started for every run, a busy machine
+    // spent minutes starting Python, and our side's peer and the anchor's stay alike.
+    const Peer ourPeer(dir, dir.filePath(QStringLiteral("ours.json")));
+    const Peer anchorPeer(dir, dir.filePath(QStringLiteral("anchor.json")));
     bool writesOk = true;
     int round = 0;
     const auto ours = [&]() -> double {
@@ -283,11 +289,11 @@ bool runLine(const QString &what, const QList<SingleMail> &mails, const QStringL
             out << "queueing failed\n";
             return -1;
         }
-        const OurRun run = sendOurs(dir, perConnection > 0 ? QString::number(perConnection) : QString(), out);
+        const OurRun run = sendOurs(ourPeer, perConnection > 0 ? QString::number(perConnection) : QString(), out);
         writesOk = writesWithin(run, perMail, perConnection, out) && writesOk;
         return run.sent == mails.size() ? run.seconds : -1;
     };
-    const auto anchor = [&] { return sendAnchor(dir, files, perConnection, marks, out); };
+    const auto anchor = [&] { return sendAnchor(anchorPeer, dir, files, perConnection, marks, out); };
     const BenchSupport::Judged judged = BenchSupport::paired(rounds, ours, anchor);
     out.flush();
     BenchSupport::printHeading("s");

@@ -14,7 +14,8 @@ reads what the server really received.
                    the -once forms only to the first such command the server gets; data-once
                    answers the first DATA 554
   --split-ehlo     send the EHLO reply in two writes with a pause between them
-  --light          record only the size of each message (for timing many messages)
+  --light          record only how many messages came and their bytes, in "received" and
+                   "bytes" (for timing many messages: the record stays small however many come)
   --inject-after-starttls  send a forged "250" line in the same write as "220 Ready to start
                    TLS", as a man in the middle would (STARTTLS command injection)
   --hold-answer N  record the N-th message (from 1) and answer its end of data only after
@@ -42,6 +43,8 @@ class Recorder:
         self.path = path
         self.light = light
         self.data = {"events": [], "messages": [], "connections": 0}
+        if light:
+            self.data.update(received=0, bytes=0)
         self.flush()
 
     def flush(self):
@@ -123,7 +126,8 @@ class Handler:
             return "421 4.3.0 Gone"
         login = getattr(session.auth_data, "login", None)
         if self.recorder.light:
-            self.recorder.data["messages"].append({"size": len(envelope.original_content)})
+            self.recorder.data["received"] += 1
+            self.recorder.data["bytes"] += len(envelope.original_content)
             self.recorder.flush()
             return "250 Message accepted"
         self.recorder.data["messages"].append({
