@@ -110,7 +110,7 @@ int main(int argc, char **argv)
     WriteTransactions::countFromNowOn();
     const int contacts = argc > 1 ? QByteArray(argv[1]).toInt() : 2000;
     const int customers = argc > 2 ? QByteArray(argv[2]).toInt() : 20000;
-    const int rounds = BenchSupport::roundsArgument(argc, argv, 3);
+    const int rounds = BenchSupport::roundsArgument(argc, argv, 3, 9);
     QTemporaryDir folder;
     if (!BenchSupport::startDatabase(folder))
         return 1;

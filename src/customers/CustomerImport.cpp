@@ -85,7 +85,9 @@ const QString memoCaption = QStringLiteral("备注");
 
 // The reader's own "yyyy-M-d[ H:mm[:ss]]" (or with "/"), read by hand: QDateTime::fromString
 // parses its format again for every cell. Accepts nothing the formats below would refuse.
-QDateTime quickDateTime(const QString &text)
+// `zone` UTC gives the wall-clock reading without asking the system's time zone, a file read
+// on every call.
+QDateTime quickDateTime(const QString &text, Qt::TimeSpec zone = Qt::LocalTime)
 {
     const auto number = [&](qsizetype &at, int minDigits, int maxDigits, int *value) {
         int digits = 0;
@@ -131,7 +133,7 @@ QDateTime quickDateTime(const QString &text)
     const QTime time(hour, minute, second);
     if (!date.isValid() || !time.isValid())
         return {};
-    return QDateTime(date, time);
+    return QDateTime(date, time, zone);
 }
 
 // The mapped fields in field table order, each with its sheet column.
@@ -185,8 +187,13 @@ Fetched<QSet<int>> storedDuplicates(QSqlDatabase db, const Sheet &sheet, int mob
 QVariant stored(const Field &field, const QString &text)
 {
     switch (field.type) {
-    case FieldType::Date:
-        return text.isEmpty() ? QVariant() : DbValue::dateTime(parseDateTime(text));
+    case FieldType::Date: {
+        if (text.isEmpty())
+            return {};
+        // Stored as written: a wall-clock reading, never moved through the local zone.
+        const QDateTime quick = quickDateTime(text, Qt::UTC);
+        return DbValue::dateTime(quick.isValid() ? quick : parseDateTime(text));
+    }
     case FieldType::Number:
         return text.isEmpty() ? QVariant() : QVariant(text.toDouble());
     case FieldType::Text:
