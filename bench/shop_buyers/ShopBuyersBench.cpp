@@ -3,7 +3,7 @@
 // earlier order of the same file, the rest new; imported with the repeats' e-mail and 旺旺
 // name filled. Its anchor: the same new customers written by the same inserts, one by one,
 // without the duplicate test. Target: within 3x the anchor. The two run in turns, in rounds,
-// measured in CPU time; the median of the rounds' ratios counts, and the write transactions of an
+// measured in CPU time, until the verdict is settled; the median of the rounds' ratios counts, and the write transactions of an
 // import are held to the same bound against the anchor's.
 //
 //   shop_buyers_bench [orders [customers [rounds]]]   (default 5000 and 50000)
@@ -192,10 +192,13 @@ int main(int argc, char **argv)
         }
         return ms;
     };
-    const BenchSupport::Judged judged = BenchSupport::paired(rounds, import, anchor);
+    // Each side writes thousands of commits: the rounds stop once the verdict is settled, so a
+    // clear line finishes in minutes on a busy machine.
+    constexpr double target = 3.0;
+    const BenchSupport::Judged judged = BenchSupport::pairedUntilSettled(rounds, target, import, anchor);
     BenchSupport::printHeading("CPU ms");
-    int missed = !BenchSupport::judge(QStringLiteral("import with the duplicate test"), judged, 3.0);
-    missed += !BenchSupport::judgeWrites(QStringLiteral("import with the duplicate test"), importWrites, anchorWrites, 3.0);
+    int missed = !BenchSupport::judge(QStringLiteral("import with the duplicate test"), judged, target);
+    missed += !BenchSupport::judgeWrites(QStringLiteral("import with the duplicate test"), importWrites, anchorWrites, target);
     std::printf("anchor: the same inserts, one by one, without the duplicate test\n");
     return BenchSupport::verdict(missed);
 }
