@@ -2,8 +2,11 @@
 #include "common/CrashPoint.h"
 #include "core/Database.h"
 #include "core/Sql.h"
+#include "trade/PurchaseBook.h"
+#include "trade/PurchaseSaver.h"
 #include "trade/SaleBook.h"
 #include "trade/SaleSaver.h"
+#include "trade/SavedSaleLines.h"
 
 #include "SaleFixture.h"
 #include "SchemaFixture.h"
@@ -92,7 +95,12 @@ int runChild(const QString &path, bool loop)
     }
 }
 
+// The deletes of what a sale or purchase stored.
+enum class Road { Sale, SaleLine, Purchase, PurchaseLine };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Road)
 
 class TestSaleSaver : public QObject
 {
@@ -489,6 +497,78 @@ private slots:
         QVERIFY(!saved.ok);
         QCOMPARE(saved.error, message);
         QCOMPARE(SaleRows(m_db).snapshot(), before);
+    }
+
+    // A quantity or points of a stored line hand-edited to no number is never taken back as 0: each
+    // delete names the line's goods and changes nothing, also when another line of the sale is the
+    // one deleted. Empty counts 0, as in the saves.
+    void aLineFigureThatIsNoNumberStopsTheDelete_data()
+    {
+        QTest::addColumn<Road>("road");
+        QTest::addColumn<QString>("update"); // SQL
+        QTest::addColumn<int>("lineGoods");  // the goods whose line a line delete takes
+        QTest::addColumn<QString>("message"); // empty: deleted
+        const QString notNumber = u"不是数字，请检查！"_qs;
+        const QString saleAmount = u"UPDATE S_SaleSlave SET SaleSlaveAmount = %1 WHERE GoodsLibId = 1"_qs;
+        const QString salePoints = u"UPDATE S_SaleSlave SET SaleSlavePoint = %1 WHERE GoodsLibId = 1"_qs;
+        const QString buyAmount = u"UPDATE S_BuySlave SET BuySlaveAmount = %1 WHERE GoodsLibId = 1"_qs;
+        const QString sold = u"绿茶 大 的销售数量"_qs + notNumber, points = u"绿茶 大 的积分"_qs + notNumber,
+                      bought = u"绿茶 大 的入库数量"_qs + notNumber;
+        QTest::newRow("sale, quantity text") << Road::Sale << saleAmount.arg(u"'abc'"_qs) << 1 << sold;
+        QTest::newRow("sale, quantity -inf") << Road::Sale << saleAmount.arg(u"-9e999"_qs) << 1 << sold;
+        QTest::newRow("sale, points text") << Road::Sale << salePoints.arg(u"'abc'"_qs) << 1 << points;
+        QTest::newRow("sale, points +inf") << Road::Sale << salePoints.arg(u"9e999"_qs) << 1 << points;
+        QTest::newRow("sale, quantity null") << Road::Sale << saleAmount.arg(u"NULL"_qs) << 1 << QString();
+        QTest::newRow("sale line, quantity text") << Road::SaleLine << saleAmount.arg(u"'abc'"_qs) << 1 << sold;
+        QTest::newRow("sale line, quantity +inf") << Road::SaleLine << saleAmount.arg(u"9e999"_qs) << 1 << sold;
+        QTest::newRow("sale line, another line's points") << Road::SaleLine << salePoints.arg(u"'abc'"_qs) << 3 << points;
+        QTest::newRow("purchase, quantity text") << Road::Purchase << buyAmount.arg(u"'abc'"_qs) << 1 << bought;
+        QTest::newRow("purchase, quantity -inf") << Road::Purchase << buyAmount.arg(u"-9e999"_qs) << 1 << bought;
+        QTest::newRow("purchase line, quantity text") << Road::PurchaseLine << buyAmount.arg(u"'abc'"_qs) << 1 << bought;
+        QTest::newRow("purchase line, quantity +inf") << Road::PurchaseLine << buyAmount.arg(u"9e999"_qs) << 1 << bought;
+        QTest::newRow("purchase line, quantity null") << Road::PurchaseLine << buyAmount.arg(u"NULL"_qs) << 1 << QString();
+    }
+    void aLineFigureThatIsNoNumberStopsTheDelete()
+    {
+        QFETCH(Road, road);
+        QFETCH(QString, update);
+        QFETCH(int, lineGoods);
+        QFETCH(QString, message);
+        const SaleSaver::Saved sale = SaleSaver::save(m_db, draftOf(m_db, 1, {{3, "1", "8", nullptr}, {1, "2", "10", nullptr}}, false,
+                                                                    QDate(2025, 3, 9)));
+        QVERIFY(sale.ok);
+        SaleRows rows(m_db);
+        const QString buyNo = u"202503090001"_qs;
+        QVERIFY(rows.purchase(buyNo, u"2025-03-09 00:00:00"_qs, 1, 272));
+        QVERIFY(rows.purchaseLine(buyNo, 3, 2, 1) && rows.purchaseLine(buyNo, 1, 30, 9));
+        QVERIFY(Sql::exec(m_db, update));
+        const QStringList before = rows.snapshot();
+        const QVariant goods1 = rows.value(u"SELECT GoodsStock || '/' || SaleAmount FROM S_GoodsLib WHERE GoodsLibId = 1"_qs);
+
+        QString error;
+        switch (road) {
+        case Road::Sale:
+            error = SaleBook::deleteSale(m_db, sale.saleNo).error;
+            break;
+        case Road::SaleLine:
+            error = SavedSaleLines::deleteLine(m_db, rows.value(u"SELECT SaleSlaveID FROM S_SaleSlave WHERE GoodsLibId = ?"_qs, {lineGoods}).toInt(),
+                                               QDate(2025, 3, 9)).error;
+            break;
+        case Road::Purchase:
+            error = PurchaseBook::deletePurchase(m_db, buyNo).error;
+            break;
+        case Road::PurchaseLine:
+            error = PurchaseSaver::deleteSavedLine(m_db, rows.value(u"SELECT BuySlaveID FROM S_BuySlave WHERE GoodsLibId = ?"_qs, {lineGoods}).toInt())
+                        .error;
+            break;
+        }
+        QCOMPARE(error, message);
+        if (message.isEmpty()) {
+            QVERIFY(rows.snapshot() != before);
+            QCOMPARE(rows.value(u"SELECT GoodsStock || '/' || SaleAmount FROM S_GoodsLib WHERE GoodsLibId = 1"_qs), goods1);
+        } else {
+            QCOMPARE(rows.snapshot(), before);
+        }
     }
 
     void failedSaveChangesNothing()
