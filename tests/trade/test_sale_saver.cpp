@@ -143,6 +143,28 @@ class TestSaleSaver : public QObject
         QCOMPARE(number(m_db, u"SELECT count(*) FROM S_RECIEVELIST WHERE SaleNo NOT IN (SELECT SaleNo FROM S_SaleMaster)"_qs), 0.0);
     }
 
+    // One column of a goods hand-edited to an SQL value.
+    void setGoods(int goodsId, const QString &column, const QString &value)
+    {
+        QVERIFY(Sql::exec(m_db, u"UPDATE S_GoodsLib SET %1 = %2 WHERE GoodsLibId = ?"_qs.arg(column, value), {goodsId}));
+    }
+
+    // checkLines refuses the draft at that line and cell, and save() refuses it in the same words
+    // whatever the window checked: no sale is stored.
+    void refusedAtLine(const SaleDraft &draft, int row, SaleSaver::LineRefusal::Cell cell, const QString &message)
+    {
+        const auto refusal = SaleSaver::checkLines(draft);
+        QVERIFY(refusal);
+        QCOMPARE(refusal->message, message);
+        QCOMPARE(refusal->row, row);
+        QCOMPARE(int(refusal->cell), int(cell));
+        const SaleSaver::Saved saved = SaleSaver::save(m_db, draft);
+        QVERIFY(!saved.ok);
+        QCOMPARE(saved.error, message);
+        QCOMPARE(number(m_db, u"SELECT count(*) FROM S_SaleSlave"_qs), 0.0);
+        QCOMPARE(number(m_db, u"SELECT count(*) FROM S_SaleMaster"_qs), 0.0);
+    }
+
     std::unique_ptr<QProcess> startChild(const QString &mode, const QString &crashAt)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -349,15 +371,9 @@ private slots:
             line.points = *Decimal::parse(u"1234567890"_qs);
         else
             line.money = barcode;
-        const auto refusal = SaleSaver::checkLines(draft);
-        QVERIFY(refusal);
-        QCOMPARE(refusal->message, message);
-        QCOMPARE(refusal->row, 1);
-        QCOMPARE(int(refusal->cell), cell);
-        const SaleSaver::Saved saved = SaleSaver::save(m_db, draft);
-        QVERIFY(!saved.ok);
-        QCOMPARE(saved.error, message);
-        QCOMPARE(number(m_db, u"SELECT count(*) FROM S_SaleSlave"_qs), 0.0);
+        refusedAtLine(draft, 1, SaleSaver::LineRefusal::Cell(cell), message);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(number(m_db, u"SELECT GoodsStock FROM S_GoodsLib WHERE GoodsLibId = 2"_qs), 50.0);
         QCOMPARE(number(m_db, u"SELECT NowPoint FROM S_CustomInfo WHERE CustomId = 1"_qs), 10.0);
     }
@@ -381,21 +397,12 @@ private slots:
     {
         QFETCH(QString, cost);
         QFETCH(QString, reason);
-        QVERIFY(Sql::exec(m_db, u"UPDATE S_GoodsLib SET BuyNowPrice = "_qs + cost + u" WHERE GoodsLibId = 2"_qs));
+        setGoods(2, u"BuyNowPrice"_qs, cost);
         const SaleDraft draft = draftOf(m_db, 1, {{1, "1", "10", nullptr}, {2, "3", "20", nullptr}}, false, QDate(2025, 3, 9));
         const QString message = u"红茶 小 的成本单价"_qs + reason;
         // Refused, not missing: no word that the cost was left out.
         QVERIFY(SaleSaver::costWarnings(draft).isEmpty());
-        const auto refusal = SaleSaver::checkLines(draft);
-        QVERIFY(refusal);
-        QCOMPARE(refusal->message, message);
-        QCOMPARE(refusal->row, 1);
-        QCOMPARE(int(refusal->cell), int(SaleSaver::LineRefusal::Cell::Cost));
-        const SaleSaver::Saved saved = SaleSaver::save(m_db, draft);
-        QVERIFY(!saved.ok);
-        QCOMPARE(saved.error, message);
-        QCOMPARE(number(m_db, u"SELECT count(*) FROM S_SaleSlave"_qs), 0.0);
-        QCOMPARE(number(m_db, u"SELECT count(*) FROM S_SaleMaster"_qs), 0.0);
+        refusedAtLine(draft, 1, SaleSaver::LineRefusal::Cell::Cost, message);
     }
 
     // A goods' price hand-edited to no number, or past any decimal, leaves the filled line without
@@ -412,23 +419,15 @@ private slots:
     {
         QFETCH(QString, price);
         QFETCH(QString, reason);
-        QVERIFY(Sql::exec(m_db, u"UPDATE S_GoodsLib SET GoodsPrice = "_qs + price + u" WHERE GoodsLibId = 2"_qs));
+        setGoods(2, u"GoodsPrice"_qs, price);
         SaleDraft draft = draftOf(m_db, 1, {{1, "1", "10", nullptr}}, false, QDate(2025, 3, 9));
         const int row = draft.appendLine();
         draft.fillLine(row, goodsRow(m_db, 2), QString());
         QVERIFY(!draft.lines[row].price);
         QCOMPARE(draft.lines[row].money, Decimal());
-        const QString message = u"红茶 小 的单价"_qs + reason;
-        const auto refusal = SaleSaver::checkLines(draft);
-        QVERIFY(refusal);
-        QCOMPARE(refusal->message, message);
-        QCOMPARE(refusal->row, row);
-        QCOMPARE(int(refusal->cell), int(SaleSaver::LineRefusal::Cell::Price));
-        const SaleSaver::Saved saved = SaleSaver::save(m_db, draft);
-        QVERIFY(!saved.ok);
-        QCOMPARE(saved.error, message);
-        QCOMPARE(number(m_db, u"SELECT count(*) FROM S_SaleSlave"_qs), 0.0);
-        QCOMPARE(number(m_db, u"SELECT count(*) FROM S_SaleMaster"_qs), 0.0);
+        refusedAtLine(draft, row, SaleSaver::LineRefusal::Cell::Price, u"红茶 小 的单价"_qs + reason);
+        if (QTest::currentTestFailed())
+            return;
 
         draft.setPrice(row, u"5"_qs);
         draft.setAmount(row, u"2"_qs);
@@ -449,17 +448,9 @@ private slots:
     {
         QFETCH(QString, point);
         QFETCH(QString, reason);
-        QVERIFY(Sql::exec(m_db, u"UPDATE S_GoodsLib SET GoodsPoint = "_qs + point + u" WHERE GoodsLibId = 1"_qs));
+        setGoods(1, u"GoodsPoint"_qs, point);
         const SaleDraft draft = draftOf(m_db, 1, {{1, "2", "10", nullptr}}, false, QDate(2025, 3, 9));
-        const QString message = u"绿茶 大 的每件送积分"_qs + reason;
-        const auto refusal = SaleSaver::checkLines(draft);
-        QVERIFY(refusal);
-        QCOMPARE(refusal->message, message);
-        QCOMPARE(int(refusal->cell), int(SaleSaver::LineRefusal::Cell::Points));
-        const SaleSaver::Saved saved = SaleSaver::save(m_db, draft);
-        QVERIFY(!saved.ok);
-        QCOMPARE(saved.error, message);
-        QCOMPARE(number(m_db, u"SELECT count(*) FROM S_SaleSlave"_qs), 0.0);
+        refusedAtLine(draft, 0, SaleSaver::LineRefusal::Cell::Points, u"绿茶 大 的每件送积分"_qs + reason);
     }
 
     // A goods' stock or sold quantity, or the customer's points, hand-edited to no number are never
