@@ -120,6 +120,11 @@ QString goodsName(const QVariant &name, const QVariant &size)
     return name.toString() + QLatin1Char(' ') + size.toString();
 }
 
+QString goodsRefusal(const QVariant &name, const QVariant &size, const QString &refused)
+{
+    return goodsName(name, size) + QStringLiteral(" 的") + refused;
+}
+
 QString beyondLimits(const QString &label, const QString &typed)
 {
     return readFigure(typed).kind == Figure::Kind::TooBig ? label + tooBigText() : QString();

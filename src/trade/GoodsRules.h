@@ -64,6 +64,9 @@ QString fieldLabel(const QString &column);
 // A goods as a refusal of one of its figures names it, before " 的" and the field: its name and
 // size ("绿茶 大").
 QString goodsName(const QVariant &name, const QVariant &size);
+// A refusal of one of a goods' figures, the field's label and reason after its name:
+// "绿茶 大 的目前库存不是数字，请检查！".
+QString goodsRefusal(const QVariant &name, const QVariant &size, const QString &refused);
 // The one limit of the prices, quantities, discounts and points typed into the sale and purchase
 // windows and handed to their savers: label + tooBigText() when beyond it, else empty.
 QString beyondLimits(const QString &label, const QString &typed);

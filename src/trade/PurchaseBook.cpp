@@ -3,8 +3,9 @@
 #include "GoodsFilter.h"
 #include "common/CrashPoint.h"
 #include "core/DataEvents.h"
+#include "trade/PurchaseDraft.h"
 #include "trade/PurchaseSaver.h"
-#include "trade/SaleNumbers.h"
+#include "trade/SaleEffects.h"
 
 #include <QSqlRecord>
 
@@ -98,16 +99,21 @@ Outcome deletePurchase(QSqlDatabase db, const QString &buyNo)
         return failed(order.error());
     if (order.isNotFound())
         return {Outcome::Result::NotFound, {}};
-    const auto lines = Sql::select(db, QStringLiteral("SELECT GoodsLibId, BuySlaveAmount FROM S_BuySlave WHERE BuyNo = ? "
-                                                      "ORDER BY BuySlaveID"), {buyNo});
+    const auto lines = Sql::select(db, QStringLiteral("SELECT b.GoodsLibId, b.BuySlaveAmount, g.GoodsName, g.StrDef1 FROM S_BuySlave b "
+                                                      "LEFT JOIN S_GoodsLib g ON g.GoodsLibId = b.GoodsLibId "
+                                                      "WHERE b.BuyNo = ? ORDER BY b.BuySlaveID"), {buyNo});
     if (lines.isFailed())
         return failed(lines.error());
     SqlResult done = Sql::exec(db, QStringLiteral("DELETE FROM S_BuyMaster WHERE BuyNo = ?"), {buyNo});
     for (const QSqlRecord &line : lines.value()) {
         if (!done)
             break;
+        const auto quantity = SaleEffects::lineFigure(line.value(1), PurchaseDraft::label(PurchaseDraft::Figure::Amount),
+                                                      line.value(2), line.value(3));
+        if (!quantity)
+            return failed(quantity.error());
         // Exactly what the line brought in leaves again, also from goods sold meanwhile.
-        done = PurchaseSaver::moveStock(db, line.value(0).toInt(), -SaleNumbers::stored(line.value(1)), {}, true);
+        done = PurchaseSaver::moveStock(db, line.value(0).toInt(), -quantity.value(), {}, true);
     }
     if (done)
         done = Sql::exec(db, QStringLiteral("DELETE FROM S_BuySlave WHERE BuyNo = ?"), {buyNo});

@@ -256,7 +256,7 @@ std::optional<std::pair<PurchaseDraft::Figure, QString>> PurchaseDraft::storedRe
 
 QString PurchaseDraft::goodsFigureText(const PurchaseLine &line, Figure figure, const QString &refused)
 {
-    return GoodsRules::goodsName(line.goodsName, line.size) + QStringLiteral(" 的") + label(figure) + refused;
+    return GoodsRules::goodsRefusal(line.goodsName, line.size, label(figure) + refused);
 }
 
 QString PurchaseDraft::setAmount(int row, const QString &text)

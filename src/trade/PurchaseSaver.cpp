@@ -210,16 +210,20 @@ SqlResult deleteSavedLine(QSqlDatabase db, int buySlaveId)
         tx.rollback();
         return SqlResult::failure(error);
     };
-    const auto line = Sql::record(db, QStringLiteral("SELECT BuyNo, GoodsLibId, BuySlaveAmount, BuySlaveMoney FROM S_BuySlave "
-                                                     "WHERE BuySlaveID = ?"),
+    const auto line = Sql::record(db, QStringLiteral("SELECT b.BuyNo, b.GoodsLibId, b.BuySlaveAmount, b.BuySlaveMoney, g.GoodsName, g.StrDef1 "
+                                                     "FROM S_BuySlave b LEFT JOIN S_GoodsLib g ON g.GoodsLibId = b.GoodsLibId "
+                                                     "WHERE b.BuySlaveID = ?"),
                                   {buySlaveId});
     if (!line)
         return fail(line.isFailed() ? line.error() : QStringLiteral("该记录已经不存在。"));
     const QSqlRecord &r = line.value();
+    const auto quantity = SaleEffects::lineFigure(r.value(2), PurchaseDraft::label(PurchaseDraft::Figure::Amount), r.value(4), r.value(5));
+    if (!quantity)
+        return fail(quantity.error());
     const SqlResult total = addToBuyMoney(db, r.value(0).toString(), QStringLiteral("0.00"), -stored(r.value(3), 2));
     if (!total)
         return fail(total.error);
-    const SqlResult stock = moveStock(db, r.value(1).toInt(), -stored(r.value(2)));
+    const SqlResult stock = moveStock(db, r.value(1).toInt(), -quantity.value());
     if (!stock)
         return fail(stock.error);
     const SqlResult removed = Sql::exec(db, QStringLiteral("DELETE FROM S_BuySlave WHERE BuySlaveID = ?"), {buySlaveId});

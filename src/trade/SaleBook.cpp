@@ -7,6 +7,7 @@
 #include "core/DataEvents.h"
 #include "trade/SaleEffects.h"
 #include "trade/SaleNumbers.h"
+#include "trade/SavedSaleLines.h"
 
 #include <QSqlRecord>
 
@@ -178,8 +179,9 @@ Outcome deleteSale(QSqlDatabase db, const QString &saleNo)
     if (sale.isNotFound())
         return {Outcome::Result::NotFound, {}};
     const QVariant customId = sale.value().value(0);
-    const auto lines = Sql::select(db, QStringLiteral("SELECT GoodsLibId, SaleSlaveAmount FROM S_SaleSlave "
-                                                      "WHERE SaleNo = ? ORDER BY SaleSlaveID"), {saleNo});
+    const auto lines = Sql::select(db, QStringLiteral("SELECT s.GoodsLibId, s.SaleSlaveAmount, g.GoodsName, g.StrDef1 FROM S_SaleSlave s "
+                                                      "LEFT JOIN S_GoodsLib g ON g.GoodsLibId = s.GoodsLibId "
+                                                      "WHERE s.SaleNo = ? ORDER BY s.SaleSlaveID"), {saleNo});
     if (lines.isFailed())
         return failed(lines.error());
 
@@ -200,10 +202,19 @@ Outcome deleteSale(QSqlDatabase db, const QString &saleNo)
     if (error.isEmpty()) {
         // Exactly the quantity each line took, back to stock.
         SaleEffects::GoodsMoves moves(db);
-        for (const QSqlRecord &line : lines.value())
-            moves.add(line.value(0), -SaleNumbers::stored(line.value(1)));
-        const SqlResult moved = moves.apply();
-        error = moved ? QString() : moved.error;
+        for (const QSqlRecord &line : lines.value()) {
+            const auto quantity = SaleEffects::lineFigure(line.value(1), SavedSaleLines::label(SavedSaleLines::Box::Amount),
+                                                          line.value(2), line.value(3));
+            if (!quantity) {
+                error = quantity.error();
+                break;
+            }
+            moves.add(line.value(0), -quantity.value());
+        }
+        if (error.isEmpty()) {
+            const SqlResult moved = moves.apply();
+            error = moved ? QString() : moved.error;
+        }
     }
     if (error.isEmpty()) {
         const SqlResult moved = SaleEffects::movePoints(db, customId, -points);

@@ -3,6 +3,7 @@
 #include "core/Database.h"
 #include "trade/GoodsRules.h"
 #include "trade/SaleNumbers.h"
+#include "trade/SavedSaleLines.h"
 
 #include <QHash>
 #include <QSet>
@@ -130,7 +131,7 @@ SqlResult GoodsMoves::apply(const QVariant &lastSaleDate)
                                                        {2, GoodsRules::fieldLabel(QStringLiteral("GoodsStock"))}};
             for (const auto &[column, label] : figures) {
                 if (const QString refused = GoodsRules::readStored(read.value(column)).refused; !refused.isEmpty() && row.refused.isEmpty())
-                    row.refused = GoodsRules::goodsName(read.value(3), read.value(4)) + QStringLiteral(" 的") + label + refused;
+                    row.refused = GoodsRules::goodsRefusal(read.value(3), read.value(4), label + refused);
             }
             rows.insert(read.value(0).toLongLong(), row);
         }
@@ -196,16 +197,33 @@ Points PointsTally::booked() const
 
 Fetched<Points> bookedBySale(QSqlDatabase db, const QString &saleNo)
 {
-    const auto lines = Sql::select(db, QStringLiteral("SELECT SaleSlavePoint, SaleSlaveAmount FROM S_SaleSlave WHERE SaleNo = ?"),
+    const auto lines = Sql::select(db, QStringLiteral("SELECT s.SaleSlaveAmount, s.SaleSlavePoint, g.GoodsName, g.StrDef1 "
+                                                      "FROM S_SaleSlave s LEFT JOIN S_GoodsLib g ON g.GoodsLibId = s.GoodsLibId "
+                                                      "WHERE s.SaleNo = ? ORDER BY s.SaleSlaveID"),
                                    {saleNo});
     if (lines.isFailed())
         return Fetched<Points>::failed(lines.error());
     PointsTally tally;
-    for (const QSqlRecord &line : lines.value())
-        tally.add(SaleNumbers::stored(line.value(0)), SaleNumbers::stored(line.value(1)));
+    for (const QSqlRecord &line : lines.value()) {
+        // The quantity tells a return, which books its points on the total too.
+        const auto quantity = lineFigure(line.value(0), SavedSaleLines::label(SavedSaleLines::Box::Amount), line.value(2), line.value(3));
+        if (!quantity)
+            return Fetched<Points>::failed(quantity.error());
+        const auto points = lineFigure(line.value(1), SavedSaleLines::label(SavedSaleLines::Box::Points), line.value(2), line.value(3));
+        if (!points)
+            return Fetched<Points>::failed(points.error());
+        tally.add(points.value(), quantity.value());
+    }
     if (!tally.isValid())
         return Fetched<Points>::failed(QStringLiteral("数值超出范围。"));
     return Fetched<Points>::found(tally.booked());
+}
+
+Fetched<Decimal> lineFigure(const QVariant &stored, const QString &label, const QVariant &goodsName, const QVariant &size)
+{
+    if (const QString refused = GoodsRules::readStored(stored).refused; !refused.isEmpty())
+        return Fetched<Decimal>::failed(GoodsRules::goodsRefusal(goodsName, size, label + refused));
+    return Fetched<Decimal>::found(SaleNumbers::stored(stored));
 }
 
 SqlResult movePoints(QSqlDatabase db, const QVariant &customId, const Points &delta)

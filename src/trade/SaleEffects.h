@@ -69,8 +69,14 @@ private:
     bool m_hasReturn = false;
 };
 
-// What the stored lines of a sale book.
+// What the stored lines of a sale book; a line's points or quantity that is no number fails as
+// lineFigure fails it.
 Fetched<Points> bookedBySale(QSqlDatabase db, const QString &saleNo);
+
+// A quantity or points of a stored sale or purchase line, as a delete or a change takes it back:
+// empty counts 0, and one that is no number fails naming the line's goods and the figure
+// ("绿茶 大 的销售数量不是数字，请检查！"), never taken back as 0.
+Fetched<Decimal> lineFigure(const QVariant &stored, const QString &label, const QVariant &goodsName, const QVariant &size);
 
 // NowPoint and TotalPoint moved by delta and rounded to cents; empty counts 0, and one that is no
 // number fails the move naming the customer ("客户 张三 的目前积分不是数字，请检查！"). A customer

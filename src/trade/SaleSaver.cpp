@@ -79,7 +79,7 @@ Decimal wholePart(const Decimal &value)
 // leaves its cell empty: their refusals name the goods.
 QString goodsRefusal(const SaleLine &line, const QString &refused)
 {
-    return GoodsRules::goodsName(line.goodsName, line.size) + QStringLiteral(" 的") + refused;
+    return GoodsRules::goodsRefusal(line.goodsName, line.size, refused);
 }
 
 // A goods' stored price, cost or points of one piece that is no number, going into the line.

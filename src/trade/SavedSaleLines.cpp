@@ -58,16 +58,18 @@ struct StoredLine {
 
 Fetched<StoredLine> storedLine(QSqlDatabase db, int lineId)
 {
-    const auto row = Sql::record(db, QStringLiteral("SELECT SaleNo, GoodsLibId, SaleSlaveAmount FROM S_SaleSlave "
-                                                    "WHERE SaleSlaveID = ?"), {lineId});
+    const auto row = Sql::record(db, QStringLiteral("SELECT s.SaleNo, s.GoodsLibId, s.SaleSlaveAmount, g.GoodsName, g.StrDef1 "
+                                                    "FROM S_SaleSlave s LEFT JOIN S_GoodsLib g ON g.GoodsLibId = s.GoodsLibId "
+                                                    "WHERE s.SaleSlaveID = ?"), {lineId});
     if (!row)
         return row.isFailed() ? Fetched<StoredLine>::failed(row.error())
                               : Fetched<StoredLine>::failed(QStringLiteral("no line %1").arg(lineId));
     const QSqlRecord &r = row.value();
-    // The quantity the change gives back to the goods: one that is no number is never given back as 0.
-    if (const QString refused = GoodsRules::readStored(r.value(2)).refused; !refused.isEmpty())
-        return Fetched<StoredLine>::failed(label(Box::Amount) + refused);
-    return Fetched<StoredLine>::found({r.value(0).toString(), r.value(1), stored(r.value(2))});
+    // The quantity the change gives back to the goods.
+    const auto quantity = SaleEffects::lineFigure(r.value(2), label(Box::Amount), r.value(3), r.value(4));
+    if (!quantity)
+        return Fetched<StoredLine>::failed(quantity.error());
+    return Fetched<StoredLine>::found({r.value(0).toString(), r.value(1), quantity.value()});
 }
 
 QVariant optionalValue(const std::optional<Decimal> &value)

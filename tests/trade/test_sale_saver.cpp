@@ -2,8 +2,11 @@
 #include "common/CrashPoint.h"
 #include "core/Database.h"
 #include "core/Sql.h"
+#include "trade/PurchaseBook.h"
+#include "trade/PurchaseSaver.h"
 #include "trade/SaleBook.h"
 #include "trade/SaleSaver.h"
+#include "trade/SavedSaleLines.h"
 
 #include "SaleFixture.h"
 #include "SchemaFixture.h"
@@ -92,7 +95,12 @@ int runChild(const QString &path, bool loop)
     }
 }
 
+// The deletes of what a sale or purchase stored.
+enum class Road { Sale, SaleLine, Purchase, PurchaseLine };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Road)
 
 class TestSaleSaver : public QObject
 {
@@ -133,6 +141,28 @@ class TestSaleSaver : public QObject
         QCOMPARE(number(m_db, u"SELECT count(*) FROM S_SaleMaster m WHERE (m.SendDate IS NOT NULL) <> "
                                "((SELECT count(*) FROM S_RECIEVELIST r WHERE r.SaleNo = m.SaleNo) = 1)"_qs), 0.0);
         QCOMPARE(number(m_db, u"SELECT count(*) FROM S_RECIEVELIST WHERE SaleNo NOT IN (SELECT SaleNo FROM S_SaleMaster)"_qs), 0.0);
+    }
+
+    // One column of a goods hand-edited to an SQL value.
+    void setGoods(int goodsId, const QString &column, const QString &value)
+    {
+        QVERIFY(Sql::exec(m_db, u"UPDATE S_GoodsLib SET %1 = %2 WHERE GoodsLibId = ?"_qs.arg(column, value), {goodsId}));
+    }
+
+    // checkLines refuses the draft at that line and cell, and save() refuses it in the same words
+    // whatever the window checked: no sale is stored.
+    void refusedAtLine(const SaleDraft &draft, int row, SaleSaver::LineRefusal::Cell cell, const QString &message)
+    {
+        const auto refusal = SaleSaver::checkLines(draft);
+        QVERIFY(refusal);
+        QCOMPARE(refusal->message, message);
+        QCOMPARE(refusal->row, row);
+        QCOMPARE(int(refusal->cell), int(cell));
+        const SaleSaver::Saved saved = SaleSaver::save(m_db, draft);
+        QVERIFY(!saved.ok);
+        QCOMPARE(saved.error, message);
+        QCOMPARE(number(m_db, u"SELECT count(*) FROM S_SaleSlave"_qs), 0.0);
+        QCOMPARE(number(m_db, u"SELECT count(*) FROM S_SaleMaster"_qs), 0.0);
     }
 
     std::unique_ptr<QProcess> startChild(const QString &mode, const QString &crashAt)
@@ -341,15 +371,9 @@ private slots:
             line.points = *Decimal::parse(u"1234567890"_qs);
         else
             line.money = barcode;
-        const auto refusal = SaleSaver::checkLines(draft);
-        QVERIFY(refusal);
-        QCOMPARE(refusal->message, message);
-        QCOMPARE(refusal->row, 1);
-        QCOMPARE(int(refusal->cell), cell);
-        const SaleSaver::Saved saved = SaleSaver::save(m_db, draft);
-        QVERIFY(!saved.ok);
-        QCOMPARE(saved.error, message);
-        QCOMPARE(number(m_db, u"SELECT count(*) FROM S_SaleSlave"_qs), 0.0);
+        refusedAtLine(draft, 1, SaleSaver::LineRefusal::Cell(cell), message);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(number(m_db, u"SELECT GoodsStock FROM S_GoodsLib WHERE GoodsLibId = 2"_qs), 50.0);
         QCOMPARE(number(m_db, u"SELECT NowPoint FROM S_CustomInfo WHERE CustomId = 1"_qs), 10.0);
     }
@@ -373,21 +397,12 @@ private slots:
     {
         QFETCH(QString, cost);
         QFETCH(QString, reason);
-        QVERIFY(Sql::exec(m_db, u"UPDATE S_GoodsLib SET BuyNowPrice = "_qs + cost + u" WHERE GoodsLibId = 2"_qs));
+        setGoods(2, u"BuyNowPrice"_qs, cost);
         const SaleDraft draft = draftOf(m_db, 1, {{1, "1", "10", nullptr}, {2, "3", "20", nullptr}}, false, QDate(2025, 3, 9));
         const QString message = u"红茶 小 的成本单价"_qs + reason;
         // Refused, not missing: no word that the cost was left out.
         QVERIFY(SaleSaver::costWarnings(draft).isEmpty());
-        const auto refusal = SaleSaver::checkLines(draft);
-        QVERIFY(refusal);
-        QCOMPARE(refusal->message, message);
-        QCOMPARE(refusal->row, 1);
-        QCOMPARE(int(refusal->cell), int(SaleSaver::LineRefusal::Cell::Cost));
-        const SaleSaver::Saved saved = SaleSaver::save(m_db, draft);
-        QVERIFY(!saved.ok);
-        QCOMPARE(saved.error, message);
-        QCOMPARE(number(m_db, u"SELECT count(*) FROM S_SaleSlave"_qs), 0.0);
-        QCOMPARE(number(m_db, u"SELECT count(*) FROM S_SaleMaster"_qs), 0.0);
+        refusedAtLine(draft, 1, SaleSaver::LineRefusal::Cell::Cost, message);
     }
 
     // A goods' price hand-edited to no number, or past any decimal, leaves the filled line without
@@ -404,23 +419,15 @@ private slots:
     {
         QFETCH(QString, price);
         QFETCH(QString, reason);
-        QVERIFY(Sql::exec(m_db, u"UPDATE S_GoodsLib SET GoodsPrice = "_qs + price + u" WHERE GoodsLibId = 2"_qs));
+        setGoods(2, u"GoodsPrice"_qs, price);
         SaleDraft draft = draftOf(m_db, 1, {{1, "1", "10", nullptr}}, false, QDate(2025, 3, 9));
         const int row = draft.appendLine();
         draft.fillLine(row, goodsRow(m_db, 2), QString());
         QVERIFY(!draft.lines[row].price);
         QCOMPARE(draft.lines[row].money, Decimal());
-        const QString message = u"红茶 小 的单价"_qs + reason;
-        const auto refusal = SaleSaver::checkLines(draft);
-        QVERIFY(refusal);
-        QCOMPARE(refusal->message, message);
-        QCOMPARE(refusal->row, row);
-        QCOMPARE(int(refusal->cell), int(SaleSaver::LineRefusal::Cell::Price));
-        const SaleSaver::Saved saved = SaleSaver::save(m_db, draft);
-        QVERIFY(!saved.ok);
-        QCOMPARE(saved.error, message);
-        QCOMPARE(number(m_db, u"SELECT count(*) FROM S_SaleSlave"_qs), 0.0);
-        QCOMPARE(number(m_db, u"SELECT count(*) FROM S_SaleMaster"_qs), 0.0);
+        refusedAtLine(draft, row, SaleSaver::LineRefusal::Cell::Price, u"红茶 小 的单价"_qs + reason);
+        if (QTest::currentTestFailed())
+            return;
 
         draft.setPrice(row, u"5"_qs);
         draft.setAmount(row, u"2"_qs);
@@ -441,17 +448,9 @@ private slots:
     {
         QFETCH(QString, point);
         QFETCH(QString, reason);
-        QVERIFY(Sql::exec(m_db, u"UPDATE S_GoodsLib SET GoodsPoint = "_qs + point + u" WHERE GoodsLibId = 1"_qs));
+        setGoods(1, u"GoodsPoint"_qs, point);
         const SaleDraft draft = draftOf(m_db, 1, {{1, "2", "10", nullptr}}, false, QDate(2025, 3, 9));
-        const QString message = u"绿茶 大 的每件送积分"_qs + reason;
-        const auto refusal = SaleSaver::checkLines(draft);
-        QVERIFY(refusal);
-        QCOMPARE(refusal->message, message);
-        QCOMPARE(int(refusal->cell), int(SaleSaver::LineRefusal::Cell::Points));
-        const SaleSaver::Saved saved = SaleSaver::save(m_db, draft);
-        QVERIFY(!saved.ok);
-        QCOMPARE(saved.error, message);
-        QCOMPARE(number(m_db, u"SELECT count(*) FROM S_SaleSlave"_qs), 0.0);
+        refusedAtLine(draft, 0, SaleSaver::LineRefusal::Cell::Points, u"绿茶 大 的每件送积分"_qs + reason);
     }
 
     // A goods' stock or sold quantity, or the customer's points, hand-edited to no number are never
@@ -489,6 +488,78 @@ private slots:
         QVERIFY(!saved.ok);
         QCOMPARE(saved.error, message);
         QCOMPARE(SaleRows(m_db).snapshot(), before);
+    }
+
+    // A quantity or points of a stored line hand-edited to no number is never taken back as 0: each
+    // delete names the line's goods and changes nothing, also when another line of the sale is the
+    // one deleted. Empty counts 0, as in the saves.
+    void aLineFigureThatIsNoNumberStopsTheDelete_data()
+    {
+        QTest::addColumn<Road>("road");
+        QTest::addColumn<QString>("update"); // SQL
+        QTest::addColumn<int>("lineGoods");  // the goods whose line a line delete takes
+        QTest::addColumn<QString>("message"); // empty: deleted
+        const QString notNumber = u"不是数字，请检查！"_qs;
+        const QString saleAmount = u"UPDATE S_SaleSlave SET SaleSlaveAmount = %1 WHERE GoodsLibId = 1"_qs;
+        const QString salePoints = u"UPDATE S_SaleSlave SET SaleSlavePoint = %1 WHERE GoodsLibId = 1"_qs;
+        const QString buyAmount = u"UPDATE S_BuySlave SET BuySlaveAmount = %1 WHERE GoodsLibId = 1"_qs;
+        const QString sold = u"绿茶 大 的销售数量"_qs + notNumber, points = u"绿茶 大 的积分"_qs + notNumber,
+                      bought = u"绿茶 大 的入库数量"_qs + notNumber;
+        QTest::newRow("sale, quantity text") << Road::Sale << saleAmount.arg(u"'abc'"_qs) << 1 << sold;
+        QTest::newRow("sale, quantity -inf") << Road::Sale << saleAmount.arg(u"-9e999"_qs) << 1 << sold;
+        QTest::newRow("sale, points text") << Road::Sale << salePoints.arg(u"'abc'"_qs) << 1 << points;
+        QTest::newRow("sale, points +inf") << Road::Sale << salePoints.arg(u"9e999"_qs) << 1 << points;
+        QTest::newRow("sale, quantity null") << Road::Sale << saleAmount.arg(u"NULL"_qs) << 1 << QString();
+        QTest::newRow("sale line, quantity text") << Road::SaleLine << saleAmount.arg(u"'abc'"_qs) << 1 << sold;
+        QTest::newRow("sale line, quantity +inf") << Road::SaleLine << saleAmount.arg(u"9e999"_qs) << 1 << sold;
+        QTest::newRow("sale line, another line's points") << Road::SaleLine << salePoints.arg(u"'abc'"_qs) << 3 << points;
+        QTest::newRow("purchase, quantity text") << Road::Purchase << buyAmount.arg(u"'abc'"_qs) << 1 << bought;
+        QTest::newRow("purchase, quantity -inf") << Road::Purchase << buyAmount.arg(u"-9e999"_qs) << 1 << bought;
+        QTest::newRow("purchase line, quantity text") << Road::PurchaseLine << buyAmount.arg(u"'abc'"_qs) << 1 << bought;
+        QTest::newRow("purchase line, quantity +inf") << Road::PurchaseLine << buyAmount.arg(u"9e999"_qs) << 1 << bought;
+        QTest::newRow("purchase line, quantity null") << Road::PurchaseLine << buyAmount.arg(u"NULL"_qs) << 1 << QString();
+    }
+    void aLineFigureThatIsNoNumberStopsTheDelete()
+    {
+        QFETCH(Road, road);
+        QFETCH(QString, update);
+        QFETCH(int, lineGoods);
+        QFETCH(QString, message);
+        const SaleSaver::Saved sale = SaleSaver::save(m_db, draftOf(m_db, 1, {{3, "1", "8", nullptr}, {1, "2", "10", nullptr}}, false,
+                                                                    QDate(2025, 3, 9)));
+        QVERIFY(sale.ok);
+        SaleRows rows(m_db);
+        const QString buyNo = u"202503090001"_qs;
+        QVERIFY(rows.purchase(buyNo, u"2025-03-09 00:00:00"_qs, 1, 272));
+        QVERIFY(rows.purchaseLine(buyNo, 3, 2, 1) && rows.purchaseLine(buyNo, 1, 30, 9));
+        QVERIFY(Sql::exec(m_db, update));
+        const QStringList before = rows.snapshot();
+        const QVariant goods1 = rows.value(u"SELECT GoodsStock || '/' || SaleAmount FROM S_GoodsLib WHERE GoodsLibId = 1"_qs);
+
+        QString error;
+        switch (road) {
+        case Road::Sale:
+            error = SaleBook::deleteSale(m_db, sale.saleNo).error;
+            break;
+        case Road::SaleLine:
+            error = SavedSaleLines::deleteLine(m_db, rows.value(u"SELECT SaleSlaveID FROM S_SaleSlave WHERE GoodsLibId = ?"_qs, {lineGoods}).toInt(),
+                                               QDate(2025, 3, 9)).error;
+            break;
+        case Road::Purchase:
+            error = PurchaseBook::deletePurchase(m_db, buyNo).error;
+            break;
+        case Road::PurchaseLine:
+            error = PurchaseSaver::deleteSavedLine(m_db, rows.value(u"SELECT BuySlaveID FROM S_BuySlave WHERE GoodsLibId = ?"_qs, {lineGoods}).toInt())
+                        .error;
+            break;
+        }
+        QCOMPARE(error, message);
+        if (message.isEmpty()) {
+            QVERIFY(rows.snapshot() != before);
+            QCOMPARE(rows.value(u"SELECT GoodsStock || '/' || SaleAmount FROM S_GoodsLib WHERE GoodsLibId = 1"_qs), goods1);
+        } else {
+            QCOMPARE(rows.snapshot(), before);
+        }
     }
 
     void failedSaveChangesNothing()

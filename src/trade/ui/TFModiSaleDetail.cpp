@@ -186,8 +186,8 @@ void TFModiSaleDetail::takeGoodsPoint(const QVariant &goodsPoint)
     m_goodsPointRefused = GoodsRules::readStored(goodsPoint).refused;
     m_goodsPoint = stored(goodsPoint);
     if (!m_goodsPointRefused.isEmpty())
-        m_goodsPointRefused = GoodsRules::goodsName(edtGoodsName->text(), edtSize->text()) + QStringLiteral(" 的")
-                              + GoodsRules::fieldLabel(QStringLiteral("GoodsPoint")) + m_goodsPointRefused;
+        m_goodsPointRefused = GoodsRules::goodsRefusal(edtGoodsName->text(), edtSize->text(),
+                                                       GoodsRules::fieldLabel(QStringLiteral("GoodsPoint")) + m_goodsPointRefused);
 }
 
 void TFModiSaleDetail::showStored(QLineEdit *box, const QVariant &value, const QString &label, const QString &shown)

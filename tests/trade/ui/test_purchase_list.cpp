@@ -60,6 +60,22 @@ class TestPurchaseList : public QObject
         QVERIFY(Sql::exec(QStringLiteral("UPDATE S_User SET %1 = 1").arg(forbidden)));
         QVERIFY(DM_ADOConn().loadUserRights(Sql::scalar(QStringLiteral("SELECT MIN(User_Id) FROM S_User")).toInt()));
     }
+    // Order B2's line of goods 1.
+    int savedLine() const
+    {
+        return m_rows->value(QStringLiteral("SELECT BuySlaveID FROM S_BuySlave WHERE BuyNo = 'B2' AND GoodsLibId = 1")).toInt();
+    }
+    // The line window on order B2's line of goods 1, or on a new line of goods 1 for order B3.
+    void openLine(TFModiBuyDetail &window, bool adding)
+    {
+        if (adding)
+            window.addLine(QStringLiteral("B3"));
+        else
+            QVERIFY(window.editLine(QString::number(savedLine())));
+        showActive(&window);
+        if (adding)
+            window.setPickedGoodsId(QStringLiteral("1"));
+    }
     double goods(const char *column, int id) const
     {
         return m_rows->number(QStringLiteral("SELECT %1 FROM S_GoodsLib WHERE GoodsLibId = ?").arg(QLatin1String(column)), {id});
@@ -222,10 +238,8 @@ private slots:
 
     void lineDialogChangesASavedLine()
     {
-        const int lineId = m_rows->value(QStringLiteral("SELECT BuySlaveID FROM S_BuySlave WHERE BuyNo = 'B2' AND GoodsLibId = 1"))
-                               .toInt();
         TFModiBuyDetail window;
-        QVERIFY(window.editLine(QString::number(lineId)));
+        QVERIFY(window.editLine(QString::number(savedLine())));
         QVERIFY(!box(&window, "btnGoodsNo")->isEnabled());
         QCOMPARE(box(&window, "DBNE_Amount")->text(), QStringLiteral("10"));
         showActive(&window);
@@ -326,18 +340,9 @@ private slots:
         QFETCH(QString, message);
         const QStringList before = m_rows->snapshot();
         TFModiBuyDetail window;
-        if (adding) {
-            window.addLine(QStringLiteral("B3"));
-        } else {
-            const int lineId = m_rows->value(QStringLiteral("SELECT BuySlaveID FROM S_BuySlave WHERE BuyNo = 'B2' AND GoodsLibId = 1"))
-                                   .toInt();
-            QVERIFY(window.editLine(QString::number(lineId)));
-        }
-        showActive(&window);
-        if (adding) {
-            window.setPickedGoodsId(QStringLiteral("1"));
+        openLine(window, adding);
+        if (adding)
             type(&window, "DBNE_Amount", QStringLiteral("3"));
-        }
         type(&window, name.toLatin1().constData(), QStringLiteral("6901234567890"));
         clickButton(&window, "btnSave");
         QCOMPARE(Prompt::lastText(), message);
@@ -370,9 +375,7 @@ private slots:
         QVERIFY(Sql::exec(u"UPDATE S_GoodsLib SET %1 = %2 WHERE GoodsLibId = 1"_qs.arg(column, stored)));
         const QStringList before = m_rows->snapshot();
         TFModiBuyDetail window;
-        window.addLine(QStringLiteral("B3"));
-        showActive(&window);
-        window.setPickedGoodsId(QStringLiteral("1"));
+        openLine(window, true);
         type(&window, "DBNE_Amount", QStringLiteral("3"));
         clickButton(&window, "btnSave");
         QCOMPARE(Prompt::lastText(), message);
@@ -418,13 +421,11 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(double, money);
         const QByteArray boxName = name.toLatin1();
-        const int lineId = m_rows->value(QStringLiteral("SELECT BuySlaveID FROM S_BuySlave WHERE BuyNo = 'B2' AND GoodsLibId = 1"))
-                               .toInt();
+        const int lineId = savedLine();
         QVERIFY(Sql::exec(update.arg(lineId)));
         const QStringList before = m_rows->snapshot();
         TFModiBuyDetail window;
-        QVERIFY(window.editLine(QString::number(lineId)));
-        showActive(&window);
+        openLine(window, false);
         QCOMPARE(box(&window, boxName.constData())->text(), shown);
         box(&window, "DBE_Remark")->setText(QStringLiteral("只改备注"));
         clickButton(&window, "btnSave");
@@ -464,16 +465,7 @@ private slots:
         QVERIFY(Sql::exec(u"UPDATE S_GoodsLib SET GoodsStock = %1 WHERE GoodsLibId = 1"_qs.arg(stock)));
         const QStringList before = m_rows->snapshot();
         TFModiBuyDetail window;
-        if (adding) {
-            window.addLine(QStringLiteral("B3"));
-        } else {
-            const int lineId = m_rows->value(QStringLiteral("SELECT BuySlaveID FROM S_BuySlave WHERE BuyNo = 'B2' AND GoodsLibId = 1"))
-                                   .toInt();
-            QVERIFY(window.editLine(QString::number(lineId)));
-        }
-        showActive(&window);
-        if (adding)
-            window.setPickedGoodsId(QStringLiteral("1"));
+        openLine(window, adding);
         type(&window, "DBNE_Amount", QStringLiteral("3"));
         clickButton(&window, "btnSave");
         QCOMPARE(Prompt::lastText(), QStringLiteral("无法保存。\n\r\n\r商品A1 大号 的目前库存不是数字，请检查！"));

@@ -281,7 +281,8 @@ private slots:
 
     // A figure of the saved line itself hand-edited to no number shows as stored in its box and is
     // refused there by the box's name, never stored as 0: not with a remark alone changed, not
-    // with another box typed; nothing is stored until a number is typed over it.
+    // with another box typed; nothing is stored until a number is typed over it, and not even then
+    // for a quantity or points, which moved the goods or the customer by what is now unknown.
     void aStoredLineFigureThatIsNoNumberIsRefused_data()
     {
         QTest::addColumn<QString>("column");
@@ -290,7 +291,8 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<double>("money"); // after the typed number; -1: what the stock got is unknown, nothing saves
+        // after the typed number; -1: what the stock or the customer got is unknown, nothing saves
+        QTest::addColumn<double>("money");
         const QString notNumber = QStringLiteral("不是数字，请检查！");
         QTest::newRow("price text") << u"SaleSlavePrice"_qs << u"'abc'"_qs << u"DBNE_price"_qs << u"abc"_qs
                                     << u"销售价"_qs + notNumber << u"12"_qs << 24.0;
@@ -305,7 +307,7 @@ private slots:
         QTest::newRow("money +inf") << u"SaleSlaveMoney"_qs << u"9e999"_qs << u"DBE_Money"_qs << u"inf"_qs
                                     << u"销售金额"_qs + notNumber << u"18"_qs << 18.0;
         QTest::newRow("points text") << u"SaleSlavePoint"_qs << u"'abc'"_qs << u"DBE_Point"_qs << u"abc"_qs
-                                     << u"积分"_qs + notNumber << u"2"_qs << 20.0;
+                                     << u"积分"_qs + notNumber << u"2"_qs << -1.0;
     }
     void aStoredLineFigureThatIsNoNumberIsRefused()
     {
@@ -337,7 +339,7 @@ private slots:
         type(&window, boxName.constData(), typed);
         clickButton(&window, "BB_save");
         if (money < 0) {
-            QCOMPARE(Prompt::lastText(), QStringLiteral("无法保存。\n\r\n\r") + message);
+            QCOMPARE(Prompt::lastText(), QStringLiteral("无法保存。\n\r\n\r商品G7 大号 的") + message);
             QCOMPARE(m_rows->snapshot(), before);
             return;
         }
