@@ -18,6 +18,8 @@ namespace PurchaseSaver {
 
 namespace {
 
+const QString moneyLabel = QStringLiteral("入库金额");
+
 using SaleNumbers::stored;
 
 // The first of a line's amount, price and cost past the goods' limits, with its refusal.
@@ -220,6 +222,9 @@ SqlResult deleteSavedLine(QSqlDatabase db, int buySlaveId)
     const auto quantity = SaleEffects::lineFigure(r.value(2), PurchaseDraft::label(PurchaseDraft::Figure::Amount), r.value(4), r.value(5));
     if (!quantity)
         return fail(quantity.error());
+    // The order's total drops by the line's money as stored: one that is no number is never read as 0.
+    if (const QString refused = GoodsRules::readStored(r.value(3)).refused; !refused.isEmpty())
+        return fail(GoodsRules::goodsRefusal(r.value(4), r.value(5), moneyLabel + refused));
     const SqlResult total = addToBuyMoney(db, r.value(0).toString(), QStringLiteral("0.00"), -stored(r.value(3), 2));
     if (!total)
         return fail(total.error);
@@ -326,19 +331,21 @@ LineSaved saveChangedLine(QSqlDatabase db, int buySlaveId, const SavedLine &line
     SqlTransaction tx(db);
     if (!tx.isActive())
         return lineFailed(tx, tx.error());
-    const auto was = Sql::record(db, QStringLiteral("SELECT BuyNo, GoodsLibId, BuySlaveAmount, BuySlavePrice, BuySlaveMoney "
-                                                    "FROM S_BuySlave WHERE BuySlaveID = ?"), {buySlaveId});
+    const auto was = Sql::record(db, QStringLiteral("SELECT b.BuyNo, b.GoodsLibId, b.BuySlaveAmount, b.BuySlavePrice, b.BuySlaveMoney, "
+                                                    "g.GoodsName, g.StrDef1 FROM S_BuySlave b "
+                                                    "LEFT JOIN S_GoodsLib g ON g.GoodsLibId = b.GoodsLibId WHERE b.BuySlaveID = ?"),
+                                 {buySlaveId});
     if (!was)
         return lineFailed(tx, was.isFailed() ? was.error() : QStringLiteral("该记录已经不存在。"));
     const QSqlRecord &r = was.value();
     // What the change reads of the line as stored: one that is no number is never read as 0.
     const std::pair<int, QString> read[] = {{2, PurchaseDraft::label(PurchaseDraft::Figure::Amount)},
                                             {3, PurchaseDraft::label(PurchaseDraft::Figure::Price)},
-                                            {4, QStringLiteral("入库金额")}};
+                                            {4, moneyLabel}};
     for (const auto &[column, label] : read) {
         const bool used = column == 3 ? line.amount && !line.price : line.amount || line.price;
         if (const QString refused = GoodsRules::readStored(r.value(column)).refused; used && !refused.isEmpty())
-            return lineFailed(tx, label + refused);
+            return lineFailed(tx, GoodsRules::goodsRefusal(r.value(5), r.value(6), label + refused));
     }
     const Decimal oldAmount = stored(r.value(2));
     const Decimal oldMoney = stored(r.value(4), 2);

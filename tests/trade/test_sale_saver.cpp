@@ -518,6 +518,9 @@ private slots:
         QTest::newRow("purchase line, quantity text") << Road::PurchaseLine << buyAmount.arg(u"'abc'"_qs) << 1 << bought;
         QTest::newRow("purchase line, quantity +inf") << Road::PurchaseLine << buyAmount.arg(u"9e999"_qs) << 1 << bought;
         QTest::newRow("purchase line, quantity null") << Road::PurchaseLine << buyAmount.arg(u"NULL"_qs) << 1 << QString();
+        QTest::newRow("purchase line, money text") << Road::PurchaseLine
+                                                   << u"UPDATE S_BuySlave SET BuySlaveMoney = 'abc' WHERE GoodsLibId = 1"_qs << 1
+                                                   << u"绿茶 大 的入库金额"_qs + notNumber;
     }
     void aLineFigureThatIsNoNumberStopsTheDelete()
     {

@@ -437,7 +437,8 @@ private slots:
         type(&window, boxName.constData(), typed);
         clickButton(&window, "btnSave");
         if (money < 0) {
-            QCOMPARE(Prompt::lastText(), QStringLiteral("无法保存。\n\r\n\r") + message);
+            // The save road reads the stored line itself and names its goods.
+            QCOMPARE(Prompt::lastText(), QStringLiteral("无法保存。\n\r\n\r商品A1 大号 的") + message);
             QCOMPARE(m_rows->snapshot(), before);
             return;
         }
