@@ -30,7 +30,7 @@ bool AndroidUsbTransport::prepareAndroidUsb(QString &errorCode, QString &message
 bool AndroidUsbTransport::connectUsbPort(int port, QString &errorCode, QString &message)
 {
     AtSession::pause(TimingProfile::usbSettle);
-    m_stream = PhoneLinkStream::open(QStringLiteral("127.0.0.1"), quint16(port), TimingProfile::scaled(TimingProfile::usbConnect),
+    m_stream = PhoneLinkStream::open(QStringLiteral("127.0.0.1"), quint16(port), TimingProfile::scaledLimit(TimingProfile::usbConnect),
                                      {}, errorCode, message);
     if (!m_stream)
         return false;
@@ -98,7 +98,7 @@ void AndroidUsbTransport::quitUsbSession()
     QString error;
     if (PhoneLinkStream::writeLine(*m_stream, PhoneLink::quitLine(false), error)) {
         AtSession::pause(10);
-        PhoneLinkStream::readLine(*m_stream, TimingProfile::scaled(TimingProfile::usbQuitReply), error);
+        PhoneLinkStream::readLine(*m_stream, TimingProfile::scaledLimit(TimingProfile::usbQuitReply), error);
     }
     m_stream->abort();
 }

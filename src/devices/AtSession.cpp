@@ -108,8 +108,8 @@ AtSession::Reply AtSession::exchange(const QByteArray &command, TimingProfile::W
 
 QByteArray AtSession::drain(int quietMs, int limitMs)
 {
-    const int quiet = TimingProfile::scaled(quietMs);
-    const int limit = TimingProfile::scaled(limitMs);
+    const int quiet = TimingProfile::scaledLimit(quietMs);
+    const int limit = TimingProfile::scaledLimit(limitMs);
     QByteArray came;
     QElapsedTimer clock, still;
     clock.start();

@@ -42,7 +42,8 @@ public:
                    const std::function<Final(const QByteArray &)> &judge = {}, int quietMs = 0);
 
     // Takes what the line still sends until it has been quiet for quietMs, at most limitMs
-    // (both unscaled). Returns what came; the buffer is left empty.
+    // (both unscaled, at the scale of limits: how long the peer keeps talking is its pace).
+    // Returns what came; the buffer is left empty.
     QByteArray drain(int quietMs, int limitMs);
     // Frees a modem left waiting for a message body (ESC), then asks a bare AT until a clean
     // whole-line OK with nothing stray before it. Stray text that came meanwhile goes to stray.

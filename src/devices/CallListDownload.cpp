@@ -267,12 +267,12 @@ CallListDownload::Outcome CallListDownload::run(PhoneExchange::WifiPhones &phone
     Net::TlsPolicy policy;
     policy.interrupted = canceled;
     std::unique_ptr<Net::Stream> stream = kit.stream(policy);
-    if (!stream->connectPlain(phones.readyPhoneIp(), WifiLink::port, TimingProfile::scaled(TimingProfile::phoneConnect))) {
+    if (!stream->connectPlain(phones.readyPhoneIp(), WifiLink::port, TimingProfile::scaledLimit(TimingProfile::phoneConnect))) {
         if (!canceled())
             outcome.message = QStringLiteral("连接出错：\r\n") + stream->errorString();
         return outcome;
     }
-    const int limit = TimingProfile::scaled(readLimit);
+    const int limit = TimingProfile::scaledLimit(readLimit);
     QString error;
     std::optional<QByteArray> answer;
     if (PhoneLinkStream::writeLine(*stream, PhoneLink::firstLine(PhoneLink::Session::CallList, where), error))
@@ -330,5 +330,5 @@ void CallListDownload::sendQuit(Net::Stream &stream)
     if (!PhoneLinkStream::writeLine(stream, PhoneLink::quitLine(false), ignored))
         return;
     AtSession::pause(10);
-    PhoneLinkStream::readLine(stream, TimingProfile::scaled(readLimit), ignored);
+    PhoneLinkStream::readLine(stream, TimingProfile::scaledLimit(readLimit), ignored);
 }

@@ -122,7 +122,7 @@ PartFate FwtSmsTransport::sendFwtMessage(const QString &number, const QString &t
     // Answers come in the order their commands went: an earlier message's that may still
     // come goes to it, the next one is this message's.
     const int step = TimingProfile::scaled(TimingProfile::fwtAnswer.stepMs);
-    const int limit = TimingProfile::scaled(TimingProfile::fwtAnswer.limitMs);
+    const int limit = TimingProfile::scaledLimit(TimingProfile::fwtAnswer.limitMs);
     QElapsedTimer clock;
     clock.start();
     QByteArray reply;

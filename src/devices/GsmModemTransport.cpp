@@ -247,7 +247,7 @@ PartFate GsmModemTransport::submitBody(const QByteArray &command, const QByteArr
 
     // The answer: an earlier message's that may still come goes to it, the next is ours.
     const int step = TimingProfile::scaled(TimingProfile::cmgsAnswer.stepMs);
-    const int limit = TimingProfile::scaled(TimingProfile::cmgsAnswer.limitMs);
+    const int limit = TimingProfile::scaledLimit(TimingProfile::cmgsAnswer.limitMs);
     QElapsedTimer clock;
     clock.start();
     QByteArray raw;

@@ -197,7 +197,7 @@ QString OwedStore::damagedText(const QString &fileName)
 QString OwedStore::restore(PhonePort &port, const OutboxRepository::Recovery &recovery)
 {
     // The longest answer time of the devices: what is owed is waited for no longer than that.
-    const int answerMs = TimingProfile::scaled(qMax(TimingProfile::cmgsAnswer.limitMs, TimingProfile::fwtAnswer.limitMs));
+    const int answerMs = TimingProfile::scaledLimit(qMax(TimingProfile::cmgsAnswer.limitMs, TimingProfile::fwtAnswer.limitMs));
     const Moment now = Moment::current();
     const auto registry = openRegistry();
     const QString file = registry->fileName();
@@ -268,7 +268,7 @@ void OwedAnswers::begin(const QString &mobileNo, const QString &text)
 void OwedAnswers::wrote()
 {
     // Taken after the write: its answer cannot come before, and so may come a little longer.
-    m_line.wrote(now(), TimingProfile::scaled(m_answerWait.limitMs));
+    m_line.wrote(now(), TimingProfile::scaledLimit(m_answerWait.limitMs));
 }
 
 OwedAnswers::Whose OwedAnswers::take(const LineAnswer &answer, const QByteArray &text, qint64 at)
@@ -296,7 +296,7 @@ bool OwedAnswers::owe(const QByteArray &cameSoFar)
 
 void OwedAnswers::waitOut()
 {
-    const int answerMs = TimingProfile::scaled(m_answerWait.limitMs);
+    const int answerMs = TimingProfile::scaledLimit(m_answerWait.limitMs);
     const qint64 started = now();
     // Answers heard while other commands used the line come first, with when they came.
     for (const HeardAnswer &heard : m_line.takeHeard()) {

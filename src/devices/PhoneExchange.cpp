@@ -12,6 +12,7 @@
 #include "devices/TimingProfile.h"
 #include "devices/WifiLink.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMetaObject>
 #include <QThread>
@@ -205,7 +206,7 @@ void PhoneExchange::closeDevice()
 
 bool PhoneExchange::openDevice(QString &card, QString &error)
 {
-    if (!m_device->initEx(TimingProfile::scaled(TimingProfile::remoteInit))) {
+    if (!m_device->initEx(TimingProfile::scaledLimit(TimingProfile::remoteInit))) {
         error = QStringLiteral("请检查是否正确安装了ActiveSync并联接上了手机。");
         return false;
     }
@@ -363,7 +364,7 @@ bool PhoneExchange::connectPhoneLink(int port, const QString &host, QString &cod
         pause(TimingProfile::linkBeforeConnect);
     Net::TlsPolicy policy;
     policy.interrupted = [this] { return canceled(); };
-    m_stream = PhoneLinkStream::open(host, quint16(port), TimingProfile::scaled(TimingProfile::linkConnect), policy, code, detail);
+    m_stream = PhoneLinkStream::open(host, quint16(port), TimingProfile::scaledLimit(TimingProfile::linkConnect), policy, code, detail);
     if (!m_stream)
         return false;
     if (forwarded)
@@ -379,7 +380,7 @@ bool PhoneExchange::downloadPhoneLinkRecords(Use use, const QString &file, const
     if (!connectPhoneLink(port, host, code, detail))
         return false;
     const bool messages = use == Use::Messages;
-    const int readLimit = TimingProfile::scaled(TimingProfile::linkRead);
+    const int readLimit = TimingProfile::scaledLimit(TimingProfile::linkRead);
     QString error;
     if (!PhoneLinkStream::writeLine(*m_stream, PhoneLink::urlEncode(QString::fromUtf8(firstLine)), error)) {
         code = QStringLiteral("ErrorCode:203");
@@ -476,7 +477,7 @@ void PhoneExchange::sendPhoneLinkQuit(bool encoded)
     QString ignored;
     if (PhoneLinkStream::writeLine(*m_stream, PhoneLink::quitLine(encoded), ignored)) {
         pause(10);
-        PhoneLinkStream::readLine(*m_stream, TimingProfile::scaled(TimingProfile::usbQuitReply), ignored);
+        PhoneLinkStream::readLine(*m_stream, TimingProfile::scaledLimit(TimingProfile::usbQuitReply), ignored);
     }
 }
 
@@ -495,7 +496,11 @@ bool PhoneExchange::requestWifiPhone(WifiPhones &phones, Use use, const QString 
     const TimingProfile::Wait wait = upload ? TimingProfile::wifiUploadLinkWait : TimingProfile::wifiLinkWait;
     if (!upload)
         pause(TimingProfile::wifiLinkPump);
-    for (int cycle = 0; cycle < wait.limitMs / wait.stepMs && !phones.isPhoneLinked(); ++cycle) {
+    // The phone's answers are waited for by the clock, at the scale of limits.
+    QElapsedTimer linking;
+    linking.start();
+    const int linkLimit = TimingProfile::scaledLimit(wait.limitMs);
+    while (!phones.isPhoneLinked() && linking.elapsed() < linkLimit) {
         if (canceled())
             return false;
         pause(wait.stepMs);
@@ -511,7 +516,10 @@ bool PhoneExchange::requestWifiPhone(WifiPhones &phones, Use use, const QString 
     phones.broadcast(command, QString());
     bool ready = false;
     const TimingProfile::Wait answer = TimingProfile::wifiReadyWait;
-    for (int cycle = 0; cycle < answer.limitMs / answer.stepMs; ++cycle) {
+    QElapsedTimer answering;
+    answering.start();
+    const int answerLimit = TimingProfile::scaledLimit(answer.limitMs);
+    while (answering.elapsed() < answerLimit) {
         pause(answer.stepMs);
         if (canceled())
             return false;
@@ -538,7 +546,7 @@ bool PhoneExchange::uploadPhoneLinkRecords(const QStringList &lines, const QByte
     if (!connectPhoneLink(port, host, code, detail))
         return false;
     const bool forwarded = port == AdbBridge::localPort;
-    const int readLimit = TimingProfile::scaled(TimingProfile::linkRead);
+    const int readLimit = TimingProfile::scaledLimit(TimingProfile::linkRead);
     QString error;
     if (!forwarded) {
         // The phone answers the opening line; what it says does not matter.

@@ -34,7 +34,7 @@ std::unique_ptr<Net::Stream> open(const QString &host, quint16 port, int timeout
 
 bool writeLine(Net::Stream &stream, const QByteArray &line, QString &error)
 {
-    return PhoneLink::writeLine(stream, line, TimingProfile::scaled(TimingProfile::phoneReply), error);
+    return PhoneLink::writeLine(stream, line, TimingProfile::scaledLimit(TimingProfile::phoneReply), error);
 }
 
 std::optional<QByteArray> readLine(Net::Stream &stream, int limitMs, QString &error)
@@ -56,7 +56,7 @@ PartFate sendSms(Net::Stream &stream, const QString &number, const QString &text
     if (writeLine(stream, PhoneLink::smsLine(number, text), reason)) {
         if (afterWriteMs > 0)
             AtSession::pause(afterWriteMs);
-        reply = readLine(stream, TimingProfile::scaled(TimingProfile::phoneReply), reason);
+        reply = readLine(stream, TimingProfile::scaledLimit(TimingProfile::phoneReply), reason);
     }
     if (!reply) {
         stream.abort();

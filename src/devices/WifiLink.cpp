@@ -301,7 +301,7 @@ bool WifiLink::dialByPhone(const QString &equip, const QString &typed, QString &
     sendPhoneCommand(5, address, number);
     QElapsedTimer clock;
     clock.start();
-    const int limit = TimingProfile::scaled(TimingProfile::wifiDial.limitMs);
+    const int limit = TimingProfile::scaledLimit(TimingProfile::wifiDial.limitMs);
     while (clock.elapsed() < limit) {
         AtSession::pause(TimingProfile::wifiDial.stepMs);
         if (m_dialResult == 205) {

@@ -14,7 +14,7 @@ namespace {
 
 std::optional<QByteArray> readReplyLine(Net::Stream &stream, QString &error)
 {
-    return PhoneLinkStream::readLine(stream, TimingProfile::scaled(TimingProfile::phoneReply), error);
+    return PhoneLinkStream::readLine(stream, TimingProfile::scaledLimit(TimingProfile::phoneReply), error);
 }
 
 using PhoneLinkStream::writeLine;
@@ -40,7 +40,7 @@ std::unique_ptr<WifiSmsTransport> WifiSmsTransport::startWifiSending(DeviceHub &
     AtSession::pause(TimingProfile::wifiDiscoveryPump);
     QElapsedTimer clock;
     clock.start();
-    while (!wifi.discoveryAnswered() && clock.elapsed() < TimingProfile::scaled(TimingProfile::wifiDiscoveryWait.limitMs))
+    while (!wifi.discoveryAnswered() && clock.elapsed() < TimingProfile::scaledLimit(TimingProfile::wifiDiscoveryWait.limitMs))
         AtSession::pause(TimingProfile::wifiDiscoveryWait.stepMs);
     if (DeviceHubHost *host = hub.host())
         host->busyCursor(false);
@@ -96,7 +96,7 @@ bool WifiSmsTransport::openPhoneSession(int number, const QString &address, cons
         return false;
     }
     std::unique_ptr<Net::Stream> stream = m_kit.stream({});
-    if (!stream->connectPlain(address, WifiLink::port, TimingProfile::scaled(TimingProfile::phoneConnect))) {
+    if (!stream->connectPlain(address, WifiLink::port, TimingProfile::scaledLimit(TimingProfile::phoneConnect))) {
         log(name + QStringLiteral(" ") + stream->errorString());
         return false;
     }

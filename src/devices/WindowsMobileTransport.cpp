@@ -40,7 +40,7 @@ QString WindowsMobileTransport::findStorageFolder()
 
 bool WindowsMobileTransport::prepareWindowsMobile(QString &error, QString &storageFolder)
 {
-    if (!m_api->initEx(TimingProfile::scaled(TimingProfile::remoteInit))) {
+    if (!m_api->initEx(TimingProfile::scaledLimit(TimingProfile::remoteInit))) {
         error = notConnectedText();
         return false;
     }

@@ -322,7 +322,7 @@ void TestDeviceService::startOwesWhatTheLastProgramLeftOwed()
     QFETCH(QStringList, saved);
     QFETCH(QString, killed);
     QFETCH(QStringList, owed);
-    const int answerMs = TimingProfile::scaled(TimingProfile::cmgsAnswer.limitMs);
+    const int answerMs = TimingProfile::scaledLimit(TimingProfile::cmgsAnswer.limitMs);
     const qint64 span = qint64(answerMs) * TimingProfile::lateAnswerSpan;
     const qint64 now = PhonePort::clock();
     QList<OwedMessage> left;
@@ -383,7 +383,7 @@ void TestDeviceService::aDamagedStoreIsReadBoundedAndCleaned()
     good.mobileNo = QStringLiteral("13900000001");
     good.text = QStringLiteral("text");
     good.sentAt = PhonePort::clock();
-    good.expiresAt = good.sentAt + qint64(TimingProfile::scaled(TimingProfile::cmgsAnswer.limitMs)) * TimingProfile::lateAnswerSpan;
+    good.expiresAt = good.sentAt + qint64(TimingProfile::scaledLimit(TimingProfile::cmgsAnswer.limitMs)) * TimingProfile::lateAnswerSpan;
     QVERIFY(OwedStore::save({good}, QString()));
     {
         const auto registry = openRegistry();
@@ -457,7 +457,7 @@ void TestDeviceService::aStoreThatCannotBeWrittenIsToldAndWaitedOut()
     const QList<OwedMessage> owed = service.hub().phonePort().owedLine().owed();
     QCOMPARE(owed.size(), 1);
     QVERIFY(owed.first().doubtful && owed.first().unkept);
-    const int answerMs = TimingProfile::scaled(TimingProfile::fwtAnswer.limitMs);
+    const int answerMs = TimingProfile::scaledLimit(TimingProfile::fwtAnswer.limitMs);
     QVERIFY(owed.first().expiresAt <= PhonePort::clock() + qint64(answerMs) * TimingProfile::lateAnswerSpan);
 
     // In a run: a row given up cannot be kept; told once, however often it is tried.

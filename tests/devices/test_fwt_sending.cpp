@@ -45,6 +45,8 @@ private slots:
     void lateAnswerIsNotTheNextRows();
     void lateAnswerAcrossRuns_data();
     void lateAnswerAcrossRuns();
+    void answersOnABusyMachine_data();
+    void answersOnABusyMachine();
     void noTerminalLeavesTheOutboxIdle();
 
 private:
@@ -289,7 +291,7 @@ void TestFwtSending::answers()
     QCOMPARE(loggedResults(), (QStringList{isOk, next}));
     QCOMPARE(waitingSms(), 0);
     QCOMPARE(submits().size(), 2);
-    const qint64 limit = TimingProfile::scaled(TimingProfile::fwtAnswer.limitMs);
+    const qint64 limit = TimingProfile::scaledLimit(TimingProfile::fwtAnswer.limitMs);
     if (afterLimit)
         QVERIFY(clock.elapsed() >= limit);
 }
@@ -335,7 +337,7 @@ void TestFwtSending::lateAnswerIsNotTheNextRows()
 {
     // The terminal answers the first row after the wait, takes its time over the others, and
     // echoes what it gets until told not to.
-    const int answerTime = TimingProfile::scaled(TimingProfile::fwtAnswer.limitMs);
+    const int answerTime = TimingProfile::scaledLimit(TimingProfile::fwtAnswer.limitMs);
     startTerminal({QStringLiteral("--echo"), QStringLiteral("--submit-fault"), QStringLiteral("1:lagtimed"), QStringLiteral("--submit-fault"),
                    QStringLiteral("2:cms"), QStringLiteral("--late"), QString::number(answerTime * 7 / 5), QStringLiteral("--answer-delay"),
                    QString::number(answerTime / 2)});
@@ -369,11 +371,7 @@ void TestFwtSending::lateAnswerAcrossRuns()
     // owner queued two more and pressed send straight away.
     QFETCH(bool, restart);
     QFETCH(QString, late);
-    // The late answer comes within the answer span only while the test's own steps between the
-    // runs (a restart, the queueing) take less than it: on a busy machine the span stretches too.
-    setDevicePace(0.05 * Patience::factor());
-    const auto pace = qScopeGuard([] { setDevicePace(0.05); });
-    const int answerTime = TimingProfile::scaled(TimingProfile::fwtAnswer.limitMs);
+    const int answerTime = TimingProfile::scaledLimit(TimingProfile::fwtAnswer.limitMs);
     startTerminal({QStringLiteral("--submit-fault"), QStringLiteral("1:") + late, QStringLiteral("--submit-fault"), QStringLiteral("2:cms"),
                    QStringLiteral("--answer-delay"), QString::number(answerTime / 4)});
     queue(QStringLiteral("13900000001"), QStringLiteral("一"));
@@ -392,6 +390,43 @@ void TestFwtSending::lateAnswerAcrossRuns()
     QCOMPARE(submits().size(), 3);
     QVERIFY2(m_lines.contains(QStringLiteral("手机的迟到回应（属于发往13900000001的短信“一”，已忽略）：+CMS: 1 OK")),
              qPrintable(m_lines.join(QLatin1Char('\n'))));
+}
+
+void TestFwtSending::answersOnABusyMachine_data()
+{
+    QTest::addColumn<QString>("first");  // how the terminal answers the first row
+    QTest::addColumn<QStringList>("results");
+    QTest::addColumn<QStringList>("late"); // late answers logged
+    QTest::newRow("answered within the wait") << QString() << QStringList{QStringLiteral("是"), QStringLiteral("是"), QStringLiteral("是")}
+                                              << QStringList();
+    QTest::newRow("answered late within the answer span")
+        << QStringLiteral("lagtimed") << QStringList{OutboxRepository::unknownResultText(), QStringLiteral("否"), QStringLiteral("是")}
+        << QStringList{QStringLiteral("手机的迟到回应（属于发往13900000001的短信“一”，已忽略）：+CMS: 1 OK")};
+}
+
+void TestFwtSending::answersOnABusyMachine()
+{
+    // The terminal answers four times as slowly as the pauses allow for, as on a busy machine:
+    // the wait for a message's answer and the span of a late one stretch with the other limits.
+    QFETCH(QString, first);
+    QFETCH(QStringList, results);
+    QFETCH(QStringList, late);
+    TimingProfile::setScale(0.01);
+    TimingProfile::setLimitScale(0.04 * Patience::factor());
+    const auto pace = qScopeGuard([] { setDevicePace(0.05); });
+    const int atPauses = TimingProfile::scaled(TimingProfile::fwtAnswer.limitMs);
+    const int answerTime = TimingProfile::scaledLimit(TimingProfile::fwtAnswer.limitMs);
+    QStringList terminal{QStringLiteral("--answer-delay"), QString::number(atPauses * 2)};
+    if (!first.isEmpty())
+        terminal << QStringLiteral("--submit-fault") << QStringLiteral("1:") + first << QStringLiteral("--submit-fault")
+                 << QStringLiteral("2:cms") << QStringLiteral("--late") << QString::number(answerTime * 13 / 10);
+    startTerminal(terminal);
+    queue(QStringLiteral("13900000001"), QStringLiteral("一"));
+    queue(QStringLiteral("13900000002"), QStringLiteral("二"));
+    queue(QStringLiteral("13900000003"), QStringLiteral("三"));
+    QVERIFY(run());
+    QCOMPARE(loggedResults(), results);
+    QCOMPARE(m_lines.filter(QStringLiteral("手机的迟到回应")), late);
 }
 
 void TestFwtSending::noTerminalLeavesTheOutboxIdle()

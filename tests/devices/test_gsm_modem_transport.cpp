@@ -9,10 +9,12 @@
 #include "devices/SenderCycle.h"
 #include "devices/TimingProfile.h"
 
+#include "DevicePace.h"
 #include "ModemRun.h"
 #include "SchemaFixture.h"
 #include "ServiceRun.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -31,9 +33,8 @@ class TestGsmModemTransport : public QObject
 private slots:
     void initTestCase()
     {
-        TimingProfile::setScale(0.05);
-        // The link's answers may be slow on a busy machine; the answer time of a message stays short.
-        TimingProfile::setLimitScale(0.2);
+        // The modem's answers, to the link and to a message, may come late on a busy machine.
+        setDevicePace(0.05);
     }
     void init();
     void cleanup();
@@ -49,6 +50,8 @@ private slots:
     void textNeverEndsTheBody();
     void lateAnswerAcrossRuns_data();
     void lateAnswerAcrossRuns();
+    void answersOnABusyMachine_data();
+    void answersOnABusyMachine();
 
 private:
     void startModem(const QStringList &arguments);
@@ -234,6 +237,9 @@ void TestGsmModemTransport::faults_data()
 
     auto fault = [](const QString &spec) { return QStringList{QStringLiteral("--submit-fault"), spec}; };
     const QString unknown = OutboxRepository::unknownResultText();
+    // Past the program's wait for a message's answer, on the same scale.
+    const int answerTime = TimingProfile::scaledLimit(TimingProfile::cmgsAnswer.limitMs);
+    const QStringList late{QStringLiteral("--late"), QString::number(answerTime * 13 / 10)};
     // A refusal is a fault too: the line is brought back to a known state before the next row.
     QTest::newRow("+CMS ERROR after the prompt") << fault(QStringLiteral("1:cms")) << QStringLiteral("否是是") << 0 << 3 << true
                                                  << QString() << QString();
@@ -262,10 +268,10 @@ void TestGsmModemTransport::faults_data()
     // The answer comes after the wait: it must not count for the next row, which the modem
     // then leaves unanswered, or refuses.
     QTest::newRow("late answer not credited to an unanswered row")
-        << fault(QStringLiteral("1:late")) + fault(QStringLiteral("2:silent")) + QStringList{QStringLiteral("--late"), QStringLiteral("1600")}
+        << fault(QStringLiteral("1:late")) + fault(QStringLiteral("2:silent")) + late
         << unknown + unknown + unknown << 0 << 3 << true << QString() << QString();
     QTest::newRow("late answer not credited to a refused row")
-        << fault(QStringLiteral("1:late")) + fault(QStringLiteral("2:cms")) + QStringList{QStringLiteral("--late"), QStringLiteral("1600")}
+        << fault(QStringLiteral("1:late")) + fault(QStringLiteral("2:cms")) + late
         << unknown + QStringLiteral("否是") << 0 << 3 << true << QString() << QString();
     // The modem holds the first answer past the wait for it: an answer that may be a given-up
     // message's goes to it in turn, and the row after gets the answer that follows its own.
@@ -286,7 +292,6 @@ void TestGsmModemTransport::faults_data()
         << 0 << 3 << false << QString() << lateTwo + QStringLiteral("+CMGS: 2 OK");
     // The modem answers the first message after the wait, yet every command at once, and takes
     // its time over the rest: the late answer is waited for before the next row goes.
-    const int answerTime = TimingProfile::scaled(TimingProfile::cmgsAnswer.limitMs);
     const QStringList slowModem{QStringLiteral("--late"), QString::number(answerTime * 7 / 5), QStringLiteral("--answer-delay"),
                                 QString::number(answerTime / 2)};
     QTest::newRow("late answer while commands are answered")
@@ -466,7 +471,7 @@ void TestGsmModemTransport::lateAnswerAcrossRuns()
     // owner queued two more and pressed send straight away.
     QFETCH(bool, restart);
     QFETCH(QString, late);
-    const int answerTime = TimingProfile::scaled(TimingProfile::cmgsAnswer.limitMs);
+    const int answerTime = TimingProfile::scaledLimit(TimingProfile::cmgsAnswer.limitMs);
     startModem({QStringLiteral("--submit-fault"), QStringLiteral("1:") + late, QStringLiteral("--submit-fault"), QStringLiteral("2:cms"),
                 QStringLiteral("--answer-delay"), QString::number(answerTime / 4)});
     queueRow(QStringLiteral("13900000001"), QStringLiteral("one"));
@@ -487,6 +492,43 @@ void TestGsmModemTransport::lateAnswerAcrossRuns()
     QCOMPARE(submits().size(), 3);
     QVERIFY2(m_lines.contains(lateFor(QStringLiteral("13900000001"), QStringLiteral("one")) + QStringLiteral("+CMGS: 1 OK")),
              qPrintable(m_lines.join(QLatin1Char('\n'))));
+}
+
+void TestGsmModemTransport::answersOnABusyMachine_data()
+{
+    QTest::addColumn<QString>("first");   // how the modem answers the first row
+    QTest::addColumn<QString>("results");
+    QTest::addColumn<bool>("lateFirst");  // the first row's answer is logged as its late one
+    QTest::newRow("answered within the wait") << QString() << QStringLiteral("是是是") << false;
+    QTest::newRow("answered late within the answer span")
+        << QStringLiteral("lagtimed") << OutboxRepository::unknownResultText() + QStringLiteral("否是") << true;
+}
+
+void TestGsmModemTransport::answersOnABusyMachine()
+{
+    // The modem answers four times as slowly as the pauses allow for, as on a busy machine: the
+    // wait for a message's answer and the span of a late one stretch with the other limits.
+    QFETCH(QString, first);
+    QFETCH(QString, results);
+    QFETCH(bool, lateFirst);
+    TimingProfile::setScale(0.01);
+    TimingProfile::setLimitScale(0.04 * Patience::factor());
+    const auto pace = qScopeGuard([] { setDevicePace(0.05); });
+    const int atPauses = TimingProfile::scaled(TimingProfile::cmgsAnswer.limitMs);
+    const int answerTime = TimingProfile::scaledLimit(TimingProfile::cmgsAnswer.limitMs);
+    QStringList modem{QStringLiteral("--answer-delay"), QString::number(atPauses * 2)};
+    if (!first.isEmpty())
+        modem << QStringLiteral("--submit-fault") << QStringLiteral("1:") + first << QStringLiteral("--submit-fault")
+              << QStringLiteral("2:cms") << QStringLiteral("--late") << QString::number(answerTime * 13 / 10);
+    startModem(modem);
+    queueRow(QStringLiteral("13900000001"), QStringLiteral("one"));
+    queueRow(QStringLiteral("13900000002"), QStringLiteral("two"));
+    queueRow(QStringLiteral("13900000003"), QStringLiteral("three"));
+    run();
+    QCOMPARE(logged().join(QString()), results);
+    const QStringList late = m_lines.filter(QStringLiteral("手机的迟到回应"));
+    QCOMPARE(late, lateFirst ? QStringList{lateFor(QStringLiteral("13900000001"), QStringLiteral("one")) + QStringLiteral("+CMGS: 1 OK")}
+                             : QStringList());
 }
 
 QTEST_MAIN(TestGsmModemTransport)

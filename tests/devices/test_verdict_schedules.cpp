@@ -112,19 +112,21 @@ private:
     std::unique_ptr<DeviceService> m_service;
     QStringList m_lines;
     int m_answerMs = 0;
+    double m_limitScale = 0;
     mutable QString m_tally; // what the last check counted
 };
 
 namespace {
 constexpr double pauseScale = 0.04;
-// The link's own commands may take their time on a busy machine; the answer time stays short.
-constexpr double limitScale = 0.2;
 } // namespace
 
 void TestVerdictSchedules::initTestCase()
 {
+    // The peer's answers, to the link and to a message, may come late on a busy machine: the
+    // program's waits for them, and the schedule's times, stretch alike.
+    m_limitScale = pauseScale * Patience::factor();
     TimingProfile::setScale(pauseScale);
-    TimingProfile::setLimitScale(limitScale);
+    TimingProfile::setLimitScale(m_limitScale);
 }
 
 void TestVerdictSchedules::init()
@@ -269,7 +271,7 @@ QString TestVerdictSchedules::killIn(int message, bool terminal)
     QProcess runner;
     runner.setProcessChannelMode(QProcess::MergedChannels);
     runner.start(QStringLiteral(OUTBOX_RUNNER), {Database::filePath(), m_com3->path(), QString::number(pauseScale),
-                                                 QString::number(limitScale), terminal ? QStringLiteral("fwt") : QStringLiteral("modem")});
+                                                 QString::number(m_limitScale), terminal ? QStringLiteral("fwt") : QStringLiteral("modem")});
     if (!runner.waitForStarted())
         return QStringLiteral("the program to kill did not start");
     QFile fates(m_folder->file(QStringLiteral("fates.jsonl")));
@@ -400,7 +402,7 @@ void TestVerdictSchedules::schedules()
 {
     QFETCH(bool, terminal);
     QFETCH(bool, faults);
-    m_answerMs = TimingProfile::scaled(terminal ? TimingProfile::fwtAnswer.limitMs : TimingProfile::cmgsAnswer.limitMs);
+    m_answerMs = TimingProfile::scaledLimit(terminal ? TimingProfile::fwtAnswer.limitMs : TimingProfile::cmgsAnswer.limitMs);
     bool numbered = false;
     const int wanted = qEnvironmentVariableIntValue("TAVOLI_SCHEDULE_ROWS", &numbered);
     const int rows = faults ? (numbered && wanted > 0 ? wanted : 60) : 30;
@@ -429,7 +431,7 @@ void TestVerdictSchedules::twoLateInARow()
     // The first answer comes in the second row's wait, the second's after its own wait is over,
     // and the third row is refused at once: the second's answer must not pass for the third's.
     QFETCH(bool, terminal);
-    m_answerMs = TimingProfile::scaled(terminal ? TimingProfile::fwtAnswer.limitMs : TimingProfile::cmgsAnswer.limitMs);
+    m_answerMs = TimingProfile::scaledLimit(terminal ? TimingProfile::fwtAnswer.limitMs : TimingProfile::cmgsAnswer.limitMs);
     Schedule schedule;
     Run run;
     for (int i = 1; i <= 3; ++i)

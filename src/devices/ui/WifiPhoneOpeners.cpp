@@ -52,8 +52,8 @@ void registerOpeners()
         WifiLink *link = wifi();
         CalendarEventUpload::Phone phone{equip, link ? link->phoneAddress(equip) : QString(), WifiLink::port};
         CalendarEventUpload::Limits limits;
-        limits.connectMs = TimingProfile::scaled(TimingProfile::phoneConnect);
-        limits.readMs = TimingProfile::scaled(TimingProfile::linkRead);
+        limits.connectMs = TimingProfile::scaledLimit(TimingProfile::phoneConnect);
+        limits.readMs = TimingProfile::scaledLimit(TimingProfile::linkRead);
         return CalendarEventUpload::uploadAway(phone, eventLine, limits, error);
     };
     customers.dialThroughPhone = [](const QString &equip, const QString &number) {
