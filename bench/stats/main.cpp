@@ -212,8 +212,22 @@ BenchSupport::Judged measure(const std::function<bool()> &step, const QString &f
     };
     // A quick call's round costs little, and its stretches of many calls spread more on a busy
     // machine (a slice of time taken from them weighs more): it may take more rounds to settle.
-    const int lineRounds = ours.calibratedMs() < stretchMs ? std::max(rounds, quickCallRounds) : rounds;
-    return BenchSupport::pairedUntilSettled(lineRounds, lineTarget, [&ours] { return ours.runMs(); }, anchor);
+    const bool quick = ours.calibratedMs() < stretchMs;
+    const int lineRounds = quick ? std::max(rounds, quickCallRounds) : rounds;
+    // The anchor's round is the best of its plans' runs; a quick call's is the best of as many
+    // of ours, or on a busy machine the best of two noisy stretches would be set against one.
+    const size_t oursRuns = quick ? shells.size() : 1;
+    const auto oursBest = [&ours, oursRuns] {
+        double best = 0;
+        for (size_t run = 0; run < oursRuns; ++run) {
+            const double ms = ours.runMs();
+            if (ms < 0)
+                return ms;
+            best = run == 0 ? ms : std::min(best, ms);
+        }
+        return best;
+    };
+    return BenchSupport::pairedUntilSettled(lineRounds, lineTarget, oursBest, anchor);
 }
 
 // sqlite3 alone over the plans, printed for scale.
