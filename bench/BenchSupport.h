@@ -11,6 +11,8 @@
 #include <QList>
 #include <QString>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -64,6 +66,38 @@ inline double cpuMs(const std::function<bool()> &run)
     if (!run())
         return -1;
     return processCpuMs() - start;
+}
+
+// The CPUs this process may run on; at least 1.
+inline int cpusAllowed()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    return sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? std::max(1, CPU_COUNT(&allowed)) : 1;
+}
+
+// Keeps this thread, and every process it starts from now on, on one of the CPUs it may use: the
+// `slot`th, counted round. CPU time is the measure, yet a CPU's own speed moves for seconds at a
+// time (on a virtual machine its host core is shared with others' work): our side and an anchor
+// that runs as a child take turns on the same CPU, so both meet the same speed. Processes of a
+// bench that run at once take slots of their own. False when it could not be pinned; it runs
+// unpinned then.
+inline bool pinToOneCpu(int slot)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) == 0)
+        return false;
+    int wanted = slot % CPU_COUNT(&allowed);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (!CPU_ISSET(cpu, &allowed) || wanted-- > 0)
+            continue;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        return sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    return false;
 }
 
 // Whether round `round` runs the anchor first: neither side always finds what the other left

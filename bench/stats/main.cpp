@@ -22,13 +22,15 @@
 //
 // The books are written once into the build's bench/data folder and kept for later runs while
 // their generator, size and template stay the same. A line runs its rounds until its verdict is
-// settled, at most 3 (7 for a call quicker than a stretch); the periods and the sale lines of
-// both books run at once, each part in a process of its own, so the whole bench takes minutes
-// on a busy machine too.
+// settled, at most 3 (7 for a call quicker than a stretch). Each line of both books runs in a
+// process of its own, as many at once as the machine has CPUs, so the whole bench takes minutes
+// on a busy machine too; a line's process and its sqlite3 shell stay on one CPU, so that both
+// sides of a round meet the same CPU speed.
 //
 //   stats_bench [book file [rounds]]   without a file, both kept books of the default size
 //   stats_bench --write ordered|shuffled       (started by the bench) writes a kept book if missing
-//   stats_bench --part FILE PART ROUNDS        (started by the bench) one part of a prepared book
+//   stats_bench --line FILE LINE ROUNDS SLOT   (started by the bench) one line of a prepared book,
+//                                              on the SLOTth CPU
 
 #include "../BenchSupport.h"
 #include "../trade_book_gen/TradeBook.h"
@@ -43,6 +45,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -53,6 +56,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -382,10 +386,14 @@ bool copyBook(const QString &from, const QString &to)
     return true;
 }
 
-// The parts of a book's lines, each run by a process of its own: the periods, then the sale lines.
-constexpr int periodParts = 3;
-constexpr int partsOfABook = periodParts + 1;
-constexpr int allParts = -1;
+// A book's lines, each run by a process of its own: those of each period, then the sale lines.
+constexpr int periods = 3;
+constexpr int linesOfAPeriod = 9;
+constexpr int saleLines = 2;
+constexpr int linesOfABook = periods * linesOfAPeriod + saleLines;
+// Every sale line read into the grid, the longest line of all.
+constexpr int openingLine = periods * linesOfAPeriod;
+constexpr int allLines = -1;
 
 // Once on a copy of a book before its lines run: the upgrade and the statistic's one write, as
 // the first run of the window would do it.
@@ -400,7 +408,7 @@ bool prepareBook(const QString &path)
     return ready;
 }
 
-int runBook(const QString &path, int part);
+int runBook(const QString &path, int only);
 
 } // namespace
 
@@ -413,7 +421,8 @@ int main(int argc, char **argv)
         size.shuffledDates = args.value(2) == QLatin1String("shuffled");
         return keepBook(size) ? 0 : 1;
     }
-    if (args.value(1) == QLatin1String("--part")) {
+    if (args.value(1) == QLatin1String("--line")) {
+        BenchSupport::pinToOneCpu(args.value(5).toInt());
         rounds = BenchSupport::roundsArgument(argc, argv, 4, rounds);
         return runBook(args.value(2), args.value(3).toInt()) == 0 ? 0 : 1;
     }
@@ -422,7 +431,7 @@ int main(int argc, char **argv)
     if (args.size() > 1) {
         rounds = BenchSupport::roundsArgument(argc, argv, 2, rounds);
         const QString path = QDir(temporary.path()).filePath(QStringLiteral("RovirUVU.mdb"));
-        return copyBook(args.at(1), path) && prepareBook(path) && runBook(path, allParts) == 0 ? 0 : 1;
+        return copyBook(args.at(1), path) && prepareBook(path) && runBook(path, allLines) == 0 ? 0 : 1;
     }
     const auto started = [&self](const QStringList &arguments) {
         auto process = std::make_unique<QProcess>();
@@ -448,43 +457,88 @@ int main(int argc, char **argv)
             return 1;
     }
     std::fflush(stdout);
-    // Every part of both books at once, each in a process of its own: the lines are independent,
-    // and each line sets its sides against each other round by round, so the others running
-    // beside it weigh on both alike. Their lines come out in order.
-    std::vector<std::unique_ptr<QProcess>> parts;
+    // The lines of both books, each in a process of its own, as many at once as there are CPUs: the
+    // lines are independent, and each sets its sides against each other round by round, so the
+    // others running beside it weigh on both alike. Their lines come out in order.
+    struct Line {
+        QStringList arguments;
+        std::unique_ptr<QProcess> process;
+        int slot = -1;
+        bool done = false;
+        bool ok = false;
+    };
+    std::vector<Line> lines;
     for (const QString &copy : std::as_const(copies)) {
-        for (int part = 0; part < partsOfABook; ++part)
-            parts.push_back(started({QStringLiteral("--part"), copy, QString::number(part), QString::number(rounds)}));
+        for (int line = 0; line < linesOfABook; ++line)
+            lines.push_back({{QStringLiteral("--line"), copy, QString::number(line), QString::number(rounds)}, nullptr});
     }
+    // A slot is a CPU, held by one line at a time.
+    std::vector<int> freeSlots(size_t(BenchSupport::cpusAllowed()));
+    std::iota(freeSlots.begin(), freeSlots.end(), 0);
+    // The longest lines, reading every sale line, start first, so that none is left running alone at
+    // the end.
+    std::vector<size_t> startOrder(lines.size());
+    std::iota(startOrder.begin(), startOrder.end(), 0);
+    std::stable_partition(startOrder.begin(), startOrder.end(), [](size_t i) { return i % linesOfABook == openingLine; });
+    size_t begun = 0;
+    size_t printed = 0;
     int failed = 0;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        QProcess &part = *parts[i];
-        part.waitForFinished(-1);
-        if (i % partsOfABook == 0) {
-            std::printf("\n== sale dates %s\n", i == 0 ? "in the order of entry" : "shuffled against the order of entry");
-            BenchSupport::printHeading("CPU ms");
+    QEventLoop loop;
+    std::function<void()> next = [&] {
+        for (; printed < lines.size() && lines[printed].done; ++printed) {
+            if (printed % linesOfABook == 0) {
+                std::printf("\n== sale dates %s\n", printed == 0 ? "in the order of entry" : "shuffled against the order of entry");
+                BenchSupport::printHeading("CPU ms");
+            }
+            std::printf("%s", lines[printed].process->readAllStandardOutput().constData());
+            std::fflush(stdout);
+            failed += !lines[printed].ok;
         }
-        std::printf("%s", part.readAllStandardOutput().constData());
-        std::fflush(stdout);
-        failed += part.exitStatus() != QProcess::NormalExit || part.exitCode() != 0;
-    }
+        for (; begun < lines.size() && !freeSlots.empty(); ++begun) {
+            Line &line = lines[startOrder[begun]];
+            line.slot = freeSlots.back();
+            freeSlots.pop_back();
+            line.process = std::make_unique<QProcess>();
+            line.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            const auto ended = [&line, &freeSlots, &next](bool ok) {
+                line.done = true;
+                line.ok = ok;
+                freeSlots.push_back(line.slot);
+                QMetaObject::invokeMethod(qApp, next, Qt::QueuedConnection);
+            };
+            QObject::connect(line.process.get(), &QProcess::finished, qApp,
+                             [ended](int code, QProcess::ExitStatus status) { ended(status == QProcess::NormalExit && code == 0); });
+            // A process that cannot start never finishes.
+            QObject::connect(line.process.get(), &QProcess::errorOccurred, qApp, [ended](QProcess::ProcessError error) {
+                if (error == QProcess::FailedToStart)
+                    ended(false);
+            });
+            line.process->start(self, line.arguments << QString::number(line.slot));
+        }
+        if (printed == lines.size())
+            loop.quit();
+    };
+    next();
+    if (printed < lines.size())
+        loop.exec();
     std::printf("\n%s\n", failed == 0 ? "every line within its target" : "a line missed its target");
     return failed == 0 ? 0 : 1;
 }
 
 namespace {
 
-// The lines of one part of the book, or of all its parts.
-int runBook(const QString &path, int part)
+// One line of the book (numbered in the order they are printed), or all of them.
+int runBook(const QString &path, int only)
 {
     if (!Database::open(path))
         return 1;
     QSqlDatabase db = Database::connection();
     int over = 0;
-    if (part == allParts)
+    if (only == allLines)
         BenchSupport::printHeading("CPU ms");
-    if (part == allParts || part == periodParts)
-        printAnchorAlone(QStringLiteral("bare scan of the line money"), path, {QStringLiteral("SELECT sum(SaleSlaveMoney) FROM S_SaleSlave;")});
+    // Whether this process runs the next line.
+    int numbered = 0;
+    const auto runs = [&numbered, only] { return numbered++ == only || only == allLines; };
 
     struct Case {
         const char *name;
@@ -494,9 +548,7 @@ int runBook(const QString &path, int part)
                           {"7/2023 to 2025", {QDate(2023, 7, 1), QDate(2025, 12, 31)}},
                           {"all dates", {QDate(), QDate()}}};
     RecordTableModel model;
-    for (int index = 0; index < periodParts; ++index) {
-        if (part != allParts && part != index)
-            continue;
+    for (int index = 0; index < periods; ++index) {
         const Case &c = cases[index];
         const SalesStatistics::Period &period = c.period;
         // Monthly statistics need both dates: all dates are the book's three years.
@@ -508,10 +560,14 @@ int runBook(const QString &path, int part)
             return r.isEmpty() ? QString() : QStringLiteral(" WHERE 1") + r;
         };
 
-        const auto line = [&](const char *what, const std::function<bool()> &step, const QList<QStringList> &plans) {
+        const auto judged = [&](const char *what, const std::function<bool()> &step, const QList<QStringList> &plans) {
             const BenchSupport::Judged m = measure(step, path, plans, target);
             over += !BenchSupport::judge(QStringLiteral("%1, %2").arg(QLatin1String(what), QLatin1String(c.name)), m, target);
             return m;
+        };
+        const auto line = [&](const char *what, const std::function<bool()> &step, const QList<QStringList> &plans) {
+            if (runs())
+                judged(what, step, plans);
         };
 
         line("profit summary", [&] { return SalesStatistics::profit(db, period, false).isFound(); },
@@ -592,6 +648,8 @@ int runBook(const QString &path, int part)
              }));
 
         // The busiest customer's hover.
+        if (!runs())
+            continue;
         const int customId = Sql::value(db, QStringLiteral("SELECT CustomID FROM S_SaleMaster GROUP BY CustomID "
                                                            "ORDER BY count(*) DESC LIMIT 1"))
                                  .value()
@@ -612,7 +670,7 @@ int runBook(const QString &path, int part)
                                       "GoodsUnit, SaleSlavePrice;")
                            .arg(customId)
                            .arg(range("+S_SaleMaster.SaleDate", period));
-        const double hoverMs = line("hover of one customer", hover, {hoverAnchor}).ours;
+        const double hoverMs = judged("hover of one customer", hover, {hoverAnchor}).ours;
         const bool quickHover = hoverMs >= 0 && hoverMs < 16;
         over += !quickHover;
         std::printf("%-40s %s\n", "  hover under 16 ms CPU a call", quickHover ? "yes" : "NO");
@@ -623,9 +681,12 @@ int runBook(const QString &path, int part)
     june.end = QDate(2025, 6, 30);
     const std::pair<const char *, SaleLineQuery::Filter> lineCases[] = {{"sale lines, opening", {}},
                                                                         {"sale lines, June 2025", june}};
-    for (const auto &[name, filter] : lineCases) {
-        if (part != allParts && part != periodParts)
-            break;
+    for (size_t i = 0; i < std::size(lineCases); ++i) {
+        const auto &[name, filter] = lineCases[i];
+        if (!runs())
+            continue;
+        if (i == 0)
+            printAnchorAlone(QStringLiteral("bare scan of the line money"), path, {QStringLiteral("SELECT sum(SaleSlaveMoney) FROM S_SaleSlave;")});
         const SaleLineQuery::Statement statement = SaleLineQuery::linesStatement(filter);
         int rows = 0;
         const BenchSupport::Judged m = measure(
@@ -638,6 +699,10 @@ int runBook(const QString &path, int part)
     }
     db = QSqlDatabase();
     Database::closeAll();
+    if (numbered != linesOfABook) {
+        std::fprintf(stderr, "the book has %d lines, not %d\n", numbered, linesOfABook);
+        return 1;
+    }
     if (over > 0)
         std::printf("%d line(s) missed the target\n", over);
     return over;
