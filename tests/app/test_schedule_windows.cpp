@@ -323,7 +323,7 @@ private slots:
                 window.reset();
         }
         reminders = std::make_unique<Reminders>();
-        QTRY_VERIFY_WITH_TIMEOUT(reminders->notice(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(reminders->notice(), Patience::ms(20000));
         QVERIFY(reminders->notice()->isVisible());
         QCOMPARE(reminders->notice()->windowTitle(), u"1个提醒"_s);
         QCOMPARE(gridColumn(reminders->notice(), "Subject"), QStringList{birthday});

@@ -211,7 +211,7 @@ private slots:
         QSignalSpy ticks(pauseTimer(service), &QTimer::timeout);
         window.startSend();
         const QString pauseLine = QStringLiteral("已发送邮件4封，暂停%1分钟后重新开始发送。").arg(minutes);
-        QTRY_VERIFY_WITH_TIMEOUT(log(&window).contains(pauseLine), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(log(&window).contains(pauseLine), Patience::ms(30000));
         QCOMPARE(m_peer->messageUsers(), (QStringList{QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("a")}));
         QCOMPARE(text(&window, "STPromptTitle"), QStringLiteral("暂停%1分钟后重新开始发送。").arg(minutes));
         QCOMPARE(text(&window, "STPromptResult"), QStringLiteral("暂停中..."));
@@ -233,7 +233,7 @@ private slots:
             clickButton(&window, "btnStop");
             QVERIFY(!child<QPushButton>(&window, "btnStop")->isEnabled());
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!service.isRunning(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!service.isRunning(), Patience::ms(60000));
         QVERIFY(service.waitForRun(10000));
         QTRY_VERIFY(!pauseTimer(service)->isActive());
         QTRY_COMPARE(text(&window, "StatusBar1Panel0"), QString());
@@ -265,7 +265,7 @@ private slots:
         MailStatusHook::follow(&service, &main);
         TFSendState window(&service);
         window.startSend();
-        QTRY_VERIFY_WITH_TIMEOUT(!service.isRunning(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!service.isRunning(), Patience::ms(60000));
         QTRY_COMPARE(child<QLabel>(&main, "SB_MainPanel0")->text(), QStringLiteral("发送结束。"));
         QTRY_COMPARE(main.lblWaitEmail->text(), QStringLiteral("待发邮件(0)"));
         QCOMPARE(m_peer->messages().size(), 2);
@@ -290,7 +290,7 @@ private slots:
         MailService service;
         TFSendState window(&service);
         window.startSend();
-        QTRY_COMPARE_WITH_TIMEOUT(text(&window, "STPromptResult"), result, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(text(&window, "STPromptResult"), result, Patience::ms(30000));
         QTRY_VERIFY(!service.isRunning());
         // The error state opens the details; it comes queued behind the result, so wait for it.
         QTRY_COMPARE(window.height(), 394);
@@ -308,13 +308,13 @@ private slots:
         MailService service;
         TFSendState window(&service);
         window.startSend();
-        QTRY_VERIFY_WITH_TIMEOUT(log(&window).contains(QStringLiteral("已发送邮件2封，暂停5分钟后重新开始发送。")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(log(&window).contains(QStringLiteral("已发送邮件2封，暂停5分钟后重新开始发送。")), Patience::ms(30000));
         window.startSend();
         QCOMPARE(log(&window).last(), QStringLiteral("正在发送！"));
         // startSend alone does not end the pause (the timer starts on the pause's own signal).
         QTRY_VERIFY(pauseTimer(service)->isActive());
         clickButton(&window, "btnStop");
-        QTRY_VERIFY_WITH_TIMEOUT(!service.isRunning(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!service.isRunning(), Patience::ms(30000));
         QCOMPARE(m_peer->messages().size(), 1);
     }
 
@@ -355,7 +355,7 @@ private slots:
                 delete view;
             }
         }
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 90000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, Patience::ms(90000));
         QCOMPARE(m_peer->messages().size(), 3);
         QCOMPARE(Sql::scalar(QStringLiteral("SELECT count(*) FROM S_EmailWait")).toInt(), 0);
         QCOMPARE(Sql::scalar(QStringLiteral("SELECT count(*) FROM S_EmailResult")).toInt(), 3);

@@ -446,12 +446,12 @@ private slots:
             MainBlock second;
             QVERIFY(!second.start());
         }
-        QTRY_COMPARE_WITH_TIMEOUT(summoned.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(summoned.count(), 1, Patience::ms(10000));
         // Asked again, it hears again.
         SingleInstance other;
         QVERIFY(!other.isFirst());
         QVERIFY(other.summonFirst());
-        QTRY_COMPARE_WITH_TIMEOUT(summoned.count(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(summoned.count(), 2, Patience::ms(10000));
 
         // An id that is another program's is never signalled.
         QProcess stranger;

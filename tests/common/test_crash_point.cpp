@@ -38,7 +38,7 @@ private slots:
         QProcess child;
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), {});
-        QVERIFY(child.waitForFinished(30000));
+        QVERIFY(child.waitForFinished(Patience::ms(30000)));
         if (killed) {
             QCOMPARE(child.exitStatus(), QProcess::CrashExit);
         } else {

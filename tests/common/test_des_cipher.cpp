@@ -21,7 +21,7 @@ QByteArray opensslDes(const QByteArray &input, const QByteArray &key8, bool decr
         return "not started";
     openssl.write(input);
     openssl.closeWriteChannel();
-    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+    if (!openssl.waitForFinished(Patience::ms(30000)) || openssl.exitCode() != 0)
         return "failed: " + openssl.readAllStandardError();
     return openssl.readAllStandardOutput();
 }

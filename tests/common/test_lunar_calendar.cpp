@@ -192,7 +192,7 @@ private slots:
     {
         QProcess peer;
         peer.start(systemPython(), {QStringLiteral(TAVOLI_PEERS_DIR "/lunardate_days.py")});
-        QVERIFY2(peer.waitForFinished(120000), "lunardate peer did not finish");
+        QVERIFY2(peer.waitForFinished(Patience::ms(120000)), "lunardate peer did not finish");
         QCOMPARE(peer.exitCode(), 0);
         const QList<QByteArray> lines = peer.readAllStandardOutput().split('\n');
 
@@ -299,7 +299,7 @@ private slots:
     {
         QProcess peer;
         peer.start(systemPython(), {QStringLiteral(TAVOLI_PEERS_DIR "/ephem_solar_terms.py")});
-        QVERIFY2(peer.waitForFinished(120000), "ephem peer did not finish");
+        QVERIFY2(peer.waitForFinished(Patience::ms(120000)), "ephem peer did not finish");
         QCOMPARE(peer.exitCode(), 0);
 
         int compared = 0;

@@ -1,6 +1,3 @@
-// The tables of hex and number literals read better as plain string literals.
-#undef QT_NO_CAST_FROM_ASCII
-
 #include "common/PduCodec.h"
 
 #include <QRandomGenerator>

@@ -22,7 +22,7 @@ class TestPduPeer : public QObject
             return {};
         python.write(QJsonDocument(requests).toJson(QJsonDocument::Compact));
         python.closeWriteChannel();
-        if (!python.waitForFinished(60000) || python.exitCode() != 0) {
+        if (!python.waitForFinished(Patience::ms(60000)) || python.exitCode() != 0) {
             qWarning().noquote() << python.readAllStandardError();
             return {};
         }

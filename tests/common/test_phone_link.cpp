@@ -17,7 +17,7 @@ QByteArray opensslDecrypt(const QByteArray &hex, const QByteArray &key8)
         return "not started";
     openssl.write(QByteArray::fromHex(hex));
     openssl.closeWriteChannel();
-    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+    if (!openssl.waitForFinished(Patience::ms(30000)) || openssl.exitCode() != 0)
         return "failed: " + openssl.readAllStandardError();
     return openssl.readAllStandardOutput();
 }

@@ -33,7 +33,7 @@ import json, sys, zipfile
 with zipfile.ZipFile(sys.argv[1]) as z:
     print(json.dumps([[i.filename, i.flag_bits, i.compress_type] for i in z.infolist()]))
 )"), archive});
-    if (!python.waitForFinished(30000) || python.exitCode() != 0)
+    if (!python.waitForFinished(Patience::ms(30000)) || python.exitCode() != 0)
         return {};
     QList<ZipEntry> entries;
     for (const QJsonValue &row : QJsonDocument::fromJson(python.readAllStandardOutput()).array()) {
@@ -71,7 +71,7 @@ for stand_in, raw in swaps:
     blob = blob.replace(stand_in, raw)
 open(sys.argv[1], 'wb').write(blob)
 )"), archive, QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact))});
-    return python.waitForFinished(30000) && python.exitCode() == 0;
+    return python.waitForFinished(Patience::ms(30000)) && python.exitCode() == 0;
 }
 
 QByteArray incompressible(qsizetype size)

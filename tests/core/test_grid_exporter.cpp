@@ -20,7 +20,7 @@ QJsonArray readWorkbook(const QString &path)
 {
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TAVOLI_PEERS_DIR "/xlsx_cells.py"), path});
-    if (!python.waitForFinished(30000) || python.exitCode() != 0) {
+    if (!python.waitForFinished(Patience::ms(30000)) || python.exitCode() != 0) {
         qWarning() << python.readAllStandardError();
         return {};
     }
@@ -147,7 +147,7 @@ private slots:
                                                             "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
                                                             "    print(json.dumps(list(csv.reader(f))))"),
                       path});
-        QVERIFY(python.waitForFinished(30000));
+        QVERIFY(python.waitForFinished(Patience::ms(30000)));
         QCOMPARE(python.exitCode(), 0);
         const QJsonArray rows = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
         QCOMPARE(rows.size(), 3);

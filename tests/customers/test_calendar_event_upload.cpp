@@ -252,7 +252,7 @@ void TestCalendarEventUpload::dialogue()
         QVERIFY2(reason.startsWith(error), qPrintable(reason));
 
     // The connection ends on every path: the phone saw it closed, or closed it after the quit.
-    QTRY_COMPARE_WITH_TIMEOUT(phone->log().constLast(), lastLogged, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(phone->log().constLast(), lastLogged, Patience::ms(10000));
     QCOMPARE(phone->logged(QStringLiteral("tcp ")), QStringList{QStringLiteral("tcp <TSCMD=3/>")});
     const QStringList pieces = phone->logged(QStringLiteral("cal "));
     QCOMPARE(pieces.size(), linesTaken);

@@ -23,7 +23,7 @@ class TestCheckQQ : public QObject
         int status = -1;
         auto *check = new CheckQQ(CheckQQ::queryUrl(m_server->url(QStringLiteral("/qq/")), QStringLiteral("10001")), &owner, timeoutMs);
         connect(check, &CheckQQ::finished, &owner, [&status](int s) { status = s; });
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(status >= 0, 15000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(status >= 0, Patience::ms(15000)); }();
         return status;
     }
 

@@ -258,7 +258,7 @@ private slots:
     {
         QProcess peer;
         peer.start(systemPython(), {QStringLiteral(TAVOLI_PEERS_DIR "/lunardate_days.py")});
-        QVERIFY2(peer.waitForFinished(120000), "lunardate peer did not finish");
+        QVERIFY2(peer.waitForFinished(Patience::ms(120000)), "lunardate peer did not finish");
         QCOMPARE(peer.exitCode(), 0);
         QHash<QDate, QList<int>> lunarOf; // solar -> lunar year, month, day, leap
         QMap<QString, QDate> solarOf;      // "Y-M-D" of a non-leap lunar day -> solar

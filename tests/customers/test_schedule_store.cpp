@@ -302,7 +302,7 @@ private slots:
     {
         QProcess peer;
         peer.start(systemPython(), {QStringLiteral(TAVOLI_PEERS_DIR "/lunardate_days.py")});
-        QVERIFY2(peer.waitForFinished(120000), "lunardate peer did not finish");
+        QVERIFY2(peer.waitForFinished(Patience::ms(120000)), "lunardate peer did not finish");
         QCOMPARE(peer.exitCode(), 0);
         QHash<int, QDate> monthEight[31]; // day -> year -> solar
         QHash<int, QDate> newYear;

@@ -118,7 +118,7 @@ void TestCallListDownload::startService()
     useLoopbackWifi(hub, {phoneAddress});
     QSignalSpy probed(&hub, &DeviceHub::probeFinished);
     m_service->start();
-    QVERIFY(probed.wait(30000));
+    QVERIFY(probed.wait(Patience::ms(30000)));
     QVERIFY(hub.wifiServiceStarted());
     hub.wifi().discoveryTimer()->stop();
 }

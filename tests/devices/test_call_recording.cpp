@@ -43,7 +43,7 @@ OggFacts oggInfo(const QString &path)
 {
     QProcess ogginfo;
     ogginfo.start(QStringLiteral("ogginfo"), {path});
-    if (!ogginfo.waitForFinished(60000))
+    if (!ogginfo.waitForFinished(Patience::ms(60000)))
         return {};
     const QString text = QString::fromUtf8(ogginfo.readAllStandardOutput());
     OggFacts facts;
@@ -230,10 +230,10 @@ private slots:
                              u"--log-level=0"_qs, u"--load=module-null-sink sink_name=tavoli_null"_qs,
                              u"--load=module-remap-source master=tavoli_null.monitor source_name=tavoli_line"_qs,
                              u"--load=module-native-protocol-unix auth-anonymous=1 socket="_qs + socket});
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket) || server.state() == QProcess::NotRunning, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket) || server.state() == QProcess::NotRunning, Patience::ms(20000));
         const auto stopServer = qScopeGuard([&server] {
             server.terminate();
-            if (!server.waitForFinished(10000))
+            if (!server.waitForFinished(Patience::ms(10000)))
                 server.kill();
         });
         if (!QFile::exists(socket))
@@ -249,7 +249,7 @@ private slots:
         const QString path = folder.file(u"line.ogg"_qs);
         if (!recorder->start(path, &error))
             QSKIP(qPrintable(u"no audio input: "_qs + error));
-        QTRY_VERIFY_WITH_TIMEOUT(recorder->samplesTaken() >= Sound::CallRecorder::sampleRate / 2, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder->samplesTaken() >= Sound::CallRecorder::sampleRate / 2, Patience::ms(30000));
         recorder->stop();
         const OggFacts facts = oggInfo(path);
         QCOMPARE(facts.channels, 1);

@@ -205,7 +205,7 @@ void TestComSetup::freshInstallationOpensNoPort()
     connect(&hub, &DeviceHub::logLine, this, [&log](const QString &line) { log << line; });
     QSignalSpy probed(&hub, &DeviceHub::probeFinished);
     hub.restartDevices();
-    QVERIFY(probed.wait(30000));
+    QVERIFY(probed.wait(Patience::ms(30000)));
     const QString said = log.join(QLatin1Char('\n'));
     QVERIFY2(!said.contains(QStringLiteral("出错")), qPrintable(said));
     QVERIFY(!hub.phonePort().isOpen());

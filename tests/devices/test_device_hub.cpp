@@ -168,7 +168,7 @@ bool TestDeviceHub::probeOnce(DeviceHub &hub)
 {
     QSignalSpy done(&hub, &DeviceHub::probeFinished);
     hub.restartDevices();
-    return done.wait(30000);
+    return done.wait(Patience::ms(30000));
 }
 
 void TestDeviceHub::probe_data()

@@ -145,14 +145,14 @@ void TestDeviceService::sendsThroughTheModem()
     service.setPacing(noPauses(), false);
     QSignalSpy probed(&service.hub(), &DeviceHub::probeFinished);
     service.start();
-    QVERIFY(probed.wait(30000));
+    QVERIFY(probed.wait(Patience::ms(30000)));
     QCOMPARE(service.waitingCount(), 3);
 
     QSignalSpy ended(&service, &DeviceService::runEnded);
     QSignalSpy counted(&service, &DeviceService::waitingTextChanged);
     service.startSending();
     QVERIFY(service.isSending());
-    QVERIFY(ended.wait(120000));
+    QVERIFY(ended.wait(Patience::ms(120000)));
     QCOMPARE(ended.first().first().value<SenderCycle::End>(), SenderCycle::End::Done);
 
     QCOMPARE(modemSubmits(submits).size(), 3);
@@ -234,12 +234,12 @@ void TestDeviceService::transportByPhoneType()
     QSignalSpy ended(&service, &DeviceService::runEnded);
     service.startSending();
     if (registered) {
-        QVERIFY(ended.wait(30000));
+        QVERIFY(ended.wait(Patience::ms(30000)));
         QCOMPARE(sent->loadRelaxed(), 2);
         QCOMPARE(logged(QStringLiteral("是")), 2);
         QCOMPARE(waiting(), 0);
     } else {
-        QVERIFY(ended.wait(30000));
+        QVERIFY(ended.wait(Patience::ms(30000)));
         QVERIFY(!service.isSending());
         QCOMPARE(lines, firstLines);
         QCOMPARE(waiting(), 2);
@@ -288,7 +288,7 @@ void TestDeviceService::warningsWithoutHostGoToTheLog()
     service.registerTransport(QString(), [] { return std::make_unique<LostPhone>(); });
     QSignalSpy ended(&service, &DeviceService::runEnded);
     service.startSending();
-    QVERIFY(ended.wait(30000));
+    QVERIFY(ended.wait(Patience::ms(30000)));
     // The run's line is the warning nobody could show: the log says it once.
     QCOMPARE(service.logHistory().count(SenderCycle::deviceLostText()), 1);
 }

@@ -131,7 +131,7 @@ void TestGsmModemTransport::run()
                           + m_warnings.join(QLatin1Char('\n')));
     };
     QVERIFY2(m_cycle->isRunning(), shown());
-    QVERIFY2(ended.wait(120000), shown());
+    QVERIFY2(ended.wait(Patience::ms(120000)), shown());
     // The run gave the port back.
     QVERIFY(!m_hub->phonePort().isLeased());
 }

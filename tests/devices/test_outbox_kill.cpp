@@ -120,7 +120,7 @@ void TestOutboxKill::killedMidSend()
     else
         QTRY_COMPARE_WITH_TIMEOUT(m_modem->log().filter(QStringLiteral("at+cmgs=")).size(), 2, Patience::ms(60000));
     QCOMPARE(::kill(pid_t(m_runner->processId()), SIGKILL), 0);
-    QVERIFY(m_runner->waitForFinished(10000));
+    QVERIFY(m_runner->waitForFinished(Patience::ms(10000)));
     QCOMPARE(m_runner->exitStatus(), QProcess::CrashExit);
 
     const QString state = Sql::scalar(db, QStringLiteral("SELECT JournalState FROM Outbox_journal")).toString();
@@ -130,7 +130,7 @@ void TestOutboxKill::killedMidSend()
     m_output.clear();
     startLine(leftInPrompt ? QStringList{QStringLiteral("--in-prompt")} : QStringList());
     startRunner();
-    QVERIFY(m_runner->waitForFinished(120000));
+    QVERIFY(m_runner->waitForFinished(Patience::ms(120000)));
     QCOMPARE(m_runner->exitStatus(), QProcess::NormalExit);
     const QStringList lines = runnerOutput();
     QVERIFY2(lines.contains(QStringLiteral("#ended")), qPrintable(lines.join(QLatin1Char('\n'))));

@@ -894,7 +894,7 @@ void TestPhoneData::downloadDuringRunIsRefused()
     QVERIFY(!hub.writeNum(1, QStringLiteral("x"), QStringLiteral("1"), QStringLiteral("SIM"), QStringLiteral("delete")));
     QCOMPARE(user.warnings, QStringList(3, DeviceHub::runBusyText()));
 
-    QVERIFY(ended.wait(60000));
+    QVERIFY(ended.wait(Patience::ms(60000)));
     QCOMPARE(modemSubmits(m_folder->file(QStringLiteral("submits.jsonl"))).size(), 2);
     QCOMPARE(commands(QStringLiteral("AT+CMGL")), QStringList());
     QCOMPARE(commands(QStringLiteral("AT+CPB")), QStringList());

@@ -172,7 +172,7 @@ bool TestSenderCycle::runToEnd(SenderCycle &cycle)
     cycle.start();
     if (!cycle.isRunning())
         return true;
-    return ended.wait(60000);
+    return ended.wait(Patience::ms(60000));
 }
 
 // isOk of every log row in insertion order, as one text of 是 and 否.
@@ -286,7 +286,7 @@ void TestSenderCycle::batchPauseStartsANewRun()
     QSignalSpy ended(cycle.get(), &SenderCycle::runEnded);
     cycle->pauseMinuteTick(); // the second minute: a new run with a fresh counter
     QCOMPARE(started.size(), 1);
-    QVERIFY(ended.wait(60000));
+    QVERIFY(ended.wait(Patience::ms(60000)));
     QCOMPARE(logged().size(), 4);
     QCOMPARE(cycle->state(), SenderCycle::State::Paused);
 }
@@ -445,7 +445,7 @@ void TestSenderCycle::rowQueuedDuringRunIsSent()
     queueRow(QStringLiteral("13911112222"), QStringLiteral("新短信"));
     queueRow(QStringLiteral("13800000002"), QStringLiteral("短信2"));
     cycle->setAddFlag();
-    QVERIFY(ended.wait(60000));
+    QVERIFY(ended.wait(Patience::ms(60000)));
     TimingProfile::setScale(0.01);
     QVERIFY(reloaded.size() >= 1);
     QCOMPARE(logged().size(), 4);

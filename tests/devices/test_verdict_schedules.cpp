@@ -222,7 +222,7 @@ QString TestVerdictSchedules::play(const Schedule &schedule, bool terminal)
         arguments << QStringLiteral("--fwt");
     m_peer = std::make_unique<SerialPeer>(QStringLiteral("fake_modem.py"), m_com3->peerPath(), arguments,
                                           m_folder->file(QStringLiteral("modem.log")));
-    if (!QTest::qWaitFor([this] { return m_peer->ready(); }, 30000))
+    if (!QTest::qWaitFor([this] { return m_peer->ready(); }, Patience::ms(30000)))
         return QStringLiteral("the peer did not start");
 
     for (const Run &run : schedule.runs) {
@@ -282,10 +282,10 @@ QString TestVerdictSchedules::killIn(int message, bool terminal)
         fates.close();
         return count > message;
     };
-    QTest::qWaitFor([&] { return arrived() || runner.state() == QProcess::NotRunning; }, 120000);
+    QTest::qWaitFor([&] { return arrived() || runner.state() == QProcess::NotRunning; }, Patience::ms(120000));
     if (runner.state() != QProcess::NotRunning) {
         ::kill(pid_t(runner.processId()), SIGKILL);
-        runner.waitForFinished(30000);
+        runner.waitForFinished(Patience::ms(30000));
     }
     for (const QString &line : QString::fromUtf8(runner.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         m_lines << QStringLiteral("[killed program] ") + line;

@@ -353,7 +353,7 @@ void TestWifiLink::timedDiscovery()
     QCOMPARE(timer->objectName(), QStringLiteral("tmr_Hand"));
     QSignalSpy done(hub.get(), &DeviceHub::probeFinished);
     hub->restartDevices(); // starts tmr_Hand afresh
-    QVERIFY(done.wait(30000));
+    QVERIFY(done.wait(Patience::ms(30000)));
     QVERIFY(timer->isActive());
     QCOMPARE(timer->interval(), TimingProfile::scaled(8000));
     QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), Patience::ms(30000));

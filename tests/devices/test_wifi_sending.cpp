@@ -124,7 +124,7 @@ void TestWifiSending::startService(const QStringList &phones)
     connect(m_service.get(), &DeviceService::logLine, this, [this](const QString &line) { m_lines << line; });
     QSignalSpy probed(&hub, &DeviceHub::probeFinished);
     m_service->start();
-    QVERIFY(probed.wait(30000));
+    QVERIFY(probed.wait(Patience::ms(30000)));
     QVERIFY(hub.wifiServiceStarted());
     hub.wifi().discoveryTimer()->stop();
 }
@@ -146,7 +146,7 @@ bool TestWifiSending::runToEnd()
     m_service->startSending();
     if (!m_service->isSending())
         return true;
-    return ended.wait(60000);
+    return ended.wait(Patience::ms(60000));
 }
 
 QList<LogRow> TestWifiSending::logRows() const

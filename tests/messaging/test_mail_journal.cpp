@@ -79,7 +79,7 @@ class TestMailJournal : public QObject
     // The lines of a run; one that did not end by itself is killed and has no "#ended".
     static QStringList finish(QProcess &runner)
     {
-        if (!runner.waitForFinished(120000))
+        if (!runner.waitForFinished(Patience::ms(120000)))
             kill(runner);
         return QString::fromUtf8(runner.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
@@ -88,7 +88,7 @@ class TestMailJournal : public QObject
     {
         if (runner.state() != QProcess::NotRunning)
             ::kill(pid_t(runner.processId()), SIGKILL);
-        runner.waitForFinished(10000);
+        runner.waitForFinished(Patience::ms(10000));
     }
 
     // How often each recipient reached the server.
@@ -185,7 +185,7 @@ private slots:
         QVERIFY(runner);
         QStringList lines;
         if (killed) {
-            QTRY_COMPARE_WITH_TIMEOUT(m_peer->messages().size(), 2, 60000);
+            QTRY_COMPARE_WITH_TIMEOUT(m_peer->messages().size(), 2, Patience::ms(60000));
             QCOMPARE(journalState(2), MailJournal::submittedState());
             kill(*runner);
             runner = startRunner();
@@ -227,10 +227,10 @@ private slots:
         // At full scale the read waits 10 s: time enough to kill the sender inside it.
         auto runner = startRunner(QStringLiteral("1"));
         QVERIFY(runner);
-        QTRY_VERIFY_WITH_TIMEOUT(m_peer->events().contains(QStringLiteral("HOLD")), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_peer->events().contains(QStringLiteral("HOLD")), Patience::ms(60000));
         // The sending mark is on its way to the disk meanwhile; the kill comes once it is there.
         QTRY_COMPARE_WITH_TIMEOUT(journalState(2), mayHaveLeft ? MailJournal::submittedState() : MailJournal::sendingState(),
-                                  60000);
+                                  Patience::ms(60000));
         kill(*runner);
 
         runner = startRunner();
@@ -280,7 +280,7 @@ private slots:
         prepare(3, {QStringLiteral("--hold-answer"), QStringLiteral("2"), QStringLiteral("--hold-seconds"), QStringLiteral("1")});
         auto runner = startRunner(QStringLiteral("1"));
         QVERIFY(runner);
-        QTRY_COMPARE_WITH_TIMEOUT(m_peer->messages().size(), 2, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_peer->messages().size(), 2, Patience::ms(60000));
         QStringList lines;
         {
             SqlTransaction otherStation(Database::connection());

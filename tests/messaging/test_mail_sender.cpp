@@ -779,9 +779,9 @@ private slots:
         RunRecord record;
         watch(sender, record, this);
         QVERIFY(sender.start());
-        QTRY_VERIFY_WITH_TIMEOUT(m_peer->events().contains(QStringLiteral("HOLD")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_peer->events().contains(QStringLiteral("HOLD")), Patience::ms(30000));
         sender.requestStop();
-        QTRY_COMPARE_WITH_TIMEOUT(record.finished, 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(record.finished, 1, Patience::ms(30000));
         QVERIFY(sender.waitForThread(10000));
 
         const QString log = record.log.join(QLatin1Char('\n'));

@@ -93,7 +93,7 @@ private slots:
             QCOMPARE(result.outcome, MailService::Start::Started);
             QCOMPARE(started.count(), 1);
             // No account: the run ends by itself.
-            QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, Patience::ms(30000));
             QVERIFY(!service.isRunning());
             return;
         }
@@ -116,14 +116,14 @@ private slots:
         QSignalSpy paused(&service, &MailService::pauseStarted);
         QSignalSpy finished(&service, &MailService::runFinished);
         QCOMPARE(service.start().outcome, MailService::Start::Started);
-        QTRY_COMPARE_WITH_TIMEOUT(paused.count(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(paused.count(), 1, Patience::ms(30000));
         QVERIFY(service.isRunning());
         QVERIFY(!service.closeAllowed());
 
         QCOMPARE(service.start().outcome, MailService::Start::AlreadyRunning);
         QCOMPARE(log.last(), QStringLiteral("正在发送！"));
         service.stop();
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, Patience::ms(30000));
         QVERIFY(service.waitForRun(10000));
         QVERIFY(service.closeAllowed());
         QCOMPARE(m_peer->messages().size(), 1);
@@ -141,14 +141,14 @@ private slots:
             MailService::setInstance(&service);
             QSignalSpy failed(&service, &MailService::mailFailed);
             QCOMPARE(service.start().outcome, MailService::Start::Started);
-            QTRY_VERIFY_WITH_TIMEOUT(m_peer->messages().size() >= 1, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(m_peer->messages().size() >= 1, Patience::ms(30000));
             QCOMPARE(MailService::instance(), &service);
         }
         QCOMPARE(MailService::instance(), nullptr);
         // Every mail the peer took left the queue for the sent list, and no other did. The peer
         // notes a mail in its record a moment after it answered for it: wait for the record.
         const int sent = Sql::value(db(), QStringLiteral("SELECT count(*) FROM S_EmailResult")).value().toInt();
-        QTRY_COMPARE_WITH_TIMEOUT(int(m_peer->messages().size()), sent, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(m_peer->messages().size()), sent, Patience::ms(10000));
         QCOMPARE(Sql::value(db(), QStringLiteral("SELECT count(*) FROM S_EmailWait")).value().toInt(), 4 - sent);
     }
 };

@@ -91,7 +91,7 @@ private slots:
 
         const int holdMs = 2000;
         LockHolder other(path, Database::Journal(journal), holdMs);
-        QTRY_VERIFY_WITH_TIMEOUT(other.held() || other.done(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(other.held() || other.done(), Patience::ms(30000));
         QVERIFY(other.held());
         const QString error = save(db);
         QVERIFY2(error.isEmpty(), qPrintable(error));

@@ -65,5 +65,5 @@ end = struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 1, 1, len(central), len(local) 
 with open(sys.argv[1], 'wb') as f:
     f.write(local + packed + central + end)
 )"), archive, name, QString::number(declaredSize), QString::number(actualSize)});
-    return python.waitForFinished(30000) && python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0;
+    return python.waitForFinished(Patience::ms(30000)) && python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0;
 }

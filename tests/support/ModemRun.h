@@ -75,7 +75,7 @@ inline QList<QJsonObject> gammuDecode(const QStringList &pdus)
         return {};
     gammu.write(QJsonDocument(requests).toJson(QJsonDocument::Compact));
     gammu.closeWriteChannel();
-    gammu.waitForFinished(30000);
+    gammu.waitForFinished(Patience::ms(30000));
     QList<QJsonObject> out;
     for (const QJsonValue &value : QJsonDocument::fromJson(gammu.readAllStandardOutput()).array())
         out << value.toObject();

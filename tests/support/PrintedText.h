@@ -60,7 +60,7 @@ inline QString pdfText(const QString &pdf)
 {
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!text.waitForFinished(30000))
+    if (!text.waitForFinished(Patience::ms(30000)))
         return {};
     return QString::fromUtf8(text.readAllStandardOutput());
 }
@@ -70,7 +70,7 @@ inline QString pdfFonts(const QString &pdf)
 {
     QProcess fonts;
     fonts.start(QStringLiteral("pdffonts"), {pdf});
-    if (!fonts.waitForFinished(30000))
+    if (!fonts.waitForFinished(Patience::ms(30000)))
         return {};
     return QString::fromUtf8(fonts.readAllStandardOutput());
 }
@@ -91,7 +91,7 @@ inline QSizeF pdfPageMm(const QString &pdf)
 {
     QProcess info;
     info.start(QStringLiteral("pdfinfo"), {pdf});
-    if (!info.waitForFinished(30000))
+    if (!info.waitForFinished(Patience::ms(30000)))
         return {};
     const QRegularExpressionMatch size = QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts"))
                                              .match(QString::fromUtf8(info.readAllStandardOutput()));
@@ -106,7 +106,7 @@ inline QString pdfTitle(const QString &pdf)
 {
     QProcess info;
     info.start(QStringLiteral("pdfinfo"), {pdf});
-    if (!info.waitForFinished(30000))
+    if (!info.waitForFinished(Patience::ms(30000)))
         return {};
     const QRegularExpressionMatch title = QRegularExpression(QStringLiteral("^Title:\\s*(.*)$"), QRegularExpression::MultilineOption)
                                               .match(QString::fromUtf8(info.readAllStandardOutput()));

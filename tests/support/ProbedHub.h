@@ -16,6 +16,6 @@ inline std::unique_ptr<DeviceHub> probedHub(const DeviceSettings &settings)
     hub->setAddressProvider([] { return QList<quint32>(); });
     QSignalSpy done(hub.get(), &DeviceHub::probeFinished);
     hub->restartDevices();
-    [&] { QVERIFY(done.wait(30000)); }();
+    [&] { QVERIFY(done.wait(Patience::ms(30000))); }();
     return hub;
 }

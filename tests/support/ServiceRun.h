@@ -24,7 +24,7 @@ inline bool runToEnd(DeviceService &service)
     service.startSending();
     if (!service.isSending())
         return false;
-    return ended.wait(120000) && !service.isSending();
+    return ended.wait(Patience::ms(120000)) && !service.isSending();
 }
 
 // The program's device service with the phone on COM3, started as at a program start (the
@@ -43,7 +43,7 @@ inline std::unique_ptr<DeviceService> startPhoneService(QStringList &lines)
     });
     QSignalSpy probed(&service->hub(), &DeviceHub::probeFinished);
     service->start();
-    if (!probed.wait(30000))
+    if (!probed.wait(Patience::ms(30000)))
         return nullptr;
     service->setPacing(unpaced(), false);
     return service;

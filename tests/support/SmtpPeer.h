@@ -137,7 +137,7 @@ inline QJsonObject readAsMailReader(const QByteArray &message, const QString &pa
     file.close();
     QProcess python;
     python.start(systemPython(), {QStringLiteral(TAVOLI_PEERS_DIR "/mime_check.py"), path});
-    if (!python.waitForFinished(120000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
+    if (!python.waitForFinished(Patience::ms(120000)) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
         qWarning().noquote() << python.readAllStandardError();
         return {};
     }
@@ -157,5 +157,5 @@ inline bool makeTestCertificate(const QString &folder, const QString &name, cons
                    dir.filePath(name + QStringLiteral(".pem")), QStringLiteral("-days"), QStringLiteral("2"),
                    QStringLiteral("-subj"), QStringLiteral("/CN=Tavoli test ") + name, QStringLiteral("-addext"),
                    QStringLiteral("subjectAltName=") + altNames});
-    return openssl.waitForFinished(30000) && openssl.exitStatus() == QProcess::NormalExit && openssl.exitCode() == 0;
+    return openssl.waitForFinished(Patience::ms(30000)) && openssl.exitStatus() == QProcess::NormalExit && openssl.exitCode() == 0;
 }

@@ -28,7 +28,7 @@ public:
     {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.write("quit\n");
-            if (!m_process.waitForFinished(30000))
+            if (!m_process.waitForFinished(Patience::ms(30000)))
                 m_process.kill();
         }
     }
@@ -53,7 +53,7 @@ public:
     void quit()
     {
         m_process.write("quit\n");
-        QVERIFY(m_process.waitForFinished(30000));
+        QVERIFY(m_process.waitForFinished(Patience::ms(30000)));
     }
     // As kill -9 would; true once it has gone without ending itself.
     bool killed()
@@ -65,7 +65,7 @@ public:
     // Ended by a signal, such as its own crash point.
     bool ended()
     {
-        return m_process.waitForFinished(60000) && m_process.exitStatus() == QProcess::CrashExit;
+        return m_process.waitForFinished(Patience::ms(60000)) && m_process.exitStatus() == QProcess::CrashExit;
     }
 
 private:

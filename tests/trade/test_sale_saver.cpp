@@ -671,12 +671,12 @@ private slots:
         closeDb();
         {
             auto done = startChild(u"once"_qs, QString());
-            QVERIFY(done->waitForFinished(30000));
+            QVERIFY(done->waitForFinished(Patience::ms(30000)));
             QCOMPARE(done->exitStatus(), QProcess::NormalExit);
             QCOMPARE(done->exitCode(), 0);
         }
         auto child = startChild(u"once"_qs, point);
-        QVERIFY(child->waitForFinished(30000));
+        QVERIFY(child->waitForFinished(Patience::ms(30000)));
         QCOMPARE(child->exitStatus(), QProcess::CrashExit);
         reopen();
         QCOMPARE(number(m_db, u"SELECT count(*) FROM S_SaleMaster"_qs), 1.0);
@@ -701,11 +701,11 @@ private slots:
         Clock::reset();
         closeDb();
         auto child = startChild(u"loop"_qs, QString());
-        QVERIFY(child->waitForStarted(30000));
+        QVERIFY(child->waitForStarted(Patience::ms(30000)));
         int seen = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((seen += int(child->readAllStandardOutput().count('\n'))) >= salesBeforeKill, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT((seen += int(child->readAllStandardOutput().count('\n'))) >= salesBeforeKill, Patience::ms(30000));
         QCOMPARE(::kill(pid_t(child->processId()), SIGKILL), 0);
-        QVERIFY(child->waitForFinished(30000));
+        QVERIFY(child->waitForFinished(Patience::ms(30000)));
         QCOMPARE(child->exitStatus(), QProcess::CrashExit);
         reopen();
         QVERIFY(number(m_db, u"SELECT count(*) FROM S_SaleMaster"_qs) >= salesBeforeKill);

@@ -374,7 +374,7 @@ private slots:
             QProcess child;
             child.setProcessEnvironment(env);
             child.start(QCoreApplication::applicationFilePath(), {});
-            return child.waitForFinished(60000) ? std::make_pair(child.exitStatus(), child.exitCode())
+            return child.waitForFinished(Patience::ms(60000)) ? std::make_pair(child.exitStatus(), child.exitCode())
                                                 : std::make_pair(QProcess::CrashExit, -1);
         };
         const auto killed = run(true);

@@ -475,7 +475,7 @@ private slots:
             Station station(stationFolder.path(), shop->shared);
             QCOMPARE(station.line(), QStringLiteral("ready"));
             station.send(QStringLiteral("purchases 100000 1 1 0.3 1.17 1"));
-            QTRY_VERIFY_WITH_TIMEOUT(number(db, QStringLiteral("SELECT count(*) FROM S_BuyMaster")) >= ordersBeforeKill, 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(number(db, QStringLiteral("SELECT count(*) FROM S_BuyMaster")) >= ordersBeforeKill, Patience::ms(60000));
             QVERIFY(station.killed());
         }
         checkPurchases(db, 10);

@@ -30,7 +30,7 @@ Seen look(QFileDialog *dialog)
         return seen;
     QAbstractItemModel *model = view->model();
     // The list fills in the background.
-    seen.loaded = QTest::qWaitFor([&] { return model->rowCount(view->rootIndex()) >= 2; });
+    seen.loaded = QTest::qWaitFor([&] { return model->rowCount(view->rootIndex()) >= 2; }, Patience::ms(5000));
     QTest::qWait(0);
     QHeaderView *header = view->header();
     const QFontMetrics titleMetrics(header->font());

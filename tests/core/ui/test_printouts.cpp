@@ -313,7 +313,7 @@ private slots:
             QWidget *button = print ? bar->widgetForAction(print) : nullptr;
             // The bar lays itself out once shown.
             QTest::qWait(0);
-            if (!QTest::qWaitFor([&] { return button && button->isVisible(); }, 5000))
+            if (!QTest::qWaitFor([&] { return button && button->isVisible(); }, Patience::ms(5000)))
                 faults += QStringLiteral("print hidden: bar %1 wide in a window %2 wide; ").arg(bar->width()).arg(window->width());
             const QRect area = window->screen()->availableGeometry();
             if (!area.contains(window->frameGeometry()))

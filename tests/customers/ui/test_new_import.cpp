@@ -229,7 +229,7 @@ private slots:
                                      "    z.writestr('xl/workbook.xml', '<workbook xmlns=\"http://schemas.openxmlformats.org/"
                                      "spreadsheetml/2006/main\"><sheets/></workbook>')\n"),
                       path});
-        QVERIFY(python.waitForFinished(30000) && python.exitCode() == 0);
+        QVERIFY(python.waitForFinished(Patience::ms(30000)) && python.exitCode() == 0);
         TFNewImport wizard;
         wizard.openFile(path);
         QCOMPARE(promptTexts(), QStringList({u"Error code:008"_qs,

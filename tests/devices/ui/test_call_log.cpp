@@ -125,7 +125,7 @@ class TestCallLog : public QObject
         useLoopbackWifi(service->hub(), {QStringLiteral("127.0.0.2")});
         QSignalSpy probed(&service->hub(), &DeviceHub::probeFinished);
         service->start();
-        QVERIFY(probed.wait(30000));
+        QVERIFY(probed.wait(Patience::ms(30000)));
         service->hub().wifi().discoveryTimer()->stop();
         DeviceService::setInstance(service.get());
         m_service = std::move(service);

@@ -297,7 +297,7 @@ void TestCardWindows::firstRechargeRegistersCard()
     GridPrinter::setPdfOutput(QString());
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    QVERIFY(text.waitForFinished(30000));
+    QVERIFY(text.waitForFinished(Patience::ms(30000)));
     const QString printed = QString::fromUtf8(text.readAllStandardOutput());
     for (const QString &figure : {QStringLiteral("A001"), QStringLiteral("13800000000"), QStringLiteral("100.50"),
                                   QStringLiteral("0.00")})
@@ -310,7 +310,7 @@ void TestCardWindows::firstRechargeRegistersCard()
     QVERIFY(!m_rig->reader->cardBusy());
     // The reader hears the commands when its port has passed them on.
     QTRY_COMPARE_WITH_TIMEOUT(m_rig->requests().mid(before), (QStringList{QStringLiteral("0101"), QStringLiteral("021326")}),
-                              10000);
+                              Patience::ms(10000));
 }
 
 void TestCardWindows::otherCustomersCardRefused()

@@ -94,13 +94,13 @@ private:
         useLoopbackWifi(m_service->hub(), addresses);
         QSignalSpy probed(&m_service->hub(), &DeviceHub::probeFinished);
         m_service->start();
-        QVERIFY(probed.wait(30000));
+        QVERIFY(probed.wait(Patience::ms(30000)));
         m_service->hub().wifi().discoveryTimer()->stop();
         DeviceService::setInstance(m_service.get());
         if (m_phones.isEmpty())
             return;
         m_service->hub().wifi().findPhones();
-        QTRY_COMPARE_WITH_TIMEOUT(m_service->hub().wifi().onlinePhones().phones().size(), m_phones.size(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_service->hub().wifi().onlinePhones().phones().size(), m_phones.size(), Patience::ms(10000));
     }
     void setPhoneType(const QString &type)
     {
@@ -295,7 +295,7 @@ void TestCustomerPhoneActions::editorRefusesAndKeepsTheRecord()
     child<QComboBox>(&his, "cbbNext")->setEditText(content);
     if (phoneLeaves) {
         phone->command(QStringLiteral("bye"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_service->hub().wifi().onlinePhones().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_service->hub().wifi().onlinePhones().isEmpty(), Patience::ms(10000));
     }
     TimingProfile::setScale(0.02); // a silent phone costs 600 ms a line
     clickButton(&his, "BB_save");
@@ -305,7 +305,7 @@ void TestCustomerPhoneActions::editorRefusesAndKeepsTheRecord()
     QVERIFY(his.isVisible());
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM S_CustomHistory")), 0);
     if (!phone->logged(QStringLiteral("tcp ")).isEmpty())
-        QTRY_COMPARE_WITH_TIMEOUT(phone->log().constLast(), QStringLiteral("closed"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(phone->log().constLast(), QStringLiteral("closed"), Patience::ms(10000));
 }
 
 void TestCustomerPhoneActions::searchWindowUploadsToTheChosenPhone()
@@ -418,7 +418,7 @@ void TestCustomerPhoneActions::editorDialsThroughThePhone()
 
     QVERIFY(Prompt::history().isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(phone->logged(QStringLiteral("udp <SCMD=5/>")),
-                              QStringList{QStringLiteral("udp <SCMD=5/><RAND=k1/><MSG=%1/>").arg(dialled)}, 10000);
+                              QStringList{QStringLiteral("udp <SCMD=5/><RAND=k1/><MSG=%1/>").arg(dialled)}, Patience::ms(10000));
     const QList<QSqlRecord> calls = Sql::rows(QStringLiteral("SELECT CustomId, userDefField1, userDefField2 FROM S_TelRecord"));
     QCOMPARE(calls.size(), 1);
     QCOMPARE(calls.first().value(0).toInt(), m_customer);

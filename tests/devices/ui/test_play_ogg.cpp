@@ -65,7 +65,7 @@ class TestPlayOgg : public QObject
         file.close();
         QProcess oggenc;
         oggenc.start(QStringLiteral("oggenc"), {QStringLiteral("-Q"), QStringLiteral("-o"), ogg, wav});
-        if (!oggenc.waitForFinished(120000) || oggenc.exitCode() != 0)
+        if (!oggenc.waitForFinished(Patience::ms(120000)) || oggenc.exitCode() != 0)
             return {};
         return ogg;
     }
@@ -107,7 +107,7 @@ private slots:
                               QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-level=0"),
                               QStringLiteral("--load=module-null-sink sink_name=tavoli_null"),
                               QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=") + socket});
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket) || m_pulse.state() == QProcess::NotRunning, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket) || m_pulse.state() == QProcess::NotRunning, Patience::ms(20000));
         if (!QFile::exists(socket)) {
             m_skip = QStringLiteral("pulseaudio did not start");
             return;
@@ -118,7 +118,7 @@ private slots:
     {
         if (m_pulse.state() != QProcess::NotRunning) {
             m_pulse.terminate();
-            if (!m_pulse.waitForFinished(10000))
+            if (!m_pulse.waitForFinished(Patience::ms(10000)))
                 m_pulse.kill();
         }
     }
@@ -148,7 +148,7 @@ private slots:
         QCOMPARE(child<QLabel>(window, "lblTotalTime")->text(), caption);
         QVERIFY(!child<QPushButton>(window, "btnPlay")->isEnabled());
         QVERIFY(child<QScrollBar>(window, "ScrollBar1")->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(window->isPlaying(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(window->isPlaying(), Patience::ms(10000));
     }
 
     // The beep of a Wi-Fi phone coming or going goes to the same output.
@@ -179,7 +179,7 @@ private slots:
         QVERIFY(!file.isEmpty());
         TFPlayOgg *window = playing(file);
         auto *pause = child<QPushButton>(window, "btnPause");
-        QTRY_VERIFY_WITH_TIMEOUT(window->isPlaying(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(window->isPlaying(), Patience::ms(10000));
         pause->click();
         QTRY_VERIFY(window->isPaused());
         QCOMPARE(pause->text(), QStringLiteral("继续"));
@@ -201,7 +201,7 @@ private slots:
         TFPlayOgg *window = playing(file);
         auto *play = child<QPushButton>(window, "btnPlay");
         QVERIFY(!play->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(play->isEnabled(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(play->isEnabled(), Patience::ms(20000));
         QVERIFY(!child<QScrollBar>(window, "ScrollBar1")->isEnabled());
         // Closing an idle output returns at once.
         QElapsedTimer clock;

@@ -102,7 +102,7 @@ void TestSmsDownloadWindow::downloadsFromTheUsbAppBehindTheProgress()
     m_app = std::make_unique<SerialPeer>(QStringLiteral("fake_android_app.py"), QStringLiteral("127.0.0.1"),
                                          QStringList{QStringLiteral("--records"), m_folder->file(QStringLiteral("records.txt"))},
                                          m_folder->file(QStringLiteral("app.log")));
-    QTRY_VERIFY_WITH_TIMEOUT(m_app->ready(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_app->ready(), Patience::ms(20000));
 
     TFDownFlexSms window;
     int answer = 0;

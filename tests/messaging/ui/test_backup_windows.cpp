@@ -445,7 +445,7 @@ private slots:
                 "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
                 "    z.writestr(zipfile.ZipInfo('Data/b.txt'), 'b')\n"
                 "    z.writestr(zipfile.ZipInfo(sys.argv[2]), 'x')\n"), path, second});
-            QVERIFY(python.waitForFinished(30000) && python.exitCode() == 0);
+            QVERIFY(python.waitForFinished(Patience::ms(30000)) && python.exitCode() == 0);
         }
         BackupCommands commands(nullptr, program.context);
         QSignalSpy done(&commands, &BackupCommands::restoreDone);
@@ -781,7 +781,7 @@ private slots:
 
         scheduler.checkScheduledBackup();
         QVERIFY2(Prompt::history().isEmpty(), qPrintable(Prompt::lastText()));
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, Patience::ms(60000));
         QVERIFY(service.waitForRun(10000));
         QCOMPARE(peer.messages().size(), 1);
         QCOMPARE(queuedMails(), 0);

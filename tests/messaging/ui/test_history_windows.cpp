@@ -438,7 +438,7 @@ private slots:
         GridPrinter::setPdfOutput({});
         QProcess text;
         text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        QVERIFY(text.waitForFinished(30000));
+        QVERIFY(text.waitForFinished(Patience::ms(30000)));
         const QString content = QString::fromUtf8(text.readAllStandardOutput());
         for (const QString &expected : {QStringLiteral("记录摘要"), QStringLiteral("上周登记"), QStringLiteral("O'Hara")})
             QVERIFY2(content.contains(expected), qPrintable(expected + QStringLiteral(" missing from:\n") + content));

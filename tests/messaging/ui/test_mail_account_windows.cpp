@@ -102,7 +102,7 @@ class TestMailAccountWindows : public QObject
         clickButton(editor, "BB_test");
         QVERIFY(editor->isTesting());
         QVERIFY(!test->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(test->isEnabled(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(test->isEnabled(), Patience::ms(30000));
         QVERIFY(!editor->isTesting());
     }
 
@@ -137,7 +137,7 @@ class TestMailAccountWindows : public QObject
                          Qt::QueuedConnection);
         QObject::connect(&sender, &MailSender::runFinished, &context, [&finished] { finished = true; }, Qt::QueuedConnection);
         QVERIFY(sender.start());
-        QTRY_VERIFY_WITH_TIMEOUT(!sender.isBusy(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sender.isBusy(), Patience::ms(60000));
         QVERIFY(sender.waitForThread(10000));
         QCoreApplication::processEvents();
     }

@@ -544,8 +544,8 @@ private slots:
         CommandOpeners::get(QStringLiteral("lvEmail/单条发送邮件"))(nullptr);
         QCOMPARE(driver.seen(), 1);
         QVERIFY2(body.contains(QStringLiteral("小店")), qPrintable(body));
-        QTRY_COMPARE_WITH_TIMEOUT(m_peer->messages().size(), 1, 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(!service.isRunning(), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_peer->messages().size(), 1, Patience::ms(60000));
+        QTRY_VERIFY_WITH_TIMEOUT(!service.isRunning(), Patience::ms(60000));
         QTRY_COMPARE(count(QStringLiteral("SELECT count(*) FROM S_EmailWait")), 0);
     }
 
@@ -573,8 +573,8 @@ private slots:
         QCOMPARE(Prompt::lastText(), QStringLiteral("添加到待发送列表完成。"));
         QVERIFY(firstText(QStringLiteral("SELECT DocSource FROM S_EmailBody")).contains(QStringLiteral("小店<br />电话")));
         sender.startSend();
-        QTRY_COMPARE_WITH_TIMEOUT(m_peer->messages().size(), 1, 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(!service.isRunning(), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_peer->messages().size(), 1, Patience::ms(60000));
+        QTRY_VERIFY_WITH_TIMEOUT(!service.isRunning(), Patience::ms(60000));
 
         const QJsonObject parsed = readAsMailReader(m_peer->messageContent(0), m_folder->file(QStringLiteral("message.eml")));
         QVERIFY(!parsed.isEmpty());
@@ -613,7 +613,7 @@ private slots:
         CommandOpeners::get(QStringLiteral("lvEmail/单条发送邮件"))(nullptr);
         QCOMPARE(driver.seen(), 1);
         QCOMPARE(started.count(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, Patience::ms(60000));
         QCOMPARE(m_peer->messages().size(), 1);
         QCOMPARE(m_peer->messages().first().toObject().value(QStringLiteral("to")).toArray().first().toString(),
                  QStringLiteral("z@customer.test"));

@@ -106,7 +106,7 @@ class TestPhoneBookWindows : public QObject
         new TFSmsState(*m_devices);
         QSignalSpy done(&m_devices->hub(), &DeviceHub::probeFinished);
         m_devices->restartDevices();
-        if (!done.wait(30000))
+        if (!done.wait(Patience::ms(30000)))
             qWarning("no probe result");
         return &m_devices->hub();
     }

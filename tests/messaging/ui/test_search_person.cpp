@@ -270,7 +270,7 @@ private slots:
         GridPrinter::setPdfOutput({});
         QProcess text;
         text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        QVERIFY(text.waitForFinished(30000));
+        QVERIFY(text.waitForFinished(Patience::ms(30000)));
         const QString content = QString::fromUtf8(text.readAllStandardOutput());
         for (const QString &expected : {QStringLiteral("查询客户信息"), QStringLiteral("姓名"),
                                         QStringLiteral("O'Neil"), QStringLiteral("13900000001")})

@@ -153,7 +153,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         child<QToolButton>(&window, "SB_Year")->click(); // 今年
         RecordTableModel *provinces = window.provinceModel();
-        QTRY_COMPARE_WITH_TIMEOUT(column(provinces, "province"), texts({"广东", ""}), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(column(provinces, "province"), texts({"广东", ""}), Patience::ms(20000));
         QCOMPARE(column(provinces, "CustomCount"), texts({"1", "2"}));
         QCOMPARE(column(provinces, "saleCount"), texts({"3", "2"}));
         QCOMPARE(column(provinces, "thesaleMoney"), texts({"60.00", "12.00"}));

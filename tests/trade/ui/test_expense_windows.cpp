@@ -201,7 +201,7 @@ private slots:
         GridPrinter::setPdfOutput(QString());
         QProcess text;
         text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        QVERIFY(text.waitForFinished(30000));
+        QVERIFY(text.waitForFinished(Patience::ms(30000)));
         const QString printed = QString::fromUtf8(text.readAllStandardOutput());
         QVERIFY2(printed.contains(QStringLiteral("2026-12-01至2026-12-31支出费用列表")), qPrintable(printed));
         QVERIFY(printed.contains(QStringLiteral("100.00")));

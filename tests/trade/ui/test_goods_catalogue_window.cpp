@@ -112,7 +112,7 @@ QJsonArray readWorkbook(const QString &path)
 {
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TAVOLI_PEERS_DIR "/xlsx_cells.py"), path});
-    if (!python.waitForFinished(30000) || python.exitCode() != 0) {
+    if (!python.waitForFinished(Patience::ms(30000)) || python.exitCode() != 0) {
         qWarning() << python.readAllStandardError();
         return {};
     }

@@ -41,7 +41,7 @@ QRectF wordBox(const QString &pdf, const QString &word)
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-l"), QStringLiteral("1"), pdf,
                                              QStringLiteral("-")});
-    if (!text.waitForFinished(30000))
+    if (!text.waitForFinished(Patience::ms(30000)))
         return {};
     const QString html = QString::fromUtf8(text.readAllStandardOutput());
     static const QRegularExpression pattern(QStringLiteral(

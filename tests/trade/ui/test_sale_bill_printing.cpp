@@ -205,7 +205,7 @@ private slots:
             emit styles->activated(5);
             QCOMPARE(styles->currentText(), QStringLiteral("小票2"));
             QTest::keyClick(&editor, Qt::Key_F9);
-            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_pdf), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_pdf), Patience::ms(20000));
             const QString text = pdfText(m_pdf);
             QVERIFY2(printed(text, QStringLiteral("谢谢惠顾")), qPrintable(text)); // the receipt's last line
             QVERIFY(!printed(text, QStringLiteral("收货人签字")));

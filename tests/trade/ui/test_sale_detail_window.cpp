@@ -168,7 +168,7 @@ private slots:
         clickButton(&window, "BB_print");
         QProcess text;
         text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-        QVERIFY(text.waitForFinished(30000));
+        QVERIFY(text.waitForFinished(Patience::ms(30000)));
         const QString printed = QString::fromUtf8(text.readAllStandardOutput());
         QVERIFY2(printed.contains(QStringLiteral("2026-03-01至2026-03-31商品销售明细列表")), qPrintable(printed));
 

@@ -141,7 +141,7 @@ QString pdfText(const QString &pdf)
 {
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!text.waitForFinished(30000))
+    if (!text.waitForFinished(Patience::ms(30000)))
         return {};
     return QString::fromUtf8(text.readAllStandardOutput());
 }
@@ -764,7 +764,7 @@ private slots:
 
         QProcess reader;
         reader.start(systemPython(), {QStringLiteral(TAVOLI_PEERS_DIR "/docx_pictures.py"), path});
-        QVERIFY(reader.waitForFinished(60000));
+        QVERIFY(reader.waitForFinished(Patience::ms(60000)));
         QCOMPARE(reader.exitCode(), 0);
         const QString picture = QStringLiteral("image/png %1x%2").arg(size.width()).arg(size.height());
         QCOMPARE(QString::fromUtf8(reader.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
