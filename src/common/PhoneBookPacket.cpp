@@ -40,38 +40,54 @@ QByteArray encodeLines(const QList<Row> &rows)
 
 // The writer leaves line breaks and tabs in values as they are; an XML reader would turn them
 // into blanks inside an attribute, so they become character references before parsing. Values
-// hold no raw quote or angle bracket, which keeps this scan simple.
-QString protectAttributeWhitespace(const QString &text)
+// hold no raw quote or angle bracket, which keeps this scan simple. It reads the bytes as they
+// are: in GBK as in UTF-8 a byte below 0x40 is always a character of its own.
+QByteArray protectAttributeWhitespace(QByteArrayView text)
 {
-    QString out;
+    QByteArray out;
     qsizetype copied = 0; // text before this is in out already
     bool inTag = false;
-    char16_t quote = 0;
-    const auto *data = reinterpret_cast<const char16_t *>(text.constData());
+    char quote = 0;
     for (qsizetype i = 0, size = text.size(); i < size; ++i) {
-        const char16_t c = data[i];
+        const char c = text[i];
         if (!inTag) {
-            inTag = c == u'<';
+            inTag = c == '<';
         } else if (quote) {
             if (c == quote) {
                 quote = 0;
-            } else if (c == u'\r' || c == u'\n' || c == u'\t') {
+            } else if (c == '\r' || c == '\n' || c == '\t') {
                 if (out.isEmpty())
                     out.reserve(text.size() + 64);
-                out.append(QStringView(data + copied, i - copied));
-                out += QStringLiteral("&#%1;").arg(int(c));
+                out.append(text.sliced(copied, i - copied));
+                out += "&#" + QByteArray::number(int(c)) + ';';
                 copied = i + 1;
             }
-        } else if (c == u'"' || c == u'\'') {
+        } else if (c == '"' || c == '\'') {
             quote = c;
-        } else if (c == u'>') {
+        } else if (c == '>') {
             inTag = false;
         }
     }
     if (copied == 0)
-        return text;
-    out.append(QStringView(data + copied, text.size() - copied));
+        return text.toByteArray();
+    out.append(text.sliced(copied));
     return out;
+}
+
+// The packet as the XML reader is to read it: in the encoding it is in, whatever its
+// declaration says. A reader takes an undeclared encoding for UTF-8; the phone's packet is GBK,
+// a file with a UTF-8 mark is UTF-8. Read from its bytes, the text is decoded once.
+QByteArray declared(const QByteArray &bytes)
+{
+    const bool utf8 = bytes.startsWith("\xEF\xBB\xBF");
+    QByteArrayView body = QByteArrayView(bytes).sliced(utf8 ? 3 : 0);
+    if (body.startsWith("<?xml")) {
+        const qsizetype end = body.indexOf("?>");
+        body = end < 0 ? QByteArrayView() : body.sliced(end + 2);
+    }
+    return (utf8 ? QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")
+                 : QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?>"))
+        + protectAttributeWhitespace(body);
 }
 
 void setError(QString *error, const QString &text)
@@ -141,9 +157,7 @@ QByteArray encode(const QList<NamedRow> &rows)
 
 std::optional<QList<Row>> decode(const QByteArray &bytes, QString *error)
 {
-    const QString text = bytes.startsWith("\xEF\xBB\xBF") ? QString::fromUtf8(bytes.mid(3)) : Gbk::decode(bytes);
-    // A QString input is read as the characters it holds, whatever the declaration says.
-    QXmlStreamReader xml(protectAttributeWhitespace(text));
+    QXmlStreamReader xml(declared(bytes));
     if (!xml.readNextStartElement() || xml.name() != QLatin1String("DATAPACKET")) {
         setError(error, xml.hasError() ? xml.errorString() : QStringLiteral("不是通讯录数据包。"));
         return std::nullopt;

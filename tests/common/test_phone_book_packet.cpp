@@ -122,6 +122,22 @@ private slots:
         QCOMPARE(namedFromRow(row).value(QStringLiteral("city")), QStringLiteral("杭州"));
     }
 
+    // A byte that is no GBK, also just before the closing quote, reads as a stand-in character;
+    // the contact and the others stay.
+    void readsPastADamagedByte()
+    {
+        const QByteArray bytes = QByteArray(kHeader)
+                                 + "\t<ROW RowState=\"4\" customname=\"\xD5\xC5\x81 \xC8\xFD\x81\" city=\"\xBA\xBC\xD6\xDD\"/>\r\n"
+                                 + "\t<ROW RowState=\"4\" customname=\"\xC0\xEE\xCB\xC4\"/>\r\n" + kFooter;
+        QString error;
+        const auto rows = decode(bytes, &error);
+        QVERIFY2(rows, qPrintable(error));
+        QCOMPARE(rows->size(), 2);
+        QCOMPARE(rows->at(0).at(CustomName), QStringLiteral("张\uFFFD 三\uFFFD"));
+        QCOMPARE(rows->at(0).at(City), QStringLiteral("杭州"));
+        QCOMPARE(rows->at(1).at(CustomName), QStringLiteral("李四"));
+    }
+
     void readsAUtf8FileWithAMark()
     {
         const QByteArray bytes = "\xEF\xBB\xBF<DATAPACKET Version=\"2.0\"><ROWDATA><ROW customname=\""
