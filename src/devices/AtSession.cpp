@@ -26,7 +26,8 @@ void step(int ms)
             if (left > 0)
                 QThread::msleep(quint64(qMin<qint64>(left, 5)));
         } while (timer.elapsed() < ms);
-    } else {
+    } else if (ms > 0) {
+        // A negative time would sleep for ages as an unsigned one.
         QThread::msleep(quint64(ms));
     }
 }
@@ -205,6 +206,7 @@ void AtSession::pause(int ms, const std::atomic<bool> *cancel)
     const int total = TimingProfile::scaled(ms);
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < total && !(cancel && cancel->load()))
-        step(int(qMin<qint64>(20, total - clock.elapsed())));
+    // The clock read once a turn: read again for the step, it may already be past the end.
+    for (qint64 left = total; left > 0 && !(cancel && cancel->load()); left = total - clock.elapsed())
+        step(int(qMin<qint64>(20, left)));
 }

@@ -86,8 +86,13 @@ CardReader::~CardReader()
     QElapsedTimer clock;
     clock.start();
     qint64 received = 0;
-    while (received < 2 && clock.elapsed() < limit && m_port->waitForReadyRead(int(limit - clock.elapsed())))
+    while (received < 2) {
+        // Read once: a second reading may be past the limit, and a negative wait never ends.
+        const qint64 left = limit - clock.elapsed();
+        if (left <= 0 || !m_port->waitForReadyRead(int(left)))
+            break;
         received += m_port->readAll().size();
+    }
     m_port->close();
 }
 
