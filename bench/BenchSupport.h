@@ -1,8 +1,9 @@
 #pragma once
 
-// The one rule every bench judges by. A measure is set against its anchor in rounds; in each round both run once,
-// side by side, the one going first alternating from round to round; the round's ratio is ours
-// over the anchor's, and the verdict comes from the median of the rounds' ratios. A busy machine
+// The one rule every bench judges by. A measure is set against its anchor in rounds; in each round
+// both run (a stretch of runs, or once: Sides), side by side, the one going first alternating from
+// round to round; the round's ratio is ours over the anchor's, and the verdict comes from the
+// median of the rounds' ratios. A busy machine
 // slows both sides of a round alike, and a burst of load moves one round, never the verdict.
 // A measure and its anchor are never timed at different moments and set against each other.
 
@@ -157,25 +158,86 @@ private:
     bool m_failed = false;
 };
 
+// How each side of a round is run. Stretched: again and again until its runs together cost at
+// least `stretchMs` (at most `mostStretchRuns` runs), their mean the side's cost, the thread kept
+// on one CPU for the whole comparison, the processes it starts with it. A side of one run of a few
+// milliseconds lands on whatever speed its CPU has at that instant, and this machine's CPUs change
+// speed for seconds at a time (a virtual machine's host cores serve others' work too): a round then
+// sets a fast CPU against a slow one. Stretched and on one CPU, both sides of a round meet the same
+// speed. A run that costs a stretch on its own is run once. Every run must leave what the next
+// finds as the run before found it. AsMeasured: one run a side, unpinned, for measures that are
+// not the milliseconds of one run (seconds of a batch, a cost per call a bench stretches itself).
+enum class Sides { Stretched, AsMeasured };
+constexpr double stretchMs = 100;
+constexpr int mostStretchRuns = 1000;
+
+// Keeps the calling thread on the CPU it is on until the end of its scope, then gives it back the
+// CPUs it had.
+class OnOneCpu
+{
+public:
+    explicit OnOneCpu(bool wanted)
+    {
+        CPU_ZERO(&m_before);
+        const int cpu = wanted ? sched_getcpu() : -1;
+        if (cpu < 0 || sched_getaffinity(0, sizeof m_before, &m_before) != 0)
+            return;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        m_pinned = sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~OnOneCpu()
+    {
+        if (m_pinned)
+            sched_setaffinity(0, sizeof m_before, &m_before);
+    }
+    OnOneCpu(const OnOneCpu &) = delete;
+    OnOneCpu &operator=(const OnOneCpu &) = delete;
+
+private:
+    cpu_set_t m_before;
+    bool m_pinned = false;
+};
+
+// One side's cost in a round: one run's, or the mean of a stretch of runs. A failed run ends it:
+// negative, or 0 or less for the anchor.
+inline double sideCost(Sides sides, bool isAnchor, const std::function<double()> &run)
+{
+    double total = 0;
+    int runs = 0;
+    do {
+        const double cost = run();
+        if (cost < 0 || (isAnchor && cost <= 0))
+            return cost;
+        total += cost;
+        ++runs;
+    } while (sides == Sides::Stretched && total < stretchMs && runs < mostStretchRuns);
+    return total / runs;
+}
+
 // One round of our side and the anchor, the first alternating with the round; our side's cost is
 // negative when it failed, and the anchor is not run after our failure nor ours after its.
-inline std::pair<double, double> pairedRound(int round, const std::function<double()> &ours, const std::function<double()> &anchor)
+inline std::pair<double, double> pairedRound(int round, const std::function<double()> &ours, const std::function<double()> &anchor,
+                                             Sides sides)
 {
     if (anchorFirst(round)) {
-        const double theirs = anchor();
-        return {theirs > 0 ? ours() : -1, theirs};
+        const double theirs = sideCost(sides, true, anchor);
+        return {theirs > 0 ? sideCost(sides, false, ours) : -1, theirs};
     }
-    const double mine = ours();
-    return {mine, mine >= 0 ? anchor() : 0};
+    const double mine = sideCost(sides, false, ours);
+    return {mine, mine >= 0 ? sideCost(sides, true, anchor) : 0};
 }
 
 // `rounds` rounds of our side and the anchor, each a run measured (in ms or any cost where less
 // is better; negative when it failed), the first of each round alternating. Stops at a failure.
-inline Judged paired(int rounds, const std::function<double()> &ours, const std::function<double()> &anchor)
+inline Judged paired(int rounds, const std::function<double()> &ours, const std::function<double()> &anchor,
+                     Sides sides = Sides::Stretched)
 {
+    const OnOneCpu pinned(sides == Sides::Stretched);
     Pairs pairs;
     for (int round = 0; round < rounds && !pairs.failed(); ++round) {
-        const auto [mine, theirs] = pairedRound(round, ours, anchor);
+        const auto [mine, theirs] = pairedRound(round, ours, anchor, sides);
         pairs.add(mine, theirs);
     }
     return pairs.judged();
@@ -185,13 +247,14 @@ inline Judged paired(int rounds, const std::function<double()> &ours, const std:
 // `rounds` ratios lie on one side of it, the median of all `rounds` would lie there too, whatever
 // the rounds left would bring. A clear line takes half the rounds, a close one all of them.
 inline Judged pairedUntilSettled(int rounds, double target, const std::function<double()> &ours,
-                                 const std::function<double()> &anchor)
+                                 const std::function<double()> &anchor, Sides sides = Sides::Stretched)
 {
+    const OnOneCpu pinned(sides == Sides::Stretched);
     Pairs pairs;
     int within = 0;
     int over = 0;
     for (int round = 0; round < rounds && !pairs.failed() && 2 * within <= rounds && 2 * over <= rounds; ++round) {
-        const auto [mine, theirs] = pairedRound(round, ours, anchor);
+        const auto [mine, theirs] = pairedRound(round, ours, anchor, sides);
         pairs.add(mine, theirs);
         if (mine >= 0 && theirs > 0)
             ++(mine / theirs <= target ? within : over);

@@ -1,7 +1,9 @@
 // Time of the call log's list on a filled database: every call with its customer, newest first,
-// read into the grid's model; the anchor is the same SELECT on the calls alone, read the same
-// way. Both run in turns, in rounds (CPU time: the work is in memory); the median of the rounds'
-// ratios counts. Target: within 2x.
+// read into the grid's model; the anchor is the same statement stepped by SQLite in the same
+// process, each column's value taken and let go. Both run in turns, in rounds (CPU time: the work
+// is in memory); the median of the rounds' ratios counts. Target: within 2x, as for the sale
+// lines read into a grid. The anchor was once the calls alone read into the model: the line then
+// measured the join's work inside SQLite, which both must do, more than ours.
 //
 //   call_log_bench [calls [customers [rounds]]]   (default 100000 and 20000)
 
@@ -17,6 +19,8 @@
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <functional>
@@ -63,6 +67,41 @@ QList<GridColumn> listColumns()
     return out;
 }
 
+// The same statement stepped by SQLite itself, each column's value taken as the model takes it
+// and let go: what any reader of these rows pays, without a model to keep them.
+int plainRead(QSqlDatabase db, const CallLog::Statement &statement)
+{
+    sqlite3 *handle = Database::sqliteHandle(db);
+    sqlite3_stmt *prepared = nullptr;
+    const QByteArray sql = statement.sql.toUtf8();
+    if (!handle || !statement.args.isEmpty()
+        || sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &prepared, nullptr) != SQLITE_OK)
+        return -1;
+    const int columns = sqlite3_column_count(prepared);
+    int rows = 0;
+    qint64 seen = 0;
+    while (sqlite3_step(prepared) == SQLITE_ROW) {
+        for (int i = 0; i < columns; ++i) {
+            switch (sqlite3_column_type(prepared, i)) {
+            case SQLITE_INTEGER:
+                seen += sqlite3_column_int64(prepared, i);
+                break;
+            case SQLITE_FLOAT:
+                seen += qint64(sqlite3_column_double(prepared, i));
+                break;
+            case SQLITE_NULL:
+                break;
+            default:
+                seen += sqlite3_column_bytes(prepared, i) + (sqlite3_column_text(prepared, i) != nullptr);
+                break;
+            }
+        }
+        ++rows;
+    }
+    sqlite3_finalize(prepared);
+    return seen > 0 ? rows : -1;
+}
+
 int load(QSqlDatabase db, const CallLog::Statement &statement)
 {
     RecordTableModel model;
@@ -89,7 +128,6 @@ int main(int argc, char **argv)
     }
     Sql::exec(db, QStringLiteral("ANALYZE"));
     const CallLog::Statement list = CallLog::build({});
-    const CallLog::Statement alone{QStringLiteral("SELECT * FROM S_TelRecord ORDER BY UserDefField10 DESC"), {}};
     if (qEnvironmentVariableIsSet("BENCH_PLAN")) {
         for (const QSqlRecord &r : Sql::rows(db, QStringLiteral("EXPLAIN QUERY PLAN ") + list.sql, list.args))
             std::printf("    plan: %s\n", qPrintable(r.value(3).toString()));
@@ -97,7 +135,7 @@ int main(int argc, char **argv)
     int listed = 0, anchorRows = 0;
     const BenchSupport::Judged judged = BenchSupport::paired(
         BenchSupport::roundsArgument(argc, argv, 3), [&] { return BenchSupport::cpuMs([&] { return (listed = load(db, list)) == calls; }); },
-        [&] { return BenchSupport::cpuMs([&] { return (anchorRows = load(db, alone)) == calls; }); });
+        [&] { return BenchSupport::cpuMs([&] { return (anchorRows = plainRead(db, list)) == calls; }); });
     std::printf("%d calls of %d customers (%d listed, %d in the anchor)\n", calls, customers, listed, anchorRows);
     BenchSupport::printHeading("CPU ms");
     return BenchSupport::verdict(!BenchSupport::judge(QStringLiteral("list joined to customers"), judged, 2.0));

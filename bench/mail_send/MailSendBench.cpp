@@ -294,7 +294,8 @@ bool runLine(const QString &what, const QList<SingleMail> &mails, const QStringL
         return run.sent == mails.size() ? run.seconds : -1;
     };
     const auto anchor = [&] { return sendAnchor(anchorPeer, dir, files, perConnection, marks, out); };
-    const BenchSupport::Judged judged = BenchSupport::paired(rounds, ours, anchor);
+    // A run is seconds of a hundred mails against a peer in other processes, on the CPUs the machine gives.
+    const BenchSupport::Judged judged = BenchSupport::paired(rounds, ours, anchor, BenchSupport::Sides::AsMeasured);
     out.flush();
     BenchSupport::printHeading("s");
     const bool rateOk = BenchSupport::judge(what, judged, rateTarget);

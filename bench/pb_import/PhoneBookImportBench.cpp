@@ -1,11 +1,15 @@
 // Time of filing a downloaded phone book: the data packet read as GBK and its contacts filed
 // with the duplicate test (a tenth repeat a stored mobile, a tenth a stored name with a phone
-// inside its telephone text, the rest new); with its yardstick: the same contacts inserted by
-// one prepared statement in one transaction.
+// inside its telephone text, the rest new); with its yardstick: the same packet read by a bare
+// pass of QXmlStreamReader, each row's attributes taken as they stand, and its contacts inserted
+// by one prepared statement in one transaction.
 //
-// Target: within 3x the anchor. The two run in turns, in rounds, measured in CPU time; the median
-// of the rounds' ratios counts, and the write transactions of an import are held to the same
-// bound against the anchor's.
+// Target: within 1.5x the anchor, what the duplicate test and the checks of each contact may add to
+// the same reading and writing (about 1.25x when this was written). The anchor once inserted
+// without reading the packet: 40% of our time was the reading it did not do, and the line sat on
+// its 3x by that alone. The two run in
+// turns, in rounds, measured in CPU time; the median of the rounds' ratios counts, and the write
+// transactions of an import are held to the same bound against the anchor's.
 //
 //   pb_import_bench [contacts [customers [rounds]]]   (default 2000 and 20000)
 
@@ -18,8 +22,10 @@
 #include "customers/PhoneBookImport.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <cstdio>
 
@@ -69,6 +75,30 @@ Row contact(int r, int customers)
         row[MobileNo].clear();
     }
     return row;
+}
+
+// The packet's rows, each attribute of a ROW in field order, by a bare pass over its elements.
+std::optional<QList<Row>> bareRead(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // The phone declares no encoding: the reader is told it is GBK.
+    const QByteArray bytes = file.readAll();
+    const qsizetype declaration = bytes.indexOf("?>");
+    QXmlStreamReader xml(QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?>") + bytes.mid(declaration + 2));
+    QList<Row> rows;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("ROW"))
+            continue;
+        const QXmlStreamAttributes attributes = xml.attributes();
+        Row row;
+        row.reserve(FieldCount);
+        for (const QString &name : fieldNames())
+            row << attributes.value(name).toString();
+        rows << row;
+    }
+    return xml.hasError() ? std::nullopt : std::optional<QList<Row>>(rows);
 }
 
 // The same columns by one prepared statement in one transaction.
@@ -132,12 +162,14 @@ int main(int argc, char **argv)
     const int before = Sql::value(db, QStringLiteral("SELECT max(CustomId) FROM S_CustomInfo")).value().toInt();
     const int expectedDuplicates = (contacts + 9) / 10 + (contacts + 8) / 10;
     const auto dropAdded = [&] { Sql::exec(db, QStringLiteral("DELETE FROM S_CustomInfo WHERE CustomId > ?"), {before}); };
-    QList<double> bareMs, readMs, importMs;
+    QList<double> readMs, importMs;
     BenchSupport::Writes importWrites, anchorWrites;
     const auto anchor = [&] {
-        const double ms = anchorWrites.cpuMs([&] { return bareInsert(db, rows); });
+        const double ms = anchorWrites.cpuMs([&] {
+            const std::optional<QList<Row>> read = bareRead(packet);
+            return read && read->size() == contacts && bareInsert(db, *read);
+        });
         dropAdded();
-        bareMs << ms;
         return ms;
     };
     const auto ours = [&]() -> double {
@@ -161,17 +193,14 @@ int main(int argc, char **argv)
         return readMs.last() + importMs.last();
     };
     const BenchSupport::Judged total = BenchSupport::paired(rounds, ours, anchor);
-    BenchSupport::Pairs readsAlone, importsAlone;
-    for (int round = 0; round < std::min(readMs.size(), bareMs.size()); ++round) {
-        readsAlone.add(readMs.at(round), bareMs.at(round));
-        importsAlone.add(importMs.at(round), bareMs.at(round));
-    }
 
     BenchSupport::printHeading("CPU ms");
-    BenchSupport::judge(QStringLiteral("  read the packet alone"), readsAlone.judged(), 0);
-    BenchSupport::judge(QStringLiteral("  import alone"), importsAlone.judged(), 0);
-    int missed = !BenchSupport::judge(QStringLiteral("read and import"), total, 3.0);
-    missed += !BenchSupport::judgeWrites(QStringLiteral("read and import"), importWrites, anchorWrites, 3.0);
-    std::printf("anchor: the same contacts by one prepared insert in one transaction\n");
+    constexpr double target = 1.5;
+    int missed = !BenchSupport::judge(QStringLiteral("read and import"), total, target);
+    missed += !BenchSupport::judgeWrites(QStringLiteral("read and import"), importWrites, anchorWrites, target);
+    // Medians of every run; a round stretches each side to its own number of runs.
+    std::printf("%-40s %10.3f\n", "  of which reading the packet", BenchSupport::median(readMs));
+    std::printf("%-40s %10.3f\n", "  of which importing", BenchSupport::median(importMs));
+    std::printf("anchor: the packet read by a bare QXmlStreamReader pass, its contacts by one prepared insert in one transaction\n");
     return BenchSupport::verdict(missed);
 }

@@ -1,10 +1,10 @@
 // A 20-line sale saved by SaleSaver into a book of 100,000 sales, against its anchor: the same
 // header and 20 lines inserted with prepared statements in one bare transaction. The two run in
-// turns, 200 rounds of one save each, so both see the same book, measured in CPU time; target:
-// the median of the rounds' ratios within 3x, and the write transactions a save commits within
-// 3x the anchor's.
+// turns, 31 rounds of a stretch of saves each (BenchSupport::Sides), so both see the same book,
+// measured in CPU time; target: the median of the rounds' ratios within 3x, and the write
+// transactions a save commits within 3x the anchor's.
 //
-//   sale_save_bench [book file [saves]]   without a file, the book of the default size kept beside the
+//   sale_save_bench [book file [rounds]]   without a file, the book of the default size kept beside the
 //   bench (sale_save-book.mdb), written there on the first run
 
 #include "../BenchDatabase.h"
@@ -29,7 +29,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     WriteTransactions::countFromNowOn();
     const QStringList args = app.arguments();
-    const int saves = args.size() > 2 ? args.at(2).toInt() : 200;
+    // Each round saves some 70 sales and 170 anchors: the rounds stay well within a day's 9,999 sale numbers.
+    const int rounds = args.size() > 2 ? std::max(1, args.at(2).toInt()) : 31;
     QTemporaryDir temporary;
     const QString path = QDir(temporary.path()).filePath(QStringLiteral("RovirUVU.mdb"));
     // Written once: at load 30 the book alone would take minutes.
@@ -128,7 +129,7 @@ int main(int argc, char **argv)
             return bool(saved);
         });
     };
-    const BenchSupport::Judged judged = BenchSupport::paired(saves, save, anchor);
+    const BenchSupport::Judged judged = BenchSupport::paired(rounds, save, anchor);
     BenchSupport::printHeading("CPU ms");
     int missed = !BenchSupport::judge(QStringLiteral("20-line sale saved"), judged, 3.0);
     missed += !BenchSupport::judgeWrites(QStringLiteral("20-line sale saved"), saveWrites, anchorWrites, 3.0);

@@ -173,9 +173,12 @@ int main(int argc, char **argv)
 
     const auto remaining = [&] { return Sql::value(db, QStringLiteral("SELECT count(*) FROM Ready_sms")).valueOr(-1).toInt(); };
     BenchSupport::Writes cycleWrites, anchorWrites;
+    // A run lasts longer than a stretch, and the cycle's thread hands each row to this one: kept
+    // on one CPU, the two would take turns where they run side by side.
     const BenchSupport::Judged judged = BenchSupport::paired(
         rounds, [&] { return fill(db) && remaining() == rows ? cycleWrites.cpuMs(runCycle) : -1; },
-        [&] { return fill(db) && remaining() == rows ? anchorWrites.cpuMs([&] { return runAnchor(db, marks); }) : -1; });
+        [&] { return fill(db) && remaining() == rows ? anchorWrites.cpuMs([&] { return runAnchor(db, marks); }) : -1; },
+        BenchSupport::Sides::AsMeasured);
     BenchSupport::printHeading("CPU ms");
     const QString what = QStringLiteral("%1 rows through the sender cycle").arg(rows);
     int missed = !BenchSupport::judge(what, judged, 2.0);

@@ -231,7 +231,8 @@ BenchSupport::Judged measure(const std::function<bool()> &step, const QString &f
         }
         return best;
     };
-    return BenchSupport::pairedUntilSettled(lineRounds, lineTarget, oursBest, anchor);
+    // Both sides already return a call's cost from stretches of their own, on the CPU the line was given.
+    return BenchSupport::pairedUntilSettled(lineRounds, lineTarget, oursBest, anchor, BenchSupport::Sides::AsMeasured);
 }
 
 // sqlite3 alone over the plans, printed for scale.

@@ -69,12 +69,14 @@ std::optional<QByteArray> toSeptets(QStringView text)
 
 QString fromSeptets(QByteArrayView septets)
 {
-    QString text;
-    text.reserve(septets.size());
+    // Written in place: a phone's listing decodes hundreds of texts.
+    QString text(septets.size(), Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    qsizetype length = 0;
     for (qsizetype i = 0; i < septets.size(); ++i) {
         const int code = septets[i] & 0x7F;
         if (code != kEscape) {
-            text.append(QChar(kDefault[code]));
+            out[length++] = kDefault[code];
             continue;
         }
         if (++i >= septets.size())
@@ -85,10 +87,11 @@ QString fromSeptets(QByteArrayView septets)
             if (e.code == next)
                 found = e.character;
         if (found)
-            text.append(QChar(found));
+            out[length++] = found;
         else if (next != kEscape)
-            text.append(QChar(kDefault[next]));
+            out[length++] = kDefault[next];
     }
+    text.truncate(length);
     return text;
 }
 
@@ -129,15 +132,18 @@ std::optional<QByteArray> unpack(QByteArrayView octets, int count, int startBit)
     const qsizetype bitsNeeded = startBit + qsizetype(count) * 7;
     if (bitsNeeded > octets.size() * 8)
         return std::nullopt;
-    QByteArray septets(count, '\0');
+    QByteArray septets(count, Qt::Uninitialized);
+    char *out = septets.data();
     for (int k = 0; k < count; ++k) {
-        quint8 septet = 0;
-        for (int b = 0; b < 7; ++b) {
-            const qsizetype pos = startBit + qsizetype(k) * 7 + b;
-            if (quint8(octets[pos / 8]) & (1 << (pos % 8)))
-                septet |= quint8(1 << b);
-        }
-        septets[k] = char(septet);
+        const qsizetype pos = startBit + qsizetype(k) * 7;
+        const qsizetype at = pos / 8;
+        const int shift = int(pos % 8);
+        unsigned bits = quint8(octets[at]) >> shift;
+        // A septet that starts past bit 1 runs on into the next octet, which the count above
+        // has proven is there.
+        if (shift > 1)
+            bits |= unsigned(quint8(octets[at + 1])) << (8 - shift);
+        out[k] = char(bits & 0x7F);
     }
     return septets;
 }

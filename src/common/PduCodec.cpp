@@ -29,20 +29,28 @@ std::optional<QByteArray> hexToBytes(QStringView hex)
 {
     if (hex.size() % 2 != 0)
         return std::nullopt;
-    QByteArray bytes(hex.size() / 2, '\0');
+    QByteArray bytes(hex.size() / 2, Qt::Uninitialized);
+    char *out = bytes.data();
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const int hi = hexDigit(hex[2 * i]);
         const int lo = hexDigit(hex[2 * i + 1]);
         if (hi < 0 || lo < 0)
             return std::nullopt;
-        bytes[i] = char(hi * 16 + lo);
+        out[i] = char(hi * 16 + lo);
     }
     return bytes;
 }
 
 QString bytesToHex(QByteArrayView bytes)
 {
-    return QString::fromLatin1(bytes.toByteArray().toHex().toUpper());
+    static constexpr char16_t digits[] = u"0123456789ABCDEF";
+    QString hex(bytes.size() * 2, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(hex.data());
+    for (const char byte : bytes) {
+        *out++ = digits[quint8(byte) >> 4];
+        *out++ = digits[quint8(byte) & 0x0F];
+    }
+    return hex;
 }
 
 QString octetHex(int value)

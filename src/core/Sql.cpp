@@ -6,6 +6,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 namespace {
@@ -267,6 +269,73 @@ SqlTransaction::SqlTransaction(QSqlDatabase db)
     const SqlResult begun = Sql::exec(m_db, QStringLiteral("BEGIN IMMEDIATE"));
     m_active = begun.ok;
     m_error = begun.error;
+}
+
+struct SqlStatements::Prepared {
+    QString sql;
+    QSqlQuery query;
+};
+
+SqlStatements::SqlStatements(QSqlDatabase db) : m_db(db) {}
+
+SqlStatements::~SqlStatements() = default;
+
+SqlStatements::Prepared *SqlStatements::run(const QString &sql, const QVariantList &args, QString *error)
+{
+    if (!m_db.isOpen()) {
+        *error = noConnection();
+        return nullptr;
+    }
+    // A loop's handful: a list is quicker to look through than a hash to build keys for.
+    auto found = std::find_if(m_prepared.begin(), m_prepared.end(), [&](const auto &p) { return p->sql == sql; });
+    if (found == m_prepared.end()) {
+        auto fresh = std::make_unique<Prepared>(Prepared{sql, QSqlQuery(m_db)});
+        fresh->query.setForwardOnly(true);
+        if (!fresh->query.prepare(sql)) {
+            *error = Database::errorText(fresh->query.lastError().text());
+            return nullptr;
+        }
+        m_prepared.push_back(std::move(fresh));
+        found = m_prepared.end() - 1;
+    }
+    QSqlQuery &query = (*found)->query;
+    for (const QVariant &arg : args)
+        query.addBindValue(arg);
+    if (!query.exec()) {
+        *error = Database::errorText(query.lastError().text());
+        query.finish();
+        return nullptr;
+    }
+    return found->get();
+}
+
+SqlResult SqlStatements::exec(const QString &sql, const QVariantList &args)
+{
+    SqlResult result;
+    Prepared *prepared = run(sql, args, &result.error);
+    if (!prepared)
+        return result;
+    result.ok = true;
+    result.rowsAffected = prepared->query.numRowsAffected();
+    result.lastInsertId = prepared->query.lastInsertId();
+    prepared->query.finish();
+    return result;
+}
+
+Fetched<QSqlRecord> SqlStatements::record(const QString &sql, const QVariantList &args)
+{
+    QString error;
+    Prepared *prepared = run(sql, args, &error);
+    if (!prepared)
+        return Fetched<QSqlRecord>::failed(error);
+    QSqlQuery &query = prepared->query;
+    const bool found = query.next();
+    const Fetched<QSqlRecord> answer = found                         ? Fetched<QSqlRecord>::found(query.record())
+                                       : query.lastError().isValid() ? Fetched<QSqlRecord>::failed(
+                                             Database::errorText(query.lastError().text()))
+                                                                     : Fetched<QSqlRecord>::notFound();
+    query.finish();
+    return answer;
 }
 
 bool SqlTransaction::isOpen(QSqlDatabase db)

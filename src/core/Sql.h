@@ -9,7 +9,9 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
 #include <utility>
+#include <vector>
 
 // Bound-parameter statements. Values always travel as parameters ("?" placeholders);
 // no text from a user, a file, a device or the network is ever pasted into SQL.
@@ -140,6 +142,30 @@ private:
     QSqlDatabase m_db;
     bool m_active = false;
     QString m_error;
+};
+
+// The few statements a loop runs for every row, each prepared once on its connection and run
+// again with new values: preparing costs a loop of short writes more than running them. Each
+// statement is finished after its call, so no read lock outlives it. Lives no longer than the
+// connection.
+class SqlStatements
+{
+public:
+    explicit SqlStatements(QSqlDatabase db);
+    ~SqlStatements();
+    SqlStatements(const SqlStatements &) = delete;
+    SqlStatements &operator=(const SqlStatements &) = delete;
+
+    SqlResult exec(const QString &sql, const QVariantList &args = {});
+    // The first row, as Sql::record.
+    Fetched<QSqlRecord> record(const QString &sql, const QVariantList &args = {});
+
+private:
+    struct Prepared;
+    Prepared *run(const QString &sql, const QVariantList &args, QString *error);
+
+    QSqlDatabase m_db;
+    std::vector<std::unique_ptr<Prepared>> m_prepared;
 };
 
 // Stored forms of values: dates and times as "yyyy-MM-dd HH:mm:ss" text (midnight for a date

@@ -138,7 +138,7 @@ Fetched<OutboxRow> OutboxRepository::firstWaiting(const QString &carrier) const
     where += where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ");
     const QString sql = QStringLiteral("SELECT ") + rowColumns + QStringLiteral(" FROM Ready_sms") + where
         + QStringLiteral("ReadySmsId NOT IN (SELECT ReadySmsId FROM Outbox_journal) ORDER BY ReadySmsId LIMIT 1");
-    const Fetched<QSqlRecord> record = Sql::record(m_db, sql, args);
+    const Fetched<QSqlRecord> record = m_perRow.record(sql, args);
     if (record.isFailed())
         return Fetched<OutboxRow>::failed(record.error());
     if (record.isNotFound())
@@ -154,10 +154,9 @@ const QString partsPrefix = QStringLiteral("sent:");
 
 SqlResult OutboxRepository::setState(qint64 id, const QString &state)
 {
-    return Sql::exec(m_db,
-                     QStringLiteral("INSERT OR REPLACE INTO Outbox_journal (ReadySmsId, JournalState, StateTime) "
-                                    "VALUES (?, ?, ?)"),
-                     {id, state, DbValue::dateTime(Clock::now())});
+    return m_perRow.exec(QStringLiteral("INSERT OR REPLACE INTO Outbox_journal (ReadySmsId, JournalState, StateTime) "
+                                        "VALUES (?, ?, ?)"),
+                         {id, state, DbValue::dateTime(Clock::now())});
 }
 
 SqlResult OutboxRepository::claim(qint64 id)
@@ -178,7 +177,7 @@ SqlResult OutboxRepository::markSubmitted(qint64 id, int parts)
 
 SqlResult OutboxRepository::release(qint64 id)
 {
-    return Sql::exec(m_db, QStringLiteral("DELETE FROM Outbox_journal WHERE ReadySmsId = ?"), {id});
+    return m_perRow.exec(QStringLiteral("DELETE FROM Outbox_journal WHERE ReadySmsId = ?"), {id});
 }
 
 QSet<qint64> OutboxRepository::inFlight() const
@@ -272,19 +271,17 @@ SqlResult OutboxRepository::settle(const OutboxRow &row, Outcome outcome, int se
     SqlTransaction tx(m_db);
     if (!tx.isActive())
         return failed(tx.error());
-    SqlResult step = Sql::exec(m_db,
-                               QStringLiteral("INSERT INTO S_smsLog (isOk, OperateTime, SmsInfo, MobileNo, nodeName, "
-                                              "CustomName, MobileType, mobileSend, CurTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                               {isOkText(outcome), seconds, (note + row.smsInfo).left(200),
-                                row.mobileNo, row.nodeName, row.customName, row.mobileType,
-                                sender.isEmpty() ? QStringLiteral("默认") : sender.left(20),
-                                DbValue::dateTime(now)});
+    SqlResult step = m_perRow.exec(QStringLiteral("INSERT INTO S_smsLog (isOk, OperateTime, SmsInfo, MobileNo, nodeName, "
+                                                  "CustomName, MobileType, mobileSend, CurTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                   {isOkText(outcome), seconds, (note + row.smsInfo).left(200), row.mobileNo, row.nodeName,
+                                    row.customName, row.mobileType, sender.isEmpty() ? QStringLiteral("默认") : sender.left(20),
+                                    DbValue::dateTime(now)});
     if (step)
-        step = Sql::exec(m_db, QStringLiteral("DELETE FROM Ready_sms WHERE ReadySmsId = ?"), {row.id});
+        step = m_perRow.exec(QStringLiteral("DELETE FROM Ready_sms WHERE ReadySmsId = ?"), {row.id});
     if (step && ok) {
         const QVariant today = DbValue::date(now.date());
-        step = Sql::exec(m_db, QStringLiteral("UPDATE S_CustomInfo SET LastSmsDate = ?, alarmDate = ? WHERE mobileNo = ?"),
-                         {today, today, row.mobileNo});
+        step = m_perRow.exec(QStringLiteral("UPDATE S_CustomInfo SET LastSmsDate = ?, alarmDate = ? WHERE mobileNo = ?"),
+                             {today, today, row.mobileNo});
     }
     if (step)
         step = release(row.id);

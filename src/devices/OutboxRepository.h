@@ -114,4 +114,6 @@ private:
     SqlResult setState(qint64 id, const QString &state);
 
     QSqlDatabase m_db;
+    // What a run writes and reads for every row.
+    mutable SqlStatements m_perRow{m_db};
 };

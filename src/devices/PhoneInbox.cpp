@@ -8,6 +8,8 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -608,15 +610,46 @@ QList<Filing> fileMessages(QSqlDatabase db, const QList<ListedMessage> &messages
         held.insert(keyOf(stored.value(0).toString(), stored.value(1).toString()));
     stored.finish();
 
-    QSqlQuery customer(db), insert(db);
-    customer.setForwardOnly(true);
-    if (!customer.prepare(QStringLiteral("SELECT S_ClassType.nodeName, S_CustomInfo.CustomName, S_CustomInfo.CustomCompany, "
-                                         "S_CustomInfo.MobileType FROM S_CustomInfo, S_ClassType "
-                                         "WHERE S_ClassType.ClassId = S_CustomInfo.nodeId AND S_CustomInfo.MobileNo = ?"))
-        || !insert.prepare(QStringLiteral("INSERT INTO Receive_sms (MobileNo, sms_time, sms_content, MobileType, nodeName, "
-                                          "CustomName, CustomCompany) VALUES (?, ?, ?, ?, ?, ?, ?)")))
-        return failAll(Database::errorText(db.lastError().text()));
+    // Every sender's customer in one pass too, the first by key where a number is shared.
     QHash<QString, Sender> senders;
+    {
+        QJsonArray numbers;
+        QSet<QString> listed;
+        for (const ListedMessage &message : messages) {
+            if (!listed.contains(message.number)) {
+                listed.insert(message.number);
+                numbers.append(message.number);
+            }
+        }
+        QSqlQuery customer(db);
+        customer.setForwardOnly(true);
+        if (!customer.prepare(QStringLiteral("SELECT k.value, S_ClassType.nodeName, S_CustomInfo.CustomName, "
+                                             "S_CustomInfo.CustomCompany, S_CustomInfo.MobileType, S_CustomInfo.CustomId "
+                                             "FROM json_each(?) AS k "
+                                             "JOIN S_CustomInfo ON S_CustomInfo.MobileNo = k.value "
+                                             "JOIN S_ClassType ON S_ClassType.ClassId = S_CustomInfo.nodeId")))
+            return failAll(Database::errorText(customer.lastError().text()));
+        customer.addBindValue(QString::fromUtf8(QJsonDocument(numbers).toJson(QJsonDocument::Compact)));
+        if (!customer.exec())
+            return failAll(Database::errorText(customer.lastError().text()));
+        QHash<QString, int> firstKey;
+        while (customer.next()) {
+            const QString number = customer.value(0).toString();
+            const int key = customer.value(5).toInt();
+            if (const auto seen = firstKey.constFind(number); seen != firstKey.constEnd() && *seen < key)
+                continue;
+            firstKey.insert(number, key);
+            senders.insert(number, {customer.value(4).toString(), customer.value(1).toString(), customer.value(2).toString(),
+                                    customer.value(3).toString()});
+        }
+        if (customer.lastError().isValid())
+            return failAll(Database::errorText(customer.lastError().text()));
+    }
+
+    QSqlQuery insert(db);
+    if (!insert.prepare(QStringLiteral("INSERT INTO Receive_sms (MobileNo, sms_time, sms_content, MobileType, nodeName, "
+                                       "CustomName, CustomCompany) VALUES (?, ?, ?, ?, ?, ?, ?)")))
+        return failAll(Database::errorText(db.lastError().text()));
     PartFiler parts(db);
     bool anyInserted = false;
     for (const ListedMessage &message : messages) {
@@ -630,20 +663,8 @@ QList<Filing> fileMessages(QSqlDatabase db, const QList<ListedMessage> &messages
             continue;
         }
         auto sender = senders.constFind(message.number);
-        if (sender == senders.constEnd()) {
-            customer.addBindValue(message.number);
-            if (!customer.exec()) {
-                filing.error = Database::errorText(customer.lastError().text());
-                out << filing;
-                continue;
-            }
-            Sender found{rules.carrier(message.number), unknown, unknown, unknown};
-            if (customer.next())
-                found = {customer.value(3).toString(), customer.value(0).toString(), customer.value(1).toString(),
-                         customer.value(2).toString()};
-            customer.finish();
-            sender = senders.insert(message.number, found);
-        }
+        if (sender == senders.constEnd())
+            sender = senders.insert(message.number, {rules.carrier(message.number), unknown, unknown, unknown});
         if (message.concatenation) {
             filing = parts.file(message, *sender);
             anyInserted = anyInserted || filing.kind == Filing::Kind::Inserted;

@@ -546,6 +546,44 @@ private slots:
             names << row.value(0).toString();
         QCOMPARE(names, (QStringList{QStringLiteral("张三"), QStringLiteral("李四")}));
     }
+
+    // Statements kept prepared for a loop take each call's values alone and, on a file shared
+    // in rollback mode, leave no lock behind a read that stopped at its first row.
+    void preparedStatementsRunAgainAndHoldNoLock()
+    {
+        TempProgramFolder folder;
+        const QString path = makeDatabase(folder, QStringLiteral("t.mdb"));
+        QVERIFY(Database::open(path, Database::Journal::Rollback));
+        SqlStatements statements(Database::connection());
+        const QString insert = QStringLiteral("INSERT INTO t (name, flag) VALUES (?, ?)");
+        QCOMPARE(statements.exec(insert, {QStringLiteral("张三"), 1}).lastInsertId.toInt(), 1);
+        QCOMPARE(statements.exec(insert, {QStringLiteral("李四"), QVariant()}).lastInsertId.toInt(), 2);
+        const QString read = QStringLiteral("SELECT name, flag FROM t WHERE id >= ? ORDER BY id");
+        const Fetched<QSqlRecord> second = statements.record(read, {2});
+        QVERIFY(second.isFound());
+        QCOMPARE(second.value().value(0).toString(), QStringLiteral("李四"));
+        QVERIFY(second.value().value(1).isNull());
+        const Fetched<QSqlRecord> first = statements.record(read, {1});
+        QCOMPARE(first.value().value(0).toString(), QStringLiteral("张三"));
+        QVERIFY(statements.record(read, {3}).isNotFound());
+        const SqlResult refused = statements.exec(QStringLiteral("INSERT INTO missing (x) VALUES (?)"), {1});
+        QVERIFY(!refused.ok && refused.error.contains(QStringLiteral("missing")));
+        QCOMPARE(statements.exec(QStringLiteral("UPDATE t SET flag = ? WHERE id = ?"), {5, 2}).rowsAffected, 1);
+
+        // The read above stopped with rows left; another station still commits at once.
+        statements.record(read, {1});
+        QVERIFY(Database::openNamed(QStringLiteral("other station"), path, Database::Journal::Rollback));
+        {
+            QSqlDatabase other = QSqlDatabase::database(QStringLiteral("other station"), false);
+            QVERIFY(Sql::exec(other, QStringLiteral("PRAGMA busy_timeout = 100")));
+            SqlTransaction transaction(other);
+            QVERIFY(transaction.isActive());
+            QVERIFY(Sql::exec(other, QStringLiteral("DELETE FROM t WHERE id = 1")));
+            QVERIFY2(transaction.commit(), qPrintable(transaction.error()));
+        }
+        Database::closeNamed(QStringLiteral("other station"));
+        QCOMPARE(statements.record(read, {1}).value().value(0).toString(), QStringLiteral("李四"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDatabase)

@@ -365,6 +365,8 @@ void TestPhoneData::textModeDownload()
                                   {{QStringLiteral("mode"), 1}, {QStringLiteral("stores"), QJsonObject{{QStringLiteral("ME"), me}, {QStringLiteral("SM"), sm}}}});
     startModem({QStringLiteral("--sms"), sms});
     addCustomer(QStringLiteral("13800138000"), QStringLiteral("张三"), QStringLiteral("甲公司"), QStringLiteral("联通"));
+    // A number two customers share names the one entered first.
+    addCustomer(QStringLiteral("13800138000"), QStringLiteral("李四"), QStringLiteral("乙公司"), QStringLiteral("移动"));
 
     int duplicates = -1;
     QCOMPARE(session()->downLoadSms(2, deleteAfter, duplicates), 7);
